@@ -1,0 +1,247 @@
+#pragma once
+
+#include <asio/associated_executor.hpp>
+#include <asio/async_result.hpp>
+#include <asio/awaitable.hpp>
+#include <asio/post.hpp>
+#include <asio/use_awaitable.hpp>
+
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <utility>
+
+namespace morrowlake {
+
+template <typename T>
+class StreamFeed;
+template <typename T>
+class LatestStream;
+
+namespace detail {
+
+// The shared buffer between one feed and one consumer. It keeps only the newest `capacity`
+// elements; the termination action runs once, when the feed finishes or the consumer goes.
+template <typename T>
+class StreamCore {
+public:
+    explicit StreamCore(std::size_t capacity) : capacity_(capacity == 0 ? 1 : capacity) {}
+
+    bool yield(T value) {
+        std::unique_ptr<Waiter> waiter;
+        {
+            std::lock_guard lock(mutex_);
+            if (finished_ || terminated_) return false;
+            if (waiter_) {
+                waiter = std::move(waiter_);
+            } else {
+                if (buffer_.size() == capacity_) buffer_.pop_front();
+                buffer_.push_back(std::move(value));
+                return true;
+            }
+        }
+        waiter->complete(std::optional<T>(std::move(value)));
+        return true;
+    }
+
+    void finish() { end(false); }
+    void terminate() { end(true); }
+
+    bool isTerminated() const {
+        std::lock_guard lock(mutex_);
+        return terminated_ || finished_;
+    }
+
+    void setOnTermination(std::function<void()> action) {
+        bool runNow = false;
+        {
+            std::lock_guard lock(mutex_);
+            if (terminated_ || finished_) runNow = true;
+            else onTermination_ = std::move(action);
+        }
+        if (runNow && action) action();
+    }
+
+    template <typename Handler>
+    void take(Handler&& handler) {
+        std::optional<T> ready;
+        bool done = false;
+        {
+            std::lock_guard lock(mutex_);
+            if (!buffer_.empty()) {
+                ready = std::move(buffer_.front());
+                buffer_.pop_front();
+            } else if (finished_ || terminated_) {
+                done = true;
+            } else {
+                waiter_ = std::make_unique<WaiterFor<std::decay_t<Handler>>>(std::forward<Handler>(handler));
+                return;
+            }
+        }
+        (void)done;
+        WaiterFor<std::decay_t<Handler>>(std::forward<Handler>(handler)).complete(std::move(ready));
+    }
+
+private:
+    struct Waiter {
+        virtual ~Waiter() = default;
+        virtual void complete(std::optional<T> value) = 0;
+    };
+    template <typename Handler>
+    struct WaiterFor final : Waiter {
+        explicit WaiterFor(Handler h) : handler(std::move(h)) {}
+        void complete(std::optional<T> value) override {
+            auto executor = asio::get_associated_executor(handler);
+            asio::post(executor, [handler = std::move(handler), value = std::move(value)]() mutable {
+                std::move(handler)(std::move(value));
+            });
+        }
+        Handler handler;
+    };
+
+    void end(bool byConsumer) {
+        std::unique_ptr<Waiter> waiter;
+        std::function<void()> action;
+        {
+            std::lock_guard lock(mutex_);
+            if (byConsumer) {
+                buffer_.clear();
+                if (terminated_) return;
+                terminated_ = true;
+            } else {
+                if (finished_ || terminated_) return;
+                finished_ = true;
+            }
+            waiter = std::move(waiter_);
+            action = std::move(onTermination_);
+            onTermination_ = nullptr;
+        }
+        if (waiter) waiter->complete(std::nullopt);
+        if (action) action();
+    }
+
+    mutable std::mutex mutex_;
+    std::size_t capacity_;
+    std::deque<T> buffer_;
+    bool finished_ = false;
+    bool terminated_ = false;
+    std::function<void()> onTermination_;
+    std::unique_ptr<Waiter> waiter_;
+};
+
+// Finishes the stream when the last copy of its feed goes, as a dropped producer should.
+template <typename T>
+struct FeedOwner {
+    explicit FeedOwner(std::shared_ptr<StreamCore<T>> c) : core(std::move(c)) {}
+    ~FeedOwner() { core->finish(); }
+    std::shared_ptr<StreamCore<T>> core;
+};
+
+}  // namespace detail
+
+// The producing end of a stream; copyable, usable from any thread.
+template <typename T>
+class StreamFeed {
+public:
+    StreamFeed() = default;
+
+    // False when the stream has ended (finished or dropped by its consumer).
+    bool yield(T value) const { return owner_ && owner_->core->yield(std::move(value)); }
+    void finish() const {
+        if (owner_) owner_->core->finish();
+    }
+    bool isTerminated() const { return !owner_ || owner_->core->isTerminated(); }
+    explicit operator bool() const { return owner_ != nullptr; }
+    bool operator==(const StreamFeed& other) const { return owner_ == other.owner_; }
+
+private:
+    friend class LatestStream<T>;
+    explicit StreamFeed(std::shared_ptr<detail::StreamCore<T>> core)
+        : owner_(std::make_shared<detail::FeedOwner<T>>(std::move(core))) {}
+    std::shared_ptr<detail::FeedOwner<T>> owner_;
+};
+
+// Ends a stream from outside its consumer (a cancelled task); safe after the stream is gone.
+class StreamCancellation {
+public:
+    StreamCancellation() = default;
+    explicit StreamCancellation(std::function<void()> cancel) : cancel_(std::move(cancel)) {}
+    void operator()() const {
+        if (cancel_) cancel_();
+    }
+
+private:
+    std::function<void()> cancel_;
+};
+
+// The consuming end of a drop-oldest stream of the newest `capacity` elements. One consumer
+// awaits `next()` at a time; dropping the stream (or cancelling it) terminates it.
+template <typename T>
+class LatestStream {
+public:
+    struct Pair;
+    static Pair make(std::size_t capacity);
+
+    LatestStream() = default;
+    LatestStream(LatestStream&&) noexcept = default;
+    LatestStream& operator=(LatestStream&& other) noexcept {
+        if (this != &other) {
+            reset();
+            core_ = std::move(other.core_);
+        }
+        return *this;
+    }
+    ~LatestStream() { reset(); }
+
+    // The next element; none once the stream has ended.
+    asio::awaitable<std::optional<T>> next() {
+        if (!core_) co_return std::nullopt;
+        auto core = core_;
+        co_return co_await asio::async_initiate<decltype(asio::use_awaitable), void(std::optional<T>)>(
+            [core](auto handler) { core->take(std::move(handler)); }, asio::use_awaitable);
+    }
+
+    // Runs once when the stream ends for either side; at once if it already has.
+    void onTermination(std::function<void()> action) const {
+        if (core_) core_->setOnTermination(std::move(action));
+        else if (action) action();
+    }
+
+    StreamCancellation cancellation() const {
+        std::weak_ptr<detail::StreamCore<T>> weak = core_;
+        return StreamCancellation([weak] {
+            if (auto core = weak.lock()) core->terminate();
+        });
+    }
+
+    void cancel() {
+        if (core_) core_->terminate();
+    }
+
+    explicit operator bool() const { return core_ != nullptr; }
+
+private:
+    explicit LatestStream(std::shared_ptr<detail::StreamCore<T>> core) : core_(std::move(core)) {}
+    void reset() {
+        if (core_) core_->terminate();
+        core_.reset();
+    }
+    std::shared_ptr<detail::StreamCore<T>> core_;
+};
+
+template <typename T>
+struct LatestStream<T>::Pair {
+    StreamFeed<T> feed;
+    LatestStream<T> stream;
+};
+
+template <typename T>
+typename LatestStream<T>::Pair LatestStream<T>::make(std::size_t capacity) {
+    auto core = std::make_shared<detail::StreamCore<T>>(capacity);
+    return Pair{StreamFeed<T>(core), LatestStream<T>(core)};
+}
+
+}  // namespace morrowlake

@@ -1,0 +1,112 @@
+#include "Core/Calendar/LocalDay.hpp"
+
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+namespace morrowlake {
+namespace {
+
+int64_t wholeSeconds(Instant instant) {
+    return std::chrono::duration_cast<std::chrono::seconds>(instant.time_since_epoch()).count();
+}
+
+// A base-10 integer as Swift's Int(text) reads one: an optional sign, then digits.
+std::optional<int> decimal(std::string_view text) {
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    if (text.empty()) return std::nullopt;
+    int value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+struct YearMonthDay {
+    int year, month, day;
+};
+
+std::optional<YearMonthDay> parts(std::string_view key) {
+    std::vector<std::string_view> pieces;
+    size_t start = 0;
+    while (start <= key.size()) {
+        size_t dash = key.find('-', start);
+        if (dash == std::string_view::npos) dash = key.size();
+        if (dash > start) pieces.push_back(key.substr(start, dash - start));
+        start = dash + 1;
+    }
+    if (pieces.size() != 3) return std::nullopt;
+    auto year = decimal(pieces[0]), month = decimal(pieces[1]), day = decimal(pieces[2]);
+    if (!year || !month || !day) return std::nullopt;
+    return YearMonthDay{*year, *month, *day};
+}
+
+std::string formatKey(int year, int month, int day) {
+    char buffer[48];
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", year, month, day);
+    return buffer;
+}
+
+}  // namespace
+
+std::string LocalDay::dayKey(Instant instant, const Calendar& calendar) {
+    Calendar::Components fields = calendar.components(instant);
+    return formatKey(fields.year, fields.month, fields.day);
+}
+
+std::optional<Instant> LocalDay::date(std::string_view dayKey, const Calendar& calendar) {
+    auto ymd = parts(dayKey);
+    if (!ymd) return std::nullopt;
+    return calendar.date(ymd->year, ymd->month, ymd->day);
+}
+
+LocalDay::Range LocalDay::range(Instant instant, const Calendar& calendar) {
+    Instant start = calendar.startOfDay(instant).value_or(instant);
+    Calendar::Components fields = calendar.components(start);
+    // The next day's start is its own midnight, not start + 1 day: where a day
+    // begins after a skipped midnight the two differ.
+    std::optional<Instant> next = calendar.date(fields.year, fields.month, fields.day + 1);
+    int64_t startSeconds = wholeSeconds(start);
+    return Range{startSeconds, next && *next > start ? wholeSeconds(*next) : startSeconds + 86'400};
+}
+
+std::optional<LocalDay::Range> LocalDay::range(std::string_view dayKey, const Calendar& calendar) {
+    std::optional<Instant> start = date(dayKey, calendar);
+    if (!start) return std::nullopt;
+    Calendar::Components fields = calendar.components(*start);
+    std::optional<Instant> next = calendar.date(fields.year, fields.month, fields.day + 1);
+    if (!next) return std::nullopt;
+    return Range{wholeSeconds(*start), wholeSeconds(*next)};
+}
+
+std::optional<std::string> LocalDay::dayKey(int byAdding, std::string_view key, const Calendar& calendar) {
+    std::optional<Instant> start = date(key, calendar);
+    if (!start) return std::nullopt;
+    Calendar::Components fields = calendar.components(*start);
+    long long day = static_cast<long long>(fields.day) + byAdding;
+    if (day > INT32_MAX || day < INT32_MIN) return std::nullopt;
+    std::optional<Instant> moved = calendar.date(fields.year, fields.month, static_cast<int>(day));
+    if (!moved) return std::nullopt;
+    return dayKey(*moved, calendar);
+}
+
+std::optional<int> LocalDay::dayCount(std::string_view from, std::string_view to, const Calendar& calendar) {
+    std::optional<Instant> first = date(from, calendar), second = date(to, calendar);
+    if (!first || !second) return std::nullopt;
+    return calendar.components(*second).julianDay - calendar.components(*first).julianDay;
+}
+
+std::string LocalDay::weekKey(Instant instant, const Calendar& calendar) {
+    Calendar::Components fields = calendar.components(instant);
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%04d-W%02d", fields.yearForWeekOfYear, fields.weekOfYear);
+    return buffer;
+}
+
+std::optional<std::string> LocalDay::weekKey(std::string_view dayKey, const Calendar& calendar) {
+    std::optional<Instant> start = date(dayKey, calendar);
+    if (!start) return std::nullopt;
+    return weekKey(*start, calendar);
+}
+
+}  // namespace morrowlake

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Core/Database/DatabasePool.hpp"
+#include "Core/Encryption/DatabaseKey.hpp"
+
+namespace morrowlake {
+
+struct DatabaseOpenOptions {
+    size_t maximumReaders = 4;
+    // Runs only the first N migrations: builds a database at an earlier version (tests).
+    std::optional<size_t> migrationLimitForTesting;
+};
+
+// The opened database of a process, shared by every store (hold it in a std::shared_ptr).
+// Every connection is keyed first; write-ahead logging, incremental auto-vacuum and secure
+// delete hold on every database it opens, and its files are owner-only.
+class Database {
+public:
+    // The full opening: encrypts a plaintext file in place (when a key is given), opens it with
+    // the key (DatabaseError SQLITE_NOTADB when the key does not fit; nothing is touched then),
+    // writes an encrypted backup to `backupURL` before running pending migrations, migrates,
+    // and opens the pool. Without a key the database stays plaintext and no backup is written.
+    static std::shared_ptr<Database> open(const std::filesystem::path& fileURL, const std::optional<DatabaseKey>& key,
+                                          const std::optional<std::filesystem::path>& backupURL = std::nullopt,
+                                          const DatabaseOpenOptions& options = {});
+    // Read-only, with an optional key (none: a plaintext file). Nothing is migrated or written;
+    // writes fail with the engine's error.
+    static std::shared_ptr<Database> openReadOnly(const std::filesystem::path& fileURL,
+                                                  const std::optional<DatabaseKey>& key);
+    // A migrated database held in memory, on one connection (tests, previews).
+    static std::shared_ptr<Database> openInMemory(const DatabaseOpenOptions& options = {});
+
+    const std::shared_ptr<DatabasePool>& writer() const { return writer_; }
+
+    template <class F>
+    auto read(F&& body) {
+        return writer_->read(std::forward<F>(body));
+    }
+    template <class F>
+    auto write(F&& body) {
+        return writer_->write(std::forward<F>(body));
+    }
+    template <class F>
+    auto writeWithoutTransaction(F&& body) {
+        return writer_->writeWithoutTransaction(std::forward<F>(body));
+    }
+
+    // None for a database held in memory.
+    const std::optional<std::filesystem::path>& fileURL() const { return writer_->fileURL(); }
+    // The file and its companions ("-wal", "-shm", and the "wal" extension), each existing
+    // path once; missing files count 0; 0 in memory. Never fails.
+    int64_t sizeBytes() const;
+    // "PRAGMA incremental_vacuum" in one write.
+    void incrementalVacuum();
+    // Deletes the pre-migration backup when nothing was migrated in this process.
+    void cleanupOldBackup();
+    // Whether this opening ran a migration.
+    bool didMigrate() const { return didMigrate_; }
+
+    Database(std::shared_ptr<DatabasePool> writer, std::optional<std::filesystem::path> backupURL, bool didMigrate);
+
+private:
+    std::shared_ptr<DatabasePool> writer_;
+    std::optional<std::filesystem::path> backupURL_;
+    bool didMigrate_;
+};
+
+}  // namespace morrowlake

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+#include "Core/Encryption/DatabaseKey.hpp"
+#include "Core/Encryption/DatabaseKeyStoring.hpp"
+#include "Core/Foundation/Clock.hpp"
+
+namespace morrowlake {
+
+// Chooses the key a database file is opened with.
+struct DatabaseKeyring {
+    struct Prepared {
+        DatabaseKey key;
+        std::optional<std::filesystem::path> setAside;  // where an unreadable database was moved
+    };
+
+    // A stored key that opens the file (or a missing or plaintext file) is returned as it is.
+    // An encrypted file is set aside only when, keyed and read once, the engine says it is not
+    // a database; with its -wal and -shm, under a name carrying `now`. Without a stored key a
+    // random one is made and saved. Busy, locked and I/O errors are thrown as they are and
+    // nothing is moved; the store's and the file system's errors are thrown too.
+    static Prepared prepare(const std::filesystem::path& databaseURL, DatabaseKeyStoring& store, Instant now);
+
+    // "morrowlake-set-aside-20240501-123000.sqlite" beside "morrowlake.sqlite" (UTC), made
+    // unique with "-2", "-3", … when taken.
+    static std::filesystem::path setAsideURL(const std::filesystem::path& databaseURL, Instant now);
+};
+
+}  // namespace morrowlake

@@ -1,0 +1,87 @@
+#include "Core/Encryption/EncryptedExport.hpp"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "Core/Database/Connection.hpp"
+#include "Core/Database/DatabaseError.hpp"
+#include "Core/Foundation/FileError.hpp"
+
+namespace morrowlake {
+
+namespace {
+
+constexpr const char* exportSchema = "morrowlake_export";
+
+void syncFile(const std::filesystem::path& path, int flags) {
+    int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+    if (fd < 0) throw FileError::fromErrno(path, errno, "Could not open");
+    int rc = ::fsync(fd);
+    int error = errno;
+    ::close(fd);
+    if (rc != 0) throw FileError::fromErrno(path, error, "Could not write");
+}
+
+void removeQuietly(const std::filesystem::path& path) {
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+}
+
+}  // namespace
+
+std::filesystem::path EncryptedExport::toTemporaryFile(Connection& source, const DatabaseKey& key,
+                                                       const std::filesystem::path& target) {
+    std::string pattern = target.string() + ".export-XXXXXX";
+    int fd = ::mkstemp(pattern.data());  // created 0600, whatever the umask
+    if (fd < 0) throw FileError::fromErrno(target, errno, "Could not create a temporary file beside");
+    ::fchmod(fd, 0600);
+    ::close(fd);
+    std::filesystem::path temporary(pattern);
+
+    bool attached = false;
+    std::string keyText = key.sqlLiteral();
+    try {
+        source.execute(std::string("ATTACH DATABASE ? AS ") + exportSchema + " KEY ?", {temporary.string(), keyText});
+        attached = true;
+        explicit_bzero(keyText.data(), keyText.size());
+        source.execute(std::string("PRAGMA ") + exportSchema + ".auto_vacuum = INCREMENTAL");
+        source.execute(std::string("SELECT sqlcipher_export('") + exportSchema + "')");
+        source.execute(std::string("DETACH DATABASE ") + exportSchema);
+        attached = false;
+        syncFile(temporary, O_RDONLY);
+    } catch (...) {
+        explicit_bzero(keyText.data(), keyText.size());
+        if (attached) {
+            try {
+                source.execute(std::string("DETACH DATABASE ") + exportSchema);
+            } catch (...) {
+            }
+        }
+        removeQuietly(temporary);
+        removeQuietly(temporary.string() + "-journal");
+        throw;
+    }
+    return temporary;
+}
+
+void EncryptedExport::replace(const std::filesystem::path& temporary, const std::filesystem::path& target) {
+    if (::rename(temporary.c_str(), target.c_str()) != 0) {
+        int error = errno;
+        removeQuietly(temporary);
+        throw FileError::fromErrno(target, error, "Could not replace");
+    }
+    std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
+    syncFile(folder, O_RDONLY | O_DIRECTORY);
+}
+
+void EncryptedExport::write(Connection& source, const DatabaseKey& key, const std::filesystem::path& target) {
+    replace(toTemporaryFile(source, key, target), target);
+}
+
+}  // namespace morrowlake

@@ -1,0 +1,113 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Core/Calendar/Calendar.hpp"
+#include "Core/Calendar/LocalDay.hpp"
+#include "Core/Database/Database.hpp"
+#include "Core/Days/DayFingerprint.hpp"
+#include "Core/Events/Event.hpp"
+#include "Core/Events/EventKind.hpp"
+#include "Core/Events/HiddenReason.hpp"
+#include "Core/Events/SessionMarker.hpp"
+#include "Core/Events/WindowWriteResult.hpp"
+#include "Core/Foundation/Clock.hpp"
+
+namespace morrowlake {
+
+// The one owner of table `events`: its writers, readers and deletes. Holds only
+// the database, the clock and the calendar; every call reads the table afresh.
+// Each writer runs in one write transaction and throws the database error or
+// PayloadEncodingError (before touching the database).
+class EventStore {
+public:
+    struct DanglingStart {
+        int64_t start = 0;
+        std::optional<int64_t> nextRow;
+        friend bool operator==(const DanglingStart&, const DanglingStart&) = default;
+    };
+
+    EventStore(std::shared_ptr<Database> database, std::shared_ptr<const Clock> clock, Calendar calendar);
+
+    // Writers. A write the cleared-history trigger dropped gives none.
+    std::optional<int64_t> recordSession(SessionMarker marker, std::string_view reason,
+                                         std::optional<Instant> at = std::nullopt);
+    // Extends the newest window row when nothing asks for a new one, key and payload are
+    // unchanged, the sample is neither before the row's start nor before its last sample,
+    // at most 120 s have passed since that last sample and the sample is on the local day
+    // of the row's start; otherwise inserts a row.
+    WindowWriteResult recordWindowSample(std::string_view app, std::string_view bundleID, std::string_view title,
+                                         const std::optional<std::string>& document,
+                                         const std::optional<std::string>& url,
+                                         std::optional<HiddenReason> hidden, bool startsNewEvent,
+                                         std::optional<Instant> at = std::nullopt);
+    std::optional<int64_t> recordFileBucket(std::string_view root, std::string_view relativeDir, Instant bucketStart,
+                                            int64_t count, bool noisy);
+    std::optional<int64_t> recordPrompt(std::string_view source, const std::optional<std::string>& cwd,
+                                        const std::optional<std::string>& sessionID, Instant at);
+    // Inserts the event unchanged; its own id is ignored.
+    std::optional<int64_t> insert(const Event& event);
+    // See ContextInterval; one write transaction.
+    std::optional<int64_t> recordContextInterval(EventKind kind, std::string_view source, std::string_view key,
+                                                 std::string_view payload,
+                                                 const std::optional<std::string>& splitPayload, int64_t start,
+                                                 int64_t lastSeen, std::optional<int64_t> continuing);
+
+    // Readers. A day key that is not a real date gives the empty result without a query.
+    std::vector<Event> events(std::string_view dayKey);
+    std::vector<Event> events(std::string_view dayKey, EventKind kind);
+    std::vector<Event> events(std::string_view firstDayKey, std::string_view lastDayKey);
+    std::vector<Event> lastEvents(int64_t limit);
+    int64_t count();
+    std::optional<int64_t> maxTs(std::string_view dayKey);
+    std::optional<Instant> firstEventDate();
+    std::map<std::string, int64_t> maxTsByDay();
+    // `filter` must be EventKind::activitySQL(), supportedSQL() or archivedContextSQL();
+    // any other text throws std::invalid_argument, since it is placed into the SQL.
+    std::map<std::string, DayFingerprint> fingerprintsByDay(std::string_view filter);
+    std::vector<std::string> dayKeysWithEvents();
+    std::vector<std::string> dayKeysWithAnyEvents();
+    int64_t activeMinutes(std::string_view dayKey);
+    std::optional<int64_t> sessionHeartbeat();
+    std::vector<DanglingStart> danglingSessionStarts();
+    std::map<int, int64_t> activeSecondsByHour(std::string_view dayKey);
+
+    // Deletes; each gives the number of rows removed.
+    int64_t deleteEvents(int64_t before);
+    int64_t deletePrompts(std::string_view source, int64_t from);
+    int64_t deleteEvents(std::string_view onDay);
+    // Inside the caller's write transaction.
+    static int64_t deleteEvents(Connection& db, int64_t from, int64_t to);
+
+    const Calendar& calendar() const { return calendar_; }
+    const std::shared_ptr<Database>& database() const { return database_; }
+
+private:
+    struct SessionRow {
+        int64_t ts = 0;
+        std::string key;
+    };
+    struct Span {
+        int64_t start = 0;
+        int64_t end = 0;
+    };
+
+    int64_t unix(std::optional<Instant> at) const;
+    std::optional<LocalDay::Range> dayRange(std::string_view dayKey) const;
+    std::vector<Event> eventsBetween(int64_t start, int64_t end);
+    std::vector<std::string> dayKeys(const std::string* filter);
+    static std::vector<SessionRow> sessionRows(Connection& db, int64_t from, int64_t to);
+    std::optional<std::vector<Span>> activeSpans(std::string_view dayKey);
+
+    std::shared_ptr<Database> database_;
+    std::shared_ptr<const Clock> clock_;
+    Calendar calendar_;
+};
+
+}  // namespace morrowlake

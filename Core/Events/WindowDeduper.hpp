@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Core/Events/Visibility.hpp"
+#include "Core/Events/WindowDecision.hpp"
+#include "Core/Events/WindowEventDraft.hpp"
+#include "Core/Events/WindowSample.hpp"
+#include "Core/Settings/IgnoreRules.hpp"
+
+namespace morrowlake {
+
+// Between the window collector and the event store: applies the ignore rules,
+// withholds what a hidden window may not store, and tells a new stretch from a
+// continued one. A plain value owned by one collector; no clock, no I/O.
+class WindowDeduper {
+public:
+    explicit WindowDeduper(IgnoreRules rules);
+    // Built-in ignore classes, private browsing ignored, no keywords, folders or extra markers.
+    WindowDeduper(const std::set<std::string>& ignoredBundleIDs, const std::vector<std::string>& ignoredDomains);
+
+    const IgnoreRules& rules() const { return rules_; }
+    const std::set<std::string>& ignoredBundleIDs() const { return rules_.bundleIDs(); }
+    const std::vector<std::string>& ignoredDomains() const { return rules_.domains(); }
+
+    std::optional<std::string> currentKey() const;
+    std::optional<int64_t> currentSamples() const;
+
+    void reset();
+    void setRules(IgnoreRules rules);
+    void setIgnoreLists(const std::set<std::string>& bundleIDs, const std::vector<std::string>& domains);
+
+    // No sample forgets the stretch and gives none; every sample starts or extends one.
+    WindowDecision consume(const std::optional<WindowSample>& sample);
+
+    Visibility visibility(const WindowSample& sample) const { return rules_.evaluate(sample); }
+    bool shouldIgnore(const WindowSample& sample) const { return !visibility(sample).isVisible(); }
+
+private:
+    struct Current {
+        WindowEventDraft draft;
+        int64_t lastTS = 0;
+        int64_t samples = 0;
+    };
+
+    static IgnoreRules listRules(const std::set<std::string>& bundleIDs, const std::vector<std::string>& domains);
+
+    IgnoreRules rules_;
+    std::optional<Current> current_;
+};
+
+}  // namespace morrowlake

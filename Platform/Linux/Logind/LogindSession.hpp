@@ -1,0 +1,12 @@
+#pragma once
+
+#include <optional>
+
+// The login session of this process (else the user's graphical session) as logind knows it,
+// read over the system bus with sd-bus. Plain Linux, nothing of ours.
+namespace morrowlake::platform::logind {
+
+// The session's `LockedHint`; nothing when there is no session or logind does not answer.
+std::optional<bool> lockedHint();
+
+}  // namespace morrowlake::platform::logind

@@ -1,0 +1,166 @@
+#include "Core/Calendar/LocalDay.hpp"
+
+#include <gtest/gtest.h>
+
+#include "Support/ScopedTimeZone.hpp"
+
+namespace morrowlake {
+namespace {
+
+Instant at(int64_t seconds) { return Instant(std::chrono::seconds(seconds)); }
+
+const char* const kZones[] = {"Europe/Berlin", "America/Santiago"};
+
+struct DayCase {
+    const char* zone;
+    const char* key;
+    int64_t start;
+    int64_t end;
+};
+
+// Both clock changes in each zone; Santiago skips midnight on 2022-09-11, so
+// that day starts at 01:00, and repeats 23:00 on 2022-04-02.
+const DayCase kDays[] = {
+    {"Europe/Berlin", "2024-03-30", 1711753200, 1711839600},
+    {"Europe/Berlin", "2024-03-31", 1711839600, 1711922400},  // 23 h
+    {"Europe/Berlin", "2024-04-01", 1711922400, 1712008800},
+    {"Europe/Berlin", "2024-10-27", 1729980000, 1730070000},  // 25 h
+    {"Europe/Berlin", "2024-10-28", 1730070000, 1730156400},
+    {"America/Santiago", "2022-04-02", 1648868400, 1648958400},  // 25 h
+    {"America/Santiago", "2022-04-03", 1648958400, 1649044800},
+    {"America/Santiago", "2022-09-10", 1662782400, 1662868800},
+    {"America/Santiago", "2022-09-11", 1662868800, 1662951600},  // 01:00 to midnight, 23 h
+    {"America/Santiago", "2022-09-12", 1662951600, 1663038000},
+};
+
+TEST(LocalDayTest, DaysRunFromLocalMidnightToTheNextAcrossClockChanges) {
+    for (const DayCase& day : kDays) {
+        SCOPED_TRACE(std::string(day.zone) + " " + day.key);
+        Calendar calendar = Calendar::inTimeZone(day.zone);
+        auto range = LocalDay::range(day.key, calendar);
+        ASSERT_TRUE(range);
+        EXPECT_EQ(range->start, day.start);
+        EXPECT_EQ(range->end, day.end);
+        EXPECT_EQ(LocalDay::date(day.key, calendar), at(day.start));
+
+        EXPECT_EQ(LocalDay::dayKey(at(day.start), calendar), day.key);
+        EXPECT_EQ(LocalDay::dayKey(at(day.end - 1), calendar), day.key);
+        EXPECT_NE(LocalDay::dayKey(at(day.start - 1), calendar), day.key);
+        EXPECT_NE(LocalDay::dayKey(at(day.end), calendar), day.key);
+
+        for (int64_t inside : {day.start, (day.start + day.end) / 2, day.end - 1})
+            EXPECT_EQ(LocalDay::range(at(inside), calendar), (LocalDay::Range{day.start, day.end}));
+    }
+}
+
+TEST(LocalDayTest, DayKeysReadLenientlyAndRejectAnythingButThreeIntegers) {
+    struct Case {
+        const char* text;
+        const char* normalised;  // nullptr: no date
+    } cases[] = {
+        {"2024-02-29", "2024-02-29"},
+        {"2024-02-30", "2024-03-01"},
+        {"2023-02-29", "2023-03-01"},
+        {"2024-13-01", "2025-01-01"},
+        {"2024-02-00", "2024-01-31"},
+        {"2024-2-3", "2024-02-03"},
+        {"2024--02--03", "2024-02-03"},
+        {"-2024-02-03-", "2024-02-03"},
+        {"2024-+2-03", "2024-02-03"},
+        {"", nullptr},
+        {"2024-02", nullptr},
+        {"2024-02-03-04", nullptr},
+        {"2024-0x-01", nullptr},
+        {"2024-02-03 ", nullptr},
+        {"2024/02/03", nullptr},
+        {"99999999999-01-01", nullptr},
+    };
+    for (const char* zone : kZones) {
+        Calendar calendar = Calendar::inTimeZone(zone);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(zone) + " \"" + c.text + "\"");
+            auto date = LocalDay::date(c.text, calendar);
+            auto range = LocalDay::range(c.text, calendar);
+            if (!c.normalised) {
+                EXPECT_FALSE(date);
+                EXPECT_FALSE(range);
+                EXPECT_FALSE(LocalDay::dayKey(1, c.text, calendar));
+                EXPECT_FALSE(LocalDay::dayCount(c.text, "2024-01-01", calendar));
+                EXPECT_FALSE(LocalDay::weekKey(std::string_view(c.text), calendar));
+                continue;
+            }
+            ASSERT_TRUE(date);
+            EXPECT_EQ(LocalDay::dayKey(*date, calendar), c.normalised);
+            EXPECT_EQ(range, LocalDay::range(c.normalised, calendar));
+        }
+    }
+}
+
+TEST(LocalDayTest, AddingAndCountingUseCalendarDays) {
+    struct Case {
+        const char* key;
+        int days;
+        const char* expected;
+    } adds[] = {
+        {"2022-09-10", 1, "2022-09-11"}, {"2022-09-11", 1, "2022-09-12"}, {"2022-09-12", -2, "2022-09-10"},
+        {"2024-03-30", 1, "2024-03-31"}, {"2024-03-31", 1, "2024-04-01"}, {"2024-10-27", 1, "2024-10-28"},
+        {"2024-12-31", 1, "2025-01-01"}, {"2024-03-01", -1, "2024-02-29"}, {"2024-02-30", 0, "2024-03-01"},
+        {"2024-01-01", 366, "2025-01-01"}, {"2024-01-15", -400, "2022-12-11"},
+    };
+    struct Count {
+        const char* from;
+        const char* to;
+        int expected;
+    } counts[] = {
+        {"2022-09-10", "2022-09-12", 2}, {"2022-09-11", "2022-09-12", 1}, {"2022-09-11", "2022-09-10", -1},
+        {"2022-04-02", "2022-04-03", 1}, {"2024-03-31", "2024-04-01", 1}, {"2024-10-27", "2024-10-26", -1},
+        {"2024-05-05", "2024-05-05", 0}, {"2024-01-01", "2025-01-01", 366}, {"2024-02-30", "2024-03-01", 0},
+    };
+    for (const char* zone : kZones) {
+        Calendar calendar = Calendar::inTimeZone(zone);
+        for (const Case& c : adds) {
+            SCOPED_TRACE(std::string(zone) + " " + c.key + " + " + std::to_string(c.days));
+            EXPECT_EQ(LocalDay::dayKey(c.days, c.key, calendar), std::optional<std::string>(c.expected));
+        }
+        for (const Count& c : counts) {
+            SCOPED_TRACE(std::string(zone) + " " + c.from + " to " + c.to);
+            EXPECT_EQ(LocalDay::dayCount(c.from, c.to, calendar), c.expected);
+        }
+    }
+}
+
+TEST(LocalDayTest, WeekKeysFollowTheIsoWeekNumberingYear) {
+    struct Case {
+        const char* day;
+        const char* week;
+    } cases[] = {
+        {"2024-12-29", "2024-W52"}, {"2024-12-30", "2025-W01"}, {"2025-01-05", "2025-W01"},
+        {"2021-01-03", "2020-W53"}, {"2021-01-04", "2021-W01"}, {"2020-12-31", "2020-W53"},
+        {"2026-12-31", "2026-W53"}, {"2027-01-03", "2026-W53"}, {"2027-01-04", "2027-W01"},
+        {"2024-03-31", "2024-W13"}, {"2022-09-11", "2022-W36"},
+    };
+    for (const char* zone : kZones) {
+        Calendar calendar = Calendar::inTimeZone(zone);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(zone) + " " + c.day);
+            EXPECT_EQ(LocalDay::weekKey(std::string_view(c.day), calendar), std::optional<std::string>(c.week));
+        }
+    }
+}
+
+TEST(LocalDayTest, WeekKeyOfAnInstantUsesTheProcessTimeZone) {
+    // 2024-12-29 23:30 UTC: already Monday 30 December in Berlin, still Sunday in Santiago.
+    const Instant instant = at(1735515000);
+    {
+        testing::ScopedTimeZone zone("Europe/Berlin");
+        EXPECT_EQ(LocalDay::weekKey(instant), "2025-W01");
+        EXPECT_EQ(LocalDay::weekKey(std::string_view("2021-01-03")), "2020-W53");
+    }
+    {
+        testing::ScopedTimeZone zone("America/Santiago");
+        EXPECT_EQ(LocalDay::weekKey(instant), "2024-W52");
+    }
+}
+
+}  // namespace
+}  // namespace morrowlake
