@@ -34,11 +34,11 @@ KeychainDatabaseKeyStore::KeychainDatabaseKeyStore(std::vector<std::filesystem::
       keychain_(std::make_shared<KeychainStore>(KeychainStore::defaultService, isLocked)),
       isLocked_(std::move(isLocked)) {}
 
-KeychainDatabaseKeyStore::KeychainDatabaseKeyStore(std::shared_ptr<KeychainStoring> keychain, LockTest isLocked)
+KeychainDatabaseKeyStore::KeychainDatabaseKeyStore(LockTest isLocked, std::shared_ptr<KeychainStoring> keychain)
     : keychain_(std::move(keychain)), isLocked_(std::move(isLocked)) {}
 
 KeychainDatabaseKeyStore KeychainDatabaseKeyStore::over(std::shared_ptr<KeychainStoring> keychain, LockTest isLocked) {
-    return KeychainDatabaseKeyStore(std::move(keychain), std::move(isLocked));
+    return KeychainDatabaseKeyStore(std::move(isLocked), std::move(keychain));
 }
 
 void KeychainDatabaseKeyStore::checkUnlocked() const {

@@ -37,7 +37,7 @@ public:
     const std::vector<std::filesystem::path>& trustedHelpers() const { return trustedHelpers_; }
 
 private:
-    KeychainDatabaseKeyStore(std::shared_ptr<KeychainStoring> keychain, LockTest isLocked);
+    KeychainDatabaseKeyStore(LockTest isLocked, std::shared_ptr<KeychainStoring> keychain);
     void checkUnlocked() const;
 
     std::vector<std::filesystem::path> trustedHelpers_;

@@ -2,10 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <exception>
 #include <system_error>
 
 #include "Core/Foundation/AtomicFile.hpp"
-#include "Core/Foundation/MorrowlakeError.hpp"
 
 namespace morrowlake {
 
@@ -20,12 +20,13 @@ bool ThrowawayMarker::markContainer(const std::filesystem::path& directory,
     std::filesystem::create_directories(directory, error);
     if (isMarked(directory)) return true;
 
+    if (!std::filesystem::is_directory(directory, error)) return false;
     bool empty = std::filesystem::is_empty(directory, error);
     if (error) return false;
     if (empty || (isTemporary && isTemporary(directory.string()))) {
         try {
             AtomicFile::write(directory / fileName, "", 0600);
-        } catch (const MorrowlakeError&) {
+        } catch (const std::exception&) {
             // An unwritable folder simply stays unmarked.
         }
     }

@@ -12,7 +12,7 @@ namespace {
 
 using testing::TemporaryDirectory;
 
-WindowSample sample(std::string bundleID, std::string title, std::optional<std::string> url = std::nullopt,
+WindowSample window(std::string bundleID, std::string title, std::optional<std::string> url = std::nullopt,
                     std::optional<std::string> document = std::nullopt, std::optional<bool> hint = std::nullopt) {
     return WindowSample{"App", std::move(bundleID), std::move(title), std::move(document), std::move(url), hint, {}};
 }
@@ -31,27 +31,27 @@ TEST(IgnoreRulesTest, FirstMatchingRuleWins) {
         WindowSample sample;
         Visibility expected;
     } cases[] = {
-        {"app before private", sample("COM.IGNORED.APP", "x (Incognito)", "https://example.com"), hidden(HiddenReason::app)},
-        {"private before site", sample("com.google.Chrome", "Tab (Incognito)", "https://example.com"),
+        {"app before private", window("COM.IGNORED.APP", "x (Incognito)", "https://example.com"), hidden(HiddenReason::app)},
+        {"private before site", window("com.google.Chrome", "Tab (Incognito)", "https://example.com"),
          hidden(HiddenReason::privateBrowsing)},
-        {"provider hint", sample("com.apple.Safari", "Tab", std::nullopt, std::nullopt, true), hidden(HiddenReason::privateBrowsing)},
-        {"user marker", sample("com.example.chat", "hush channel"), hidden(HiddenReason::privateBrowsing)},
-        {"site before folder", sample("com.example.ed", "Payroll", "https://EXAMPLE.com/x", "/data/code/a.txt"),
+        {"provider hint", window("com.apple.Safari", "Tab", std::nullopt, std::nullopt, true), hidden(HiddenReason::privateBrowsing)},
+        {"user marker", window("com.example.chat", "hush channel"), hidden(HiddenReason::privateBrowsing)},
+        {"site before folder", window("com.example.ed", "Payroll", "https://EXAMPLE.com/x", "/data/code/a.txt"),
          hidden(HiddenReason::site)},
-        {"site in document", sample("com.example.ed", "t", std::nullopt, "/srv/example.com/index.html"), hidden(HiddenReason::site)},
-        {"folder before keyword", sample("com.example.ed", "Payroll", std::nullopt, "/data/code/a.txt"),
+        {"site in document", window("com.example.ed", "t", std::nullopt, "/srv/example.com/index.html"), hidden(HiddenReason::site)},
+        {"folder before keyword", window("com.example.ed", "Payroll", std::nullopt, "/data/code/a.txt"),
          hidden(HiddenReason::folder)},
-        {"folder itself", sample("com.example.ed", "t", std::nullopt, "/data/code/"), hidden(HiddenReason::folder)},
-        {"tilde folder", sample("com.example.ed", "t", std::nullopt, "/home/tester/secret/n.md"), hidden(HiddenReason::folder)},
-        {"tilde document", sample("com.example.ed", "t", std::nullopt, "~/secret/n.md"), hidden(HiddenReason::folder)},
-        {"file address", sample("com.example.ed", "t", std::nullopt, "file:///data/code/My%20File.txt"), hidden(HiddenReason::folder)},
-        {"whole components", sample("com.example.ed", "t", std::nullopt, "/data/code2/a.txt"), Visibility::visible()},
-        {"keyword in title", sample("com.example.ed", "Q3 PAYROLL.xlsx"), hidden(HiddenReason::keyword)},
-        {"keyword in address", sample("com.example.ed", "t", "https://hr.test/payroll"), hidden(HiddenReason::keyword)},
-        {"folded needle", sample("com.example.ed", "CAFE.FR \xE2\x80\x94 menu"), hidden(HiddenReason::site)},
-        {"substring stays substring", sample("com.example.ed", "netflix.com"), hidden(HiddenReason::site)},
-        {"absent address and document", sample("com.example.ed", "Notes"), Visibility::visible()},
-        {"empty sample", sample("", ""), Visibility::visible()},
+        {"folder itself", window("com.example.ed", "t", std::nullopt, "/data/code/"), hidden(HiddenReason::folder)},
+        {"tilde folder", window("com.example.ed", "t", std::nullopt, "/home/tester/secret/n.md"), hidden(HiddenReason::folder)},
+        {"tilde document", window("com.example.ed", "t", std::nullopt, "~/secret/n.md"), hidden(HiddenReason::folder)},
+        {"file address", window("com.example.ed", "t", std::nullopt, "file:///data/code/My%20File.txt"), hidden(HiddenReason::folder)},
+        {"whole components", window("com.example.ed", "t", std::nullopt, "/data/code2/a.txt"), Visibility::visible()},
+        {"keyword in title", window("com.example.ed", "Q3 PAYROLL.xlsx"), hidden(HiddenReason::keyword)},
+        {"keyword in address", window("com.example.ed", "t", "https://hr.test/payroll"), hidden(HiddenReason::keyword)},
+        {"folded needle", window("com.example.ed", "CAFE.FR \xE2\x80\x94 menu"), hidden(HiddenReason::site)},
+        {"substring stays substring", window("com.example.ed", "netflix.com"), hidden(HiddenReason::site)},
+        {"absent address and document", window("com.example.ed", "Notes"), Visibility::visible()},
+        {"empty sample", window("", ""), Visibility::visible()},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(judge.evaluate(c.sample), c.expected) << c.name;
@@ -60,9 +60,9 @@ TEST(IgnoreRulesTest, FirstMatchingRuleWins) {
 
 TEST(IgnoreRulesTest, PrivateBrowsingSwitchOffLetsPrivateWindowsThrough) {
     IgnoreRules judge = rules("/home/tester", false);
-    EXPECT_TRUE(judge.evaluate(sample("com.google.Chrome", "Tab (Incognito)")).isVisible());
-    EXPECT_TRUE(judge.evaluate(sample("com.apple.Safari", "Tab", std::nullopt, std::nullopt, true)).isVisible());
-    EXPECT_TRUE(judge.evaluate(sample("org.torproject.torbrowser", "Tab")).isVisible());
+    EXPECT_TRUE(judge.evaluate(window("com.google.Chrome", "Tab (Incognito)")).isVisible());
+    EXPECT_TRUE(judge.evaluate(window("com.apple.Safari", "Tab", std::nullopt, std::nullopt, true)).isVisible());
+    EXPECT_TRUE(judge.evaluate(window("org.torproject.torbrowser", "Tab")).isVisible());
 }
 
 TEST(IgnoreRulesTest, InitialiserLowerCasesListsAndKeepsFoldersAsEntered) {
@@ -85,9 +85,9 @@ TEST(IgnoreRulesTest, FolderRuleSeesThroughSymbolicLinks) {
     testing::writeFile(home / "elsewhere" / "m.md", "x");
 
     IgnoreRules judge({}, {}, {}, {"~/secret", (home / "linked-folder").string()}, {}, true, {}, home.path().string());
-    EXPECT_TRUE(judge.evaluate(sample("e", "t", std::nullopt, (home / "alias" / "n.md").string())).isHidden());
-    EXPECT_TRUE(judge.evaluate(sample("e", "t", std::nullopt, (home / "elsewhere" / "m.md").string())).isHidden());
-    EXPECT_TRUE(judge.evaluate(sample("e", "t", std::nullopt, (home / "other.md").string())).isVisible());
+    EXPECT_TRUE(judge.evaluate(window("e", "t", std::nullopt, (home / "alias" / "n.md").string())).isHidden());
+    EXPECT_TRUE(judge.evaluate(window("e", "t", std::nullopt, (home / "elsewhere" / "m.md").string())).isHidden());
+    EXPECT_TRUE(judge.evaluate(window("e", "t", std::nullopt, (home / "other.md").string())).isVisible());
 }
 
 TEST(IgnoreRulesTest, DocumentPathReadsAddressesAndCleansPaths) {
@@ -130,12 +130,12 @@ TEST(IgnoreRulesTest, SettingsBuildRulesFromTheirLists) {
     EXPECT_EQ(judge.classes(), (IgnoreClasses{settings.ignoredPaths, settings.ignoredDirectoryNames, settings.ignoredFileNames}));
     EXPECT_FALSE(judge.ignoresPrivateBrowsing());
     EXPECT_EQ(judge.detector().extraMarkers(), std::vector<std::string>{"hush"});
-    EXPECT_EQ(judge.evaluate(sample("e", "t", std::nullopt, "/data/private/x")), Visibility::hidden(HiddenReason::folder));
+    EXPECT_EQ(judge.evaluate(window("e", "t", std::nullopt, "/data/private/x")), Visibility::hidden(HiddenReason::folder));
 
     // The defaults hide nothing but private windows.
     IgnoreRules defaults = Settings{}.ignoreRules();
-    EXPECT_TRUE(defaults.evaluate(sample("com.example.ed", "Notes", "https://example.com", "/tmp/x")).isVisible());
-    EXPECT_EQ(defaults.evaluate(sample("com.google.Chrome", "T (Incognito)")), Visibility::hidden(HiddenReason::privateBrowsing));
+    EXPECT_TRUE(defaults.evaluate(window("com.example.ed", "Notes", "https://example.com", "/tmp/x")).isVisible());
+    EXPECT_EQ(defaults.evaluate(window("com.google.Chrome", "T (Incognito)")), Visibility::hidden(HiddenReason::privateBrowsing));
 }
 
 }  // namespace

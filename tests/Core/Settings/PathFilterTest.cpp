@@ -25,6 +25,15 @@ std::unique_ptr<TemporaryDirectory> folderOutsideTemporaryLocations() {
     return std::make_unique<TemporaryDirectory>();
 }
 
+}  // namespace
+
+void PrintTo(const PathFilter::Decision& decision, std::ostream* out) {
+    if (decision.isIgnored()) *out << "ignore";
+    else *out << "count(" << decision.path << (decision.named ? ", named)" : ", unnamed)");
+}
+
+namespace {
+
 class PathFilterTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -45,10 +54,11 @@ TEST_F(PathFilterTest, FixtureTree) {
     fs::create_directories(root + "/profile/Default");
     testing::writeFile(root + "/scratch/" + ThrowawayMarker::fileName, "");
     testing::writeFile(root + "/profile/Local State", "{}");
-    fs::create_directories(base + "/scratchpad");
+    const std::string plain = base + "/plain";
+    fs::create_directories(plain + "/scratchpad");
 
     IgnoreClasses classes{{root + "/generated", "~/Private/"}, {".git", "node_modules", "build"}, {".DS_Store", "4913"}};
-    PathFilter filter(classes, {root + "/"}, base + "/home", std::vector<std::string>{base + "/scratchpad"},
+    PathFilter filter(classes, {root + "/", plain}, base + "/home", std::vector<std::string>{plain + "/scratchpad"},
                       ThrowawayDirectories::live());
 
     const auto counted = [](const std::string& path) { return PathFilter::Decision::counted(path, true); };
@@ -71,12 +81,13 @@ TEST_F(PathFilterTest, FixtureTree) {
         {root + "/generated", true, ignored},
         {root + "/generated/x.c", false, ignored},
         {root + "/generated2/x.c", false, counted(root + "/generated2/x.c")},
-        {base + "/home/Private/diary.txt", false, ignored},
+        {base + "/home/Private/diary.txt", false, ignored},  // under no root: class paths still apply
         {root + "/scratch/out/log.txt", false, ignored},
         {root + "/scratch", true, ignored},
         {root + "/profile/Default/Cookies", false, ignored},
-        {base + "/scratchpad/x", false, ignored},
-        {base + "/scratchpad2/x", false, counted(base + "/scratchpad2/x")},
+        {plain + "/scratchpad/x", false, ignored},
+        {plain + "/scratchpad2/x", false, counted(plain + "/scratchpad2/x")},
+        {plain + "/x/build/y", false, ignored},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(filter.decision(c.path, c.isDirectory), c.expected) << c.path << (c.isDirectory ? " (dir)" : "");

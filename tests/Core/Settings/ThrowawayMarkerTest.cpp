@@ -1,7 +1,6 @@
 #include "Core/Settings/ThrowawayMarker.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "Support/TemporaryDirectory.hpp"
 
@@ -34,13 +33,12 @@ TEST(ThrowawayMarkerTest, MarksNewOrEmptyFoldersAndAsksAboutOthers) {
     EXPECT_EQ(asked, 0);
 }
 
-TEST(ThrowawayMarkerTest, UnwritableFolderStaysUnmarked) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
+TEST(ThrowawayMarkerTest, FolderThatCannotBeMadeStaysUnmarked) {
     TemporaryDirectory root;
-    std::filesystem::create_directories(root / "locked");
-    std::filesystem::permissions(root / "locked", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    EXPECT_FALSE(ThrowawayMarker::markContainer(root / "locked", [](const std::string&) { return true; }));
-    std::filesystem::permissions(root / "locked", std::filesystem::perms::owner_all);
+    testing::writeFile(root / "occupied", "");  // a file where the folder should be
+    EXPECT_FALSE(ThrowawayMarker::markContainer(root / "occupied", [](const std::string&) { return true; }));
+    EXPECT_FALSE(ThrowawayMarker::markContainer(root / "occupied" / "below", [](const std::string&) { return true; }));
+    EXPECT_EQ(testing::readFile(root / "occupied"), "");
 }
 
 }  // namespace

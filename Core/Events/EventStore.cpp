@@ -1,0 +1,419 @@
+#include "Core/Events/EventStore.hpp"
+
+#include <algorithm>
+#include <set>
+#include <stdexcept>
+
+#include "Core/Calendar/OpenSpan.hpp"
+#include "Core/Events/CollectorStateKeys.hpp"
+#include "Core/Events/CollectorStateStore.hpp"
+#include "Core/Events/ContextInterval.hpp"
+#include "Core/Events/EventSource.hpp"
+#include "Core/Events/FilePayload.hpp"
+#include "Core/Events/PromptPayload.hpp"
+#include "Core/Events/SessionPayload.hpp"
+#include "Core/Events/Trim.hpp"
+#include "Core/Events/WindowKey.hpp"
+#include "Core/Events/WindowPayload.hpp"
+#include "Core/Settings/Defaults.hpp"
+
+namespace morrowlake {
+
+namespace {
+
+constexpr const char* insertSQL =
+    "INSERT INTO events (ts, kind, source, \"key\", payload, last_ts, samples)\nVALUES (?, ?, ?, ?, ?, ?, ?)";
+
+Instant instantAt(int64_t seconds) { return Instant(std::chrono::seconds(seconds)); }
+
+// Day keys of many rows in a row: rows of one day share one calendar lookup.
+class DayKeyCache {
+public:
+    explicit DayKeyCache(const Calendar& calendar) : calendar_(calendar) {}
+
+    const std::string& key(int64_t ts) {
+        if (ts >= start_ && ts < end_) return key_;
+        key_ = LocalDay::dayKey(instantAt(ts), calendar_);
+        LocalDay::Range range = LocalDay::range(instantAt(ts), calendar_);
+        if (ts >= range.start && ts < range.end) {
+            start_ = range.start;
+            end_ = range.end;
+        } else {
+            start_ = 1;
+            end_ = 0;
+        }
+        return key_;
+    }
+
+private:
+    const Calendar& calendar_;
+    int64_t start_ = 1;
+    int64_t end_ = 0;
+    std::string key_;
+};
+
+std::vector<Event> fetchEvents(Connection& db, std::string_view sql, const DatabaseArguments& arguments) {
+    std::vector<Event> events;
+    db.forEach(sql, arguments, [&](const Row& row) { events.push_back(Event::fromRow(row)); });
+    return events;
+}
+
+std::optional<int64_t> readHeartbeat(Connection& db) {
+    std::optional<std::string> text =
+        db.value<std::string>(CollectorStateStore::selectSQL, {CollectorStateKeys::sessionHeartbeat});
+    if (!text) return std::nullopt;
+    return CollectorStateStore::parseInteger(*text);
+}
+
+}  // namespace
+
+EventStore::EventStore(std::shared_ptr<Database> database, std::shared_ptr<const Clock> clock, Calendar calendar)
+    : database_(std::move(database)), clock_(std::move(clock)), calendar_(std::move(calendar)) {}
+
+int64_t EventStore::unix(std::optional<Instant> at) const { return unixSeconds(at ? *at : clock_->now()); }
+
+std::optional<LocalDay::Range> EventStore::dayRange(std::string_view dayKey) const {
+    std::optional<LocalDay::Range> range = LocalDay::range(dayKey, calendar_);
+    // The lenient parse rolls "2024-02-30" over into March: only a real date's key counts.
+    if (!range || LocalDay::dayKey(instantAt(range->start), calendar_) != dayKey) return std::nullopt;
+    return range;
+}
+
+// MARK: writers
+
+std::optional<int64_t> EventStore::recordSession(SessionMarker marker, std::string_view reason,
+                                                 std::optional<Instant> at) {
+    const int64_t t = unix(at);
+    Event event{std::nullopt, t, EventKind::session, EventSource::session, std::string(marker.rawValue()),
+                Trim::payloadJSON(SessionPayload{std::string(reason)}), t, 1};
+    return insert(event);
+}
+
+WindowWriteResult EventStore::recordWindowSample(std::string_view app, std::string_view bundleID,
+                                                 std::string_view title, const std::optional<std::string>& document,
+                                                 const std::optional<std::string>& url,
+                                                 std::optional<HiddenReason> hidden, bool startsNewEvent,
+                                                 std::optional<Instant> at) {
+    const int64_t now = unix(at);
+    const std::string cutTitle = Trim::title(title);
+    const std::string key = WindowKey::make(bundleID, cutTitle);
+    const WindowPayload payload(std::string(app), cutTitle, document, url, hidden);
+    const std::string payloadText = Trim::payloadJSON(payload);
+
+    return database_->write([&](Connection& db) -> WindowWriteResult {
+        std::optional<Row> newest = db.row(
+            "SELECT id, \"key\", samples, ts, last_ts, payload FROM events\nWHERE kind = 'window'\n"
+            "ORDER BY ts DESC, id DESC\nLIMIT 1");
+        auto extends = [&]() -> bool {
+            if (startsNewEvent || !newest) return false;
+            if (newest->optional<std::string>(1) != key) return false;
+            Event stored;
+            stored.payload = newest->optional<std::string>(5);
+            if (stored.decodePayload<WindowPayload>() != payload) return false;
+            std::optional<int64_t> ts = newest->optional<int64_t>(3);
+            if (!ts || now < *ts) return false;
+            // Never merge backwards: a sample before the row's last one would shorten it.
+            const int64_t last = newest->optional<int64_t>(4).value_or(*ts);
+            if (now < last || now - last > static_cast<int64_t>(Defaults::windowCollapseMaxGapSeconds)) return false;
+            return LocalDay::dayKey(instantAt(now), calendar_) == LocalDay::dayKey(instantAt(*ts), calendar_);
+        };
+        if (extends()) {
+            const int64_t id = newest->get<int64_t>(0);
+            const int64_t samples = newest->optional<int64_t>(2).value_or(1) + 1;
+            db.execute("UPDATE events SET last_ts = ?, samples = ? WHERE id = ?", {now, samples, id});
+            return WindowWriteResult{id, true, samples};
+        }
+        std::optional<int64_t> id = db.insert(
+            "INSERT INTO events (ts, kind, source, \"key\", payload, last_ts, samples)\n"
+            "VALUES (?, 'window', ?, ?, ?, ?, 1)",
+            {now, bundleID, key, payloadText, now});
+        return WindowWriteResult{id, false, id ? 1 : 0};
+    });
+}
+
+std::optional<int64_t> EventStore::recordFileBucket(std::string_view root, std::string_view relativeDir,
+                                                    Instant bucketStart, int64_t count, bool noisy) {
+    const int64_t bucketTs = unixSeconds(bucketStart);
+    const std::string fresh = Trim::payloadJSON(FilePayload{std::string(root), noisy});
+    const std::string noisyText = Trim::payloadJSON(FilePayload{std::string(root), true});
+
+    return database_->write([&](Connection& db) -> std::optional<int64_t> {
+        std::optional<Row> found = db.row(
+            "SELECT id, samples, payload FROM events\nWHERE kind = 'file' AND \"key\" = ? AND ts = ?\n"
+            "  AND COALESCE(json_extract(payload, '$.root'), '') = ?\nLIMIT 1",
+            {relativeDir, bucketTs, root});
+        if (found) {
+            const int64_t id = found->get<int64_t>(0);
+            const std::string stored = found->optional<std::string>(2).value_or("");
+            const bool staysNoisy = noisy || stored.find("\"noisy\":true") != std::string::npos;
+            db.execute("UPDATE events SET samples = ?, last_ts = ?, payload = ? WHERE id = ?",
+                       {count + found->optional<int64_t>(1).value_or(0), bucketTs, staysNoisy ? noisyText : fresh,
+                        id});
+            return id;
+        }
+        return db.insert(
+            "INSERT INTO events (ts, kind, source, \"key\", payload, last_ts, samples)\n"
+            "VALUES (?, 'file', ?, ?, ?, ?, ?)",
+            {bucketTs, EventSource::fsevents, relativeDir, fresh, bucketTs, count});
+    });
+}
+
+std::optional<int64_t> EventStore::recordPrompt(std::string_view source, const std::optional<std::string>& cwd,
+                                                const std::optional<std::string>& sessionID, Instant at) {
+    const int64_t t = unixSeconds(at);
+    Event event{std::nullopt, t, EventKind::prompt, std::string(source), cwd,
+                Trim::payloadJSON(PromptPayload{sessionID}), t, 1};
+    return insert(event);
+}
+
+std::optional<int64_t> EventStore::insert(const Event& event) {
+    const DatabaseArguments arguments = event.insertArguments();
+    return database_->write([&](Connection& db) { return db.insert(insertSQL, arguments); });
+}
+
+std::optional<int64_t> EventStore::recordContextInterval(EventKind kind, std::string_view source,
+                                                         std::string_view key, std::string_view payload,
+                                                         const std::optional<std::string>& splitPayload,
+                                                         int64_t start, int64_t lastSeen,
+                                                         std::optional<int64_t> continuing) {
+    const ContextInterval interval{kind,       std::string(source), std::string(key), std::string(payload),
+                                   splitPayload, start,             lastSeen,         continuing};
+    const Calendar calendar = calendar_;
+    return database_->write([&](Connection& db) { return interval.write(db, calendar); });
+}
+
+// MARK: readers
+
+std::vector<Event> EventStore::eventsBetween(int64_t start, int64_t end) {
+    const std::string sql =
+        "SELECT * FROM events WHERE " + EventKind::supportedSQL() + " AND ts >= ? AND ts < ? ORDER BY ts ASC, id ASC";
+    return database_->read([&](Connection& db) { return fetchEvents(db, sql, {start, end}); });
+}
+
+std::vector<Event> EventStore::events(std::string_view dayKey) {
+    std::optional<LocalDay::Range> range = dayRange(dayKey);
+    if (!range) return {};
+    return eventsBetween(range->start, range->end);
+}
+
+std::vector<Event> EventStore::events(std::string_view dayKey, EventKind kind) {
+    std::optional<LocalDay::Range> range = dayRange(dayKey);
+    if (!range) return {};
+    return database_->read([&](Connection& db) {
+        return fetchEvents(db, "SELECT * FROM events WHERE kind = ? AND ts >= ? AND ts < ? ORDER BY ts ASC, id ASC",
+                           {kind.rawValue(), range->start, range->end});
+    });
+}
+
+std::vector<Event> EventStore::events(std::string_view firstDayKey, std::string_view lastDayKey) {
+    std::optional<LocalDay::Range> first = dayRange(firstDayKey), last = dayRange(lastDayKey);
+    if (!first || !last || first->start >= last->end) return {};
+    return eventsBetween(first->start, last->end);
+}
+
+std::vector<Event> EventStore::lastEvents(int64_t limit) {
+    const std::string sql =
+        "SELECT * FROM events WHERE " + EventKind::supportedSQL() + " ORDER BY ts DESC, id DESC LIMIT ?";
+    return database_->read([&](Connection& db) { return fetchEvents(db, sql, {limit}); });
+}
+
+int64_t EventStore::count() {
+    const std::string sql = "SELECT COUNT(*) FROM events WHERE " + EventKind::supportedSQL();
+    return database_->read([&](Connection& db) { return db.value<int64_t>(sql).value_or(0); });
+}
+
+std::optional<int64_t> EventStore::maxTs(std::string_view dayKey) {
+    std::optional<LocalDay::Range> range = dayRange(dayKey);
+    if (!range) return std::nullopt;
+    const std::string sql =
+        "SELECT MAX(COALESCE(last_ts, ts)) FROM events\nWHERE ts >= ? AND ts < ? AND " + EventKind::activitySQL();
+    return database_->read([&](Connection& db) { return db.value<int64_t>(sql, {range->start, range->end}); });
+}
+
+std::optional<Instant> EventStore::firstEventDate() {
+    const std::string sql = "SELECT MIN(ts) FROM events WHERE " + EventKind::supportedSQL();
+    std::optional<int64_t> first = database_->read([&](Connection& db) { return db.value<int64_t>(sql); });
+    if (!first) return std::nullopt;
+    return instantAt(*first);
+}
+
+std::map<std::string, int64_t> EventStore::maxTsByDay() {
+    const std::string sql = "SELECT ts, COALESCE(last_ts, ts) AS m FROM events WHERE " + EventKind::activitySQL();
+    return database_->read([&](Connection& db) {
+        std::map<std::string, int64_t> result;
+        DayKeyCache days(calendar_);
+        db.forEach(sql, {}, [&](const Row& row) {
+            const int64_t ts = row.get<int64_t>(0);
+            const int64_t m = row.optional<int64_t>(1).value_or(ts);
+            int64_t& value = result.try_emplace(days.key(ts), 0).first->second;
+            value = std::max({value, ts, m});
+        });
+        return result;
+    });
+}
+
+std::map<std::string, DayFingerprint> EventStore::fingerprintsByDay(std::string_view filter) {
+    if (filter != EventKind::activitySQL() && filter != EventKind::supportedSQL() &&
+        filter != EventKind::archivedContextSQL()) {
+        throw std::invalid_argument("fingerprintsByDay takes only an EventKind filter");
+    }
+    const std::string sql =
+        "SELECT ts, last_ts, samples,\n"
+        "       CASE WHEN kind = 'window'\n"
+        "             AND COALESCE(json_extract(payload, '$.hidden'), '') <> ''\n"
+        "            THEN 1 ELSE 0 END AS hidden\n"
+        "FROM events\n"
+        "WHERE " + std::string(filter);
+    return database_->read([&](Connection& db) {
+        std::map<std::string, DayFingerprint> result;
+        DayKeyCache days(calendar_);
+        Cursor cursor = db.cursor(sql);
+        while (std::optional<Row> row = cursor.next()) {
+            const int64_t ts = row->get<int64_t>(0);
+            DayFingerprint& print = result[days.key(ts)];
+            print.events += 1;
+            const std::optional<int64_t> last = row->optional<int64_t>(1);
+            print.maxTs = std::max(print.maxTs, last && *last > ts ? *last : ts);
+            const std::optional<int64_t> samples = row->optional<int64_t>(2);
+            if (samples && *samples >= 0) print.samples += *samples;
+            const std::optional<int64_t> hidden = row->optional<int64_t>(3);
+            if (hidden && *hidden != 0) print.hidden += 1;
+        }
+        return result;
+    });
+}
+
+std::vector<std::string> EventStore::dayKeys(const std::string* filter) {
+    std::string sql = "SELECT DISTINCT ts FROM events";
+    if (filter) sql += " WHERE " + *filter;
+    sql += " ORDER BY ts ASC";
+    return database_->read([&](Connection& db) {
+        std::set<std::string> keys;
+        DayKeyCache days(calendar_);
+        db.forEach(sql, {}, [&](const Row& row) { keys.insert(days.key(row.get<int64_t>(0))); });
+        return std::vector<std::string>(keys.begin(), keys.end());
+    });
+}
+
+std::vector<std::string> EventStore::dayKeysWithEvents() { return dayKeys(&EventKind::activitySQL()); }
+
+std::vector<std::string> EventStore::dayKeysWithAnyEvents() { return dayKeys(nullptr); }
+
+std::optional<int64_t> EventStore::sessionHeartbeat() {
+    return database_->read([](Connection& db) { return readHeartbeat(db); });
+}
+
+std::vector<EventStore::SessionRow> EventStore::sessionRows(Connection& db, int64_t from, int64_t to) {
+    std::vector<SessionRow> rows;
+    db.forEach("SELECT ts, \"key\" FROM events\nWHERE kind = 'session' AND ts >= ? AND ts < ?\nORDER BY ts ASC, id ASC",
+               {from, to}, [&](const Row& row) {
+                   rows.push_back(SessionRow{row.get<int64_t>(0), row.optional<std::string>(1).value_or("")});
+               });
+    return rows;
+}
+
+std::optional<std::vector<EventStore::Span>> EventStore::activeSpans(std::string_view dayKey) {
+    std::optional<LocalDay::Range> range = dayRange(dayKey);
+    if (!range) return std::nullopt;
+    std::vector<SessionRow> rows;
+    std::optional<int64_t> heartbeat;
+    database_->read([&](Connection& db) {
+        rows = sessionRows(db, range->start, range->end);
+        heartbeat = readHeartbeat(db);
+    });
+    const int64_t now = unix(std::nullopt);
+    const int64_t clampedNow = std::min(std::max(now, range->start), range->end);
+
+    std::vector<Span> spans;
+    bool isOpen = false;
+    int64_t open = 0;
+    for (const SessionRow& row : rows) {
+        std::optional<SessionMarker> marker = SessionMarker::fromRawValue(row.key);
+        if (!marker) continue;
+        if (*marker == SessionMarker::activeEnd) {
+            // Nothing open: a stretch from before midnight, or a second end in a row.
+            spans.push_back(Span{isOpen ? open : range->start, row.ts});
+            isOpen = false;
+        } else {
+            if (isOpen) spans.push_back(Span{open, OpenSpan::end(open, heartbeat, now, clampedNow, row.ts)});
+            isOpen = true;
+            open = row.ts;
+        }
+    }
+    if (isOpen) spans.push_back(Span{open, OpenSpan::end(open, heartbeat, now, clampedNow, std::nullopt)});
+    return spans;
+}
+
+int64_t EventStore::activeMinutes(std::string_view dayKey) {
+    std::optional<std::vector<Span>> spans = activeSpans(dayKey);
+    if (!spans) return 0;
+    int64_t seconds = 0;
+    for (const Span& span : *spans) seconds += std::max<int64_t>(0, span.end - span.start);
+    return seconds / 60;
+}
+
+std::map<int, int64_t> EventStore::activeSecondsByHour(std::string_view dayKey) {
+    std::map<int, int64_t> hours;
+    std::optional<std::vector<Span>> spans = activeSpans(dayKey);
+    if (!spans) return hours;
+    for (const Span& span : *spans) {
+        for (int64_t t = span.start; t < span.end;) {
+            // Chunks end at whole multiples of 3600 s since 1970 (remainder with the sign of t).
+            const int64_t chunkEnd = std::min(t - (t % 3600) + 3600, span.end);
+            hours[calendar_.components(instantAt(t)).hour] += chunkEnd - t;
+            t = chunkEnd;
+        }
+    }
+    return hours;
+}
+
+std::vector<EventStore::DanglingStart> EventStore::danglingSessionStarts() {
+    return database_->read([](Connection& db) {
+        std::vector<DanglingStart> result;
+        std::optional<int64_t> open;
+        db.forEach("SELECT ts, \"key\" FROM events\nWHERE kind = 'session'\nORDER BY ts ASC, id ASC", {},
+                   [&](const Row& row) {
+                       const int64_t ts = row.get<int64_t>(0);
+                       std::optional<SessionMarker> marker =
+                           SessionMarker::fromRawValue(row.optional<std::string>(1).value_or(""));
+                       if (!marker) return;
+                       if (*marker == SessionMarker::activeStart) {
+                           if (open) result.push_back(DanglingStart{*open, ts});
+                           open = ts;
+                       } else {
+                           open.reset();
+                       }
+                   });
+        if (open) result.push_back(DanglingStart{*open, std::nullopt});
+        return result;
+    });
+}
+
+// MARK: deletes
+
+int64_t EventStore::deleteEvents(int64_t before) {
+    return database_->write([&](Connection& db) {
+        db.execute("DELETE FROM events WHERE ts < ?", {before});
+        return db.changes();
+    });
+}
+
+int64_t EventStore::deletePrompts(std::string_view source, int64_t from) {
+    return database_->write([&](Connection& db) {
+        db.execute("DELETE FROM events WHERE kind = 'prompt' AND source = ? AND ts >= ?", {source, from});
+        return db.changes();
+    });
+}
+
+int64_t EventStore::deleteEvents(std::string_view onDay) {
+    std::optional<LocalDay::Range> range = dayRange(onDay);
+    if (!range) return 0;
+    return database_->write([&](Connection& db) { return deleteEvents(db, range->start, range->end); });
+}
+
+int64_t EventStore::deleteEvents(Connection& db, int64_t from, int64_t to) {
+    db.execute("DELETE FROM events WHERE ts >= ? AND ts < ?", {from, to});
+    return db.changes();
+}
+
+}  // namespace morrowlake
