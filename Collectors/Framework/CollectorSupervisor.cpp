@@ -126,14 +126,16 @@ asio::awaitable<void> CollectorSupervisor::persist(CollectorStatus status, Colle
     auto state = state_;
     std::string key = CollectorStateKeys::collectorStatus(kind.rawValue());
     std::string json = status.jsonText();
-    bool written = co_await blocking([state, key, json]() {
+    // Lambdas are named before a co_await: g++ 12 destroys a lambda temporary there twice.
+    auto write = [state, key, json]() {
         try {
             state->set(json, key);
             return true;
         } catch (...) {
             return false;
         }
-    });
+    };
+    bool written = co_await blocking(std::move(write));
     if (!written) log_.error("Could not persist status for %{public}s", {kind.rawValue()});
 }
 
@@ -142,7 +144,7 @@ asio::awaitable<CollectorSupervisor::Statuses> CollectorSupervisor::persistedSta
         Statuses result;
         if (!self->state_) co_return result;
         auto state = self->state_;
-        auto stored = co_await self->blocking([state]() {
+        auto read = [state]() {
             std::vector<std::pair<CollectorKind, std::optional<std::string>>> rows;
             for (CollectorKind kind : CollectorKind::allCases()) {
                 try {
@@ -152,7 +154,8 @@ asio::awaitable<CollectorSupervisor::Statuses> CollectorSupervisor::persistedSta
                 }
             }
             return rows;
-        });
+        };
+        auto stored = co_await self->blocking(std::move(read));
         for (auto& [kind, text] : stored) {
             if (!text) continue;
             if (auto status = CollectorStatus::fromJSON(*text)) result.insert_or_assign(kind, std::move(*status));

@@ -68,24 +68,19 @@ public:
     template <typename Handler>
     void take(Handler&& handler) {
         std::optional<T> ready;
-        bool done = false;
         {
             std::lock_guard lock(mutex_);
             if (!buffer_.empty()) {
                 ready = std::move(buffer_.front());
                 buffer_.pop_front();
-            } else if (finished_ || terminated_) {
-                done = true;
-            } else {
+            } else if (!finished_ && !terminated_) {
                 waiter_ = std::make_unique<WaiterFor<std::decay_t<Handler>>>(std::forward<Handler>(handler));
                 return;
             }
         }
-        (void)done;
         WaiterFor<std::decay_t<Handler>>(std::forward<Handler>(handler)).complete(std::move(ready));
     }
 
-private:
     struct Waiter {
         virtual ~Waiter() = default;
         virtual void complete(std::optional<T> value) = 0;
@@ -102,6 +97,7 @@ private:
         Handler handler;
     };
 
+private:
     void end(bool byConsumer) {
         std::unique_ptr<Waiter> waiter;
         std::function<void()> action;
@@ -196,12 +192,15 @@ public:
     }
     ~LatestStream() { reset(); }
 
-    // The next element; none once the stream has ended.
+    // The next element; none once the stream has ended. (Not a coroutine: g++ 12 destroys a
+    // lambda temporary inside a co_await expression twice.)
     asio::awaitable<std::optional<T>> next() {
-        if (!core_) co_return std::nullopt;
-        auto core = core_;
-        co_return co_await asio::async_initiate<decltype(asio::use_awaitable), void(std::optional<T>)>(
-            [core](auto handler) { core->take(std::move(handler)); }, asio::use_awaitable);
+        auto initiation = [core = core_](auto handler) {
+            if (core) core->take(std::move(handler));
+            else typename detail::StreamCore<T>::template WaiterFor<decltype(handler)>(std::move(handler)).complete(std::nullopt);
+        };
+        return asio::async_initiate<decltype(asio::use_awaitable), void(std::optional<T>)>(std::move(initiation),
+                                                                                          asio::use_awaitable);
     }
 
     // Runs once when the stream ends for either side; at once if it already has.

@@ -64,7 +64,10 @@ AttributesPtr attributes(const std::string& service, const std::string& account)
 
 Status connect(ServicePtr& out) {
     GError* error = nullptr;
-    SecretService* service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
+    // A connection of its own each time: the shared one caches items' lock state, which goes
+    // stale when the keyring is locked behind our back.
+    SecretService* service =
+        secret_service_open_sync(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
     if (error != nullptr) {
         if (service != nullptr) g_object_unref(service);
         return failure(error);

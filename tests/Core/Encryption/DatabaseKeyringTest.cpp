@@ -68,7 +68,9 @@ TEST_F(DatabaseKeyringTest, AFileNoKeyOpensIsSetAsideWithItsCompanions) {
         const DatabaseKey other = DatabaseKey::random();
         MemoryDatabaseKeyStore store = storedKey ? MemoryDatabaseKeyStore(other) : MemoryDatabaseKeyStore();
         auto prepared = DatabaseKeyring::prepare(file, store, now);
-        if (storedKey) EXPECT_EQ(prepared.key, other);
+        if (storedKey) {
+            EXPECT_EQ(prepared.key, other);
+        }
         EXPECT_NE(prepared.key, original);
         EXPECT_EQ(store.load(), prepared.key);
 

@@ -195,6 +195,7 @@ TEST(KeychainStoreTest, PrivateSecretServiceRoundTripAndNoPromptWhenLocked) {
     testing::ScopedEnvironment bus("DBUS_SESSION_BUS_ADDRESS", address.c_str());
     output("printf morrowlake | gnome-keyring-daemon --unlock --components=secrets 2>/dev/null");
 
+    // In a child: libsecret's bus connection ends the process that holds it when the bus goes away.
     EXPECT_EXIT(std::exit(exercisePrivateKeyring()), ::testing::ExitedWithCode(0), "");
     ::kill(busPid, SIGTERM);  // the keyring daemon leaves with its bus
 }

@@ -1,0 +1,119 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Core/Calendar/Calendar.hpp"
+#include "Core/Changes/ChangeFlags.hpp"
+#include "Core/Changes/ChangeFlush.hpp"
+#include "Core/Changes/ChangeRow.hpp"
+#include "Core/Database/Database.hpp"
+#include "Core/Days/DayFingerprint.hpp"
+
+namespace morrowlake {
+
+// The one writer of table `changes`, and the readers most consumers use. Holds only the
+// database and the calendar; every call reads the table afresh. Every operation blocks and
+// throws the database's errors unchanged.
+//
+// Path prefixes are compared byte for byte (file systems here are case-sensitive) and as
+// whole components: a folder's prefix is the folder followed by "/".
+class ChangeStore {
+public:
+    // A part of the table a page may reach: a whole root, or a path and everything below it.
+    struct Scope {
+        std::string root;
+        std::string relative;  // empty: the whole root
+        friend bool operator==(const Scope&, const Scope&) = default;
+    };
+    // Keyset position of the last row of the previous page.
+    struct PageAfter {
+        int64_t ts = 0;
+        int64_t id = 0;
+        friend bool operator==(const PageAfter&, const PageAfter&) = default;
+    };
+
+    static constexpr const char* upsertSQL =
+        "INSERT INTO changes (bucket_ts, root, path, is_dir, here, away, agent, flags)\n"
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?)\n"
+        "ON CONFLICT(bucket_ts, root, path) DO UPDATE SET\n"
+        "  here = here + excluded.here,\n"
+        "  away = away + excluded.away,\n"
+        "  agent = agent + excluded.agent,\n"
+        "  is_dir = MAX(is_dir, excluded.is_dir),\n"
+        "  flags = flags | excluded.flags";
+
+    ChangeStore(std::shared_ptr<Database> database, Calendar calendar);
+
+    // Writes. The commit runs the collapse orders, then the row upserts, then the
+    // checkpoints, in one transaction; an empty flush does not touch the database.
+    void commit(const ChangeFlush& flush);
+    // The new row's id; none when an existing row was updated or the cleared-history
+    // trigger dropped the row.
+    std::optional<int64_t> record(std::string_view root, std::string_view path, int64_t bucketTs, bool isDir,
+                                  int64_t here, int64_t away, int64_t agent, ChangeFlags flags);
+    void record(const std::vector<ChangeRow>& rows);
+
+    // Folds. The static forms run inside the caller's write transaction; each returns the
+    // number of rows folded.
+    static int64_t collapseDirectory(Connection& db, std::string_view root, std::string_view directory,
+                                     int64_t bucketTs);
+    static int64_t collapseSubtree(Connection& db, std::string_view root, std::string_view directory,
+                                   int64_t bucketTs, ChangeFlags flags);
+    int64_t collapseDirectory(std::string_view root, std::string_view directory, int64_t bucketTs);
+    int64_t collapseSubtree(std::string_view root, std::string_view directory, int64_t bucketTs, ChangeFlags flags);
+    // File rows of the bucket directly inside the directory.
+    int64_t fileCount(std::string_view root, std::string_view directory, int64_t bucketTs);
+
+    // Reads. Unparsable day keys give empty results without a query.
+    std::vector<ChangeRow> changes(int64_t from, int64_t to);
+    std::vector<ChangeRow> changes(std::string_view dayKey);
+    std::vector<ChangeRow> changes(std::string_view fromDay, std::string_view toDay);
+    int64_t count();
+    std::optional<int64_t> earliestBucket();
+    // Streams the table; one small record per local day.
+    std::map<std::string, DayFingerprint> fingerprintsByDay();
+    std::vector<std::string> dayKeysWithChanges();
+    // Every directory row's absolute path and one file row per stored folder; no order.
+    std::vector<std::string> absolutePaths();
+    std::vector<std::string> roots();
+    // Rows with from <= bucket_ts < to, inside the scopes when given (an empty list gives
+    // nothing), after the position when given, ordered by (bucket_ts, id); at least one row
+    // is asked for.
+    std::vector<ChangeRow> page(int64_t from, int64_t to, const std::optional<std::vector<Scope>>& scopes,
+                                std::optional<PageAfter> after, int64_t limit);
+
+    // Deletes; each gives the number of rows deleted.
+    int64_t deleteChangesForRoot(std::string_view root);
+    int64_t deleteChanges(std::string_view onDay);
+    int64_t deleteChanges(int64_t before);
+    // Inside the caller's write transaction.
+    static int64_t deleteChanges(Connection& db, int64_t from, int64_t to);
+    // Roots equal to or below a target go entirely; targets below a root delete that path and
+    // its subtree. One transaction per delete statement.
+    int64_t deleteChangesUnderAbsolutePaths(const std::vector<std::string>& paths);
+    // Rows of buckets at or after `since` whose absolute path is a target or lies below one;
+    // gives the number of rows matched.
+    int64_t deleteChangesUnderPaths(const std::vector<std::string>& paths, int64_t since);
+
+    // "\", "%" and "_" escaped, then "%": a LIKE pattern matching everything below `prefix`.
+    static std::string subtreePattern(std::string_view prefix);
+
+    const Calendar& calendar() const { return calendar_; }
+    const std::shared_ptr<Database>& database() const { return database_; }
+
+private:
+    static void upsert(Connection& db, int64_t bucketTs, std::string_view root, std::string_view path, bool isDir,
+                       int64_t here, int64_t away, int64_t agent, ChangeFlags flags);
+    std::optional<std::string> dayKeyOf(int64_t bucketTs) const;
+
+    std::shared_ptr<Database> database_;
+    Calendar calendar_;
+};
+
+}  // namespace morrowlake
