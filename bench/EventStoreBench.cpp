@@ -37,8 +37,11 @@ public:
 };
 
 struct Store {
+    explicit Store(bool inMemory = false)
+        : database(inMemory ? Database::openInMemory()
+                            : Database::open(folder.path / "morrowlake.sqlite", DatabaseKey::random())) {}
     Folder folder;
-    std::shared_ptr<Database> database = Database::open(folder.path / "morrowlake.sqlite", DatabaseKey::random());
+    std::shared_ptr<Database> database;
     EventStore store{database, std::make_shared<FixedClock>(Instant(std::chrono::seconds(firstTs + 60 * 86400))),
                      Calendar::inTimeZone("Europe/Berlin")};
 };
@@ -67,11 +70,13 @@ int64_t windowRows(Database& database) {
     });
 }
 
+// range(0): 0 for the encrypted file (one commit per sample), 1 in memory (the
+// store's own cost without the commit's disk work).
 void BM_RecordWindowSample(benchmark::State& state) {
     int64_t samples = 0, rows = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto fresh = std::make_unique<Store>();
+        auto fresh = std::make_unique<Store>(state.range(0) == 1);
         state.ResumeTiming();
         samples += writeSamples(fresh->store, sampleCount, 20);
         state.PauseTiming();
@@ -82,7 +87,7 @@ void BM_RecordWindowSample(benchmark::State& state) {
     state.counters["samples_per_second"] = benchmark::Counter(static_cast<double>(samples), benchmark::Counter::kIsRate);
     state.counters["rows_written"] = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_RecordWindowSample)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RecordWindowSample)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // 45 days of window rows (samples 39 s apart), plus a session pair per day.
 Store& fortyFiveDays() {

@@ -101,16 +101,13 @@ public:
     // gives the number of rows matched.
     int64_t deleteChangesUnderPaths(const std::vector<std::string>& paths, int64_t since);
 
-    // "\", "%" and "_" escaped, then "%": a LIKE pattern matching everything below `prefix`.
-    static std::string subtreePattern(std::string_view prefix);
-
     const Calendar& calendar() const { return calendar_; }
     const std::shared_ptr<Database>& database() const { return database_; }
 
 private:
     static void upsert(Connection& db, int64_t bucketTs, std::string_view root, std::string_view path, bool isDir,
                        int64_t here, int64_t away, int64_t agent, ChangeFlags flags);
-    std::optional<std::string> dayKeyOf(int64_t bucketTs) const;
+    std::string dayKeyOf(int64_t bucketTs) const;
 
     std::shared_ptr<Database> database_;
     Calendar calendar_;

@@ -20,7 +20,7 @@ bool isBlank(std::string_view text) {
 Connection::Connection(sqlite3* connection) : connection_(connection) {}
 
 Connection::~Connection() {
-    for (auto& [sql, statement] : cache_) sqlite3_finalize(statement);
+    for (auto& [sql, cached] : cache_) sqlite3_finalize(cached.statement);
     sqlite3_close_v2(connection_);
 }
 
@@ -84,8 +84,8 @@ void Connection::recordWrite(int64_t changes, int64_t rowID) {
 Statement Connection::prepare(std::string_view sql) {
     std::string key(sql);
     auto found = cache_.find(key);
-    if (found != cache_.end() && !sqlite3_stmt_busy(found->second)) {
-        return Statement(*this, found->second, true);
+    if (found != cache_.end() && !found->second.inUse) {
+        return Statement(*this, found->second.statement, &found->second.inUse);
     }
     sqlite3_stmt* statement = nullptr;
     const char* tail = nullptr;
@@ -107,10 +107,22 @@ Statement Connection::prepare(std::string_view sql) {
         }
     }
     if (cache) {
-        cache_.emplace(std::move(key), statement);
-        return Statement(*this, statement, true);
+        if (cache_.size() >= maximumCachedStatements) dropIdleCachedStatements();
+        auto [entry, inserted] = cache_.emplace(std::move(key), CachedStatement{statement, false});
+        return Statement(*this, statement, &entry->second.inUse);
     }
-    return Statement(*this, statement, false);
+    return Statement(*this, statement, nullptr);
+}
+
+void Connection::dropIdleCachedStatements() {
+    for (auto it = cache_.begin(); it != cache_.end();) {
+        if (it->second.inUse) {
+            ++it;
+        } else {
+            sqlite3_finalize(it->second.statement);
+            it = cache_.erase(it);
+        }
+    }
 }
 
 void Connection::execute(std::string_view sql, const DatabaseArguments& arguments) {

@@ -77,12 +77,20 @@ private:
     friend class Statement;
     explicit Connection(sqlite3* connection);
 
+    // Texts built with values in them would otherwise grow the cache without end.
+    static constexpr size_t maximumCachedStatements = 128;
+
     Statement prepare(std::string_view sql);
+    void dropIdleCachedStatements();
     void recordWrite(int64_t changes, int64_t rowID);
     [[noreturn]] void fail(int resultCode, std::string_view sql) const;
 
     sqlite3* connection_;
-    std::unordered_map<std::string, sqlite3_stmt*> cache_;
+    struct CachedStatement {
+        sqlite3_stmt* statement;
+        bool inUse;  // checked out by a Statement (a cursor may hold it before its first step)
+    };
+    std::unordered_map<std::string, CachedStatement> cache_;
     int64_t lastChanges_ = 0;
     std::optional<int64_t> lastInsertRowID_;
 };

@@ -7,13 +7,15 @@
 
 namespace morrowlake {
 
-Statement::Statement(Connection& connection, sqlite3_stmt* statement, bool cached)
-    : connection_(&connection), statement_(statement), cached_(cached), isWrite_(!sqlite3_stmt_readonly(statement)) {}
+Statement::Statement(Connection& connection, sqlite3_stmt* statement, bool* inUse)
+    : connection_(&connection), statement_(statement), inUse_(inUse), isWrite_(!sqlite3_stmt_readonly(statement)) {
+    if (inUse_) *inUse_ = true;
+}
 
 Statement::Statement(Statement&& other) noexcept
     : connection_(other.connection_),
       statement_(other.statement_),
-      cached_(other.cached_),
+      inUse_(other.inUse_),
       started_(other.started_),
       isWrite_(other.isWrite_),
       totalChangesBefore_(other.totalChangesBefore_),
@@ -23,9 +25,10 @@ Statement::Statement(Statement&& other) noexcept
 
 Statement::~Statement() {
     if (!statement_) return;
-    if (cached_) {
+    if (inUse_) {
         sqlite3_reset(statement_);
         sqlite3_clear_bindings(statement_);
+        *inUse_ = false;
     } else {
         sqlite3_finalize(statement_);
     }
@@ -54,7 +57,9 @@ void Statement::bind(const DatabaseArguments& arguments) {
         } else if (auto text = value.textIf()) {
             rc = sqlite3_bind_text64(statement_, i + 1, text->data(), text->size(), SQLITE_STATIC, SQLITE_UTF8);
         } else if (auto blob = value.blobIf()) {
-            rc = sqlite3_bind_blob64(statement_, i + 1, blob->data(), blob->size(), SQLITE_STATIC);
+            // An empty vector may have no buffer, which the engine would bind as NULL.
+            rc = blob->empty() ? sqlite3_bind_zeroblob(statement_, i + 1, 0)
+                               : sqlite3_bind_blob64(statement_, i + 1, blob->data(), blob->size(), SQLITE_STATIC);
         } else {
             rc = sqlite3_bind_null(statement_, i + 1);
         }

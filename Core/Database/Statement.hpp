@@ -17,7 +17,9 @@ class Connection;
 // alone when the cached one is busy). Reset on release; callers use Connection's API.
 class Statement {
 public:
-    Statement(Connection& connection, sqlite3_stmt* statement, bool cached);
+    // `inUse`: the cache's flag for a cached statement, set while this holds it; null when
+    // the statement is this object's alone (finalized on release).
+    Statement(Connection& connection, sqlite3_stmt* statement, bool* inUse);
     ~Statement();
     Statement(Statement&& other) noexcept;
     Statement& operator=(Statement&&) = delete;
@@ -35,7 +37,7 @@ public:
 private:
     Connection* connection_;
     sqlite3_stmt* statement_;
-    bool cached_;
+    bool* inUse_;
     bool started_ = false;
     bool isWrite_ = false;
     int64_t totalChangesBefore_ = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -15,6 +16,8 @@
 #include "Core/Foundation/Clock.hpp"
 
 namespace morrowlake {
+
+struct CaptureExclusions;
 
 // Typed access to the key/value table `collector_state`. Holds nothing but the
 // database, so several stores over one database behave as one. Every operation
@@ -65,6 +68,14 @@ public:
     std::map<std::string, std::string> all();
     // Deletes every key that begins with `prefix`, compared exactly (no wildcards, case kept).
     void remove(std::string_view prefix);
+
+    // Capture exclusions (CollectorStateStoreExclusions.cpp): the all-tools windows followed
+    // by the tool's; a missing or undecodable list is empty.
+    CaptureExclusions captureExclusions(std::string_view tool);
+    // Reads the list under `key`, applies `change`, prunes for `now` and writes it back, all
+    // in one write transaction.
+    void updateCaptureExclusions(std::string_view key, int64_t now,
+                                 const std::function<void(CaptureExclusions&)>& change);
 
     // The integer read-back: an optional single sign, one or more ASCII digits, nothing
     // else, within signed 64 bits.

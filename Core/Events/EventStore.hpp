@@ -21,6 +21,15 @@
 
 namespace morrowlake {
 
+struct AgentImport;
+class ChangeRedacting;
+class IgnoreRules;
+struct DeviceUsagePayload;
+struct PowerPayload;
+struct RedactionResult;
+struct VPNPayload;
+struct WiFiPayload;
+
 // The one owner of table `events`: its writers, readers and deletes. Holds only
 // the database, the clock and the calendar; every call reads the table afresh.
 // Each writer runs in one write transaction and throws the database error or
@@ -59,6 +68,29 @@ public:
                                                  const std::optional<std::string>& splitPayload, int64_t start,
                                                  int64_t lastSeen, std::optional<int64_t> continuing);
 
+    // Context stretches (EventStoreContextStretches.cpp). Each gives the id of the row that
+    // now carries the observation, or none when nothing was written.
+    // Extends `continuing` when it is an equal wifi row last seen 0 to 75 s before, on the same
+    // local day; otherwise inserts a row.
+    std::optional<int64_t> recordWiFiSample(const WiFiPayload& payload, std::optional<int64_t> continuing,
+                                            std::optional<Instant> at = std::nullopt);
+    // An empty bundle identifier is stored as "unknown".
+    std::optional<int64_t> recordDeviceUsage(const DeviceUsagePayload& payload, std::string_view bundleID,
+                                             int64_t start, int64_t lastSeen, std::optional<int64_t> continuing);
+    std::optional<int64_t> recordVPN(const VPNPayload& payload, int64_t start, int64_t lastSeen,
+                                     std::optional<int64_t> continuing);
+    std::optional<int64_t> recordPower(const PowerPayload& payload, const std::optional<std::string>& bundleID,
+                                       int64_t start, int64_t lastSeen, std::optional<int64_t> continuing);
+
+    // Retroactive redaction (EventStoreRedaction.cpp), from `since` on (none: everything).
+    // Never throws: a failed step ends it and is reported in the result.
+    RedactionResult applyIgnoreRulesRetroactively(const IgnoreRules& rules, std::optional<int64_t> since,
+                                                  ChangeRedacting* changeStore);
+    // Blanks the window rows the rules now hide; gives their number.
+    int64_t redactWindowEvents(const IgnoreRules& rules, std::optional<int64_t> since);
+    // Deletes the file rows at, inside or above the folders; gives their number.
+    int64_t deleteFileEvents(const std::vector<std::string>& folders, std::optional<int64_t> since);
+
     // Readers. A day key that is not a real date gives the empty result without a query.
     std::vector<Event> events(std::string_view dayKey);
     std::vector<Event> events(std::string_view dayKey, EventKind kind);
@@ -84,6 +116,11 @@ public:
     int64_t deleteEvents(std::string_view onDay);
     // Inside the caller's write transaction.
     static int64_t deleteEvents(Connection& db, int64_t from, int64_t to);
+
+    // One agent reader's pass (EventStoreAgentCommit.cpp): its prompt events, then its
+    // interval actions, then its checkpoints, in one write transaction; a failing statement
+    // leaves none of them. An empty batch touches nothing.
+    void commit(const AgentImport& batch, double timeout);
 
     const Calendar& calendar() const { return calendar_; }
     const std::shared_ptr<Database>& database() const { return database_; }

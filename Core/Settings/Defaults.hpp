@@ -29,6 +29,11 @@ struct Defaults {
     static constexpr int64_t rawRetentionDays = 14;
     static constexpr int64_t maxFilesPerBucket = 24;
 
+    // An open agent work interval ends this long after its last activity; open ones are
+    // swept this often.
+    static constexpr double agentWorkTimeoutSeconds = 1800;
+    static constexpr double agentWorkSweepSeconds = 300;
+
     static constexpr const char* accentHex = "#C8963E";
 
     static const std::vector<std::string>& ignoredBundleIDs();

@@ -38,6 +38,9 @@ TEST_F(ConnectionTest, BindsPositionalArgumentsAndReadsRowsByNameAndIndex) {
     EXPECT_TRUE(rows[1]["weight"].isNull());
     EXPECT_TRUE(rows[1][4].isNull());
 
+    db->execute("INSERT INTO items (name, data) VALUES ('empty', ?)", {DatabaseBlob{}});
+    EXPECT_EQ(db->value<std::string>("SELECT typeof(data) FROM items WHERE name = 'empty'"), "blob");
+
     EXPECT_EQ(db->value<int64_t>("SELECT count(*) FROM items WHERE name = ?", {"beta"}), 1);
     EXPECT_EQ(db->value<int64_t>("SELECT size FROM items WHERE name = 'beta'"), std::nullopt);  // NULL
     EXPECT_EQ(db->value<int64_t>("SELECT size FROM items WHERE name = 'none'"), std::nullopt);  // no row
@@ -55,6 +58,13 @@ TEST_F(ConnectionTest, CursorAndForEachWalkRowsInOrder) {
     }
     EXPECT_EQ(seen, (std::vector<int64_t>{2, 3, 4}));
     EXPECT_FALSE(cursor.next().has_value());
+
+    // A cursor not yet stepped keeps its statement: the same text and a flood of others run meanwhile.
+    Cursor pending = db->cursor("SELECT name FROM items ORDER BY id");
+    EXPECT_EQ(db->value<std::string>("SELECT name FROM items ORDER BY id"), "n0");
+    for (int i = 0; i < 300; ++i) db->value<int64_t>("SELECT " + std::to_string(i));
+    EXPECT_EQ(pending.next()->get<std::string>(0), "n0");
+    EXPECT_EQ(pending.next()->get<std::string>(0), "n1");
 
     std::vector<std::string> names;
     db->forEach("SELECT name FROM items WHERE size < ? ORDER BY id", {2},

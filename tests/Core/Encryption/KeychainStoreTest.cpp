@@ -68,12 +68,13 @@ TEST(KeychainStoreTest, UnreachableSecretServiceIsAStatusError) {
     }
 }
 
-// Runs only where a Secret Service answers (a desktop session); CI has none.
+// Runs only where an unlocked Secret Service answers (a desktop session); CI has none.
 TEST(KeychainStoreTest, RoundTripThroughTheSecretService) {
     std::vector<uint8_t> suffix = SecureRandom::bytes(6);
     std::string service = "com.morrowlake.test.";
     for (uint8_t byte : suffix) service += std::to_string(byte);
     KeychainStore store(service, [] { return false; });
+    KeychainDatabaseKeyStore::disallowPrompts();  // a developer's locked keyring skips, never prompts
     try {
         store.data("probe");
     } catch (const KeychainError& error) {
@@ -170,6 +171,7 @@ int exercisePrivateKeyring() {
             CHECK(e.status()->message.find("without a prompt") != std::string::npos);
         } catch (const KeychainError& e) {
             CHECK(operation == 2 && e.kind() == KeychainError::Kind::unexpectedStatus);
+            CHECK(std::string(e.what()).find("without a prompt") != std::string::npos);
         }
     }
     return 0;
@@ -196,7 +198,8 @@ TEST(KeychainStoreTest, PrivateSecretServiceRoundTripAndNoPromptWhenLocked) {
     output("printf morrowlake | gnome-keyring-daemon --unlock --components=secrets 2>/dev/null");
 
     // In a child: libsecret's bus connection ends the process that holds it when the bus goes away.
-    EXPECT_EXIT(std::exit(exercisePrivateKeyring()), ::testing::ExitedWithCode(0), "");
+    // _exit: the leak checker's report on GLib's lasting allocations is no result of ours.
+    EXPECT_EXIT(::_exit(exercisePrivateKeyring()), ::testing::ExitedWithCode(0), "");
     ::kill(busPid, SIGTERM);  // the keyring daemon leaves with its bus
 }
 

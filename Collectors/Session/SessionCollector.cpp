@@ -1,0 +1,345 @@
+#include "Collectors/Session/SessionCollector.hpp"
+
+#include "Collectors/Framework/Concurrency/TimerLoop.hpp"
+#include "Collectors/Framework/CollectorsStateKeys.hpp"
+#include "Core/Calendar/OpenSpan.hpp"
+
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+
+#include <algorithm>
+#include <limits>
+
+namespace morrowlake {
+namespace {
+
+// Log calls stay out of coroutine bodies: g++ 12 cannot build their argument lists there.
+void logRecorded(const Logger& log, SessionMarker marker, const std::string& reason) {
+    log.debug("session %{public}s (%{public}s)", {marker.rawValue(), reason});
+}
+void logError(const Logger& log, const char* format, const std::string& description) {
+    log.error(format, {description});
+}
+void logClosedDangling(const Logger& log, int64_t start) {
+    log.notice("Closed a session left open at %{public}ld \u2014 the last run did not exit cleanly", {start});
+}
+
+std::string describe(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& error) {
+        return error.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
+}  // namespace
+
+SessionCollector::SessionCollector(ActorContext context, std::shared_ptr<SessionSignalSource> source,
+                                   std::shared_ptr<EventStore> store, std::shared_ptr<CollectorStateStore> state,
+                                   std::shared_ptr<const Clock> clock, double idleThreshold, double idlePollSeconds,
+                                   double heartbeatSeconds, Calendar calendar)
+    : Actor(std::move(context)), source_(std::move(source)), store_(std::move(store)), state_(std::move(state)),
+      clock_(std::move(clock)), calendar_(std::move(calendar)), idlePollSeconds_(std::max(idlePollSeconds, 1.0)),
+      heartbeatSeconds_(std::max(heartbeatSeconds, 5.0)), idleThreshold_(std::max(idleThreshold, 30.0)),
+      log_(Log::collectors()) {}
+
+SessionCollector::~SessionCollector() = default;
+
+asio::awaitable<CollectorStatus> SessionCollector::status() {
+    return onStrand([](Self self) -> asio::awaitable<CollectorStatus> { co_return self->status_; }(shared_from_this()));
+}
+
+asio::awaitable<bool> SessionCollector::isActive() {
+    return onStrand([](Self self) -> asio::awaitable<bool> { co_return self->machine_.active; }(shared_from_this()));
+}
+
+asio::awaitable<bool> SessionCollector::isActiveNow() { return isActive(); }
+
+asio::awaitable<SessionPresence> SessionCollector::presence() {
+    return onStrand([](Self self) -> asio::awaitable<SessionPresence> {
+        co_return SessionPresence{self->machine_.active, self->machine_.blockers, self->presenceStart_,
+                                  self->presenceEnd_};
+    }(shared_from_this()));
+}
+
+asio::awaitable<LatestStream<bool>> SessionCollector::activityStream() {
+    return onStrand([](Self self) -> asio::awaitable<LatestStream<bool>> {
+        co_return self->observers_.subscribe(self->machine_.active);
+    }(shared_from_this()));
+}
+
+asio::awaitable<LatestStream<SessionActivityChange>> SessionCollector::activityChanges() {
+    return onStrand([](Self self) -> asio::awaitable<LatestStream<SessionActivityChange>> {
+        co_return self->boundaryObservers_.subscribe(SessionActivityChange{self->machine_.active, self->clock_->now()});
+    }(shared_from_this()));
+}
+
+asio::awaitable<void> SessionCollector::setIdleThreshold(double seconds) {
+    return onStrand([](Self self, double seconds) -> asio::awaitable<void> {
+        self->idleThreshold_ = std::max(seconds, 30.0);
+        ++self->observationRevision_;
+        co_return;
+    }(shared_from_this(), seconds));
+}
+
+asio::awaitable<void> SessionCollector::setPaused(bool paused) {
+    return onStrand([](Self self, bool paused) -> asio::awaitable<void> {
+        if (paused == self->paused_) co_return;
+        self->paused_ = paused;
+        ++self->observationRevision_;
+        if (self->status_.value != CollectorStatus::running) co_return;  // the next begin takes it in
+        auto output = self->machine_.setPaused(paused);
+        co_await self->emit(std::move(output));
+    }(shared_from_this(), paused));
+}
+
+void SessionCollector::cancelTasks() {
+    if (signalTask_) signalTask_->cancel();
+    if (idleTask_) idleTask_->cancel();
+    signalTask_.reset();
+    idleTask_.reset();
+}
+
+asio::awaitable<void> SessionCollector::start() { return onStrand(startBody(shared_from_this())); }
+
+asio::awaitable<void> SessionCollector::startBody(Self self) {
+    if (self->runID_) co_return;
+    const uint64_t run = ++self->runCounter_;
+    self->runID_ = run;
+    self->cancelTasks();
+
+    co_await self->closeDanglingSpans(run);
+    if (!self->isCurrent(run)) co_return;
+
+    // Opened before the probes, so a signal posted meanwhile waits in the buffer.
+    LatestStream<SessionSignal> stream = self->source_->signals();
+    bool locked = co_await self->source_->isScreenLocked();
+    if (!self->isCurrent(run)) co_return;  // dropping the stream removes its observers
+    double idle = co_await self->source_->idleSeconds();
+    if (!self->isCurrent(run)) co_return;
+
+    self->status_ = CollectorStatus::makeRunning();
+    auto launch = self->machine_.begin(locked, idle, self->idleThreshold_, self->paused_);
+    co_await self->emit(std::move(launch));
+    if (!self->isCurrent(run)) co_return;
+    co_await self->beat(true);
+    if (!self->isCurrent(run)) co_return;
+
+    TaskHandle signalTask;
+    signalTask.onCancel(stream.cancellation());
+    asio::co_spawn(self->strand(), signalLoop(self->weak_from_this(), signalTask, std::move(stream), run),
+                   asio::detached);
+    self->signalTask_ = signalTask;
+
+    std::weak_ptr<SessionCollector> weak = self;
+    auto period = [weak] {
+        auto strong = weak.lock();
+        return strong ? strong->idlePollSeconds_ : 1.0;
+    };
+    auto pass = [run](Self target) { return idlePass(std::move(target), run); };
+    self->idleTask_ = TimerLoop<SessionCollector>::start(self->strand(), *self->context().timers, weak,
+                                                         std::move(period), std::move(pass));
+    self->status_ = CollectorStatus::makeRunning();
+}
+
+asio::awaitable<void> SessionCollector::signalLoop(std::weak_ptr<SessionCollector> weak, TaskHandle handle,
+                                                   LatestStream<SessionSignal> stream, uint64_t run) {
+    while (true) {
+        std::optional<SessionSignal> signal = co_await stream.next();
+        if (!signal || handle.isCancelled()) co_return;
+        auto self = weak.lock();
+        if (!self) co_return;
+        if (!self->isCurrent(run)) continue;
+        co_await self->handle(*signal);
+        self->source_->signalHandled(*signal);
+    }
+}
+
+asio::awaitable<void> SessionCollector::handle(SessionSignal signal) {
+    if (!runID_ || status_.value != CollectorStatus::running) co_return;
+    ++observationRevision_;
+    auto output = machine_.apply(signal);
+    co_await emit(std::move(output));
+}
+
+asio::awaitable<void> SessionCollector::idlePass(Self self, uint64_t run) {
+    if (self->isCurrent(run)) co_await self->pollIdle();
+}
+
+asio::awaitable<void> SessionCollector::pollIdle() {
+    if (!runID_ || status_.value != CollectorStatus::running) co_return;
+    const uint64_t run = *runID_;
+    const int64_t noted = observationRevision_;
+    double idle = co_await source_->idleSeconds();
+    // A signal, pause, threshold change or stop during the probe makes its answer stale.
+    if (!isCurrent(run) || observationRevision_ != noted) co_return;
+    ++observationRevision_;
+    std::optional<Output> output;
+    if (idle >= idleThreshold_) {
+        machine_.blockers.insert(SessionBlocker::idle);
+        output = machine_.settle(SessionSignal(SessionSignal::wentIdle).reason().data(), idle);
+    } else if (machine_.blockers.contains(SessionBlocker::idle)) {
+        machine_.blockers.erase(SessionBlocker::idle);
+        output = machine_.settle(SessionSignal(SessionSignal::becameActive).reason().data(), 0);
+    }
+    co_await emit(std::move(output));
+    if (isCurrent(run)) co_await splitAtMidnight();
+    if (isCurrent(run)) co_await beat(false);
+}
+
+asio::awaitable<void> SessionCollector::stop() { return stop(SessionStateMachine::Reason::stopped); }
+
+asio::awaitable<void> SessionCollector::stop(std::string reason) {
+    return onStrand(stopBody(shared_from_this(), std::move(reason)));
+}
+
+asio::awaitable<void> SessionCollector::stopBody(Self self, std::string reason) {
+    self->runID_.reset();
+    ++self->observationRevision_;
+    self->status_ = CollectorStatus::makeStopped();
+    self->cancelTasks();
+    self->lastHeartbeat_.reset();
+    auto output = self->machine_.shutdown(reason);
+    co_await self->emit(std::move(output));
+    if (!self->runID_) co_await self->removeHeartbeat();
+}
+
+Instant SessionCollector::timestamp(const Output& output) const {
+    Instant now = clock_->now();
+    if (!(output.backdate > 0)) return now;
+    Instant at = now - std::chrono::duration_cast<Instant::duration>(std::chrono::duration<double>(output.backdate));
+    // An end is never dated before the start of the session it closes.
+    if (lastStart_ && *lastStart_ >= at) return *lastStart_;
+    return at;
+}
+
+void SessionCollector::notifyObservers(Instant at) {
+    observers_.publish(machine_.active);
+    boundaryObservers_.publish(SessionActivityChange{machine_.active, at});
+}
+
+asio::awaitable<std::optional<std::string>> SessionCollector::writeSession(SessionMarker marker, std::string reason,
+                                                                           Instant at) {
+    auto store = store_;
+    auto write = [store, marker, reason, at]() -> std::optional<std::string> {
+        try {
+            store->recordSession(marker, reason, at);
+            return std::nullopt;
+        } catch (...) {
+            return describe(std::current_exception());
+        }
+    };
+    co_return co_await blocking(std::move(write));
+}
+
+asio::awaitable<void> SessionCollector::emit(std::optional<Output> output) {
+    if (!output) co_return;
+    Instant at = timestamp(*output);
+    if (output->marker == SessionMarker::activeStart) {
+        lastStart_ = at;
+        presenceStart_ = at;
+    } else {
+        presenceEnd_ = at;
+    }
+    // Observers hear of the flip before the write, and even when it fails.
+    notifyObservers(at);
+    std::optional<std::string> failure = co_await writeSession(output->marker, output->reason, at);
+    if (failure) logError(log_, "Could not record a session event: %{private}s", *failure);
+    else logRecorded(log_, output->marker, output->reason);
+}
+
+asio::awaitable<void> SessionCollector::beat(bool force) {
+    if (!runID_ || !state_ || !machine_.active) co_return;
+    Instant now = clock_->now();
+    if (!force && lastHeartbeat_ &&
+        std::chrono::duration<double>(now - *lastHeartbeat_).count() < heartbeatSeconds_)
+        co_return;
+    lastHeartbeat_ = now;
+    auto state = state_;
+    std::string text = std::to_string(unixSeconds(now));
+    auto write = [state, text]() {
+        try {
+            state->set(text, CollectorStateKeys::sessionHeartbeat);
+        } catch (...) {
+            // Silent: the next beat writes again when it is due.
+        }
+    };
+    co_await blocking(std::move(write));
+}
+
+asio::awaitable<void> SessionCollector::removeHeartbeat() {
+    if (!state_) co_return;
+    auto state = state_;
+    auto remove = [state]() {
+        try {
+            state->set(std::nullopt, CollectorStateKeys::sessionHeartbeat);
+        } catch (...) {
+        }
+    };
+    co_await blocking(std::move(remove));
+}
+
+asio::awaitable<void> SessionCollector::splitAtMidnight() {
+    if (!machine_.active || !lastStart_) co_return;
+    Instant now = clock_->now();
+    std::optional<Instant> dayStart = calendar_.startOfDay(now);
+    if (!dayStart || !(*lastStart_ < *dayStart)) co_return;
+    Instant end = *dayStart - std::chrono::seconds(1);
+    if (*lastStart_ > end) end = *lastStart_;
+
+    // A retry after the end was written writes only the missing start: a second end with no
+    // open start would count as presence from the start of the day.
+    if (splitEndWrittenFor_ != dayStart) {
+        std::optional<std::string> failure = co_await writeSession(SessionMarker::activeEnd, midnightReason, end);
+        if (failure) {
+            logError(log_, "Could not split a session at midnight: %{private}s", *failure);
+            co_return;
+        }
+        splitEndWrittenFor_ = dayStart;
+    }
+    std::optional<std::string> failure = co_await writeSession(SessionMarker::activeStart, midnightReason, *dayStart);
+    if (failure) {
+        logError(log_, "Could not split a session at midnight: %{private}s", *failure);
+        co_return;
+    }
+    splitEndWrittenFor_.reset();
+    lastStart_ = dayStart;
+}
+
+asio::awaitable<void> SessionCollector::closeDanglingSpans(uint64_t run) {
+    auto store = store_;
+    auto readStarts = [store]() {
+        try {
+            return store->danglingSessionStarts();
+        } catch (...) {
+            return std::vector<EventStore::DanglingStart>{};
+        }
+    };
+    std::vector<EventStore::DanglingStart> starts = co_await blocking(std::move(readStarts));
+    if (starts.empty()) co_return;
+    auto readHeartbeat = [store]() -> std::optional<int64_t> {
+        try {
+            return store->sessionHeartbeat();
+        } catch (...) {
+            return std::nullopt;
+        }
+    };
+    std::optional<int64_t> heartbeat = co_await blocking(std::move(readHeartbeat));
+    if (!isCurrent(run)) co_return;
+    const int64_t now = unixSeconds(clock_->now());
+    for (const auto& entry : starts) {
+        if (!isCurrent(run)) break;
+        int64_t end = OpenSpan::end(entry.start, heartbeat, now, std::numeric_limits<int64_t>::max(), entry.nextRow);
+        if (entry.nextRow) end = std::min(end, *entry.nextRow - 1);
+        end = std::min(end, now);
+        if (end <= entry.start) continue;
+        std::optional<std::string> failure =
+            co_await writeSession(SessionMarker::activeEnd, uncleanExitReason, instantFromUnixSeconds(double(end)));
+        if (failure) logError(log_, "Could not close a dangling session: %{private}s", *failure);
+        else logClosedDangling(log_, entry.start);
+    }
+}
+
+}  // namespace morrowlake

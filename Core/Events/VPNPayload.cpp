@@ -1,0 +1,71 @@
+#include "Core/Events/VPNPayload.hpp"
+
+#include <functional>
+#include <stdexcept>
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include "Core/Events/PayloadCoding.hpp"
+#include "Core/Events/Trim.hpp"
+
+namespace morrowlake {
+
+namespace {
+
+// Unicode white space (line breaks included) removed from both ends.
+std::string trimmingWhitespaceAndNewlines(std::string_view text) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    const int32_t length = static_cast<int32_t>(text.size());
+    int32_t start = 0;
+    while (start < length) {
+        int32_t next = start;
+        UChar32 c;
+        U8_NEXT(bytes, next, length, c);
+        if (c < 0 || !u_isUWhiteSpace(c)) break;
+        start = next;
+    }
+    int32_t end = length;
+    while (end > start) {
+        int32_t previous = end;
+        UChar32 c;
+        U8_PREV(bytes, start, previous, c);
+        if (c < 0 || !u_isUWhiteSpace(c)) break;
+        end = previous;
+    }
+    return std::string(text.substr(static_cast<size_t>(start), static_cast<size_t>(end - start)));
+}
+
+}  // namespace
+
+VPNPayload::VPNPayload(const std::optional<std::string>& name, std::optional<bool> allTraffic)
+    : allTraffic(allTraffic) {
+    if (!name) return;
+    std::string trimmed = trimmingWhitespaceAndNewlines(*name);
+    if (!trimmed.empty()) this->name = Trim::clamp(trimmed, maxNameLength);
+}
+
+void to_json(nlohmann::json& json, const VPNPayload& payload) {
+    json = nlohmann::json::object();
+    PayloadCoding::setIfPresent(json, "name", payload.name);
+    if (payload.allTraffic) json["all_traffic"] = *payload.allTraffic;
+}
+
+void from_json(const nlohmann::json& json, VPNPayload& payload) {
+    PayloadCoding::requireObject(json);
+    payload.name = PayloadCoding::optionalString(json, "name");
+    payload.allTraffic.reset();
+    auto found = json.find("all_traffic");
+    if (found != json.end() && !found->is_null()) {
+        if (!found->is_boolean()) throw std::invalid_argument("all_traffic is not a Boolean");
+        payload.allTraffic = found->get<bool>();
+    }
+}
+
+}  // namespace morrowlake
+
+size_t std::hash<morrowlake::VPNPayload>::operator()(const morrowlake::VPNPayload& payload) const noexcept {
+    size_t seed = payload.name ? std::hash<std::string>{}(*payload.name) * 3 + 1 : 0;
+    const size_t traffic = payload.allTraffic ? (*payload.allTraffic ? 2 : 1) : 0;
+    return seed * 31 + traffic;
+}

@@ -1,0 +1,338 @@
+#include "Core/Changes/ChangeStore.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <limits>
+#include <set>
+#include <tuple>
+
+#include "Core/Calendar/LocalDay.hpp"
+#include "Core/Database/DatabaseError.hpp"
+
+using namespace morrowlake;
+
+namespace {
+
+ChangeRow change(int64_t bucket, std::string root, std::string path, bool isDir, int64_t here, int64_t away = 0,
+                 int64_t agent = 0, int64_t flags = 0) {
+    ChangeRow row;
+    row.bucketTs = bucket;
+    row.root = std::move(root);
+    row.path = std::move(path);
+    row.isDir = isDir;
+    row.here = here;
+    row.away = away;
+    row.agent = agent;
+    row.flags = ChangeFlags(flags);
+    return row;
+}
+
+ChangeFlush flushOf(std::vector<ChangeRow> rows, std::vector<ChangeCollapse> collapses = {},
+                    std::map<std::string, std::string> checkpoints = {}) {
+    ChangeFlush flush;
+    flush.rows = std::move(rows);
+    flush.collapses = std::move(collapses);
+    flush.checkpoints = std::move(checkpoints);
+    return flush;
+}
+
+// (bucket, root, path, isDir, here, away, agent, flags) without the id.
+using Stored = std::tuple<int64_t, std::string, std::string, bool, int64_t, int64_t, int64_t, int64_t>;
+
+Stored stored(const ChangeRow& row) {
+    return {row.bucketTs, row.root, row.path, row.isDir, row.here, row.away, row.agent, row.flags.rawValue};
+}
+
+class ChangeStoreTest : public ::testing::Test {
+protected:
+    std::shared_ptr<Database> database = Database::openInMemory();
+    ChangeStore store{database, Calendar::inTimeZone("Europe/Berlin")};
+
+    std::vector<Stored> all() {
+        std::vector<Stored> rows;
+        for (const ChangeRow& row :
+             store.changes(std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max())) {
+            rows.push_back(stored(row));
+        }
+        return rows;
+    }
+    std::set<std::string> paths() {
+        std::set<std::string> result;
+        for (const Stored& row : all()) result.insert(std::get<1>(row) + ":" + std::get<2>(row));
+        return result;
+    }
+    void sql(const std::string& text, const DatabaseArguments& arguments = {}) {
+        database->write([&](Connection& db) { db.execute(text, arguments); });
+    }
+    std::optional<std::string> checkpoint(const std::string& key) {
+        return database->read([&](Connection& db) {
+            return db.value<std::string>("SELECT value FROM collector_state WHERE key = ?", {key});
+        });
+    }
+};
+
+}  // namespace
+
+TEST_F(ChangeStoreTest, CommitAddsCountsMergesFlagsAndKeepsTheFirstId) {
+    store.commit(flushOf({change(900, "/r", "a/x", false, 1, 0, 0, 1), change(900, "/r", "neg", false, -3, 2, -1)},
+                         {}, {{"file.noisy", "[]"}}));
+    int64_t firstID = *store.changes(900, 1800).front().id;
+    store.commit(flushOf({change(900, "/r", "a/x", true, 2, 1, 1, 4)}, {}, {{"file.noisy", "[1]"}}));
+
+    EXPECT_EQ(all(), (std::vector<Stored>{{900, "/r", "a/x", true, 3, 1, 1, 5}, {900, "/r", "neg", false, 0, 2, 0, 0}}));
+    EXPECT_EQ(store.changes(900, 1800).front().id, firstID);
+    EXPECT_EQ(checkpoint("file.noisy"), "[1]");
+
+    // A checkpoint alone is a flush worth writing.
+    store.commit(flushOf({}, {}, {{"other", "x"}}));
+    EXPECT_EQ(checkpoint("other"), "x");
+}
+
+TEST_F(ChangeStoreTest, EmptyWritesNeverTouchTheDatabase) {
+    ChangeStore detached(nullptr, Calendar::inTimeZone("UTC"));
+    EXPECT_NO_THROW(detached.commit(ChangeFlush{}));
+    EXPECT_NO_THROW(detached.record(std::vector<ChangeRow>{}));
+    EXPECT_EQ(detached.deleteChangesUnderAbsolutePaths({"", " "}), 0);
+    EXPECT_EQ(detached.deleteChangesUnderPaths({}, 0), 0);
+    EXPECT_EQ(detached.deleteChanges(std::string_view("not a day")), 0);
+    EXPECT_TRUE(detached.changes(std::string_view("2024-13")).empty());
+}
+
+TEST_F(ChangeStoreTest, BucketsInsideAClearedRangeVanishWhileTheRestIsWritten) {
+    sql("INSERT INTO history_erased (start_ts, end_ts) VALUES (1000, 1100)");
+    store.commit(flushOf({change(0, "/r", "a", false, 1), change(900, "/r", "a", false, 1),
+                          change(1800, "/r", "a", false, 1)},
+                         {}, {{"k", "v"}}));
+    EXPECT_EQ(all(), (std::vector<Stored>{{0, "/r", "a", false, 1, 0, 0, 0}, {1800, "/r", "a", false, 1, 0, 0, 0}}));
+    EXPECT_EQ(checkpoint("k"), "v");
+
+    EXPECT_EQ(store.record("/r", "b", 900, false, 1, 0, 0, ChangeFlags()), std::nullopt);
+    std::optional<int64_t> id = store.record("/r", "b", 1800, false, 1, 0, 0, ChangeFlags());
+    ASSERT_TRUE(id);
+    EXPECT_EQ(store.changes(1800, 2700).back().id, id);
+    // Updating an existing row inserts nothing.
+    EXPECT_EQ(store.record("/r", "b", 1800, false, 1, 0, 0, ChangeFlags()), std::nullopt);
+}
+
+TEST_F(ChangeStoreTest, AFailingCheckpointRollsBackTheFoldsAndRowsOfItsFlush) {
+    store.record({change(0, "/r", "a/x", false, 1), change(0, "/r", "a/y", false, 2)});
+    std::vector<Stored> before = all();
+    sql("CREATE TRIGGER refuse_checkpoints BEFORE INSERT ON collector_state BEGIN SELECT RAISE(ABORT, 'full'); END");
+
+    ChangeFlush flush = flushOf({change(0, "/r", "a", true, 5), change(900, "/r", "b", false, 1)},
+                                {ChangeCollapse{"/r", "a", 0, false}}, {{"file.noisy", "[]"}});
+    EXPECT_THROW(store.commit(flush), DatabaseError);
+    EXPECT_EQ(all(), before);
+    EXPECT_EQ(checkpoint("file.noisy"), std::nullopt);
+
+    sql("DROP TRIGGER refuse_checkpoints");
+    store.commit(flush);
+    EXPECT_EQ(all(), (std::vector<Stored>{{0, "/r", "a", true, 8, 0, 0, 1}, {900, "/r", "b", false, 1, 0, 0, 0}}));
+}
+
+TEST_F(ChangeStoreTest, FoldsTakeTheirSelectionOfOneBucketAndRoot) {
+    auto seed = [&] {
+        sql("DELETE FROM changes");
+        store.record({change(0, "/r", "a", true, 5, 0, 0, 0), change(0, "/r", "a/x", false, 1, 2, 1, 4),
+                      change(0, "/r", "a/b", true, 1, 0, 0, 2), change(0, "/r", "a/b/y", false, 3),
+                      change(0, "/r", "top", false, 7), change(0, "/r", "", true, 1),
+                      change(900, "/r", "a/z", false, 1), change(0, "/other", "a/x", false, 1)});
+    };
+    struct Case {
+        const char* name;
+        bool deep;
+        std::string directory;
+        int64_t flags;
+        int64_t folded;
+        std::vector<Stored> bucketZeroOfR;  // rows of /r in bucket 0 afterwards
+    };
+    const std::vector<Case> cases = {
+        {"directory a", false, "a", 0, 1,
+         {{0, "/r", "", true, 1, 0, 0, 0}, {0, "/r", "a", true, 6, 2, 1, 5}, {0, "/r", "a/b", true, 1, 0, 0, 2},
+          {0, "/r", "a/b/y", false, 3, 0, 0, 0}, {0, "/r", "top", false, 7, 0, 0, 0}}},
+        {"subtree a, no flags", true, "a", 0, 3,
+         {{0, "/r", "", true, 1, 0, 0, 0}, {0, "/r", "a", true, 10, 2, 1, 6}, {0, "/r", "top", false, 7, 0, 0, 0}}},
+        {"directory of the root", false, "", 0, 1,
+         {{0, "/r", "", true, 8, 0, 0, 1}, {0, "/r", "a", true, 5, 0, 0, 0}, {0, "/r", "a/b", true, 1, 0, 0, 2},
+          {0, "/r", "a/b/y", false, 3, 0, 0, 0}, {0, "/r", "a/x", false, 1, 2, 1, 4}}},
+        {"subtree of the root", true, "", 1, 5, {{0, "/r", "", true, 18, 2, 1, 7}}},
+    };
+    for (const Case& c : cases) {
+        seed();
+        int64_t folded = c.deep ? store.collapseSubtree("/r", c.directory, 0, ChangeFlags(c.flags))
+                                : store.collapseDirectory("/r", c.directory, 0);
+        EXPECT_EQ(folded, c.folded) << c.name;
+        std::vector<Stored> bucketZero;
+        for (const ChangeRow& row : store.changes(0, 900)) {
+            if (row.root == "/r") bucketZero.push_back(stored(row));
+        }
+        EXPECT_EQ(bucketZero, c.bucketZeroOfR) << c.name;
+        // Other buckets and roots stay as they were.
+        EXPECT_EQ(store.changes(900, 1800).size(), 1u) << c.name;
+        EXPECT_EQ(store.changes(0, 900).size() - bucketZero.size(), 1u) << c.name;
+        // A second fold finds nothing left to take.
+        int64_t again = c.deep ? store.collapseSubtree("/r", c.directory, 0, ChangeFlags(c.flags))
+                               : store.collapseDirectory("/r", c.directory, 0);
+        EXPECT_EQ(again, 0) << c.name;
+    }
+
+    // No file rows: nothing is written, not even an empty directory row.
+    EXPECT_EQ(store.collapseDirectory("/r", "empty", 0), 0);
+    EXPECT_EQ(store.collapseSubtree("/r", "empty", 0, ChangeFlags::collapsed), 0);
+    EXPECT_TRUE(store.changes(0, 900).size() == 2u);
+}
+
+TEST_F(ChangeStoreTest, PrefixesMatchWholeComponentsLiterallyAndCaseSensitively) {
+    // Each folder has a look-alike that a wildcard, case-blind or partial-name match would take.
+    const std::vector<std::pair<std::string, std::string>> folders = {
+        {"50%_off", "50Xoff"}, {"a_b", "aXb"}, {"Docs", "docs"}, {"src", "src2"}, {"back\\slash", "backXslash"}};
+    auto seed = [&] {
+        sql("DELETE FROM changes");
+        for (const auto& [folder, lookAlike] : folders) {
+            store.record({change(0, "/r", folder + "/f", false, 1), change(0, "/r", lookAlike + "/f", false, 1),
+                          change(0, "/r", folder, true, 1), change(0, "/r", lookAlike, true, 1)});
+        }
+    };
+    for (const auto& [folder, lookAlike] : folders) {
+        seed();
+        EXPECT_EQ(store.fileCount("/r", folder, 0), 1) << folder;
+        EXPECT_EQ(store.collapseDirectory("/r", folder, 0), 1) << folder;
+        EXPECT_EQ(store.fileCount("/r", lookAlike, 0), 1) << folder;
+
+        seed();
+        EXPECT_EQ(store.collapseSubtree("/r", folder, 0, ChangeFlags::collapsed), 1) << folder;
+        EXPECT_EQ(paths().count("/r:" + lookAlike + "/f"), 1u) << folder;
+
+        seed();
+        std::vector<ChangeRow> page = store.page(0, 900, std::vector<ChangeStore::Scope>{{"/r", folder}}, {}, 100);
+        std::set<std::string> paged;
+        for (const ChangeRow& row : page) paged.insert(row.path);
+        EXPECT_EQ(paged, (std::set<std::string>{folder, folder + "/f"})) << folder;
+
+        EXPECT_EQ(store.deleteChangesUnderAbsolutePaths({"/r/" + folder}), 2) << folder;
+        EXPECT_EQ(paths().count("/r:" + lookAlike), 1u) << folder;
+        EXPECT_EQ(paths().count("/r:" + lookAlike + "/f"), 1u) << folder;
+
+        seed();
+        EXPECT_EQ(store.deleteChangesUnderPaths({"/r/" + folder + "/"}, 0), 2) << folder;
+        EXPECT_EQ(paths().count("/r:" + lookAlike + "/f"), 1u) << folder;
+    }
+}
+
+TEST_F(ChangeStoreTest, RangeReadsByDayUseTheStoresCalendar) {
+    Calendar berlin = Calendar::inTimeZone("Europe/Berlin");
+    // 2024-03-31 is 23 hours long in Berlin: 22:30 UTC on the 30th is already the 31st there.
+    LocalDay::Range day = *LocalDay::range("2024-03-31", berlin);
+    ASSERT_EQ(day.end - day.start, 23 * 3600);
+    store.record({change(day.start - 900, "/r", "a", false, 1), change(day.start, "/r", "a", false, 1),
+                  change(day.start + 900, "/r", "b", false, 1, 1, 1), change(day.end - 900, "/r", "c", true, 2),
+                  change(day.end, "/r", "a", false, 1)});
+
+    EXPECT_EQ(store.changes(std::string_view("2024-03-31")).size(), 3u);
+    EXPECT_EQ(store.changes("2024-03-30", "2024-03-31").size(), 4u);
+    EXPECT_TRUE(store.changes("2024-03-31", "2024-03-30").empty());
+    EXPECT_TRUE(store.changes("2024-03-31", "garbage").empty());
+    EXPECT_EQ(store.dayKeysWithChanges(), (std::vector<std::string>{"2024-03-30", "2024-03-31", "2024-04-01"}));
+    EXPECT_EQ(store.count(), 5);
+    EXPECT_EQ(store.earliestBucket(), day.start - 900);
+
+    std::map<std::string, DayFingerprint> fingerprints = store.fingerprintsByDay();
+    ASSERT_EQ(fingerprints.size(), 3u);
+    EXPECT_EQ(fingerprints["2024-03-31"], (DayFingerprint{3, day.end - 900, 1 + 3 + 2, 1}));
+    EXPECT_EQ(fingerprints["2024-03-30"], (DayFingerprint{1, day.start - 900, 1, 0}));
+
+    EXPECT_EQ(store.deleteChanges(std::string_view("2024-03-31")), 3);
+    EXPECT_EQ(store.deleteChanges(std::string_view("2024-99-99x")), 0);
+    EXPECT_EQ(store.deleteChanges(day.end), 1);
+    EXPECT_EQ(store.count(), 1);
+}
+
+TEST_F(ChangeStoreTest, EmptyTableReadsGiveNothing) {
+    EXPECT_EQ(store.count(), 0);
+    EXPECT_EQ(store.earliestBucket(), std::nullopt);
+    EXPECT_TRUE(store.fingerprintsByDay().empty());
+    EXPECT_TRUE(store.dayKeysWithChanges().empty());
+    EXPECT_TRUE(store.roots().empty());
+}
+
+TEST_F(ChangeStoreTest, PagesWalkTheRangeByBucketAndIdWithinScopes) {
+    store.record({change(0, "/a", "x", false, 1), change(0, "/b", "y", false, 1), change(900, "/a", "z", false, 1),
+                  change(900, "/b", "w/v", false, 1), change(1800, "/a", "late", false, 1)});
+    auto pathsOf = [](const std::vector<ChangeRow>& rows) {
+        std::vector<std::string> result;
+        for (const ChangeRow& row : rows) result.push_back(row.root + ":" + row.path);
+        return result;
+    };
+    using Scopes = std::vector<ChangeStore::Scope>;
+
+    EXPECT_TRUE(store.page(0, 1800, Scopes{}, {}, 10).empty());
+    EXPECT_EQ(pathsOf(store.page(0, 1800, std::nullopt, {}, 10)),
+              (std::vector<std::string>{"/a:x", "/b:y", "/a:z", "/b:w/v"}));
+    EXPECT_EQ(store.page(0, 1800, std::nullopt, {}, 0).size(), 1u);
+    EXPECT_EQ(pathsOf(store.page(0, 1800, Scopes{{"/a", ""}, {"/b", "w"}}, {}, 10)),
+              (std::vector<std::string>{"/a:x", "/a:z", "/b:w/v"}));
+
+    // Walking page by page visits every row once.
+    std::vector<std::string> walked;
+    std::optional<ChangeStore::PageAfter> after;
+    while (true) {
+        std::vector<ChangeRow> page = store.page(0, 2700, std::nullopt, after, 2);
+        if (page.empty()) break;
+        for (const std::string& path : pathsOf(page)) walked.push_back(path);
+        after = ChangeStore::PageAfter{page.back().bucketTs, *page.back().id};
+    }
+    EXPECT_EQ(walked, (std::vector<std::string>{"/a:x", "/b:y", "/a:z", "/b:w/v", "/a:late"}));
+}
+
+TEST_F(ChangeStoreTest, DeletingUnderAbsolutePathsTakesRootsOrSubtrees) {
+    auto seed = [&] {
+        sql("DELETE FROM changes");
+        store.record({change(0, "/Users/a/proj", "build", true, 1), change(0, "/Users/a/proj", "build/out.o", false, 1),
+                      change(0, "/Users/a/proj", "build2/x", false, 1), change(0, "/Users/a/proj", "src/x", false, 1),
+                      change(0, "/Users/a/other", "build/x", false, 1)});
+    };
+    struct Case {
+        std::vector<std::string> targets;
+        int64_t deleted;
+        std::set<std::string> left;
+    };
+    const std::set<std::string> everything = {"/Users/a/proj:build", "/Users/a/proj:build/out.o",
+                                              "/Users/a/proj:build2/x", "/Users/a/proj:src/x",
+                                              "/Users/a/other:build/x"};
+    const std::vector<Case> cases = {
+        {{" /Users/a/proj/build/ "}, 2, {"/Users/a/proj:build2/x", "/Users/a/proj:src/x", "/Users/a/other:build/x"}},
+        {{"/Users/a/proj"}, 4, {"/Users/a/other:build/x"}},
+        {{"/Users/a/", "/Users/a"}, 5, {}},
+        {{"/Users/a/pro"}, 0, everything},
+        {{"/", ""}, 5, {}},
+    };
+    for (const Case& c : cases) {
+        seed();
+        EXPECT_EQ(store.deleteChangesUnderAbsolutePaths(c.targets), c.deleted) << c.targets.front();
+        EXPECT_EQ(paths(), c.left) << c.targets.front();
+    }
+    seed();
+    EXPECT_EQ(store.deleteChangesForRoot("/Users/a/other"), 1);
+    EXPECT_EQ(store.roots(), (std::vector<std::string>{"/Users/a/proj"}));
+}
+
+TEST_F(ChangeStoreTest, DeletingUnderPathsSinceLeavesOlderBuckets) {
+    store.record({change(0, "/r", "secret/a", false, 1), change(900, "/r", "secret/a", false, 1),
+                  change(900, "/r", "secret", true, 1), change(900, "/r", "", true, 1),
+                  change(900, "/r", "secretive", false, 1)});
+    EXPECT_EQ(store.deleteChangesUnderPaths({"/r/secret//", "/elsewhere"}, 900), 2);
+    EXPECT_EQ(paths(), (std::set<std::string>{"/r:secret/a", "/r:", "/r:secretive"}));
+    EXPECT_EQ(store.changes(0, 900).size(), 1u);
+    EXPECT_EQ(store.deleteChangesUnderPaths({"/r"}, 900), 2);
+    EXPECT_EQ(store.deleteChangesUnderPaths({"/nothing"}, 0), 0);
+}
+
+TEST_F(ChangeStoreTest, AbsolutePathsNameDirectoryRowsAndOneFilePerFolder) {
+    store.record({change(0, "/r", "", true, 1), change(0, "/r", "a", true, 1), change(0, "/r", "a/y", false, 1),
+                  change(900, "/r", "a/x", false, 1), change(0, "/r", "b/c/z", false, 1),
+                  change(0, "/r", "top", false, 1)});
+    std::vector<std::string> found = store.absolutePaths();
+    EXPECT_EQ(std::set<std::string>(found.begin(), found.end()),
+              (std::set<std::string>{"/r", "/r/a", "/r/a/x", "/r/b/c/z", "/r/top"}));
+}
