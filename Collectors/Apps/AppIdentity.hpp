@@ -50,10 +50,6 @@ public:
     static std::string aliased(std::string_view identifier);
 
 private:
-    struct Found {
-        std::string identifier;
-        std::optional<std::string> name;
-    };
     std::optional<platform::desktop::DesktopEntry> launchedEntry(int32_t pid,
                                                                  const std::optional<std::string>& instanceName,
                                                                  const std::optional<std::string>& className) const;

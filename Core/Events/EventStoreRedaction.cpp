@@ -124,6 +124,9 @@ RedactionResult EventStore::applyIgnoreRulesRetroactively(const IgnoreRules& rul
     } catch (const std::exception& error) {
         Log::app().error("Retroactive redaction failed: %{private}s", {error.what()});
         result.failure = RedactionResult::failureSentence;
+    } catch (...) {
+        Log::app().error("Retroactive redaction failed: %{private}s", {"unknown error"});
+        result.failure = RedactionResult::failureSentence;
     }
     return result;
 }

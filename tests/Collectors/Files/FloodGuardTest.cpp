@@ -56,12 +56,12 @@ TEST(FloodGuardTest, CalmsOnlyAfterTheCountStaysLowForTheCalmPeriod) {
     // A window back at 200 during the calm period starts it over.
     guard = floodingThenQuieter(s);
     EXPECT_TRUE(guard.registerEvent(s));
-    EXPECT_TRUE(burst(guard, s + 100, 199));  // the window now holds exactly 200
+    EXPECT_TRUE(burst(guard, s + 50, 199));  // the window now holds exactly 200
     EXPECT_EQ(guard.calmSince, std::nullopt);
-    EXPECT_TRUE(guard.registerEvent(s + 161));  // window down to 1 again: a new calm period
-    EXPECT_EQ(guard.calmSince, s + 161);
-    EXPECT_TRUE(guard.registerEvent(s + 200));
-    EXPECT_FALSE(guard.registerEvent(s + 281));
+    EXPECT_TRUE(guard.registerEvent(s + 111));  // window down to 1 again: a new calm period
+    EXPECT_EQ(guard.calmSince, s + 111);
+    EXPECT_TRUE(guard.registerEvent(s + 230));
+    EXPECT_FALSE(guard.registerEvent(s + 231));
 }
 
 TEST(FloodGuardTest, TicksDateTheCalmBackToWhenTheLastEventLeftTheWindow) {

@@ -105,7 +105,7 @@ TEST(CaptureExclusionsTest, PruningDropsWindowsEndedBeforeThirtyDaysAndKeepsTheL
     ASSERT_EQ(ties.windows.size(), 64u);
     for (size_t i = 0; i < 64; ++i) EXPECT_EQ(ties.windows[i].end, now + static_cast<int64_t>(i + 1));
     CaptureExclusions unsorted = list({{300, 400}, {100, 200}});
-    unsorted.prune(now - 86'400 * 365 * 10);
+    unsorted.prune(500);
     EXPECT_EQ(unsorted.windows, (std::vector<W>{{300, 400}, {100, 200}}));
 }
 

@@ -14,7 +14,7 @@ TEST(VPNPayloadTest, NamesAreTrimmedAndCut) {
     };
     const Case cases[] = {
         {"  Work VPN \n", "Work VPN"},
-        {"\t\xE2\x80\x83Corp\r\n", "Corp"},  // tab, em space, CR LF
+        {"\t\xE2\x80\x83" "Corp\r\n", "Corp"},  // tab, em space, CR LF
         {"   ", std::nullopt},
         {"", std::nullopt},
         {std::nullopt, std::nullopt},

@@ -28,7 +28,9 @@ TEST(WiFiPayloadTest, InitKeepsANameOnlyWhenConnectedAndCutsIt) {
         const WiFiPayload payload(c.state, c.ssid);
         EXPECT_EQ(payload.ssid, c.stored);
         EXPECT_EQ(payload.hasName(), c.state == S::connected && c.stored.has_value());
-        if (c.label) EXPECT_EQ(payload.label(), c.label);
+        if (c.label) {
+            EXPECT_EQ(payload.label(), c.label);
+        }
     }
 }
 
