@@ -70,7 +70,7 @@ std::optional<int64_t> readHeartbeat(Connection& db) {
 EventStore::EventStore(std::shared_ptr<Database> database, std::shared_ptr<const Clock> clock, Calendar calendar)
     : database_(std::move(database)), clock_(std::move(clock)), calendar_(std::move(calendar)) {}
 
-int64_t EventStore::unix(std::optional<Instant> at) const { return unixSeconds(at ? *at : clock_->now()); }
+int64_t EventStore::unixTime(std::optional<Instant> at) const { return unixSeconds(at ? *at : clock_->now()); }
 
 std::optional<LocalDay::Range> EventStore::dayRange(std::string_view dayKey) const {
     std::optional<LocalDay::Range> range = LocalDay::range(dayKey, calendar_);
@@ -83,7 +83,7 @@ std::optional<LocalDay::Range> EventStore::dayRange(std::string_view dayKey) con
 
 std::optional<int64_t> EventStore::recordSession(SessionMarker marker, std::string_view reason,
                                                  std::optional<Instant> at) {
-    const int64_t t = unix(at);
+    const int64_t t = unixTime(at);
     Event event{std::nullopt, t, EventKind::session, EventSource::session, std::string(marker.rawValue()),
                 Trim::payloadJSON(SessionPayload{std::string(reason)}), t, 1};
     return insert(event);
@@ -94,7 +94,7 @@ WindowWriteResult EventStore::recordWindowSample(std::string_view app, std::stri
                                                  const std::optional<std::string>& url,
                                                  std::optional<HiddenReason> hidden, bool startsNewEvent,
                                                  std::optional<Instant> at) {
-    const int64_t now = unix(at);
+    const int64_t now = unixTime(at);
     const std::string cutTitle = Trim::title(title);
     const std::string key = WindowKey::make(bundleID, cutTitle);
     const WindowPayload payload(std::string(app), cutTitle, document, url, hidden);
@@ -321,7 +321,7 @@ std::optional<std::vector<EventStore::Span>> EventStore::activeSpans(std::string
         rows = sessionRows(db, range->start, range->end);
         heartbeat = readHeartbeat(db);
     });
-    const int64_t now = unix(std::nullopt);
+    const int64_t now = unixTime(std::nullopt);
     const int64_t clampedNow = std::min(std::max(now, range->start), range->end);
 
     std::vector<Span> spans;

@@ -22,7 +22,7 @@
 namespace morrowlake {
 
 struct AgentImport;
-class ChangeRedacting;
+class ChangeStore;
 class IgnoreRules;
 struct DeviceUsagePayload;
 struct PowerPayload;
@@ -85,7 +85,7 @@ public:
     // Retroactive redaction (EventStoreRedaction.cpp), from `since` on (none: everything).
     // Never throws: a failed step ends it and is reported in the result.
     RedactionResult applyIgnoreRulesRetroactively(const IgnoreRules& rules, std::optional<int64_t> since,
-                                                  ChangeRedacting* changeStore);
+                                                  ChangeStore* changeStore);
     // Blanks the window rows the rules now hide; gives their number.
     int64_t redactWindowEvents(const IgnoreRules& rules, std::optional<int64_t> since);
     // Deletes the file rows at, inside or above the folders; gives their number.
@@ -135,7 +135,7 @@ private:
         int64_t end = 0;
     };
 
-    int64_t unix(std::optional<Instant> at) const;
+    int64_t unixTime(std::optional<Instant> at) const;  // the clock's now when none
     std::optional<LocalDay::Range> dayRange(std::string_view dayKey) const;
     std::vector<Event> eventsBetween(int64_t start, int64_t end);
     std::vector<std::string> dayKeys(const std::string* filter);

@@ -3,8 +3,8 @@
 
 #include <exception>
 
+#include "Core/Changes/ChangeStore.hpp"
 #include "Core/Database/Connection.hpp"
-#include "Core/Events/ChangeRedacting.hpp"
 #include "Core/Events/FilePayload.hpp"
 #include "Core/Events/RedactionResult.hpp"
 #include "Core/Events/Trim.hpp"
@@ -114,13 +114,13 @@ int64_t EventStore::deleteFileEvents(const std::vector<std::string>& folders, st
 }
 
 RedactionResult EventStore::applyIgnoreRulesRetroactively(const IgnoreRules& rules, std::optional<int64_t> since,
-                                                          ChangeRedacting* changeStore) {
+                                                          ChangeStore* changeStore) {
     RedactionResult result;
     try {
         result.windowEvents = redactWindowEvents(rules, since);
         const int64_t files = deleteFileEvents(rules.folders(), since);
         result.fileEvents = files;
-        if (changeStore) result.fileEvents = files + changeStore->deleteChanges(rules.folders(), since.value_or(0));
+        if (changeStore) result.fileEvents = files + changeStore->deleteChangesUnderPaths(rules.folders(), since.value_or(0));
     } catch (const std::exception& error) {
         Log::app().error("Retroactive redaction failed: %{private}s", {error.what()});
         result.failure = RedactionResult::failureSentence;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -45,3 +46,16 @@ struct EventStoreFixture {
 };
 
 }  // namespace morrowlake::testing
+
+namespace morrowlake {
+
+// Readable failure messages for rows.
+inline void PrintTo(const Event& event, std::ostream* out) {
+    *out << "Event{id=" << (event.id ? std::to_string(*event.id) : "none") << " ts=" << event.ts
+         << " kind=" << event.kind.rawValue() << " source=" << event.source << " key=" << event.key.value_or("<none>")
+         << " payload=" << event.payload.value_or("<none>")
+         << " last_ts=" << (event.lastTs ? std::to_string(*event.lastTs) : "none")
+         << " samples=" << (event.samples ? std::to_string(*event.samples) : "none") << "}";
+}
+
+}  // namespace morrowlake

@@ -1,5 +1,6 @@
 #include "Platform/Linux/Logind/LogindMonitor.hpp"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <systemd/sd-bus.h>
@@ -9,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 
 namespace morrowlake::platform::logind {
@@ -65,8 +67,6 @@ LogindMonitor::~LogindMonitor() {
     if (thread_.joinable()) thread_.join();
     if (wakeFD_ >= 0) close(wakeFD_);
     dropInhibitor();
-    std::lock_guard lock(probeMutex_);
-    if (probeBus_) sd_bus_flush_close_unref(asBus(probeBus_));
 }
 
 void LogindMonitor::releaseSleepDelay() {
@@ -94,7 +94,7 @@ void LogindMonitor::takeInhibitor() {
     if (rc < 0) return;
     int fd = -1;
     if (sd_bus_message_read(reply, "h", &fd) >= 0 && fd >= 0) {
-        int owned = fcntl_dup(fd);
+        int owned = fcntl(fd, F_DUPFD_CLOEXEC, 3);  // the reply owns its descriptor
         std::lock_guard lock(inhibitorMutex_);
         inhibitorFD_ = owned;
     }
@@ -245,16 +245,6 @@ void LogindMonitor::run() {
     connected_ = false;
     sd_bus_flush_close_unref(bus);
     bus_ = nullptr;
-}
-
-std::optional<LogindMonitor::IdleHint> LogindMonitor::idleHint() {
-    std::lock_guard lock(probeMutex_);
-    if (sessionPath_.empty()) {
-        auto path = sessionObjectPath();
-        if (!path) return std::nullopt;
-        sessionPath_probe_unused:;
-    }
-    return std::nullopt;
 }
 
 }  // namespace morrowlake::platform::logind

@@ -31,13 +31,6 @@ public:
     // dropped on its own after a few seconds, so a busy consumer never holds the machine awake.
     void releaseSleepDelay();
 
-    struct IdleHint {
-        bool idle = false;
-        uint64_t sinceMicroseconds = 0;  // IdleSinceHint, microseconds since 1970
-    };
-    // The session's IdleHint; none without an answer. Blocking; safe from any thread.
-    std::optional<IdleHint> idleHint();
-
 private:
     void run();
     void takeInhibitor();
@@ -62,9 +55,6 @@ private:
     int inhibitorFD_ = -1;
     bool sleeping_ = false;
     uint64_t sleepDeadlineMicroseconds_ = 0;  // CLOCK_MONOTONIC, when the delay is dropped anyway
-
-    std::mutex probeMutex_;
-    void* probeBus_ = nullptr;  // sd_bus*, for idleHint
 
     std::thread thread_;
 };

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Core/Events/ChangeRedacting.hpp"
+#include "Core/Changes/ChangeStore.hpp"
 #include "Core/Events/RedactionResult.hpp"
 #include "Core/Events/Trim.hpp"
 #include "Core/Events/WindowKey.hpp"
@@ -14,22 +14,6 @@ using namespace morrowlake;
 namespace {
 
 constexpr int64_t day = 86'400;
-
-class FakeChangeStore final : public ChangeRedacting {
-public:
-    int64_t deleteChanges(const std::vector<std::string>& underPaths, int64_t since) override {
-        calls.push_back({underPaths, since});
-        if (fails) throw std::runtime_error("changes table is locked");
-        return deleted;
-    }
-    struct Call {
-        std::vector<std::string> paths;
-        int64_t since;
-    };
-    std::vector<Call> calls;
-    int64_t deleted = 4;
-    bool fails = false;
-};
 
 class EventStoreRedactionTest : public ::testing::Test, protected morrowlake::testing::EventStoreFixture {
 protected:
@@ -58,6 +42,14 @@ protected:
         event.lastTs = lastTs;
         event.samples = samples;
         return *store.insert(event);
+    }
+    ChangeStore changes{database, calendar};
+
+    void change(int64_t bucketTs, const std::string& root, const std::string& path) {
+        sql("INSERT INTO changes (bucket_ts, root, path, is_dir, here) VALUES (?, ?, ?, 1, 1)", {bucketTs, root, path});
+    }
+    int64_t changeCount() {
+        return *database->read([](Connection& db) { return db.value<int64_t>("SELECT COUNT(*) FROM changes"); });
     }
     std::optional<Event> row(int64_t id) {
         for (const Event& e : rows())
@@ -173,26 +165,27 @@ TEST_F(EventStoreRedactionTest, TildeFoldersUseTheHomeFolder) {
     EXPECT_TRUE(row(other));
 }
 
-TEST_F(EventStoreRedactionTest, AppliesAllStepsAndReportsFailuresWithoutThrowing) {
+TEST_F(EventStoreRedactionTest, AppliesAllStepsWithTheChangeStore) {
     const int64_t t = now - day;
     window(t, "com.ignored.app", {"Secret", "a", std::nullopt, std::nullopt, std::nullopt});
     window(t + 60, "com.ignored.app", {"Secret", "b", std::nullopt, std::nullopt, std::nullopt});
     file(t, "/Users/a/work", "secret");
+    change(t, "/Users/a/work", "secret");
+    change(t, "/Users/a/work", "secret/deep");
+    change(t, "/Users/a/work/secret", "");
+    change(t, "/Users/a/work", "");               // above the folder: change rows keep it
+    change(t, "/Users/a/work", "secrets");
+    change(now - 20 * day, "/Users/a/work", "secret");  // older than since
 
-    // Success, with the change store's count added to the file rows.
-    {
-        FakeChangeStore changes;
-        const RedactionResult result = store.applyIgnoreRulesRetroactively(rules, since, &changes);
-        EXPECT_EQ(result, (RedactionResult{2, 1 + 4, std::nullopt}));
-        ASSERT_EQ(changes.calls.size(), 1u);
-        EXPECT_EQ(changes.calls[0].paths, rules.folders());
-        EXPECT_EQ(changes.calls[0].since, since);
-        // A second run changes nothing more; the change store is still asked, from 0 without a time.
-        changes.deleted = 0;
-        EXPECT_EQ(store.applyIgnoreRulesRetroactively(rules, std::nullopt, &changes), (RedactionResult{0, 0, std::nullopt}));
-        EXPECT_EQ(changes.calls[1].since, 0);
-        EXPECT_EQ(store.applyIgnoreRulesRetroactively(rules, since, nullptr), (RedactionResult{}));
-    }
+    EXPECT_EQ(store.applyIgnoreRulesRetroactively(rules, since, &changes), (RedactionResult{2, 1 + 3, std::nullopt}));
+    EXPECT_EQ(changeCount(), 3);
+    // A second run changes nothing more.
+    EXPECT_EQ(store.applyIgnoreRulesRetroactively(rules, since, &changes), (RedactionResult{}));
+    // Without a time the change store is asked from 0; without a change store it is left out.
+    EXPECT_EQ(store.applyIgnoreRulesRetroactively(rules, std::nullopt, nullptr), (RedactionResult{}));
+    EXPECT_EQ(changeCount(), 3);
+    EXPECT_EQ(store.applyIgnoreRulesRetroactively(rules, std::nullopt, &changes), (RedactionResult{0, 1, std::nullopt}));
+    EXPECT_EQ(changeCount(), 2);
 }
 
 TEST_F(EventStoreRedactionTest, AFailedStepStopsTheRedactionAndKeepsWhatCompleted) {
@@ -201,32 +194,28 @@ TEST_F(EventStoreRedactionTest, AFailedStepStopsTheRedactionAndKeepsWhatComplete
     struct Case {
         const char* name;
         const char* trigger;  // makes one step's write fail
-        bool changeStoreFails;
         RedactionResult expected;
-        size_t changeStoreCalls;
     };
     const Case cases[] = {
-        {"window step", "CREATE TRIGGER t BEFORE UPDATE ON events BEGIN SELECT RAISE(ABORT, 'no'); END", false,
-         {0, 0, failure}, 0},
-        {"file step", "CREATE TRIGGER t BEFORE DELETE ON events BEGIN SELECT RAISE(ABORT, 'no'); END", false,
-         {2, 0, failure}, 0},
-        {"change step", nullptr, true, {2, 1, failure}, 1},
+        {"window step", "CREATE TRIGGER t BEFORE UPDATE ON events BEGIN SELECT RAISE(ABORT, 'no'); END", {0, 0, failure}},
+        {"file step", "CREATE TRIGGER t BEFORE DELETE ON events BEGIN SELECT RAISE(ABORT, 'no'); END", {2, 0, failure}},
+        {"change step", "CREATE TRIGGER t BEFORE DELETE ON changes BEGIN SELECT RAISE(ABORT, 'no'); END", {2, 1, failure}},
     };
     for (const auto& c : cases) {
         sql("DROP TRIGGER IF EXISTS t");
         sql("DELETE FROM events");
+        sql("DELETE FROM changes");
+        change(t, "/Users/a/work", "secret");
         window(t, "com.ignored.app", {"Secret", "a", std::nullopt, std::nullopt, std::nullopt});
         window(t + 60, "com.ignored.app", {"Secret", "b", std::nullopt, std::nullopt, std::nullopt});
         const int64_t fileRow = file(t, "/Users/a/work", "secret");
-        if (c.trigger) sql(c.trigger);
+        sql(c.trigger);
 
         morrowlake::testing::ScopedLogRecording log;
-        FakeChangeStore changes;
-        changes.fails = c.changeStoreFails;
         const RedactionResult result = store.applyIgnoreRulesRetroactively(rules, since, &changes);
         EXPECT_EQ(result, c.expected) << c.name;
-        EXPECT_EQ(changes.calls.size(), c.changeStoreCalls) << c.name;
         EXPECT_EQ(row(fileRow).has_value(), c.expected.fileEvents == 0) << c.name;
+        EXPECT_EQ(changeCount(), 1) << c.name;
         EXPECT_EQ(log.sink->messages(LogLevel::error),
                   std::vector<std::string>{"Retroactive redaction failed: <private>"})
             << c.name;
