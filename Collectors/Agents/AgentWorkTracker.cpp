@@ -11,6 +11,9 @@
 
 namespace morrowlake {
 
+// Store calls are named lambdas moved into `blocking`: g++ 12 destroys a lambda temporary
+// inside a co_await expression twice.
+
 AgentWorkTracker::AgentWorkTracker(ActorContext context, std::shared_ptr<AgentWorkStore> store,
                                    std::shared_ptr<const Clock> clock, double timeout)
     : Actor(std::move(context)), store_(std::move(store)), clock_(std::move(clock)), timeout_(timeout) {}
@@ -25,7 +28,8 @@ asio::awaitable<void> AgentWorkTracker::refresh(Self self) {
     std::vector<AgentWork> work;
     try {
         auto store = self->store_;
-        work = co_await self->blocking([store] { return store->openWork(); });
+        auto read = [store] { return store->openWork(); };
+        work = co_await self->blocking(std::move(read));
     } catch (const std::exception&) {
         co_return;  // the previous list stays
     }
@@ -43,7 +47,8 @@ asio::awaitable<void> AgentWorkTracker::sweepPass(Self self) {
         auto store = self->store_;
         const Instant now = self->clock_->now();
         const double timeout = self->timeout_;
-        closed = co_await self->blocking([store, now, timeout] { return store->closeStale(now, timeout); });
+        auto close = [store, now, timeout] { return store->closeStale(now, timeout); };
+        closed = co_await self->blocking(std::move(close));
     } catch (const std::exception&) {
         Log::collectors().debug("Agent work sweep failed");
         co_return;
@@ -82,7 +87,8 @@ asio::awaitable<void> AgentWorkTracker::suspend(std::string tool) {
             auto store = self->store_;
             const Instant now = self->clock_->now();
             const double timeout = self->timeout_;
-            co_await self->blocking([store, tool, now, timeout] { store->closeOpen(tool, now, timeout); });
+            auto close = [store, tool, now, timeout] { store->closeOpen(tool, now, timeout); };
+            co_await self->blocking(std::move(close));
         } catch (const std::exception&) {
             Log::collectors().error("Could not close paused agent work");
             co_return;
@@ -97,7 +103,9 @@ asio::awaitable<void> AgentWorkTracker::begin(std::string tool, std::optional<st
                        std::optional<std::string> sessionID, Instant at, bool countsPrompt) -> asio::awaitable<void> {
         if (!workdir || workdir->empty()) co_return;
         const std::string folder = *workdir;
-        if (co_await self->blocking([folder] { return isTemporary(folder); })) {
+        auto probe = [folder] { return isTemporary(folder); };
+        const bool temporary = co_await self->blocking(std::move(probe));
+        if (temporary) {
             if (!self->warnedAboutTemporaryWorkdir_) {
                 self->warnedAboutTemporaryWorkdir_ = true;
                 Log::collectors().debug("An agent was working in a temporary location; not recording it as a place");
@@ -107,9 +115,10 @@ asio::awaitable<void> AgentWorkTracker::begin(std::string tool, std::optional<st
         try {
             auto store = self->store_;
             const double timeout = self->timeout_;
-            co_await self->blocking([store, tool, folder, sessionID, at, countsPrompt, timeout] {
+            auto open = [store, tool, folder, sessionID, at, countsPrompt, timeout] {
                 store->begin(tool, folder, sessionID, at, countsPrompt, timeout);
-            });
+            };
+            co_await self->blocking(std::move(open));
         } catch (const std::exception& error) {
             Log::collectors().error("Could not open an agent work interval: %{private}s", {error.what()});
             co_return;
@@ -125,8 +134,8 @@ asio::awaitable<void> AgentWorkTracker::touch(std::string tool, std::optional<st
         try {
             auto store = self->store_;
             const double timeout = self->timeout_;
-            wasOpen = co_await self->blocking(
-                [store, tool, sessionID, at, timeout] { return store->touch(tool, sessionID, at, timeout); });
+            auto extend = [store, tool, sessionID, at, timeout] { return store->touch(tool, sessionID, at, timeout); };
+            wasOpen = co_await self->blocking(std::move(extend));
         } catch (const std::exception& error) {
             Log::collectors().error("Could not extend an agent work interval: %{private}s", {error.what()});
             co_return;
@@ -141,8 +150,8 @@ asio::awaitable<void> AgentWorkTracker::end(std::string tool, std::optional<std:
         try {
             auto store = self->store_;
             const double timeout = self->timeout_;
-            co_await self->blocking(
-                [store, tool, sessionID, at, timeout] { store->end(tool, sessionID, at, timeout); });
+            auto close = [store, tool, sessionID, at, timeout] { store->end(tool, sessionID, at, timeout); };
+            co_await self->blocking(std::move(close));
         } catch (const std::exception& error) {
             Log::collectors().error("Could not close an agent work interval: %{private}s", {error.what()});
             co_return;

@@ -18,6 +18,7 @@ namespace logind = platform::logind;
 struct SystemSessionSignalSource::State {
     std::mutex lock;
     StreamFeed<SessionSignal> continuation;
+    uint64_t generation = 0;  // which stream `continuation` feeds
     std::unique_ptr<logind::LogindMonitor> monitor;
     platform::x11::ScreenSaverIdle screenSaver;
 
@@ -64,20 +65,23 @@ LatestStream<SessionSignal> SystemSessionSignalSource::signals() {
         }
     };
     auto monitor = std::make_unique<logind::LogindMonitor>(std::move(handler));
+    uint64_t generation = 0;
     {
         std::lock_guard guard(state_->lock);
         state_->continuation = feed;
         state_->monitor = std::move(monitor);
+        generation = ++state_->generation;
     }
     // A stream that a later call already replaced leaves the newer one's observers in place.
     std::weak_ptr<State> weak = state_;
-    stream.onTermination([weak, feed = feed] {
+    // (Holding the feed here would keep the stream alive through its own handler.)
+    stream.onTermination([weak, generation] {
         auto state = weak.lock();
         if (!state) return;
         bool current = false;
         {
             std::lock_guard guard(state->lock);
-            current = state->continuation == feed;
+            current = state->continuation && state->generation == generation;
         }
         if (current) state->removeObservers();
     });

@@ -31,6 +31,13 @@ public:
     explicit StreamCore(std::size_t capacity) : capacity_(capacity == 0 ? 1 : capacity) {}
 
     bool yield(T value) {
+        bool discarded = false;
+        return yield(std::move(value), discarded);
+    }
+
+    // `discardedOldest` tells whether the full buffer let go of its oldest element.
+    bool yield(T value, bool& discardedOldest) {
+        discardedOldest = false;
         std::unique_ptr<Waiter> waiter;
         {
             std::lock_guard lock(mutex_);
@@ -38,7 +45,10 @@ public:
             if (waiter_) {
                 waiter = std::move(waiter_);
             } else {
-                if (buffer_.size() == capacity_) buffer_.pop_front();
+                if (buffer_.size() == capacity_) {
+                    buffer_.pop_front();
+                    discardedOldest = true;
+                }
                 buffer_.push_back(std::move(value));
                 return true;
             }
@@ -146,6 +156,11 @@ public:
 
     // False when the stream has ended (finished or dropped by its consumer).
     bool yield(T value) const { return owner_ && owner_->core->yield(std::move(value)); }
+    // As above; `discardedOldest` tells whether the buffer was full and dropped its oldest.
+    bool yield(T value, bool& discardedOldest) const {
+        discardedOldest = false;
+        return owner_ && owner_->core->yield(std::move(value), discardedOldest);
+    }
     void finish() const {
         if (owner_) owner_->core->finish();
     }

@@ -194,13 +194,14 @@ void InotifyWatcher::handleIgnored(int wd) {
     forget(wd);
     for (std::size_t index = 0; index < roots_.size(); ++index) {
         Root& root = roots_[index];
-        if (root.ancestorWd == wd) root.ancestorWd = -1;
+        bool lostAncestor = root.ancestorWd == wd;
+        if (lostAncestor) root.ancestorWd = -1;
         bool lostTree = root.armed && root.path == watch.path;
         if (lostTree) {
             root.armed = false;
             removeTree(watch.path);
         }
-        if (lostTree || root.ancestorWd == -1) armRoot(index, true);
+        if (lostTree || lostAncestor) armRoot(index, true);
     }
 }
 
@@ -326,6 +327,8 @@ void InotifyWatcher::removeTree(const std::string& directory) {
 }
 
 int InotifyWatcher::addWatch(const std::string& directory) {
+    if (options_.maxWatches != 0 && watchCount_ >= options_.maxWatches && !byPath_.contains(directory))
+        return -ENOSPC;
     int wd = inotify_add_watch(fd_, directory.c_str(), watchMask);
     if (wd < 0) return -errno;
     auto [entry, inserted] = watches_.try_emplace(wd);

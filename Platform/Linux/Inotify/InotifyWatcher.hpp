@@ -36,6 +36,8 @@ public:
         std::vector<std::string> roots;     // absolute, no trailing "/"
         std::vector<std::string> excluded;  // absolute
         double latency = 2.0;               // seconds
+        // At most this many watches (0: only the system's limit); more behaves as ENOSPC.
+        std::size_t maxWatches = 0;
     };
     // Both run on the watcher's thread (the limit handler also inside `start`).
     using BatchHandler = std::function<void(std::vector<InotifyChange>)>;

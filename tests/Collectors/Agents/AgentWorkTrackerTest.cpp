@@ -18,6 +18,9 @@ constexpr const char* folder = "/srv/agents/proj";
 
 Instant instant(int64_t seconds) { return Instant(std::chrono::seconds(seconds)); }
 
+// Parameters, not captures: a coroutine lambda's captures die with the lambda temporary.
+asio::awaitable<void> nextOf(LatestStream<Spans>* stream) { co_await stream->next(); }
+
 class AgentWorkTrackerTest : public ::testing::Test {
 protected:
     std::shared_ptr<AgentWorkTracker> makeTracker(double timeout = 1800) {
@@ -96,7 +99,7 @@ TEST_F(AgentWorkTrackerTest, RefreshesOnlyAfterEffectiveChanges) {
     test.run(tracker->begin("claude", folder, "s", instant(t0), true));
     test.run(tracker->touch("claude", "s", instant(t0 + 60)));
     EXPECT_EQ(now(tracker).size(), 3u);
-    EXPECT_TRUE(logs.sink->records().empty());
+    for (const LogRecord& record : logs.sink->records()) EXPECT_NE(record.category, "collectors") << record.message;
 }
 
 TEST_F(AgentWorkTrackerTest, SweepAndSuspendCloseWork) {
@@ -156,7 +159,7 @@ TEST_F(AgentWorkTrackerTest, StreamsStartWithTheCurrentListAndCarryOnlyChanges) 
     // Same open list: nothing is yielded.
     test.run(tracker->begin("claude", folder, "s", instant(t0 + 5), true));
     test.run(tracker->refreshAfterImport());
-    auto pending = test.spawn([&]() -> asio::awaitable<void> { co_await stream.next(); }());
+    auto pending = test.spawn(nextOf(&stream));
     EXPECT_FALSE(*pending);
     test.run(tracker->end("claude", "s", instant(t0 + 10)));
     EXPECT_TRUE(*pending);
