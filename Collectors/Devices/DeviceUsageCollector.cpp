@@ -170,7 +170,9 @@ asio::awaitable<void> DeviceUsageCollector::poll(Self self) {
         if (found == self->open_.end()) continue;
         OpenUse use = found->second;
         if (!use.eventID && use.lastSeen - use.start < self->minimumSeconds_) continue;
-        if (use.device == CaptureDevice::camera && !use.app) {
+        // Only an unwritten camera stretch is credited: a row credited to nobody keeps that credit,
+        // or its next write would move to another key and lay a second row over the first.
+        if (use.device == CaptureDevice::camera && !use.app && !use.eventID) {
             auto [app, attribution] = attributeCamera(reading.microphone, use.frontmostAtStart);
             use.app = app;
             use.attribution = attribution;

@@ -26,6 +26,11 @@ WindowCollector::WindowCollector(ActorContext context, std::shared_ptr<WindowPro
       pollSeconds_(clampedPollSeconds(settings.windowPollSeconds)), sessionActive_(activity_ == nullptr),
       log_(Log::collectors()) {}
 
+WindowCollector::~WindowCollector() {
+    if (pollTask_) pollTask_->cancel();
+    if (activityTask_) activityTask_->cancel();
+}
+
 asio::awaitable<CollectorStatus> WindowCollector::status() {
     return onStrand([](Self self) -> asio::awaitable<CollectorStatus> { co_return self->status_; }(shared_from_this()));
 }
@@ -118,6 +123,7 @@ asio::awaitable<void> WindowCollector::followActivity(std::weak_ptr<WindowCollec
                                                       uint64_t runID) {
     if (handle.isCancelled()) co_return;
     LatestStream<bool> stream = co_await activity->activityStream();
+    activity.reset();  // the provider's feed holds this frame while it waits: no cycle through it
     handle.onCancel(stream.cancellation());
     while (!handle.isCancelled()) {
         std::optional<bool> value = co_await stream.next();

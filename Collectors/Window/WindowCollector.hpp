@@ -33,6 +33,7 @@ public:
     WindowCollector(ActorContext context, std::shared_ptr<WindowProvider> provider, std::shared_ptr<EventStore> store,
                     const Settings& settings, std::shared_ptr<SessionActivityProvider> activity,
                     std::shared_ptr<const Clock> clock);
+    ~WindowCollector() override;
 
     CollectorKind kind() const override { return CollectorKind::window; }
     asio::awaitable<CollectorStatus> status() override;

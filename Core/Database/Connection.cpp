@@ -48,6 +48,9 @@ std::unique_ptr<Connection> Connection::open(const std::filesystem::path& path, 
     }
     sqlite3_busy_timeout(handle, busyTimeoutMilliseconds);
     connection->execute("PRAGMA secure_delete = ON");
+    // With write-ahead logging, NORMAL survives a crash of the process intact;
+    // only a power loss can drop the last commits. FULL would sync every sample.
+    connection->execute("PRAGMA synchronous = NORMAL");
     return connection;
 }
 

@@ -42,6 +42,7 @@ XvfbServer::XvfbServer() {
     if (!binary) throw std::runtime_error("Xvfb is not installed");
     int fds[2];
     if (::pipe(fds) != 0) throw std::runtime_error("pipe failed");
+    const std::string fd = std::to_string(fds[1]);  // nothing allocates after the fork
     pid_ = ::fork();
     if (pid_ < 0) throw std::runtime_error("fork failed");
     if (pid_ == 0) {
@@ -54,7 +55,6 @@ XvfbServer::XvfbServer() {
         }
         // The server picks the first free display itself and writes its number to the pipe
         // once it listens.
-        std::string fd = std::to_string(fds[1]);
         ::execl(binary->c_str(), "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "320x240x24",
                 static_cast<char*>(nullptr));
         ::_exit(127);

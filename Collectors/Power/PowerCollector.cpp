@@ -1,0 +1,212 @@
+#include "Collectors/Power/PowerCollector.hpp"
+
+#include "Collectors/Framework/Concurrency/TimerLoop.hpp"
+#include "Collectors/Power/PowerRules.hpp"
+#include "Core/Events/PowerKey.hpp"
+
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+namespace morrowlake {
+namespace {
+
+struct WriteOutcome {
+    std::optional<int64_t> id;
+    std::optional<std::string> failure;
+};
+
+// Log calls stay out of coroutine bodies: g++ 12 cannot build their argument lists there.
+void logWriteFailure(const Logger& log, const std::string& description) {
+    log.error("Could not save a power stretch: %{private}s", {description});
+}
+
+}  // namespace
+
+PowerCollector::PowerCollector(ActorContext context, std::shared_ptr<PowerProvider> provider,
+                               std::shared_ptr<SessionPresenceProvider> presence, std::shared_ptr<EventStore> store,
+                               bool enabled, std::shared_ptr<const Clock> clock)
+    : Actor(std::move(context)), provider_(std::move(provider)), presence_(std::move(presence)),
+      store_(std::move(store)), clock_(std::move(clock)), enabled_(enabled), log_(Log::collectors()) {}
+
+asio::awaitable<CollectorStatus> PowerCollector::status() {
+    return onStrand([](Self self) -> asio::awaitable<CollectorStatus> { co_return self->status_; }(shared_from_this()));
+}
+
+asio::awaitable<bool> PowerCollector::isPolling() {
+    return onStrand([](Self self) -> asio::awaitable<bool> { co_return self->task_.has_value(); }(shared_from_this()));
+}
+
+asio::awaitable<void> PowerCollector::start() {
+    return onStrand([](Self self) -> asio::awaitable<void> {
+        if (self->started_) co_return;
+        self->started_ = true;
+        self->watchingSince_ = unixSeconds(self->clock_->now());
+        self->startTimer();
+        co_await runPass(self);
+    }(shared_from_this()));
+}
+
+asio::awaitable<void> PowerCollector::stop() {
+    return onStrand([](Self self) -> asio::awaitable<void> {
+        self->started_ = false;
+        self->invalidate();
+        self->stopTimer();
+        self->status_ = CollectorStatus::makeStopped();
+        co_return;
+    }(shared_from_this()));
+}
+
+asio::awaitable<void> PowerCollector::setPaused(bool paused) {
+    return onStrand([](Self self, bool paused) -> asio::awaitable<void> {
+        if (paused == self->paused_) co_return;
+        self->paused_ = paused;
+        self->invalidate();
+        if (paused) {
+            self->stopTimer();
+        } else {
+            self->watchingSince_ = unixSeconds(self->clock_->now());
+            self->startTimer();
+        }
+        co_await runPass(self);
+    }(shared_from_this(), paused));
+}
+
+asio::awaitable<void> PowerCollector::setEnabled(bool enabled) {
+    return onStrand([](Self self, bool enabled) -> asio::awaitable<void> {
+        if (enabled == self->enabled_) co_return;
+        self->enabled_ = enabled;
+        self->invalidate();
+        if (enabled) {
+            self->watchingSince_ = unixSeconds(self->clock_->now());
+            self->startTimer();
+        } else {
+            self->stopTimer();
+        }
+        co_await runPass(self);
+    }(shared_from_this(), enabled));
+}
+
+asio::awaitable<void> PowerCollector::pollOnce() {
+    return onStrand([](Self self) -> asio::awaitable<void> { co_await runPass(self); }(shared_from_this()));
+}
+
+void PowerCollector::invalidate() {
+    ++generation_;
+    open_.clear();
+}
+
+void PowerCollector::startTimer() {
+    if (!started_ || !enabled_ || paused_ || task_) return;
+    task_ = TimerLoop<PowerCollector>::start(
+        strand(), *context().timers, weak_from_this(), [] { return PowerPayload::pollSeconds; },
+        [](Self self) { return runPass(std::move(self)); });
+}
+
+void PowerCollector::stopTimer() {
+    if (task_) task_->cancel();
+    task_.reset();
+}
+
+asio::awaitable<void> PowerCollector::runPass(Self self) {
+    // Named, not a temporary: g++ 12 destroys a lambda temporary inside co_await twice.
+    std::function<asio::awaitable<void>()> pass = [self] { return poll(self); };
+    co_await self->flight_.run(std::move(pass));
+}
+
+std::map<std::string, PowerCollector::Sighting> PowerCollector::sightings(const SessionPresence& presence,
+                                                                          const std::vector<PowerAssertion>& assertions,
+                                                                          const std::optional<DeviceApp>& frontmost,
+                                                                          int64_t now) const {
+    using State = PowerPayload::State;
+    std::map<std::string, Sighting> result;
+    auto screen = PowerRules::screenOn(assertions, presence, frontmost, now);
+    if (screen) {
+        result[PowerKey::make(State::screenOn, screen->app.bundleID)] =
+            Sighting{PowerPayload(State::screenOn, screen->app.name), screen->app.bundleID, screen->since,
+                     PowerPayload::screenOnMinimumSeconds};
+    }
+    const int64_t floor = presence.lastStart ? unixSeconds(*presence.lastStart) : watchingSince_;
+    std::optional<PowerRules::ScreenOnEnded> notBefore;
+    if (!screen) notBefore = PowerRules::screenOnEnded(assertions, presence, frontmost, now);
+    std::optional<DeviceApp> excluding;
+    if (screen) excluding = screen->app;
+    for (const auto& [app, since] : PowerRules::keptAwake(assertions, presence, floor, now, excluding, notBefore)) {
+        std::string key = PowerKey::make(State::keptAwake, app.bundleID);
+        auto found = result.find(key);
+        // Two names of one identifier: one sighting, the earlier start.
+        if (found != result.end() && found->second.since <= since) continue;
+        result[key] = Sighting{PowerPayload(State::keptAwake, app.name), app.bundleID, since,
+                               PowerPayload::keptAwakeMinimumSeconds};
+    }
+    return result;
+}
+
+asio::awaitable<void> PowerCollector::poll(Self self) {
+    if (!self->started_) co_return;
+    if (!self->enabled_) {
+        self->status_ = CollectorStatus::makeDisabled();
+        co_return;
+    }
+    if (self->paused_) {
+        self->status_ = CollectorStatus::makeNotice(pausedText);
+        co_return;
+    }
+    const int64_t generation = self->generation_;
+    SessionPresence presence = co_await self->presence_->presence();
+    std::vector<PowerAssertion> assertions;
+    std::optional<DeviceApp> frontmost;
+    std::optional<std::string> unavailable;
+    if (presence.isAway()) {
+        assertions = co_await self->provider_->assertions();
+        unavailable = self->provider_->unavailableReason();
+        if (presence.isIdleOnly()) frontmost = co_await self->provider_->frontmostApp();
+    }
+    if (!self->started_ || !self->enabled_ || self->paused_ || self->generation_ != generation) co_return;
+
+    const int64_t now = unixSeconds(self->clock_->now());
+    auto sighted = self->sightings(presence, assertions, frontmost, now);
+    for (const auto& [key, sighting] : sighted) {
+        auto found = self->open_.find(key);
+        if (found != self->open_.end() && now >= found->second.lastSeen &&
+            now - found->second.lastSeen <= PowerPayload::graceSeconds) {
+            found->second.lastSeen = now;
+        } else {
+            int64_t start = std::min(std::max(self->watchingSince_, sighting.since), now);
+            self->open_[key] = Stretch{sighting.payload, sighting.bundleID, start, now, std::nullopt, sighting.minimum};
+        }
+    }
+    std::erase_if(self->open_, [&](const auto& item) {
+        return !sighted.count(item.first) && now - item.second.lastSeen > PowerPayload::graceSeconds;
+    });
+
+    for (const auto& [key, sighting] : sighted) {  // ascending: kept awake, then screen on
+        auto found = self->open_.find(key);
+        if (found == self->open_.end()) continue;
+        Stretch stretch = found->second;
+        if (!stretch.eventID && stretch.lastSeen - stretch.start < stretch.minimum) continue;
+        auto store = self->store_;
+        auto write = [store, stretch]() -> WriteOutcome {
+            try {
+                return {store->recordPower(stretch.payload, stretch.bundleID, stretch.start, stretch.lastSeen,
+                                           stretch.eventID),
+                        {}};
+            } catch (const std::exception& error) {
+                return {std::nullopt, std::string(error.what())};
+            }
+        };
+        WriteOutcome outcome = co_await self->blocking(std::move(write));
+        if (self->generation_ != generation) co_return;
+        if (outcome.failure) {
+            // The failed transaction rolled back and the stretch keeps its row, so the next write
+            // continues that row instead of laying a second one over it.
+            logWriteFailure(self->log_, *outcome.failure);
+            self->status_ = CollectorStatus::makeError(saveFailedText);
+            co_return;
+        }
+        if (auto still = self->open_.find(key); still != self->open_.end()) still->second.eventID = outcome.id;
+    }
+    self->status_ = unavailable ? CollectorStatus::makeNotice(*unavailable) : CollectorStatus::makeRunning();
+}
+
+}  // namespace morrowlake

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "Collectors/Framework/Collector.hpp"
+#include "Collectors/Framework/Concurrency/Actor.hpp"
+#include "Collectors/Framework/Concurrency/SingleFlight.hpp"
+#include "Collectors/Framework/Concurrency/TaskHandle.hpp"
+#include "Collectors/Framework/SessionPresenceProvider.hpp"
+#include "Collectors/Power/PowerProvider.hpp"
+#include "Core/Events/EventStore.hpp"
+#include "Core/Events/PowerPayload.hpp"
+#include "Core/Foundation/Clock.hpp"
+#include "Core/Foundation/Log.hpp"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace morrowlake {
+
+// Records which apps keep the screen on in front of an idle user and which keep the machine awake
+// while the user is away: every 30 s it reads presence and, when the user is away, the power
+// locks; each stretch is written once it lasts its minimum (60 s screen on, 300 s kept awake) and
+// then extended in place. Gaps of up to 75 s continue a stretch.
+class PowerCollector final : public PausableCollector,
+                             public Actor,
+                             public std::enable_shared_from_this<PowerCollector> {
+public:
+    static constexpr double timerTolerance = 3;
+    static constexpr const char* pausedText = "Paused";
+    static constexpr const char* saveFailedText = "Could not save power state";
+
+    PowerCollector(ActorContext context, std::shared_ptr<PowerProvider> provider,
+                   std::shared_ptr<SessionPresenceProvider> presence, std::shared_ptr<EventStore> store, bool enabled,
+                   std::shared_ptr<const Clock> clock);
+
+    CollectorKind kind() const override { return CollectorKind::power; }
+    asio::awaitable<CollectorStatus> status() override;
+    asio::awaitable<void> start() override;
+    asio::awaitable<void> stop() override;
+    asio::awaitable<void> setPaused(bool paused) override;
+    asio::awaitable<void> setEnabled(bool enabled);
+    asio::awaitable<void> pollOnce();
+    asio::awaitable<bool> isPolling();
+
+private:
+    using Self = std::shared_ptr<PowerCollector>;
+    struct Stretch {
+        PowerPayload payload;
+        std::optional<std::string> bundleID;
+        int64_t start = 0;
+        int64_t lastSeen = 0;
+        std::optional<int64_t> eventID;
+        int64_t minimum = 0;
+    };
+    struct Sighting {
+        PowerPayload payload;
+        std::optional<std::string> bundleID;
+        int64_t since = 0;
+        int64_t minimum = 0;
+    };
+
+    static asio::awaitable<void> runPass(Self self);
+    static asio::awaitable<void> poll(Self self);
+    std::map<std::string, Sighting> sightings(const SessionPresence& presence,
+                                              const std::vector<PowerAssertion>& assertions,
+                                              const std::optional<DeviceApp>& frontmost, int64_t now) const;
+    void startTimer();
+    void stopTimer();
+    void invalidate();
+
+    std::shared_ptr<PowerProvider> provider_;
+    std::shared_ptr<SessionPresenceProvider> presence_;
+    std::shared_ptr<EventStore> store_;
+    std::shared_ptr<const Clock> clock_;
+    CollectorStatus status_ = CollectorStatus::makeStopped();
+    bool enabled_;
+    bool paused_ = false;
+    bool started_ = false;
+    int64_t watchingSince_ = 0;
+    SingleFlight flight_;
+    int64_t generation_ = 0;
+    std::map<std::string, Stretch> open_;
+    std::optional<TaskHandle> task_;
+    const Logger& log_;
+};
+
+}  // namespace morrowlake

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "Collectors/Framework/Concurrency/Actor.hpp"
+#include "Collectors/WiFi/WiFiProvider.hpp"
+#include "Platform/Linux/NetworkManager/NetworkManagerClient.hpp"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace morrowlake {
+
+// The system answer: NetworkManager's wireless switch and the active access point's name, with
+// the rfkill switches for a radio that is off. Linux asks no location permission. Without
+// NetworkManager the kernel still tells whether there is a Wi-Fi interface and whether its radio
+// is off; the name then cannot be read. Reads run on the blocking pool.
+class SystemWiFiProvider final : public WiFiProvider, public Actor {
+public:
+    struct Sources {
+        std::function<platform::networkmanager::WiFiState()> networkManager;
+        std::function<std::optional<bool>()> radioBlocked;
+        std::function<std::vector<std::string>()> wirelessInterfaces;
+
+        static Sources system();
+    };
+
+    explicit SystemWiFiProvider(ActorContext context, Sources sources = Sources::system());
+
+    asio::awaitable<WiFiReading> read() override;
+    WiFiReading readNow() const;
+
+private:
+    Sources sources_;
+};
+
+}  // namespace morrowlake
