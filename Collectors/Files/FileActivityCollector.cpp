@@ -249,9 +249,10 @@ asio::awaitable<void> FileActivityCollector::startBody(Self self) {
     LatestStream<FileChange> stream;
     std::exception_ptr failure;
     try {
-        auto source = self->source_;
-        auto roots = self->roots_;
-        stream = co_await self->blocking([source, roots] { return source->start(roots); });
+        // Built outside the co_await: g++ 12 destroys temporaries of a co_await expression twice.
+        auto starting = self->blocking(
+            [source = self->source_, roots = self->roots_] { return source->start(roots); });
+        stream = co_await std::move(starting);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -275,14 +276,16 @@ asio::awaitable<void> FileActivityCollector::startBody(Self self) {
         auto strong = weak.lock();
         return strong ? strong->flushInterval_ : 1.0;
     };
-    auto pass = [run](Self target) -> asio::awaitable<void> {
-        if (target->isCurrent(run)) co_await flushBody(target);
-    };
+    auto pass = [run](Self target) { return flushPass(std::move(target), run); };
     self->flushTask_ =
         TimerLoop<FileActivityCollector>::start(self->strand(), *self->context().timers, weak, period, pass);
 
     self->status_ = self->runningStatus();
     if (self->storageBlocked_) co_await flushBody(self);
+}
+
+asio::awaitable<void> FileActivityCollector::flushPass(Self self, uint64_t run) {
+    if (self->isCurrent(run)) co_await flushBody(self);
 }
 
 asio::awaitable<void> FileActivityCollector::consumeLoop(std::weak_ptr<FileActivityCollector> weak, TaskHandle handle,
@@ -344,9 +347,10 @@ asio::awaitable<void> FileActivityCollector::restoreNoisy(Self self) {
     if (!self->state_) co_return;
     std::optional<std::vector<NoisyDirectory>> saved;
     try {
-        auto state = self->state_;
-        saved = co_await self->blocking(
-            [state] { return state->json<std::vector<NoisyDirectory>>(CollectorsStateKeys::fileNoisyDirectories); });
+        auto reading = self->blocking([state = self->state_] {
+            return state->json<std::vector<NoisyDirectory>>(CollectorsStateKeys::fileNoisyDirectories);
+        });
+        saved = co_await std::move(reading);
     } catch (...) {
         co_return;  // a failing read leaves the markers as they are
     }
@@ -400,8 +404,8 @@ asio::awaitable<void> FileActivityCollector::stopBody(Self self) {
     self->stopped_ = true;
     self->runID_.reset();
     self->cancelTasks();
-    auto source = self->source_;
-    co_await self->blocking([source] { source->stop(); });
+    auto stopping = self->blocking([source = self->source_] { source->stop(); });
+    co_await std::move(stopping);
     co_await flushBody(self);
     self->status_ = CollectorStatus::makeStopped();
 }

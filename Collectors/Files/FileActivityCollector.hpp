@@ -87,6 +87,7 @@ private:
     static asio::awaitable<void> startBody(Self self);
     static asio::awaitable<void> stopBody(Self self);
     static asio::awaitable<void> flushBody(Self self);
+    static asio::awaitable<void> flushPass(Self self, uint64_t run);
     static asio::awaitable<void> presenceFlip(Self self, bool active, std::optional<Instant> at);
     static asio::awaitable<void> restoreNoisy(Self self);
     static asio::awaitable<void> consumeLoop(std::weak_ptr<FileActivityCollector> weak, TaskHandle handle,

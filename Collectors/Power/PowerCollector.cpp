@@ -94,6 +94,7 @@ asio::awaitable<void> PowerCollector::pollOnce() {
 void PowerCollector::invalidate() {
     ++generation_;
     open_.clear();
+    lapsed_.clear();
 }
 
 void PowerCollector::startTimer() {
@@ -172,12 +173,20 @@ asio::awaitable<void> PowerCollector::poll(Self self) {
             now - found->second.lastSeen <= PowerPayload::graceSeconds) {
             found->second.lastSeen = now;
         } else {
-            int64_t start = std::min(std::max(self->watchingSince_, sighting.since), now);
+            int64_t start = std::max(self->watchingSince_, sighting.since);
+            // A stretch that lapsed (a sleep, missed passes) already holds the time up to its last
+            // sighting; the new one begins there rather than at the same last input again.
+            if (found != self->open_.end()) self->lapsed_[key] = found->second.lastSeen;
+            if (auto lapsed = self->lapsed_.find(key); lapsed != self->lapsed_.end())
+                start = std::max(start, lapsed->second);
+            start = std::min(start, now);
             self->open_[key] = Stretch{sighting.payload, sighting.bundleID, start, now, std::nullopt, sighting.minimum};
         }
     }
     std::erase_if(self->open_, [&](const auto& item) {
-        return !sighted.count(item.first) && now - item.second.lastSeen > PowerPayload::graceSeconds;
+        bool lapses = !sighted.count(item.first) && now - item.second.lastSeen > PowerPayload::graceSeconds;
+        if (lapses) self->lapsed_[item.first] = item.second.lastSeen;
+        return lapses;
     });
 
     for (const auto& [key, sighting] : sighted) {  // ascending: kept awake, then screen on

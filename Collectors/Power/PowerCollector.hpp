@@ -82,6 +82,7 @@ private:
     SingleFlight flight_;
     int64_t generation_ = 0;
     std::map<std::string, Stretch> open_;
+    std::map<std::string, int64_t> lapsed_;  // last sighting of each key's stretch that ran out
     std::optional<TaskHandle> task_;
     const Logger& log_;
 };

@@ -7,6 +7,7 @@
 
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
+#include <asio/post.hpp>
 
 #include <cmath>
 #include <exception>
@@ -27,8 +28,13 @@ WindowCollector::WindowCollector(ActorContext context, std::shared_ptr<WindowPro
       log_(Log::collectors()) {}
 
 WindowCollector::~WindowCollector() {
-    if (pollTask_) pollTask_->cancel();
-    if (activityTask_) activityTask_->cancel();
+    // The tasks hold us weakly and would end at their next wake; ending them now frees a stream
+    // waiter at once. Handles are used on the strand only.
+    if (!pollTask_ && !activityTask_) return;
+    asio::post(strand(), [poll = pollTask_, activity = activityTask_] {
+        if (poll) poll->cancel();
+        if (activity) activity->cancel();
+    });
 }
 
 asio::awaitable<CollectorStatus> WindowCollector::status() {

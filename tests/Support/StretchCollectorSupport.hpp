@@ -36,7 +36,7 @@ inline std::vector<std::string> stretchPayloads(EventStoreFixture& fixture, cons
     return result;
 }
 
-// True when two rows with the same key share a second.
+// True when two rows with the same key cover a common stretch of time (touching ends do not count).
 inline bool hasOverlappingRows(EventStoreFixture& fixture) {
     auto rows = fixture.rows();
     for (std::size_t i = 0; i < rows.size(); ++i)
@@ -45,7 +45,8 @@ inline bool hasOverlappingRows(EventStoreFixture& fixture) {
             const Event& b = rows[j];
             if (a.kind != b.kind || a.key != b.key) continue;
             int64_t aEnd = a.lastTs.value_or(a.ts), bEnd = b.lastTs.value_or(b.ts);
-            if (a.ts <= bEnd && b.ts <= aEnd) return true;
+            if (a.ts < bEnd && b.ts < aEnd) return true;
+            if (a.ts == b.ts) return true;
         }
     return false;
 }

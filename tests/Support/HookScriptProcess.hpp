@@ -1,0 +1,98 @@
+#pragma once
+
+// Runs the Claude Code hook script from the source tree under /bin/sh, the way Claude Code
+// does: the hook input on standard input, an environment of the test's choosing.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace morrowlake::testing {
+
+inline std::filesystem::path hookScriptPath() {
+    return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "Resources" /
+           "morrowlake-claude-hook.sh";
+}
+
+// One running script; `finish` writes nothing more, closes its input and waits.
+class HookScriptProcess {
+public:
+    struct Outcome {
+        int exitCode = -1;
+        std::string standardOutput;
+    };
+
+    HookScriptProcess(const std::string& input, const std::map<std::string, std::string>& environment) {
+        int in[2], out[2];
+        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+        std::vector<std::string> variables;
+        for (const auto& [name, value] : environment) variables.push_back(name + "=" + value);
+        variables.push_back("PATH=/usr/bin:/bin");
+        pid_ = ::fork();
+        if (pid_ < 0) throw std::runtime_error("fork");
+        if (pid_ == 0) {
+            ::dup2(in[0], 0);
+            ::dup2(out[1], 1);
+            std::vector<char*> envp;
+            for (auto& variable : variables) envp.push_back(variable.data());
+            envp.push_back(nullptr);
+            const std::string script = hookScriptPath().string();
+            char* argv[] = {const_cast<char*>("/bin/sh"), const_cast<char*>(script.c_str()), nullptr};
+            ::execve("/bin/sh", argv, envp.data());
+            ::_exit(127);
+        }
+        ::close(in[0]);
+        ::close(out[1]);
+        output_ = out[0];
+        ::signal(SIGPIPE, SIG_IGN);
+        size_t written = 0;
+        while (written < input.size()) {
+            const ssize_t n = ::write(in[1], input.data() + written, input.size() - written);
+            if (n <= 0) break;
+            written += static_cast<size_t>(n);
+        }
+        ::close(in[1]);
+    }
+    HookScriptProcess(const HookScriptProcess&) = delete;
+    HookScriptProcess& operator=(const HookScriptProcess&) = delete;
+    ~HookScriptProcess() {
+        if (pid_ > 0) finish();
+    }
+
+    Outcome finish() {
+        Outcome outcome;
+        char buffer[4096];
+        for (;;) {
+            const ssize_t n = ::read(output_, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            outcome.standardOutput.append(buffer, static_cast<size_t>(n));
+        }
+        ::close(output_);
+        int status = 0;
+        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+        pid_ = -1;
+        outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return outcome;
+    }
+
+    static Outcome run(const std::string& input, const std::map<std::string, std::string>& environment) {
+        HookScriptProcess process(input, environment);
+        return process.finish();
+    }
+
+private:
+    pid_t pid_ = -1;
+    int output_ = -1;
+};
+
+}  // namespace morrowlake::testing
