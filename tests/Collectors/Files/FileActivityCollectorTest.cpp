@@ -379,9 +379,10 @@ TEST_F(FileActivityCollectorTest, FlushIntervalComesFromTheEnvironment) {
 }
 
 TEST_F(FileActivityCollectorTest, RealFolderChangesLandInTheEncryptedDatabase) {
-    auto encrypted = Database::open(base + "/morrowlake.db", DatabaseKey::random());
+    fs::create_directories(base + "/data");
+    auto encrypted = Database::open(base + "/data/morrowlake.db", DatabaseKey::random());
     auto encryptedStore = std::make_shared<ChangeStore>(encrypted, Calendar::inTimeZone("UTC"));
-    auto watcher = std::make_shared<FSEventsSource>(0.2, "com.morrowlake.fsevents", std::vector<std::string>{base},
+    auto watcher = std::make_shared<FSEventsSource>(0.2, "com.morrowlake.fsevents", std::vector<std::string>{base + "/data"},
                                                     SystemClock::shared());
     Settings settings;
     settings.roots = {root};
