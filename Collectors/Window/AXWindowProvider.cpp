@@ -1,13 +1,12 @@
 #include "Collectors/Window/AXWindowProvider.hpp"
 
 #include "Collectors/Apps/AppIdentity.hpp"
+#include "Core/Foundation/UnicodeTrim.hpp"
 #include "Platform/Linux/X11/X11ActiveWindow.hpp"
 
 #include <asio/co_spawn.hpp>
 #include <asio/use_awaitable.hpp>
 
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
 namespace morrowlake {
 
@@ -34,27 +33,9 @@ const std::set<std::string>& AXWindowProvider::browserBundleIDs() {
 
 std::optional<std::string> AXWindowProvider::string(const std::optional<std::string>& value) {
     if (!value) return std::nullopt;
-    const std::string& text = *value;
-    auto length = static_cast<int32_t>(text.size());
-    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-    int32_t start = 0;
-    while (start < length) {
-        int32_t next = start;
-        UChar32 c;
-        U8_NEXT(bytes, next, length, c);
-        if (c < 0 || !u_isUWhiteSpace(c)) break;
-        start = next;
-    }
-    int32_t end = length;
-    while (end > start) {
-        int32_t previous = end;
-        UChar32 c;
-        U8_PREV(bytes, start, previous, c);
-        if (c < 0 || !u_isUWhiteSpace(c)) break;
-        end = previous;
-    }
-    if (end <= start) return std::nullopt;
-    return text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
+    std::string trimmed = UnicodeTrim::trimmingWhitespaceAndNewlines(*value);
+    if (trimmed.empty()) return std::nullopt;
+    return trimmed;
 }
 
 AXWindowProvider::AXWindowProvider(asio::any_io_executor blocking, bool probesPrivateBadge)

@@ -3,45 +3,21 @@
 #include <functional>
 #include <stdexcept>
 
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
-
 #include "Core/Events/PayloadCoding.hpp"
 #include "Core/Events/Trim.hpp"
+#include "Core/Foundation/UnicodeTrim.hpp"
 
 namespace morrowlake {
 
 namespace {
 
-// Unicode white space (line breaks included) removed from both ends.
-std::string trimmingWhitespaceAndNewlines(std::string_view text) {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-    const int32_t length = static_cast<int32_t>(text.size());
-    int32_t start = 0;
-    while (start < length) {
-        int32_t next = start;
-        UChar32 c;
-        U8_NEXT(bytes, next, length, c);
-        if (c < 0 || !u_isUWhiteSpace(c)) break;
-        start = next;
-    }
-    int32_t end = length;
-    while (end > start) {
-        int32_t previous = end;
-        UChar32 c;
-        U8_PREV(bytes, start, previous, c);
-        if (c < 0 || !u_isUWhiteSpace(c)) break;
-        end = previous;
-    }
-    return std::string(text.substr(static_cast<size_t>(start), static_cast<size_t>(end - start)));
-}
 
 }  // namespace
 
 VPNPayload::VPNPayload(const std::optional<std::string>& name, std::optional<bool> allTraffic)
     : allTraffic(allTraffic) {
     if (!name) return;
-    std::string trimmed = trimmingWhitespaceAndNewlines(*name);
+    std::string trimmed = UnicodeTrim::trimmingWhitespaceAndNewlines(*name);
     if (!trimmed.empty()) this->name = Trim::clamp(trimmed, maxNameLength);
 }
 

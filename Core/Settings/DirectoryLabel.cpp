@@ -2,16 +2,13 @@
 
 #include <set>
 
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
 #include "Core/Foundation/PathText.hpp"
+#include "Core/Foundation/UnicodeTrim.hpp"
 
 namespace morrowlake {
 
 namespace {
-
-bool isHorizontalWhitespace(UChar32 c) { return c == '\t' || u_charType(c) == U_SPACE_SEPARATOR; }
 
 std::vector<std::string> components(std::string_view path) {
     std::vector<std::string> parts;
@@ -45,25 +42,7 @@ bool endsWithRun(const std::vector<std::string>& parts, const std::vector<std::s
 }  // namespace
 
 std::string DirectoryLabel::trimmingHorizontalWhitespace(std::string_view text) {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-    const int32_t length = static_cast<int32_t>(text.size());
-    int32_t start = 0;
-    while (start < length) {
-        int32_t next = start;
-        UChar32 c;
-        U8_NEXT(bytes, next, length, c);
-        if (c < 0 || !isHorizontalWhitespace(c)) break;
-        start = next;
-    }
-    int32_t end = length;
-    while (end > start) {
-        int32_t previous = end;
-        UChar32 c;
-        U8_PREV(bytes, start, previous, c);
-        if (c < 0 || !isHorizontalWhitespace(c)) break;
-        end = previous;
-    }
-    return std::string(text.substr(static_cast<size_t>(start), static_cast<size_t>(end - start)));
+    return UnicodeTrim::trimmingHorizontalWhitespace(text);
 }
 
 std::string DirectoryLabel::normalize(std::string_view path) {

@@ -41,10 +41,11 @@ TEST(InotifyFileWatchTest, FileWatchFollowsTheFileAcrossARename) {
     std::ofstream(file, std::ios::app) << "line\n";
     ASSERT_TRUE(eventually([&] { return calls > 0; }));
 
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // let the write's events settle
     const fs::path moved = folder / "claude.jsonl.pending";
+    const int beforeRename = calls.load();
     fs::rename(file, moved);
-    const int afterRename = calls.load();
-    ASSERT_TRUE(eventually([&] { return calls > afterRename || calls >= 2; }));
+    ASSERT_TRUE(eventually([&] { return calls > beforeRename; })) << "the move itself is an event";
     const int before = calls.load();
     std::ofstream(moved, std::ios::app) << "more\n";  // still the watched inode
     ASSERT_TRUE(eventually([&] { return calls > before; }));
