@@ -124,10 +124,14 @@ asio::awaitable<void> CodexSessionsCollector::startBody(Self self) {
     if (self->repair_) {
         auto repair = self->repair_;
         const fs::path folder = self->folder_;
-        auto reingest = [repair, folder] { return repair->runIfNeeded(folder); };
-        const std::optional<CodexReingest::Report> report = co_await self->blocking(std::move(reingest));
+        auto reingest = [repair, folder] {
+            std::optional<CodexReingest::Report> report = repair->runIfNeeded(folder);
+            return std::make_pair(report, report ? repair->lastWindowStart() : std::nullopt);
+        };
+        const auto [report, windowStart] = co_await self->blocking(std::move(reingest));
         if (report) {
             self->cursors_.clear();
+            self->reimportFloor_ = windowStart;
             reingested = true;
         }
     }
@@ -160,6 +164,7 @@ asio::awaitable<void> CodexSessionsCollector::startBody(Self self) {
 
     if (self->status_.value != CollectorStatus::error) self->status_ = CollectorStatus::makeRunning();
     co_await scanForced(self, self->resumePending_);
+    if (self->runID_ == run) self->reimportFloor_.reset();
     if (reingested) {
         auto repair = self->repair_;
         auto rebuild = [repair] { repair->rebuildDays(); };
@@ -492,8 +497,9 @@ asio::awaitable<void> CodexSessionsCollector::ingestOnce(Self self, fs::path fil
     bool prepared = true;
     try {
         auto state = self->state_;
-        auto prepare = [file, key, current, record, withActions, state] {
-            return CodexSessionImport::prepare(file, key, current, record, withActions, state.get());
+        const std::optional<int64_t> floor = self->reimportFloor_;
+        auto prepare = [file, key, current, record, withActions, state, floor] {
+            return CodexSessionImport::prepare(file, key, current, record, withActions, state.get(), floor);
         };
         pass = co_await self->blocking(std::move(prepare));
     } catch (const std::exception&) {

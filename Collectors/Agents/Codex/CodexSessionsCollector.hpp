@@ -142,6 +142,8 @@ private:
     std::set<std::string> ingesting_;
     std::set<std::string> pendingPasses_;
     std::optional<Instant> lastScan_;
+    // While a start re-imports after a re-ingest: what lies before the window stayed stored.
+    std::optional<int64_t> reimportFloor_;
     int64_t filesConsideredInLastScan_ = 0;
 };
 

@@ -54,6 +54,7 @@ std::optional<CodexReingest::Report> CodexReingest::runIfNeeded(const std::files
         // An unreadable marker counts as absent.
     }
     const int64_t start = windowStartLocked(sessionsDirectory);
+    lastWindowStart_ = start;
     Report report;
     try {
         report.intervals = deleteIntervals(start);
@@ -73,6 +74,11 @@ std::optional<CodexReingest::Report> CodexReingest::runIfNeeded(const std::files
     }
     log_.notice("Codex re-ingest: dropped %{public}s", {report.summary()});
     return report;
+}
+
+std::optional<int64_t> CodexReingest::lastWindowStart() {
+    std::lock_guard lock(mutex_);
+    return lastWindowStart_;
 }
 
 void CodexReingest::rebuildDays() {

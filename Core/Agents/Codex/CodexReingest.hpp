@@ -63,6 +63,9 @@ public:
     static std::vector<std::string> recentFiles(const std::filesystem::path& sessionsDirectory, int64_t modifiedAfter);
 
     int64_t windowDays() const { return windowDays_; }
+    // The window start of the last re-import this object ran; the reader drops what its
+    // re-import finds before it, since that stayed stored.
+    std::optional<int64_t> lastWindowStart();
 
     static constexpr const char* deleteWindowSQL = "DELETE FROM agent_work WHERE tool = ? AND start_ts >= ?";
 
@@ -78,6 +81,7 @@ private:
     int64_t windowDays_;
     Rebuild rebuild_;
     Logger log_;
+    std::optional<int64_t> lastWindowStart_;
     std::recursive_mutex mutex_;
 };
 

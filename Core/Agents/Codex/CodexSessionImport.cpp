@@ -1,6 +1,7 @@
 #include "Core/Agents/Codex/CodexSessionImport.hpp"
 
 #include <exception>
+#include <limits>
 
 #include "Core/Agents/Codex/CodexSessionError.hpp"
 #include "Core/Events/CaptureExclusions.hpp"
@@ -57,12 +58,17 @@ std::string CodexSessionImport::encode(const Parser::State& cursor, const std::s
 
 CodexSessionImport::Pass CodexSessionImport::prepare(const std::filesystem::path& file, const std::string& key,
                                                      const Parser::State& cursor, bool record, bool withActions,
-                                                     CollectorStateStore* state) {
+                                                     CollectorStateStore* state, std::optional<int64_t> notBefore) {
     Pass pass{Parser::parse(file, cursor), {}};
     if (record) {
         for (const Parser::Prompt& prompt : pass.result.prompts)
             pass.batch.prompts.push_back(AgentImport::prompt(tool, prompt.cwd, prompt.sessionID, prompt.ts));
         if (withActions) pass.batch.actions = actions(pass.result);
+        if (notBefore && (!pass.batch.prompts.empty() || !pass.batch.actions.empty())) {
+            CaptureExclusions before;
+            before.windows.push_back(CaptureExclusions::Window{std::numeric_limits<int64_t>::min(), *notBefore});
+            pass.batch = pass.batch.excluding(before);
+        }
     }
     if (state) {
         if (pass.result.state != cursor) pass.batch.checkpoints[key] = encode(pass.result.state, key);

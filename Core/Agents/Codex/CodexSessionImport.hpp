@@ -37,10 +37,12 @@ struct CodexSessionImport {
     // Reads the file from the cursor, parses it and builds the batch: prompts (and, with
     // `withActions`, actions) only when `record`; with a store, the new cursor as checkpoint
     // when it changed and the exclusion windows applied when there is anything to drop.
-    // Throws FileError, PayloadEncodingError, CodexSessionError or the store's error.
+    // With `notBefore`, prompts and actions before that Unix second are dropped too (a
+    // re-import keeps what is stored from before its window). Throws FileError,
+    // PayloadEncodingError, CodexSessionError or the store's error.
     static Pass prepare(const std::filesystem::path& file, const std::string& key,
                         const CodexSessionParser::State& cursor, bool record, bool withActions,
-                        CollectorStateStore* state);
+                        CollectorStateStore* state, std::optional<int64_t> notBefore = std::nullopt);
 
     // The cursor's stored text. Throws CodexSessionError.
     static std::string encode(const CodexSessionParser::State& cursor, const std::string& key);

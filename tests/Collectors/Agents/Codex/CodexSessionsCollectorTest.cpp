@@ -3,8 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <thread>
+
+#include <asio/co_spawn.hpp>
+#include <asio/executor_work_guard.hpp>
+#include <asio/io_context.hpp>
+#include <asio/use_future.hpp>
 
 #include "Collectors/Agents/AgentWorkTracker.hpp"
+#include "Collectors/Files/FSEventsSource.hpp"
 #include "Core/Agents/AgentWorkStore.hpp"
 #include "Core/Agents/Codex/CodexReingest.hpp"
 #include "Core/Events/CaptureExclusions.hpp"
@@ -439,17 +446,24 @@ TEST_F(CodexSessionsCollectorTest, WithoutAStoreOrATracker) {
 
 TEST_F(CodexSessionsCollectorTest, ARequiredReingestClearsAndReimportsTheWindow) {
     writeTree();
+    // A long session: begun before the window, still written to inside it.
+    const double early = static_cast<double>(nowSeconds - 30 * day);
+    const auto longRun = sessionFile(root, "2024/12/05", "long");
+    write(longRun, joined({sessionMeta(early, "/srv/long", "long"), responseItem(early + 1, "old prompt"),
+                           taskStarted(early + 2, "old-turn"), taskComplete(early + 90, "old-turn"),
+                           responseItem(T + 5, "recent prompt")}));
     auto first = make();
     test.run(first->start());
     test.run(first->stop());
-    ASSERT_EQ(prompts().size(), 2u);
+    ASSERT_EQ(prompts().size(), 4u);
+    ASSERT_EQ(work().size(), 4u);
 
     int rebuilds = 0;
     auto repair = std::make_shared<CodexReingest>(events, workStore, state, clock, 14, [&] { ++rebuilds; });
     auto second = make(true, true, true, repair);
     test.run(second->start());
-    EXPECT_EQ(prompts().size(), 2u) << "deleted and imported again, not doubled";
-    EXPECT_EQ(work().size(), 3u);
+    EXPECT_EQ(prompts().size(), 4u) << "deleted and imported again, not doubled";
+    EXPECT_EQ(work().size(), 4u) << "history before the window is kept, not imported twice";
     EXPECT_EQ(rebuilds, 1);
     EXPECT_EQ(storedCursor("2024/12/15/rollout-old.jsonl")->offset,
               CodexSessionFiles::fileSize(sessionFile(root, "2024/12/15", "old")))
@@ -460,4 +474,79 @@ TEST_F(CodexSessionsCollectorTest, ARequiredReingestClearsAndReimportsTheWindow)
     auto third = make(true, true, true, repair);
     test.run(third->start());
     EXPECT_EQ(rebuilds, 1);
+}
+
+TEST_F(CodexSessionsCollectorTest, ASessionRunInAFolderReachesTheEncryptedDatabase) {
+    const fs::path dataFolder = temp.path() / "data";
+    fs::create_directories(dataFolder);
+    auto encrypted = Database::open(dataFolder / "morrowlake.sqlite", DatabaseKey::random());
+    auto liveEvents = std::make_shared<EventStore>(encrypted, SystemClock::shared(), calendar);
+    auto liveState = std::make_shared<CollectorStateStore>(encrypted);
+    auto liveWork = std::make_shared<AgentWorkStore>(encrypted, calendar);
+
+    asio::io_context io;
+    auto guard = asio::make_work_guard(io);
+    std::thread runner([&io] { io.run(); });
+    const ActorContext context = ActorContext::make(io.get_executor(), io.get_executor());
+    auto liveTracker = std::make_shared<AgentWorkTracker>(context, liveWork, SystemClock::shared());
+    auto watcher = std::make_shared<FSEventsSource>(0.2, "com.morrowlake.fsevents.codex");
+    auto collector = std::make_shared<CodexSessionsCollector>(context, root, watcher, liveEvents, liveState,
+                                                              liveTracker, nullptr, SystemClock::shared(), true);
+    asio::co_spawn(io, collector->start(), asio::use_future).get();
+
+    // Codex makes the day's folder and appends to its session file as the session runs.
+    const double now = static_cast<double>(unixSeconds(SystemClock().now()));
+    const auto file = sessionFile(root, "2025/01/10", "live");
+    write(file, sessionMeta(now, "/srv/live", "live-session") + taskStarted(now + 1, "turn-9"));
+    write(file, responseItem(now + 2, "make it so") + taskComplete(now + 30, "turn-9"), true);
+
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    int64_t promptCount = 0, intervalCount = 0;
+    while (std::chrono::steady_clock::now() < giveUp) {
+        promptCount = encrypted->read([](Connection& db) {
+            return *db.value<int64_t>("SELECT COUNT(*) FROM events WHERE source = 'codex' AND kind = 'prompt'");
+        });
+        intervalCount = encrypted->read([](Connection& db) {
+            return *db.value<int64_t>("SELECT COUNT(*) FROM agent_work WHERE tool = 'codex' AND end_ts IS NOT NULL");
+        });
+        if (promptCount == 1 && intervalCount == 1) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    asio::co_spawn(io, collector->stop(), asio::use_future).get();
+    guard.reset();
+    io.stop();
+    runner.join();
+
+    EXPECT_EQ(promptCount, 1);
+    EXPECT_EQ(intervalCount, 1);
+    EXPECT_EQ(liveWork->work(static_cast<int64_t>(now), static_cast<int64_t>(now) + 60).at(0).sessionID, "turn-9");
+}
+
+TEST_F(CodexSessionsCollectorTest, AResumeWaitsForAFailingFileToImport) {
+    auto collector = make();
+    test.run(collector->start());
+    write(sessionFile(root, "2025/01/11", "fine"), sessionMeta(T, "/srv/f", "f"));
+    // A folder by a session file's name cannot be read: its import keeps failing.
+    const fs::path stuck = sessionFile(root, "2025/01/11", "stuck");
+    fs::create_directories(stuck);
+    ASSERT_NE(CodexSessionFiles::fileSize(stuck), 0);
+
+    test.run(collector->setPaused(true));
+    test.run(collector->setPaused(false));
+    EXPECT_TRUE(test.run(collector->isPaused())) << "the resume stays pending";
+    EXPECT_EQ(status(collector), CollectorStatus::makeError("Could not import agent activity; will retry"));
+
+    const int64_t before = scans(collector);
+    clock->advance(std::chrono::seconds(600));
+    test.run(collector->scan());
+    EXPECT_EQ(scans(collector), before + 1);
+    EXPECT_EQ(test.run(collector->filesConsideredInLastScan()), 2) << "scans are forced while resuming";
+    EXPECT_TRUE(test.run(collector->isPaused()));
+
+    fs::remove(stuck);
+    write(stuck, sessionMeta(T, "/srv/s", "s") + responseItem(T + 1, "written during the pause"));
+    test.run(collector->scan());
+    EXPECT_FALSE(test.run(collector->isPaused()));
+    EXPECT_EQ(status(collector), CollectorStatus::makeRunning());
+    EXPECT_TRUE(prompts().empty()) << "lines read while resuming are not recorded";
 }
