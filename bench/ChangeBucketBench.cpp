@@ -3,7 +3,6 @@
 // buckets and committed once per simulated minute, as the file collector does. Prints
 // events per second and the rows stored.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -11,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchFolder.hpp"
 #include "Collectors/Files/ChangeBucketAggregator.hpp"
 #include "Core/Changes/ChangeStore.hpp"
 #include "Core/Database/Database.hpp"
@@ -73,20 +73,6 @@ std::vector<Event> dayOfEvents() {
     return merged;
 }
 
-class Folder {
-public:
-    Folder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "morrowlake-changes-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) std::abort();
-        path = pattern;
-    }
-    ~Folder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    std::filesystem::path path;
-};
-
 Instant at(int64_t seconds) { return Instant(std::chrono::seconds(seconds)); }
 
 ChangeBucketAggregator freshAggregator() { return ChangeBucketAggregator({root}, 900, 24, 4096, 512); }
@@ -123,7 +109,7 @@ void BM_AggregateAndCommitDay(benchmark::State& state) {
     int64_t processed = 0, rows = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        Folder folder;
+        BenchFolder folder("morrowlake-changes-bench");
         std::shared_ptr<Database> database;
         if (state.range(0) == 1) database = Database::openInMemory();
         if (state.range(0) == 2) database = Database::open(folder.path / "morrowlake.sqlite", DatabaseKey::random());

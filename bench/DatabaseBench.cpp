@@ -1,13 +1,13 @@
 // Encrypted against plaintext: 100,000 events written in transactions of 100, then one day
 // read back by ts. Prints both and their ratio.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
 
+#include "bench/BenchFolder.hpp"
 #include "Core/Database/Database.hpp"
 
 namespace {
@@ -19,20 +19,6 @@ constexpr int64_t batchSize = 100;
 constexpr int64_t firstTs = 1700000000;
 constexpr int64_t spacing = 26;  // about 30 days of rows
 constexpr int64_t dayStart = firstTs + 10 * 86400;
-
-class Folder {
-public:
-    Folder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "morrowlake-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) std::abort();
-        path = pattern;
-    }
-    ~Folder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    std::filesystem::path path;
-};
 
 std::optional<DatabaseKey> keyFor(bool encrypted) {
     return encrypted ? std::optional<DatabaseKey>(DatabaseKey::random()) : std::nullopt;
@@ -55,7 +41,7 @@ void fill(Database& db) {
 void insertEvents(benchmark::State& state, bool encrypted) {
     for (auto _ : state) {
         state.PauseTiming();
-        Folder folder;
+        BenchFolder folder;
         auto db = Database::open(folder.path / "morrowlake.sqlite", keyFor(encrypted));
         state.ResumeTiming();
         fill(*db);
@@ -67,7 +53,7 @@ void insertEvents(benchmark::State& state, bool encrypted) {
 }
 
 void readDay(benchmark::State& state, bool encrypted) {
-    Folder folder;
+    BenchFolder folder;
     auto db = Database::open(folder.path / "morrowlake.sqlite", keyFor(encrypted));
     fill(*db);
     int64_t rows = 0;

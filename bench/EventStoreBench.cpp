@@ -2,7 +2,6 @@
 // inserts mixed), and the day readers over 45 days of such rows, on an encrypted
 // database file. Prints rows per second.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -10,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchFolder.hpp"
 #include "Core/Calendar/LocalDay.hpp"
 #include "Core/Database/Database.hpp"
 #include "Core/Events/EventStore.hpp"
@@ -22,25 +22,11 @@ constexpr int64_t sampleCount = 100'000;
 constexpr int64_t windowCount = 50;
 constexpr int64_t firstTs = 1'711'000'000;  // March 2024, before a clock change in Berlin
 
-class Folder {
-public:
-    Folder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "morrowlake-events-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) std::abort();
-        path = pattern;
-    }
-    ~Folder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    std::filesystem::path path;
-};
-
 struct Store {
     explicit Store(bool inMemory = false)
         : database(inMemory ? Database::openInMemory()
                             : Database::open(folder.path / "morrowlake.sqlite", DatabaseKey::random())) {}
-    Folder folder;
+    BenchFolder folder{"morrowlake-events-bench"};
     std::shared_ptr<Database> database;
     EventStore store{database, std::make_shared<FixedClock>(Instant(std::chrono::seconds(firstTs + 60 * 86400))),
                      Calendar::inTimeZone("Europe/Berlin")};

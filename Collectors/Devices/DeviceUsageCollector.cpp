@@ -1,10 +1,8 @@
 #include "Collectors/Devices/DeviceUsageCollector.hpp"
 
-#include "Collectors/Framework/Concurrency/TimerLoop.hpp"
 #include "Core/Events/DeviceUsageKey.hpp"
 
 #include <algorithm>
-#include <functional>
 #include <set>
 
 namespace morrowlake {
@@ -25,8 +23,9 @@ void logWriteFailure(const Logger& log, const std::string& description) {
 DeviceUsageCollector::DeviceUsageCollector(ActorContext context, std::shared_ptr<DeviceUsageProvider> provider,
                                            std::shared_ptr<EventStore> store, bool enabled, int64_t minimumSeconds,
                                            std::shared_ptr<const Clock> clock)
-    : Actor(std::move(context)), provider_(std::move(provider)), store_(std::move(store)), clock_(std::move(clock)),
-      enabled_(enabled), minimumSeconds_(std::max<int64_t>(minimumSeconds, 0)), log_(Log::collectors()) {}
+    : PollingCollector(std::move(context), enabled, DeviceUsagePayload::pollSeconds), provider_(std::move(provider)),
+      store_(std::move(store)), clock_(std::move(clock)), minimumSeconds_(std::max<int64_t>(minimumSeconds, 0)),
+      log_(Log::collectors()) {}
 
 std::pair<std::optional<DeviceApp>, DeviceUsagePayload::Attribution> DeviceUsageCollector::attributeCamera(
     const std::vector<DeviceApp>& microphone, const std::optional<DeviceApp>& frontmost) {
@@ -38,55 +37,6 @@ std::pair<std::optional<DeviceApp>, DeviceUsagePayload::Attribution> DeviceUsage
     return {std::nullopt, DeviceUsagePayload::Attribution::unknown};
 }
 
-asio::awaitable<CollectorStatus> DeviceUsageCollector::status() {
-    return onStrand([](Self self) -> asio::awaitable<CollectorStatus> { co_return self->status_; }(shared_from_this()));
-}
-
-asio::awaitable<bool> DeviceUsageCollector::isPolling() {
-    return onStrand([](Self self) -> asio::awaitable<bool> { co_return self->task_.has_value(); }(shared_from_this()));
-}
-
-asio::awaitable<void> DeviceUsageCollector::start() {
-    return onStrand([](Self self) -> asio::awaitable<void> {
-        if (self->started_) co_return;
-        self->started_ = true;
-        self->startTimer();
-        co_await runPass(self);
-    }(shared_from_this()));
-}
-
-asio::awaitable<void> DeviceUsageCollector::stop() {
-    return onStrand([](Self self) -> asio::awaitable<void> {
-        self->started_ = false;
-        self->invalidate();
-        self->stopTimer();
-        self->status_ = CollectorStatus::makeStopped();
-        co_return;
-    }(shared_from_this()));
-}
-
-asio::awaitable<void> DeviceUsageCollector::setPaused(bool paused) {
-    return onStrand([](Self self, bool paused) -> asio::awaitable<void> {
-        if (paused == self->paused_) co_return;
-        self->paused_ = paused;
-        self->invalidate();
-        if (paused) self->stopTimer();
-        else self->startTimer();
-        co_await runPass(self);
-    }(shared_from_this(), paused));
-}
-
-asio::awaitable<void> DeviceUsageCollector::setEnabled(bool enabled) {
-    return onStrand([](Self self, bool enabled) -> asio::awaitable<void> {
-        if (enabled == self->enabled_) co_return;
-        self->enabled_ = enabled;
-        self->invalidate();
-        if (enabled) self->startTimer();
-        else self->stopTimer();
-        co_await runPass(self);
-    }(shared_from_this(), enabled));
-}
-
 asio::awaitable<void> DeviceUsageCollector::setMinimumSeconds(int64_t seconds) {
     return onStrand([](Self self, int64_t seconds) -> asio::awaitable<void> {
         self->minimumSeconds_ = std::max<int64_t>(seconds, 0);
@@ -94,46 +44,11 @@ asio::awaitable<void> DeviceUsageCollector::setMinimumSeconds(int64_t seconds) {
     }(shared_from_this(), seconds));
 }
 
-asio::awaitable<void> DeviceUsageCollector::pollOnce() {
-    return onStrand([](Self self) -> asio::awaitable<void> { co_await runPass(self); }(shared_from_this()));
-}
+void DeviceUsageCollector::forget() { open_.clear(); }
 
-void DeviceUsageCollector::invalidate() {
-    ++generation_;
-    open_.clear();
-}
-
-void DeviceUsageCollector::startTimer() {
-    if (!started_ || !enabled_ || paused_ || task_) return;
-    task_ = TimerLoop<DeviceUsageCollector>::start(
-        strand(), *context().timers, weak_from_this(), [] { return DeviceUsagePayload::pollSeconds; },
-        [](Self self) { return runPass(std::move(self)); });
-}
-
-void DeviceUsageCollector::stopTimer() {
-    if (task_) task_->cancel();
-    task_.reset();
-}
-
-asio::awaitable<void> DeviceUsageCollector::runPass(Self self) {
-    // Named, not a temporary: g++ 12 destroys a lambda temporary inside co_await twice.
-    std::function<asio::awaitable<void>()> pass = [self] { return poll(self); };
-    co_await self->flight_.run(std::move(pass));
-}
-
-asio::awaitable<void> DeviceUsageCollector::poll(Self self) {
-    if (!self->started_) co_return;
-    if (!self->enabled_) {
-        self->status_ = CollectorStatus::makeDisabled();
-        co_return;
-    }
-    if (self->paused_) {
-        self->status_ = CollectorStatus::makeNotice(pausedText);
-        co_return;
-    }
-    const int64_t generation = self->generation_;
+asio::awaitable<void> DeviceUsageCollector::poll(Self self, int64_t generation) {
     DeviceUsageReading reading = co_await self->provider_->read();
-    if (!self->started_ || !self->enabled_ || self->paused_ || self->generation_ != generation) co_return;
+    if (!self->isCurrent(generation)) co_return;
 
     const int64_t now = unixSeconds(self->clock_->now());
     auto continues = [now](const OpenUse& use) {

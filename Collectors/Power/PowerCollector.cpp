@@ -1,11 +1,9 @@
 #include "Collectors/Power/PowerCollector.hpp"
 
-#include "Collectors/Framework/Concurrency/TimerLoop.hpp"
 #include "Collectors/Power/PowerRules.hpp"
 #include "Core/Events/PowerKey.hpp"
 
 #include <algorithm>
-#include <functional>
 #include <vector>
 
 namespace morrowlake {
@@ -26,94 +24,15 @@ void logWriteFailure(const Logger& log, const std::string& description) {
 PowerCollector::PowerCollector(ActorContext context, std::shared_ptr<PowerProvider> provider,
                                std::shared_ptr<SessionPresenceProvider> presence, std::shared_ptr<EventStore> store,
                                bool enabled, std::shared_ptr<const Clock> clock)
-    : Actor(std::move(context)), provider_(std::move(provider)), presence_(std::move(presence)),
-      store_(std::move(store)), clock_(std::move(clock)), enabled_(enabled), log_(Log::collectors()) {}
+    : PollingCollector(std::move(context), enabled, PowerPayload::pollSeconds), provider_(std::move(provider)),
+      presence_(std::move(presence)), store_(std::move(store)), clock_(std::move(clock)), log_(Log::collectors()) {}
 
-asio::awaitable<CollectorStatus> PowerCollector::status() {
-    return onStrand([](Self self) -> asio::awaitable<CollectorStatus> { co_return self->status_; }(shared_from_this()));
-}
-
-asio::awaitable<bool> PowerCollector::isPolling() {
-    return onStrand([](Self self) -> asio::awaitable<bool> { co_return self->task_.has_value(); }(shared_from_this()));
-}
-
-asio::awaitable<void> PowerCollector::start() {
-    return onStrand([](Self self) -> asio::awaitable<void> {
-        if (self->started_) co_return;
-        self->started_ = true;
-        self->watchingSince_ = unixSeconds(self->clock_->now());
-        self->startTimer();
-        co_await runPass(self);
-    }(shared_from_this()));
-}
-
-asio::awaitable<void> PowerCollector::stop() {
-    return onStrand([](Self self) -> asio::awaitable<void> {
-        self->started_ = false;
-        self->invalidate();
-        self->stopTimer();
-        self->status_ = CollectorStatus::makeStopped();
-        co_return;
-    }(shared_from_this()));
-}
-
-asio::awaitable<void> PowerCollector::setPaused(bool paused) {
-    return onStrand([](Self self, bool paused) -> asio::awaitable<void> {
-        if (paused == self->paused_) co_return;
-        self->paused_ = paused;
-        self->invalidate();
-        if (paused) {
-            self->stopTimer();
-        } else {
-            self->watchingSince_ = unixSeconds(self->clock_->now());
-            self->startTimer();
-        }
-        co_await runPass(self);
-    }(shared_from_this(), paused));
-}
-
-asio::awaitable<void> PowerCollector::setEnabled(bool enabled) {
-    return onStrand([](Self self, bool enabled) -> asio::awaitable<void> {
-        if (enabled == self->enabled_) co_return;
-        self->enabled_ = enabled;
-        self->invalidate();
-        if (enabled) {
-            self->watchingSince_ = unixSeconds(self->clock_->now());
-            self->startTimer();
-        } else {
-            self->stopTimer();
-        }
-        co_await runPass(self);
-    }(shared_from_this(), enabled));
-}
-
-asio::awaitable<void> PowerCollector::pollOnce() {
-    return onStrand([](Self self) -> asio::awaitable<void> { co_await runPass(self); }(shared_from_this()));
-}
-
-void PowerCollector::invalidate() {
-    ++generation_;
+void PowerCollector::forget() {
     open_.clear();
     lapsed_.clear();
 }
 
-void PowerCollector::startTimer() {
-    if (!started_ || !enabled_ || paused_ || task_) return;
-    task_ = TimerLoop<PowerCollector>::start(
-        strand(), *context().timers, weak_from_this(), [] { return PowerPayload::pollSeconds; },
-        [](Self self) { return runPass(std::move(self)); });
-}
-
-void PowerCollector::stopTimer() {
-    if (task_) task_->cancel();
-    task_.reset();
-}
-
-asio::awaitable<void> PowerCollector::runPass(Self self) {
-    // Named, not a temporary: g++ 12 destroys a lambda temporary inside co_await twice.
-    std::function<asio::awaitable<void>()> pass = [self] { return poll(self); };
-    co_await self->flight_.run(std::move(pass));
-}
+void PowerCollector::beginWatching() { watchingSince_ = unixSeconds(clock_->now()); }
 
 std::map<std::string, PowerCollector::Sighting> PowerCollector::sightings(const SessionPresence& presence,
                                                                           const std::vector<PowerAssertion>& assertions,
@@ -143,17 +62,7 @@ std::map<std::string, PowerCollector::Sighting> PowerCollector::sightings(const 
     return result;
 }
 
-asio::awaitable<void> PowerCollector::poll(Self self) {
-    if (!self->started_) co_return;
-    if (!self->enabled_) {
-        self->status_ = CollectorStatus::makeDisabled();
-        co_return;
-    }
-    if (self->paused_) {
-        self->status_ = CollectorStatus::makeNotice(pausedText);
-        co_return;
-    }
-    const int64_t generation = self->generation_;
+asio::awaitable<void> PowerCollector::poll(Self self, int64_t generation) {
     SessionPresence presence = co_await self->presence_->presence();
     std::vector<PowerAssertion> assertions;
     std::optional<DeviceApp> frontmost;
@@ -163,7 +72,7 @@ asio::awaitable<void> PowerCollector::poll(Self self) {
         unavailable = self->provider_->unavailableReason();
         if (presence.isIdleOnly()) frontmost = co_await self->provider_->frontmostApp();
     }
-    if (!self->started_ || !self->enabled_ || self->paused_ || self->generation_ != generation) co_return;
+    if (!self->isCurrent(generation)) co_return;
 
     const int64_t now = unixSeconds(self->clock_->now());
     auto sighted = self->sightings(presence, assertions, frontmost, now);

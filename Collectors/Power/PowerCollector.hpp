@@ -1,9 +1,6 @@
 #pragma once
 
-#include "Collectors/Framework/Collector.hpp"
-#include "Collectors/Framework/Concurrency/Actor.hpp"
-#include "Collectors/Framework/Concurrency/SingleFlight.hpp"
-#include "Collectors/Framework/Concurrency/TaskHandle.hpp"
+#include "Collectors/Framework/PollingCollector.hpp"
 #include "Collectors/Framework/SessionPresenceProvider.hpp"
 #include "Collectors/Power/PowerProvider.hpp"
 #include "Core/Events/EventStore.hpp"
@@ -23,9 +20,7 @@ namespace morrowlake {
 // while the user is away: every 30 s it reads presence and, when the user is away, the power
 // locks; each stretch is written once it lasts its minimum (60 s screen on, 300 s kept awake) and
 // then extended in place. Gaps of up to 75 s continue a stretch.
-class PowerCollector final : public PausableCollector,
-                             public Actor,
-                             public std::enable_shared_from_this<PowerCollector> {
+class PowerCollector final : public PollingCollector<PowerCollector> {
 public:
     static constexpr double timerTolerance = 3;
     static constexpr const char* pausedText = "Paused";
@@ -36,16 +31,10 @@ public:
                    std::shared_ptr<const Clock> clock);
 
     CollectorKind kind() const override { return CollectorKind::power; }
-    asio::awaitable<CollectorStatus> status() override;
-    asio::awaitable<void> start() override;
-    asio::awaitable<void> stop() override;
-    asio::awaitable<void> setPaused(bool paused) override;
-    asio::awaitable<void> setEnabled(bool enabled);
-    asio::awaitable<void> pollOnce();
-    asio::awaitable<bool> isPolling();
+    // status, start, stop, setPaused, setEnabled, isPolling and pollOnce: PollingCollector.
 
 private:
-    using Self = std::shared_ptr<PowerCollector>;
+    friend class PollingCollector<PowerCollector>;
     struct Stretch {
         PowerPayload payload;
         std::optional<std::string> bundleID;
@@ -61,29 +50,22 @@ private:
         int64_t minimum = 0;
     };
 
-    static asio::awaitable<void> runPass(Self self);
-    static asio::awaitable<void> poll(Self self);
+    static asio::awaitable<void> poll(Self self, int64_t generation);
     std::map<std::string, Sighting> sightings(const SessionPresence& presence,
                                               const std::vector<PowerAssertion>& assertions,
                                               const std::optional<DeviceApp>& frontmost, int64_t now) const;
-    void startTimer();
-    void stopTimer();
-    void invalidate();
+    // Forgets the open and lapsed stretches.
+    void forget();
+    // Stretches begin no earlier than the moment watching (re)starts.
+    void beginWatching();
 
     std::shared_ptr<PowerProvider> provider_;
     std::shared_ptr<SessionPresenceProvider> presence_;
     std::shared_ptr<EventStore> store_;
     std::shared_ptr<const Clock> clock_;
-    CollectorStatus status_ = CollectorStatus::makeStopped();
-    bool enabled_;
-    bool paused_ = false;
-    bool started_ = false;
     int64_t watchingSince_ = 0;
-    SingleFlight flight_;
-    int64_t generation_ = 0;
     std::map<std::string, Stretch> open_;
     std::map<std::string, int64_t> lapsed_;  // last sighting of each key's stretch that ran out
-    std::optional<TaskHandle> task_;
     const Logger& log_;
 };
 

@@ -1,10 +1,8 @@
 #include "Collectors/VPN/VPNCollector.hpp"
 
-#include "Collectors/Framework/Concurrency/TimerLoop.hpp"
 #include "Core/Events/VPNKey.hpp"
 
 #include <algorithm>
-#include <functional>
 #include <vector>
 
 namespace morrowlake {
@@ -24,98 +22,14 @@ void logWriteFailure(const Logger& log, const std::string& description) {
 
 VPNCollector::VPNCollector(ActorContext context, std::shared_ptr<VPNProvider> provider,
                            std::shared_ptr<EventStore> store, bool enabled, std::shared_ptr<const Clock> clock)
-    : Actor(std::move(context)), provider_(std::move(provider)), store_(std::move(store)), clock_(std::move(clock)),
-      enabled_(enabled), log_(Log::collectors()) {}
+    : PollingCollector(std::move(context), enabled, VPNPayload::pollSeconds), provider_(std::move(provider)),
+      store_(std::move(store)), clock_(std::move(clock)), log_(Log::collectors()) {}
 
-asio::awaitable<CollectorStatus> VPNCollector::status() {
-    return onStrand([](Self self) -> asio::awaitable<CollectorStatus> { co_return self->status_; }(shared_from_this()));
-}
+void VPNCollector::forget() { open_.clear(); }
 
-asio::awaitable<bool> VPNCollector::isPolling() {
-    return onStrand([](Self self) -> asio::awaitable<bool> { co_return self->task_.has_value(); }(shared_from_this()));
-}
-
-asio::awaitable<void> VPNCollector::start() {
-    return onStrand([](Self self) -> asio::awaitable<void> {
-        if (self->started_) co_return;
-        self->started_ = true;
-        self->startTimer();
-        co_await runPass(self);
-    }(shared_from_this()));
-}
-
-asio::awaitable<void> VPNCollector::stop() {
-    return onStrand([](Self self) -> asio::awaitable<void> {
-        self->started_ = false;
-        self->invalidate();
-        self->stopTimer();
-        self->status_ = CollectorStatus::makeStopped();
-        co_return;
-    }(shared_from_this()));
-}
-
-asio::awaitable<void> VPNCollector::setPaused(bool paused) {
-    return onStrand([](Self self, bool paused) -> asio::awaitable<void> {
-        if (paused == self->paused_) co_return;
-        self->paused_ = paused;
-        self->invalidate();
-        if (paused) self->stopTimer();
-        else self->startTimer();
-        co_await runPass(self);
-    }(shared_from_this(), paused));
-}
-
-asio::awaitable<void> VPNCollector::setEnabled(bool enabled) {
-    return onStrand([](Self self, bool enabled) -> asio::awaitable<void> {
-        if (enabled == self->enabled_) co_return;
-        self->enabled_ = enabled;
-        self->invalidate();
-        if (enabled) self->startTimer();
-        else self->stopTimer();
-        co_await runPass(self);
-    }(shared_from_this(), enabled));
-}
-
-asio::awaitable<void> VPNCollector::pollOnce() {
-    return onStrand([](Self self) -> asio::awaitable<void> { co_await runPass(self); }(shared_from_this()));
-}
-
-void VPNCollector::invalidate() {
-    ++generation_;
-    open_.clear();
-}
-
-void VPNCollector::startTimer() {
-    if (!started_ || !enabled_ || paused_ || task_) return;
-    task_ = TimerLoop<VPNCollector>::start(
-        strand(), *context().timers, weak_from_this(), [] { return VPNPayload::pollSeconds; },
-        [](Self self) { return runPass(std::move(self)); });
-}
-
-void VPNCollector::stopTimer() {
-    if (task_) task_->cancel();
-    task_.reset();
-}
-
-asio::awaitable<void> VPNCollector::runPass(Self self) {
-    // Named, not a temporary: g++ 12 destroys a lambda temporary inside co_await twice.
-    std::function<asio::awaitable<void>()> pass = [self] { return poll(self); };
-    co_await self->flight_.run(std::move(pass));
-}
-
-asio::awaitable<void> VPNCollector::poll(Self self) {
-    if (!self->started_) co_return;
-    if (!self->enabled_) {
-        self->status_ = CollectorStatus::makeDisabled();
-        co_return;
-    }
-    if (self->paused_) {
-        self->status_ = CollectorStatus::makeNotice(pausedText);
-        co_return;
-    }
-    const int64_t generation = self->generation_;
+asio::awaitable<void> VPNCollector::poll(Self self, int64_t generation) {
     std::vector<VPNPayload> payloads = co_await self->provider_->tunnels();
-    if (!self->started_ || !self->enabled_ || self->paused_ || self->generation_ != generation) co_return;
+    if (!self->isCurrent(generation)) co_return;
 
     const int64_t now = unixSeconds(self->clock_->now());
     std::vector<std::string> seen;

@@ -191,4 +191,12 @@ bool Connection::tableExists(std::string_view name) {
 
 bool Connection::isInTransaction() const { return sqlite3_get_autocommit(connection_) == 0; }
 
+void Connection::rollbackQuietly() noexcept {
+    if (!isInTransaction()) return;
+    try {
+        execute("ROLLBACK");
+    } catch (...) {
+    }
+}
+
 }  // namespace morrowlake

@@ -71,6 +71,9 @@ public:
 
     bool tableExists(std::string_view name);
     bool isInTransaction() const;
+    // Rolls back a transaction still open after a failure, ignoring any error of its own so the
+    // first one is the one rethrown. The engine may already have rolled back (a full disk, an I/O error).
+    void rollbackQuietly() noexcept;
     sqlite3* handle() const { return connection_; }
 
 private:

@@ -47,12 +47,7 @@ void inTransaction(Connection& connection, const DatabaseMigration& migration) {
         DatabaseMigrations::apply(connection, migration);
         connection.execute("COMMIT");
     } catch (...) {
-        if (connection.isInTransaction()) {
-            try {
-                connection.execute("ROLLBACK");
-            } catch (...) {
-            }
-        }
+        connection.rollbackQuietly();
         throw;
     }
 }

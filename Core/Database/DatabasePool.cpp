@@ -42,25 +42,14 @@ void inTransaction(Connection& connection, const char* begin, Work&& work) {
     try {
         work();
     } catch (...) {
-        // The engine may already have rolled back (a full disk, an I/O error).
-        if (connection.isInTransaction()) {
-            try {
-                connection.execute("ROLLBACK");
-            } catch (...) {
-            }
-        }
+        connection.rollbackQuietly();
         throw;
     }
     if (!connection.isInTransaction()) return;  // the closure ended it itself
     try {
         connection.execute("COMMIT");
     } catch (...) {
-        if (connection.isInTransaction()) {
-            try {
-                connection.execute("ROLLBACK");
-            } catch (...) {
-            }
-        }
+        connection.rollbackQuietly();
         throw;
     }
 }

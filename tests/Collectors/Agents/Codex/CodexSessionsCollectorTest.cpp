@@ -3,12 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
-#include <thread>
 
 #include <asio/co_spawn.hpp>
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
-#include <asio/use_future.hpp>
 
 #include "Collectors/Agents/AgentWorkTracker.hpp"
 #include "Collectors/Files/FSEventsSource.hpp"
@@ -484,15 +482,22 @@ TEST_F(CodexSessionsCollectorTest, ASessionRunInAFolderReachesTheEncryptedDataba
     auto liveState = std::make_shared<CollectorStateStore>(encrypted);
     auto liveWork = std::make_shared<AgentWorkStore>(encrypted, calendar);
 
+    // One thread runs the actors and polls, as the application's pool would run them.
     asio::io_context io;
     auto guard = asio::make_work_guard(io);
-    std::thread runner([&io] { io.run(); });
+    auto runToEnd = [&io](asio::awaitable<void> operation) {
+        bool done = false;
+        asio::co_spawn(io, std::move(operation), [&done](std::exception_ptr) { done = true; });
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!done && std::chrono::steady_clock::now() < giveUp) io.run_for(std::chrono::milliseconds(20));
+        ASSERT_TRUE(done);
+    };
     const ActorContext context = ActorContext::make(io.get_executor(), io.get_executor());
     auto liveTracker = std::make_shared<AgentWorkTracker>(context, liveWork, SystemClock::shared());
     auto watcher = std::make_shared<FSEventsSource>(0.2, "com.morrowlake.fsevents.codex");
     auto collector = std::make_shared<CodexSessionsCollector>(context, root, watcher, liveEvents, liveState,
                                                               liveTracker, nullptr, SystemClock::shared(), true);
-    asio::co_spawn(io, collector->start(), asio::use_future).get();
+    runToEnd(collector->start());
 
     // Codex makes the day's folder and appends to its session file as the session runs.
     const double now = static_cast<double>(unixSeconds(SystemClock().now()));
@@ -503,6 +508,7 @@ TEST_F(CodexSessionsCollectorTest, ASessionRunInAFolderReachesTheEncryptedDataba
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     int64_t promptCount = 0, intervalCount = 0;
     while (std::chrono::steady_clock::now() < giveUp) {
+        io.run_for(std::chrono::milliseconds(50));
         promptCount = encrypted->read([](Connection& db) {
             return *db.value<int64_t>("SELECT COUNT(*) FROM events WHERE source = 'codex' AND kind = 'prompt'");
         });
@@ -510,12 +516,11 @@ TEST_F(CodexSessionsCollectorTest, ASessionRunInAFolderReachesTheEncryptedDataba
             return *db.value<int64_t>("SELECT COUNT(*) FROM agent_work WHERE tool = 'codex' AND end_ts IS NOT NULL");
         });
         if (promptCount == 1 && intervalCount == 1) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    asio::co_spawn(io, collector->stop(), asio::use_future).get();
+    runToEnd(collector->stop());
     guard.reset();
-    io.stop();
-    runner.join();
+    collector.reset();
+    io.run_for(std::chrono::milliseconds(20));
 
     EXPECT_EQ(promptCount, 1);
     EXPECT_EQ(intervalCount, 1);
