@@ -1,6 +1,7 @@
 #include "Core/Calendar/LocalDay.hpp"
 
-#include <charconv>
+#include "Core/Foundation/IntegerText.hpp"
+
 #include <cstdint>
 #include <cstdio>
 #include <vector>
@@ -10,16 +11,6 @@ namespace {
 
 int64_t wholeSeconds(Instant instant) {
     return std::chrono::duration_cast<std::chrono::seconds>(instant.time_since_epoch()).count();
-}
-
-// A base-10 integer as Swift's Int(text) reads one: an optional sign, then digits.
-std::optional<int> decimal(std::string_view text) {
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    if (text.empty()) return std::nullopt;
-    int value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
 }
 
 struct YearMonthDay {
@@ -36,7 +27,9 @@ std::optional<YearMonthDay> parts(std::string_view key) {
         start = dash + 1;
     }
     if (pieces.size() != 3) return std::nullopt;
-    auto year = decimal(pieces[0]), month = decimal(pieces[1]), day = decimal(pieces[2]);
+    auto year = IntegerText::decimal(pieces[0]);
+    auto month = IntegerText::decimal(pieces[1]);
+    auto day = IntegerText::decimal(pieces[2]);
     if (!year || !month || !day) return std::nullopt;
     return YearMonthDay{*year, *month, *day};
 }

@@ -44,6 +44,18 @@ std::string currentHomeDirectory() {
     return home.empty() ? "/" : home;
 }
 
+std::vector<std::string> PathText::components(std::string_view path) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t slash = path.find('/', start);
+        if (slash == std::string_view::npos) slash = path.size();
+        if (slash > start) parts.emplace_back(path.substr(start, slash - start));
+        start = slash + 1;
+    }
+    return parts;
+}
+
 std::string PathText::expandingTilde(std::string_view text) { return expandingTilde(text, currentHomeDirectory()); }
 
 std::string PathText::expandingTilde(std::string_view text, std::string_view home) {

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace morrowlake {
 
@@ -12,6 +13,8 @@ struct PathText {
     static bool isClean(std::string_view text);
     // Removes trailing "/" while the text is longer than one character ("/" stays "/").
     static std::string trimmingTrailingSlashes(std::string_view text);
+    // The names between "/", empty ones dropped: "/a//b/" gives "a", "b".
+    static std::vector<std::string> components(std::string_view path);
     // A leading "~" or "~/" becomes the home folder, "~name/" that user's home folder (left
     // unchanged when there is no such user); anything else is returned unchanged.
     static std::string expandingTilde(std::string_view text);

@@ -1,21 +1,12 @@
 #include "Core/Presentation/WeekNavigation.hpp"
 
 #include <cctype>
-#include <charconv>
 
 #include "Core/Calendar/LocalDay.hpp"
+#include "Core/Foundation/IntegerText.hpp"
 
 namespace morrowlake {
 namespace {
-
-std::optional<int> decimal(std::string_view text) {
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    if (text.empty()) return std::nullopt;
-    int value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
 
 bool allDigits(std::string_view text) {
     if (text.empty()) return false;
@@ -53,7 +44,7 @@ std::optional<WeekNavigation> WeekNavigation::make(std::string_view weekKey, con
     if (dash == std::string_view::npos || dash < 4) return std::nullopt;
     std::string_view yearText = weekKey.substr(0, dash), weekText = weekKey.substr(dash + 2);
     if (!allDigits(yearText) || weekText.size() != 2 || !allDigits(weekText)) return std::nullopt;
-    auto year = decimal(yearText), number = decimal(weekText);
+    auto year = IntegerText::decimal(yearText), number = IntegerText::decimal(weekText);
     if (!year || !number || *number < 1 || *number > 53) return std::nullopt;
     std::optional<Instant> monday = calendar.dateOfWeek(*year, *number, 2);
     // ICU is lenient and would roll week 53 of a 52-week year into the next
@@ -77,7 +68,7 @@ WeekNavigation WeekNavigation::thisWeek(Instant now, const Calendar& calendar) {
 int WeekNavigation::weekNumber() const {
     size_t w = weekKey.rfind('W');
     if (w == std::string::npos) return 0;
-    return decimal(std::string_view(weekKey).substr(w + 1)).value_or(0);
+    return IntegerText::decimal(std::string_view(weekKey).substr(w + 1)).value_or(0);
 }
 
 std::string WeekNavigation::lastDayKey() const { return dayKeys.empty() ? std::string() : dayKeys.back(); }
@@ -100,13 +91,13 @@ std::vector<WeekNavigation> WeekNavigation::trailingWeeks(int count, const Calen
 std::optional<int> WeekNavigation::dayNumber(std::string_view dayKey) {
     auto part = thirdOf(dayKey, 2);
     if (!part) return std::nullopt;
-    return decimal(*part);
+    return IntegerText::decimal(*part);
 }
 
 std::optional<int> WeekNavigation::month(std::string_view dayKey) {
     auto part = thirdOf(dayKey, 1);
     if (!part || part->empty()) return std::nullopt;
-    return decimal(*part);
+    return IntegerText::decimal(*part);
 }
 
 std::string WeekNavigation::monthName(int month) {

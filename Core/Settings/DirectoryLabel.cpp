@@ -10,18 +10,6 @@ namespace morrowlake {
 
 namespace {
 
-std::vector<std::string> components(std::string_view path) {
-    std::vector<std::string> parts;
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t slash = path.find('/', start);
-        if (slash == std::string_view::npos) slash = path.size();
-        if (slash > start) parts.emplace_back(path.substr(start, slash - start));
-        start = slash + 1;
-    }
-    return parts;
-}
-
 std::string joined(const std::vector<std::string>& parts, size_t from) {
     std::string out;
     for (size_t i = from; i < parts.size(); ++i) {
@@ -62,7 +50,7 @@ std::map<std::string, std::string> DirectoryLabel::prefixes(const std::vector<st
     }
 
     std::map<std::string, std::vector<std::string>> partsOf;
-    for (const std::string& path : distinct) partsOf[path] = components(path);
+    for (const std::string& path : distinct) partsOf[path] = PathText::components(path);
 
     std::map<std::string, std::string> labelOf;  // normalised path -> label
     for (const auto& [path, parts] : partsOf) {
@@ -101,7 +89,7 @@ std::vector<std::string> DirectoryLabel::labels(const std::vector<std::pair<std:
         const std::string rootPart = found != prefixOf.end() ? found->second : normalize(root);
 
         std::string folderPart;
-        for (const std::string& piece : components(trimmingHorizontalWhitespace(folder))) {
+        for (const std::string& piece : PathText::components(trimmingHorizontalWhitespace(folder))) {
             if (piece == "." || piece == "..") continue;
             if (!folderPart.empty()) folderPart += '/';
             folderPart += piece;

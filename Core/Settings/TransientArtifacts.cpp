@@ -1,22 +1,12 @@
 #include "Core/Settings/TransientArtifacts.hpp"
 
+#include "Core/Foundation/PathText.hpp"
+
 #include <array>
 
 namespace morrowlake {
 
 namespace {
-
-std::vector<std::string> components(std::string_view path) {
-    std::vector<std::string> parts;
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t slash = path.find('/', start);
-        if (slash == std::string_view::npos) slash = path.size();
-        if (slash > start) parts.emplace_back(path.substr(start, slash - start));
-        start = slash + 1;
-    }
-    return parts;
-}
 
 std::string rootedPrefix(const std::vector<std::string>& parts, size_t count) {
     std::string out;
@@ -53,7 +43,7 @@ bool TransientArtifacts::isPurgeable(const Candidate& candidate, const FileManag
     case Reason::runs: break;
     }
     if (fileManager.fileExists(candidate.directory)) return false;
-    std::vector<std::string> parts = components(candidate.directory);
+    std::vector<std::string> parts = PathText::components(candidate.directory);
     if (!candidate.directory.starts_with("/") || parts.size() < 2 || parts[0] != "Volumes") return true;
     // An unmounted volume looks like a deleted folder; only purge while the volume is there.
     return fileManager.fileExists("/Volumes/" + parts[1]);
@@ -61,7 +51,7 @@ bool TransientArtifacts::isPurgeable(const Candidate& candidate, const FileManag
 
 std::optional<std::string> TransientArtifacts::runsContainer(std::string_view path) {
     static constexpr std::array<std::string_view, 3> names{"smoke", "footprint", "owner-shape"};
-    std::vector<std::string> parts = components(path);
+    std::vector<std::string> parts = PathText::components(path);
     for (size_t i = 0; i + 1 < parts.size(); ++i) {
         if (parts[i] != "runs") continue;
         for (std::string_view name : names) {
@@ -94,7 +84,7 @@ std::optional<std::pair<size_t, size_t>> TransientArtifacts::worktreeSegment(con
 }
 
 std::optional<std::string> TransientArtifacts::worktreeDirectory(std::string_view path) {
-    std::vector<std::string> parts = components(path);
+    std::vector<std::string> parts = PathText::components(path);
     auto segment = worktreeSegment(parts);
     if (!segment) return std::nullopt;
     return rootedPrefix(parts, segment->second);

@@ -4,6 +4,8 @@
 #include "Collectors/Files/FSEventsSource.hpp"
 #include "Collectors/Framework/CollectorsStateKeys.hpp"
 #include "Core/Database/Database.hpp"
+#include "Core/Foundation/ResolvedPath.hpp"
+#include "Support/NonTemporaryDirectory.hpp"
 #include "Support/AsyncTest.hpp"
 #include "Support/RecordingLogSink.hpp"
 #include "Support/TemporaryDirectory.hpp"
@@ -317,8 +319,8 @@ TEST_F(FileActivityCollectorTest, SourceFailureBecomesTheStatusAndTheNextStartTr
 TEST_F(FileActivityCollectorTest, VettingExplainsRefusedRoots) {
     const CapturePolicy refusing{true, true};
     const std::string missing = "/nonexistent-morrowlake-root/gone";
-    // A folder outside every temporary location: beside the test binary.
-    const std::string good = fs::current_path().string() + "/file-activity-good-" + std::to_string(::getpid());
+    const testing::NonTemporaryDirectory outside;
+    const std::string good = ResolvedPath::real((outside.path() / "good").string());
     fs::create_directories(good);
     struct Case {
         std::vector<std::string> roots;
@@ -348,7 +350,6 @@ TEST_F(FileActivityCollectorTest, VettingExplainsRefusedRoots) {
         }
         this->test.run(collector->stop());
     }
-    fs::remove_all(good);
 
     Settings none;
     auto disabled = std::make_shared<FileActivityCollector>(test.context(), source, store, state, none, nullptr,

@@ -2,21 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "Support/EventRow.hpp"
+
 using namespace morrowlake;
 
 namespace {
 
-Event row(std::optional<int64_t> id, EventKind kind, std::string source, int64_t ts, std::optional<int64_t> lastTs,
-          std::optional<std::string> payload) {
-    Event event;
-    event.id = id;
-    event.kind = kind;
-    event.source = std::move(source);
-    event.ts = ts;
-    event.lastTs = lastTs;
-    event.payload = std::move(payload);
-    return event;
-}
+using morrowlake::testing::eventRow;
 
 const char* mic = R"({"app":"Zoom","attribution":"reported","device":"microphone"})";
 
@@ -24,14 +16,14 @@ const char* mic = R"({"app":"Zoom","attribution":"reported","device":"microphone
 
 TEST(DeviceUsageHistoryTest, IntervalsKeepReadableDeviceRowsByStartThenID) {
     const std::vector<Event> events = {
-        row(5, EventKind::device, "us.zoom.xos", 200, 260, mic),
-        row(3, EventKind::device, "unknown", 200, 100, R"({"app":"Unknown app","attribution":"unknown","device":"camera"})"),
-        row(std::nullopt, EventKind::device, "a", 100, std::nullopt, mic),
-        row(7, EventKind::device, "a", 50, 60, R"({"app":"a","attribution":"other","device":"camera"})"),
-        row(8, EventKind::device, "a", 50, 60, R"({"app":"a","attribution":"unknown"})"),
-        row(9, EventKind::device, "a", 50, 60, "not json"),
-        row(10, EventKind::device, "a", 50, 60, std::nullopt),
-        row(11, EventKind::wifi, "a", 50, 60, mic),
+        eventRow(5, EventKind::device, "us.zoom.xos", 200, 260, mic),
+        eventRow(3, EventKind::device, "unknown", 200, 100, R"({"app":"Unknown app","attribution":"unknown","device":"camera"})"),
+        eventRow(std::nullopt, EventKind::device, "a", 100, std::nullopt, mic),
+        eventRow(7, EventKind::device, "a", 50, 60, R"({"app":"a","attribution":"other","device":"camera"})"),
+        eventRow(8, EventKind::device, "a", 50, 60, R"({"app":"a","attribution":"unknown"})"),
+        eventRow(9, EventKind::device, "a", 50, 60, "not json"),
+        eventRow(10, EventKind::device, "a", 50, 60, std::nullopt),
+        eventRow(11, EventKind::wifi, "a", 50, 60, mic),
     };
     const std::vector<DeviceUsageHistory::Interval> intervals = DeviceUsageHistory::intervals(events);
     ASSERT_EQ(intervals.size(), 3u);

@@ -2,34 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include "Support/EventRow.hpp"
+
 using namespace morrowlake;
 
-namespace {
-
-Event row(int64_t id, EventKind kind, std::string source, int64_t ts, std::optional<int64_t> lastTs,
-          std::optional<std::string> payload) {
-    Event event;
-    event.id = id;
-    event.kind = kind;
-    event.source = std::move(source);
-    event.ts = ts;
-    event.lastTs = lastTs;
-    event.payload = std::move(payload);
-    return event;
-}
-
-}  // namespace
+using morrowlake::testing::eventRow;
 
 TEST(PowerHistoryTest, IntervalsNameTheAppOnlyForWrittenStates) {
     const std::vector<PowerHistory::Interval> intervals = PowerHistory::intervals({
-        row(8, EventKind::power, "com.apple.Music", 500, 900, R"({"state":"kept_awake","app":"Music"})"),
-        row(3, EventKind::power, "unknown", 100, 160, R"({"state":"screen_on"})"),
-        row(2, EventKind::power, "com.apple.Music", 300, std::nullopt, R"({"state":"ac"})"),
-        row(1, EventKind::power, "com.apple.Music", 500, 400, R"({"state":"screen_on"})"),
-        row(4, EventKind::power, "x", 50, 60, "not json"),
-        row(5, EventKind::power, "x", 50, 60, R"({"app":"a"})"),
-        row(6, EventKind::power, "x", 50, 60, R"({"state":"on_fire"})"),
-        row(7, EventKind::vpn, "x", 50, 60, R"({"state":"screen_on"})"),
+        eventRow(8, EventKind::power, "com.apple.Music", 500, 900, R"({"state":"kept_awake","app":"Music"})"),
+        eventRow(3, EventKind::power, "unknown", 100, 160, R"({"state":"screen_on"})"),
+        eventRow(2, EventKind::power, "com.apple.Music", 300, std::nullopt, R"({"state":"ac"})"),
+        eventRow(1, EventKind::power, "com.apple.Music", 500, 400, R"({"state":"screen_on"})"),
+        eventRow(4, EventKind::power, "x", 50, 60, "not json"),
+        eventRow(5, EventKind::power, "x", 50, 60, R"({"app":"a"})"),
+        eventRow(6, EventKind::power, "x", 50, 60, R"({"state":"on_fire"})"),
+        eventRow(7, EventKind::vpn, "x", 50, 60, R"({"state":"screen_on"})"),
     });
     ASSERT_EQ(intervals.size(), 4u);
     EXPECT_EQ(intervals[0].id, 3);

@@ -41,6 +41,15 @@ TEST(PathTextTest, TrimmingTrailingSlashes) {
     for (const Case& c : cases) EXPECT_EQ(PathText::trimmingTrailingSlashes(c.text), c.trimmed) << "\"" << c.text << "\"";
 }
 
+TEST(PathTextTest, ComponentsDropEmptyNames) {
+    using Parts = std::vector<std::string>;
+    EXPECT_EQ(PathText::components("/home/me/src"), (Parts{"home", "me", "src"}));
+    EXPECT_EQ(PathText::components("//a///b/"), (Parts{"a", "b"}));
+    EXPECT_EQ(PathText::components("a"), (Parts{"a"}));
+    EXPECT_TRUE(PathText::components("/").empty());
+    EXPECT_TRUE(PathText::components("").empty());
+}
+
 TEST(PathTextTest, ExpandingTilde) {
     EXPECT_EQ(PathText::expandingTilde("~", "/home/u"), "/home/u");
     EXPECT_EQ(PathText::expandingTilde("~/", "/home/u"), "/home/u/");

@@ -9,6 +9,7 @@
 #include "Core/Foundation/ResolvedPath.hpp"
 #include "Core/Settings/Settings.hpp"
 #include "Core/Settings/ThrowawayMarker.hpp"
+#include "Support/NonTemporaryDirectory.hpp"
 #include "Support/TemporaryDirectory.hpp"
 
 namespace morrowlake {
@@ -16,14 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::TemporaryDirectory;
-
-// A fixture folder outside every temporary location: below the build tree.
-std::unique_ptr<TemporaryDirectory> folderOutsideTemporaryLocations() {
-    const char* binary = std::getenv("MORROWLAKE_TEST_BINARY_DIR");
-    if (!binary || !*binary) return nullptr;
-    testing::ScopedEnvironment tmpdir("TMPDIR", binary);
-    return std::make_unique<TemporaryDirectory>();
-}
 
 }  // namespace
 
@@ -37,12 +30,11 @@ namespace {
 class PathFilterTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder = folderOutsideTemporaryLocations();
-        if (!folder) GTEST_SKIP() << "MORROWLAKE_TEST_BINARY_DIR is not set";
+        folder = std::make_unique<testing::NonTemporaryDirectory>();
         base = ResolvedPath::real(folder->path().string());
     }
 
-    std::unique_ptr<TemporaryDirectory> folder;
+    std::unique_ptr<testing::NonTemporaryDirectory> folder;
     std::string base;
 };
 

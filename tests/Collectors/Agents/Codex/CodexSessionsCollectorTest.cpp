@@ -492,7 +492,9 @@ TEST_F(CodexSessionsCollectorTest, ASessionRunInAFolderReachesTheEncryptedDataba
         while (!done && std::chrono::steady_clock::now() < giveUp) io.run_for(std::chrono::milliseconds(20));
         ASSERT_TRUE(done);
     };
-    const ActorContext context = ActorContext::make(io.get_executor(), io.get_executor());
+    // Manual timers, moved on as the polling goes (the recovery scan waits a quarter second).
+    auto timers = std::make_shared<morrowlake::testing::ManualTimers>();
+    const ActorContext context{io.get_executor(), io.get_executor(), timers};
     auto liveTracker = std::make_shared<AgentWorkTracker>(context, liveWork, SystemClock::shared());
     auto watcher = std::make_shared<FSEventsSource>(0.2, "com.morrowlake.fsevents.codex");
     auto collector = std::make_shared<CodexSessionsCollector>(context, root, watcher, liveEvents, liveState,
@@ -509,6 +511,7 @@ TEST_F(CodexSessionsCollectorTest, ASessionRunInAFolderReachesTheEncryptedDataba
     int64_t promptCount = 0, intervalCount = 0;
     while (std::chrono::steady_clock::now() < giveUp) {
         io.run_for(std::chrono::milliseconds(50));
+        timers->advance(0.25);
         promptCount = encrypted->read([](Connection& db) {
             return *db.value<int64_t>("SELECT COUNT(*) FROM events WHERE source = 'codex' AND kind = 'prompt'");
         });
