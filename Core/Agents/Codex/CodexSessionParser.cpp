@@ -1,3 +1,4 @@
+#include "Core/Foundation/UnicodeTrim.hpp"
 #include "Core/Agents/Codex/CodexSessionParser.hpp"
 
 #include <algorithm>
@@ -6,8 +7,6 @@
 #include <map>
 #include <stdexcept>
 
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
 #include "Core/Events/Trim.hpp"
 #include "Core/Foundation/ISO8601.hpp"
@@ -69,29 +68,6 @@ bool hasNonFiniteNumber(const json& object, const char* name) {
     return value && value->is_number_float() && !std::isfinite(value->get<double>());
 }
 
-// White space and line breaks at both ends, by the Unicode White_Space property.
-std::string_view trimmed(std::string_view textValue) {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(textValue.data());
-    const auto length = static_cast<int32_t>(textValue.size());
-    int32_t start = 0;
-    while (start < length) {
-        int32_t next = start;
-        UChar32 c;
-        U8_NEXT(bytes, next, length, c);
-        if (c < 0 || !u_isUWhiteSpace(c)) break;
-        start = next;
-    }
-    int32_t end = length;
-    while (end > start) {
-        int32_t previous = end;
-        UChar32 c;
-        U8_PREV(bytes, start, previous, c);
-        if (c < 0 || !u_isUWhiteSpace(c)) break;
-        end = previous;
-    }
-    return textValue.substr(static_cast<size_t>(start), static_cast<size_t>(end - start));
-}
-
 Parser::Prompt makePrompt(Instant ts, const std::string& textValue, const Parser::State& cursor, Parser::Source source) {
     return Parser::Prompt{ts, Trim::clamp(textValue, Parser::maxPromptCharacters), cursor.cwd, cursor.sessionID, source};
 }
@@ -142,7 +118,7 @@ std::optional<std::string> CodexSessionParser::inputText(const json& content) {
     for (const json& item : content) {
         if (!item.is_object() || text(item, "type") != "input_text") continue;
         std::optional<std::string> part = text(item, "text");
-        if (!part || trimmed(*part).empty()) continue;
+        if (!part || UnicodeTrim::trimmingWhitespaceAndNewlines(*part).empty()) continue;
         if (joined) *joined += '\n' + *part;
         else joined = std::move(part);
     }
@@ -150,7 +126,7 @@ std::optional<std::string> CodexSessionParser::inputText(const json& content) {
 }
 
 bool CodexSessionParser::isInjectedContext(std::string_view textValue) {
-    const std::string_view core = trimmed(textValue);
+    const std::string core = UnicodeTrim::trimmingWhitespaceAndNewlines(textValue);
     return std::any_of(skippedPrefixes.begin(), skippedPrefixes.end(),
                        [&](std::string_view prefix) { return core.substr(0, prefix.size()) == prefix; });
 }

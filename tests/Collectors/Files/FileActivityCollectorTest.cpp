@@ -5,6 +5,7 @@
 #include "Collectors/Framework/CollectorsStateKeys.hpp"
 #include "Core/Database/Database.hpp"
 #include "Core/Foundation/ResolvedPath.hpp"
+#include "Support/FakeFileEventSource.hpp"
 #include "Support/NonTemporaryDirectory.hpp"
 #include "Support/AsyncTest.hpp"
 #include "Support/RecordingLogSink.hpp"
@@ -31,28 +32,7 @@ constexpr int64_t t0 = 1'700'000'000;  // bucket 1'699'999'200
 constexpr int64_t bucket0 = 1'699'999'200;
 Instant instant(int64_t seconds) { return instantFromUnixSeconds(static_cast<double>(seconds)); }
 
-// A source whose stream the test feeds.
-class FakeFileEventSource final : public FileEventSource {
-public:
-    LatestStream<FileChange> start(const std::vector<std::string>& roots) override {
-        ++starts;
-        startedRoots = roots;
-        if (failure) throw FSEventsError(*failure);
-        auto [feed, stream] = LatestStream<FileChange>::make(8192);
-        this->feed = feed;
-        return std::move(stream);
-    }
-    void stop() override {
-        ++stops;
-        feed.finish();
-    }
-
-    int starts = 0;
-    int stops = 0;
-    std::vector<std::string> startedRoots;
-    std::optional<FSEventsError::Case> failure;
-    StreamFeed<FileChange> feed;
-};
+using morrowlake::testing::FakeFileEventSource;
 
 class FileActivityCollectorTest : public ::testing::Test {
 protected:
@@ -304,12 +284,12 @@ TEST_F(FileActivityCollectorTest, StartingTwiceKeepsTheFirstRunAndStaleStreamsAr
 }
 
 TEST_F(FileActivityCollectorTest, SourceFailureBecomesTheStatusAndTheNextStartTriesAgain) {
-    source->failure = FSEventsError::Case::streamCreationFailed;
+    source->failure = std::make_exception_ptr(FSEventsError(FSEventsError::Case::streamCreationFailed));
     auto collector = make();
     test.run(collector->start());
     EXPECT_EQ(test.run(collector->status()),
               CollectorStatus::makeError("The file-activity stream could not be created."));
-    source->failure.reset();
+    source->failure = nullptr;
     test.run(collector->start());
     EXPECT_EQ(source->starts, 2);
     EXPECT_EQ(test.run(collector->status()), CollectorStatus::makeRunning());

@@ -16,6 +16,7 @@
 #include "Core/Events/CollectorStateKeys.hpp"
 #include "Core/Events/CollectorStateStore.hpp"
 #include "Core/Events/EventStore.hpp"
+#include "Support/FakeFileEventSource.hpp"
 #include "Support/AsyncTest.hpp"
 #include "Support/CodexSessionFixtures.hpp"
 #include "Support/RecordingLogSink.hpp"
@@ -30,28 +31,7 @@ namespace {
 using Parser = CodexSessionParser;
 constexpr int64_t day = 86'400;
 
-// A source whose stream the test feeds.
-class FakeFileEventSource final : public FileEventSource {
-public:
-    LatestStream<FileChange> start(const std::vector<std::string>& roots) override {
-        ++starts;
-        startedRoots = roots;
-        if (failure) throw std::runtime_error(*failure);
-        auto [feed, stream] = LatestStream<FileChange>::make(8192);
-        this->feed = feed;
-        return std::move(stream);
-    }
-    void stop() override {
-        ++stops;
-        feed.finish();
-    }
-
-    int starts = 0;
-    int stops = 0;
-    std::vector<std::string> startedRoots;
-    std::optional<std::string> failure;
-    StreamFeed<FileChange> feed;
-};
+using morrowlake::testing::FakeFileEventSource;
 
 struct PromptRow {
     int64_t ts;
@@ -391,13 +371,13 @@ TEST_F(CodexSessionsCollectorTest, AMissingFolderIsWatchedOnceItAppears) {
 }
 
 TEST_F(CodexSessionsCollectorTest, FailuresBecomeTheStatus) {
-    source->failure = "inotify watch limit reached";
+    source->failure = std::make_exception_ptr(std::runtime_error("inotify watch limit reached"));
     auto collector = make();
     test.run(collector->start());
     EXPECT_EQ(status(collector), CollectorStatus::makeError("inotify watch limit reached"));
     EXPECT_EQ(logs.sink->formats(LogLevel::error),
               std::vector<std::string>{"Could not watch the Codex sessions directory: %{private}s"});
-    source->failure.reset();
+    source->failure = nullptr;
     test.advance(CodexSessionsCollector::standardRescanInterval);
     EXPECT_EQ(status(collector), CollectorStatus::makeRunning());
 
