@@ -190,12 +190,26 @@ TEST(KeychainStoreTest, PrivateSecretServiceRoundTripAndNoPromptWhenLocked) {
 
     std::string started = output("dbus-daemon --session --fork --print-address=1 --print-pid=1 2>/dev/null");
     size_t newline = started.find('\n');
-    ASSERT_NE(newline, std::string::npos) << started;
+    // A machine that cannot run a private session bus or keyring has nothing to test against.
+    if (newline == std::string::npos) GTEST_SKIP() << "no private session bus: " << started;
     std::string address = started.substr(0, newline);
     pid_t busPid = static_cast<pid_t>(std::atol(started.c_str() + newline + 1));
-    ASSERT_GT(busPid, 0) << started;
+    if (busPid <= 0) GTEST_SKIP() << "no private session bus: " << started;
     testing::ScopedEnvironment bus("DBUS_SESSION_BUS_ADDRESS", address.c_str());
     output("printf morrowlake | gnome-keyring-daemon --unlock --components=secrets 2>/dev/null");
+    // The daemon claims its name shortly after it forks; wait for it, generously.
+    bool serving = false;
+    for (int attempt = 0; attempt < 100 && !serving; ++attempt) {
+        std::string owned = output(
+            "dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus "
+            "org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>&1");
+        serving = owned.find("boolean true") != std::string::npos;
+        if (!serving) ::usleep(100'000);
+    }
+    if (!serving) {
+        ::kill(busPid, SIGTERM);
+        GTEST_SKIP() << "gnome-keyring did not start on the private bus";
+    }
 
     // In a child: libsecret's bus connection ends the process that holds it when the bus goes away.
     // _exit: the leak checker's report on GLib's lasting allocations is no result of ours.
