@@ -8,11 +8,6 @@
 namespace morrowlake {
 namespace {
 
-struct WriteOutcome {
-    std::optional<int64_t> id;
-    std::optional<std::string> failure;
-};
-
 // Log calls stay out of coroutine bodies: g++ 12 cannot build their argument lists there.
 void logWriteFailure(const Logger& log, const std::string& description) {
     log.error("Could not save microphone or camera use: %{private}s", {description});
@@ -96,14 +91,10 @@ asio::awaitable<void> DeviceUsageCollector::poll(Self self, int64_t generation) 
                                    use.attribution);
         std::string bundleID = use.app ? use.app->bundleID : std::string();
         auto store = self->store_;
-        auto write = [store, payload, bundleID, use]() -> WriteOutcome {
-            try {
-                return {store->recordDeviceUsage(payload, bundleID, use.start, use.lastSeen, use.eventID), {}};
-            } catch (const std::exception& error) {
-                return {std::nullopt, std::string(error.what())};
-            }
+        std::function<std::optional<int64_t>()> write = [store, payload, bundleID, use] {
+            return store->recordDeviceUsage(payload, bundleID, use.start, use.lastSeen, use.eventID);
         };
-        WriteOutcome outcome = co_await self->blocking(std::move(write));
+        WriteOutcome outcome = co_await self->writeOnBlockingPool(std::move(write));
         if (self->generation_ != generation) co_return;
         if (outcome.failure) {
             // The failed transaction rolled back and the stretch keeps its row (and, unwritten,

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace morrowlake {
 
@@ -101,6 +102,25 @@ protected:
     }
 
     void beginWatching() {}
+
+    // One write of a stretch: the row it now lives in, or why the store refused it.
+    struct WriteOutcome {
+        std::optional<int64_t> id;
+        std::optional<std::string> failure;
+    };
+
+    // Runs `write` on the blocking pool; a thrown error becomes the outcome's failure, so a
+    // collector never throws to its owner.
+    asio::awaitable<WriteOutcome> writeOnBlockingPool(std::function<std::optional<int64_t>()> write) {
+        std::function<WriteOutcome()> attempt = [write = std::move(write)]() -> WriteOutcome {
+            try {
+                return WriteOutcome{write(), std::nullopt};
+            } catch (const std::exception& error) {
+                return WriteOutcome{std::nullopt, std::string(error.what())};
+            }
+        };
+        co_return co_await this->blocking(std::move(attempt));
+    }
 
     CollectorStatus status_ = CollectorStatus::makeStopped();
     bool enabled_;

@@ -8,11 +8,6 @@
 namespace morrowlake {
 namespace {
 
-struct WriteOutcome {
-    std::optional<int64_t> id;
-    std::optional<std::string> failure;
-};
-
 // Log calls stay out of coroutine bodies: g++ 12 cannot build their argument lists there.
 void logWriteFailure(const Logger& log, const std::string& description) {
     log.error("Could not save a VPN stretch: %{private}s", {description});
@@ -56,14 +51,10 @@ asio::awaitable<void> VPNCollector::poll(Self self, int64_t generation) {
         if (found == self->open_.end()) continue;
         Stretch stretch = found->second;
         auto store = self->store_;
-        auto write = [store, stretch]() -> WriteOutcome {
-            try {
-                return {store->recordVPN(stretch.payload, stretch.start, stretch.lastSeen, stretch.eventID), {}};
-            } catch (const std::exception& error) {
-                return {std::nullopt, std::string(error.what())};
-            }
+        std::function<std::optional<int64_t>()> write = [store, stretch] {
+            return store->recordVPN(stretch.payload, stretch.start, stretch.lastSeen, stretch.eventID);
         };
-        WriteOutcome outcome = co_await self->blocking(std::move(write));
+        WriteOutcome outcome = co_await self->writeOnBlockingPool(std::move(write));
         if (self->generation_ != generation) co_return;
         if (outcome.failure) {
             // The failed transaction rolled back and the stretch keeps its row, so the next write

@@ -5,14 +5,6 @@
 #include <string>
 
 namespace morrowlake {
-namespace {
-
-struct WriteOutcome {
-    std::optional<int64_t> id;
-    bool failed = false;
-};
-
-}  // namespace
 
 WiFiCollector::WiFiCollector(ActorContext context, std::shared_ptr<WiFiProvider> provider,
                              std::shared_ptr<EventStore> store, bool enabled, std::shared_ptr<const Clock> clock)
@@ -45,16 +37,12 @@ asio::awaitable<void> WiFiCollector::poll(Self self, int64_t generation) {
     auto payload = reading.payload;
     auto continuing = self->eventID_;
     Instant at = self->clock_->now();
-    auto write = [store, payload, continuing, at]() -> WriteOutcome {
-        try {
-            return {store->recordWiFiSample(payload, continuing, at), false};
-        } catch (const std::exception&) {
-            return {std::nullopt, true};
-        }
+    std::function<std::optional<int64_t>()> write = [store, payload, continuing, at] {
+        return store->recordWiFiSample(payload, continuing, at);
     };
-    WriteOutcome outcome = co_await self->blocking(std::move(write));
+    WriteOutcome outcome = co_await self->writeOnBlockingPool(std::move(write));
     if (self->generation_ != generation) co_return;
-    if (outcome.failed) {
+    if (outcome.failure) {
         self->eventID_.reset();
         self->status_ = CollectorStatus::makeError(saveFailedText);
         co_return;
