@@ -1,5 +1,8 @@
 #include "Platform/Linux/Net/KernelRoutes.hpp"
 
+#include "Platform/Linux/Files/BoundedRead.hpp"
+#include "Platform/Linux/Net/NetlinkSocket.hpp"
+
 #include "Platform/Linux/Text/UTF8Text.hpp"
 
 #include <linux/netlink.h>
@@ -121,29 +124,13 @@ std::vector<KernelRoute> parseIPv6Routes(std::string_view text) {
 }
 
 std::optional<std::string> readRouteFile(const std::filesystem::path& path) {
-    constexpr std::size_t limit = 1 << 20;
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return std::nullopt;
-    std::string bytes(limit, '\0');
-    file.read(bytes.data(), static_cast<std::streamsize>(limit));
-    if (file.bad()) return std::nullopt;
-    bytes.resize(static_cast<std::size_t>(file.gcount()));
-    return bytes;
+    return files::readBounded(path, 1 << 20);
 }
 
 std::optional<std::string> routeInterface(const std::array<uint8_t, 4>& destination, int timeoutMilliseconds) {
-    int fd = socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
+    NetlinkSocket netlink(NETLINK_ROUTE, timeoutMilliseconds);
+    const int fd = netlink.fd();
     if (fd < 0) return std::nullopt;
-    struct Closer {
-        int fd;
-        ~Closer() { close(fd); }
-    } closer{fd};
-
-    timeval timeout{};
-    timeout.tv_sec = timeoutMilliseconds / 1000;
-    timeout.tv_usec = (timeoutMilliseconds % 1000) * 1000;
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
 
     struct {
         nlmsghdr header;

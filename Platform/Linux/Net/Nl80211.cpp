@@ -1,5 +1,7 @@
 #include "Platform/Linux/Net/Nl80211.hpp"
 
+#include "Platform/Linux/Net/NetlinkSocket.hpp"
+
 #include "Platform/Linux/Text/UTF8Text.hpp"
 
 #include <linux/genetlink.h>
@@ -219,21 +221,12 @@ std::optional<std::string> exchange(int fd, const std::vector<uint8_t>& request,
 
 Nl80211Interfaces nl80211Interfaces(int timeoutMilliseconds) {
     Nl80211Interfaces result;
-    int fd = socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_GENERIC);
+    NetlinkSocket netlink(NETLINK_GENERIC, timeoutMilliseconds);
+    const int fd = netlink.fd();
     if (fd < 0) {
         result.failure = "The kernel's Wi-Fi configuration could not be reached.";
         return result;
     }
-    struct Closer {
-        int fd;
-        ~Closer() { close(fd); }
-    } closer{fd};
-
-    timeval timeout{};
-    timeout.tv_sec = timeoutMilliseconds / 1000;
-    timeout.tv_usec = (timeoutMilliseconds % 1000) * 1000;
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
 
     auto deadline = [&] { return std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMilliseconds); };
 
