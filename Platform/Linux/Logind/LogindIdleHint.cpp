@@ -1,6 +1,6 @@
 #include "Platform/Linux/Logind/LogindIdleHint.hpp"
 
-#include "Platform/Linux/Logind/LogindMonitor.hpp"
+#include "Platform/Linux/Logind/LogindSession.hpp"
 
 #include <systemd/sd-bus.h>
 

@@ -1,10 +1,11 @@
 #include "Platform/Linux/Logind/LogindMonitor.hpp"
 
+#include "Platform/Linux/Logind/LogindSession.hpp"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <systemd/sd-bus.h>
-#include <systemd/sd-login.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -33,25 +34,6 @@ uint64_t monotonicMicroseconds() {
 sd_bus* asBus(void* bus) { return static_cast<sd_bus*>(bus); }
 
 }  // namespace
-
-std::optional<std::string> sessionObjectPath() {
-    char* session = nullptr;
-    if (sd_pid_get_session(0, &session) < 0 || session == nullptr) {
-        free(session);
-        session = nullptr;
-        if (sd_uid_get_display(getuid(), &session) < 0 || session == nullptr) {
-            free(session);
-            return std::nullopt;
-        }
-    }
-    char* path = nullptr;
-    int rc = sd_bus_path_encode("/org/freedesktop/login1/session", session, &path);
-    free(session);
-    if (rc < 0 || path == nullptr) return std::nullopt;
-    std::string result(path);
-    free(path);
-    return result;
-}
 
 LogindMonitor::LogindMonitor(Handler handler) : handler_(std::move(handler)) {
     wakeFD_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);

@@ -59,7 +59,4 @@ private:
     std::thread thread_;
 };
 
-// The object path of this process's login session, else the user's graphical session.
-std::optional<std::string> sessionObjectPath();
-
 }  // namespace morrowlake::platform::logind

@@ -25,27 +25,31 @@ char* currentSession() {
 
 }  // namespace
 
-std::optional<bool> lockedHint() {
+std::optional<std::string> sessionObjectPath() {
     char* session = currentSession();
     if (session == nullptr) return std::nullopt;
     char* path = nullptr;
     int rc = sd_bus_path_encode("/org/freedesktop/login1/session", session, &path);
     free(session);
-    if (rc < 0) return std::nullopt;
+    if (rc < 0 || path == nullptr) return std::nullopt;
+    std::string result(path);
+    free(path);
+    return result;
+}
+
+std::optional<bool> lockedHint() {
+    auto path = sessionObjectPath();
+    if (!path) return std::nullopt;
 
     sd_bus* bus = nullptr;
-    if (sd_bus_open_system(&bus) < 0) {
-        free(path);
-        return std::nullopt;
-    }
+    if (sd_bus_open_system(&bus) < 0) return std::nullopt;
     sd_bus_set_method_call_timeout(bus, callTimeoutMicroseconds);
     sd_bus_error error = SD_BUS_ERROR_NULL;
     int locked = 0;
-    rc = sd_bus_get_property_trivial(bus, "org.freedesktop.login1", path, "org.freedesktop.login1.Session",
+    int rc = sd_bus_get_property_trivial(bus, "org.freedesktop.login1", path->c_str(), "org.freedesktop.login1.Session",
                                      "LockedHint", &error, 'b', &locked);
     sd_bus_error_free(&error);
     sd_bus_flush_close_unref(bus);
-    free(path);
     if (rc < 0) return std::nullopt;
     return locked != 0;
 }
