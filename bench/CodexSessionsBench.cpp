@@ -16,7 +16,7 @@
 #include <string>
 
 #include "Collectors/Agents/Codex/CodexSessionsCollector.hpp"
-#include "Collectors/Framework/Concurrency/ActorContext.hpp"
+#include "Core/Concurrency/ActorContext.hpp"
 #include "Core/Calendar/Calendar.hpp"
 #include "Core/Database/Database.hpp"
 #include "Core/Events/CollectorStateStore.hpp"

@@ -5,7 +5,7 @@
 #include <asio/awaitable.hpp>
 
 #include "Collectors/Agents/AgentSpan.hpp"
-#include "Collectors/Framework/Concurrency/LatestStream.hpp"
+#include "Core/Concurrency/LatestStream.hpp"
 
 namespace morrowlake {
 

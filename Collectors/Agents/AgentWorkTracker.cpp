@@ -3,11 +3,11 @@
 #include <exception>
 #include <utility>
 
-#include "Collectors/Framework/Concurrency/TimerLoop.hpp"
+#include "Core/Concurrency/TimerLoop.hpp"
 #include "Core/Foundation/AppPaths.hpp"
 #include "Core/Foundation/Log.hpp"
 #include "Core/Foundation/PathText.hpp"
-#include "Core/Settings/PathFilter.hpp"
+#include "Core/CaptureRules/PathFilter.hpp"
 
 namespace morrowlake {
 

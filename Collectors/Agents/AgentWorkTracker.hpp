@@ -10,9 +10,9 @@
 
 #include "Collectors/Agents/AgentActivityProvider.hpp"
 #include "Collectors/Agents/AgentSpan.hpp"
-#include "Collectors/Framework/Concurrency/Actor.hpp"
-#include "Collectors/Framework/Concurrency/Subscribers.hpp"
-#include "Collectors/Framework/Concurrency/TaskHandle.hpp"
+#include "Core/Concurrency/Actor.hpp"
+#include "Core/Concurrency/Subscribers.hpp"
+#include "Core/Concurrency/TaskHandle.hpp"
 #include "Core/Agents/AgentWorkStore.hpp"
 #include "Core/Foundation/Clock.hpp"
 #include "Core/Settings/Defaults.hpp"

@@ -6,7 +6,7 @@
 #include <asio/awaitable.hpp>
 
 #include "Collectors/Framework/Collector.hpp"
-#include "Collectors/Framework/Concurrency/Actor.hpp"
+#include "Core/Concurrency/Actor.hpp"
 
 namespace morrowlake {
 

@@ -3,7 +3,7 @@
 #include "Collectors/Apps/AudioProcessCache.hpp"
 #include "Collectors/Apps/DeviceApp.hpp"
 #include "Collectors/Devices/DeviceUsageProvider.hpp"
-#include "Collectors/Framework/Concurrency/Actor.hpp"
+#include "Core/Concurrency/Actor.hpp"
 #include "Platform/Linux/Pulse/PulseSourceOutputs.hpp"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Collectors/Framework/Concurrency/LatestStream.hpp"
+#include "Core/Concurrency/LatestStream.hpp"
 #include "Collectors/Framework/FileChange.hpp"
 #include "Core/Foundation/Clock.hpp"
 #include "Platform/Linux/Inotify/InotifyChange.hpp"

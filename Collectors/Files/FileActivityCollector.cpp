@@ -1,13 +1,13 @@
 #include "Collectors/Files/FileActivityCollector.hpp"
 
 #include "Collectors/Files/WatchLimitReporting.hpp"
-#include "Collectors/Framework/Concurrency/TimerLoop.hpp"
+#include "Core/Concurrency/TimerLoop.hpp"
 #include "Collectors/Framework/CollectorsStateKeys.hpp"
 #include "Collectors/Framework/SessionBoundaryProvider.hpp"
 #include "Core/Foundation/MorrowlakeError.hpp"
 #include "Core/Foundation/PathText.hpp"
 #include "Core/Foundation/ResolvedPath.hpp"
-#include "Core/Settings/ThrowawayDirectories.hpp"
+#include "Core/CaptureRules/ThrowawayDirectories.hpp"
 
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>

@@ -7,8 +7,8 @@
 #include "Collectors/Files/FileActivityNoisy.hpp"
 #include "Collectors/Files/NoisyDirectory.hpp"
 #include "Collectors/Framework/Collector.hpp"
-#include "Collectors/Framework/Concurrency/Actor.hpp"
-#include "Collectors/Framework/Concurrency/TaskHandle.hpp"
+#include "Core/Concurrency/Actor.hpp"
+#include "Core/Concurrency/TaskHandle.hpp"
 #include "Collectors/Framework/FileEventSource.hpp"
 #include "Collectors/Framework/SessionActivityProvider.hpp"
 #include "Core/Calendar/Calendar.hpp"
@@ -18,8 +18,8 @@
 #include "Core/Foundation/AppPaths.hpp"
 #include "Core/Foundation/Clock.hpp"
 #include "Core/Foundation/Log.hpp"
-#include "Core/Settings/PathFilter.hpp"
-#include "Core/Settings/RateGuard.hpp"
+#include "Core/CaptureRules/PathFilter.hpp"
+#include "Core/CaptureRules/RateGuard.hpp"
 #include "Core/Settings/Settings.hpp"
 
 #include <asio/steady_timer.hpp>

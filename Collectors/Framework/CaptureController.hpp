@@ -2,8 +2,8 @@
 
 #include "Collectors/Framework/CaptureExclusionRecorder.hpp"
 #include "Collectors/Framework/Collector.hpp"
-#include "Collectors/Framework/Concurrency/Actor.hpp"
-#include "Collectors/Framework/Concurrency/TaskHandle.hpp"
+#include "Core/Concurrency/Actor.hpp"
+#include "Core/Concurrency/TaskHandle.hpp"
 #include "Collectors/Framework/PauseDuration.hpp"
 #include "Core/Calendar/Calendar.hpp"
 #include "Core/Events/CollectorStateStore.hpp"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Collectors/Framework/Collector.hpp"
-#include "Collectors/Framework/Concurrency/Actor.hpp"
+#include "Core/Concurrency/Actor.hpp"
 
 #include <memory>
 

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "Collectors/Framework/Collector.hpp"
-#include "Collectors/Framework/Concurrency/Actor.hpp"
-#include "Collectors/Framework/Concurrency/SingleFlight.hpp"
-#include "Collectors/Framework/Concurrency/TaskHandle.hpp"
-#include "Collectors/Framework/Concurrency/TimerLoop.hpp"
+#include "Core/Concurrency/Actor.hpp"
+#include "Core/Concurrency/SingleFlight.hpp"
+#include "Core/Concurrency/TaskHandle.hpp"
+#include "Core/Concurrency/TimerLoop.hpp"
 
 #include <cstdint>
 #include <functional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Collectors/Framework/Concurrency/LatestStream.hpp"
+#include "Core/Concurrency/LatestStream.hpp"
 
 #include <asio/awaitable.hpp>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Collectors/Framework/Concurrency/Actor.hpp"
+#include "Core/Concurrency/Actor.hpp"
 #include "Collectors/Power/InhibitorSightings.hpp"
 #include "Collectors/Power/PowerProvider.hpp"
 #include "Core/Foundation/Clock.hpp"

@@ -1,6 +1,6 @@
 #include "Collectors/Session/SessionCollector.hpp"
 
-#include "Collectors/Framework/Concurrency/TimerLoop.hpp"
+#include "Core/Concurrency/TimerLoop.hpp"
 #include "Collectors/Framework/CollectorsStateKeys.hpp"
 #include "Core/Calendar/OpenSpan.hpp"
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Collectors/Framework/Collector.hpp"
-#include "Collectors/Framework/Concurrency/Actor.hpp"
-#include "Collectors/Framework/Concurrency/Subscribers.hpp"
-#include "Collectors/Framework/Concurrency/TaskHandle.hpp"
+#include "Core/Concurrency/Actor.hpp"
+#include "Core/Concurrency/Subscribers.hpp"
+#include "Core/Concurrency/TaskHandle.hpp"
 #include "Collectors/Framework/SessionBoundaryProvider.hpp"
 #include "Collectors/Framework/SessionPresenceProvider.hpp"
 #include "Collectors/Framework/SessionSignalSource.hpp"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Collectors/Framework/Concurrency/Actor.hpp"
+#include "Core/Concurrency/Actor.hpp"
 #include "Collectors/VPN/RouteSummary.hpp"
 #include "Collectors/VPN/VPNDetection.hpp"
 #include "Collectors/VPN/VPNProvider.hpp"

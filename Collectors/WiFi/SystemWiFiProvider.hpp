@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Collectors/Framework/Concurrency/Actor.hpp"
+#include "Core/Concurrency/Actor.hpp"
 #include "Collectors/WiFi/WiFiProvider.hpp"
 #include "Platform/Linux/Net/Nl80211.hpp"
 #include "Platform/Linux/NetworkManager/NetworkManagerClient.hpp"

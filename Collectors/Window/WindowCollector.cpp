@@ -1,9 +1,9 @@
 #include "Collectors/Window/WindowCollector.hpp"
 
-#include "Collectors/Framework/Concurrency/TimerLoop.hpp"
+#include "Core/Concurrency/TimerLoop.hpp"
 #include "Core/Events/HiddenReason.hpp"
 #include "Core/Settings/Defaults.hpp"
-#include "Core/Settings/URLSanitizer.hpp"
+#include "Core/CaptureRules/URLSanitizer.hpp"
 
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>

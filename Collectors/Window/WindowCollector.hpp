@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Collectors/Framework/Collector.hpp"
-#include "Collectors/Framework/Concurrency/Actor.hpp"
-#include "Collectors/Framework/Concurrency/TaskHandle.hpp"
+#include "Core/Concurrency/Actor.hpp"
+#include "Core/Concurrency/TaskHandle.hpp"
 #include "Collectors/Framework/SessionActivityProvider.hpp"
 #include "Collectors/Framework/WindowProvider.hpp"
 #include "Core/Events/EventStore.hpp"
@@ -10,7 +10,7 @@
 #include "Core/Foundation/Clock.hpp"
 #include "Core/Foundation/Log.hpp"
 #include "Core/Settings/Settings.hpp"
-#include "Core/Settings/WindowPreview.hpp"
+#include "Core/CaptureRules/WindowPreview.hpp"
 
 #include <cstdint>
 #include <memory>

@@ -6,7 +6,7 @@
 #include "Core/Calendar/LocalDay.hpp"
 #include "Core/Database/Connection.hpp"
 #include "Core/Foundation/PathText.hpp"
-#include "Core/Settings/DirectoryLabel.hpp"
+#include "Core/CaptureRules/DirectoryLabel.hpp"
 
 namespace morrowlake {
 

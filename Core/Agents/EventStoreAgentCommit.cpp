@@ -10,7 +10,7 @@
 #include "Core/Events/EventStore.hpp"
 #include "Core/Foundation/AppPaths.hpp"
 #include "Core/Foundation/PathText.hpp"
-#include "Core/Settings/PathFilter.hpp"
+#include "Core/CaptureRules/PathFilter.hpp"
 
 namespace morrowlake {
 

@@ -9,8 +9,8 @@
 #include "Core/Calendar/LocalDay.hpp"
 #include "Core/Events/CollectorStateStore.hpp"
 #include "Core/Foundation/PathText.hpp"
-#include "Core/Settings/DirectoryLabel.hpp"
-#include "Core/Settings/PathPrefix.hpp"
+#include "Core/CaptureRules/DirectoryLabel.hpp"
+#include "Core/CaptureRules/PathPrefix.hpp"
 
 namespace morrowlake {
 

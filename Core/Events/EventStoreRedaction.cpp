@@ -13,7 +13,7 @@
 #include "Core/Events/WindowSample.hpp"
 #include "Core/Foundation/Log.hpp"
 #include "Core/Foundation/PathText.hpp"
-#include "Core/Settings/IgnoreRules.hpp"
+#include "Core/CaptureRules/IgnoreRules.hpp"
 
 namespace morrowlake {
 

@@ -3,7 +3,7 @@
 #include "Core/Events/Trim.hpp"
 #include "Core/Events/WindowKey.hpp"
 #include "Core/Foundation/AppPaths.hpp"
-#include "Core/Settings/IgnoreClasses.hpp"
+#include "Core/CaptureRules/IgnoreClasses.hpp"
 #include "Core/Settings/Settings.hpp"
 
 namespace morrowlake {

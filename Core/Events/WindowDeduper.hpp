@@ -10,7 +10,7 @@
 #include "Core/Events/WindowDecision.hpp"
 #include "Core/Events/WindowEventDraft.hpp"
 #include "Core/Events/WindowSample.hpp"
-#include "Core/Settings/IgnoreRules.hpp"
+#include "Core/CaptureRules/IgnoreRules.hpp"
 
 namespace morrowlake {
 

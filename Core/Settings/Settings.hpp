@@ -15,9 +15,9 @@
 
 namespace morrowlake {
 
-class IgnoreRules;  // Core/Settings/IgnoreRules.hpp
+class IgnoreRules;  // Core/CaptureRules/IgnoreRules.hpp
 class WindowDeduper;  // Core/Events/WindowDeduper.hpp
-class PathFilter;   // Core/Settings/PathFilter.hpp
+class PathFilter;   // Core/CaptureRules/PathFilter.hpp
 
 // The user's settings record, a value: a change is made on a copy and saved through SettingsStore.
 struct Settings {

@@ -3,10 +3,10 @@
 
 #include "Core/Foundation/PathText.hpp"
 #include "Core/Foundation/ResolvedPath.hpp"
-#include "Core/Settings/IgnoreRules.hpp"
-#include "Core/Settings/PathFilter.hpp"
+#include "Core/CaptureRules/IgnoreRules.hpp"
+#include "Core/CaptureRules/PathFilter.hpp"
 #include "Core/Settings/Settings.hpp"
-#include "Core/Settings/ThrowawayDirectories.hpp"
+#include "Core/CaptureRules/ThrowawayDirectories.hpp"
 
 namespace morrowlake {
 

@@ -3,8 +3,8 @@
 // Drives coroutines on one io_context in the test thread, with manual timers, so that nothing
 // in a test waits on real time.
 
-#include "Collectors/Framework/Concurrency/ActorContext.hpp"
-#include "Collectors/Framework/Concurrency/Timer.hpp"
+#include "Core/Concurrency/ActorContext.hpp"
+#include "Core/Concurrency/Timer.hpp"
 
 #include <asio/co_spawn.hpp>
 #include <asio/io_context.hpp>

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Collectors/Framework/Concurrency/LatestStream.hpp"
+#include "Core/Concurrency/LatestStream.hpp"
 #include "Collectors/Framework/FileChange.hpp"
 #include "Collectors/Framework/FileEventSource.hpp"
 

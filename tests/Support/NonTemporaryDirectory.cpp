@@ -8,7 +8,7 @@
 
 #include "Core/Foundation/AppPaths.hpp"
 #include "Core/Foundation/ResolvedPath.hpp"
-#include "Core/Settings/PathFilter.hpp"
+#include "Core/CaptureRules/PathFilter.hpp"
 
 namespace morrowlake::testing {
 

@@ -10,7 +10,7 @@
 #include <asio/use_awaitable.hpp>
 
 #include "Collectors/Agents/AgentWorkTracker.hpp"
-#include "Collectors/Framework/Concurrency/TimerLoop.hpp"
+#include "Core/Concurrency/TimerLoop.hpp"
 #include "Platform/Linux/Files/FileStatus.hpp"
 #include "Platform/Linux/Inotify/InotifyFileWatch.hpp"
 

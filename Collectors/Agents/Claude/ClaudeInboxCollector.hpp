@@ -12,8 +12,8 @@
 
 #include "Collectors/Agents/Claude/ClaudeInboxCheckpoint.hpp"
 #include "Collectors/Framework/Collector.hpp"
-#include "Collectors/Framework/Concurrency/Actor.hpp"
-#include "Collectors/Framework/Concurrency/TaskHandle.hpp"
+#include "Core/Concurrency/Actor.hpp"
+#include "Core/Concurrency/TaskHandle.hpp"
 
 namespace morrowlake {
 

@@ -12,7 +12,7 @@
 #include <asio/use_awaitable.hpp>
 
 #include "Collectors/Agents/AgentWorkTracker.hpp"
-#include "Collectors/Framework/Concurrency/TimerLoop.hpp"
+#include "Core/Concurrency/TimerLoop.hpp"
 #include "Core/Agents/Codex/CodexReingest.hpp"
 #include "Core/Agents/Codex/CodexSessionImport.hpp"
 #include "Core/Events/CaptureExclusions.hpp"

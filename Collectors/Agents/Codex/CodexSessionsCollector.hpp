@@ -13,9 +13,9 @@
 #include <asio/steady_timer.hpp>
 
 #include "Collectors/Framework/Collector.hpp"
-#include "Collectors/Framework/Concurrency/Actor.hpp"
-#include "Collectors/Framework/Concurrency/LatestStream.hpp"
-#include "Collectors/Framework/Concurrency/TaskHandle.hpp"
+#include "Core/Concurrency/Actor.hpp"
+#include "Core/Concurrency/LatestStream.hpp"
+#include "Core/Concurrency/TaskHandle.hpp"
 #include "Collectors/Framework/FileChange.hpp"
 #include "Collectors/Framework/FileEventSource.hpp"
 #include "Core/Agents/Codex/CodexCursorCache.hpp"

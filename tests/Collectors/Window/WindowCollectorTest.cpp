@@ -1,7 +1,7 @@
 #include "Collectors/Window/WindowCollector.hpp"
 
-#include "Collectors/Framework/Concurrency/Subscribers.hpp"
-#include "Collectors/Window/FakeWindowProvider.hpp"
+#include "Core/Concurrency/Subscribers.hpp"
+#include "Support/FakeWindowProvider.hpp"
 #include "Core/Events/WindowPayload.hpp"
 #include "Support/AsyncTest.hpp"
 #include "Support/EventFixtures.hpp"

@@ -5,7 +5,7 @@
 #include "Core/Events/Trim.hpp"
 #include "Core/Events/WindowKey.hpp"
 #include "Core/Events/WindowPayload.hpp"
-#include "Core/Settings/IgnoreRules.hpp"
+#include "Core/CaptureRules/IgnoreRules.hpp"
 #include "Support/EventFixtures.hpp"
 #include "Support/RecordingLogSink.hpp"
 
