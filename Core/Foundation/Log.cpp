@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <mutex>
 
 #include <nlohmann/json.hpp>
@@ -216,7 +217,23 @@ void writeToStderr(const LogRecord& record) {
     }
 }
 
+struct KeptRecords {
+    std::mutex mutex;
+    std::deque<LogRecord> records;
+};
+
+KeptRecords& keptStore() {
+    static KeptRecords kept;
+    return kept;
+}
+
 void deliver(const LogRecord& record) {
+    if (record.level >= LogLevel::notice) {
+        std::lock_guard lock(keptStore().mutex);
+        auto& records = keptStore().records;
+        records.push_back(record);
+        if (records.size() > Log::keptRecords) records.pop_front();
+    }
     std::shared_ptr<LogSink> sink;
     {
         std::lock_guard lock(sinkState().mutex);
@@ -257,6 +274,37 @@ std::vector<LogComponent> Log::components(std::string_view format, std::initiali
             result.push_back(std::move(component));
         });
     return result;
+}
+
+std::vector<LogComponent> Log::components(std::string_view format, std::string_view argumentsJSON) {
+    nlohmann::json arguments = nlohmann::json::parse(argumentsJSON, nullptr, false);
+    if (!arguments.is_array()) arguments = nlohmann::json::array();
+    std::vector<LogComponent> result;
+    size_t next = 0;
+    walk(
+        format,
+        [&](std::string literal) {
+            if (!literal.empty() || result.empty()) result.push_back(LogComponent{std::move(literal), "", {}, {}, false});
+        },
+        [&](std::string literal, const Placeholder& placeholder) {
+            LogComponent component{std::move(literal), placeholder.text, {}, {}, false};
+            const nlohmann::json* argument = next < arguments.size() ? &arguments[next] : nullptr;
+            ++next;
+            if (argument && argument->is_number()) {
+                component.number = argument->get<double>();
+            } else if (argument && argument->is_string()) {
+                component.text = argument->get<std::string>();
+            } else {
+                component.isPrivate = true;
+            }
+            result.push_back(std::move(component));
+        });
+    return result;
+}
+
+std::vector<LogRecord> Log::recentRecords() {
+    std::lock_guard lock(keptStore().mutex);
+    return {keptStore().records.begin(), keptStore().records.end()};
 }
 
 std::string Log::render(std::string_view format, std::initializer_list<LogArg> args) {

@@ -123,6 +123,15 @@ struct Log {
     // The format split at its placeholders, with each argument's shown value (none when private).
     static std::vector<LogComponent> components(std::string_view format, std::initializer_list<LogArg> args);
 
+    // The components of a record read back from the journal: its MORROWLAKE_FORMAT and its
+    // MORROWLAKE_ARGUMENTS (a JSON array; null for a private argument). Bad JSON: no arguments.
+    static std::vector<LogComponent> components(std::string_view format, std::string_view argumentsJSON);
+
+    // The newest notice-and-above records of this process, oldest first, kept in memory so a
+    // report can show them when no journal can be read (at most `keptRecords`).
+    static constexpr size_t keptRecords = 300;
+    static std::vector<LogRecord> recentRecords();
+
     // nullptr restores journald (stderr when no journal is reachable).
     static void setSinkForTesting(std::shared_ptr<LogSink> sink);
 

@@ -1,5 +1,7 @@
 #include "Platform/Linux/Proc/ProcReader.hpp"
 
+#include <unistd.h>
+
 #include "Platform/Linux/Files/BoundedRead.hpp"
 
 #include "Platform/Linux/Text/UTF8Text.hpp"
@@ -57,6 +59,39 @@ std::optional<int32_t> ProcReader::parentPID(int32_t pid) const {
     if (end != rest.data() + rest.size() && *end != ' ') return std::nullopt;
     if (parent < 0) return std::nullopt;
     return parent;
+}
+
+std::optional<double> ProcReader::startTime(int32_t pid) const {
+    if (pid <= 0) return std::nullopt;
+    auto stat = readBounded(entry(pid, "stat"), maximumSmallFileBytes);
+    auto system = readBounded(root_ / "stat", maximumSmallFileBytes);
+    if (!stat || !system) return std::nullopt;
+    std::size_t close = stat->rfind(')');
+    if (close == std::string::npos) return std::nullopt;
+    // Fields after the command: state is field 3, so start time (22) is the 20th of the rest.
+    std::string_view rest(*stat);
+    rest.remove_prefix(close + 1);
+    std::string_view field;
+    for (int index = 3; index <= 22; ++index) {
+        while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+        std::size_t end = rest.find(' ');
+        field = rest.substr(0, end);
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end);
+        if (field.empty()) return std::nullopt;
+    }
+    uint64_t ticks = 0;
+    auto [ticksEnd, ticksStatus] = std::from_chars(field.data(), field.data() + field.size(), ticks);
+    if (ticksStatus != std::errc() || ticksEnd != field.data() + field.size()) return std::nullopt;
+
+    std::size_t at = system->find("\nbtime ");
+    if (at == std::string::npos) return std::nullopt;
+    const char* begin = system->data() + at + 7;
+    uint64_t boot = 0;
+    auto [bootEnd, bootStatus] = std::from_chars(begin, system->data() + system->size(), boot);
+    if (bootStatus != std::errc() || bootEnd == begin) return std::nullopt;
+    long perSecond = ::sysconf(_SC_CLK_TCK);
+    if (perSecond <= 0) return std::nullopt;
+    return static_cast<double>(boot) + static_cast<double>(ticks) / static_cast<double>(perSecond);
 }
 
 std::optional<std::string> ProcReader::environmentValue(int32_t pid, std::string_view name) const {

@@ -24,6 +24,9 @@ public:
     std::optional<std::string> executablePath(int32_t pid) const;
     // Field 4 of <pid>/stat.
     std::optional<int32_t> parentPID(int32_t pid) const;
+    // When the process started, in seconds since 1970: field 22 of <pid>/stat (clock ticks
+    // since boot) added to "btime" of <root>/stat.
+    std::optional<double> startTime(int32_t pid) const;
     // One variable of <pid>/environ (read at most maximumEnvironmentBytes); none when unset or
     // unreadable (another user's process).
     std::optional<std::string> environmentValue(int32_t pid, std::string_view name) const;
