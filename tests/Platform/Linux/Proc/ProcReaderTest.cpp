@@ -55,6 +55,24 @@ TEST(ProcReaderTest, ReadsThisProcessFromTheRealProc) {
     ASSERT_TRUE(path.has_value());
     EXPECT_NE(path->find("ProcReaderTest"), std::string::npos);
     EXPECT_EQ(reader.parentPID(self), static_cast<int32_t>(::getppid()));
+    // This process started a moment ago.
+    auto started = reader.startTime(self);
+    ASSERT_TRUE(started.has_value());
+    double now = static_cast<double>(::time(nullptr));
+    EXPECT_LE(*started, now + 1);
+    EXPECT_GT(*started, now - 3600);
+}
+
+TEST(ProcReaderTest, StartTimeIsBootTimePlusTicks) {
+    TemporaryDirectory root;
+    long perSecond = ::sysconf(_SC_CLK_TCK);
+    std::string fields = "S 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 " + std::to_string(perSecond * 30) + " 21 22";
+    writeBytes(root / "9/stat", "9 (a (b) c) " + fields);
+    writeBytes(root / "stat", "cpu  1 2 3\nbtime 1700000000\nprocesses 5\n");
+    ProcReader reader(root.path());
+    EXPECT_EQ(reader.startTime(9), 1700000030.0);
+    writeBytes(root / "8/stat", "8 (short) S 1 2");
+    EXPECT_EQ(reader.startTime(8), std::nullopt);
 }
 
 }  // namespace
