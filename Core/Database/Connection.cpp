@@ -200,6 +200,8 @@ bool Connection::tableExists(std::string_view name) {
 
 bool Connection::isInTransaction() const { return sqlite3_get_autocommit(connection_) == 0; }
 
+bool Connection::isReadOnly() const { return sqlite3_db_readonly(connection_, "main") == 1; }
+
 void Connection::rollbackQuietly() noexcept {
     if (!isInTransaction()) return;
     try {

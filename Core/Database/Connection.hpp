@@ -77,6 +77,8 @@ public:
 
     bool tableExists(std::string_view name);
     bool isInTransaction() const;
+    // The engine opened the main database read-only (asked to, or the file is not writable).
+    bool isReadOnly() const;
     // Rolls back a transaction still open after a failure, ignoring any error of its own so the
     // first one is the one rethrown. The engine may already have rolled back (a full disk, an I/O error).
     void rollbackQuietly() noexcept;
