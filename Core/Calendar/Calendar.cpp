@@ -26,7 +26,12 @@ UDate toUDate(Instant instant) {
     return std::chrono::duration<double, std::milli>(instant.time_since_epoch()).count();
 }
 
-Instant fromUDate(UDate milliseconds) {
+// Milliseconds an Instant holds, kept a little inside its ends so the conversion cannot round past them.
+constexpr double firstUDate = -9'223'372'036'853.0, lastUDate = 9'223'372'036'853.0;
+
+// None for a date beyond what an Instant holds (ICU reaches far further).
+std::optional<Instant> fromUDate(UDate milliseconds) {
+    if (!(milliseconds >= firstUDate && milliseconds <= lastUDate)) return std::nullopt;
     return Instant(std::chrono::duration_cast<Instant::duration>(std::chrono::duration<double, std::milli>(milliseconds)));
 }
 
@@ -55,7 +60,7 @@ icu::Calendar* engine(const Calendar& calendar) {
 std::optional<Instant> resolved(icu::Calendar* calendar) {
     UErrorCode status = U_ZERO_ERROR;
     UDate when = calendar->getTime(status);
-    if (U_FAILURE(status) || !std::isfinite(when)) return std::nullopt;
+    if (U_FAILURE(status)) return std::nullopt;
     return fromUDate(when);
 }
 

@@ -41,7 +41,8 @@ struct Calendar {
 
     // Lenient construction (month 13 or day 30 of February roll over). A wall
     // time that does not exist gives the first instant after the gap; one that
-    // occurs twice gives the earlier instant. None when ICU refuses the fields.
+    // occurs twice gives the earlier instant. None when ICU refuses the fields or the result
+    // lies beyond what an Instant holds (as do dateOfWeek, adding and startOfDay).
     std::optional<Instant> date(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) const;
     // Local midnight of the given weekday (1 Sunday … 7 Saturday) in an ISO week.
     std::optional<Instant> dateOfWeek(int yearForWeekOfYear, int weekOfYear, int weekday) const;

@@ -71,8 +71,15 @@ std::unique_ptr<Connection> Connection::openInMemory() {
 
 void Connection::verifyReadable() { value<int64_t>("SELECT count(*) FROM sqlite_master"); }
 
-void Connection::fail(int resultCode, std::string_view sql) const {
-    throw DatabaseError::fromConnection(connection_, resultCode, std::string(sql));
+bool Connection::damagesTheConnection(int resultCode) {
+    int primary = resultCode & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB || primary == SQLITE_NOMEM;
+}
+
+void Connection::fail(int resultCode, std::string_view sql) {
+    DatabaseError error = DatabaseError::fromConnection(connection_, resultCode, std::string(sql));
+    if (damagesTheConnection(error.extendedCode())) damaged_ = true;
+    throw error;
 }
 
 void Connection::recordWrite(int64_t changes, int64_t rowID) {
@@ -179,7 +186,9 @@ void Connection::executeScript(std::string_view sql) {
     if (rc != SQLITE_OK) {
         std::string reason = message ? message : sqlite3_errstr(rc);
         sqlite3_free(message);
-        throw DatabaseError(sqlite3_extended_errcode(connection_), std::move(reason), std::move(text));
+        int code = sqlite3_extended_errcode(connection_);
+        if (damagesTheConnection(code) || damagesTheConnection(rc)) damaged_ = true;
+        throw DatabaseError(code, std::move(reason), std::move(text));
     }
 }
 
@@ -190,6 +199,8 @@ bool Connection::tableExists(std::string_view name) {
 }
 
 bool Connection::isInTransaction() const { return sqlite3_get_autocommit(connection_) == 0; }
+
+bool Connection::isReadOnly() const { return sqlite3_db_readonly(connection_, "main") == 1; }
 
 void Connection::rollbackQuietly() noexcept {
     if (!isInTransaction()) return;

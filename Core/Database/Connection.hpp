@@ -69,8 +69,16 @@ public:
     // Never the stale id the engine keeps after a dropped insert.
     std::optional<int64_t> lastInsertRowID() const { return lastInsertRowID_; }
 
+    // Whether an error met here leaves the engine's connection unfit to serve again: a damaged
+    // page (SQLITE_CORRUPT), a page the key does not decrypt (SQLITE_NOTADB) or SQLITE_NOMEM.
+    // SQLCipher keeps such an error on the connection and fails every later statement with it.
+    bool isDamaged() const { return damaged_; }
+    static bool damagesTheConnection(int resultCode);
+
     bool tableExists(std::string_view name);
     bool isInTransaction() const;
+    // The engine opened the main database read-only (asked to, or the file is not writable).
+    bool isReadOnly() const;
     // Rolls back a transaction still open after a failure, ignoring any error of its own so the
     // first one is the one rethrown. The engine may already have rolled back (a full disk, an I/O error).
     void rollbackQuietly() noexcept;
@@ -86,7 +94,7 @@ private:
     Statement prepare(std::string_view sql);
     void dropIdleCachedStatements();
     void recordWrite(int64_t changes, int64_t rowID);
-    [[noreturn]] void fail(int resultCode, std::string_view sql) const;
+    [[noreturn]] void fail(int resultCode, std::string_view sql);
 
     sqlite3* connection_;
     struct CachedStatement {
@@ -96,6 +104,7 @@ private:
     std::unordered_map<std::string, CachedStatement> cache_;
     int64_t lastChanges_ = 0;
     std::optional<int64_t> lastInsertRowID_;
+    bool damaged_ = false;
 };
 
 }  // namespace morrowlake

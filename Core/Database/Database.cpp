@@ -16,6 +16,7 @@
 #include "Core/Encryption/InPlaceEncryption.hpp"
 #include "Core/Foundation/FileError.hpp"
 #include "Core/Foundation/FilePermissions.hpp"
+#include "Core/Foundation/LockedTemporary.hpp"
 #include "Core/Foundation/Log.hpp"
 
 namespace morrowlake {
@@ -33,6 +34,11 @@ void createOwnerOnly(const std::filesystem::path& file) {
     if (fd < 0) return;  // exists already, or the engine will report why it cannot be opened
     ::fchmod(fd, 0600);
     ::close(fd);
+}
+
+bool isRegularFile(const std::filesystem::path& file) {
+    struct stat st {};
+    return ::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 void restrictFiles(const std::filesystem::path& file) {
@@ -88,21 +94,34 @@ Database::Database(std::shared_ptr<DatabasePool> writer, std::optional<std::file
 std::shared_ptr<Database> Database::open(const std::filesystem::path& fileURL, const std::optional<DatabaseKey>& key,
                                          const std::optional<std::filesystem::path>& backupURL,
                                          const DatabaseOpenOptions& options) {
+    LockedTemporary::removeStale(fileURL, LockedTemporary::Shape::encryptedExport);
+    if (backupURL) LockedTemporary::removeStale(*backupURL, LockedTemporary::Shape::encryptedExport);
+    // A file the user made read-only would open with a writer that cannot write: ours are 0600.
+    restrictFiles(fileURL);
     DatabaseFileState::Value state = DatabaseFileState::of(fileURL);
     if (key && state == DatabaseFileState::plaintext) InPlaceEncryption::encrypt(fileURL, *key);
-    if (state == DatabaseFileState::missing) {
+    const bool createdEmpty = state == DatabaseFileState::missing;  // nothing in it to back up
+    if (createdEmpty) {
         createOwnerOnly(fileURL);
-        createOwnerOnly(companion(fileURL, "-wal"));
-        createOwnerOnly(companion(fileURL, "-shm"));
+        // Only beside a file: a folder or a dangling link of that name fails to open below.
+        if (isRegularFile(fileURL)) {
+            createOwnerOnly(companion(fileURL, "-wal"));
+            createOwnerOnly(companion(fileURL, "-shm"));
+        }
     }
 
     auto writer = Connection::open(fileURL, key, Connection::Access::readWrite);
     writer->verifyReadable();  // the key fits, or SQLITE_NOTADB before anything is written
+    if (writer->isReadOnly()) {
+        throw DatabaseError(SQLITE_READONLY,
+                            "the database file is read-only and its permissions could not be changed to let "
+                            "Morrowlake write it");
+    }
     configure(*writer, true);
     restrictFiles(fileURL);
 
     std::vector<DatabaseMigration> pending = DatabaseMigrations::pending(*writer, options.migrationLimitForTesting);
-    if (!pending.empty() && backupURL) {
+    if (!pending.empty() && backupURL && !createdEmpty) {
         if (key) {
             EncryptedExport::write(*writer, *key, *backupURL);
             Log::database().info("Wrote the pre-migration backup");

@@ -25,10 +25,13 @@ struct DatabaseOpenOptions {
 // delete hold on every database it opens, and its files are owner-only.
 class Database {
 public:
-    // The full opening: encrypts a plaintext file in place (when a key is given), opens it with
-    // the key (DatabaseError SQLITE_NOTADB when the key does not fit; nothing is touched then),
-    // writes an encrypted backup to `backupURL` before running pending migrations, migrates,
-    // and opens the pool. Without a key the database stays plaintext and no backup is written.
+    // The full opening: removes what killed exports left beside the file and the backup, sets
+    // the file's mode back to 0600, encrypts a plaintext file in place (when a key is given),
+    // opens it with the key (DatabaseError SQLITE_NOTADB when the key does not fit; nothing is
+    // touched then), checks the writer can write (DatabaseError SQLITE_READONLY when the file
+    // stays read-only), writes an encrypted backup to `backupURL` before running pending
+    // migrations, migrates, and opens the pool. Without a key the database stays plaintext and
+    // no backup is written; nor is one for a database this opening created.
     static std::shared_ptr<Database> open(const std::filesystem::path& fileURL, const std::optional<DatabaseKey>& key,
                                           const std::optional<std::filesystem::path>& backupURL = std::nullopt,
                                           const DatabaseOpenOptions& options = {});

@@ -3,8 +3,10 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <exception>
 
 #include "Core/Database/DatabaseError.hpp"
+#include "Core/Foundation/Log.hpp"
 
 namespace morrowlake {
 
@@ -21,6 +23,14 @@ thread_local std::vector<Held> held;
 const Held* findHeld(const DatabasePool* pool, bool isWriter) {
     for (auto it = held.rbegin(); it != held.rend(); ++it) {
         if (it->pool == pool && it->isWriter == isWriter) return &*it;
+    }
+    return nullptr;
+}
+
+// The connection of this pool the thread entered last, reader or writer.
+const Held* innermostHeld(const DatabasePool* pool) {
+    for (auto it = held.rbegin(); it != held.rend(); ++it) {
+        if (it->pool == pool) return &*it;
     }
     return nullptr;
 }
@@ -70,6 +80,23 @@ std::shared_ptr<DatabasePool> DatabasePool::single(const std::filesystem::path& 
     return std::make_shared<DatabasePool>(std::move(connection), std::move(configuration));
 }
 
+std::unique_ptr<Connection> DatabasePool::openConnection(bool isWriter) const {
+    auto connection = Connection::open(*configuration_.fileURL, configuration_.key, configuration_.access);
+    if (!isWriter && configuration_.access == Connection::Access::readWrite) connection->execute("PRAGMA query_only = ON");
+    return connection;
+}
+
+void DatabasePool::renewWriterIfDamaged() {
+    if (!writer_->isDamaged() || !configuration_.fileURL) return;
+    try {
+        writer_ = openConnection(true);
+        Log::database().notice("Reopened the database writer after a damaged page or an engine fault");
+    } catch (const std::exception& error) {
+        // Kept as it is; the next write tries again before it runs.
+        Log::database().error("Could not reopen the database writer: %{private}s", {error.what()});
+    }
+}
+
 void DatabasePool::runOnWriter(Work work, const char* begin) {
     if (findHeld(this, true)) {
         throw DatabaseError(SQLITE_MISUSE,
@@ -77,12 +104,22 @@ void DatabasePool::runOnWriter(Work work, const char* begin) {
                             "for itself forever");
     }
     std::lock_guard lock(writerMutex_);
-    HoldGuard guard(this, writer_.get(), true);
-    if (begin) {
-        inTransaction(*writer_, begin, [&] { work.call(work.context, *writer_); });
-    } else {
-        work.call(work.context, *writer_);
+    if (writer_->isDamaged() && configuration_.fileURL) writer_ = openConnection(true);  // an earlier reopening failed
+    std::exception_ptr failure;
+    {
+        HoldGuard guard(this, writer_.get(), true);
+        try {
+            if (begin) {
+                inTransaction(*writer_, begin, [&] { work.call(work.context, *writer_); });
+            } else {
+                work.call(work.context, *writer_);
+            }
+        } catch (...) {
+            failure = std::current_exception();
+        }
     }
+    renewWriterIfDamaged();
+    if (failure) std::rethrow_exception(failure);
 }
 
 void DatabasePool::runWrite(Work work) { runOnWriter(work, "BEGIN IMMEDIATE"); }
@@ -90,29 +127,32 @@ void DatabasePool::runWrite(Work work) { runOnWriter(work, "BEGIN IMMEDIATE"); }
 void DatabasePool::runWriteWithoutTransaction(Work work) { runOnWriter(work, nullptr); }
 
 void DatabasePool::runRead(Work work) {
-    if (const Held* reader = findHeld(this, false)) {
-        work.call(work.context, *reader->connection);  // same snapshot as the outer read
+    if (const Held* inner = innermostHeld(this)) {
+        // Inside a read: its snapshot. Inside a write: the write's own connection and rows.
+        Connection& connection = *inner->connection;
+        if (connection.isInTransaction()) {
+            work.call(work.context, connection);
+        } else {
+            inTransaction(connection, "BEGIN DEFERRED", [&] { work.call(work.context, connection); });
+        }
         return;
     }
     if (configuration_.maximumReaders == 0) {
-        if (const Held* writer = findHeld(this, true)) {
-            work.call(work.context, *writer->connection);  // one connection: read inside the write
-            return;
-        }
-        std::lock_guard lock(writerMutex_);
-        HoldGuard guard(this, writer_.get(), true);
-        inTransaction(*writer_, "BEGIN DEFERRED", [&] { work.call(work.context, *writer_); });
+        runOnWriter(work, "BEGIN DEFERRED");
         return;
     }
     std::unique_ptr<Connection> reader = checkOutReader();
-    try {
+    std::exception_ptr failure;
+    {
         HoldGuard guard(this, reader.get(), false);
-        inTransaction(*reader, "BEGIN DEFERRED", [&] { work.call(work.context, *reader); });
-    } catch (...) {
-        checkInReader(std::move(reader));
-        throw;
+        try {
+            inTransaction(*reader, "BEGIN DEFERRED", [&] { work.call(work.context, *reader); });
+        } catch (...) {
+            failure = std::current_exception();
+        }
     }
     checkInReader(std::move(reader));
+    if (failure) std::rethrow_exception(failure);
 }
 
 std::unique_ptr<Connection> DatabasePool::checkOutReader() {
@@ -127,9 +167,7 @@ std::unique_ptr<Connection> DatabasePool::checkOutReader() {
         ++openReaders_;
     }
     try {
-        auto reader = Connection::open(*configuration_.fileURL, configuration_.key, configuration_.access);
-        if (configuration_.access == Connection::Access::readWrite) reader->execute("PRAGMA query_only = ON");
-        return reader;
+        return openConnection(false);
     } catch (...) {
         std::lock_guard lock(readersMutex_);
         --openReaders_;
@@ -139,6 +177,15 @@ std::unique_ptr<Connection> DatabasePool::checkOutReader() {
 }
 
 void DatabasePool::checkInReader(std::unique_ptr<Connection> reader) {
+    if (reader->isDamaged()) {
+        // Closed here; a fresh one is opened when a read next needs it.
+        reader.reset();
+        Log::database().notice("Closed a database reader after a damaged page or an engine fault");
+        std::lock_guard lock(readersMutex_);
+        --openReaders_;
+        readerReturned_.notify_one();
+        return;
+    }
     std::lock_guard lock(readersMutex_);
     idleReaders_.push_back(std::move(reader));
     readerReturned_.notify_one();

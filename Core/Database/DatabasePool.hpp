@@ -18,13 +18,18 @@ namespace morrowlake {
 // One writer connection and a few reader connections over one database file; every store
 // of the process shares it. All calls block the calling thread.
 //  - read: the closure runs on a reader inside one read transaction, so it sees one
-//    consistent state: the last write committed before it began. A read inside a read on
-//    the same thread reuses the outer one's connection and snapshot.
+//    consistent state: the last write committed before it began. A read nested on the same
+//    thread runs on the connection entered last: inside a read it shares that read's
+//    snapshot; inside a write it runs on the writer and sees the write's uncommitted rows,
+//    on a file pool exactly as on the one connection of an in-memory database.
 //  - write: the closure runs on the single writer inside one transaction (BEGIN IMMEDIATE);
 //    commit on return, rollback and rethrow on throw. Writes wait for one another.
 //  - writeWithoutTransaction: the writer without a transaction (checkpoints, VACUUM).
 // A write started inside a write of the same pool on the same thread would wait for itself:
 // it throws DatabaseError (SQLITE_MISUSE) instead. Engine errors pass through unchanged.
+// A connection that met a damaged page (Connection::isDamaged) never serves again: a reader
+// is closed and a fresh one opened when next needed, the writer is reopened at once (keyed,
+// with every setting); the caller still gets the original error.
 class DatabasePool {
 public:
     struct Configuration {
@@ -84,6 +89,8 @@ private:
     void runWrite(Work work);
     void runWriteWithoutTransaction(Work work);
     void runOnWriter(Work work, const char* begin);
+    std::unique_ptr<Connection> openConnection(bool isWriter) const;
+    void renewWriterIfDamaged();
     std::unique_ptr<Connection> checkOutReader();
     void checkInReader(std::unique_ptr<Connection> reader);
 

@@ -45,7 +45,10 @@ std::filesystem::path setAside(const std::filesystem::path& databaseURL, Instant
             throw FileError::fromErrno(from, errno, "Could not set aside");
         }
     }
-    Log::database().notice("Set aside a database the key does not open: %{private}s", {target});
+    // A damaged first page reads to the engine exactly as a wrong key does, so the notice names both.
+    Log::database().notice("Set aside a database that could not be opened with the stored key or whose first page "
+                           "is damaged; it is kept beside it as %{public}s",
+                           {target.filename().string()});
     return target;
 }
 

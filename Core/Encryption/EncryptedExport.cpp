@@ -35,14 +35,14 @@ void removeQuietly(const std::filesystem::path& path) {
 
 }  // namespace
 
-std::filesystem::path EncryptedExport::toTemporaryFile(Connection& source, const DatabaseKey& key,
-                                                       const std::filesystem::path& target) {
-    std::string pattern = target.string() + ".export-XXXXXX";
-    int fd = ::mkstemp(pattern.data());  // created 0600, whatever the umask
-    if (fd < 0) throw FileError::fromErrno(target, errno, "Could not create a temporary file beside");
-    ::fchmod(fd, 0600);
-    ::close(fd);
-    std::filesystem::path temporary(pattern);
+LockedTemporary EncryptedExport::toTemporaryFile(Connection& source, const DatabaseKey& key,
+                                                 const std::filesystem::path& target) {
+    LockedTemporary::removeStale(target, LockedTemporary::Shape::encryptedExport);
+    LockedTemporary held = LockedTemporary::create(target.string() + ".export-XXXXXX", target,
+                                                   "Could not create a temporary file beside");  // 0600
+    ::fchmod(held.fd(), 0600);
+    held.closeFile();  // the engine writes it through its own descriptor; the lock stays
+    const std::filesystem::path& temporary = held.path();
 
     bool attached = false;
     std::string keyText = key.sqlLiteral();
@@ -67,13 +67,13 @@ std::filesystem::path EncryptedExport::toTemporaryFile(Connection& source, const
         removeQuietly(temporary.string() + "-journal");
         throw;
     }
-    return temporary;
+    return held;
 }
 
-void EncryptedExport::replace(const std::filesystem::path& temporary, const std::filesystem::path& target) {
-    if (::rename(temporary.c_str(), target.c_str()) != 0) {
+void EncryptedExport::replace(LockedTemporary temporary, const std::filesystem::path& target) {
+    if (::rename(temporary.path().c_str(), target.c_str()) != 0) {
         int error = errno;
-        removeQuietly(temporary);
+        removeQuietly(temporary.path());
         throw FileError::fromErrno(target, error, "Could not replace");
     }
     std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();

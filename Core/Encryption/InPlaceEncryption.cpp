@@ -25,7 +25,7 @@ void removeCompanion(const std::filesystem::path& path) {
 }  // namespace
 
 void InPlaceEncryption::encrypt(const std::filesystem::path& databaseURL, const DatabaseKey& key) {
-    std::filesystem::path temporary;
+    std::optional<LockedTemporary> temporary;
     {
         auto plaintext = Connection::open(databaseURL, std::nullopt, Connection::Access::readWrite);
         plaintext->verifyReadable();
@@ -35,19 +35,19 @@ void InPlaceEncryption::encrypt(const std::filesystem::path& databaseURL, const 
                 throw DatabaseError(SQLITE_BUSY, "the plaintext database is in use and could not be checkpointed");
             }
         }
-        temporary = EncryptedExport::toTemporaryFile(*plaintext, key, databaseURL);
+        temporary.emplace(EncryptedExport::toTemporaryFile(*plaintext, key, databaseURL));
     }
     try {
         // The export must open with the key before the plaintext goes.
-        auto check = Connection::open(temporary, key, Connection::Access::readOnly);
+        auto check = Connection::open(temporary->path(), key, Connection::Access::readOnly);
         check->verifyReadable();
         check.reset();
         removeCompanion(databaseURL.string() + "-wal");
         removeCompanion(databaseURL.string() + "-shm");
-        EncryptedExport::replace(temporary, databaseURL);
+        EncryptedExport::replace(std::move(*temporary), databaseURL);
     } catch (...) {
         std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
+        std::filesystem::remove(temporary->path(), ignored);
         throw;
     }
     Log::database().notice("Encrypted the plaintext database in place");

@@ -5,11 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <string>
-#include <vector>
 
 #include "Core/Foundation/FileError.hpp"
+#include "Core/Foundation/LockedTemporary.hpp"
 #include "Core/Foundation/Log.hpp"
 
 namespace morrowlake {
@@ -31,16 +30,15 @@ void reach(AtomicFile::Step step) {
 void AtomicFile::write(const std::filesystem::path& path, std::string_view contents, mode_t mode) {
     std::filesystem::path folder = path.parent_path();
     if (folder.empty()) folder = ".";
-    std::string pattern = (folder / ("." + path.filename().string() + ".tmp-XXXXXX")).string();
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-
-    int fd = ::mkostemp(name.data(), O_CLOEXEC);  // created 0600
-    if (fd < 0) throw FileError::fromErrno(path, errno, "Could not create a temporary file for");
-    std::filesystem::path temporary(name.data());
+    LockedTemporary::removeStale(path, LockedTemporary::Shape::atomicWrite);
+    // Locked until renamed, so a concurrent writer of the same file never takes it for a leftover.
+    LockedTemporary temporary = LockedTemporary::create(
+        (folder / ("." + path.filename().string() + ".tmp-XXXXXX")).string(), path,
+        "Could not create a temporary file for");  // created 0600
+    const int fd = temporary.fd();
     auto fail = [&](int error, const char* action) {
-        if (fd >= 0) ::close(fd);
-        ::unlink(temporary.c_str());
+        temporary.closeFile();
+        ::unlink(temporary.path().c_str());
         throw FileError::fromErrno(path, error, action);
     };
 
@@ -59,12 +57,10 @@ void AtomicFile::write(const std::filesystem::path& path, std::string_view conte
         left -= static_cast<size_t>(n);
     }
     if (::fsync(fd) != 0) fail(errno, "Could not flush");
-    int closed = ::close(fd);
-    fd = -1;
-    if (closed != 0) fail(errno, "Could not write");
+    if (temporary.closeFile() != 0) fail(errno, "Could not write");
     reach(Step::temporaryWritten);
 
-    if (::rename(temporary.c_str(), path.c_str()) != 0) fail(errno, "Could not replace");
+    if (::rename(temporary.path().c_str(), path.c_str()) != 0) fail(errno, "Could not replace");
     reach(Step::renamed);
 
     // The new name is in place; a failed folder flush only weakens durability, so it is logged.

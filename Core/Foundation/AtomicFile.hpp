@@ -10,7 +10,9 @@ namespace morrowlake {
 
 // The one atomic writer: a temporary file in the same folder (mode set before
 // any byte is written), fsync, rename over the target, fsync of the folder.
-// Throws FileError; leaves no temporary file behind on failure.
+// Throws FileError; leaves no temporary file behind on failure. The temporary
+// (".<name>.tmp-XXXXXX") stays locked until renamed; one a killed writer left is
+// removed by the next write of the same file.
 struct AtomicFile {
     static void write(const std::filesystem::path& path, std::string_view contents, mode_t mode = 0600);
 

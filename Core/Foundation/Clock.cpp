@@ -1,5 +1,7 @@
 #include "Core/Foundation/Clock.hpp"
 
+#include <limits>
+
 namespace morrowlake {
 
 int64_t unixSeconds(Instant instant) {
@@ -13,6 +15,18 @@ double unixSecondsExact(Instant instant) {
 
 Instant instantFromUnixSeconds(double seconds) {
     return Instant(std::chrono::duration_cast<Instant::duration>(std::chrono::duration<double>(seconds)));
+}
+
+std::optional<Instant> instantIfRepresentable(int64_t seconds, int64_t nanoseconds) {
+    using Ticks = Instant::duration;
+    static_assert(Ticks::period::num == 1 && Ticks::period::den <= 1'000'000'000);
+    // In 128 bits nothing wraps, and a negative second with a positive fraction may still fit.
+    const __int128 ticks = static_cast<__int128>(seconds) * Ticks::period::den +
+                           std::chrono::duration_cast<Ticks>(std::chrono::nanoseconds(nanoseconds)).count();
+    if (ticks < std::numeric_limits<Ticks::rep>::min() || ticks > std::numeric_limits<Ticks::rep>::max()) {
+        return std::nullopt;
+    }
+    return Instant(Ticks(static_cast<Ticks::rep>(ticks)));
 }
 
 Instant SystemClock::now() const { return std::chrono::system_clock::now(); }

@@ -91,10 +91,10 @@ std::optional<Instant> ISO8601::date(std::string_view text) {
         return std::nullopt;
     }
     if (i != text.size()) return std::nullopt;
+    // Four-digit years keep these seconds far inside 64 bits; the instant itself may not fit.
     int64_t seconds = daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) * 86400 +
                       hour * 3600 + minute * 60 + second - offsetSeconds;
-    auto sinceEpoch = std::chrono::seconds(seconds) + std::chrono::nanoseconds(nanoseconds);
-    return Instant(std::chrono::duration_cast<Instant::duration>(sinceEpoch));
+    return instantIfRepresentable(seconds, nanoseconds);
 }
 
 std::string ISO8601::string(Instant instant, bool fractionalSeconds) {

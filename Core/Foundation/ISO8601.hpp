@@ -12,7 +12,8 @@ namespace morrowlake {
 // parsed and written by our own code (no locale, no time-zone database).
 struct ISO8601 {
     // "yyyy-MM-ddTHH:mm:ss" with fractional seconds ("." and one or more digits), else without,
-    // followed by "Z" or an offset "+hh:mm" / "-hh:mm" (also "+hhmm"); nothing when neither form parses.
+    // followed by "Z" or an offset "+hh:mm" / "-hh:mm" (also "+hhmm"); nothing when neither form
+    // parses, or when the time lies beyond what an Instant holds (before 1677-09-21, after 2262-04-11).
     static std::optional<Instant> date(std::string_view text);
 
     // UTC with "Z": "2025-03-04T05:06:07Z", or with milliseconds "2025-03-04T05:06:07.123Z".

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -39,6 +40,10 @@ public:
 private:
     std::optional<DatabaseKey> key_;
 };
+
+// Runs `body` on a thread of its own without the capabilities that let root pass over file
+// modes and owners (an ordinary user has none to drop), so that a read-only file is read-only.
+void withoutFileCapabilities(const std::function<void()>& body);
 
 // The names of the entries of a folder.
 std::set<std::string> folderEntries(const std::filesystem::path& folder);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <fstream>
+#include <functional>
 #include <future>
 #include <stdexcept>
 #include <thread>
@@ -20,9 +22,50 @@ void put(Connection& c, const std::string& key) {
     c.execute("INSERT INTO collector_state (key, value) VALUES (?, 'v')", {key});
 }
 
+constexpr const char* readDamaged = "SELECT sum(length(payload)) FROM events";
+
+void expectDamage(const std::function<void()>& body) {
+    try {
+        body();
+        ADD_FAILURE() << "read the damaged page";
+    } catch (const DatabaseError& error) {
+        EXPECT_TRUE(error.code() == SQLITE_CORRUPT || error.code() == SQLITE_NOTADB) << error.what();
+    }
+}
+
 class DatabasePoolTest : public ::testing::Test {
 protected:
     void SetUp() override { db = Database::open(folder / "morrowlake.sqlite", key); }
+
+    // Another database whose events fill many pages; one byte of a cold one is flipped, the
+    // rest of the file is sound.
+    std::filesystem::path databaseWithADamagedColdPage() {
+        const std::filesystem::path url = folder / "damaged.sqlite";
+        int64_t page = 0;
+        {
+            auto made = Database::open(url, key);
+            made->write([](Connection& c) {
+                for (int i = 0; i < 3000; ++i) {
+                    c.execute("INSERT INTO events (ts, kind, source, payload) VALUES (?, 'window', 'test', ?)",
+                              {i, std::string(200, 'x')});
+                }
+            });
+            page = made->read([](Connection& c) {
+                return c.value<int64_t>("SELECT pageno FROM dbstat WHERE name = 'events' AND pagetype = 'leaf' "
+                                        "ORDER BY pageno LIMIT 1 OFFSET 20")
+                    .value_or(0);
+            });
+            made->writeWithoutTransaction([](Connection& c) { c.execute("PRAGMA wal_checkpoint(TRUNCATE)"); });
+        }
+        EXPECT_GT(page, 1);
+        std::fstream file(url, std::ios::in | std::ios::out | std::ios::binary);
+        const std::streamoff at = (page - 1) * 4096 + 1500;
+        file.seekg(at);
+        const char byte = static_cast<char>(file.get());
+        file.seekp(at);
+        file.put(static_cast<char>(~byte));
+        return url;
+    }
 
     testing::TemporaryDirectory folder;
     DatabaseKey key = DatabaseKey::random();
@@ -130,6 +173,82 @@ TEST_F(DatabasePoolTest, ASingleConnectionServesReadsAndWritesInsideEachOther) {
     auto memory = Database::openInMemory();
     memory->write([&](Connection& c) { put(c, "m"); });
     EXPECT_EQ(memory->read(count), 1);
+}
+
+TEST_F(DatabasePoolTest, AReadInsideAWriteRunsOnTheWriterAndSeesItsRows) {
+    db->write([&](Connection& c) {
+        put(c, "a");
+        EXPECT_EQ(db->read(count), 1);
+        EXPECT_EQ(db->read([&](Connection& w) { return &w; }), &c);  // on the writer's own connection
+    });
+    db->read([&](Connection& outer) {
+        EXPECT_EQ(count(outer), 1);  // the snapshot starts here
+        db->write([&](Connection& c) {
+            put(c, "b");
+            EXPECT_EQ(db->read(count), 2);
+        });
+        EXPECT_EQ(count(outer), 1);  // the outer read keeps its snapshot
+    });
+    db->writeWithoutTransaction([&](Connection& c) {
+        put(c, "c");
+        EXPECT_EQ(db->read(count), 3);
+        EXPECT_FALSE(c.isInTransaction());  // the read's own transaction ended with it
+    });
+    // A failing read inside a write leaves the write's transaction to the write.
+    EXPECT_THROW(db->write([&](Connection& c) {
+        put(c, "d");
+        try {
+            db->read([](Connection& r) { r.execute("SELECT * FROM no_such_table"); });
+        } catch (const DatabaseError&) {
+        }
+        EXPECT_TRUE(c.isInTransaction());
+        EXPECT_EQ(count(c), 4);
+        throw std::runtime_error("undo");
+    }),
+                 std::runtime_error);
+    EXPECT_EQ(db->read(count), 3);
+}
+
+TEST_F(DatabasePoolTest, OnlyTheReadOfADamagedPageFailsOnReadersAndOnTheWriter) {
+    const std::filesystem::path url = databaseWithADamagedColdPage();
+    DatabaseOpenOptions options;
+    options.maximumReaders = 1;
+    db = Database::open(url, key, std::nullopt, options);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        expectDamage([&] { db->read([](Connection& c) { c.value<int64_t>(readDamaged); }); });
+        // The same (only) reader slot serves the healthy table again.
+        EXPECT_EQ(db->read(count), round);
+        expectDamage([&] { db->write([](Connection& c) { c.value<int64_t>(readDamaged); }); });
+        db->write([&](Connection& c) { put(c, "after-" + std::to_string(round)); });
+        EXPECT_EQ(db->read(count), round + 1);
+        EXPECT_EQ(db->write(count), round + 1);
+    }
+    // A closure that swallows the error does not keep the damaged connection either (the
+    // engine may still report the damage when the read's transaction ends).
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            db->read([](Connection& c) {
+                try {
+                    c.value<int64_t>(readDamaged);
+                } catch (const DatabaseError&) {
+                }
+            });
+        } catch (const DatabaseError& error) {
+            EXPECT_TRUE(error.code() == SQLITE_CORRUPT || error.code() == SQLITE_NOTADB) << error.what();
+        }
+        EXPECT_EQ(db->read(count), 2);
+    }
+    // The fresh connections are keyed and configured like the first ones.
+    auto settings = [](Connection& c) {
+        return std::vector<int64_t>{c.value<int64_t>("PRAGMA secure_delete").value_or(-1),
+                                    c.value<int64_t>("PRAGMA busy_timeout").value_or(-1),
+                                    c.value<int64_t>("PRAGMA synchronous").value_or(-1)};
+    };
+    const std::vector<int64_t> expected{1, Connection::busyTimeoutMilliseconds, 1};
+    EXPECT_EQ(db->read(settings), expected);
+    EXPECT_EQ(db->writeWithoutTransaction(settings), expected);
+    EXPECT_EQ(db->read([](Connection& c) { return c.value<int64_t>("PRAGMA query_only"); }), 1);
 }
 
 }  // namespace

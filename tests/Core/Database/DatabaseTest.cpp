@@ -6,12 +6,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <fstream>
 
 #include "Core/Database/DatabaseError.hpp"
 #include "Core/Database/DatabaseFileState.hpp"
 #include "Core/Database/DatabaseMigrations.hpp"
 #include "Core/Encryption/DatabaseKeyring.hpp"
+#include "Core/Encryption/InPlaceEncryption.hpp"
 #include "Support/DatabaseTestSupport.hpp"
 #include "Support/TemporaryDirectory.hpp"
 
@@ -130,6 +132,8 @@ TEST_F(DatabaseTest, APlaintextDatabaseIsEncryptedInPlace) {
 
 TEST_F(DatabaseTest, FilesAreOwnerOnlyWhateverTheUmask) {
     testing::ScopedUmask umask(0);
+    // One migration short, so that the opening below writes its backup.
+    Database::open(url(), key, std::nullopt, {.migrationLimitForTesting = DatabaseMigrations::identifiers().size() - 1});
     auto db = Database::open(url(), key, backup());
     db->write([](Connection& c) { insertEvent(c, 7); });
     for (const auto& path : {url(), std::filesystem::path(url().string() + "-wal"),
@@ -220,6 +224,154 @@ TEST_F(DatabaseTest, ACorruptedPageGivesAClearErrorAndNothingIsSetAside) {
     EXPECT_EQ(folderEntries(folder.path()), entries);
     auto db = Database::openReadOnly(url(), key);
     EXPECT_FALSE(db->read([](Connection& c) { return c.rows("PRAGMA cipher_integrity_check"); }).empty());
+}
+
+// The engine's progress callbacks on every connection of this process, counted; at the
+// callback numbered `killAt` the process dies.
+std::atomic<long> progressCalls{0};
+long killAt = 0;
+
+int countProgress(void*) {
+    if (++progressCalls == killAt) ::raise(SIGKILL);
+    return 0;
+}
+
+int installProgressCounter(sqlite3* connection, char**, const sqlite3_api_routines*) {
+    sqlite3_progress_handler(connection, 20, countProgress, nullptr);
+    return SQLITE_OK;
+}
+
+// Forks a child that counts the engine's progress (dying at `killAtCall` when it is not 0) while
+// it runs `body`; answers the count it reached, or none when it was killed.
+std::optional<long> inChildCountingProgress(long killAtCall, const std::function<void()>& body) {
+    int counted[2];
+    if (::pipe(counted) != 0) return std::nullopt;
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::close(counted[0]);
+        killAt = killAtCall;
+        sqlite3_auto_extension(reinterpret_cast<void (*)()>(installProgressCounter));
+        try {
+            body();
+        } catch (...) {
+            ::_exit(3);
+        }
+        long total = progressCalls.load();
+        if (::write(counted[1], &total, sizeof total) != static_cast<ssize_t>(sizeof total)) ::_exit(2);
+        ::_exit(0);
+    }
+    ::close(counted[1]);
+    long total = 0;
+    ssize_t got = ::read(counted[0], &total, sizeof total);
+    ::close(counted[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (WIFSIGNALED(status)) return std::nullopt;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    return got == static_cast<ssize_t>(sizeof total) ? std::optional<long>(total) : std::nullopt;
+}
+
+TEST_F(DatabaseTest, TheNextOpeningRemovesWhatAKilledInPlaceEncryptionLeft) {
+    {
+        auto plain = Connection::open(url(), std::nullopt, Connection::Access::readWrite);
+        plain->value<std::string>("PRAGMA journal_mode = WAL");
+        plain->executeScript("CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT)");
+        plain->execute("BEGIN");
+        for (int i = 0; i < 2000; ++i) plain->execute("INSERT INTO notes (body) VALUES (?)", {std::string(marker) + std::to_string(i)});
+        plain->execute("COMMIT");
+    }
+    const std::string plaintext = testing::readFile(url());
+    const auto restorePlaintext = [&] {
+        for (const auto& name : folderEntries(folder.path())) std::filesystem::remove(folder / name);
+        testing::writeFile(url(), plaintext);
+    };
+
+    restorePlaintext();
+    std::optional<long> encryptionCalls = inChildCountingProgress(0, [&] { InPlaceEncryption::encrypt(url(), key); });
+    ASSERT_TRUE(encryptionCalls.has_value());
+    ASSERT_GT(*encryptionCalls, 40);
+
+    constexpr int kills = 16;
+    int leftTemporaries = 0;
+    for (int k = 1; k <= kills; ++k) {
+        const long at = std::max<long>(1, *encryptionCalls * k / (kills + 1));
+        SCOPED_TRACE(at);
+        restorePlaintext();
+        EXPECT_FALSE(inChildCountingProgress(at, [&] { Database::open(url(), key, backup()); }).has_value());
+        for (const auto& name : folderEntries(folder.path())) {
+            if (name.find(".export-") != std::string::npos) ++leftTemporaries;
+        }
+
+        auto db = Database::open(url(), key, backup());
+        EXPECT_EQ(db->read([](Connection& c) { return c.value<int64_t>("SELECT count(*) FROM notes"); }), 2000);
+        db.reset();
+        for (const auto& name : folderEntries(folder.path())) {
+            EXPECT_TRUE(name == "morrowlake.sqlite" || name == "morrowlake.sqlite-wal" ||
+                        name == "morrowlake.sqlite-shm" || name == "morrowlake.sqlite.pre-migration")
+                << name;
+            EXPECT_FALSE(fileContains(folder / name, marker)) << name;
+        }
+    }
+    EXPECT_GT(leftTemporaries, 0);  // the kills did land inside the export
+}
+
+TEST_F(DatabaseTest, LeftoverExportsBesideTheDatabaseAndItsBackupGoAtTheNextOpening) {
+    Database::open(url(), key, backup());
+    const std::vector<std::string> leftovers{"morrowlake.sqlite.export-AbC123", "morrowlake.sqlite.export-AbC123-journal",
+                                             "morrowlake.sqlite.pre-migration.export-Zz9Yy8"};
+    for (const auto& name : leftovers) testing::writeFile(folder / name, "half an export");
+    testing::writeFile(folder / "morrowlake.sqlite.export-notes.txt", "the user's");
+    auto db = Database::open(url(), key, backup());
+    EXPECT_EQ(folderEntries(folder.path()), (std::set<std::string>{"morrowlake.sqlite", "morrowlake.sqlite-wal",
+                                                                   "morrowlake.sqlite-shm",
+                                                                   "morrowlake.sqlite.export-notes.txt"}));
+}
+
+TEST_F(DatabaseTest, AFileMadeReadOnlyIsMadeWritableAgainOrTheOpeningFails) {
+    Database::open(url(), key)->write([](Connection& c) { insertEvent(c, 1); });
+    ASSERT_EQ(::chmod(url().c_str(), 0400), 0);
+    testing::withoutFileCapabilities([&] {
+        auto db = Database::open(url(), key, backup());
+        db->write([](Connection& c) { insertEvent(c, 2); });
+        EXPECT_EQ(eventCount(*db), 2);
+        EXPECT_EQ(fileMode(url()), 0600u);
+    });
+
+    if (::geteuid() != 0) return;  // a file of another user needs root to make
+    for (const auto& name : folderEntries(folder.path())) {
+        ASSERT_EQ(::chown((folder / name).c_str(), 65534, 65534), 0);
+        ASSERT_EQ(::chmod((folder / name).c_str(), 0444), 0);
+    }
+    const std::string before = testing::readFile(url());
+    testing::withoutFileCapabilities([&] {
+        try {
+            Database::open(url(), key, backup());
+            ADD_FAILURE() << "opened a database it cannot write";
+        } catch (const DatabaseError& error) {
+            EXPECT_EQ(error.code(), SQLITE_READONLY) << error.what();
+            EXPECT_NE(std::string(error.what()).find("read-only"), std::string::npos) << error.what();
+        }
+        // Reading it is still possible.
+        EXPECT_EQ(eventCount(*Database::openReadOnly(url(), key)), 2);
+    });
+    EXPECT_EQ(testing::readFile(url()), before);
+}
+
+TEST_F(DatabaseTest, ANewDatabaseGetsNoBackupAndAPathThatIsNoFileGetsNoCompanions) {
+    auto created = Database::open(url(), key, backup());
+    EXPECT_TRUE(created->didMigrate());
+    EXPECT_FALSE(std::filesystem::exists(backup()));
+    created.reset();
+
+    std::filesystem::create_directory(folder / "folder.sqlite");
+    std::filesystem::create_symlink(folder / "missing-folder" / "x.sqlite", folder / "dangling.sqlite");
+    for (const char* name : {"folder.sqlite", "dangling.sqlite"}) {
+        SCOPED_TRACE(name);
+        EXPECT_THROW(Database::open(folder / name, key, folder / (std::string(name) + ".pre-migration")), DatabaseError);
+    }
+    EXPECT_EQ(folderEntries(folder.path()),
+              (std::set<std::string>{"morrowlake.sqlite", "folder.sqlite", "dangling.sqlite"}));
+    EXPECT_FALSE(std::filesystem::exists(folder / "missing-folder"));
 }
 
 TEST_F(DatabaseTest, ReadOnlyOpeningReadsButNeverMigratesOrWrites) {

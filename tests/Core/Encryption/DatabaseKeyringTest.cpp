@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <fstream>
+
 #include "Core/Database/Database.hpp"
 #include "Core/Database/DatabaseError.hpp"
 #include "Support/DatabaseTestSupport.hpp"
+#include "Support/RecordingLogSink.hpp"
 #include "Support/TemporaryDirectory.hpp"
 
 namespace morrowlake {
@@ -87,6 +90,36 @@ TEST_F(DatabaseKeyringTest, AFileNoKeyOpensIsSetAsideWithItsCompanions) {
         EXPECT_EQ(kept->read([](Connection& c) { return c.value<std::string>("SELECT value FROM collector_state"); }),
                   "v");
     }
+}
+
+TEST_F(DatabaseKeyringTest, ADamagedFirstPageIsSetAsideUnderANoticeThatSaysSoAndNamesWhere) {
+    DatabaseKey key = DatabaseKey::random();
+    makeDatabase(key).reset();
+    {
+        // One byte of page 1 past its salt: the engine cannot tell it from a wrong key.
+        std::fstream file(url(), std::ios::in | std::ios::out | std::ios::binary);
+        file.seekg(2000);
+        const char byte = static_cast<char>(file.get());
+        file.seekp(2000);
+        file.put(static_cast<char>(~byte));
+    }
+    const std::string bytes = testing::readFile(url());
+
+    testing::ScopedLogRecording log;
+    MemoryDatabaseKeyStore store(key);
+    auto prepared = DatabaseKeyring::prepare(url(), store, now);
+    EXPECT_EQ(prepared.key, key);
+    ASSERT_TRUE(prepared.setAside.has_value());
+    EXPECT_EQ(testing::readFile(*prepared.setAside), bytes);
+
+    std::vector<std::string> notices;
+    for (const auto& message : log.sink->messages(LogLevel::notice)) {
+        if (message.find("Set aside") != std::string::npos) notices.push_back(message);
+    }
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices.front(),
+              "Set aside a database that could not be opened with the stored key or whose first page is damaged; "
+              "it is kept beside it as morrowlake-set-aside-20240501-123000.sqlite");
 }
 
 TEST_F(DatabaseKeyringTest, ASecondSetAsideInTheSameSecondGetsItsOwnName) {

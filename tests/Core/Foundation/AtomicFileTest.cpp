@@ -125,9 +125,10 @@ TEST(AtomicFileTest, ACrashBetweenStepsLeavesTheOldOrTheNewFile) {
         fs::permissions(file, fs::perms(0600));
         EXPECT_EQ(contentsAfterCrashAt(c.step, file), c.expected) << static_cast<int>(c.step);
         EXPECT_EQ(fileMode(file), 0600u);
-        // Whatever the crash left behind, the next write succeeds and wins.
+        // Whatever the crash left behind, the next write succeeds, wins and removes it.
         AtomicFile::write(file, "AFTER\n");
         EXPECT_EQ(readFile(file), "AFTER\n");
+        EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"settings.json"});
     }
 }
 
@@ -145,6 +146,30 @@ TEST(AtomicFileTest, ACrashBeforeTheRenameLeavesNoFileWhenThereWasNone) {
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_FALSE(fs::exists(file));
+    // A write of another file leaves that leftover alone.
+    AtomicFile::write(dir / "other.json", "{}");
+    EXPECT_EQ(entries(dir.path()).size(), 2u);
+    AtomicFile::write(file, "NEW");
+    EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"new.json", "other.json"}));
+}
+
+TEST(AtomicFileTest, ATemporaryBeingWrittenIsNotTakenForALeftover) {
+    TemporaryDirectory dir;
+    fs::path file = dir / "settings.json";
+    // Another writer of the same file is between its steps while this one writes.
+    std::vector<std::string> seen;
+    bool nested = false;
+    AtomicFile::faultHookForTesting() = [&](AtomicFile::Step step) {
+        if (step != AtomicFile::Step::temporaryWritten || nested) return;
+        nested = true;
+        AtomicFile::write(file, "INNER");
+        seen = entries(dir.path());
+    };
+    AtomicFile::write(file, "OUTER");
+    AtomicFile::faultHookForTesting() = nullptr;
+    ASSERT_EQ(seen.size(), 2u);  // the inner write kept the outer one's temporary
+    EXPECT_EQ(readFile(file), "OUTER");
+    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"settings.json"});
 }
 
 }  // namespace
