@@ -273,7 +273,9 @@ std::string ClaudeHookInstaller::serialize(const json& settings) {
 }
 
 ClaudeHookInstaller::Snapshot ClaudeHookInstaller::snapshot() const {
-    const int fd = ::open(settingsURL_.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking and a regular file only: a FIFO there would hang the caller, a device such
+    // as /dev/zero never ends.
+    const int fd = ::open(settingsURL_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT) return {};
         throw ClaudeHookError::malformedSettings(FileError::describe(errno));
@@ -282,6 +284,9 @@ ClaudeHookInstaller::Snapshot ClaudeHookInstaller::snapshot() const {
         int fd;
         ~Closer() { ::close(fd); }
     } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) throw ClaudeHookError::malformedSettings(FileError::describe(errno));
+    if (!S_ISREG(st.st_mode)) throw ClaudeHookError::malformedSettings("it is not a regular file");
     std::string bytes;
     char buffer[65536];
     for (;;) {

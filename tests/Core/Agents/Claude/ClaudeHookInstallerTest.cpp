@@ -237,6 +237,19 @@ TEST_F(ClaudeHookInstallerTest, DeeplyNestedSettingsAreRefusedAsUnreadable) {
     }
 }
 
+// Settings that are not a regular file are not read at all: a FIFO would hang the status.
+TEST_F(ClaudeHookInstallerTest, SettingsThatAreNotARegularFileAreUnreadable) {
+    fs::create_directories(settings().parent_path());
+    ASSERT_EQ(::mkfifo(settings().c_str(), 0600), 0);
+    const ClaudeHookStatus status = installer().status();
+    ASSERT_EQ(status.value, ClaudeHookStatus::settingsUnreadable);
+    EXPECT_TRUE(status.reason.ends_with("it is not a regular file"));
+    EXPECT_THROW(installer().install(), ClaudeHookError);
+    EXPECT_THROW(installer().uninstall(), ClaudeHookError);
+    EXPECT_TRUE(fs::is_fifo(settings()));
+    EXPECT_FALSE(fs::exists(installer().backupURL()));
+}
+
 TEST_F(ClaudeHookInstallerTest, ModeOfTheOldFileIsKept) {
     writeSettings("{\"model\": \"x\"}", 0640);
     installer().install();
