@@ -8,6 +8,9 @@
 
 umask 077
 exec >/dev/null 2>&1
+# Lengths in bytes, tools byte by byte.
+LC_ALL=C
+export LC_ALL
 
 # The data folder, found the way Morrowlake finds it: MORROWLAKE_HOME, else the XDG data folder.
 data=${MORROWLAKE_HOME:-}
@@ -43,22 +46,24 @@ esac
 
 # The lock is a directory: mkdir is atomic for us and for Morrowlake. Wait about 2 seconds at
 # most (Claude Code gives the hook 5), and break a lock older than 10 seconds, whose holder died.
+# Every pass counts, also one that found a lock it could not remove (a folder with something in
+# it, a plain file), and the wall clock bounds the whole wait when forks are slow.
 held=
 tries=0
+started=$(date +%s)
 while [ "$tries" -lt 40 ]; do
     if mkdir "$lock" 2>/dev/null; then
         held=1
         break
     fi
+    tries=$((tries + 1))
     made=$(stat -c %Y "$lock" 2>/dev/null)
     now=$(date +%s)
-    if [ -n "$made" ] && [ $((now - made)) -gt 10 ]; then
-        rmdir "$lock" 2>/dev/null
+    [ $((now - started)) -ge 3 ] && break
+    if [ -n "$made" ] && [ $((now - made)) -gt 10 ] && rmdir "$lock" 2>/dev/null; then
         continue
     fi
-    if sleep 0.05 2>/dev/null; then
-        tries=$((tries + 1))
-    else
+    if ! sleep 0.05 2>/dev/null; then
         sleep 1
         tries=$((tries + 20))
     fi
@@ -69,8 +74,13 @@ if [ -n "$held" ]; then
     trap 'exit 0' HUP INT TERM
 fi
 
-# Written even when the lock stayed busy: the line goes out in one append, and Morrowlake only
-# moves an inbox whose last line is complete, re-reading a moved file that grew afterwards.
-printf '{"ts": %s, "event": %s}\n' "$ts" "$input" >>"$inbox"
+# The line goes out in one write(2) with O_APPEND, whatever its size, so that it lands whole and
+# alone even when the lock stayed busy: the shell writes a long line in pieces, which concurrent
+# hooks interleave. dd gathers the whole line as one block (larger than the line) and writes it
+# at once; nothing holding the prompt is left on disk. Morrowlake only moves an inbox whose last
+# line is complete, and re-reads a moved file that grew afterwards.
+block=$((${#input} + ${#ts} + 64))
+printf '{"ts": %s, "event": %s}\n' "$ts" "$input" |
+    dd of="$inbox" bs="$block" count=1 iflag=fullblock oflag=append conv=notrunc status=none
 
 exit 0

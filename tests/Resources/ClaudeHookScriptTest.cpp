@@ -3,9 +3,13 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <memory>
+#include <set>
 
 #include <nlohmann/json.hpp>
 
+#include "Collectors/Agents/Claude/ClaudeInboxFiles.hpp"
 #include "Core/Agents/Claude/ClaudeInboxParser.hpp"
 #include "Core/Foundation/Clock.hpp"
 #include "Support/HookScriptProcess.hpp"
@@ -127,6 +131,88 @@ TEST_F(ClaudeHookScriptTest, BusyLockIsWaitedForBrieflyAndLeftToItsHolder) {
     EXPECT_EQ(outcome.exitCode, 0);
     EXPECT_TRUE(fs::is_directory(lock())) << "the holder's lock is not removed";
     EXPECT_EQ(ClaudeInboxParser::parse(readFile(inbox())).events.size(), 1u) << "the line is still written";
+}
+
+// A lock the script cannot take and cannot break (a folder with something inside, or a plain
+// file at its path) is waited for briefly like any busy lock, and the line still goes out.
+TEST_F(ClaudeHookScriptTest, ALockItCannotRemoveEndsTheWaitInAboutTwoSeconds) {
+    const struct timespec old[2] = {{::time(nullptr) - 60, 0}, {::time(nullptr) - 60, 0}};
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+    };
+    const std::vector<Case> cases = {
+        {"stale folder that is not empty",
+         [&] {
+             fs::create_directory(lock());
+             testing::writeFile(lock() / "left-behind", "x");
+         }},
+        {"stale plain file", [&] { testing::writeFile(lock(), "x"); }},
+        {"fresh plain file", [&] { testing::writeFile(lock(), "x"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(lock());
+        fs::remove(inbox());
+        c.make();
+        if (std::string(c.name).starts_with("stale")) {
+            ASSERT_EQ(::utimensat(AT_FDCWD, lock().c_str(), old, 0), 0);
+        }
+        HookScriptProcess process(R"({"hook_event_name":"Stop","session_id":"s"})", environment());
+        // Claude Code gives a hook 5 seconds; the script must be done well before that.
+        const auto outcome = process.finishWithin(std::chrono::milliseconds(4000));
+        if (!outcome) {
+            ADD_FAILURE() << "the wait did not end by itself";
+            continue;
+        }
+        EXPECT_EQ(outcome->exitCode, 0);
+        EXPECT_EQ(ClaudeInboxParser::parse(readFile(inbox())).events.size(), 1u) << "the line is still written";
+        EXPECT_TRUE(fs::exists(lock())) << "what the script could not remove stays";
+    }
+}
+
+// Twenty hooks at once with prompts of 12 to 200 KB, first while somebody holds the lock
+// (every script gives up waiting at about the same moment and appends without it), then with
+// the lock free. Each line lands whole and alone, and staging imports each exactly once.
+TEST_F(ClaudeHookScriptTest, LargeConcurrentLinesLandWholeAndAreImportedOnce) {
+    for (const bool lockHeld : {true, false}) {
+        SCOPED_TRACE(lockHeld ? "lock held" : "lock free");
+        fs::remove_all(inbox().parent_path());
+        fs::create_directories(inbox().parent_path());
+        if (lockHeld) fs::create_directory(lock());
+
+        std::set<std::string> expected;
+        std::vector<std::unique_ptr<HookScriptProcess>> running;
+        for (int i = 0; i < 20; ++i) {
+            const std::string id = "s" + std::to_string(i);
+            expected.insert(id);
+            const size_t size = 12'000 + static_cast<size_t>(i) * 9'800;  // 12 KB to about 200 KB
+            std::string prompt(size, static_cast<char>('a' + i % 26));
+            const json input = {{"hook_event_name", "UserPromptSubmit"}, {"session_id", id},
+                                {"cwd", "/work/project"}, {"prompt", prompt}};
+            running.push_back(std::make_unique<HookScriptProcess>(input.dump(), environment(), true));
+        }
+        for (auto& process : running) process->sendInput();
+        for (auto& process : running) EXPECT_EQ(process->finish().exitCode, 0);
+        if (lockHeld) fs::remove(lock());
+
+        std::multiset<std::string> imported;
+        ClaudeInboxCheckpoint checkpoint;
+        for (int pass = 0; pass < 3; ++pass) {
+            auto read = ClaudeInboxFiles::prepare(inbox(), checkpoint);
+            if (!read) break;
+            EXPECT_EQ(read->result.malformedLines, 0);
+            for (const auto& event : read->result.events) {
+                imported.insert(event.sessionID.value_or("?"));
+                EXPECT_TRUE(event.carriesPrompt);
+            }
+            checkpoint = read->checkpoint;
+            ClaudeInboxFiles::removeCommitted(*read);
+        }
+        EXPECT_EQ(std::set<std::string>(imported.begin(), imported.end()), expected);
+        EXPECT_EQ(imported.size(), expected.size()) << "no line twice, none lost";
+        EXPECT_FALSE(ClaudeInboxFiles::hasInput(inbox()));
+    }
 }
 
 }  // namespace

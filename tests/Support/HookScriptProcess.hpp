@@ -9,9 +9,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <stdexcept>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -30,7 +33,11 @@ public:
         std::string standardOutput;
     };
 
-    HookScriptProcess(const std::string& input, const std::map<std::string, std::string>& environment) {
+    // With `deferInput` the script starts and waits for its input until `sendInput`, so that
+    // many scripts can be released at the same moment.
+    HookScriptProcess(const std::string& input, const std::map<std::string, std::string>& environment,
+                      bool deferInput = false)
+        : input_(input) {
         int in[2], out[2];
         if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
         std::vector<std::string> variables;
@@ -52,14 +59,21 @@ public:
         ::close(in[0]);
         ::close(out[1]);
         output_ = out[0];
+        inputPipe_ = in[1];
         ::signal(SIGPIPE, SIG_IGN);
+        if (!deferInput) sendInput();
+    }
+
+    void sendInput() {
+        if (inputPipe_ < 0) return;
         size_t written = 0;
-        while (written < input.size()) {
-            const ssize_t n = ::write(in[1], input.data() + written, input.size() - written);
+        while (written < input_.size()) {
+            const ssize_t n = ::write(inputPipe_, input_.data() + written, input_.size() - written);
             if (n <= 0) break;
             written += static_cast<size_t>(n);
         }
-        ::close(in[1]);
+        ::close(inputPipe_);
+        inputPipe_ = -1;
     }
     HookScriptProcess(const HookScriptProcess&) = delete;
     HookScriptProcess& operator=(const HookScriptProcess&) = delete;
@@ -68,6 +82,7 @@ public:
     }
 
     Outcome finish() {
+        sendInput();
         Outcome outcome;
         char buffer[4096];
         for (;;) {
@@ -85,14 +100,36 @@ public:
         return outcome;
     }
 
+    // Like `finish`, but a script still running after `limit` is killed and none is given.
+    // The process is reaped only here, so the number killed is always still ours.
+    std::optional<Outcome> finishWithin(std::chrono::milliseconds limit) {
+        sendInput();
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        int status = 0;
+        pid_t ended = 0;
+        while ((ended = ::waitpid(pid_, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (ended == pid_) {
+            ::close(output_);
+            pid_ = -1;
+            return Outcome{WIFEXITED(status) ? WEXITSTATUS(status) : -1, {}};
+        }
+        ::kill(pid_, SIGKILL);
+        finish();
+        return std::nullopt;
+    }
+
     static Outcome run(const std::string& input, const std::map<std::string, std::string>& environment) {
         HookScriptProcess process(input, environment);
         return process.finish();
     }
 
 private:
+    std::string input_;
     pid_t pid_ = -1;
     int output_ = -1;
+    int inputPipe_ = -1;
 };
 
 }  // namespace morrowlake::testing

@@ -97,8 +97,9 @@ std::optional<ClaudeInboxFiles::Read> ClaudeInboxFiles::prepare(const fs::path& 
     const int64_t newOffset = bytes.startOffset + result.consumedBytes;
 
     if (fromStaged || newOffset < 1 || newOffset != bytes.fileSize) {
+        const bool more = !bytes.reachesTheEnd() && newOffset != start;
         return Read{source, ClaudeInboxFiles::checkpoint(afterRead(source, file), newOffset), std::move(result),
-                    fromStaged};
+                    fromStaged, more};
     }
 
     if (::rename(inbox.c_str(), staged.c_str()) != 0) throw FileError::fromErrno(inbox, errno, "Could not move");

@@ -19,14 +19,17 @@ struct ClaudeInboxFiles {
         ClaudeInboxCheckpoint checkpoint;  // to commit with the events
         ClaudeInboxParser::Result result;
         bool staged = false;
+        // The read stopped at its bound with progress made: what follows is for another pass.
+        bool more = false;
     };
 
     static std::filesystem::path stagedURL(const std::filesystem::path& inbox);
 
     // A staged file exists, or the inbox is not empty.
     static bool hasInput(const std::filesystem::path& inbox);
-    // Reads what is new and stages the inbox once it has been read to a complete last line.
-    // None when neither file exists. Only under the inbox lock.
+    // Reads what is new (a bounded amount, from a regular file only) and stages the inbox once
+    // it has been read to a complete last line. None when neither file exists. Only under the
+    // inbox lock.
     static std::optional<Read> prepare(const std::filesystem::path& inbox, const ClaudeInboxCheckpoint& checkpoint);
     // After the read was committed: deletes the staged file if it still is the file read and
     // holds exactly what was committed; whether it did.

@@ -178,6 +178,7 @@ asio::awaitable<void> ClaudeInboxCollector::ingestOnce(Self self) {
     }
     self->checkpoint_ = read->checkpoint;
     self->setOffset(read->checkpoint.offset);
+    if (read->more) self->needsAnotherPass_ = true;  // the read is bounded; the rest comes next
 
     bool removed = false;
     bool removeFailed = false;

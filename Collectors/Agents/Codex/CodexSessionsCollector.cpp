@@ -478,15 +478,13 @@ asio::awaitable<void> CodexSessionsCollector::ingestOnce(Self self, fs::path fil
 
     struct Probe {
         int64_t size = 0;
-        bool exists = false;
+        bool regular = false;
     };
-    auto measure = [file] {
-        std::error_code error;
-        return Probe{CodexSessionFiles::fileSize(file), fs::exists(file, error)};
-    };
+    auto measure = [file] { return Probe{CodexSessionFiles::fileSize(file), CodexSessionFiles::isRegularFile(file)}; };
     const Probe probe = co_await self->blocking(std::move(measure));
-    // A vanished file has nothing left to import; a failure here would never clear.
-    if (probe.size == current.offset || !probe.exists) {
+    // A vanished file, or one that is not a regular file (never read), has nothing to import;
+    // a failure here would never clear.
+    if (probe.size == current.offset || !probe.regular) {
         self->importSettled(key);
         co_return;
     }
@@ -530,6 +528,7 @@ asio::awaitable<void> CodexSessionsCollector::ingestOnce(Self self, fs::path fil
         co_return;
     }
     self->cacheCursor(pass.result.state, key);
+    if (pass.more) self->pendingPasses_.insert(key);  // the read is bounded; the rest comes next
     self->importSettled(key);
     if (self->agents_ && !pass.batch.actions.empty()) co_await self->agents_->refreshAfterImport();
 }

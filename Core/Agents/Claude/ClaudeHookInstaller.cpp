@@ -117,14 +117,25 @@ std::string ClaudeHookInstaller::unquoted(std::string_view command) {
     const size_t first = command.find_first_not_of(" \t");
     if (first == std::string_view::npos) return {};
     const size_t last = command.find_last_not_of(" \t");
-    std::string text(command.substr(first, last - first + 1));
-    if (text.size() >= 2 && text.front() == '"' && text.back() == '"') return text.substr(1, text.size() - 2);
-    if (text.size() >= 2 && text.front() == '\'' && text.back() == '\'') {
-        text = text.substr(1, text.size() - 2);
-        replaceAll(text, "'\"'\"'", "'");
-        replaceAll(text, "'\\''", "'");
+    const std::string_view text = command.substr(first, last - first + 1);
+    if (text.size() >= 2 && text.front() == '"' && text.back() == '"') return std::string(text.substr(1, text.size() - 2));
+    if (text.size() < 2 || text.front() != '\'' || text.back() != '\'') return std::string(text);
+    // One pass from the left: a quote that a decoded escape produced never starts another one.
+    const std::string_view inner = text.substr(1, text.size() - 2);
+    std::string result;
+    result.reserve(inner.size());
+    for (size_t at = 0; at < inner.size();) {
+        if (inner.substr(at, 5) == "'\"'\"'") {
+            result += '\'';
+            at += 5;
+        } else if (inner.substr(at, 4) == "'\\''") {
+            result += '\'';
+            at += 4;
+        } else {
+            result += inner[at++];
+        }
     }
-    return text;
+    return result;
 }
 
 bool ClaudeHookInstaller::isMorrowlakeHandler(const json& handler) {
@@ -262,7 +273,9 @@ std::string ClaudeHookInstaller::serialize(const json& settings) {
 }
 
 ClaudeHookInstaller::Snapshot ClaudeHookInstaller::snapshot() const {
-    const int fd = ::open(settingsURL_.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking and a regular file only: a FIFO there would hang the caller, a device such
+    // as /dev/zero never ends.
+    const int fd = ::open(settingsURL_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT) return {};
         throw ClaudeHookError::malformedSettings(FileError::describe(errno));
@@ -271,6 +284,9 @@ ClaudeHookInstaller::Snapshot ClaudeHookInstaller::snapshot() const {
         int fd;
         ~Closer() { ::close(fd); }
     } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) throw ClaudeHookError::malformedSettings(FileError::describe(errno));
+    if (!S_ISREG(st.st_mode)) throw ClaudeHookError::malformedSettings("it is not a regular file");
     std::string bytes;
     char buffer[65536];
     for (;;) {
@@ -288,14 +304,35 @@ ClaudeHookInstaller::Snapshot ClaudeHookInstaller::snapshot() const {
 std::optional<json> ClaudeHookInstaller::parseSettings(const Snapshot& snapshot) {
     if (!snapshot.bytes) return std::nullopt;
     if (snapshot.bytes->empty()) return json::object();
+    struct TooDeep {};
+    // The depth given for an opening bracket counts the containers around it.
+    const json::parser_callback_t depthGuard = [](int depth, json::parse_event_t event, json&) {
+        if ((event == json::parse_event_t::object_start || event == json::parse_event_t::array_start) &&
+            depth >= maximumNestingDepth) {
+            throw TooDeep{};
+        }
+        return true;
+    };
     json settings;
     try {
-        settings = json::parse(*snapshot.bytes);
+        settings = json::parse(*snapshot.bytes, depthGuard);
+    } catch (const TooDeep&) {
+        throw ClaudeHookError::malformedSettings("it is nested more than " + std::to_string(maximumNestingDepth) +
+                                                 " levels deep");
     } catch (const json::exception& error) {
         throw ClaudeHookError::malformedSettings(withoutLibraryPrefix(error.what()));
     }
     if (!settings.is_object()) throw ClaudeHookError::malformedSettings("the top level is not an object");
     return settings;
+}
+
+bool ClaudeHookInstaller::holdsOurHandlers(const Snapshot& snapshot) {
+    try {
+        const std::optional<json> settings = parseSettings(snapshot);
+        return settings && !morrowlakeCommandsByEvent(*settings).empty();
+    } catch (const ClaudeHookError&) {
+        return false;
+    }
 }
 
 std::optional<json> ClaudeHookInstaller::readSettings() const { return parseSettings(snapshot()); }
@@ -377,6 +414,13 @@ bool ClaudeHookInstaller::write(const std::string& text, const Snapshot& expecte
             const fs::path backup = backupURL();
             std::error_code error;
             const fs::file_status backupStatus = fs::symlink_status(backup, error);
+            // The backup keeps the settings from before our first edit: a file that already holds
+            // our handlers only stands in for it when there is none.
+            const bool keepBackup = fs::exists(backupStatus) || fs::is_symlink(backupStatus);
+            if (keepBackup && holdsOurHandlers(expected)) {
+                AtomicFile::write(target, text, mode);
+                return true;
+            }
             if (fs::exists(backupStatus) && !fs::is_directory(backupStatus)) {
                 if (::unlink(backup.c_str()) != 0 && errno != ENOENT) {
                     throw FileError::fromErrno(backup, errno, "Could not remove");
@@ -394,18 +438,27 @@ bool ClaudeHookInstaller::write(const std::string& text, const Snapshot& expecte
     return true;
 }
 
+bool ClaudeHookInstaller::isUnchanged(const Snapshot& current, const ClaudeHookChange& change) {
+    return current.bytes && *current.bytes == change.proposedText;
+}
+
+ClaudeHookStatus ClaudeHookInstaller::finished(bool installing, bool wrote) const {
+    if (installing) {
+        if (wrote) Log::settings().notice("Installed the Claude Code hook into %{private}s", {settingsURL_});
+        return ClaudeHookStatus::makeInstalled(scriptURL_.string());
+    }
+    if (wrote) Log::settings().notice("Removed the Claude Code hook from %{private}s", {settingsURL_});
+    return ClaudeHookStatus::makeNotInstalled();
+}
+
+// A plan that changes nothing writes nothing: neither the file nor its backup is touched.
 ClaudeHookStatus ClaudeHookInstaller::writeFollowingFile(bool installing) const {
     for (int attempt = 0; attempt < maximumWriteAttempts; ++attempt) {
         const Snapshot current = snapshot();
         if (!installing && !current.bytes) return ClaudeHookStatus::makeNotInstalled();
         const ClaudeHookChange change = plan(current, installing);
-        if (!write(change.proposedText, current)) continue;
-        if (installing) {
-            Log::settings().notice("Installed the Claude Code hook into %{private}s", {settingsURL_});
-            return ClaudeHookStatus::makeInstalled(scriptURL_.string());
-        }
-        Log::settings().notice("Removed the Claude Code hook from %{private}s", {settingsURL_});
-        return ClaudeHookStatus::makeNotInstalled();
+        if (isUnchanged(current, change)) return finished(installing, false);
+        if (write(change.proposedText, current)) return finished(installing, true);
     }
     throw ClaudeHookError::writeFailed("the file kept changing while Morrowlake was writing it");
 }
@@ -424,13 +477,9 @@ std::variant<ClaudeHookStatus, ClaudeHookChange> ClaudeHookInstaller::writeRevie
     ClaudeHookChange fresh = plan(current, installing);
     if (fresh != reviewed) return fresh;
     if (!installing && !current.bytes) return ClaudeHookStatus::makeNotInstalled();
+    if (isUnchanged(current, reviewed)) return finished(installing, false);
     if (!write(reviewed.proposedText, current)) return plan(snapshot(), installing);
-    if (installing) {
-        Log::settings().notice("Installed the Claude Code hook into %{private}s", {settingsURL_});
-        return ClaudeHookStatus::makeInstalled(scriptURL_.string());
-    }
-    Log::settings().notice("Removed the Claude Code hook from %{private}s", {settingsURL_});
-    return ClaudeHookStatus::makeNotInstalled();
+    return finished(installing, true);
 }
 
 std::variant<ClaudeHookStatus, ClaudeHookChange> ClaudeHookInstaller::install(const ClaudeHookChange& reviewed) const {

@@ -30,6 +30,9 @@ public:
     static constexpr const char* promptEventKey = "UserPromptSubmit";
     static constexpr const char* backupSuffix = ".morrowlake-backup";
     static constexpr int timeoutSeconds = 5;
+    // Deeper settings are refused as unreadable: no real file comes near, and copying a value
+    // recurses once per level.
+    static constexpr int maximumNestingDepth = 512;
     // Where the script is looked for when nothing lies beside the executable.
     static constexpr const char* fallbackScriptPath = "/usr/share/morrowlake/morrowlake-claude-hook.sh";
 
@@ -63,7 +66,8 @@ public:
 
     nlohmann::json apply(const nlohmann::json& settings) const;
     static nlohmann::json removing(const nlohmann::json& settings);
-    // None when there is no file; throws ClaudeHookError::malformedSettings.
+    // None when there is no file; throws ClaudeHookError::malformedSettings (also for a file
+    // nested deeper than maximumNestingDepth).
     std::optional<nlohmann::json> readSettings() const;
 
     // Next to the running executable, else in "../share/morrowlake" beside its folder, else
@@ -90,6 +94,9 @@ private:
     void checkLocation() const;
     Snapshot snapshot() const;
     static std::optional<nlohmann::json> parseSettings(const Snapshot& snapshot);
+    static bool holdsOurHandlers(const Snapshot& snapshot);
+    static bool isUnchanged(const Snapshot& current, const ClaudeHookChange& change);
+    ClaudeHookStatus finished(bool installing, bool wrote) const;
     ClaudeHookChange plan(const Snapshot& snapshot, bool installing) const;
     // Writes `text` when the file still holds `expected`; false (nothing written) when not.
     bool write(const std::string& text, const Snapshot& expected) const;

@@ -40,7 +40,7 @@ void walk(const fs::path& folder, const std::function<void(const fs::path&)>& vi
             if (it->is_directory(error) && !it->is_symlink(error)) it.disable_recursion_pending();
             continue;
         }
-        if (path.extension() == ".jsonl") visit(path);
+        if (path.extension() == ".jsonl" && CodexSessionFiles::isRegularFile(path)) visit(path);
     }
 }
 
@@ -94,6 +94,11 @@ bool CodexSessionFiles::isInside(const fs::path& file, std::string_view folderPa
 int64_t CodexSessionFiles::fileSize(const fs::path& file) {
     std::optional<FileStatus> status = FileStatus::read(file.string(), true);
     return status ? static_cast<int64_t>(status->size) : 0;
+}
+
+bool CodexSessionFiles::isRegularFile(const fs::path& file) {
+    std::optional<FileStatus> status = FileStatus::read(file.string(), true);
+    return status && status->isRegularFile();
 }
 
 }  // namespace morrowlake

@@ -21,7 +21,7 @@ struct CodexSessionFiles {
         friend bool operator==(const Entry&, const Entry&) = default;
     };
 
-    // Every "*.jsonl" entry (case-sensitive), sorted by full path; empty when the folder
+    // Every "*.jsonl" regular file (case-sensitive), sorted by full path; empty when the folder
     // cannot be enumerated.
     static std::vector<Entry> sessionFiles(const std::filesystem::path& folder);
     // The relative paths of the "*.jsonl" files whose modification date, in whole Unix
@@ -38,6 +38,9 @@ struct CodexSessionFiles {
     static bool isInside(const std::filesystem::path& file, std::string_view folderPath);
     // The size in bytes; 0 when it cannot be read.
     static int64_t fileSize(const std::filesystem::path& file);
+    // Whether it is a regular file (after links): nothing else is ever read, since a FIFO
+    // would block the reader and a device may never end.
+    static bool isRegularFile(const std::filesystem::path& file);
 };
 
 }  // namespace morrowlake

@@ -58,8 +58,14 @@ std::string CodexSessionImport::encode(const Parser::State& cursor, const std::s
 
 CodexSessionImport::Pass CodexSessionImport::prepare(const std::filesystem::path& file, const std::string& key,
                                                      const Parser::State& cursor, bool record, bool withActions,
-                                                     CollectorStateStore* state, std::optional<int64_t> notBefore) {
-    Pass pass{Parser::parse(file, cursor), {}};
+                                                     CollectorStateStore* state, std::optional<int64_t> notBefore,
+                                                     size_t readLimit) {
+    const JSONLines::ReadResult read = JSONLines::read(file, cursor.offset, readLimit);
+    Parser::State start = cursor;
+    start.offset = read.startOffset;
+    Pass pass{Parser::parse(read.bytes, start), {}};
+    pass.result.fileSize = read.fileSize;
+    pass.more = !read.reachesTheEnd() && pass.result.state.offset != cursor.offset;
     if (record) {
         for (const Parser::Prompt& prompt : pass.result.prompts)
             pass.batch.prompts.push_back(AgentImport::prompt(tool, prompt.cwd, prompt.sessionID, prompt.ts));

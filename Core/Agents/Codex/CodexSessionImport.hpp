@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "Core/Agents/AgentImport.hpp"
 #include "Core/Agents/Codex/CodexSessionParser.hpp"
+#include "Core/Foundation/JSONLines.hpp"
 
 namespace morrowlake {
 
@@ -24,6 +26,8 @@ struct CodexSessionImport {
     struct Pass {
         CodexSessionParser::Result result;
         AgentImport batch;
+        // The read stopped at its bound with progress made: the rest is for another pass.
+        bool more = false;
     };
 
     // The cursor stored under `key`; none when there is none. Throws the store's error, or
@@ -38,11 +42,13 @@ struct CodexSessionImport {
     // `withActions`, actions) only when `record`; with a store, the new cursor as checkpoint
     // when it changed and the exclusion windows applied when there is anything to drop.
     // With `notBefore`, prompts and actions before that Unix second are dropped too (a
-    // re-import keeps what is stored from before its window). Throws FileError,
-    // PayloadEncodingError, CodexSessionError or the store's error.
+    // re-import keeps what is stored from before its window). At most `readLimit` bytes are
+    // read (a regular file only). Throws FileError, PayloadEncodingError, CodexSessionError or
+    // the store's error.
     static Pass prepare(const std::filesystem::path& file, const std::string& key,
                         const CodexSessionParser::State& cursor, bool record, bool withActions,
-                        CollectorStateStore* state, std::optional<int64_t> notBefore = std::nullopt);
+                        CollectorStateStore* state, std::optional<int64_t> notBefore = std::nullopt,
+                        size_t readLimit = JSONLines::maximumReadBytes);
 
     // The cursor's stored text. Throws CodexSessionError.
     static std::string encode(const CodexSessionParser::State& cursor, const std::string& key);

@@ -26,7 +26,9 @@ constexpr double representableSeconds = 9.2e9;
 
 bool representable(double unixSeconds) { return std::isfinite(unixSeconds) && std::fabs(unixSeconds) < representableSeconds; }
 
-double secondsBetween(Instant a, Instant b) { return std::chrono::duration<double>(a - b).count(); }
+// In seconds, so that two instants far apart (both near an end of the range) cannot overflow
+// the 64-bit nanoseconds their difference would take.
+double secondsBetween(Instant a, Instant b) { return unixSecondsExact(a) - unixSecondsExact(b); }
 
 const json* member(const json& object, const char* name) {
     if (!object.is_object()) return nullptr;
@@ -207,10 +209,7 @@ CodexSessionParser::Result CodexSessionParser::parse(const std::string& data, co
         }
 
         if (type == "session_meta") {
-            if (hasBrokenTime(payload, "timestamp")) {
-                ++result.malformedLines;
-                continue;
-            }
+            // The payload's time only stands in for a missing line time; a bad one is absent.
             if (auto cwd = text(payload, "cwd")) cursor.cwd = std::move(cwd);
             if (auto id = text(payload, "session_id")) cursor.sessionID = std::move(id);
             else if (auto fallback = text(payload, "id")) cursor.sessionID = std::move(fallback);

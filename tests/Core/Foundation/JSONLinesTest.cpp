@@ -1,8 +1,10 @@
 #include "Core/Foundation/JSONLines.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
+#include <filesystem>
 
 #include "Core/Foundation/FileError.hpp"
 #include "Support/TemporaryDirectory.hpp"
@@ -91,6 +93,47 @@ TEST(JSONLinesTest, ReadThrowsTheFileError) {
     } catch (const FileError& error) {
         EXPECT_EQ(error.errorNumber(), EISDIR);
     }
+}
+
+// Only regular files are read: a FIFO would block the reader until somebody writes to it, and
+// a device such as /dev/zero never ends.
+TEST(JSONLinesTest, ReadRefusesWhatIsNotARegularFile) {
+    TemporaryDirectory dir;
+    const auto fifo = dir / "fifo.jsonl";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const auto zero = dir / "zero.jsonl";
+    std::filesystem::create_symlink("/dev/zero", zero);
+    for (const auto& file : {fifo, zero}) {
+        SCOPED_TRACE(file.string());
+        try {
+            JSONLines::read(file, 0);
+            ADD_FAILURE() << "no error";
+        } catch (const FileError& error) {
+            EXPECT_EQ(error.path(), file);
+            EXPECT_NE(std::string(error.what()).find("not a regular file"), std::string::npos) << error.what();
+        }
+    }
+}
+
+// A pass reads a bounded window: it ends at the limit (the rest is for the next pass) and at
+// the size measured when the file was opened. A line longer than the window is passed over.
+TEST(JSONLinesTest, ReadIsBoundedPerPass) {
+    TemporaryDirectory dir;
+    const auto file = dir / "big.jsonl";
+    writeFile(file, "aaaa\nbbbb\ncccc\n");
+    EXPECT_EQ(JSONLines::read(file, 0, 7), (JSONLines::ReadResult{"aaaa\nbb", 0, 15}));
+    EXPECT_FALSE(JSONLines::read(file, 0, 7).reachesTheEnd());
+    EXPECT_EQ(JSONLines::read(file, 5, 7), (JSONLines::ReadResult{"bbbb\ncc", 5, 15}));
+    EXPECT_EQ(JSONLines::read(file, 10, 7), (JSONLines::ReadResult{"cccc\n", 10, 15}));
+    EXPECT_TRUE(JSONLines::read(file, 10, 7).reachesTheEnd());
+    EXPECT_TRUE(JSONLines::read(file, 0).reachesTheEnd());
+
+    // An over-long line is skipped as a whole: the window starts after it.
+    writeFile(file, "short\n" + std::string(50, 'x') + "\nnext\n" + std::string(30, 'y'));
+    EXPECT_EQ(JSONLines::read(file, 6, 10), (JSONLines::ReadResult{"next\nyyyyy", 57, 92}));
+    // Still being written: nothing is read yet, and nothing is skipped.
+    EXPECT_EQ(JSONLines::read(file, 62, 10), (JSONLines::ReadResult{"", 62, 92}));
+    EXPECT_EQ(JSONLines::read(file, 0, 10), (JSONLines::ReadResult{"short\nxxxx", 0, 92}));
 }
 
 }  // namespace

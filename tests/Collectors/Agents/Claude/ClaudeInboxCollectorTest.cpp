@@ -1,6 +1,7 @@
 #include "Collectors/Agents/Claude/ClaudeInboxCollector.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cmath>
@@ -243,6 +244,38 @@ TEST_F(ClaudeInboxCollectorTest, BusyLockGivesANoticeAndReadsNothing) {
     fs::remove(InboxLock::lockURL(inbox()));
     await(collector->tick());
     EXPECT_EQ(prompts().size(), 1u);
+    await(collector->stop());
+}
+
+// A FIFO left at the staged path fails the pass at once instead of blocking it; once it is
+// gone the inbox is read again.
+TEST_F(ClaudeInboxCollectorTest, AStagedFileThatIsNotRegularFailsThePassWithoutBlocking) {
+    ASSERT_EQ(::mkfifo(ClaudeInboxFiles::stagedURL(inbox()).c_str(), 0600), 0);
+    append(promptLine("a"));
+    auto collector = make();
+    await(collector->start());
+    EXPECT_EQ(await(collector->status()), CollectorStatus::makeError("Could not save agent activity; will retry"));
+    EXPECT_TRUE(prompts().empty());
+
+    fs::remove(ClaudeInboxFiles::stagedURL(inbox()));
+    await(collector->tick());
+    EXPECT_EQ(prompts().size(), 1u);
+    EXPECT_EQ(await(collector->status()), CollectorStatus::makeRunning());
+    await(collector->stop());
+}
+
+// Reads are bounded: an inbox larger than one read is taken in further passes at once, not
+// at the next poll.
+TEST_F(ClaudeInboxCollectorTest, ALargeInboxIsImportedInOneRunOfPasses) {
+    const std::string junk = std::string(size_t{1} << 20, 'x') + "\n";
+    std::string contents;
+    for (int i = 0; i < 33; ++i) contents += junk;
+    append(contents + promptLine("late"));
+    auto collector = make();
+    await(collector->start());
+    const auto recorded = prompts();
+    ASSERT_EQ(recorded.size(), 1u);
+    EXPECT_FALSE(fs::exists(ClaudeInboxFiles::stagedURL(inbox()))) << "read to its end, committed and removed";
     await(collector->stop());
 }
 

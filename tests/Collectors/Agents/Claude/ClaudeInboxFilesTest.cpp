@@ -1,6 +1,7 @@
 #include "Collectors/Agents/Claude/ClaudeInboxFiles.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -12,6 +13,8 @@
 #include <nlohmann/json.hpp>
 
 #include "Core/Agents/Claude/InboxLock.hpp"
+#include "Core/Foundation/FileError.hpp"
+#include "Core/Foundation/JSONLines.hpp"
 #include "Platform/Linux/Files/FileStatus.hpp"
 #include "Support/HookScriptProcess.hpp"
 #include "Support/TemporaryDirectory.hpp"
@@ -167,6 +170,53 @@ TEST_F(ClaudeInboxFilesTest, IdentityTextUsesTheShortestRoundTrippingTime) {
         EXPECT_EQ(std::strtod(text.c_str(), nullptr), value) << text;
     }
     EXPECT_EQ(ClaudeInboxFiles::shortestDecimal(0.1), "0.1");
+}
+
+// Something at the inbox or the staged path that is not a regular file is refused at once:
+// never waited on (a FIFO) or read without end (a link to /dev/zero).
+TEST_F(ClaudeInboxFilesTest, OnlyRegularFilesAreRead) {
+    struct Case {
+        const char* name;
+        fs::path path;
+        bool fifo;
+    };
+    for (const Case& c : {Case{"FIFO inbox", inbox(), true}, Case{"FIFO staged", staged(), true},
+                          Case{"inbox linked to /dev/zero", inbox(), false},
+                          Case{"staged linked to /dev/zero", staged(), false}}) {
+        SCOPED_TRACE(c.name);
+        if (c.fifo) {
+            ASSERT_EQ(::mkfifo(c.path.c_str(), 0600), 0);
+        } else {
+            fs::create_symlink("/dev/zero", c.path);
+        }
+        EXPECT_THROW(ClaudeInboxFiles::prepare(inbox(), {}), FileError);
+        EXPECT_TRUE(fs::exists(fs::symlink_status(c.path))) << "nothing is moved";
+        EXPECT_FALSE(fs::exists(c.path == inbox() ? staged() : inbox()));
+        fs::remove(c.path);
+    }
+}
+
+// An inbox larger than one read is taken in bounded passes, each one saying there is more,
+// and staged once the last pass reaches its end.
+TEST_F(ClaudeInboxFilesTest, ALargeInboxIsReadInBoundedPasses) {
+    const std::string junk = std::string(size_t{1} << 20, 'x') + "\n";
+    std::string contents;
+    for (int i = 0; i < 33; ++i) contents += junk;
+    writeFile(inbox(), contents + line("last"));
+
+    const auto first = ClaudeInboxFiles::prepare(inbox(), {});
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->more);
+    EXPECT_FALSE(first->staged);
+    EXPECT_LE(first->checkpoint.offset, static_cast<int64_t>(JSONLines::maximumReadBytes));
+    EXPECT_EQ(first->result.malformedLines, first->checkpoint.offset / static_cast<int64_t>(junk.size()));
+
+    const auto second = ClaudeInboxFiles::prepare(inbox(), first->checkpoint);
+    ASSERT_TRUE(second);
+    EXPECT_FALSE(second->more);
+    EXPECT_TRUE(second->staged);
+    EXPECT_EQ(sessions(second->result), std::vector<std::string>{"last"});
+    EXPECT_EQ(first->result.malformedLines + second->result.malformedLines, 33);
 }
 
 // Real hook processes append while a reader stages, sometimes fails its commit, sometimes

@@ -1,6 +1,7 @@
 #include "Collectors/Agents/Codex/CodexSessionsCollector.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <stdexcept>
 
@@ -338,6 +339,50 @@ TEST_F(CodexSessionsCollectorTest, AVanishedFileSettles) {
     EXPECT_EQ(status(collector), CollectorStatus::makeRunning());
 }
 
+// A FIFO named like a session file is never opened for reading (that would wait for a writer
+// for good), neither after a real file it replaced nor when it is new; it has nothing to import.
+TEST_F(CodexSessionsCollectorTest, AFileThatIsNotRegularIsNeverRead) {
+    auto collector = make();
+    test.run(collector->start());
+    const auto replaced = sessionFile(root, "2025/01/08", "replaced");
+    write(replaced, sessionMeta(T, "/srv/f", "f") + responseItem(T + 1, "before"));
+    test.run(collector->ingest(replaced));
+    ASSERT_EQ(prompts().size(), 1u);
+    fs::remove(replaced);
+    ASSERT_EQ(::mkfifo(replaced.c_str(), 0600), 0);
+    const auto fresh = sessionFile(root, "2025/01/08", "fresh");
+    ASSERT_EQ(::mkfifo(fresh.c_str(), 0600), 0);
+    fs::create_directories(fs::path(root) / "2025/01/08/rollout-folder.jsonl");
+
+    for (const auto& path : {replaced, fresh, fs::path(root) / "2025/01/08/rollout-folder.jsonl"}) {
+        change(path.string(), FileChangeFlags::modified);
+    }
+    test.drain();
+    test.run(collector->scan());
+    EXPECT_EQ(status(collector), CollectorStatus::makeRunning());
+    EXPECT_EQ(prompts().size(), 1u);
+    EXPECT_TRUE(logs.sink->messages(LogLevel::error).empty());
+    test.run(collector->stop());
+}
+
+// Each pass reads a bounded window; a file larger than one read is taken in further passes
+// of the same import, so its last prompt arrives with this change.
+TEST_F(CodexSessionsCollectorTest, AFileLargerThanOneReadIsImportedInOnePassRun) {
+    auto collector = make();
+    test.run(collector->start());
+    const auto file = sessionFile(root, "2025/01/09", "large");
+    std::string contents = sessionMeta(T, "/srv/large", "large");
+    const std::string junk = std::string(size_t{1} << 20, 'x') + "\n";
+    for (int i = 0; i < 33; ++i) contents += junk;
+    write(file, contents + responseItem(T + 1, "at the end"));
+    change(file.string(), FileChangeFlags::modified);
+    test.drain();
+    ASSERT_EQ(prompts().size(), 1u);
+    EXPECT_EQ(prompts()[0].cwd, "/srv/large");
+    EXPECT_EQ(storedCursor("2025/01/09/rollout-large.jsonl")->offset, CodexSessionFiles::fileSize(file));
+    test.run(collector->stop());
+}
+
 TEST_F(CodexSessionsCollectorTest, StartingDisabledOrTwice) {
     workStore->begin("codex", "/srv/proj", "open", clock->now(), false, 1800);
     auto disabled = make(false);
@@ -514,10 +559,14 @@ TEST_F(CodexSessionsCollectorTest, AResumeWaitsForAFailingFileToImport) {
     auto collector = make();
     test.run(collector->start());
     write(sessionFile(root, "2025/01/11", "fine"), sessionMeta(T, "/srv/f", "f"));
-    // A folder by a session file's name cannot be read: its import keeps failing.
+    // A session file whose cursor cannot be stored: its import keeps failing. (A folder by a
+    // session file's name is not a session file: it is never read.)
     const fs::path stuck = sessionFile(root, "2025/01/11", "stuck");
-    fs::create_directories(stuck);
-    ASSERT_NE(CodexSessionFiles::fileSize(stuck), 0);
+    write(stuck, sessionMeta(T, "/srv/s", "s") + responseItem(T + 1, "written during the pause"));
+    database->write([](Connection& db) {
+        db.execute("CREATE TRIGGER stuck BEFORE INSERT ON collector_state WHEN NEW.key LIKE '%rollout-stuck%' "
+                   "BEGIN SELECT RAISE(ABORT, 'stuck'); END");
+    });
 
     test.run(collector->setPaused(true));
     test.run(collector->setPaused(false));
@@ -531,8 +580,7 @@ TEST_F(CodexSessionsCollectorTest, AResumeWaitsForAFailingFileToImport) {
     EXPECT_EQ(test.run(collector->filesConsideredInLastScan()), 2) << "scans are forced while resuming";
     EXPECT_TRUE(test.run(collector->isPaused()));
 
-    fs::remove(stuck);
-    write(stuck, sessionMeta(T, "/srv/s", "s") + responseItem(T + 1, "written during the pause"));
+    database->write([](Connection& db) { db.execute("DROP TRIGGER stuck"); });
     test.run(collector->scan());
     EXPECT_FALSE(test.run(collector->isPaused()));
     EXPECT_EQ(status(collector), CollectorStatus::makeRunning());

@@ -166,6 +166,90 @@ TEST_F(ClaudeHookInstallerTest, MissingFolderIsCreatedPrivateAndUninstallWithout
     EXPECT_EQ(readFile(settings()), change.proposedText);
 }
 
+// The backup holds the user's settings from before this program touched them: installing
+// again writes nothing, and a file that already holds our handlers never replaces it.
+TEST_F(ClaudeHookInstallerTest, InstallingAgainWritesNothingAndTheBackupKeepsTheOriginal) {
+    const std::string original = "{\"model\": \"x\"}";
+    writeSettings(original);
+    const ClaudeHookInstaller hooks = installer();
+    hooks.install();
+    ASSERT_EQ(readFile(hooks.backupURL()), original);
+    const auto inode = [](const fs::path& path) {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+    };
+    const ino_t settingsInode = inode(settings());
+    const ino_t backupInode = inode(hooks.backupURL());
+
+    EXPECT_EQ(hooks.install(), ClaudeHookStatus::makeInstalled(script().string()));
+    auto outcome = hooks.install(hooks.plannedChange(true));
+    ASSERT_TRUE(std::holds_alternative<ClaudeHookStatus>(outcome));
+    EXPECT_EQ(std::get<ClaudeHookStatus>(outcome), ClaudeHookStatus::makeInstalled(script().string()));
+    EXPECT_EQ(inode(settings()), settingsInode) << "a no-op plan writes nothing";
+    EXPECT_EQ(inode(hooks.backupURL()), backupInode);
+    EXPECT_EQ(readFile(hooks.backupURL()), original);
+
+    // The user edits the installed file; installing again rewrites it, the backup stays.
+    json edited = settingsJSON();
+    edited["theme"] = "dark";
+    edited["hooks"].erase("SessionEnd");
+    writeSettings(edited.dump());
+    hooks.install();
+    EXPECT_EQ(settingsJSON()["theme"], "dark");
+    EXPECT_EQ(settingsJSON()["hooks"].size(), 4u);
+    EXPECT_EQ(readFile(hooks.backupURL()), original) << "never replaced by a file holding our handlers";
+
+    hooks.uninstall();
+    EXPECT_EQ(readFile(hooks.backupURL()), original);
+    const ino_t uninstalledInode = inode(settings());
+    hooks.uninstall();
+    EXPECT_EQ(inode(settings()), uninstalledInode) << "nothing left to remove: nothing written";
+
+    // Without any backup, the file before the edit is kept even when it holds our handlers.
+    hooks.install();
+    const std::string withHandlers = readFile(settings());
+    fs::remove(hooks.backupURL());
+    writeSettings(withHandlers.substr(0, withHandlers.size() - 1) + " ");
+    hooks.install();
+    EXPECT_EQ(readFile(hooks.backupURL()), withHandlers.substr(0, withHandlers.size() - 1) + " ");
+}
+
+// A settings file nested deeper than any real one is refused like unreadable JSON, before it
+// could exhaust the stack or memory.
+TEST_F(ClaudeHookInstallerTest, DeeplyNestedSettingsAreRefusedAsUnreadable) {
+    const auto nested = [](int depth) {
+        return "{\"a\": " + std::string(static_cast<size_t>(depth - 1), '[') + std::string(static_cast<size_t>(depth - 1), ']') + "}";
+    };
+    writeSettings(nested(ClaudeHookInstaller::maximumNestingDepth));
+    EXPECT_EQ(installer().status(), ClaudeHookStatus::makeNotInstalled()) << "the deepest accepted file";
+
+    for (const int depth : {ClaudeHookInstaller::maximumNestingDepth + 1, 100'000}) {
+        SCOPED_TRACE(depth);
+        const std::string text = nested(depth);
+        writeSettings(text);
+        const ClaudeHookStatus status = installer().status();
+        ASSERT_EQ(status.value, ClaudeHookStatus::settingsUnreadable);
+        EXPECT_TRUE(status.reason.starts_with(
+            "~/.claude/settings.json is not valid JSON, so Morrowlake will not touch it: "));
+        EXPECT_THROW(installer().install(), ClaudeHookError);
+        EXPECT_THROW(installer().plannedChange(true), ClaudeHookError);
+        EXPECT_EQ(readFile(settings()), text);
+    }
+}
+
+// Settings that are not a regular file are not read at all: a FIFO would hang the status.
+TEST_F(ClaudeHookInstallerTest, SettingsThatAreNotARegularFileAreUnreadable) {
+    fs::create_directories(settings().parent_path());
+    ASSERT_EQ(::mkfifo(settings().c_str(), 0600), 0);
+    const ClaudeHookStatus status = installer().status();
+    ASSERT_EQ(status.value, ClaudeHookStatus::settingsUnreadable);
+    EXPECT_TRUE(status.reason.ends_with("it is not a regular file"));
+    EXPECT_THROW(installer().install(), ClaudeHookError);
+    EXPECT_THROW(installer().uninstall(), ClaudeHookError);
+    EXPECT_TRUE(fs::is_fifo(settings()));
+    EXPECT_FALSE(fs::exists(installer().backupURL()));
+}
+
 TEST_F(ClaudeHookInstallerTest, ModeOfTheOldFileIsKept) {
     writeSettings("{\"model\": \"x\"}", 0640);
     installer().install();
@@ -258,6 +342,11 @@ TEST_F(ClaudeHookInstallerTest, QuotingRoundTrips) {
         const char* command;
         const char* path;
     };
+    // Every path comes back from its quoted form, also one that holds the other quoting form.
+    for (const char* path : {"/a/o'brien/x.sh", "/a/x'\\''y.sh", "/a/x'\"'\"'y.sh", "/'", "''", "/a/'\\'/'\\''"}) {
+        EXPECT_EQ(ClaudeHookInstaller::unquoted(ClaudeHookInstaller::shellQuoted(path)), path) << path;
+    }
+
     for (const Case& c : {Case{" \t'/a/b.sh'\t ", "/a/b.sh"}, Case{"\"/a/'b'.sh\"", "/a/'b'.sh"},
                           Case{"'/a/o'\\''k.sh'", "/a/o'k.sh"}, Case{"/plain/path.sh", "/plain/path.sh"},
                           Case{"'", "'"}, Case{"''", ""}}) {

@@ -71,6 +71,35 @@ TEST_F(CodexSessionImportTest, APassBuildsPromptsActionsAndTheCheckpoint) {
                  FileError);
 }
 
+// A pass reads at most a bounded window and says when the rest is for another pass.
+TEST_F(CodexSessionImportTest, APassReadsABoundedWindowAndSaysWhenMoreFollows) {
+    const std::string meta = sessionMeta(t0, "/srv/a", "s1");
+    const std::string first = responseItem(t0 + 1, "first");
+    const std::string second = responseItem(t0 + 10, "second");
+    write(file, meta + first + second);
+    const size_t window = meta.size() + first.size() + 5;
+
+    const auto one = CodexSessionImport::prepare(file, key, Parser::State{}, true, true, &state, std::nullopt, window);
+    EXPECT_TRUE(one.more);
+    EXPECT_EQ(one.batch.prompts.size(), 1u);
+    EXPECT_EQ(one.result.state.offset, static_cast<int64_t>(meta.size() + first.size()));
+    EXPECT_EQ(one.result.fileSize, static_cast<int64_t>(meta.size() + first.size() + second.size()));
+
+    const auto two = CodexSessionImport::prepare(file, key, one.result.state, true, true, &state, std::nullopt, window);
+    EXPECT_FALSE(two.more);
+    ASSERT_EQ(two.batch.prompts.size(), 1u);
+    EXPECT_EQ(two.batch.prompts[0], AgentImport::prompt("codex", "/srv/a", "s1", at(t0 + 10)));
+    EXPECT_EQ(two.result.state.offset, two.result.fileSize);
+
+    // A partial last line is no reason for yet another pass.
+    write(file, meta + first + second.substr(0, 20));
+    const auto cut = CodexSessionImport::prepare(file, key, Parser::State{}, true, true, &state, std::nullopt, window);
+    EXPECT_TRUE(cut.more);
+    const auto partial = CodexSessionImport::prepare(file, key, cut.result.state, true, true, &state, std::nullopt, window);
+    EXPECT_FALSE(partial.more);
+    EXPECT_EQ(partial.result.state.offset, cut.result.state.offset);
+}
+
 TEST_F(CodexSessionImportTest, ExclusionWindowsDropActivityButKeepTheCheckpoint) {
     write(file, sessionMeta(t0, "/srv/a", "s1") + responseItem(t0 + 10, "in the window") +
                     responseItem(t0 + 100, "after it") + taskStarted(t0 + 20, "t1"));

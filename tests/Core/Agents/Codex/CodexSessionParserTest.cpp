@@ -316,3 +316,71 @@ TEST(CodexSessionParserTest, TheCursorRoundTripsThroughItsStoredForm) {
         EXPECT_ANY_THROW(json::parse(broken).get<Parser::State>());
     }
 }
+
+// The payload's time only stands in for a missing line time: when it is bad, the line still
+// fills the cursor (a sub-agent session keeps its source, folder and id).
+TEST(CodexSessionParserTest, ABadPayloadTimeInSessionMetaIsTreatedAsAbsent) {
+    for (const json& bad : {json(nullptr), json("not a time"), json(12), json("2300-01-01T00:00:00Z")}) {
+        SCOPED_TRACE(bad.dump());
+        const json payload = {{"cwd", "/srv/child"}, {"id", "child-1"}, {"thread_source", "subagent"},
+                              {"timestamp", bad}};
+        const Parser::Result result =
+            parse(line("session_meta", t0, payload) + responseItem(t0 + 1, "do x") + taskStarted(t0 + 2, "t1"));
+        EXPECT_EQ(result.malformedLines, 0);
+        EXPECT_EQ(result.state.cwd, "/srv/child");
+        EXPECT_EQ(result.state.sessionID, "child-1");
+        EXPECT_EQ(result.state.threadSource, "subagent");
+        EXPECT_EQ(result.state.sessionStart, at(t0)) << "the line's own time";
+        EXPECT_TRUE(result.prompts.empty()) << "a sub-agent's prompts are not the user's";
+        EXPECT_EQ(result.skippedSubagentPrompts, 1);
+
+        const Parser::Result undated = parse(line("session_meta", std::nullopt, payload));
+        EXPECT_EQ(undated.malformedLines, 0);
+        EXPECT_EQ(undated.state.sessionID, "child-1");
+        EXPECT_EQ(undated.state.sessionStart, std::nullopt);
+    }
+}
+
+// Times an Instant cannot hold (about 1677-09-21 to 2262-04-11) are refused, and times it can
+// hold are compared without overflow, however far apart.
+TEST(CodexSessionParserTest, TimesAtTheEdgesOfWhatAnInstantHolds) {
+    const auto dated = [](const std::string& timestamp, const json& payload, const std::string& type = "event_msg") {
+        return json{{"type", type}, {"timestamp", timestamp}, {"payload", payload}}.dump() + "\n";
+    };
+    const json started = {{"type", "task_started"}, {"turn_id", "t1"}};
+    struct Case {
+        const char* name;
+        std::string data;
+        int64_t malformed, replayed;
+        size_t tasks;
+    };
+    const std::vector<Case> cases = {
+        {"1717 in a 2025 session is a replay", dated("1717-06-01T00:00:00Z", started), 0, 1, 0},
+        {"1678 in a 2025 session is a replay", dated("1678-01-02T00:00:00Z", started), 0, 1, 0},
+        {"2261 is late, not a replay", dated("2261-12-31T00:00:00Z", started), 0, 0, 1},
+        {"before 1677-09-21 is refused", dated("1600-01-01T00:00:00Z", started), 1, 0, 0},
+        {"the year 0 is refused", dated("0000-01-01T00:00:00Z", started), 1, 0, 0},
+        {"after 2262-04-11 is refused", dated("2300-01-01T00:00:00Z", started), 1, 0, 0},
+        {"the year 9999 is refused", dated("9999-12-31T23:59:59Z", started), 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Parser::Result result = parse(c.data, knownSession());
+        EXPECT_EQ(result.malformedLines, c.malformed);
+        EXPECT_EQ(result.replayedTurns, c.replayed);
+        EXPECT_EQ(result.tasks.size(), c.tasks);
+    }
+
+    // Prompts centuries apart are neither the same prompt nor repeats of the last one.
+    const json typed = {{"type", "user_message"}, {"message", "old"}};
+    const json item = {{"type", "message"},
+                       {"role", "user"},
+                       {"content", json::array({json{{"type", "input_text"}, {"text", "new"}}})}};
+    const std::string data =
+        dated("2250-01-01T00:00:00Z", item, "response_item") + dated("1700-01-01T00:00:00Z", typed);
+    const Parser::Result both = parse(data, knownSession());
+    ASSERT_EQ(both.prompts.size(), 2u);
+    EXPECT_EQ(both.prompts[0].text, "old");
+    const Parser::Result again = parse(dated("1700-01-01T00:00:01Z", typed), both.state);
+    EXPECT_EQ(again.prompts.size(), 1u) << "the mark of 2250 is far from 1700";
+}
