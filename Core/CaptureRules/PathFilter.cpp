@@ -62,7 +62,8 @@ PathFilter::Decision PathFilter::decision(std::string_view rawPath, bool isDirec
         bool isLast = end == below.size();
         if (!name.empty()) {
             if ((!isLast || isDirectory) && listed(classes_.directoryNames, name)) return Decision::ignored();
-            if (isLast && !isDirectory && listed(classes_.fileNames, name)) return Decision::ignored();
+            if (isLast && !isDirectory && IgnoreClasses::matchesFileName(classes_.fileNames, name))
+                return Decision::ignored();
         }
         start = end + 1;
     }

@@ -37,7 +37,8 @@ public:
 
     // Ignored: a path equal to or below a class path; a folder below the watched root named
     // as one of the directory names (the last component counts only for a directory); a
-    // file whose name is one of the file names; a path inside a temporary location; a path
+    // file whose name is one of the file names or matches one as a pattern; a path inside a
+    // temporary location; a path
     // inside a throwaway folder below its root. Anything else counts under its own name.
     Decision decision(std::string_view path, bool isDirectory) const;
 
