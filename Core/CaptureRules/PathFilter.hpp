@@ -42,6 +42,11 @@ public:
     // inside a throwaway folder below its root. Anything else counts under its own name.
     Decision decision(std::string_view path, bool isDirectory) const;
 
+    // Whether every change at or below the folder is ignored by the fixed rules alone (class
+    // paths, folder names below its root, temporary locations), so it needs no watch. The
+    // throwaway probe is left out: a marker can be removed again.
+    bool ignoresEverythingIn(std::string_view directory) const;
+
     // Whether a path lies in one of the built-in temporary locations of that home folder
     // and environment (the path and its resolved form; false for a relative path).
     static bool isTemporaryLocation(std::string_view path, std::string_view home, const Environment& environment);
@@ -54,6 +59,8 @@ public:
 
 private:
     const std::string* rootOf(std::string_view path) const;
+    // The fixed rules of `decision`: class paths, names below the root, temporary locations.
+    bool ignoredByFixedRules(const std::string& path, bool isDirectory) const;
 
     IgnoreClasses classes_;
     std::vector<std::string> roots_;

@@ -395,6 +395,34 @@ TEST_F(FileActivityCollectorTest, RealFolderChangesLandInTheEncryptedDatabase) {
     test.run(collector->stop());
 }
 
+// A checkout's dependency tree, history and build output cost no watches; a collector made
+// for changed ignore rules walks the tree again.
+TEST_F(FileActivityCollectorTest, IgnoredFoldersAreNotWatched) {
+    fs::create_directories(root + "/src");
+    for (int index = 0; index < 200; ++index) fs::create_directories(root + "/node_modules/p" + std::to_string(index) + "/lib");
+    fs::create_directories(root + "/.git/objects/aa");
+    fs::create_directories(root + "/build/out");
+    auto watcher = std::make_shared<FSEventsSource>(0.2, "com.morrowlake.fsevents", std::vector<std::string>{},
+                                                    SystemClock::shared());
+    Settings settings;
+    settings.roots = {root};
+    const auto collectorFor = [&](const Settings& chosen) {
+        return std::make_shared<FileActivityCollector>(test.context(), watcher, store, state, chosen, nullptr, nullptr,
+                                                       SystemClock::shared(), Calendar::inTimeZone("UTC"), 60,
+                                                       CapturePolicy::unchecked());
+    };
+    auto collector = collectorFor(settings);
+    test.run(collector->start());
+    EXPECT_EQ(watcher->watchCount(), 3u);  // root, src and the root's parent
+    test.run(collector->stop());
+
+    settings.ignoredDirectoryNames = {".git", "node_modules"};
+    collector = collectorFor(settings);
+    test.run(collector->start());
+    EXPECT_EQ(watcher->watchCount(), 5u);  // build and build/out as well
+    test.run(collector->stop());
+}
+
 // Saves as the Linux editors make them, on real files through the real inotify source: only
 // the saved files are recorded, none of the probes, swap files, backups and temporaries.
 TEST_F(FileActivityCollectorTest, EditorSavesRecordOnlyTheSavedFiles) {

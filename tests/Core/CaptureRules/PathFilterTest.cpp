@@ -86,6 +86,39 @@ TEST_F(PathFilterTest, FixtureTree) {
     }
 }
 
+TEST_F(PathFilterTest, FoldersIgnoredWholeByTheFixedRules) {
+    const std::string root = base + "/build/project";
+    fs::create_directories(root + "/scratch");
+    testing::writeFile(root + "/scratch/" + ThrowawayMarker::fileName, "");
+    IgnoreClasses classes{{root + "/generated"}, {".git", "node_modules", "build"}, {"4913"}};
+    PathFilter filter(classes, {root}, base + "/home", std::vector<std::string>{root + "/cache"},
+                      ThrowawayDirectories::live());
+    const struct {
+        std::string directory;
+        bool whole;
+    } cases[] = {
+        {root, false},  // a root inside a folder named "build"
+        {root + "/src", false},
+        {root + "/node_modules", true},
+        {root + "/a/node_modules/b", true},
+        {root + "/.git/", true},
+        {root + "/build", true},
+        {root + "/builds", false},
+        {root + "/generated", true},
+        {root + "/generated/x", true},
+        {root + "/cache/y", true},
+        {root + "/4913", false},     // a file rule does not hide a folder
+        {root + "/scratch", false},  // throwaway until its marker goes: still watched
+        {base + "/home/node_modules", true},  // below no root every component counts
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(filter.ignoresEverythingIn(c.directory), c.whole) << c.directory;
+        if (c.whole) {
+            EXPECT_TRUE(filter.decision(c.directory + "/any/file.txt", false).isIgnored()) << c.directory;
+        }
+    }
+}
+
 TEST_F(PathFilterTest, EditorLeftoversAreIgnoredByTheDefaultFileNames) {
     const std::string root = base + "/project";
     PathFilter filter(IgnoreClasses::builtIn(), {root}, base + "/home", std::vector<std::string>{}, nullptr);
