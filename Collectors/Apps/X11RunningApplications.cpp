@@ -11,7 +11,7 @@ std::optional<DeviceApp> X11RunningApplications::application(int32_t pid) {
     std::lock_guard lock(mutex_);
     for (uint32_t window : display_->clientWindows()) {
         auto info = display_->windowInfo(window);
-        if (info.pid == pid) return identity_->application(info.pid, info.instanceName, info.className);
+        if (info && info->pid == pid) return identity_->application(info->pid, info->instanceName, info->className);
     }
     return std::nullopt;
 }
@@ -21,7 +21,8 @@ std::optional<DeviceApp> X11RunningApplications::firstApplication(std::string_vi
     std::lock_guard lock(mutex_);
     for (uint32_t window : display_->clientWindows()) {
         auto info = display_->windowInfo(window);
-        DeviceApp app = identity_->application(info.pid, info.instanceName, info.className);
+        if (!info) continue;  // gone since the list was read
+        DeviceApp app = identity_->application(info->pid, info->instanceName, info->className);
         if (app.bundleID == bundleID) return app;
     }
     return std::nullopt;

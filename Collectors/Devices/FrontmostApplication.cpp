@@ -12,7 +12,8 @@ std::optional<DeviceApp> FrontmostApplication::current() {
     auto window = display_->activeWindow();
     if (!window) return std::nullopt;
     auto info = display_->windowInfo(*window);
-    DeviceApp app = identity_->application(info.pid, info.instanceName, info.className);
+    if (!info) return std::nullopt;  // destroyed, still named active
+    DeviceApp app = identity_->application(info->pid, info->instanceName, info->className);
     if (app.bundleID.empty()) return std::nullopt;
     return app;
 }

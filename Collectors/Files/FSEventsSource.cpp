@@ -46,7 +46,7 @@ LatestStream<FileChange> FSEventsSource::start(const std::vector<std::string>& r
     std::weak_ptr<FSEventsCallbackBox> weakBox = box;
     Logger log = log_;
     auto watcher = std::make_unique<InotifyWatcher>(
-        InotifyWatcher::Options{expanded, excluded, latency_},
+        InotifyWatcher::Options{expanded, excluded, latency_, 0, unwatched_},
         [weakBox, clock](std::vector<InotifyChange> batch) {
             if (auto target = weakBox.lock()) target->deliver(batch, clock->now());
         },
@@ -82,6 +82,11 @@ LatestStream<FileChange> FSEventsSource::start(const std::vector<std::string>& r
 void FSEventsSource::stop() {
     std::lock_guard lock(mutex_);
     stopLocked();
+}
+
+void FSEventsSource::setUnwatchedDirectories(DirectoryPredicate unwatched) {
+    std::lock_guard lock(mutex_);
+    unwatched_ = std::move(unwatched);
 }
 
 void FSEventsSource::stopLocked() {

@@ -21,7 +21,8 @@ namespace morrowlake {
 // The file-event source over inotify: every event below the roots becomes a FileChange, one
 // `at` per delivered batch (the watcher gathers `latency` seconds after the first event and
 // merges per path), handed over a stream that keeps the newest 8192. Events under the
-// excluded paths (our own data folder) are never reported. Thread-safe; the watcher runs on
+// excluded paths (our own data folder) are never reported; folders the consumer would drop
+// whole (`setUnwatchedDirectories`) get no watch. Thread-safe; the watcher runs on
 // a thread of its own, which `stop` (or destruction) ends.
 class FSEventsSource final : public FileEventSource, public WatchLimitReporting {
 public:
@@ -34,6 +35,7 @@ public:
     // Replaces a running stream. Throws FSEventsError.
     LatestStream<FileChange> start(const std::vector<std::string>& roots) override;
     void stop() override;
+    void setUnwatchedDirectories(DirectoryPredicate unwatched) override;
     std::vector<std::string> rootsOverWatchLimit() const override;
 
     double latency() const { return latency_; }
@@ -50,6 +52,7 @@ private:
     const Logger log_;
 
     mutable std::mutex mutex_;
+    DirectoryPredicate unwatched_;
     std::unique_ptr<platform::inotify::InotifyWatcher> stream_;
     std::shared_ptr<FSEventsCallbackBox> continuation_;
     std::shared_ptr<std::vector<std::string>> overLimit_;  // shared with the watcher's thread

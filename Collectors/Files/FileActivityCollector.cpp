@@ -246,6 +246,9 @@ asio::awaitable<void> FileActivityCollector::startBody(Self self) {
         asio::co_spawn(self->strand(), agentsLoop(weak, handle, self->agents_, run), asio::detached);
     }
 
+    // Folders the filter drops whole would only spend watches (node_modules, .git, build).
+    self->source_->setUnwatchedDirectories(
+        [filter = self->filter_](const std::string& directory) { return filter.ignoresEverythingIn(directory); });
     LatestStream<FileChange> stream;
     std::exception_ptr failure;
     try {

@@ -1,6 +1,7 @@
 #include "Collectors/Framework/CaptureController.hpp"
 
 #include "Collectors/Framework/CollectorsStateKeys.hpp"
+#include "Core/Events/CaptureExclusions.hpp"
 
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
@@ -27,15 +28,17 @@ void notice(const Logger& log, const char* format, std::string_view argument = {
     else log.notice(format, {argument});
 }
 
-void error(const Logger& log, const char* format) { log.error(format); }
+void exclusionFailed(const Logger& log, const std::string& reason) {
+    log.error("Could not record the pause window for the agent readers");
+    log.debug("Pause window update failed: %{public}s", {reason});
+}
 
 }  // namespace
 
 CaptureController::CaptureController(ActorContext context, std::shared_ptr<CollectorStateStore> state,
-                                     std::shared_ptr<const Clock> clock, Calendar calendar, bool enabled,
-                                     std::shared_ptr<CaptureExclusionRecorder> exclusions)
+                                     std::shared_ptr<const Clock> clock, Calendar calendar, bool enabled)
     : Actor(std::move(context)), state_(std::move(state)), clock_(std::move(clock)), calendar_(std::move(calendar)),
-      enabled_(enabled), log_(Log::collectors()), exclusions_(std::move(exclusions)) {}
+      enabled_(enabled), log_(Log::collectors()) {}
 
 bool CaptureController::isPausedNow() const { return pausedUntil_ && clock_->now() < *pausedUntil_; }
 
@@ -107,29 +110,34 @@ asio::awaitable<void> CaptureController::persistPausedUntil() {
 }
 
 asio::awaitable<void> CaptureController::recordExclusion(Exclusion change, std::optional<Instant> until) {
-    if (!state_ || !exclusions_) co_return;
-    auto exclusions = exclusions_;
+    if (!state_) co_return;
+    auto state = state_;
     int64_t now = unixSeconds(clock_->now());
     std::optional<int64_t> end;
     if (until) end = unixSeconds(*until);
-    auto update = [exclusions, change, now, end]() {
+    // One store update per change: a reader never sees the window closed but not yet reopened.
+    auto update = [state, change, now, end]() -> std::optional<std::string> {
         try {
-            switch (change) {
-                case Exclusion::openUntilDeadline: exclusions->open(now, end); break;
-                case Exclusion::openWithoutEnd: exclusions->open(now, std::nullopt); break;
-                case Exclusion::close: exclusions->close(now); break;
-                case Exclusion::closeThenOpenUntilDeadline:
-                    exclusions->close(now);
-                    exclusions->open(now, end);
-                    break;
-            }
-            return true;
+            state->updateCaptureExclusions(CaptureExclusions::allToolsKey, now, [&](CaptureExclusions& windows) {
+                switch (change) {
+                    case Exclusion::openUntilDeadline: windows.open(now, end); break;
+                    case Exclusion::openWithoutEnd: windows.open(now, std::nullopt); break;
+                    case Exclusion::close: windows.close(now); break;
+                    case Exclusion::closeThenOpenUntilDeadline:
+                        windows.close(now);
+                        windows.open(now, end);
+                        break;
+                }
+            });
+            return std::nullopt;
+        } catch (const std::exception& failure) {
+            return std::string(failure.what());
         } catch (...) {
-            return false;
+            return std::string("unknown error");
         }
     };
-    bool recorded = co_await blocking(std::move(update));
-    if (!recorded) error(log_, "Could not record the pause window for the agent readers");
+    std::optional<std::string> failure = co_await blocking(std::move(update));
+    if (failure) exclusionFailed(log_, *failure);
 }
 
 Instant CaptureController::resumeDate(PauseDuration duration) const {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Collectors/Framework/CaptureExclusionRecorder.hpp"
 #include "Collectors/Framework/Collector.hpp"
 #include "Core/Concurrency/Actor.hpp"
 #include "Core/Concurrency/TaskHandle.hpp"
@@ -23,8 +22,7 @@ namespace morrowlake {
 class CaptureController final : public Actor, public std::enable_shared_from_this<CaptureController> {
 public:
     CaptureController(ActorContext context, std::shared_ptr<CollectorStateStore> state,
-                      std::shared_ptr<const Clock> clock, Calendar calendar, bool enabled,
-                      std::shared_ptr<CaptureExclusionRecorder> exclusions = nullptr);
+                      std::shared_ptr<const Clock> clock, Calendar calendar, bool enabled);
 
     asio::awaitable<std::optional<Instant>> pausedUntil();
     asio::awaitable<bool> isPaused();
@@ -67,7 +65,6 @@ private:
     std::optional<TaskHandle> expiryTask_;
     const Logger& log_;
     std::optional<Instant> pausedUntil_;
-    std::shared_ptr<CaptureExclusionRecorder> exclusions_;
 };
 
 }  // namespace morrowlake

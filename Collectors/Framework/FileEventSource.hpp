@@ -3,6 +3,7 @@
 #include "Core/Concurrency/LatestStream.hpp"
 #include "Collectors/Framework/FileChange.hpp"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,11 @@ public:
     virtual LatestStream<FileChange> start(const std::vector<std::string>& roots) = 0;
     // Ends the stream.
     virtual void stop() = 0;
+
+    // Folders for which this holds, given their absolute path, need no watch: every change in
+    // them would be dropped. Used from the next `start`; without one every folder is watched.
+    using DirectoryPredicate = std::function<bool(const std::string& directory)>;
+    virtual void setUnwatchedDirectories(DirectoryPredicate unwatched) { (void)unwatched; }
 };
 
 }  // namespace morrowlake

@@ -236,6 +236,10 @@ asio::awaitable<std::optional<std::string>> SessionCollector::writeSession(Sessi
 
 asio::awaitable<void> SessionCollector::emit(std::optional<Output> output) {
     if (!output) co_return;
+    // The session ends while its split start is missing: that start goes first, so this end
+    // closes it; a failure leaves nothing to retry, since the session is over.
+    if (output->marker == SessionMarker::activeEnd) co_await writeMissingSplitStart();
+    missingSplitStart_.reset();
     Instant at = timestamp(*output);
     if (output->marker == SessionMarker::activeStart) {
         lastStart_ = at;
@@ -281,31 +285,37 @@ asio::awaitable<void> SessionCollector::removeHeartbeat() {
     co_await blocking(std::move(remove));
 }
 
+asio::awaitable<bool> SessionCollector::writeMissingSplitStart() {
+    if (!missingSplitStart_) co_return true;
+    Instant dayStart = *missingSplitStart_;
+    std::optional<std::string> failure = co_await writeSession(SessionMarker::activeStart, midnightReason, dayStart);
+    if (failure) {
+        logError(log_, "Could not split a session at midnight: %{private}s", *failure);
+        co_return false;
+    }
+    missingSplitStart_.reset();
+    lastStart_ = dayStart;
+    co_return true;
+}
+
 asio::awaitable<void> SessionCollector::splitAtMidnight() {
     if (!machine_.active || !lastStart_) co_return;
+    // A split whose end is written gets only its start, whichever day the retry runs on: a
+    // second end with no open start would count as presence from the start of the day.
+    if (!co_await writeMissingSplitStart()) co_return;
     Instant now = clock_->now();
     std::optional<Instant> dayStart = calendar_.startOfDay(now);
     if (!dayStart || !(*lastStart_ < *dayStart)) co_return;
     Instant end = *dayStart - std::chrono::seconds(1);
     if (*lastStart_ > end) end = *lastStart_;
 
-    // A retry after the end was written writes only the missing start: a second end with no
-    // open start would count as presence from the start of the day.
-    if (splitEndWrittenFor_ != dayStart) {
-        std::optional<std::string> failure = co_await writeSession(SessionMarker::activeEnd, midnightReason, end);
-        if (failure) {
-            logError(log_, "Could not split a session at midnight: %{private}s", *failure);
-            co_return;
-        }
-        splitEndWrittenFor_ = dayStart;
-    }
-    std::optional<std::string> failure = co_await writeSession(SessionMarker::activeStart, midnightReason, *dayStart);
+    std::optional<std::string> failure = co_await writeSession(SessionMarker::activeEnd, midnightReason, end);
     if (failure) {
         logError(log_, "Could not split a session at midnight: %{private}s", *failure);
         co_return;
     }
-    splitEndWrittenFor_.reset();
-    lastStart_ = dayStart;
+    missingSplitStart_ = dayStart;
+    co_await writeMissingSplitStart();
 }
 
 asio::awaitable<void> SessionCollector::closeDanglingSpans(uint64_t run) {

@@ -77,6 +77,8 @@ private:
     void notifyObservers(Instant at);
     asio::awaitable<void> beat(bool force);
     asio::awaitable<void> splitAtMidnight();
+    // Writes the start of a half-written split, if any; false when that write failed.
+    asio::awaitable<bool> writeMissingSplitStart();
     asio::awaitable<void> closeDanglingSpans(uint64_t run);
     asio::awaitable<void> removeHeartbeat();
     asio::awaitable<std::optional<std::string>> writeSession(SessionMarker marker, std::string reason, Instant at);
@@ -105,7 +107,7 @@ private:
     std::optional<Instant> presenceStart_;
     std::optional<Instant> presenceEnd_;
     std::optional<Instant> lastHeartbeat_;
-    std::optional<Instant> splitEndWrittenFor_;  // a split whose start still has to be written
+    std::optional<Instant> missingSplitStart_;  // the day start of a split whose end is written, not its start
     const Logger& log_;
 };
 

@@ -62,7 +62,10 @@ asio::awaitable<std::optional<WindowSample>> AXWindowProvider::readWindow(std::s
     if (!reader->display.supportsActiveWindow()) co_return std::nullopt;
     auto window = reader->display.activeWindow();
     if (!window) co_return std::nullopt;  // no application in front
-    auto info = reader->display.windowInfo(*window);
+    // A window destroyed while still named active is no application in front either.
+    auto found = reader->display.windowInfo(*window);
+    if (!found) co_return std::nullopt;
+    const auto& info = *found;
     DeviceApp app = reader->identity.application(info.pid, info.instanceName, info.className);
 
     WindowSample sample;

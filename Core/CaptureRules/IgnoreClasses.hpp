@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace morrowlake {
@@ -9,10 +10,15 @@ namespace morrowlake {
 struct IgnoreClasses {
     std::vector<std::string> paths;           // folders, "~" allowed
     std::vector<std::string> directoryNames;  // any folder so named, below a watched root
-    std::vector<std::string> fileNames;       // any file so named
+    // Any file so named, or whose name the entry matches as a shell pattern (fnmatch with
+    // GNU extended patterns, so "*.tmp.+([0-9])" asks for digits).
+    std::vector<std::string> fileNames;
 
     // The lists of Defaults.
     static IgnoreClasses builtIn();
+
+    // `name` equals one of the file names or one of them matches it as a pattern.
+    static bool matchesFileName(const std::vector<std::string>& fileNames, std::string_view name);
 
     bool operator==(const IgnoreClasses&) const = default;
 };

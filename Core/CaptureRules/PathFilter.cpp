@@ -45,10 +45,9 @@ const std::string* PathFilter::rootOf(std::string_view path) const {
     return best;
 }
 
-PathFilter::Decision PathFilter::decision(std::string_view rawPath, bool isDirectory) const {
-    std::string path = PathText::trimmingTrailingSlashes(rawPath);
+bool PathFilter::ignoredByFixedRules(const std::string& path, bool isDirectory) const {
     for (const std::string& classPath : classPaths_) {
-        if (PathPrefix::isSameOrBelow(path, classPath)) return Decision::ignored();
+        if (PathPrefix::isSameOrBelow(path, classPath)) return true;
     }
 
     const std::string* root = rootOf(path);
@@ -61,16 +60,22 @@ PathFilter::Decision PathFilter::decision(std::string_view rawPath, bool isDirec
         std::string_view name = below.substr(start, end - start);
         bool isLast = end == below.size();
         if (!name.empty()) {
-            if ((!isLast || isDirectory) && listed(classes_.directoryNames, name)) return Decision::ignored();
-            if (isLast && !isDirectory && listed(classes_.fileNames, name)) return Decision::ignored();
+            if ((!isLast || isDirectory) && listed(classes_.directoryNames, name)) return true;
+            if (isLast && !isDirectory && IgnoreClasses::matchesFileName(classes_.fileNames, name)) return true;
         }
         start = end + 1;
     }
 
     // Changed paths come from resolved roots; resolving each one again would cost a
     // system call per change, and a removed file has nothing left to resolve.
-    if (TemporaryLocations::contains(preparedTemporary_, path, homeDirectory_, false)) return Decision::ignored();
+    return TemporaryLocations::contains(preparedTemporary_, path, homeDirectory_, false);
+}
 
+PathFilter::Decision PathFilter::decision(std::string_view rawPath, bool isDirectory) const {
+    std::string path = PathText::trimmingTrailingSlashes(rawPath);
+    if (ignoredByFixedRules(path, isDirectory)) return Decision::ignored();
+
+    const std::string* root = rootOf(path);
     if (root && throwaway_) {
         // A file is judged by its folder, so the prober caches folders only.
         std::string_view probeFrom = path;
@@ -78,6 +83,11 @@ PathFilter::Decision PathFilter::decision(std::string_view rawPath, bool isDirec
         if (throwaway_->container(probeFrom, *root)) return Decision::ignored();
     }
     return Decision::counted(std::move(path), true);
+}
+
+bool PathFilter::ignoresEverythingIn(std::string_view directory) const {
+    // Each fixed rule that holds for a folder holds for everything below it.
+    return ignoredByFixedRules(PathText::trimmingTrailingSlashes(directory), true);
 }
 
 }  // namespace morrowlake

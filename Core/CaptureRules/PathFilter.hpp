@@ -37,9 +37,15 @@ public:
 
     // Ignored: a path equal to or below a class path; a folder below the watched root named
     // as one of the directory names (the last component counts only for a directory); a
-    // file whose name is one of the file names; a path inside a temporary location; a path
+    // file whose name is one of the file names or matches one as a pattern; a path inside a
+    // temporary location; a path
     // inside a throwaway folder below its root. Anything else counts under its own name.
     Decision decision(std::string_view path, bool isDirectory) const;
+
+    // Whether every change at or below the folder is ignored by the fixed rules alone (class
+    // paths, folder names below its root, temporary locations), so it needs no watch. The
+    // throwaway probe is left out: a marker can be removed again.
+    bool ignoresEverythingIn(std::string_view directory) const;
 
     // Whether a path lies in one of the built-in temporary locations of that home folder
     // and environment (the path and its resolved form; false for a relative path).
@@ -53,6 +59,8 @@ public:
 
 private:
     const std::string* rootOf(std::string_view path) const;
+    // The fixed rules of `decision`: class paths, names below the root, temporary locations.
+    bool ignoredByFixedRules(const std::string& path, bool isDirectory) const;
 
     IgnoreClasses classes_;
     std::vector<std::string> roots_;

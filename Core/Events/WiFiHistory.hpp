@@ -14,9 +14,9 @@ namespace morrowlake {
 // Wi-Fi rows read back as observed intervals, and those intervals joined into runs
 // of one network. The times are observations, not join or leave times.
 struct WiFiHistory {
+    // One literal, so the sentence can be found as the user reads it.
     static constexpr const char* observationCaveat =
-        "Checked every 30 seconds while capture is running. These are observation times, not exact join or leave "
-        "times.";
+        "Checked every 30 seconds while capture is running. These are observation times, not exact join or leave times.";
 
     struct Interval {
         int64_t id = 0;

@@ -39,8 +39,15 @@ const std::vector<std::string>& Defaults::ignoredDirectoryNames() {
 }
 
 const std::vector<std::string>& Defaults::ignoredFileNames() {
-    // Folder metadata the desktops and file managers drop, and vim's write probe.
-    static const std::vector<std::string> list{".DS_Store", "Thumbs.db", "desktop.ini", ".directory", "4913"};
+    // Folder metadata the desktops and file managers drop, then what editors leave beside a
+    // file while saving it: vim's write probe, swap files and backups (emacs's too), emacs's
+    // auto-save and lock files, GIO's replace-by-rename temporary (gedit and other GTK
+    // programs) and the "name.tmp.<pid>.<n>" of atomic-save writers.
+    static const std::vector<std::string> list{
+        ".DS_Store", "Thumbs.db", "desktop.ini", ".directory",
+        "4913",      ".*.sw[a-p]", "*~",         "#*#",        ".#*",
+        ".goutputstream-??????",   "*.tmp.+([0-9]).+([0-9])",
+    };
     return list;
 }
 

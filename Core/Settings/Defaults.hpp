@@ -41,8 +41,8 @@ struct Defaults {
     static const std::vector<std::string>& ignoredTitleKeywords();
 
     // The built-in ignore classes new settings start with. The diagnostic counts and
-    // the "is default" test compare against these exact texts, so change them only
-    // together with a bump of the settings' ignoreClassesVersion.
+    // the "is default" test compare against these exact texts; settings saved earlier
+    // keep the lists they were saved with until the user resets them.
     static const std::vector<std::string>& ignoredPaths();
     static const std::vector<std::string>& ignoredDirectoryNames();
     static const std::vector<std::string>& ignoredFileNames();

@@ -279,7 +279,7 @@ void InotifyWatcher::addTree(const std::string& directory, bool report) {
     while (!pending.empty()) {
         std::string folder = std::move(pending.back());
         pending.pop_back();
-        if (isExcluded(folder)) continue;
+        if (isExcluded(folder) || needsNoWatch(folder)) continue;
         int wd = addWatch(folder);
         if (wd < 0) {
             if (-wd == ENOSPC || -wd == ENOMEM) {
@@ -372,6 +372,13 @@ bool InotifyWatcher::isExcluded(const std::string& path) const {
     for (const std::string& excluded : options_.excluded)
         if (!excluded.empty() && isAtOrBelow(path, excluded)) return true;
     return false;
+}
+
+bool InotifyWatcher::needsNoWatch(const std::string& directory) const {
+    if (!options_.unwatched) return false;
+    for (const Root& root : roots_)
+        if (root.path == directory) return false;  // a root is always watched
+    return options_.unwatched(directory);
 }
 
 std::vector<std::size_t> InotifyWatcher::rootsOwning(const std::string& path) const {

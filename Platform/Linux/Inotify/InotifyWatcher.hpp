@@ -28,6 +28,8 @@ namespace morrowlake::platform::inotify {
 //   moved away and then comes back is watched again (reported created | mustScanSubDirs, with
 //   its entries as created).
 // - Nothing at or below an excluded path is watched or reported.
+// - A folder below a root for which `unwatched` holds gets no watch, nor does anything below
+//   it: its own appearance and removal are still seen from its parent.
 // - Running out of watches (ENOSPC/ENOMEM) gives one dropped-events change for that root and
 //   one call of the limit handler per root; the rest keeps working.
 class InotifyWatcher {
@@ -38,6 +40,7 @@ public:
         double latency = 2.0;               // seconds
         // At most this many watches (0: only the system's limit); more behaves as ENOSPC.
         std::size_t maxWatches = 0;
+        std::function<bool(const std::string& directory)> unwatched = {};  // may be empty
     };
     // Both run on the watcher's thread (the limit handler also inside `start`).
     using BatchHandler = std::function<void(std::vector<InotifyChange>)>;
@@ -93,6 +96,7 @@ private:
     void limitReached(std::size_t index);
     void limitReached(const std::string& directory);
     bool isExcluded(const std::string& path) const;
+    bool needsNoWatch(const std::string& directory) const;
     std::vector<std::size_t> rootsOwning(const std::string& path) const;
     void add(const std::string& path, uint32_t kinds, bool isDirectory);
 

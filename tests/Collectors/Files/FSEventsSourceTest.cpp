@@ -208,5 +208,23 @@ TEST_F(FSEventsSourceTest, OverLimitRootsAreReported) {
     EXPECT_EQ(source.watchCount(), 2u);  // the root and its parent
 }
 
+TEST_F(FSEventsSourceTest, UnwatchedFoldersAreSkippedUntilTheNextStartLetsThemIn) {
+    fs::create_directories(base + "/root/src");
+    for (int index = 0; index < 50; ++index) fs::create_directories(base + "/root/node_modules/p" + std::to_string(index));
+    FSEventsSource source(0.2, "com.morrowlake.fsevents");
+    source.setUnwatchedDirectories([](const std::string& directory) { return directory.ends_with("/node_modules"); });
+    auto stream = source.start({base + "/root"});
+    EXPECT_EQ(source.watchCount(), 3u);  // root, src and the parent
+
+    // The rules change: the next start walks the tree again.
+    source.setUnwatchedDirectories({});
+    stream = source.start({base + "/root"});
+    EXPECT_EQ(source.watchCount(), 54u);
+    writeFile(base + "/root/node_modules/p7/index.js", "x");
+    auto read = readUntil(stream, [&](const auto& changes) { return hasPath(changes, base + "/root/node_modules/p7/index.js"); });
+    EXPECT_TRUE(hasPath(read, base + "/root/node_modules/p7/index.js"));
+    source.stop();
+}
+
 }  // namespace
 }  // namespace morrowlake

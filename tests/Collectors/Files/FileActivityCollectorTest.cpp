@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -392,6 +393,88 @@ TEST_F(FileActivityCollectorTest, RealFolderChangesLandInTheEncryptedDatabase) {
     ASSERT_TRUE(row(rows, "notes"));
     EXPECT_TRUE(row(rows, "notes")->isDir);
     test.run(collector->stop());
+}
+
+// A checkout's dependency tree, history and build output cost no watches; a collector made
+// for changed ignore rules walks the tree again.
+TEST_F(FileActivityCollectorTest, IgnoredFoldersAreNotWatched) {
+    fs::create_directories(root + "/src");
+    for (int index = 0; index < 200; ++index) fs::create_directories(root + "/node_modules/p" + std::to_string(index) + "/lib");
+    fs::create_directories(root + "/.git/objects/aa");
+    fs::create_directories(root + "/build/out");
+    auto watcher = std::make_shared<FSEventsSource>(0.2, "com.morrowlake.fsevents", std::vector<std::string>{},
+                                                    SystemClock::shared());
+    Settings settings;
+    settings.roots = {root};
+    const auto collectorFor = [&](const Settings& chosen) {
+        return std::make_shared<FileActivityCollector>(test.context(), watcher, store, state, chosen, nullptr, nullptr,
+                                                       SystemClock::shared(), Calendar::inTimeZone("UTC"), 60,
+                                                       CapturePolicy::unchecked());
+    };
+    auto collector = collectorFor(settings);
+    test.run(collector->start());
+    EXPECT_EQ(watcher->watchCount(), 3u);  // root, src and the root's parent
+    test.run(collector->stop());
+
+    settings.ignoredDirectoryNames = {".git", "node_modules"};
+    collector = collectorFor(settings);
+    test.run(collector->start());
+    EXPECT_EQ(watcher->watchCount(), 5u);  // build and build/out as well
+    test.run(collector->stop());
+}
+
+// Saves as the Linux editors make them, on real files through the real inotify source: only
+// the saved files are recorded, none of the probes, swap files, backups and temporaries.
+TEST_F(FileActivityCollectorTest, EditorSavesRecordOnlyTheSavedFiles) {
+    const auto write = [](const std::string& path, const std::string& text) { std::ofstream(path) << text; };
+    write(root + "/notes.txt", "v1");
+    write(root + "/report.md", "v1");
+    write(root + "/config.json", "{}");
+    auto watcher = std::make_shared<FSEventsSource>(0.2, "com.morrowlake.fsevents", std::vector<std::string>{},
+                                                    SystemClock::shared());
+    Settings settings;
+    settings.roots = {root};
+    auto collector = std::make_shared<FileActivityCollector>(test.context(), watcher, store, state, settings, nullptr,
+                                                             nullptr, SystemClock::shared(), Calendar::inTimeZone("UTC"),
+                                                             60, CapturePolicy::unchecked());
+    test.run(collector->start());
+
+    // vim: swap file while editing, the write probe, the original kept as a backup during the write.
+    write(root + "/.notes.txt.swp", "swap");
+    write(root + "/4913", "");
+    fs::remove(root + "/4913");
+    fs::rename(root + "/notes.txt", root + "/notes.txt~");
+    write(root + "/notes.txt", "v2");
+    fs::remove(root + "/notes.txt~");
+    fs::remove(root + "/.notes.txt.swp");
+    // gedit (GIO): a hidden temporary renamed over the file.
+    write(root + "/.goutputstream-K3QZ1B", "v2");
+    fs::rename(root + "/.goutputstream-K3QZ1B", root + "/report.md");
+    // An atomic-save writer: "name.tmp.<pid>.<n>" renamed over the file.
+    const std::string temporary = root + "/config.json.tmp." + std::to_string(::getpid()) + ".0";
+    write(temporary, "{\"a\":1}");
+    fs::rename(temporary, root + "/config.json");
+    // emacs: lock link, auto-save file, backup left behind.
+    fs::create_symlink("user@host.1234:1", root + "/.#draft.org");
+    write(root + "/#draft.org#", "auto");
+    write(root + "/draft.org", "text");
+    write(root + "/draft.org~", "old");
+    fs::remove(root + "/#draft.org#");
+    fs::remove(root + "/.#draft.org");
+    // Written last: once it is stored, every change before it has been delivered.
+    write(root + "/done.txt", "");
+
+    std::set<std::string> paths;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < giveUp && !paths.contains("done.txt")) {
+        test.io().restart();
+        test.io().run_for(std::chrono::milliseconds(100));
+        test.run(collector->flush());
+        paths.clear();
+        for (const auto& r : store->changes(0, unixSeconds(SystemClock::shared()->now()) + 3600)) paths.insert(r.path);
+    }
+    test.run(collector->stop());
+    EXPECT_EQ(paths, (std::set<std::string>{"notes.txt", "report.md", "config.json", "draft.org", "done.txt"}));
 }
 
 }  // namespace

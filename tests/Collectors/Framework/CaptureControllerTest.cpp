@@ -1,11 +1,14 @@
 #include "Collectors/Framework/CaptureController.hpp"
 
 #include "Collectors/Framework/CollectorsStateKeys.hpp"
+#include "Core/Database/Connection.hpp"
 #include "Core/Database/Database.hpp"
+#include "Core/Events/CaptureExclusions.hpp"
 #include "Support/AsyncTest.hpp"
 #include "Support/RecordingLogSink.hpp"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace morrowlake {
 namespace {
@@ -27,13 +30,24 @@ private:
     CollectorKind kind_;
 };
 
-class ExclusionJournal final : public CaptureExclusionRecorder {
+// Counts the writer's commits while it lives.
+class CommitCounter {
 public:
-    void open(int64_t now, std::optional<int64_t> until) override {
-        calls.push_back("open " + std::to_string(now) + (until ? " until " + std::to_string(*until) : ""));
+    explicit CommitCounter(std::shared_ptr<Database> database) : database_(std::move(database)) {
+        database_->write([this](Connection& db) { sqlite3_commit_hook(db.handle(), &CommitCounter::onCommit, this); });
+        commits = 0;
     }
-    void close(int64_t now) override { calls.push_back("close " + std::to_string(now)); }
-    std::vector<std::string> calls;
+    ~CommitCounter() {
+        database_->write([](Connection& db) { sqlite3_commit_hook(db.handle(), nullptr, nullptr); });
+    }
+    int commits = 0;
+
+private:
+    static int onCommit(void* self) {
+        ++static_cast<CommitCounter*>(self)->commits;
+        return 0;
+    }
+    std::shared_ptr<Database> database_;
 };
 
 class CaptureControllerTest : public ::testing::Test {
@@ -42,7 +56,14 @@ protected:
         return *calendar.date(year, month, day, hour, minute, second);
     }
     std::shared_ptr<CaptureController> make(bool enabled = true) {
-        return std::make_shared<CaptureController>(test.context(), state, clock, calendar, enabled, exclusions);
+        return std::make_shared<CaptureController>(test.context(), state, clock, calendar, enabled);
+    }
+    // The stored all-tools windows as "start..end" ("start.." while open), as a reader sees them.
+    std::vector<std::string> windows() {
+        std::vector<std::string> result;
+        for (const auto& window : state->captureExclusions("claude").windows)
+            result.push_back(std::to_string(window.start) + ".." + (window.end ? std::to_string(*window.end) : ""));
+        return result;
     }
     std::optional<std::string> storedDeadline() { return state->string(CollectorsStateKeys::capturePausedUntil); }
     // Moves the wall clock and the continuous clock on together.
@@ -56,7 +77,6 @@ protected:
     std::shared_ptr<FixedClock> clock = std::make_shared<FixedClock>(Instant{});
     std::shared_ptr<Database> database = Database::openInMemory();
     std::shared_ptr<CollectorStateStore> state = std::make_shared<CollectorStateStore>(database);
-    std::shared_ptr<ExclusionJournal> exclusions = std::make_shared<ExclusionJournal>();
     std::shared_ptr<PauseRecorder> session = std::make_shared<PauseRecorder>(CollectorKind::session);
     std::shared_ptr<PauseRecorder> window = std::make_shared<PauseRecorder>(CollectorKind::window);
 };
@@ -94,8 +114,14 @@ TEST_F(CaptureControllerTest, ATimedPauseAcrossMidnightEndsAtTheDeadline) {
     EXPECT_EQ(storedDeadline(), std::to_string(unixSeconds(deadline)));
     EXPECT_EQ(session->told, std::vector<bool>{true});
     EXPECT_EQ(window->told, std::vector<bool>{true});
-    const auto now = std::to_string(unixSeconds(clock->now()));
-    EXPECT_EQ(exclusions->calls, std::vector<std::string>{"open " + now + " until " + std::to_string(unixSeconds(deadline))});
+    // The controller built with just the state store records the window every reader drops.
+    const int64_t now = unixSeconds(clock->now());
+    const std::string window = std::to_string(now) + ".." + std::to_string(unixSeconds(deadline));
+    EXPECT_EQ(windows(), std::vector<std::string>{window});
+    for (const char* tool : {"claude", "codex"}) {
+        EXPECT_TRUE(state->captureExclusions(tool).contains(now)) << tool;
+        EXPECT_FALSE(state->captureExclusions(tool).contains(unixSeconds(deadline))) << tool;
+    }
     EXPECT_EQ(test.timers().pendingSleeps(), std::vector<double>{1800});
 
     elapse(1799);
@@ -105,7 +131,7 @@ TEST_F(CaptureControllerTest, ATimedPauseAcrossMidnightEndsAtTheDeadline) {
     EXPECT_EQ(test.run(controller->pausedUntil()), std::nullopt);
     EXPECT_EQ(storedDeadline(), std::nullopt);
     EXPECT_EQ(session->told, (std::vector<bool>{true, false}));
-    EXPECT_EQ(exclusions->calls.back(), "close " + std::to_string(unixSeconds(deadline)));
+    EXPECT_EQ(windows(), std::vector<std::string>{window});
     EXPECT_EQ(logs.sink->messages(), (std::vector<std::string>{"Capture paused untilTomorrow", "Capture resumed"}));
 }
 
@@ -119,7 +145,7 @@ TEST_F(CaptureControllerTest, RestoreWithAFutureDeadlinePausesAgain) {
     test.run(controller->restore());
     EXPECT_TRUE(test.run(controller->isPaused()));
     EXPECT_EQ(window->told, std::vector<bool>{true});
-    EXPECT_TRUE(exclusions->calls.empty());
+    EXPECT_TRUE(windows().empty());
     EXPECT_EQ(logs.sink->messages(),
               std::vector<std::string>{"Capture is paused until 2024-03-05 11:00:00 +0000"});
     elapse(7200);
@@ -140,7 +166,7 @@ TEST_F(CaptureControllerTest, RestoreWithAPastDeadlineRemovesTheKey) {
         EXPECT_EQ(storedDeadline(), std::nullopt);
     }
     EXPECT_TRUE(session->told.empty());
-    EXPECT_TRUE(exclusions->calls.empty());
+    EXPECT_TRUE(windows().empty());
     EXPECT_TRUE(logs.sink->messages().empty());
     EXPECT_TRUE(test.timers().pendingSleeps().empty());
 }
@@ -174,21 +200,25 @@ TEST_F(CaptureControllerTest, SwitchingCaptureDuringATimedPause) {
     EXPECT_TRUE(test.run(controller->isPaused()));
     elapse(600);
     const std::string on = std::to_string(unixSeconds(clock->now()));
-    test.run(controller->setEnabled(true));
+    EXPECT_EQ(windows(), (std::vector<std::string>{start + ".." + deadline, off + ".."}));
+    {
+        CommitCounter counter(database);
+        test.run(controller->setEnabled(true));
+        EXPECT_EQ(counter.commits, 1);  // closed and reopened in one transaction
+    }
     EXPECT_EQ(session->told, (std::vector<bool>{true, true, true}));  // the timed pause still holds
-    // Off opens a window without an end; on closes it but keeps the pause's own window to its end.
-    EXPECT_EQ(exclusions->calls, (std::vector<std::string>{"open " + start + " until " + deadline, "open " + off,
-                                                           "close " + on, "open " + on + " until " + deadline}));
+    // Off opened a window without an end; on closes it but keeps the pause's own window to its end.
+    EXPECT_EQ(windows(), (std::vector<std::string>{start + ".." + on, off + ".." + on, on + ".." + deadline}));
 
     // Off again, then the pause ends: collectors stay paused and the open window stays open.
     test.run(controller->setEnabled(false));
     elapse(2400);
     EXPECT_FALSE(test.run(controller->isPaused()));
     EXPECT_EQ(session->told.back(), true);
-    EXPECT_EQ(exclusions->calls.back(), "open " + on);
+    EXPECT_EQ(windows().back(), on + "..");
     test.run(controller->setEnabled(true));
     EXPECT_EQ(session->told.back(), false);
-    EXPECT_EQ(exclusions->calls.back(), "close " + std::to_string(unixSeconds(clock->now())));
+    EXPECT_EQ(windows().back(), on + ".." + std::to_string(unixSeconds(clock->now())));
 }
 
 TEST_F(CaptureControllerTest, RegisteringWhilePausedTellsEveryCollector) {
@@ -222,25 +252,39 @@ TEST_F(CaptureControllerTest, AReplacedPauseIsEndedOnlyByItsOwnTimer) {
 TEST_F(CaptureControllerTest, ResumeWithoutAPauseStillRunsEveryStep) {
     testing::ScopedLogRecording logs;
     state->set("123", CollectorsStateKeys::capturePausedUntil);
+    state->updateCaptureExclusions(CaptureExclusions::allToolsKey, 0,
+                                   [](CaptureExclusions& windows) { windows.open(-100); });
     auto controller = make();
     test.run(controller->registerCollector(session));
     test.run(controller->resume());
     EXPECT_EQ(storedDeadline(), std::nullopt);
-    EXPECT_EQ(exclusions->calls, std::vector<std::string>{"close 0"});
+    EXPECT_EQ(windows(), std::vector<std::string>{"-100..0"});
     EXPECT_EQ(session->told, std::vector<bool>{false});
     EXPECT_EQ(logs.sink->messages(), std::vector<std::string>{"Capture resumed"});
 }
 
 TEST_F(CaptureControllerTest, WithoutAStoreEverythingWorksInMemory) {
     auto controller =
-        std::make_shared<CaptureController>(test.context(), nullptr, clock, calendar, true, exclusions);
+        std::make_shared<CaptureController>(test.context(), nullptr, clock, calendar, true);
     test.run(controller->registerCollector(session));
     test.run(controller->pause(PauseDuration::oneHour));
     test.run(controller->restore());
     EXPECT_TRUE(test.run(controller->isPaused()));
-    EXPECT_TRUE(exclusions->calls.empty());
     elapse(3600);
     EXPECT_EQ(session->told, (std::vector<bool>{true, false}));
+}
+
+TEST_F(CaptureControllerTest, AFailedWindowUpdateIsLoggedAndThePauseHolds) {
+    testing::ScopedLogRecording logs;
+    database->write([](Connection& db) { db.execute("DROP TABLE collector_state"); });
+    auto controller = make();
+    test.run(controller->registerCollector(session));
+    test.run(controller->pause(PauseDuration::oneHour));
+    EXPECT_TRUE(test.run(controller->isPaused()));
+    EXPECT_EQ(session->told, std::vector<bool>{true});
+    EXPECT_EQ(logs.sink->messages(LogLevel::error),
+              std::vector<std::string>{"Could not record the pause window for the agent readers"});
+    EXPECT_EQ(logs.sink->messages(LogLevel::debug).size(), 1u);  // with the store's reason
 }
 
 }  // namespace

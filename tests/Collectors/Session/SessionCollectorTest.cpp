@@ -250,6 +250,53 @@ TEST_F(SessionCollectorTest, ASplitRetriedAfterAFailedStartWritesNoSecondEnd) {
                                                 "00:00:00 active_start midnight"}));
 }
 
+// The end of a split stays written while its start is missing; whenever the retry comes, it
+// never writes a second end with no start between.
+TEST_F(SessionCollectorTest, ASplitRetriedAfterTheNextMidnightWritesTheMissingStartFirst) {
+    testing::ScopedLogRecording logs;
+    clock->set(at(23, 0));
+    auto collector = make();
+    test.run(collector->start());
+    database->write([](Connection& db) {
+        db.execute("CREATE TRIGGER reject_start BEFORE INSERT ON events WHEN NEW.key = 'active_start' "
+                   "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    });
+    pollAt(at(0, 0, 5, 6));
+    pollAt(at(12, 0, 0, 6));
+    database->write([](Connection& db) { db.execute("DROP TRIGGER reject_start"); });
+    pollAt(at(0, 0, 5, 7));
+    EXPECT_EQ(rows(), (std::vector<std::string>{"23:00:00 active_start launch", "23:59:59 active_end midnight",
+                                                "00:00:00 active_start midnight", "23:59:59 active_end midnight",
+                                                "00:00:00 active_start midnight"}));
+    pollAt(at(0, 0, 10, 7));
+    EXPECT_EQ(rows().size(), 5u);
+}
+
+TEST_F(SessionCollectorTest, ASessionEndingWhileASplitStartIsMissingGetsItsStartFirst) {
+    testing::ScopedLogRecording logs;
+    clock->set(at(23, 0));
+    auto collector = make();
+    test.run(collector->start());
+    database->write([](Connection& db) {
+        db.execute("CREATE TRIGGER reject_start BEFORE INSERT ON events WHEN NEW.key = 'active_start' "
+                   "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    });
+    pollAt(at(0, 0, 5, 6));
+    database->write([](Connection& db) { db.execute("DROP TRIGGER reject_start"); });
+    clock->set(at(9, 0, 0, 6));
+    source->post(SessionSignal::screenLocked);
+    test.drain();
+    EXPECT_EQ(rows(), (std::vector<std::string>{"23:00:00 active_start launch", "23:59:59 active_end midnight",
+                                                "00:00:00 active_start midnight", "09:00:00 active_end screen_locked"}));
+    // A later session is split from its own start only.
+    clock->set(at(10, 0, 0, 6));
+    source->post(SessionSignal::screenUnlocked);
+    test.drain();
+    pollAt(at(0, 0, 5, 7));
+    EXPECT_EQ(rows().size(), 7u);
+    EXPECT_EQ(rows()[4], "10:00:00 active_start screen_unlocked");
+}
+
 TEST_F(SessionCollectorTest, AFailedWriteStillReachesObservers) {
     testing::ScopedLogRecording logs;
     auto collector = make();

@@ -24,7 +24,8 @@ namespace {
 class X11Client {
 public:
     explicit X11Client(const std::string& display) : c_(xcb_connect(display.c_str(), nullptr)) {
-        if (xcb_connection_has_error(c_)) throw std::runtime_error("no display");
+        if (int error = xcb_connection_has_error(c_))
+            throw std::runtime_error("no display " + display + " (xcb error " + std::to_string(error) + ")");
         root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
     }
     ~X11Client() { xcb_disconnect(c_); }
@@ -52,11 +53,16 @@ public:
         xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window, property, type, 32, 1, &value);
     }
 
+    void destroy(xcb_window_t window) { xcb_destroy_window(c_, window); }
+
     void setTitle(xcb_window_t window, const std::string& utf8) {
         setText(window, atom("_NET_WM_NAME"), atom("UTF8_STRING"), utf8);
     }
     void setLegacyTitle(xcb_window_t window, const std::string& latin1) {
         setText(window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, latin1);
+    }
+    void setCompoundTitle(xcb_window_t window, const std::string& bytes) {
+        setText(window, XCB_ATOM_WM_NAME, atom("COMPOUND_TEXT"), bytes);
     }
     void setClass(xcb_window_t window, const std::string& instance, const std::string& klass) {
         setText(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, instance + '\0' + klass + '\0');
@@ -164,6 +170,44 @@ TEST(AXWindowProviderTest, ReadsTheActiveWindowOfARealXServer) {
     server.stop();
     EXPECT_FALSE(test.run(provider->isPermitted()));
     EXPECT_EQ(test.run(provider->focusedWindow()), std::nullopt);
+}
+
+TEST(AXWindowProviderTest, AGoneWindowGivesNoSampleAndCompoundTextTitlesAreDecoded) {
+    if (!testing::XvfbServer::program()) GTEST_SKIP() << "Xvfb is not installed";
+    testing::XvfbServer server;
+    testing::AsyncTest test;
+    AXWindowProvider::Options options;
+    options.display = server.display();
+    options.replyTimeout = std::chrono::seconds(10);  // a loaded machine may be slow; nothing here is timed
+    options.desktopDataDirectories = std::vector<std::filesystem::path>{};
+    auto provider = std::make_shared<AXWindowProvider>(test.io().get_executor(), false, options);
+
+    X11Client client(server.display());
+    client.announceEWMH();
+    // An Xt or Motif client: WM_NAME only, in compound text with Latin-1 and UTF-8 segments.
+    xcb_window_t motif = client.createWindow();
+    client.setCompoundTitle(motif, "Gr\xF6\xDF" "e \x1B%G\xE6\x97\xA5\xE6\x9C\xAC\x1B%@ \x1B-Acaf\xE9");
+    client.setClass(motif, "nedit", "NEdit");
+    client.activate(motif);
+    client.sync();
+    auto sample = test.run(provider->focusedWindow());
+    ASSERT_TRUE(sample.has_value());
+    EXPECT_EQ(sample->title, "Größe 日本 café");
+
+    // The root still names a window that is gone: nothing is in front, no "unknown.0".
+    client.destroy(motif);
+    client.sync();
+    EXPECT_EQ(test.run(provider->focusedWindow()), std::nullopt);
+
+    // The whole road: no row for the gone window.
+    testing::EventStoreFixture events;
+    auto store = std::make_shared<EventStore>(events.database, events.clock, events.calendar);
+    auto collector =
+        std::make_shared<WindowCollector>(test.context(), provider, store, Settings{}, nullptr, events.clock);
+    test.run(collector->start());
+    test.advance(20);
+    test.run(collector->stop());
+    EXPECT_TRUE(events.rows().empty());
 }
 
 TEST(AXWindowProviderTest, StringTrimsUnicodeWhiteSpaceAndGivesNothingForBlankText) {

@@ -86,6 +86,81 @@ TEST_F(PathFilterTest, FixtureTree) {
     }
 }
 
+TEST_F(PathFilterTest, FoldersIgnoredWholeByTheFixedRules) {
+    const std::string root = base + "/build/project";
+    fs::create_directories(root + "/scratch");
+    testing::writeFile(root + "/scratch/" + ThrowawayMarker::fileName, "");
+    IgnoreClasses classes{{root + "/generated"}, {".git", "node_modules", "build"}, {"4913"}};
+    PathFilter filter(classes, {root}, base + "/home", std::vector<std::string>{root + "/cache"},
+                      ThrowawayDirectories::live());
+    const struct {
+        std::string directory;
+        bool whole;
+    } cases[] = {
+        {root, false},  // a root inside a folder named "build"
+        {root + "/src", false},
+        {root + "/node_modules", true},
+        {root + "/a/node_modules/b", true},
+        {root + "/.git/", true},
+        {root + "/build", true},
+        {root + "/builds", false},
+        {root + "/generated", true},
+        {root + "/generated/x", true},
+        {root + "/cache/y", true},
+        {root + "/4913", false},     // a file rule does not hide a folder
+        {root + "/scratch", false},  // throwaway until its marker goes: still watched
+        {base + "/home/node_modules", true},  // below no root every component counts
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(filter.ignoresEverythingIn(c.directory), c.whole) << c.directory;
+        if (c.whole) {
+            EXPECT_TRUE(filter.decision(c.directory + "/any/file.txt", false).isIgnored()) << c.directory;
+        }
+    }
+}
+
+TEST_F(PathFilterTest, EditorLeftoversAreIgnoredByTheDefaultFileNames) {
+    const std::string root = base + "/project";
+    PathFilter filter(IgnoreClasses::builtIn(), {root}, base + "/home", std::vector<std::string>{}, nullptr);
+    const struct {
+        const char* name;
+        bool ignored;
+    } cases[] = {
+        {"4913", true},                      // vim's write probe
+        {".notes.txt.swp", true},            // vim's swap file and its successors
+        {".notes.txt.swo", true},
+        {".bashrc.swp", true},
+        {"notes.txt~", true},                // vim's and emacs's backup
+        {"#draft.org#", true},               // emacs's auto-save
+        {".#draft.org", true},               // emacs's lock
+        {".goutputstream-K3QZ1B", true},     // GIO's replace-by-rename temporary
+        {"config.json.tmp.48211.0", true},   // atomic-save temporaries
+        {"config.json.tmp.48211.17", true},
+        {"notes.txt", false},
+        {"notes.swp", false},                // no leading dot: not vim's
+        {".notes.txt.swz", false},
+        {"~notes.txt", false},
+        {"draft#", false},
+        {".goutputstream-K3QZ1BX", false},
+        {"plan.tmp.md", false},
+        {"plan.tmp.12a.0", false},
+        {"plan.tmp.1", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(filter.decision(root + "/src/" + c.name, false).isIgnored(), c.ignored) << c.name;
+        // File names never hide a folder.
+        EXPECT_FALSE(filter.decision(root + "/src/" + c.name, true).isIgnored()) << c.name;
+    }
+
+    // A user's entry is its literal name as well as a pattern.
+    PathFilter literal(IgnoreClasses{{}, {}, {"[draft]", "*.log"}}, {root}, base + "/home", std::vector<std::string>{},
+                       nullptr);
+    EXPECT_TRUE(literal.decision(root + "/[draft]", false).isIgnored());
+    EXPECT_TRUE(literal.decision(root + "/d", false).isIgnored());
+    EXPECT_TRUE(literal.decision(root + "/a/server.log", false).isIgnored());
+    EXPECT_FALSE(literal.decision(root + "/server.log.txt", false).isIgnored());
+}
+
 TEST_F(PathFilterTest, TemporaryLocationListAbsentOrEmpty) {
     PathFilter builtIn({}, {"/"}, base + "/home", std::nullopt, nullptr);
     EXPECT_TRUE(builtIn.decision("/tmp/session/x", false).isIgnored());

@@ -269,6 +269,46 @@ TEST_F(InotifyWatcherTest, NothingUnderAnExcludedFolderIsReported) {
     EXPECT_TRUE(recorder.waitForPath(base + "/root/database.txt"));
 }
 
+TEST_F(InotifyWatcherTest, UnwatchedFoldersTakeNoWatchAndAreFollowedThroughRenames) {
+    const std::string root = base + "/root";
+    fs::create_directories(root + "/src/lib");
+    for (int index = 0; index < 20; ++index) fs::create_directories(root + "/node_modules/p" + std::to_string(index) + "/lib");
+    fs::create_directories(root + "/.git/objects/aa");
+    fs::create_directories(root + "/build/out");
+    const auto unwatched = [](const std::string& directory) {
+        std::string name = directory.substr(directory.rfind('/') + 1);
+        return name == "node_modules" || name == ".git" || name == "build";
+    };
+    auto watcher = std::make_unique<InotifyWatcher>(
+        InotifyWatcher::Options{{root}, {}, 0.3, 0, unwatched},
+        [this](std::vector<InotifyChange> batch) { recorder.record(std::move(batch)); });
+    watcher->open();
+    watcher->run();
+    EXPECT_EQ(watcher->watchCount(), 4u);  // root, src, src/lib and the root's parent
+
+    writeFile(root + "/node_modules/p1/lib/index.js", "x");
+    writeFile(root + "/build/out/a.o", "x");
+    fs::create_directories(root + "/src/build/deep");  // made while running: no watch either
+    writeFile(root + "/src/build/deep/b.o", "x");
+    settle(root);
+    for (const auto& change : recorder.all()) {
+        EXPECT_EQ(change.path.find("/node_modules/"), std::string::npos) << change.path;
+        EXPECT_EQ(change.path.find("/build/"), std::string::npos) << change.path;
+    }
+    EXPECT_FALSE(recorder.changesOf(root + "/src/build").empty());  // seen from its parent
+    EXPECT_EQ(watcher->watchCount(), 4u);
+
+    // Renamed to a watched name the folder is walked; renamed to an unwatched one it is let go.
+    fs::rename(root + "/build", root + "/output");
+    settle(root);
+    writeFile(root + "/output/out/c.o", "x");
+    EXPECT_TRUE(recorder.waitForPath(root + "/output/out/c.o"));
+    EXPECT_EQ(watcher->watchCount(), 6u);
+    fs::rename(root + "/src", root + "/build");
+    settle(root);
+    EXPECT_EQ(watcher->watchCount(), 4u);
+}
+
 TEST_F(InotifyWatcherTest, OverflowReachesEveryRoot) {
     long queueLimit = 0;
     std::ifstream("/proc/sys/fs/inotify/max_queued_events") >> queueLimit;
