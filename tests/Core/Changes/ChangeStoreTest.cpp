@@ -9,6 +9,7 @@
 
 #include "Core/Calendar/LocalDay.hpp"
 #include "Core/Database/DatabaseError.hpp"
+#include "Support/DayKeyRanges.hpp"
 
 using namespace morrowlake;
 
@@ -246,6 +247,36 @@ TEST_F(ChangeStoreTest, RangeReadsByDayUseTheStoresCalendar) {
     EXPECT_EQ(store.deleteChanges(std::string_view("2024-99-99x")), 0);
     EXPECT_EQ(store.deleteChanges(day.end), 1);
     EXPECT_EQ(store.count(), 1);
+}
+
+TEST_F(ChangeStoreTest, RangeFormsGiveTheWholeFormsEntriesOfTheirDays) {
+    // Buckets over three weeks across the clock change, three empty days, directory rows and
+    // negative counts.
+    const int64_t first = LocalDay::range("2024-03-27", store.calendar())->start;
+    std::vector<ChangeRow> rows;
+    for (int64_t bucket = first + 8 * 3600; bucket < first + 21 * 86400; bucket += 900 * 7) {
+        const int64_t day = (bucket - first) / 86400;
+        if (day >= 6 && day <= 8) continue;
+        rows.push_back(change(bucket, "/r", "a/" + std::to_string(bucket % 5), bucket % 3 == 0, bucket % 4, 1, 0));
+        rows.push_back(change(bucket, "/s", "b", false, -2, 0, 1));
+    }
+    store.record(rows);
+    using morrowlake::testing::daysWithin;
+    const auto prints = store.fingerprintsByDay();
+    const auto keys = store.dayKeysWithChanges();
+    ASSERT_GE(keys.size(), 17u);
+    ASSERT_EQ(std::count(keys.begin(), keys.end(), "2024-04-03"), 0);
+    for (const auto& span : morrowlake::testing::berlinSpring2024Spans()) {
+        SCOPED_TRACE(std::string(span.from) + " to " + span.to);
+        EXPECT_EQ(store.fingerprintsByDay(span.from, span.to), daysWithin(prints, span.from, span.to));
+        EXPECT_EQ(store.dayKeysWithChanges(span.from, span.to), daysWithin(keys, span.from, span.to));
+    }
+    for (const char* bad : morrowlake::testing::badDayKeys()) {
+        SCOPED_TRACE(bad);
+        EXPECT_TRUE(store.fingerprintsByDay(bad, "2024-04-30").empty());
+        EXPECT_TRUE(store.dayKeysWithChanges("2024-03-01", bad).empty());
+    }
+    EXPECT_TRUE(store.fingerprintsByDay("2024-04-01", "2024-03-30").empty());
 }
 
 TEST_F(ChangeStoreTest, EmptyTableReadsGiveNothing) {
