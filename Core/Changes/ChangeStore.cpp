@@ -440,4 +440,16 @@ int64_t ChangeStore::deleteChangesUnderPaths(const std::vector<std::string>& pat
     return static_cast<int64_t>(matched.size());
 }
 
+std::optional<std::pair<int64_t, int64_t>> ChangeStore::bucketBounds() {
+    return database_->read([](Connection& db) -> std::optional<std::pair<int64_t, int64_t>> {
+        // Two subqueries: each takes one end of the bucket index; MIN and MAX in one select scan.
+        std::optional<Row> row =
+            db.row("SELECT (SELECT MIN(bucket_ts) FROM changes), (SELECT MAX(bucket_ts) FROM changes)");
+        if (!row) return std::nullopt;
+        std::optional<int64_t> first = row->optional<int64_t>(0), last = row->optional<int64_t>(1);
+        if (!first || !last) return std::nullopt;
+        return std::pair{*first, *last};
+    });
+}
+
 }  // namespace morrowlake

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "Core/Calendar/Calendar.hpp"
@@ -109,6 +110,9 @@ public:
 
     const Calendar& calendar() const { return calendar_; }
     const std::shared_ptr<Database>& database() const { return database_; }
+
+    // The earliest and the latest bucket_ts; none for an empty table.
+    std::optional<std::pair<int64_t, int64_t>> bucketBounds();
 
 private:
     static void upsert(Connection& db, int64_t bucketTs, std::string_view root, std::string_view path, bool isDir,

@@ -21,14 +21,6 @@ namespace {
 
 Instant instantAt(int64_t seconds) { return Instant(std::chrono::seconds(seconds)); }
 
-// The lenient key parse rolls "2024-02-30" over into March: only a key its own day
-// gives back names a day.
-std::optional<LocalDay::Range> strictRange(std::string_view dayKey, const Calendar& calendar) {
-    std::optional<LocalDay::Range> range = LocalDay::range(dayKey, calendar);
-    if (!range || LocalDay::dayKey(instantAt(range->start), calendar) != dayKey) return std::nullopt;
-    return range;
-}
-
 // Halves away from zero.
 int64_t roundedMinutes(double seconds) { return static_cast<int64_t>(std::llround(seconds / 60.0)); }
 
@@ -211,7 +203,7 @@ DayStats DayStatsBuilder::build(const std::vector<Event>& events, const std::vec
 DayStats DayStatsBuilder::build(std::string_view dayKey, const std::vector<Event>& events,
                                 const std::vector<ChangeRow>& changes, Instant now, int64_t pollSeconds,
                                 const Calendar& calendar, std::optional<int64_t> heartbeat) {
-    std::optional<LocalDay::Range> range = strictRange(dayKey, calendar);
+    std::optional<LocalDay::Range> range = LocalDay::strictRange(dayKey, calendar);
     if (!range) return DayStats::empty();
     return build(events, changes, spans(events, *range, unixSeconds(now), heartbeat), pollSeconds, calendar);
 }

@@ -4,7 +4,7 @@
 #include <limits>
 #include <set>
 
-#include "Core/Calendar/OpenSpan.hpp"
+#include "Core/Days/DayStatsBuilder.hpp"
 #include "Core/Events/CollectorStateKeys.hpp"
 #include "Core/Events/CollectorStateStore.hpp"
 #include "Core/Events/ContextInterval.hpp"
@@ -274,9 +274,9 @@ std::map<std::string, DayFingerprint> EventStore::fingerprintsByDay(EventKindFil
                                                                     std::optional<LocalDay::Range> span) {
     std::string sql =
         "SELECT ts, last_ts, samples,\n"
-        "       CASE WHEN kind = 'window'\n"
-        "             AND COALESCE(json_extract(payload, '$.hidden'), '') <> ''\n"
-        "            THEN 1 ELSE 0 END AS hidden\n"
+        "       CASE WHEN kind = 'window' AND json_valid(payload)\n"
+        "            THEN COALESCE(json_extract(payload, '$.hidden'), '') <> ''\n"
+        "            ELSE 0 END AS hidden\n"
         "FROM events\n"
         "WHERE " + EventKind::sql(filter);
     DatabaseArguments arguments;
@@ -359,60 +359,46 @@ std::optional<int64_t> EventStore::sessionHeartbeat() {
     return database_->read([](Connection& db) { return readHeartbeat(db); });
 }
 
-std::vector<EventStore::SessionRow> EventStore::sessionRows(Connection& db, int64_t from, int64_t to) {
-    std::vector<SessionRow> rows;
-    db.forEach("SELECT ts, \"key\" FROM events\nWHERE kind = 'session' AND ts >= ? AND ts < ?\nORDER BY ts ASC, id ASC",
+std::vector<Event> EventStore::sessionRows(Connection& db, int64_t from, int64_t to) {
+    std::vector<Event> rows;
+    db.forEach("SELECT id, ts, \"key\" FROM events\nWHERE kind = 'session' AND ts >= ? AND ts < ?\nORDER BY ts ASC, id ASC",
                {from, to}, [&](const Row& row) {
-                   rows.push_back(SessionRow{row.get<int64_t>(0), row.optional<std::string>(1).value_or("")});
+                   Event event;
+                   event.id = row.optional<int64_t>(0);
+                   event.ts = row.get<int64_t>(1);
+                   event.kind = EventKind::session;
+                   event.key = row.optional<std::string>(2);
+                   rows.push_back(std::move(event));
                });
     return rows;
 }
 
-std::optional<std::vector<EventStore::Span>> EventStore::activeSpans(std::string_view dayKey) {
+std::optional<std::vector<ActiveSpan>> EventStore::activeSpans(std::string_view dayKey) {
     std::optional<LocalDay::Range> range = LocalDay::strictRange(dayKey, calendar_);
     if (!range) return std::nullopt;
-    std::vector<SessionRow> rows;
+    std::vector<Event> rows;
     std::optional<int64_t> heartbeat;
     database_->read([&](Connection& db) {
         rows = sessionRows(db, range->start, range->end);
         heartbeat = readHeartbeat(db);
     });
-    const int64_t now = unixTime(std::nullopt);
-    const int64_t clampedNow = std::min(std::max(now, range->start), range->end);
-
-    std::vector<Span> spans;
-    bool isOpen = false;
-    int64_t open = 0;
-    for (const SessionRow& row : rows) {
-        std::optional<SessionMarker> marker = SessionMarker::fromRawValue(row.key);
-        if (!marker) continue;
-        if (*marker == SessionMarker::activeEnd) {
-            // Nothing open: a stretch from before midnight, or a second end in a row.
-            spans.push_back(Span{isOpen ? open : range->start, row.ts});
-            isOpen = false;
-        } else {
-            if (isOpen) spans.push_back(Span{open, OpenSpan::end(open, heartbeat, now, clampedNow, row.ts)});
-            isOpen = true;
-            open = row.ts;
-        }
-    }
-    if (isOpen) spans.push_back(Span{open, OpenSpan::end(open, heartbeat, now, clampedNow, std::nullopt)});
-    return spans;
+    // The spans every other figure of active time rests on.
+    return DayStatsBuilder::spans(rows, *range, unixTime(std::nullopt), heartbeat);
 }
 
 int64_t EventStore::activeMinutes(std::string_view dayKey) {
-    std::optional<std::vector<Span>> spans = activeSpans(dayKey);
+    std::optional<std::vector<ActiveSpan>> spans = activeSpans(dayKey);
     if (!spans) return 0;
     int64_t seconds = 0;
-    for (const Span& span : *spans) seconds += std::max<int64_t>(0, span.end - span.start);
+    for (const ActiveSpan& span : *spans) seconds += span.seconds();
     return seconds / 60;
 }
 
 std::map<int, int64_t> EventStore::activeSecondsByHour(std::string_view dayKey) {
     std::map<int, int64_t> hours;
-    std::optional<std::vector<Span>> spans = activeSpans(dayKey);
+    std::optional<std::vector<ActiveSpan>> spans = activeSpans(dayKey);
     if (!spans) return hours;
-    for (const Span& span : *spans) {
+    for (const ActiveSpan& span : *spans) {
         for (int64_t t = span.start; t < span.end;) {
             // Chunks end at whole multiples of 3600 s since 1970 (remainder with the sign of t).
             const int64_t chunkEnd = std::min(t - (t % 3600) + 3600, span.end);
@@ -470,6 +456,22 @@ int64_t EventStore::deleteEvents(std::string_view onDay) {
 int64_t EventStore::deleteEvents(Connection& db, int64_t from, int64_t to) {
     db.execute("DELETE FROM events WHERE ts >= ? AND ts < ?", {from, to});
     return db.changes();
+}
+
+std::optional<std::pair<int64_t, int64_t>> EventStore::tsBounds(EventKindFilter filter) {
+    return database_->read([&](Connection& db) -> std::optional<std::pair<int64_t, int64_t>> {
+        // MIN and MAX per kind each take the (kind, ts) index's end; one over several kinds
+        // would read every row of them.
+        std::optional<std::pair<int64_t, int64_t>> bounds;
+        for (EventKind kind : EventKind::kinds(filter)) {
+            std::optional<int64_t> first = db.value<int64_t>("SELECT MIN(ts) FROM events WHERE kind = ?", {kind.rawValue()});
+            if (!first) continue;
+            const int64_t last = db.value<int64_t>("SELECT MAX(ts) FROM events WHERE kind = ?", {kind.rawValue()}).value_or(*first);
+            bounds = bounds ? std::pair{std::min(bounds->first, *first), std::max(bounds->second, last)}
+                            : std::pair{*first, last};
+        }
+        return bounds;
+    });
 }
 
 }  // namespace morrowlake

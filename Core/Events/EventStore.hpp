@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "Core/Calendar/Calendar.hpp"
@@ -21,6 +22,7 @@
 
 namespace morrowlake {
 
+struct ActiveSpan;
 struct AgentImport;
 class ChangeStore;
 class IgnoreRules;
@@ -132,16 +134,11 @@ public:
     const Calendar& calendar() const { return calendar_; }
     const std::shared_ptr<Database>& database() const { return database_; }
 
-private:
-    struct SessionRow {
-        int64_t ts = 0;
-        std::string key;
-    };
-    struct Span {
-        int64_t start = 0;
-        int64_t end = 0;
-    };
+    // The earliest and the latest ts of the kinds; none without such rows. One index seek
+    // per kind and end.
+    std::optional<std::pair<int64_t, int64_t>> tsBounds(EventKindFilter filter);
 
+private:
     int64_t unixTime(std::optional<Instant> at) const;  // the clock's now when none
     std::vector<Event> eventsBetween(int64_t start, int64_t end);
     // `span`: none for the whole history. A span of keys that do not parse never gets here.
@@ -149,8 +146,8 @@ private:
     std::map<std::string, DayFingerprint> fingerprintsByDay(EventKindFilter filter,
                                                             std::optional<LocalDay::Range> span);
     std::vector<std::string> dayKeys(std::optional<EventKindFilter> filter, std::optional<LocalDay::Range> span);
-    static std::vector<SessionRow> sessionRows(Connection& db, int64_t from, int64_t to);
-    std::optional<std::vector<Span>> activeSpans(std::string_view dayKey);
+    static std::vector<Event> sessionRows(Connection& db, int64_t from, int64_t to);
+    std::optional<std::vector<ActiveSpan>> activeSpans(std::string_view dayKey);
 
     std::shared_ptr<Database> database_;
     std::shared_ptr<const Clock> clock_;

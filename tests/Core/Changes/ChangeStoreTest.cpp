@@ -367,3 +367,26 @@ TEST_F(ChangeStoreTest, AbsolutePathsNameDirectoryRowsAndOneFilePerFolder) {
     EXPECT_EQ(std::set<std::string>(found.begin(), found.end()),
               (std::set<std::string>{"/r", "/r/a", "/r/a/x", "/r/b/c/z", "/r/top"}));
 }
+
+namespace {
+
+std::string queryPlan(Database& database, const std::string& sql) {
+    return database.read([&](Connection& db) {
+        std::string plan;
+        db.forEach("EXPLAIN QUERY PLAN " + sql, {}, [&](const Row& row) { plan += row.get<std::string>(3) + "\n"; });
+        return plan;
+    });
+}
+
+TEST_F(ChangeStoreTest, BucketBoundsAreTheEndsOfTheIndex) {
+    EXPECT_FALSE(store.bucketBounds());
+    store.record("/r", "a", 9000, false, 1, 0, 0, ChangeFlags());
+    store.record("/r", "b", 1800, false, 1, 0, 0, ChangeFlags());
+    store.record("/s", "c", 4500, true, 0, 0, 1, ChangeFlags());
+    EXPECT_EQ(store.bucketBounds(), (std::pair<int64_t, int64_t>{1800, 9000}));
+    const std::string plan =
+        queryPlan(*database, "SELECT (SELECT MIN(bucket_ts) FROM changes), (SELECT MAX(bucket_ts) FROM changes)");
+    EXPECT_EQ(plan.find("SCAN changes"), std::string::npos) << plan;
+}
+
+}  // namespace

@@ -297,7 +297,7 @@ TEST_F(EventStoreTest, ActiveMinutesFollowTheSessionRows) {
         {"an end first counts from midnight", 2024, 5, 6, {{8, 0, "active_end"}}, {}, past, 480},
         {"an end first on a 23-hour day", 2024, 3, 31, {{8, 0, "active_end"}}, {}, past, 420},
         {"an end first on a 25-hour day", 2024, 10, 27, {{8, 0, "active_end"}}, {}, past, 540},
-        {"a second end counts from midnight", 2024, 5, 6, {{1, 0, "active_start"}, {2, 0, "active_end"}, {3, 0, "active_end"}}, {}, past, 240},
+        {"a second end continues from the first, not from midnight", 2024, 5, 6, {{1, 0, "active_start"}, {2, 0, "active_end"}, {3, 0, "active_end"}}, {}, past, 120},
         {"dangling start without heartbeat", 2024, 5, 6, {{23, 0, "active_start"}}, {}, past, 1},
         {"dangling start, heartbeat not later", 2024, 5, 6, {{23, 0, "active_start"}}, "22:59", past, 1},
         {"dangling start, later heartbeat runs to midnight", 2024, 5, 6, {{23, 0, "active_start"}}, "+1d", past, 60},
@@ -363,4 +363,22 @@ TEST_F(EventStoreTest, DanglingStartsAndTheHeartbeat) {
         if (c.text) sql("INSERT INTO collector_state (key, value) VALUES (?, ?)", {CollectorStateKeys::sessionHeartbeat, *c.text});
         EXPECT_EQ(store.sessionHeartbeat(), c.expected) << c.text.value_or("<none>");
     }
+}
+
+TEST_F(EventStoreTest, TsBoundsOfTheActivityKinds) {
+    EXPECT_FALSE(store.tsBounds(EventKindFilter::activity));
+    store.insert(Event{{}, 500, EventKind::wifi, "wifi", std::nullopt, "{}", 9000, 1});
+    EXPECT_FALSE(store.tsBounds(EventKindFilter::activity));
+    EXPECT_EQ(store.tsBounds(EventKindFilter::supported), (std::pair<int64_t, int64_t>{500, 500}));
+    store.insert(Event{{}, 2000, EventKind::prompt, "claude", std::nullopt, "{}", {}, 1});
+    store.insert(Event{{}, 1000, EventKind::window, "a", std::nullopt, "{}", 1500, 1});
+    store.insert(Event{{}, 3000, EventKind::session, "session", "active_end", "{}", {}, 1});
+    EXPECT_EQ(store.tsBounds(EventKindFilter::activity), (std::pair<int64_t, int64_t>{1000, 3000}));
+    const std::string plan = database->read([](Connection& db) {
+        std::string text;
+        db.forEach("EXPLAIN QUERY PLAN SELECT MAX(ts) FROM events WHERE kind = 'window'", {},
+                   [&](const Row& row) { text += row.get<std::string>(3) + "\n"; });
+        return text;
+    });
+    EXPECT_EQ(plan.find("SCAN events"), std::string::npos) << plan;
 }
