@@ -67,8 +67,12 @@ std::vector<std::string> DayJSON::texts(const nlohmann::json& value, const std::
 }
 
 std::string DayJSON::member(const std::string& path, const char* key) {
-    std::string quoted = "\"" + std::string(key) + "\"";
-    return path.empty() ? quoted : path + "." + quoted;
+    std::string text = path;
+    if (!text.empty()) text += '.';
+    text += '"';
+    text += key;
+    text += '"';
+    return text;
 }
 
 std::string DayJSON::element(const std::string& path, size_t index) {

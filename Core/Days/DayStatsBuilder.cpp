@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <set>
 #include <utility>
@@ -25,6 +26,23 @@ Instant instantAt(int64_t seconds) { return Instant(std::chrono::seconds(seconds
 int64_t roundedMinutes(double seconds) { return static_cast<int64_t>(std::llround(seconds / 60.0)); }
 
 using FolderKey = std::pair<std::string, std::string>;  // (watched root, folder below it)
+using FolderView = std::pair<std::string_view, std::string_view>;
+
+// Orders keys and views alike, so a change row's folder is looked up without a copy.
+struct FolderOrder {
+    using is_transparent = void;
+    static FolderView view(const FolderKey& key) { return {key.first, key.second}; }
+    static FolderView view(const FolderView& key) { return key; }
+    template <class A, class B>
+    bool operator()(const A& a, const B& b) const { return view(a) < view(b); }
+};
+
+// ChangeRow::directory() without the copy.
+std::string_view folderOf(const ChangeRow& row) {
+    if (row.isDir) return row.path;
+    const size_t slash = row.path.rfind('/');
+    return slash == std::string::npos ? std::string_view() : std::string_view(row.path).substr(0, slash);
+}
 
 struct AppTotal {
     std::string name;  // from the day's first window event of the application
@@ -47,27 +65,28 @@ std::vector<ActiveSpan> DayStatsBuilder::spans(const std::vector<Event>& events,
     });
 
     std::vector<ActiveSpan> emitted;
-    std::optional<int64_t> previousEnd;
+    int64_t previousEnd = std::numeric_limits<int64_t>::min();
     auto emit = [&](int64_t start, int64_t end) {
         // A second end after one start would otherwise count the first span twice.
-        if (previousEnd) start = std::max(start, *previousEnd);
-        emitted.push_back(ActiveSpan{start, end});
-        previousEnd = previousEnd ? std::max(*previousEnd, end) : end;
+        emitted.push_back(ActiveSpan{std::max(start, previousEnd), end});
+        previousEnd = std::max(previousEnd, end);
     };
 
-    std::optional<int64_t> open;
+    bool isOpen = false;
+    int64_t open = 0;
     for (const Event* event : sessions) {
-        std::optional<SessionMarker> marker = SessionMarker::fromRawValue(event->key.value_or(""));
+        std::optional<SessionMarker> marker = SessionMarker::fromRawValue(event->key ? *event->key : std::string_view());
         if (!marker) continue;
         if (*marker == SessionMarker::activeStart) {
-            if (open) emit(*open, OpenSpan::end(*open, heartbeat, now, clampedNow, event->ts));
+            if (isOpen) emit(open, OpenSpan::end(open, heartbeat, now, clampedNow, event->ts));
+            isOpen = true;
             open = event->ts;
         } else {
-            emit(open ? *open : dayRange.start, event->ts);
-            open.reset();
+            emit(isOpen ? open : dayRange.start, event->ts);
+            isOpen = false;
         }
     }
-    if (open) emit(*open, OpenSpan::end(*open, heartbeat, now, clampedNow, std::nullopt));
+    if (isOpen) emit(open, OpenSpan::end(open, heartbeat, now, clampedNow, std::nullopt));
 
     std::vector<ActiveSpan> result;
     for (const ActiveSpan& span : emitted) {
@@ -114,9 +133,10 @@ DayStats DayStatsBuilder::build(const std::vector<Event>& events, const std::vec
     // Ordered maps: equal entries always come out in one order.
     std::map<std::string, AppTotal> apps;
     std::map<std::string, int64_t> prompts;
-    std::map<FolderKey, int64_t> folders;
+    std::map<FolderKey, int64_t, FolderOrder> folders;
     std::set<FolderKey> noisy;
     int64_t hiddenSeconds = 0, windowEvents = 0, windowSamples = 0, fileChanges = 0;
+    const std::string rootItself = DirectoryLabel::rootItself;
 
     for (const Event& event : events) {
         switch (event.kind.value) {
@@ -141,7 +161,7 @@ DayStats DayStatsBuilder::build(const std::vector<Event>& events, const std::vec
             const int64_t n = event.samples.value_or(0);
             fileChanges += n;
             std::optional<FilePayload> payload = event.decodePayload<FilePayload>();
-            FolderKey key{payload ? payload->root : std::string(), event.key.value_or(DirectoryLabel::rootItself)};
+            FolderKey key{payload ? payload->root : std::string(), event.key ? *event.key : rootItself};
             if (payload && payload->noisy) noisy.insert(key);
             folders[std::move(key)] += n;
             break;
@@ -152,15 +172,16 @@ DayStats DayStatsBuilder::build(const std::vector<Event>& events, const std::vec
     }
 
     // Rows come ordered by bucket, root and path, so a folder's rows mostly follow one another.
-    std::map<FolderKey, int64_t>::iterator last = folders.end();
+    auto last = folders.end();
     for (const ChangeRow& row : changes) {
         const int64_t n = row.here + row.away;
         if (n < 1) continue;
         fileChanges += n;
-        std::string folder = row.directory();
-        if (folder.empty()) folder = DirectoryLabel::rootItself;
-        if (last == folders.end() || last->first.first != row.root || last->first.second != folder) {
-            last = folders.try_emplace(FolderKey{row.root, std::move(folder)}, 0).first;
+        std::string_view folder = folderOf(row);
+        if (folder.empty()) folder = rootItself;
+        if (last == folders.end() || last->first.second != folder || last->first.first != row.root) {
+            last = folders.find(FolderView{row.root, folder});
+            if (last == folders.end()) last = folders.emplace(FolderKey{row.root, std::string(folder)}, 0).first;
         }
         last->second += n;
     }
