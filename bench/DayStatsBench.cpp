@@ -174,8 +174,14 @@ void fill(Database& database, ChangeStore& changeStore, int days) {
     }
 }
 
+// Closed by main before exit: the engine's own exit handlers must run after the databases close.
+std::map<int, std::unique_ptr<Filled>>& fixtures() {
+    static std::map<int, std::unique_ptr<Filled>> opened;
+    return opened;
+}
+
 Filled& filled(int days) {
-    static std::map<int, std::unique_ptr<Filled>> cache;
+    std::map<int, std::unique_ptr<Filled>>& cache = fixtures();
     auto found = cache.find(days);
     if (found != cache.end()) return *found->second;
 
@@ -232,4 +238,11 @@ BENCHMARK(BM_OneDayRewrite)->Arg(45)->Unit(benchmark::kMillisecond)->UseRealTime
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    fixtures().clear();
+    benchmark::Shutdown();
+    return 0;
+}

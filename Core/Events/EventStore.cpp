@@ -272,9 +272,14 @@ std::map<std::string, DayFingerprint> EventStore::fingerprintsByDay(EventKindFil
 
 std::map<std::string, DayFingerprint> EventStore::fingerprintsByDay(EventKindFilter filter,
                                                                     std::optional<LocalDay::Range> span) {
+    // The hidden test of DayFingerprint::isHiddenWindow: only a payload that spells "hidden"
+    // or escapes a character can hold the key, and json_valid keeps a malformed one from
+    // failing the whole read.
     std::string sql =
         "SELECT ts, last_ts, samples,\n"
-        "       CASE WHEN kind = 'window' AND json_valid(payload)\n"
+        "       CASE WHEN kind = 'window'\n"
+        "             AND (instr(payload, 'hidden') > 0 OR instr(payload, '\\u') > 0)\n"
+        "             AND json_valid(payload)\n"
         "            THEN COALESCE(json_extract(payload, '$.hidden'), '') <> ''\n"
         "            ELSE 0 END AS hidden\n"
         "FROM events\n"

@@ -163,7 +163,8 @@ protected:
         const char* payloads[] = {R"({"app":"A","title":"","hidden":"keyword"})", R"({"app":"A","title":"","hidden":"bogus"})",
                                   R"({"app":"A","title":"x","hidden":""})",       R"({"app":"A","title":"x","hidden":null})",
                                   R"({"app":"A","title":"x","hidden":false})",    R"({"app":"A","title":"x")",
-                                  R"({"app":"A","title":"hidden"})"};
+                                  R"({"app":"A","title":"hidden"})",              R"({"app":"A","title":"x","\u0068idden":"app"})",
+                                  R"({"app":"A","title":"\u00e9"})"};
         int64_t t = d1 + 60;
         for (const char* payload : payloads) {
             insert(EventKind::window, t, t + 30, 3, payload);
@@ -219,8 +220,8 @@ TEST_F(DayFingerprintAgreementTest, MakeEqualsTheTableReadingsAndASecondBackfill
         EXPECT_EQ(DayFingerprint::make(dayEvents), eventPrints.count(key) ? eventPrints.at(key) : DayFingerprint{});
         EXPECT_EQ(DayFingerprint::make(dayEvents, changes->changes(key), agentWork.work(key)), everything.at(key));
     }
-    // The hidden rows of the first day: "keyword", "bogus" and false.
-    EXPECT_EQ(eventPrints.at("2024-10-26").hidden, 3);
+    // The hidden rows of the first day: "keyword", "bogus", false and the escaped key.
+    EXPECT_EQ(eventPrints.at("2024-10-26").hidden, 4);
 
     DayStatsJob job(events, changes, std::make_shared<DayStore>(database, clock), clock, calendar);
     EXPECT_EQ(job.backfill(), (std::vector<std::string>{"2024-10-26", "2024-10-27", "2024-10-28"}));
