@@ -114,7 +114,7 @@ void BM_FingerprintsByDay(benchmark::State& state) {
     const int64_t total = filled.store.count();
     int64_t rows = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(filled.store.fingerprintsByDay(EventKind::activitySQL()));
+        benchmark::DoNotOptimize(filled.store.fingerprintsByDay(EventKindFilter::activity));
         rows += total;
     }
     state.counters["rows_per_second"] = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsRate);

@@ -34,11 +34,28 @@ constexpr const char* recordSQL =
 constexpr const char* staleSQL = "SELECT * FROM agent_work WHERE end_ts IS NULL AND COALESCE(last_ts, start_ts) < ?";
 constexpr const char* openSessionsSQL = "SELECT session_id FROM agent_work WHERE tool = ? AND end_ts IS NULL";
 constexpr const char* openWorkSQL = "SELECT * FROM agent_work WHERE end_ts IS NULL ORDER BY start_ts ASC";
-constexpr const char* spanSQL =
+// The rows of "WHERE start_ts < ?1 AND COALESCE(end_ts, ?1) >= ?2". A closed row that ends at
+// or after ?2 starts no earlier than ?2 minus the longest closed interval stored, a bound the
+// length index gives at once; the open rows (few) come from the open-row index.
+const std::string longestClosedSQL =
+    "COALESCE((SELECT MAX(end_ts - start_ts) FROM agent_work WHERE end_ts IS NOT NULL), 0)";
+const std::string spanSQL =
     "SELECT * FROM agent_work\n"
-    "WHERE start_ts < ? AND COALESCE(end_ts, ?) >= ?\n"
+    "WHERE end_ts IS NOT NULL AND start_ts < ?1 AND start_ts >= ?2 - " + longestClosedSQL + "\n"
+    "  AND end_ts >= ?2\n"
+    "UNION ALL\n"
+    "SELECT * FROM agent_work\n"
+    "WHERE end_ts IS NULL AND start_ts < ?1 AND ?1 >= ?2\n"
     "ORDER BY start_ts ASC, id ASC";
 constexpr const char* fingerprintSQL = "SELECT start_ts, end_ts, last_ts, prompts FROM agent_work";
+// The rows whose days, from the start to the later of start and end, reach [?2, ?1).
+const std::string fingerprintSpanSQL =
+    "SELECT start_ts, end_ts, last_ts, prompts FROM agent_work\n"
+    "WHERE end_ts IS NOT NULL AND start_ts < ?1 AND start_ts >= ?2 - " + longestClosedSQL + "\n"
+    "  AND MAX(start_ts, end_ts) >= ?2\n"
+    "UNION ALL\n"
+    "SELECT start_ts, end_ts, last_ts, prompts FROM agent_work\n"
+    "WHERE end_ts IS NULL AND start_ts < ?1";
 
 constexpr const char* keepTailSQL =
     "INSERT INTO agent_work (tool, workdir, session_id, start_ts, end_ts, last_ts, prompts)\n"
@@ -211,20 +228,19 @@ std::vector<AgentWork> AgentWorkStore::openWork() {
 }
 
 std::vector<AgentWork> AgentWorkStore::work(int64_t from, int64_t to) {
-    return database_->read([&](Connection& db) { return decodeAll(db.rows(spanSQL, {to, to, from})); });
+    return database_->read([&](Connection& db) { return decodeAll(db.rows(spanSQL, {to, from})); });
 }
 
 std::vector<AgentWork> AgentWorkStore::work(std::string_view dayKey) {
-    std::optional<LocalDay::Range> range = LocalDay::range(dayKey, calendar_);
+    std::optional<LocalDay::Range> range = LocalDay::strictRange(dayKey, calendar_);
     if (!range) return {};
     return work(range->start, range->end);
 }
 
 std::vector<AgentWork> AgentWorkStore::work(std::string_view fromDay, std::string_view toDay) {
-    std::optional<LocalDay::Range> first = LocalDay::range(fromDay, calendar_);
-    std::optional<LocalDay::Range> last = LocalDay::range(toDay, calendar_);
-    if (!first || !last || first->start >= last->end) return {};
-    return work(first->start, last->end);
+    std::optional<LocalDay::Range> span = LocalDay::strictRange(fromDay, toDay, calendar_);
+    if (!span) return {};
+    return work(span->start, span->end);
 }
 
 int64_t AgentWorkStore::count() {
@@ -245,11 +261,28 @@ std::vector<std::string> AgentWorkStore::workdirs() {
     });
 }
 
-std::map<std::string, DayFingerprint> AgentWorkStore::fingerprintsByDay() {
+std::map<std::string, DayFingerprint> AgentWorkStore::fingerprintsByDay() { return fingerprintsByDay(std::nullopt); }
+
+std::map<std::string, DayFingerprint> AgentWorkStore::fingerprintsByDay(std::string_view fromDayKey,
+                                                                        std::string_view toDayKey) {
+    std::optional<DaySpan> days = daySpan(fromDayKey, toDayKey);
+    if (!days) return {};
+    return fingerprintsByDay(days);
+}
+
+std::optional<AgentWorkStore::DaySpan> AgentWorkStore::daySpan(std::string_view fromDayKey,
+                                                               std::string_view toDayKey) const {
+    std::optional<LocalDay::Range> range = LocalDay::strictRange(fromDayKey, toDayKey, calendar_);
+    if (!range) return std::nullopt;
+    return DaySpan{*range, std::string(fromDayKey), std::string(toDayKey)};
+}
+
+std::map<std::string, DayFingerprint> AgentWorkStore::fingerprintsByDay(const std::optional<DaySpan>& span) {
     const Calendar calendar = calendar_;
     return database_->read([&](Connection& db) {
         std::map<std::string, DayFingerprint> days;
-        Cursor cursor = db.cursor(fingerprintSQL);
+        Cursor cursor = span ? db.cursor(fingerprintSpanSQL, {span->range.end, span->range.start})
+                             : db.cursor(fingerprintSQL);
         while (std::optional<Row> row = cursor.next()) {
             const int64_t start = row->get<int64_t>(0);
             const std::optional<int64_t> end = row->optional<int64_t>(1);
@@ -258,7 +291,14 @@ std::map<std::string, DayFingerprint> AgentWorkStore::fingerprintsByDay() {
             const std::optional<int64_t> prompts = row->optional<int64_t>(3);
 
             std::string key = LocalDay::dayKey(instantFromUnixSeconds(static_cast<double>(start)), calendar);
-            const std::string last = LocalDay::dayKey(instantFromUnixSeconds(static_cast<double>(top)), calendar);
+            std::string last = LocalDay::dayKey(instantFromUnixSeconds(static_cast<double>(top)), calendar);
+            if (span) {
+                // The walk below passes through every day in between, so it may start and stop
+                // at the span's own days.
+                if (last < span->first || key > span->last) continue;
+                if (key < span->first) key = span->first;
+                if (last > span->last) last = span->last;
+            }
             while (true) {
                 DayFingerprint& day = days[key];
                 day.events += 1;
@@ -278,6 +318,12 @@ std::map<std::string, DayFingerprint> AgentWorkStore::fingerprintsByDay() {
 std::set<std::string> AgentWorkStore::dayKeysWithWork() {
     std::set<std::string> keys;
     for (const auto& [key, fingerprint] : fingerprintsByDay()) keys.insert(key);
+    return keys;
+}
+
+std::set<std::string> AgentWorkStore::dayKeysWithWork(std::string_view fromDayKey, std::string_view toDayKey) {
+    std::set<std::string> keys;
+    for (const auto& [key, fingerprint] : fingerprintsByDay(fromDayKey, toDayKey)) keys.insert(key);
     return keys;
 }
 
@@ -326,7 +372,7 @@ int64_t AgentWorkStore::deleteWork(const std::vector<std::string>& underWorkdirs
 }
 
 int64_t AgentWorkStore::deleteWorkOnDay(std::string_view dayKey) {
-    std::optional<LocalDay::Range> range = LocalDay::range(dayKey, calendar_);
+    std::optional<LocalDay::Range> range = LocalDay::strictRange(dayKey, calendar_);
     if (!range) return 0;
     return database_->write([&](Connection& db) { return deleteWork(db, range->start, range->end); });
 }

@@ -11,6 +11,7 @@
 
 #include "Core/Agents/AgentWork.hpp"
 #include "Core/Calendar/Calendar.hpp"
+#include "Core/Calendar/LocalDay.hpp"
 #include "Core/Database/Database.hpp"
 #include "Core/Days/DayFingerprint.hpp"
 #include "Core/Foundation/Clock.hpp"
@@ -59,6 +60,8 @@ public:
     void closeOpen(std::string_view tool, Instant at, double timeout);
 
     // Readers. Intervals touching a span include open ones, which count as reaching its end.
+    // A day key that is not a real date written as LocalDay writes it gives the empty result
+    // without a query (LocalDay::strictRange); so does deleteWorkOnDay.
     std::vector<AgentWork> openWork();
     std::vector<AgentWork> work(std::string_view dayKey);
     std::vector<AgentWork> work(int64_t from, int64_t to);
@@ -67,9 +70,12 @@ public:
     std::optional<int64_t> earliestStart();
     std::vector<std::string> workdirs();
     // One fingerprint per local day an interval touches (from its start to its end, or to its
-    // last activity while open); streamed row by row.
+    // last activity while open); streamed row by row. The range forms take the inclusive days
+    // fromDayKey to toDayKey and give exactly the whole form's entries of those days.
     std::map<std::string, DayFingerprint> fingerprintsByDay();
+    std::map<std::string, DayFingerprint> fingerprintsByDay(std::string_view fromDayKey, std::string_view toDayKey);
     std::set<std::string> dayKeysWithWork();
+    std::set<std::string> dayKeysWithWork(std::string_view fromDayKey, std::string_view toDayKey);
 
     // Deletes; each gives the number of rows removed or changed.
     int64_t deleteWork(Instant endedBefore);
@@ -102,6 +108,14 @@ public:
 
 private:
     static void closeLate(Connection& db, const OpenRow& row, int64_t ts, int64_t timeout);
+    // Whole history when `days` is none; else the rows touching them, counted on those days only.
+    struct DaySpan {
+        LocalDay::Range range;
+        std::string first;
+        std::string last;
+    };
+    std::map<std::string, DayFingerprint> fingerprintsByDay(const std::optional<DaySpan>& days);
+    std::optional<DaySpan> daySpan(std::string_view fromDayKey, std::string_view toDayKey) const;
 
     std::shared_ptr<Database> database_;
     Calendar calendar_;

@@ -72,6 +72,19 @@ std::optional<LocalDay::Range> LocalDay::range(std::string_view dayKey, const Ca
     return Range{wholeSeconds(*start), wholeSeconds(*next)};
 }
 
+std::optional<LocalDay::Range> LocalDay::strictRange(std::string_view dayKey, const Calendar& calendar) {
+    std::optional<Range> day = range(dayKey, calendar);
+    if (!day || LocalDay::dayKey(Instant(std::chrono::seconds(day->start)), calendar) != dayKey) return std::nullopt;
+    return day;
+}
+
+std::optional<LocalDay::Range> LocalDay::strictRange(std::string_view firstDayKey, std::string_view lastDayKey,
+                                                     const Calendar& calendar) {
+    std::optional<Range> first = strictRange(firstDayKey, calendar), last = strictRange(lastDayKey, calendar);
+    if (!first || !last || first->start >= last->end) return std::nullopt;
+    return Range{first->start, last->end};
+}
+
 std::optional<std::string> LocalDay::dayKey(int byAdding, std::string_view key, const Calendar& calendar) {
     std::optional<Instant> start = date(key, calendar);
     if (!start) return std::nullopt;

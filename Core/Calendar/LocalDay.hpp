@@ -27,6 +27,13 @@ struct LocalDay {
     static std::optional<Instant> date(std::string_view dayKey, const Calendar& calendar);
     static Range range(Instant instant, const Calendar& calendar);
     static std::optional<Range> range(std::string_view dayKey, const Calendar& calendar);
+    // The stores' parse: only a key that reproduces itself (a real date written as dayKey
+    // writes it) has a range; "2024-02-30" and "2024-2-3" have none.
+    static std::optional<Range> strictRange(std::string_view dayKey, const Calendar& calendar);
+    // [start of the first day, end of the last day); none when either key has no strict range
+    // or the span is empty.
+    static std::optional<Range> strictRange(std::string_view firstDayKey, std::string_view lastDayKey,
+                                            const Calendar& calendar);
     static std::optional<std::string> dayKey(int byAdding, std::string_view dayKey, const Calendar& calendar);
     // Signed count of calendar days from the first key's day to the second's.
     static std::optional<int> dayCount(std::string_view from, std::string_view to, const Calendar& calendar);

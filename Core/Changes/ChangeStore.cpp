@@ -1,6 +1,7 @@
 #include "Core/Changes/ChangeStore.hpp"
 
 #include <algorithm>
+#include <limits>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -194,16 +195,15 @@ std::vector<ChangeRow> ChangeStore::changes(int64_t from, int64_t to) {
 }
 
 std::vector<ChangeRow> ChangeStore::changes(std::string_view dayKey) {
-    std::optional<LocalDay::Range> range = LocalDay::range(dayKey, calendar_);
+    std::optional<LocalDay::Range> range = LocalDay::strictRange(dayKey, calendar_);
     if (!range) return {};
     return changes(range->start, range->end);
 }
 
 std::vector<ChangeRow> ChangeStore::changes(std::string_view fromDay, std::string_view toDay) {
-    std::optional<LocalDay::Range> first = LocalDay::range(fromDay, calendar_);
-    std::optional<LocalDay::Range> last = LocalDay::range(toDay, calendar_);
-    if (!first || !last || first->start >= last->end) return {};
-    return changes(first->start, last->end);
+    std::optional<LocalDay::Range> span = LocalDay::strictRange(fromDay, toDay, calendar_);
+    if (!span) return {};
+    return changes(span->start, span->end);
 }
 
 int64_t ChangeStore::count() {
@@ -219,12 +219,27 @@ std::string ChangeStore::dayKeyOf(int64_t bucketTs) const {
     return LocalDay::dayKey(instantFromUnixSeconds(static_cast<double>(bucketTs)), calendar_);
 }
 
-std::map<std::string, DayFingerprint> ChangeStore::fingerprintsByDay() {
+std::map<std::string, DayFingerprint> ChangeStore::fingerprintsByDay() { return fingerprintsByDay(std::nullopt); }
+
+std::map<std::string, DayFingerprint> ChangeStore::fingerprintsByDay(std::string_view fromDayKey,
+                                                                     std::string_view toDayKey) {
+    std::optional<LocalDay::Range> span = LocalDay::strictRange(fromDayKey, toDayKey, calendar_);
+    if (!span) return {};
+    return fingerprintsByDay(span);
+}
+
+std::map<std::string, DayFingerprint> ChangeStore::fingerprintsByDay(std::optional<LocalDay::Range> span) {
+    std::string sql = "SELECT bucket_ts, here, away, agent, is_dir FROM changes";
+    DatabaseArguments arguments;
+    if (span) {
+        sql += " WHERE bucket_ts >= ? AND bucket_ts < ?";
+        arguments = {span->start, span->end};
+    }
     return database_->read([&](Connection& db) {
         std::map<std::string, DayFingerprint> days;
         // Many rows share a bucket: look each bucket's day up once.
         std::unordered_map<int64_t, DayFingerprint*> byBucket;
-        Cursor cursor = db.cursor("SELECT bucket_ts, here, away, agent, is_dir FROM changes");
+        Cursor cursor = db.cursor(sql, arguments);
         while (std::optional<Row> row = cursor.next()) {
             int64_t bucketTs = row->get<int64_t>(0);
             DayFingerprint*& day = byBucket[bucketTs];
@@ -240,16 +255,34 @@ std::map<std::string, DayFingerprint> ChangeStore::fingerprintsByDay() {
     });
 }
 
-std::vector<std::string> ChangeStore::dayKeysWithChanges() {
-    std::vector<int64_t> buckets = database_->read([](Connection& db) {
-        std::vector<int64_t> values;
-        db.forEach("SELECT DISTINCT bucket_ts FROM changes", {},
-                   [&](const Row& row) { values.push_back(row.get<int64_t>(0)); });
-        return values;
+std::vector<std::string> ChangeStore::dayKeysWithChanges() { return dayKeysWithChanges(std::nullopt); }
+
+std::vector<std::string> ChangeStore::dayKeysWithChanges(std::string_view fromDayKey, std::string_view toDayKey) {
+    std::optional<LocalDay::Range> span = LocalDay::strictRange(fromDayKey, toDayKey, calendar_);
+    if (!span) return {};
+    return dayKeysWithChanges(span);
+}
+
+std::vector<std::string> ChangeStore::dayKeysWithChanges(std::optional<LocalDay::Range> span) {
+    // The first bucket at or after the lower bound, which then moves to the next local midnight.
+    return database_->read([&](Connection& db) {
+        std::set<std::string> keys;
+        int64_t lower = span ? span->start : std::numeric_limits<int64_t>::min();
+        while (std::optional<int64_t> bucket =
+                   db.value<int64_t>("SELECT MIN(bucket_ts) FROM changes WHERE bucket_ts >= ?", {lower})) {
+            if (span && *bucket >= span->end) break;
+            keys.insert(dayKeyOf(*bucket));
+            const LocalDay::Range day = LocalDay::range(instantFromUnixSeconds(static_cast<double>(*bucket)), calendar_);
+            if (*bucket >= day.start && *bucket < day.end) {
+                lower = day.end;
+            } else if (*bucket == std::numeric_limits<int64_t>::max()) {
+                break;
+            } else {
+                lower = *bucket + 1;
+            }
+        }
+        return std::vector<std::string>(keys.begin(), keys.end());
     });
-    std::set<std::string> keys;
-    for (int64_t bucket : buckets) keys.insert(dayKeyOf(bucket));
-    return {keys.begin(), keys.end()};
 }
 
 std::vector<std::string> ChangeStore::absolutePaths() {
@@ -312,7 +345,7 @@ int64_t ChangeStore::deleteChangesForRoot(std::string_view root) {
 }
 
 int64_t ChangeStore::deleteChanges(std::string_view onDay) {
-    std::optional<LocalDay::Range> range = LocalDay::range(onDay, calendar_);
+    std::optional<LocalDay::Range> range = LocalDay::strictRange(onDay, calendar_);
     if (!range) return 0;
     return database_->write([&](Connection& db) { return deleteChanges(db, range->start, range->end); });
 }
@@ -405,6 +438,18 @@ int64_t ChangeStore::deleteChangesUnderPaths(const std::vector<std::string>& pat
         for (int64_t id : matched) db.execute("DELETE FROM changes WHERE id = ?", {id});
     });
     return static_cast<int64_t>(matched.size());
+}
+
+std::optional<std::pair<int64_t, int64_t>> ChangeStore::bucketBounds() {
+    return database_->read([](Connection& db) -> std::optional<std::pair<int64_t, int64_t>> {
+        // Two subqueries: each takes one end of the bucket index; MIN and MAX in one select scan.
+        std::optional<Row> row =
+            db.row("SELECT (SELECT MIN(bucket_ts) FROM changes), (SELECT MAX(bucket_ts) FROM changes)");
+        if (!row) return std::nullopt;
+        std::optional<int64_t> first = row->optional<int64_t>(0), last = row->optional<int64_t>(1);
+        if (!first || !last) return std::nullopt;
+        return std::pair{*first, *last};
+    });
 }
 
 }  // namespace morrowlake

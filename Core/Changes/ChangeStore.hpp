@@ -6,9 +6,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "Core/Calendar/Calendar.hpp"
+#include "Core/Calendar/LocalDay.hpp"
 #include "Core/Changes/ChangeFlags.hpp"
 #include "Core/Changes/ChangeFlush.hpp"
 #include "Core/Changes/ChangeRow.hpp"
@@ -70,15 +72,20 @@ public:
     // File rows of the bucket directly inside the directory.
     int64_t fileCount(std::string_view root, std::string_view directory, int64_t bucketTs);
 
-    // Reads. Unparsable day keys give empty results without a query.
+    // Reads. A day key that is not a real date written as LocalDay writes it gives the empty
+    // result without a query (LocalDay::strictRange).
     std::vector<ChangeRow> changes(int64_t from, int64_t to);
     std::vector<ChangeRow> changes(std::string_view dayKey);
     std::vector<ChangeRow> changes(std::string_view fromDay, std::string_view toDay);
     int64_t count();
     std::optional<int64_t> earliestBucket();
-    // Streams the table; one small record per local day.
+    // Streams the rows; one small record per local day. The range forms take the inclusive
+    // days fromDayKey to toDayKey and give exactly the whole form's entries of those days.
     std::map<std::string, DayFingerprint> fingerprintsByDay();
+    std::map<std::string, DayFingerprint> fingerprintsByDay(std::string_view fromDayKey, std::string_view toDayKey);
+    // Ascending; one index seek per day with rows.
     std::vector<std::string> dayKeysWithChanges();
+    std::vector<std::string> dayKeysWithChanges(std::string_view fromDayKey, std::string_view toDayKey);
     // Every directory row's absolute path and one file row per stored folder; no order.
     std::vector<std::string> absolutePaths();
     std::vector<std::string> roots();
@@ -104,10 +111,16 @@ public:
     const Calendar& calendar() const { return calendar_; }
     const std::shared_ptr<Database>& database() const { return database_; }
 
+    // The earliest and the latest bucket_ts; none for an empty table.
+    std::optional<std::pair<int64_t, int64_t>> bucketBounds();
+
 private:
     static void upsert(Connection& db, int64_t bucketTs, std::string_view root, std::string_view path, bool isDir,
                        int64_t here, int64_t away, int64_t agent, ChangeFlags flags);
     std::string dayKeyOf(int64_t bucketTs) const;
+    // `span`: none for the whole history.
+    std::map<std::string, DayFingerprint> fingerprintsByDay(std::optional<LocalDay::Range> span);
+    std::vector<std::string> dayKeysWithChanges(std::optional<LocalDay::Range> span);
 
     std::shared_ptr<Database> database_;
     Calendar calendar_;

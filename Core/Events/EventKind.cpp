@@ -57,4 +57,28 @@ const std::string& EventKind::archivedContextSQL() {
     return text;
 }
 
+const std::string& EventKind::sql(EventKindFilter filter) {
+    switch (filter) {
+        case EventKindFilter::activity:
+            return activitySQL();
+        case EventKindFilter::archivedContext:
+            return archivedContextSQL();
+        case EventKindFilter::supported:
+            break;
+    }
+    return supportedSQL();
+}
+
+std::vector<EventKind> EventKind::kinds(EventKindFilter filter) {
+    switch (filter) {
+        case EventKindFilter::activity:
+            return {activity().begin(), activity().end()};
+        case EventKindFilter::archivedContext:
+            return {device, power, vpn};
+        case EventKindFilter::supported:
+            break;
+    }
+    return {allCases().begin(), allCases().end()};
+}
+
 }  // namespace morrowlake

@@ -5,8 +5,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace morrowlake {
+
+// The sets of kinds the readers select by; each stands for one of the SQL texts below.
+enum class EventKindFilter { activity, supported, archivedContext };
 
 // The kind of a row of table `events`; stored as its raw value.
 struct EventKind {
@@ -28,6 +32,9 @@ struct EventKind {
     static const std::string& supportedSQL();
     static const std::string& activitySQL();
     static const std::string& archivedContextSQL();
+    // The text of supportedSQL(), activitySQL() or archivedContextSQL().
+    static const std::string& sql(EventKindFilter filter);
+    static std::vector<EventKind> kinds(EventKindFilter filter);
 
     friend constexpr bool operator==(EventKind, EventKind) = default;
 

@@ -1,10 +1,10 @@
 #include "Core/Events/EventStore.hpp"
 
 #include <algorithm>
+#include <limits>
 #include <set>
-#include <stdexcept>
 
-#include "Core/Calendar/OpenSpan.hpp"
+#include "Core/Days/DayStatsBuilder.hpp"
 #include "Core/Events/CollectorStateKeys.hpp"
 #include "Core/Events/CollectorStateStore.hpp"
 #include "Core/Events/ContextInterval.hpp"
@@ -71,13 +71,6 @@ EventStore::EventStore(std::shared_ptr<Database> database, std::shared_ptr<const
     : database_(std::move(database)), clock_(std::move(clock)), calendar_(std::move(calendar)) {}
 
 int64_t EventStore::unixTime(std::optional<Instant> at) const { return unixSeconds(at ? *at : clock_->now()); }
-
-std::optional<LocalDay::Range> EventStore::dayRange(std::string_view dayKey) const {
-    std::optional<LocalDay::Range> range = LocalDay::range(dayKey, calendar_);
-    // The lenient parse rolls "2024-02-30" over into March: only a real date's key counts.
-    if (!range || LocalDay::dayKey(instantAt(range->start), calendar_) != dayKey) return std::nullopt;
-    return range;
-}
 
 // MARK: writers
 
@@ -191,13 +184,13 @@ std::vector<Event> EventStore::eventsBetween(int64_t start, int64_t end) {
 }
 
 std::vector<Event> EventStore::events(std::string_view dayKey) {
-    std::optional<LocalDay::Range> range = dayRange(dayKey);
+    std::optional<LocalDay::Range> range = LocalDay::strictRange(dayKey, calendar_);
     if (!range) return {};
     return eventsBetween(range->start, range->end);
 }
 
 std::vector<Event> EventStore::events(std::string_view dayKey, EventKind kind) {
-    std::optional<LocalDay::Range> range = dayRange(dayKey);
+    std::optional<LocalDay::Range> range = LocalDay::strictRange(dayKey, calendar_);
     if (!range) return {};
     return database_->read([&](Connection& db) {
         return fetchEvents(db, "SELECT * FROM events WHERE kind = ? AND ts >= ? AND ts < ? ORDER BY ts ASC, id ASC",
@@ -206,9 +199,9 @@ std::vector<Event> EventStore::events(std::string_view dayKey, EventKind kind) {
 }
 
 std::vector<Event> EventStore::events(std::string_view firstDayKey, std::string_view lastDayKey) {
-    std::optional<LocalDay::Range> first = dayRange(firstDayKey), last = dayRange(lastDayKey);
-    if (!first || !last || first->start >= last->end) return {};
-    return eventsBetween(first->start, last->end);
+    std::optional<LocalDay::Range> span = LocalDay::strictRange(firstDayKey, lastDayKey, calendar_);
+    if (!span) return {};
+    return eventsBetween(span->start, span->end);
 }
 
 std::vector<Event> EventStore::lastEvents(int64_t limit) {
@@ -223,7 +216,7 @@ int64_t EventStore::count() {
 }
 
 std::optional<int64_t> EventStore::maxTs(std::string_view dayKey) {
-    std::optional<LocalDay::Range> range = dayRange(dayKey);
+    std::optional<LocalDay::Range> range = LocalDay::strictRange(dayKey, calendar_);
     if (!range) return std::nullopt;
     const std::string sql =
         "SELECT MAX(COALESCE(last_ts, ts)) FROM events\nWHERE ts >= ? AND ts < ? AND " + EventKind::activitySQL();
@@ -237,12 +230,25 @@ std::optional<Instant> EventStore::firstEventDate() {
     return instantAt(*first);
 }
 
-std::map<std::string, int64_t> EventStore::maxTsByDay() {
-    const std::string sql = "SELECT ts, COALESCE(last_ts, ts) AS m FROM events WHERE " + EventKind::activitySQL();
+std::map<std::string, int64_t> EventStore::maxTsByDay() { return maxTsByDay(std::nullopt); }
+
+std::map<std::string, int64_t> EventStore::maxTsByDay(std::string_view fromDayKey, std::string_view toDayKey) {
+    std::optional<LocalDay::Range> span = LocalDay::strictRange(fromDayKey, toDayKey, calendar_);
+    if (!span) return {};
+    return maxTsByDay(span);
+}
+
+std::map<std::string, int64_t> EventStore::maxTsByDay(std::optional<LocalDay::Range> span) {
+    std::string sql = "SELECT ts, COALESCE(last_ts, ts) AS m FROM events WHERE " + EventKind::activitySQL();
+    DatabaseArguments arguments;
+    if (span) {
+        sql += " AND ts >= ? AND ts < ?";
+        arguments = {span->start, span->end};
+    }
     return database_->read([&](Connection& db) {
         std::map<std::string, int64_t> result;
         DayKeyCache days(calendar_);
-        db.forEach(sql, {}, [&](const Row& row) {
+        db.forEach(sql, arguments, [&](const Row& row) {
             const int64_t ts = row.get<int64_t>(0);
             const int64_t m = row.optional<int64_t>(1).value_or(ts);
             int64_t& value = result.try_emplace(days.key(ts), 0).first->second;
@@ -252,22 +258,41 @@ std::map<std::string, int64_t> EventStore::maxTsByDay() {
     });
 }
 
-std::map<std::string, DayFingerprint> EventStore::fingerprintsByDay(std::string_view filter) {
-    if (filter != EventKind::activitySQL() && filter != EventKind::supportedSQL() &&
-        filter != EventKind::archivedContextSQL()) {
-        throw std::invalid_argument("fingerprintsByDay takes only an EventKind filter");
-    }
-    const std::string sql =
+std::map<std::string, DayFingerprint> EventStore::fingerprintsByDay(EventKindFilter filter) {
+    return fingerprintsByDay(filter, std::nullopt);
+}
+
+std::map<std::string, DayFingerprint> EventStore::fingerprintsByDay(EventKindFilter filter,
+                                                                    std::string_view fromDayKey,
+                                                                    std::string_view toDayKey) {
+    std::optional<LocalDay::Range> span = LocalDay::strictRange(fromDayKey, toDayKey, calendar_);
+    if (!span) return {};
+    return fingerprintsByDay(filter, span);
+}
+
+std::map<std::string, DayFingerprint> EventStore::fingerprintsByDay(EventKindFilter filter,
+                                                                    std::optional<LocalDay::Range> span) {
+    // The hidden test of DayFingerprint::isHiddenWindow: only a payload that spells "hidden"
+    // or escapes a character can hold the key, and json_valid keeps a malformed one from
+    // failing the whole read.
+    std::string sql =
         "SELECT ts, last_ts, samples,\n"
         "       CASE WHEN kind = 'window'\n"
-        "             AND COALESCE(json_extract(payload, '$.hidden'), '') <> ''\n"
-        "            THEN 1 ELSE 0 END AS hidden\n"
+        "             AND (instr(payload, 'hidden') > 0 OR instr(payload, '\\u') > 0)\n"
+        "             AND json_valid(payload)\n"
+        "            THEN COALESCE(json_extract(payload, '$.hidden'), '') <> ''\n"
+        "            ELSE 0 END AS hidden\n"
         "FROM events\n"
-        "WHERE " + std::string(filter);
+        "WHERE " + EventKind::sql(filter);
+    DatabaseArguments arguments;
+    if (span) {
+        sql += " AND ts >= ? AND ts < ?";
+        arguments = {span->start, span->end};
+    }
     return database_->read([&](Connection& db) {
         std::map<std::string, DayFingerprint> result;
         DayKeyCache days(calendar_);
-        Cursor cursor = db.cursor(sql);
+        Cursor cursor = db.cursor(sql, arguments);
         while (std::optional<Row> row = cursor.next()) {
             const int64_t ts = row->get<int64_t>(0);
             DayFingerprint& print = result[days.key(ts)];
@@ -283,80 +308,102 @@ std::map<std::string, DayFingerprint> EventStore::fingerprintsByDay(std::string_
     });
 }
 
-std::vector<std::string> EventStore::dayKeys(const std::string* filter) {
-    std::string sql = "SELECT DISTINCT ts FROM events";
-    if (filter) sql += " WHERE " + *filter;
-    sql += " ORDER BY ts ASC";
+std::vector<std::string> EventStore::dayKeys(std::optional<EventKindFilter> filter,
+                                             std::optional<LocalDay::Range> span) {
+    // One index seek per day with rows: the first ts at or after the lower bound, which then
+    // moves to the next local midnight. Per kind, so each seek is a MIN over (kind, ts).
+    std::vector<std::string> kinds;
+    if (filter)
+        for (EventKind kind : EventKind::kinds(*filter)) kinds.emplace_back(kind.rawValue());
     return database_->read([&](Connection& db) {
+        auto first = [&](int64_t lower) -> std::optional<int64_t> {
+            if (!filter) return db.value<int64_t>("SELECT MIN(ts) FROM events WHERE ts >= ?", {lower});
+            std::optional<int64_t> best;
+            for (const std::string& kind : kinds) {
+                std::optional<int64_t> ts =
+                    db.value<int64_t>("SELECT MIN(ts) FROM events WHERE kind = ? AND ts >= ?", {kind, lower});
+                if (ts && (!best || *ts < *best)) best = ts;
+            }
+            return best;
+        };
         std::set<std::string> keys;
-        DayKeyCache days(calendar_);
-        db.forEach(sql, {}, [&](const Row& row) { keys.insert(days.key(row.get<int64_t>(0))); });
+        int64_t lower = span ? span->start : std::numeric_limits<int64_t>::min();
+        while (std::optional<int64_t> ts = first(lower)) {
+            if (span && *ts >= span->end) break;
+            keys.insert(LocalDay::dayKey(instantAt(*ts), calendar_));
+            const LocalDay::Range day = LocalDay::range(instantAt(*ts), calendar_);
+            if (*ts >= day.start && *ts < day.end) {
+                lower = day.end;
+            } else if (*ts == std::numeric_limits<int64_t>::max()) {
+                break;
+            } else {
+                lower = *ts + 1;  // a calendar that cannot say where this day ends: the next row
+            }
+        }
         return std::vector<std::string>(keys.begin(), keys.end());
     });
 }
 
-std::vector<std::string> EventStore::dayKeysWithEvents() { return dayKeys(&EventKind::activitySQL()); }
+std::vector<std::string> EventStore::dayKeysWithEvents() { return dayKeys(EventKindFilter::activity, std::nullopt); }
 
-std::vector<std::string> EventStore::dayKeysWithAnyEvents() { return dayKeys(nullptr); }
+std::vector<std::string> EventStore::dayKeysWithEvents(std::string_view fromDayKey, std::string_view toDayKey) {
+    std::optional<LocalDay::Range> span = LocalDay::strictRange(fromDayKey, toDayKey, calendar_);
+    if (!span) return {};
+    return dayKeys(EventKindFilter::activity, span);
+}
+
+std::vector<std::string> EventStore::dayKeysWithAnyEvents() { return dayKeys(std::nullopt, std::nullopt); }
+
+std::vector<std::string> EventStore::dayKeysWithAnyEvents(std::string_view fromDayKey, std::string_view toDayKey) {
+    std::optional<LocalDay::Range> span = LocalDay::strictRange(fromDayKey, toDayKey, calendar_);
+    if (!span) return {};
+    return dayKeys(std::nullopt, span);
+}
 
 std::optional<int64_t> EventStore::sessionHeartbeat() {
     return database_->read([](Connection& db) { return readHeartbeat(db); });
 }
 
-std::vector<EventStore::SessionRow> EventStore::sessionRows(Connection& db, int64_t from, int64_t to) {
-    std::vector<SessionRow> rows;
-    db.forEach("SELECT ts, \"key\" FROM events\nWHERE kind = 'session' AND ts >= ? AND ts < ?\nORDER BY ts ASC, id ASC",
+std::vector<Event> EventStore::sessionRows(Connection& db, int64_t from, int64_t to) {
+    std::vector<Event> rows;
+    db.forEach("SELECT id, ts, \"key\" FROM events\nWHERE kind = 'session' AND ts >= ? AND ts < ?\nORDER BY ts ASC, id ASC",
                {from, to}, [&](const Row& row) {
-                   rows.push_back(SessionRow{row.get<int64_t>(0), row.optional<std::string>(1).value_or("")});
+                   Event event;
+                   event.id = row.optional<int64_t>(0);
+                   event.ts = row.get<int64_t>(1);
+                   event.kind = EventKind::session;
+                   event.key = row.optional<std::string>(2);
+                   rows.push_back(std::move(event));
                });
     return rows;
 }
 
-std::optional<std::vector<EventStore::Span>> EventStore::activeSpans(std::string_view dayKey) {
-    std::optional<LocalDay::Range> range = dayRange(dayKey);
+std::optional<std::vector<ActiveSpan>> EventStore::activeSpans(std::string_view dayKey) {
+    std::optional<LocalDay::Range> range = LocalDay::strictRange(dayKey, calendar_);
     if (!range) return std::nullopt;
-    std::vector<SessionRow> rows;
+    std::vector<Event> rows;
     std::optional<int64_t> heartbeat;
     database_->read([&](Connection& db) {
         rows = sessionRows(db, range->start, range->end);
         heartbeat = readHeartbeat(db);
     });
-    const int64_t now = unixTime(std::nullopt);
-    const int64_t clampedNow = std::min(std::max(now, range->start), range->end);
-
-    std::vector<Span> spans;
-    bool isOpen = false;
-    int64_t open = 0;
-    for (const SessionRow& row : rows) {
-        std::optional<SessionMarker> marker = SessionMarker::fromRawValue(row.key);
-        if (!marker) continue;
-        if (*marker == SessionMarker::activeEnd) {
-            // Nothing open: a stretch from before midnight, or a second end in a row.
-            spans.push_back(Span{isOpen ? open : range->start, row.ts});
-            isOpen = false;
-        } else {
-            if (isOpen) spans.push_back(Span{open, OpenSpan::end(open, heartbeat, now, clampedNow, row.ts)});
-            isOpen = true;
-            open = row.ts;
-        }
-    }
-    if (isOpen) spans.push_back(Span{open, OpenSpan::end(open, heartbeat, now, clampedNow, std::nullopt)});
-    return spans;
+    // The spans every other figure of active time rests on.
+    return DayStatsBuilder::spans(rows, *range, unixTime(std::nullopt), heartbeat);
 }
 
 int64_t EventStore::activeMinutes(std::string_view dayKey) {
-    std::optional<std::vector<Span>> spans = activeSpans(dayKey);
+    std::optional<std::vector<ActiveSpan>> spans = activeSpans(dayKey);
     if (!spans) return 0;
     int64_t seconds = 0;
-    for (const Span& span : *spans) seconds += std::max<int64_t>(0, span.end - span.start);
+    for (const ActiveSpan& span : *spans) seconds += span.seconds();
     return seconds / 60;
 }
 
 std::map<int, int64_t> EventStore::activeSecondsByHour(std::string_view dayKey) {
     std::map<int, int64_t> hours;
-    std::optional<std::vector<Span>> spans = activeSpans(dayKey);
+    std::optional<std::vector<ActiveSpan>> spans = activeSpans(dayKey);
     if (!spans) return hours;
-    for (const Span& span : *spans) {
+    for (const ActiveSpan& span : *spans) {
         for (int64_t t = span.start; t < span.end;) {
             // Chunks end at whole multiples of 3600 s since 1970 (remainder with the sign of t).
             const int64_t chunkEnd = std::min(t - (t % 3600) + 3600, span.end);
@@ -406,7 +453,7 @@ int64_t EventStore::deletePrompts(std::string_view source, int64_t from) {
 }
 
 int64_t EventStore::deleteEvents(std::string_view onDay) {
-    std::optional<LocalDay::Range> range = dayRange(onDay);
+    std::optional<LocalDay::Range> range = LocalDay::strictRange(onDay, calendar_);
     if (!range) return 0;
     return database_->write([&](Connection& db) { return deleteEvents(db, range->start, range->end); });
 }
@@ -414,6 +461,22 @@ int64_t EventStore::deleteEvents(std::string_view onDay) {
 int64_t EventStore::deleteEvents(Connection& db, int64_t from, int64_t to) {
     db.execute("DELETE FROM events WHERE ts >= ? AND ts < ?", {from, to});
     return db.changes();
+}
+
+std::optional<std::pair<int64_t, int64_t>> EventStore::tsBounds(EventKindFilter filter) {
+    return database_->read([&](Connection& db) -> std::optional<std::pair<int64_t, int64_t>> {
+        // MIN and MAX per kind each take the (kind, ts) index's end; one over several kinds
+        // would read every row of them.
+        std::optional<std::pair<int64_t, int64_t>> bounds;
+        for (EventKind kind : EventKind::kinds(filter)) {
+            std::optional<int64_t> first = db.value<int64_t>("SELECT MIN(ts) FROM events WHERE kind = ?", {kind.rawValue()});
+            if (!first) continue;
+            const int64_t last = db.value<int64_t>("SELECT MAX(ts) FROM events WHERE kind = ?", {kind.rawValue()}).value_or(*first);
+            bounds = bounds ? std::pair{std::min(bounds->first, *first), std::max(bounds->second, last)}
+                            : std::pair{*first, last};
+        }
+        return bounds;
+    });
 }
 
 }  // namespace morrowlake

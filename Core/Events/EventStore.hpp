@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "Core/Calendar/Calendar.hpp"
@@ -21,6 +22,7 @@
 
 namespace morrowlake {
 
+struct ActiveSpan;
 struct AgentImport;
 class ChangeStore;
 class IgnoreRules;
@@ -91,7 +93,8 @@ public:
     // Deletes the file rows at, inside or above the folders; gives their number.
     int64_t deleteFileEvents(const std::vector<std::string>& folders, std::optional<int64_t> since);
 
-    // Readers. A day key that is not a real date gives the empty result without a query.
+    // Readers. A day key that is not a real date written as LocalDay writes it gives the empty
+    // result without a query (LocalDay::strictRange).
     std::vector<Event> events(std::string_view dayKey);
     std::vector<Event> events(std::string_view dayKey, EventKind kind);
     std::vector<Event> events(std::string_view firstDayKey, std::string_view lastDayKey);
@@ -99,12 +102,18 @@ public:
     int64_t count();
     std::optional<int64_t> maxTs(std::string_view dayKey);
     std::optional<Instant> firstEventDate();
+    // The per-day readers come whole-history and for the inclusive days fromDayKey to
+    // toDayKey; a range form gives exactly the whole form's entries of those days.
     std::map<std::string, int64_t> maxTsByDay();
-    // `filter` must be EventKind::activitySQL(), supportedSQL() or archivedContextSQL();
-    // any other text throws std::invalid_argument, since it is placed into the SQL.
-    std::map<std::string, DayFingerprint> fingerprintsByDay(std::string_view filter);
+    std::map<std::string, int64_t> maxTsByDay(std::string_view fromDayKey, std::string_view toDayKey);
+    std::map<std::string, DayFingerprint> fingerprintsByDay(EventKindFilter filter);
+    std::map<std::string, DayFingerprint> fingerprintsByDay(EventKindFilter filter, std::string_view fromDayKey,
+                                                            std::string_view toDayKey);
+    // Ascending; each seeks day by day through the time index instead of reading every row.
     std::vector<std::string> dayKeysWithEvents();
+    std::vector<std::string> dayKeysWithEvents(std::string_view fromDayKey, std::string_view toDayKey);
     std::vector<std::string> dayKeysWithAnyEvents();
+    std::vector<std::string> dayKeysWithAnyEvents(std::string_view fromDayKey, std::string_view toDayKey);
     int64_t activeMinutes(std::string_view dayKey);
     std::optional<int64_t> sessionHeartbeat();
     std::vector<DanglingStart> danglingSessionStarts();
@@ -125,22 +134,20 @@ public:
     const Calendar& calendar() const { return calendar_; }
     const std::shared_ptr<Database>& database() const { return database_; }
 
-private:
-    struct SessionRow {
-        int64_t ts = 0;
-        std::string key;
-    };
-    struct Span {
-        int64_t start = 0;
-        int64_t end = 0;
-    };
+    // The earliest and the latest ts of the kinds; none without such rows. One index seek
+    // per kind and end.
+    std::optional<std::pair<int64_t, int64_t>> tsBounds(EventKindFilter filter);
 
+private:
     int64_t unixTime(std::optional<Instant> at) const;  // the clock's now when none
-    std::optional<LocalDay::Range> dayRange(std::string_view dayKey) const;
     std::vector<Event> eventsBetween(int64_t start, int64_t end);
-    std::vector<std::string> dayKeys(const std::string* filter);
-    static std::vector<SessionRow> sessionRows(Connection& db, int64_t from, int64_t to);
-    std::optional<std::vector<Span>> activeSpans(std::string_view dayKey);
+    // `span`: none for the whole history. A span of keys that do not parse never gets here.
+    std::map<std::string, int64_t> maxTsByDay(std::optional<LocalDay::Range> span);
+    std::map<std::string, DayFingerprint> fingerprintsByDay(EventKindFilter filter,
+                                                            std::optional<LocalDay::Range> span);
+    std::vector<std::string> dayKeys(std::optional<EventKindFilter> filter, std::optional<LocalDay::Range> span);
+    static std::vector<Event> sessionRows(Connection& db, int64_t from, int64_t to);
+    std::optional<std::vector<ActiveSpan>> activeSpans(std::string_view dayKey);
 
     std::shared_ptr<Database> database_;
     std::shared_ptr<const Clock> clock_;

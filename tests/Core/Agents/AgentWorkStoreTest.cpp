@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "Core/Calendar/Calendar.hpp"
+#include "Support/DayKeyRanges.hpp"
 #include "Support/ScopedTimeZone.hpp"
 #include "Support/TemporaryDirectory.hpp"
 
@@ -277,6 +278,36 @@ TEST_F(AgentWorkStoreTest, FingerprintsCountAnIntervalOnEveryDayItTouches) {
     EXPECT_EQ(store.fingerprintsByDay(), expected);
     EXPECT_EQ(store.dayKeysWithWork(),
               (std::set<std::string>{"2024-03-12", "2024-03-13", "2024-03-14", "2024-03-15", "2024-03-16"}));
+}
+
+TEST_F(AgentWorkStoreTest, RangeFormsGiveTheWholeFormsEntriesOfTheirDays) {
+    // Short and day-spanning intervals over three weeks across the clock change, one of five
+    // days, three empty days, and open rows begun days before the spans asked.
+    for (int day = 0; day < 21; ++day) {
+        if (day >= 6 && day <= 8) continue;
+        const int64_t morning = local(2024, 3, 27 + day, 9);
+        insertClosed(morning, morning + 3600, day % 3);
+        if (day % 4 == 0) insertClosed(local(2024, 3, 27 + day, 22), local(2024, 3, 28 + day, 2), 1);
+    }
+    insertClosed(local(2024, 3, 28, 12), local(2024, 4, 2, 12), 7, "/long");
+    sql("INSERT INTO agent_work (tool, workdir, session_id, start_ts, end_ts, last_ts, prompts) "
+        "VALUES ('codex', '/open', 'o', ?, NULL, ?, 2), ('codex', '/idle', 'i', ?, NULL, NULL, 1)",
+        {local(2024, 3, 29, 8), local(2024, 4, 10, 8), local(2024, 3, 20, 8)});
+    using morrowlake::testing::daysWithin;
+    const auto prints = store.fingerprintsByDay();
+    const auto keys = store.dayKeysWithWork();
+    ASSERT_EQ(keys.count("2024-04-03"), 1u);  // only the open row reaches it
+    for (const auto& span : morrowlake::testing::berlinSpring2024Spans()) {
+        SCOPED_TRACE(std::string(span.from) + " to " + span.to);
+        EXPECT_EQ(store.fingerprintsByDay(span.from, span.to), daysWithin(prints, span.from, span.to));
+        EXPECT_EQ(store.dayKeysWithWork(span.from, span.to), daysWithin(keys, span.from, span.to));
+    }
+    for (const char* bad : morrowlake::testing::badDayKeys()) {
+        SCOPED_TRACE(bad);
+        EXPECT_TRUE(store.fingerprintsByDay(bad, "2024-04-30").empty());
+        EXPECT_TRUE(store.dayKeysWithWork("2024-03-01", bad).empty());
+    }
+    EXPECT_TRUE(store.fingerprintsByDay("2024-04-01", "2024-03-30").empty());
 }
 
 TEST_F(AgentWorkStoreTest, ReadersSelectIntervalsTouchingASpan) {

@@ -96,6 +96,32 @@ TEST(LocalDayTest, DayKeysReadLenientlyAndRejectAnythingButThreeIntegers) {
     }
 }
 
+TEST(LocalDayTest, StrictRangesTakeOnlyKeysThatReproduceThemselves) {
+    const char* const refused[] = {"2024-02-30", "2023-02-29", "2024-13-01", "2024-02-00", "2024-2-3",
+                                   "2024--02--03", "-2024-02-03-", "2024-+2-03", "+2024-02-03", " 2024-02-03",
+                                   "2024-02-03 ", "20240203", "", "0000-00-00"};
+    for (const char* zone : kZones) {
+        Calendar calendar = Calendar::inTimeZone(zone);
+        for (const char* key : refused) {
+            SCOPED_TRACE(std::string(zone) + " \"" + key + "\"");
+            EXPECT_FALSE(LocalDay::strictRange(key, calendar));
+            EXPECT_FALSE(LocalDay::strictRange(key, "2024-02-03", calendar));
+            EXPECT_FALSE(LocalDay::strictRange("2024-02-03", key, calendar));
+        }
+    }
+    // Every real day keeps the lenient range, also the one that starts after a skipped midnight.
+    for (const DayCase& day : kDays) {
+        SCOPED_TRACE(std::string(day.zone) + " " + day.key);
+        Calendar calendar = Calendar::inTimeZone(day.zone);
+        EXPECT_EQ(LocalDay::strictRange(day.key, calendar), (LocalDay::Range{day.start, day.end}));
+        EXPECT_EQ(LocalDay::strictRange(day.key, day.key, calendar), (LocalDay::Range{day.start, day.end}));
+    }
+    Calendar berlin = Calendar::inTimeZone("Europe/Berlin");
+    EXPECT_EQ(LocalDay::strictRange("2024-03-30", "2024-04-01", berlin), (LocalDay::Range{1711753200, 1712008800}));
+    EXPECT_FALSE(LocalDay::strictRange("2024-04-01", "2024-03-30", berlin));
+    EXPECT_TRUE(LocalDay::strictRange("2024-02-29", berlin));
+}
+
 TEST(LocalDayTest, AddingAndCountingUseCalendarDays) {
     struct Case {
         const char* key;

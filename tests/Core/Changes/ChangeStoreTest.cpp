@@ -9,6 +9,7 @@
 
 #include "Core/Calendar/LocalDay.hpp"
 #include "Core/Database/DatabaseError.hpp"
+#include "Support/DayKeyRanges.hpp"
 
 using namespace morrowlake;
 
@@ -248,6 +249,36 @@ TEST_F(ChangeStoreTest, RangeReadsByDayUseTheStoresCalendar) {
     EXPECT_EQ(store.count(), 1);
 }
 
+TEST_F(ChangeStoreTest, RangeFormsGiveTheWholeFormsEntriesOfTheirDays) {
+    // Buckets over three weeks across the clock change, three empty days, directory rows and
+    // negative counts.
+    const int64_t first = LocalDay::range("2024-03-27", store.calendar())->start;
+    std::vector<ChangeRow> rows;
+    for (int64_t bucket = first + 8 * 3600; bucket < first + 21 * 86400; bucket += 900 * 7) {
+        const int64_t day = (bucket - first) / 86400;
+        if (day >= 6 && day <= 8) continue;
+        rows.push_back(change(bucket, "/r", "a/" + std::to_string(bucket % 5), bucket % 3 == 0, bucket % 4, 1, 0));
+        rows.push_back(change(bucket, "/s", "b", false, -2, 0, 1));
+    }
+    store.record(rows);
+    using morrowlake::testing::daysWithin;
+    const auto prints = store.fingerprintsByDay();
+    const auto keys = store.dayKeysWithChanges();
+    ASSERT_GE(keys.size(), 17u);
+    ASSERT_EQ(std::count(keys.begin(), keys.end(), "2024-04-03"), 0);
+    for (const auto& span : morrowlake::testing::berlinSpring2024Spans()) {
+        SCOPED_TRACE(std::string(span.from) + " to " + span.to);
+        EXPECT_EQ(store.fingerprintsByDay(span.from, span.to), daysWithin(prints, span.from, span.to));
+        EXPECT_EQ(store.dayKeysWithChanges(span.from, span.to), daysWithin(keys, span.from, span.to));
+    }
+    for (const char* bad : morrowlake::testing::badDayKeys()) {
+        SCOPED_TRACE(bad);
+        EXPECT_TRUE(store.fingerprintsByDay(bad, "2024-04-30").empty());
+        EXPECT_TRUE(store.dayKeysWithChanges("2024-03-01", bad).empty());
+    }
+    EXPECT_TRUE(store.fingerprintsByDay("2024-04-01", "2024-03-30").empty());
+}
+
 TEST_F(ChangeStoreTest, EmptyTableReadsGiveNothing) {
     EXPECT_EQ(store.count(), 0);
     EXPECT_EQ(store.earliestBucket(), std::nullopt);
@@ -336,3 +367,26 @@ TEST_F(ChangeStoreTest, AbsolutePathsNameDirectoryRowsAndOneFilePerFolder) {
     EXPECT_EQ(std::set<std::string>(found.begin(), found.end()),
               (std::set<std::string>{"/r", "/r/a", "/r/a/x", "/r/b/c/z", "/r/top"}));
 }
+
+namespace {
+
+std::string queryPlan(Database& database, const std::string& sql) {
+    return database.read([&](Connection& db) {
+        std::string plan;
+        db.forEach("EXPLAIN QUERY PLAN " + sql, {}, [&](const Row& row) { plan += row.get<std::string>(3) + "\n"; });
+        return plan;
+    });
+}
+
+TEST_F(ChangeStoreTest, BucketBoundsAreTheEndsOfTheIndex) {
+    EXPECT_FALSE(store.bucketBounds());
+    store.record("/r", "a", 9000, false, 1, 0, 0, ChangeFlags());
+    store.record("/r", "b", 1800, false, 1, 0, 0, ChangeFlags());
+    store.record("/s", "c", 4500, true, 0, 0, 1, ChangeFlags());
+    EXPECT_EQ(store.bucketBounds(), (std::pair<int64_t, int64_t>{1800, 9000}));
+    const std::string plan =
+        queryPlan(*database, "SELECT (SELECT MIN(bucket_ts) FROM changes), (SELECT MAX(bucket_ts) FROM changes)");
+    EXPECT_EQ(plan.find("SCAN changes"), std::string::npos) << plan;
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 using morrowlake::EventKind;
+using morrowlake::EventKindFilter;
 using morrowlake::SessionMarker;
 
 TEST(EventKindTest, RawValuesRoundTripExactlyAndCaseSensitively) {
@@ -27,6 +28,25 @@ TEST(EventKindTest, FiltersAreTheExactTexts) {
               "kind IN ('session', 'window', 'file', 'prompt', 'wifi', 'device', 'power', 'vpn')");
     EXPECT_EQ(EventKind::activitySQL(), "kind IN ('session', 'window', 'file', 'prompt')");
     EXPECT_EQ(EventKind::archivedContextSQL(), "kind IN ('device', 'power', 'vpn')");
+}
+
+TEST(EventKindTest, EachFilterStandsForItsTextAndItsKinds) {
+    const struct {
+        EventKindFilter filter;
+        const std::string& text;
+    } cases[] = {{EventKindFilter::activity, EventKind::activitySQL()},
+                 {EventKindFilter::supported, EventKind::supportedSQL()},
+                 {EventKindFilter::archivedContext, EventKind::archivedContextSQL()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(&EventKind::sql(c.filter), &c.text);
+        std::string listed = "kind IN (";
+        for (EventKind kind : EventKind::kinds(c.filter)) {
+            if (listed.back() != '(') listed += ", ";
+            listed += "'" + std::string(kind.rawValue()) + "'";
+        }
+        EXPECT_EQ(listed + ")", c.text);
+    }
 }
 
 TEST(EventKindTest, SessionMarkersKnowOnlyTheirTwoTexts) {

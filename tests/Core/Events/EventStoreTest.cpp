@@ -4,6 +4,7 @@
 
 #include "Core/Events/CollectorStateKeys.hpp"
 #include "Core/Events/WindowPayload.hpp"
+#include "Support/DayKeyRanges.hpp"
 #include "Support/EventFixtures.hpp"
 
 using namespace morrowlake;
@@ -179,12 +180,11 @@ TEST_F(EventStoreTest, DayReadersUseTheDayOfTheStart) {
     EXPECT_EQ(store.dayKeysWithEvents(), (std::vector<std::string>{"2024-05-01", "2024-05-02"}));
     EXPECT_EQ(store.dayKeysWithAnyEvents(), (std::vector<std::string>{"2024-05-01", "2024-05-02", "2024-05-03"}));
 
-    auto activity = store.fingerprintsByDay(EventKind::activitySQL());
+    auto activity = store.fingerprintsByDay(EventKindFilter::activity);
     EXPECT_EQ(activity["2024-05-01"], (DayFingerprint{2, d2Later, 4, 1}));
     EXPECT_EQ(activity["2024-05-02"], (DayFingerprint{1, d2Start, 5, 0}));
-    auto context = store.fingerprintsByDay(EventKind::archivedContextSQL());
+    auto context = store.fingerprintsByDay(EventKindFilter::archivedContext);
     EXPECT_EQ(context, (std::map<std::string, DayFingerprint>{{"2024-05-02", {1, d2Start + 99999, 2, 0}}}));
-    EXPECT_THROW(store.fingerprintsByDay("1=1; DROP TABLE events"), std::invalid_argument);
 
     for (const char* bad : {"2024-02-30", "2024-5-2", "yesterday", ""}) {
         EXPECT_TRUE(store.events(bad).empty()) << bad;
@@ -202,7 +202,7 @@ TEST_F(EventStoreTest, FingerprintsAgreeWithTheRowsOfEachDay) {
         record({t, "T" + std::to_string(i % 3), {}, {}, hidden ? std::optional(HiddenReason::keyword) : std::nullopt});
         if (i % 9 == 0) store.recordFileBucket("/r", "x", instant(t - t % 900), i % 4, false);
     }
-    auto prints = store.fingerprintsByDay(EventKind::activitySQL());
+    auto prints = store.fingerprintsByDay(EventKindFilter::activity);
     ASSERT_GE(prints.size(), 8u);
     for (const auto& [day, print] : prints) {
         DayFingerprint expected;
@@ -216,6 +216,49 @@ TEST_F(EventStoreTest, FingerprintsAgreeWithTheRowsOfEachDay) {
         EXPECT_EQ(print, expected) << day;
         EXPECT_EQ(store.maxTsByDay()[day], expected.maxTs) << day;
     }
+}
+
+TEST_F(EventStoreTest, RangeFormsGiveTheWholeFormsEntriesOfTheirDays) {
+    // Activity, context and foreign rows over three weeks across the clock change, with
+    // three empty days (2024-04-02 to 04-04) and a row ending past midnight.
+    int64_t t = at(2024, 3, 27, 8);
+    for (int i = 0; i < 300; ++i) {
+        t += i == 150 ? 4 * 86400 : 1700 + (i % 7) * 600;
+        record({t, "T" + std::to_string(i % 3), {}, {}, i % 5 == 0 ? std::optional(HiddenReason::keyword) : std::nullopt});
+        if (i % 9 == 0) store.recordFileBucket("/r", "x", instant(t - t % 900), i % 4, false);
+        if (i % 11 == 0) store.insert(Event{{}, t + 5, EventKind::vpn, "vpn", "k", "{}", t + 7200, 1});
+        if (i % 13 == 0) sql("INSERT INTO events (ts, kind, source) VALUES (?, 'telemetry', 'x')", {t + 9});
+    }
+    ASSERT_TRUE(store.events("2024-04-03").empty());
+    using morrowlake::testing::daysWithin;
+    const auto activity = store.fingerprintsByDay(EventKindFilter::activity);
+    const auto supported = store.fingerprintsByDay(EventKindFilter::supported);
+    const auto context = store.fingerprintsByDay(EventKindFilter::archivedContext);
+    const auto maxima = store.maxTsByDay();
+    const auto withEvents = store.dayKeysWithEvents();
+    const auto withAny = store.dayKeysWithAnyEvents();
+    ASSERT_GE(activity.size(), 12u);
+    ASSERT_FALSE(context.empty());
+    for (const auto& span : morrowlake::testing::berlinSpring2024Spans()) {
+        SCOPED_TRACE(std::string(span.from) + " to " + span.to);
+        EXPECT_EQ(store.fingerprintsByDay(EventKindFilter::activity, span.from, span.to),
+                  daysWithin(activity, span.from, span.to));
+        EXPECT_EQ(store.fingerprintsByDay(EventKindFilter::supported, span.from, span.to),
+                  daysWithin(supported, span.from, span.to));
+        EXPECT_EQ(store.fingerprintsByDay(EventKindFilter::archivedContext, span.from, span.to),
+                  daysWithin(context, span.from, span.to));
+        EXPECT_EQ(store.maxTsByDay(span.from, span.to), daysWithin(maxima, span.from, span.to));
+        EXPECT_EQ(store.dayKeysWithEvents(span.from, span.to), daysWithin(withEvents, span.from, span.to));
+        EXPECT_EQ(store.dayKeysWithAnyEvents(span.from, span.to), daysWithin(withAny, span.from, span.to));
+    }
+    // Reversed spans and keys that are not day keys read nothing.
+    for (const char* bad : morrowlake::testing::badDayKeys()) {
+        SCOPED_TRACE(bad);
+        EXPECT_TRUE(store.fingerprintsByDay(EventKindFilter::activity, bad, "2024-04-30").empty());
+        EXPECT_TRUE(store.maxTsByDay("2024-03-01", bad).empty());
+        EXPECT_TRUE(store.dayKeysWithAnyEvents(bad, bad).empty());
+    }
+    EXPECT_TRUE(store.dayKeysWithEvents("2024-04-01", "2024-03-30").empty());
 }
 
 TEST_F(EventStoreTest, DeletesRemoveByStartTime) {
@@ -254,7 +297,7 @@ TEST_F(EventStoreTest, ActiveMinutesFollowTheSessionRows) {
         {"an end first counts from midnight", 2024, 5, 6, {{8, 0, "active_end"}}, {}, past, 480},
         {"an end first on a 23-hour day", 2024, 3, 31, {{8, 0, "active_end"}}, {}, past, 420},
         {"an end first on a 25-hour day", 2024, 10, 27, {{8, 0, "active_end"}}, {}, past, 540},
-        {"a second end counts from midnight", 2024, 5, 6, {{1, 0, "active_start"}, {2, 0, "active_end"}, {3, 0, "active_end"}}, {}, past, 240},
+        {"a second end continues from the first, not from midnight", 2024, 5, 6, {{1, 0, "active_start"}, {2, 0, "active_end"}, {3, 0, "active_end"}}, {}, past, 120},
         {"dangling start without heartbeat", 2024, 5, 6, {{23, 0, "active_start"}}, {}, past, 1},
         {"dangling start, heartbeat not later", 2024, 5, 6, {{23, 0, "active_start"}}, "22:59", past, 1},
         {"dangling start, later heartbeat runs to midnight", 2024, 5, 6, {{23, 0, "active_start"}}, "+1d", past, 60},
@@ -320,4 +363,22 @@ TEST_F(EventStoreTest, DanglingStartsAndTheHeartbeat) {
         if (c.text) sql("INSERT INTO collector_state (key, value) VALUES (?, ?)", {CollectorStateKeys::sessionHeartbeat, *c.text});
         EXPECT_EQ(store.sessionHeartbeat(), c.expected) << c.text.value_or("<none>");
     }
+}
+
+TEST_F(EventStoreTest, TsBoundsOfTheActivityKinds) {
+    EXPECT_FALSE(store.tsBounds(EventKindFilter::activity));
+    store.insert(Event{{}, 500, EventKind::wifi, "wifi", std::nullopt, "{}", 9000, 1});
+    EXPECT_FALSE(store.tsBounds(EventKindFilter::activity));
+    EXPECT_EQ(store.tsBounds(EventKindFilter::supported), (std::pair<int64_t, int64_t>{500, 500}));
+    store.insert(Event{{}, 2000, EventKind::prompt, "claude", std::nullopt, "{}", {}, 1});
+    store.insert(Event{{}, 1000, EventKind::window, "a", std::nullopt, "{}", 1500, 1});
+    store.insert(Event{{}, 3000, EventKind::session, "session", "active_end", "{}", {}, 1});
+    EXPECT_EQ(store.tsBounds(EventKindFilter::activity), (std::pair<int64_t, int64_t>{1000, 3000}));
+    const std::string plan = database->read([](Connection& db) {
+        std::string text;
+        db.forEach("EXPLAIN QUERY PLAN SELECT MAX(ts) FROM events WHERE kind = 'window'", {},
+                   [&](const Row& row) { text += row.get<std::string>(3) + "\n"; });
+        return text;
+    });
+    EXPECT_EQ(plan.find("SCAN events"), std::string::npos) << plan;
 }

@@ -1,0 +1,232 @@
+#include "Core/Days/DayStatsBuilder.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <set>
+#include <utility>
+
+#include "Core/Agents/AgentWork.hpp"
+#include "Core/CaptureRules/DirectoryLabel.hpp"
+#include "Core/Calendar/OpenSpan.hpp"
+#include "Core/Changes/ChangeRow.hpp"
+#include "Core/Events/Event.hpp"
+#include "Core/Events/FilePayload.hpp"
+#include "Core/Events/SessionMarker.hpp"
+#include "Core/Events/WindowPayload.hpp"
+
+namespace morrowlake {
+
+namespace {
+
+Instant instantAt(int64_t seconds) { return Instant(std::chrono::seconds(seconds)); }
+
+// Halves away from zero.
+int64_t roundedMinutes(double seconds) { return static_cast<int64_t>(std::llround(seconds / 60.0)); }
+
+using FolderKey = std::pair<std::string, std::string>;  // (watched root, folder below it)
+using FolderView = std::pair<std::string_view, std::string_view>;
+
+// Orders keys and views alike, so a change row's folder is looked up without a copy.
+struct FolderOrder {
+    using is_transparent = void;
+    static FolderView view(const FolderKey& key) { return {key.first, key.second}; }
+    static FolderView view(const FolderView& key) { return key; }
+    template <class A, class B>
+    bool operator()(const A& a, const B& b) const { return view(a) < view(b); }
+};
+
+// ChangeRow::directory() without the copy.
+std::string_view folderOf(const ChangeRow& row) {
+    if (row.isDir) return row.path;
+    const size_t slash = row.path.rfind('/');
+    return slash == std::string::npos ? std::string_view() : std::string_view(row.path).substr(0, slash);
+}
+
+struct AppTotal {
+    std::string name;  // from the day's first window event of the application
+    int64_t seconds = 0;
+};
+
+}  // namespace
+
+std::vector<ActiveSpan> DayStatsBuilder::spans(const std::vector<Event>& events, LocalDay::Range dayRange,
+                                               int64_t now, std::optional<int64_t> heartbeat) {
+    const int64_t clampedNow = std::min(std::max(now, dayRange.start), dayRange.end);
+
+    std::vector<const Event*> sessions;
+    for (const Event& event : events) {
+        if (event.kind == EventKind::session) sessions.push_back(&event);
+    }
+    std::stable_sort(sessions.begin(), sessions.end(), [](const Event* a, const Event* b) {
+        if (a->ts != b->ts) return a->ts < b->ts;
+        return a->id.value_or(0) < b->id.value_or(0);
+    });
+
+    std::vector<ActiveSpan> emitted;
+    int64_t previousEnd = std::numeric_limits<int64_t>::min();
+    auto emit = [&](int64_t start, int64_t end) {
+        // A second end after one start would otherwise count the first span twice.
+        emitted.push_back(ActiveSpan{std::max(start, previousEnd), end});
+        previousEnd = std::max(previousEnd, end);
+    };
+
+    bool isOpen = false;
+    int64_t open = 0;
+    for (const Event* event : sessions) {
+        std::optional<SessionMarker> marker = SessionMarker::fromRawValue(event->key ? *event->key : std::string_view());
+        if (!marker) continue;
+        if (*marker == SessionMarker::activeStart) {
+            if (isOpen) emit(open, OpenSpan::end(open, heartbeat, now, clampedNow, event->ts));
+            isOpen = true;
+            open = event->ts;
+        } else {
+            emit(isOpen ? open : dayRange.start, event->ts);
+            isOpen = false;
+        }
+    }
+    if (isOpen) emit(open, OpenSpan::end(open, heartbeat, now, clampedNow, std::nullopt));
+
+    std::vector<ActiveSpan> result;
+    for (const ActiveSpan& span : emitted) {
+        if (span.end - span.start >= 1) result.push_back(span);
+    }
+    return result;
+}
+
+std::vector<int64_t> DayStatsBuilder::minutesByHour(const std::vector<ActiveSpan>& spans, const Calendar& calendar) {
+    std::vector<int64_t> seconds(24, 0);
+    for (const ActiveSpan& span : spans) {
+        int64_t cursor = span.start;
+        while (cursor < span.end) {
+            std::optional<Instant> midnight = calendar.startOfDay(instantAt(cursor));
+            const int64_t m = midnight ? unixSeconds(*midnight) : cursor;
+            const int64_t boundary = m + (std::max<int64_t>(0, cursor - m) / 3600 + 1) * 3600;
+            const int64_t pieceEnd = std::min(boundary, span.end);
+            if (pieceEnd - cursor < 1) break;
+            const int hour = std::clamp(calendar.components(instantAt(cursor)).hour, 0, 23);
+            seconds[static_cast<size_t>(hour)] += pieceEnd - cursor;
+            cursor = pieceEnd;
+        }
+    }
+    for (int64_t& value : seconds) value /= 60;
+    return seconds;
+}
+
+DayStats DayStatsBuilder::build(const std::vector<Event>& events, const std::vector<ChangeRow>& changes,
+                                const std::vector<ActiveSpan>& spans, int64_t pollSeconds,
+                                const Calendar& calendar) {
+    const DayFingerprint fingerprint = DayFingerprint::make(events, changes, {});
+    std::optional<int64_t> eventsMaxTs;
+    if (!events.empty() || !changes.empty()) eventsMaxTs = fingerprint.maxTs;
+
+    int64_t activeSeconds = 0, longest = 0;
+    std::optional<int64_t> firstTs, lastTs;
+    for (const ActiveSpan& span : spans) {
+        activeSeconds += span.seconds();
+        longest = std::max(longest, span.seconds());
+        firstTs = firstTs ? std::min(*firstTs, span.start) : span.start;
+        lastTs = lastTs ? std::max(*lastTs, span.end) : span.end;
+    }
+
+    // Ordered maps: equal entries always come out in one order.
+    std::map<std::string, AppTotal> apps;
+    std::map<std::string, int64_t> prompts;
+    std::map<FolderKey, int64_t, FolderOrder> folders;
+    std::set<FolderKey> noisy;
+    int64_t hiddenSeconds = 0, windowEvents = 0, windowSamples = 0, fileChanges = 0;
+    const std::string rootItself = DirectoryLabel::rootItself;
+
+    for (const Event& event : events) {
+        switch (event.kind.value) {
+        case EventKind::window: {
+            windowEvents += 1;
+            windowSamples += event.samples.value_or(1);
+            const int64_t credited = std::max<int64_t>(0, event.lastTs.value_or(event.ts) - event.ts) + pollSeconds;
+            std::optional<WindowPayload> payload = event.decodePayload<WindowPayload>();
+            if (!payload || payload->title.empty()) {
+                hiddenSeconds += credited;
+                break;
+            }
+            auto [entry, inserted] = apps.try_emplace(event.source);
+            if (inserted) entry->second.name = payload->app.empty() ? event.source : payload->app;
+            entry->second.seconds += credited;
+            break;
+        }
+        case EventKind::prompt:
+            prompts[event.source] += 1;
+            break;
+        case EventKind::file: {
+            const int64_t n = event.samples.value_or(0);
+            fileChanges += n;
+            std::optional<FilePayload> payload = event.decodePayload<FilePayload>();
+            FolderKey key{payload ? payload->root : std::string(), event.key ? *event.key : rootItself};
+            if (payload && payload->noisy) noisy.insert(key);
+            folders[std::move(key)] += n;
+            break;
+        }
+        default:
+            break;
+        }
+    }
+
+    // Rows come ordered by bucket, root and path, so a folder's rows mostly follow one another.
+    auto last = folders.end();
+    for (const ChangeRow& row : changes) {
+        const int64_t n = row.here + row.away;
+        if (n < 1) continue;
+        fileChanges += n;
+        std::string_view folder = folderOf(row);
+        if (folder.empty()) folder = rootItself;
+        if (last == folders.end() || last->first.second != folder || last->first.first != row.root) {
+            last = folders.find(FolderView{row.root, folder});
+            if (last == folders.end()) last = folders.emplace(FolderKey{row.root, std::string(folder)}, 0).first;
+        }
+        last->second += n;
+    }
+
+    int64_t windowSeconds = hiddenSeconds;
+    for (const auto& [key, total] : apps) windowSeconds += total.seconds;
+    double ratio = 1.0;
+    if (activeSeconds >= 1 && activeSeconds < windowSeconds) {
+        ratio = static_cast<double>(activeSeconds) / static_cast<double>(windowSeconds);
+    }
+
+    std::vector<DayStats::AppStat> topApps;
+    for (const auto& [bundleID, total] : apps) {
+        if (total.seconds <= 0) continue;
+        const int64_t minutes = std::max<int64_t>(1, roundedMinutes(ratio * static_cast<double>(total.seconds)));
+        topApps.emplace_back(total.name, bundleID, minutes);
+    }
+
+    std::vector<FolderKey> pairs;
+    std::vector<int64_t> counts;
+    for (const auto& [key, count] : folders) {
+        if (count < 1) continue;
+        pairs.push_back(key);
+        counts.push_back(count);
+    }
+    const std::vector<std::string> labels = DirectoryLabel::labels(pairs);
+    std::vector<DayStats::DirectoryStat> topDirectories;
+    topDirectories.reserve(labels.size());
+    for (size_t i = 0; i < labels.size(); ++i) topDirectories.emplace_back(labels[i], counts[i]);
+
+    return DayStats(DayStats::currentSchema, eventsMaxTs, fingerprint, activeSeconds / 60,
+                    minutesByHour(spans, calendar), firstTs, lastTs, static_cast<int64_t>(spans.size()),
+                    longest / 60, windowEvents, windowSamples,
+                    std::max<int64_t>(0, roundedMinutes(ratio * static_cast<double>(hiddenSeconds))),
+                    std::move(topApps), std::move(prompts), fileChanges, std::move(topDirectories),
+                    static_cast<int64_t>(noisy.size()))
+        .fitted(DayStats::maxEncodedBytes);
+}
+
+DayStats DayStatsBuilder::build(std::string_view dayKey, const std::vector<Event>& events,
+                                const std::vector<ChangeRow>& changes, Instant now, int64_t pollSeconds,
+                                const Calendar& calendar, std::optional<int64_t> heartbeat) {
+    std::optional<LocalDay::Range> range = LocalDay::strictRange(dayKey, calendar);
+    if (!range) return DayStats::empty();
+    return build(events, changes, spans(events, *range, unixSeconds(now), heartbeat), pollSeconds, calendar);
+}
+
+}  // namespace morrowlake

@@ -1,0 +1,117 @@
+#include "Core/Days/DayStatsJob.hpp"
+
+#include <algorithm>
+#include <exception>
+#include <map>
+#include <stdexcept>
+#include <utility>
+
+#include "Core/Calendar/LocalDay.hpp"
+#include "Core/Changes/ChangeStore.hpp"
+#include "Core/Days/DayRecordError.hpp"
+#include "Core/Days/DayStore.hpp"
+#include "Core/Events/EventStore.hpp"
+#include "Core/Foundation/Log.hpp"
+
+namespace morrowlake {
+
+namespace {
+
+std::string dayKeyOf(int64_t ts, const Calendar& calendar) {
+    return LocalDay::dayKey(Instant(std::chrono::seconds(ts)), calendar);
+}
+
+}  // namespace
+
+DayStatsJob::DayStatsJob(std::shared_ptr<EventStore> eventStore, std::shared_ptr<ChangeStore> changeStore,
+                         std::shared_ptr<DayStore> dayStore, std::shared_ptr<const Clock> clock, Calendar calendar,
+                         int64_t pollSeconds)
+    : eventStore_(std::move(eventStore)),
+      changeStore_(std::move(changeStore)),
+      dayStore_(std::move(dayStore)),
+      clock_(std::move(clock)),
+      calendar_(std::move(calendar)),
+      pollSeconds_(pollSeconds) {
+    if (!eventStore_ || !dayStore_ || !clock_) throw std::invalid_argument("DayStatsJob needs its stores and clock");
+    if (eventStore_->calendar() != calendar_ || (changeStore_ && changeStore_->calendar() != calendar_)) {
+        throw std::invalid_argument("DayStatsJob needs stores that count days in its own calendar");
+    }
+}
+
+std::optional<DayStats> DayStatsJob::write(std::string_view dayKey) {
+    std::lock_guard lock(mutex_);
+    return writeDay(dayKey);
+}
+
+std::optional<DayStats> DayStatsJob::writeDay(std::string_view dayKey) {
+    if (!LocalDay::strictRange(dayKey, calendar_)) throw DayRecordError::invalidDayKey(dayKey);
+    const std::vector<Event> events = eventStore_->events(dayKey);
+    // Statistics written without the day's change rows would stand as current.
+    const std::vector<ChangeRow> changes = changeStore_ ? changeStore_->changes(dayKey) : std::vector<ChangeRow>{};
+    if (events.empty() && changes.empty()) return std::nullopt;
+
+    const Instant now = clock_->now();
+    std::optional<int64_t> heartbeat;
+    try {
+        heartbeat = eventStore_->sessionHeartbeat();
+    } catch (const std::exception& error) {
+        Log::retention().error("Heartbeat read failed, day statistics go without it: %{private}s", {error.what()});
+    }
+    DayStats stats = DayStatsBuilder::build(dayKey, events, changes, now, pollSeconds_, calendar_, heartbeat);
+    dayStore_->setStats(stats, dayKey);
+    return stats;
+}
+
+std::vector<std::string> DayStatsJob::backfill() {
+    std::lock_guard lock(mutex_);
+    std::optional<std::pair<int64_t, int64_t>> bounds = eventStore_->tsBounds(EventKindFilter::activity);
+    if (changeStore_) {
+        if (std::optional<std::pair<int64_t, int64_t>> buckets = changeStore_->bucketBounds()) {
+            bounds = bounds ? std::pair{std::min(bounds->first, buckets->first), std::max(bounds->second, buckets->second)}
+                            : *buckets;
+        }
+    }
+    if (!bounds) return {};
+    return backfillDays(dayKeyOf(bounds->first, calendar_), dayKeyOf(bounds->second, calendar_));
+}
+
+std::vector<std::string> DayStatsJob::backfill(std::string_view fromDayKey, std::string_view toDayKey) {
+    std::lock_guard lock(mutex_);
+    for (std::string_view key : {fromDayKey, toDayKey}) {
+        if (!LocalDay::strictRange(key, calendar_)) throw DayRecordError::invalidDayKey(key);
+    }
+    if (fromDayKey > toDayKey) return {};
+    return backfillDays(std::string(fromDayKey), std::string(toDayKey));
+}
+
+std::vector<std::string> DayStatsJob::backfillDays(const std::string& fromDayKey, const std::string& toDayKey) {
+    std::map<std::string, DayFingerprint> current =
+        eventStore_->fingerprintsByDay(EventKindFilter::activity, fromDayKey, toDayKey);
+    if (changeStore_) {
+        for (const auto& [key, print] : changeStore_->fingerprintsByDay(fromDayKey, toDayKey)) current[key].merge(print);
+    }
+    if (current.empty()) return {};
+
+    const std::map<std::string, DayStats> stored = dayStore_->stats(current.begin()->first, current.rbegin()->first);
+    std::vector<std::string> written;
+    std::exception_ptr firstFailure;
+    for (const auto& [key, print] : current) {
+        auto found = stored.find(key);
+        if (found != stored.end() && found->second.fingerprint == print) continue;
+        try {
+            if (writeDay(key)) written.push_back(key);
+        } catch (const std::exception& error) {
+            // One bad day must not keep the later ones from their statistics before the purge.
+            Log::retention().error("Day statistics for %{public}s not written: %{private}s", {key, error.what()});
+            if (!firstFailure) firstFailure = std::current_exception();
+        }
+    }
+    if (!written.empty()) {
+        Log::retention().notice("Wrote day statistics for %{public}ld day(s) before the purge",
+                                {static_cast<long>(written.size())});
+    }
+    if (firstFailure) std::rethrow_exception(firstFailure);
+    return written;
+}
+
+}  // namespace morrowlake
