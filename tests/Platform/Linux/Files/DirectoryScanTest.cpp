@@ -1,0 +1,48 @@
+#include "Platform/Linux/Files/DirectoryScan.hpp"
+
+#include <sys/stat.h>
+
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "Support/TemporaryDirectory.hpp"
+
+using morrowlake::platform::files::scanDirectory;
+using morrowlake::testing::TemporaryDirectory;
+using morrowlake::testing::writeFile;
+
+TEST(DirectoryScanTest, VisitsEntriesUntilTheVisitorStops) {
+    TemporaryDirectory folder;
+    writeFile(folder / "a", "");
+    writeFile(folder / "b", "");
+    std::set<std::string> seen;
+    EXPECT_FALSE(scanDirectory(folder.path().string(), 4096, [&](std::string_view name) {
+        seen.emplace(name);
+        return false;
+    }));
+    EXPECT_EQ(seen, (std::set<std::string>{".", "..", "a", "b"}));
+    EXPECT_TRUE(scanDirectory(folder.path().string(), 4096, [](std::string_view name) { return name == "b"; }));
+}
+
+TEST(DirectoryScanTest, CountsDotEntriesAgainstTheLimit) {
+    TemporaryDirectory folder;
+    writeFile(folder / "only", "");
+    int visits = 0;
+    scanDirectory(folder.path().string(), 2, [&](std::string_view) { return ++visits, false; });
+    EXPECT_EQ(visits, 2);
+    // Three entries with "." and "..": a limit of 3 reaches the file whatever the order.
+    EXPECT_TRUE(scanDirectory(folder.path().string(), 3, [](std::string_view name) { return name == "only"; }));
+}
+
+TEST(DirectoryScanTest, NonFoldersFailWithoutBlocking) {
+    TemporaryDirectory folder;
+    writeFile(folder / "file", "x");
+    ASSERT_EQ(::mkfifo((folder / "fifo").c_str(), 0600), 0);
+    auto never = [](std::string_view) { return true; };
+    EXPECT_FALSE(scanDirectory((folder / "file").string(), 10, never));
+    EXPECT_FALSE(scanDirectory((folder / "fifo").string(), 10, never));
+    EXPECT_FALSE(scanDirectory((folder / "missing").string(), 10, never));
+    EXPECT_FALSE(scanDirectory("/dev/zero", 10, never));
+}
