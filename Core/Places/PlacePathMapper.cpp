@@ -123,7 +123,7 @@ std::optional<std::string> WorktreeResolver::repository(std::string_view marker,
         }
     }
     if (value.empty()) return std::nullopt;
-    if (!value.starts_with('/')) value = std::string(directory) + "/" + value;
+    if (!value.starts_with('/')) value = PlacePathMapper::joinPath(directory, value);
     value = PlacePathMapper::standardized(value);
     size_t found = value.find("/.git/worktrees/");
     if (found == std::string::npos || found == 0) return std::nullopt;

@@ -80,8 +80,8 @@ bool ProjectBoundaries::isDocumentPackage(std::string_view path) {
 
 bool ProjectBoundaries::readMarkers(const std::string& folder) {
     return platform::files::scanDirectory(folder, maximumEntriesScanned, [](std::string_view name) {
-        return !name.empty() && name != "." && name != ".." && isMarker(name);
-    });
+               return !name.empty() && name != "." && name != ".." && isMarker(name);
+           }) == platform::files::DirectoryScan::stopped;
 }
 
 bool ProjectBoundaries::isMarker(std::string_view name) {

@@ -6,25 +6,25 @@
 
 namespace morrowlake::platform::files {
 
-bool scanDirectory(const std::string& path, std::size_t limit, const std::function<bool(std::string_view name)>& visit) {
+DirectoryScan scanDirectory(const std::string& path, std::size_t limit, const std::function<bool(std::string_view name)>& visit) {
     int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) return DirectoryScan::notOpened;
     DIR* directory = ::fdopendir(fd);
     if (!directory) {
         ::close(fd);
-        return false;
+        return DirectoryScan::notOpened;
     }
-    bool found = false;
+    DirectoryScan result = DirectoryScan::finished;
     for (std::size_t read = 0; read < limit; ++read) {
         dirent* entry = ::readdir(directory);
         if (!entry) break;
         if (visit(entry->d_name)) {
-            found = true;
+            result = DirectoryScan::stopped;
             break;
         }
     }
     ::closedir(directory);
-    return found;
+    return result;
 }
 
 }  // namespace morrowlake::platform::files

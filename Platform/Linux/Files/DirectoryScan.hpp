@@ -7,10 +7,15 @@
 
 namespace morrowlake::platform::files {
 
+enum class DirectoryScan {
+    notOpened,  // missing, not a folder, or not readable
+    finished,   // every entry, or `limit` of them, visited
+    stopped,    // the visitor returned true
+};
+
 // Reads a folder's entry names one by one, at most `limit` of them ("." and ".." count),
 // until `visit` returns true. The folder is opened O_DIRECTORY|O_NONBLOCK, so a FIFO or
-// device under the name fails at once instead of blocking. Returns whether `visit` stopped
-// the scan; false also when the folder cannot be opened or read.
-bool scanDirectory(const std::string& path, std::size_t limit, const std::function<bool(std::string_view name)>& visit);
+// device under the name fails at once instead of blocking.
+DirectoryScan scanDirectory(const std::string& path, std::size_t limit, const std::function<bool(std::string_view name)>& visit);
 
 }  // namespace morrowlake::platform::files

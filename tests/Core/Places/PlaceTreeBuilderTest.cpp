@@ -439,3 +439,12 @@ TEST(PlaceTreeBuilderAgentsTest, WorkdirsFoldOntoRepositoriesAndGetUniqueLabels)
     EXPECT_DOUBLE_EQ(nodeAt(tree, {"Claude Code", base + "/main"}).own.agent, 900);
     EXPECT_TRUE(PlaceTreeBuilder::agents({}, {}, std::nullopt, clock(13), dayStart, dayEnd, PlacePathMapper::standard()).isEmpty());
 }
+
+TEST(PlaceTreeBuilderTest, APathOf2048ComponentsIsBuiltWithoutDeepRecursion) {
+    std::string deep;
+    for (int i = 0; i < 2048; ++i) deep += (i ? "/" : "") + std::string("d");
+    PlaceTree tree = changesOf({changeRow("/nonexistent-root", deep + "/f.c", 2)}, ProjectBoundaries::live());
+    ASSERT_EQ(tree.leaves().size(), 1u);
+    EXPECT_EQ(tree.leaves()[0].path.size(), 1u + 2048u + 1u);
+    EXPECT_EQ(tree.root().subtree, PlaceWeight(2, 0, 0));
+}

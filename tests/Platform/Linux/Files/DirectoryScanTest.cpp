@@ -9,6 +9,7 @@
 
 #include "Support/TemporaryDirectory.hpp"
 
+using morrowlake::platform::files::DirectoryScan;
 using morrowlake::platform::files::scanDirectory;
 using morrowlake::testing::TemporaryDirectory;
 using morrowlake::testing::writeFile;
@@ -18,12 +19,14 @@ TEST(DirectoryScanTest, VisitsEntriesUntilTheVisitorStops) {
     writeFile(folder / "a", "");
     writeFile(folder / "b", "");
     std::set<std::string> seen;
-    EXPECT_FALSE(scanDirectory(folder.path().string(), 4096, [&](std::string_view name) {
-        seen.emplace(name);
-        return false;
-    }));
+    EXPECT_EQ(scanDirectory(folder.path().string(), 4096, [&](std::string_view name) {
+                  seen.emplace(name);
+                  return false;
+              }),
+              DirectoryScan::finished);
     EXPECT_EQ(seen, (std::set<std::string>{".", "..", "a", "b"}));
-    EXPECT_TRUE(scanDirectory(folder.path().string(), 4096, [](std::string_view name) { return name == "b"; }));
+    EXPECT_EQ(scanDirectory(folder.path().string(), 4096, [](std::string_view name) { return name == "b"; }),
+              DirectoryScan::stopped);
 }
 
 TEST(DirectoryScanTest, CountsDotEntriesAgainstTheLimit) {
@@ -33,7 +36,8 @@ TEST(DirectoryScanTest, CountsDotEntriesAgainstTheLimit) {
     scanDirectory(folder.path().string(), 2, [&](std::string_view) { return ++visits, false; });
     EXPECT_EQ(visits, 2);
     // Three entries with "." and "..": a limit of 3 reaches the file whatever the order.
-    EXPECT_TRUE(scanDirectory(folder.path().string(), 3, [](std::string_view name) { return name == "only"; }));
+    EXPECT_EQ(scanDirectory(folder.path().string(), 3, [](std::string_view name) { return name == "only"; }),
+              DirectoryScan::stopped);
 }
 
 TEST(DirectoryScanTest, NonFoldersFailWithoutBlocking) {
@@ -41,8 +45,7 @@ TEST(DirectoryScanTest, NonFoldersFailWithoutBlocking) {
     writeFile(folder / "file", "x");
     ASSERT_EQ(::mkfifo((folder / "fifo").c_str(), 0600), 0);
     auto never = [](std::string_view) { return true; };
-    EXPECT_FALSE(scanDirectory((folder / "file").string(), 10, never));
-    EXPECT_FALSE(scanDirectory((folder / "fifo").string(), 10, never));
-    EXPECT_FALSE(scanDirectory((folder / "missing").string(), 10, never));
-    EXPECT_FALSE(scanDirectory("/dev/zero", 10, never));
+    for (const std::string& path : {(folder / "file").string(), (folder / "fifo").string(), (folder / "missing").string(),
+                                   std::string("/dev/zero")})
+        EXPECT_EQ(scanDirectory(path, 10, never), DirectoryScan::notOpened) << path;
 }
