@@ -1,0 +1,203 @@
+#include "Core/Places/PlacePathMapper.hpp"
+
+#include <filesystem>
+
+#include "Core/CaptureRules/DirectoryLabel.hpp"
+#include "Core/CaptureRules/GeneratedName.hpp"
+#include "Core/CaptureRules/TransientArtifacts.hpp"
+#include "Core/Foundation/PathText.hpp"
+#include "Platform/Linux/Files/BoundedRead.hpp"
+#include "Platform/Linux/Text/UTF8Text.hpp"
+
+namespace morrowlake {
+
+namespace {
+
+std::string joined(const std::vector<std::string>& parts, size_t from = 0) {
+    std::string result;
+    for (size_t i = from; i < parts.size(); ++i) {
+        if (i > from) result += '/';
+        result += parts[i];
+    }
+    return result;
+}
+
+void removeWorktreeRun(std::vector<std::string>& parts) {
+    if (auto segment = TransientArtifacts::worktreeSegment(parts))
+        parts.erase(parts.begin() + static_cast<std::ptrdiff_t>(segment->first),
+                    parts.begin() + static_cast<std::ptrdiff_t>(segment->second));
+}
+
+// Line feed, vertical tab, form feed, carriage return, and U+0085, U+2028, U+2029 in UTF-8.
+std::vector<std::string_view> lines(std::string_view text) {
+    std::vector<std::string_view> result;
+    size_t start = 0;
+    auto cut = [&](size_t end, size_t width) {
+        if (end > start) result.push_back(text.substr(start, end - start));
+        start = end + width;
+    };
+    for (size_t i = 0; i < text.size();) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '\n' || c == '\v' || c == '\f' || c == '\r') {
+            cut(i, 1);
+            i += 1;
+        } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x85) {
+            cut(i, 2);
+            i += 2;
+        } else if (c == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
+                   (static_cast<unsigned char>(text[i + 2]) == 0xA8 || static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
+            cut(i, 3);
+            i += 3;
+        } else {
+            ++i;
+        }
+    }
+    cut(text.size(), 0);
+    return result;
+}
+
+std::string_view trimmedSpacesAndTabs(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    return text;
+}
+
+}  // namespace
+
+WorktreeResolver::WorktreeResolver() : WorktreeResolver(&platform::files::readRegularFile) {}
+
+WorktreeResolver::WorktreeResolver(FileReader reader) : reader_(std::move(reader)) {}
+
+std::optional<std::string> WorktreeResolver::canonical(std::string_view path, const std::optional<std::string>& notAbove) {
+    std::string c = PathText::trimmingTrailingSlashes(path);
+    std::string limitPrefix;
+    if (notAbove) limitPrefix = notAbove->ends_with('/') ? *notAbove : *notAbove + "/";
+    std::vector<std::string> trail;
+    for (int examined = 0; c.size() > 1 && examined < maximumDepth; ++examined) {
+        if (notAbove && !c.starts_with(limitPrefix)) return std::nullopt;
+        if (std::optional<std::string> repository = nearestRepository(c)) {
+            std::string answer = *repository;
+            for (auto it = trail.rbegin(); it != trail.rend(); ++it) answer = PlacePathMapper::joinPath(answer, *it);
+            return answer;
+        }
+        size_t slash = c.rfind('/');
+        if (slash == std::string::npos || slash == 0) return std::nullopt;
+        trail.push_back(c.substr(slash + 1));
+        c.resize(slash);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> WorktreeResolver::nearestRepository(const std::string& folder) {
+    auto it = answers_.find(folder);
+    if (it == answers_.end()) it = answers_.emplace(folder, repository(folder).value_or("")).first;
+    if (it->second.empty()) return std::nullopt;
+    return it->second;
+}
+
+std::optional<std::string> WorktreeResolver::repository(std::string_view folder) {
+    std::string key = PathText::trimmingTrailingSlashes(folder);
+    auto it = markers_.find(key);
+    if (it == markers_.end()) it = markers_.emplace(key, readMarker(key).value_or("")).first;
+    if (it->second.empty()) return std::nullopt;
+    return it->second;
+}
+
+std::optional<std::string> WorktreeResolver::readMarker(std::string_view folder) const {
+    // One byte more than allowed tells an oversized file from one of exactly the limit.
+    std::optional<std::string> text = reader_(PlacePathMapper::joinPath(folder, ".git"), maximumMarkerBytes + 1);
+    if (!text || text->size() > maximumMarkerBytes) return std::nullopt;
+    if (platform::text::validUTF8(*text) != *text) return std::nullopt;
+    return repository(*text, folder);
+}
+
+std::optional<std::string> WorktreeResolver::repository(std::string_view marker, std::string_view directory) {
+    std::string value;
+    for (std::string_view line : lines(marker)) {
+        line = trimmedSpacesAndTabs(line);
+        if (!line.starts_with("gitdir:")) continue;
+        std::string_view rest = trimmedSpacesAndTabs(line.substr(7));
+        if (!rest.empty()) {
+            value = rest;
+            break;
+        }
+    }
+    if (value.empty()) return std::nullopt;
+    if (!value.starts_with('/')) value = PlacePathMapper::joinPath(directory, value);
+    value = PlacePathMapper::standardized(value);
+    size_t found = value.find("/.git/worktrees/");
+    if (found == std::string::npos || found == 0) return std::nullopt;
+    return value.substr(0, found);
+}
+
+PlacePathMapper::PlacePathMapper(bool foldsWorktrees, bool elidesGeneratedNames, WorktreeResolver worktrees)
+    : foldsWorktrees_(foldsWorktrees), elidesGeneratedNames_(elidesGeneratedNames), worktrees_(std::move(worktrees)) {}
+
+PlacePathMapper PlacePathMapper::standard() { return PlacePathMapper(true, true); }
+
+PlacePathMapper PlacePathMapper::raw() { return PlacePathMapper(false, false); }
+
+std::vector<std::string> PlacePathMapper::changeComponents(std::string_view root, std::string_view relative) {
+    std::vector<std::string> parts = splitPath(relative);
+    if (parts.empty()) return parts;
+    if (foldsWorktrees_) {
+        removeWorktreeRun(parts);
+        if (parts.empty()) return parts;
+        const std::string rootPath = DirectoryLabel::normalize(root);
+        if (std::optional<std::string> answer = worktrees_.canonical(joinPath(rootPath, joined(parts)), rootPath)) {
+            const std::string prefix = rootPath.ends_with('/') ? rootPath : rootPath + "/";
+            if (*answer == rootPath) parts.clear();
+            else if (answer->starts_with(prefix)) parts = splitPath(std::string_view(*answer).substr(prefix.size()));
+        }
+    }
+    if (elidesGeneratedNames_) {
+        std::vector<std::string> kept;
+        kept.reserve(parts.size());
+        for (size_t i = 0; i < parts.size(); ++i)
+            if (!GeneratedName::isGenerated(parts[i], i + 1 == parts.size())) kept.push_back(std::move(parts[i]));
+        parts = std::move(kept);
+    }
+    return parts;
+}
+
+std::string PlacePathMapper::workdir(std::string_view folder) {
+    std::string n = DirectoryLabel::normalize(folder);
+    if (!foldsWorktrees_ || n.empty()) return n;
+    if (n.starts_with('/')) {
+        std::vector<std::string> parts = splitPath(n);
+        if (TransientArtifacts::worktreeSegment(parts)) {
+            removeWorktreeRun(parts);
+            if (!parts.empty()) n = "/" + joined(parts);
+        }
+    }
+    if (std::optional<std::string> answer = worktrees_.canonical(n)) n = std::move(*answer);
+    return n;
+}
+
+std::vector<std::string> PlacePathMapper::splitPath(std::string_view path) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string_view::npos) end = path.size();
+        std::string_view part = path.substr(start, end - start);
+        if (!part.empty() && part != "." && part != "..") parts.emplace_back(part);
+        start = end + 1;
+    }
+    return parts;
+}
+
+std::string PlacePathMapper::joinPath(std::string_view folder, std::string_view relative) {
+    if (relative.empty()) return std::string(folder);
+    if (folder.ends_with('/')) return std::string(folder) + std::string(relative);
+    return std::string(folder) + "/" + std::string(relative);
+}
+
+std::string PlacePathMapper::standardized(std::string_view path) {
+    if (path.empty()) return {};
+    std::string expanded = PathText::expandingTilde(path);
+    std::string normal = std::filesystem::path(expanded).lexically_normal().string();
+    return PathText::trimmingTrailingSlashes(normal);
+}
+
+}  // namespace morrowlake

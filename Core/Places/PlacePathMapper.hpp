@@ -1,0 +1,85 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace morrowlake {
+
+// Folds paths inside git worktrees onto the main repository, by the `gitdir:` line of the
+// worktree's `.git` file. Remembers every folder it read for its own lifetime.
+class WorktreeResolver {
+public:
+    // Reads at most `limit` bytes of a regular file; none for anything else.
+    using FileReader = std::function<std::optional<std::string>(const std::string& path, std::size_t limit)>;
+
+    static constexpr int maximumDepth = 10;
+    static constexpr std::size_t maximumMarkerBytes = 1024;
+
+    // Reads `.git` files with platform::files::readRegularFile.
+    WorktreeResolver();
+    explicit WorktreeResolver(FileReader reader);
+
+    // The path moved onto its repository, or none when it is in no worktree. With a limit,
+    // only folders below it are examined (the limit itself is not).
+    std::optional<std::string> canonical(std::string_view path, const std::optional<std::string>& notAbove = std::nullopt);
+    // The repository named by the folder's `.git` file (cached).
+    std::optional<std::string> repository(std::string_view folder);
+    // Reads the folder's `.git` file: a regular file of at most maximumMarkerBytes of UTF-8.
+    std::optional<std::string> readMarker(std::string_view folder) const;
+    // The repository of a `gitdir:` line that points into "<repository>/.git/worktrees/".
+    static std::optional<std::string> repository(std::string_view marker, std::string_view directory);
+
+    // Folder to repository; "" for none.
+    const std::unordered_map<std::string, std::string>& markers() const { return markers_; }
+    const std::unordered_map<std::string, std::string>& answers() const { return answers_; }
+
+private:
+    std::optional<std::string> nearestRepository(const std::string& folder);
+
+    FileReader reader_;
+    std::unordered_map<std::string, std::string> markers_;
+    std::unordered_map<std::string, std::string> answers_;
+};
+
+// The place components of changed paths and the canonical form of agent working folders:
+// worktrees folded onto their repository and generated-looking names dropped. Keep one
+// mapper for a whole build; its caches never expire.
+class PlacePathMapper {
+public:
+    PlacePathMapper(bool foldsWorktrees, bool elidesGeneratedNames, WorktreeResolver worktrees = {});
+
+    // Folds worktrees and elides generated names.
+    static PlacePathMapper standard();
+    // Only splits paths.
+    static PlacePathMapper raw();
+
+    // The components of a changed path below the root.
+    std::vector<std::string> changeComponents(std::string_view root, std::string_view relative);
+    // The canonical text of an agent's working folder.
+    std::string workdir(std::string_view folder);
+
+    bool foldsWorktrees() const { return foldsWorktrees_; }
+    bool elidesGeneratedNames() const { return elidesGeneratedNames_; }
+    WorktreeResolver& worktrees() { return worktrees_; }
+    const WorktreeResolver& worktrees() const { return worktrees_; }
+
+    // Components with empty, "." and ".." pieces dropped.
+    static std::vector<std::string> splitPath(std::string_view path);
+    // "/" stays "/"; below the root "/" a path is "/" + relative, not "//" + relative.
+    static std::string joinPath(std::string_view folder, std::string_view relative);
+    // Tilde expanded, lexically normal ("." and ".." resolved, repeated slashes folded),
+    // no trailing slash.
+    static std::string standardized(std::string_view path);
+
+private:
+    bool foldsWorktrees_;
+    bool elidesGeneratedNames_;
+    WorktreeResolver worktrees_;
+};
+
+}  // namespace morrowlake

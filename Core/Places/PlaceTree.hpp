@@ -1,0 +1,81 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Core/Changes/ChangeFlags.hpp"
+#include "Core/Places/PlaceWeight.hpp"
+
+namespace morrowlake {
+
+// One day's (or range's) weight of one kind, keyed by path components. Every record is
+// credited to the node at the end of its path and to every node above it.
+class PlaceTree {
+public:
+    // Slot index (900-second interval from the day's start) to weight.
+    using Slots = std::map<int, double>;
+
+    struct Node {
+        std::string name;  // empty for the root
+        PlaceWeight own;
+        PlaceWeight subtree;
+        Slots slots;  // covers the whole subtree
+        std::map<std::string, Node> children;
+        double rank = 0;
+        double ownRank = 0;
+        bool isBoundary = false;
+        ChangeFlags flags;
+        ChangeFlags ownFlags;
+        double ownFloodRank = 0;
+        double floodRank = 0;
+
+        bool isLeaf() const { return children.empty(); }
+        // By rank from high to low, ties by name ascending.
+        std::vector<const Node*> orderedChildren() const;
+    };
+
+    struct Leaf {
+        std::vector<std::string> path;
+        PlaceWeight weight;
+
+        friend bool operator==(const Leaf&, const Leaf&) = default;
+    };
+
+    explicit PlaceTree(PlaceTreeKind kind);
+
+    const Node& root() const { return root_; }
+    PlaceTreeKind kind() const { return kind_; }
+
+    // Empty, "." and ".." components are dropped. A slot gains here + away of the weight on
+    // every node of the path. Without a rank the record ranks by its nameable weight.
+    void add(const std::vector<std::string>& path, const PlaceWeight& weight, std::optional<int> slot = std::nullopt,
+             std::optional<double> rank = std::nullopt, ChangeFlags flags = {});
+    // The same with slot weights given as they are.
+    void add(const std::vector<std::string>& path, const PlaceWeight& weight, const Slots& slots,
+             std::optional<double> rank = std::nullopt, ChangeFlags flags = {});
+    // Marks an existing node (path cleaned as by add); creates nothing.
+    void markBoundary(const std::vector<std::string>& path);
+
+    // The node at the path taken as it is (not cleaned); the empty path is the root.
+    const Node* node(const std::vector<std::string>& path) const;
+    // Pre-order, children in orderedChildren order; only nodes whose own weight is not zero.
+    std::vector<Leaf> leaves() const;
+
+    // The other tree's kind is not compared.
+    void merge(const PlaceTree& other);
+    static void mergeNode(Node& into, const Node& from);
+
+    PlaceTree withoutSlots() const;
+    bool isEmpty() const;
+
+private:
+    void record(const std::vector<std::string>& path, const PlaceWeight& weight, std::optional<int> slot,
+                const Slots* slots, std::optional<double> rank, ChangeFlags flags);
+
+    Node root_;
+    PlaceTreeKind kind_;
+};
+
+}  // namespace morrowlake

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Core/Agents/AgentWork.hpp"
+#include "Core/Changes/ChangeRow.hpp"
+#include "Core/Events/Event.hpp"
+#include "Core/Events/WindowPayload.hpp"
+#include "Core/Places/MountTable.hpp"
+#include "Core/Places/PlacePathMapper.hpp"
+#include "Core/Places/PlaceTree.hpp"
+#include "Core/Places/ProjectBoundaries.hpp"
+#include "Core/Places/ProjectUnitResolver.hpp"
+#include "Core/Places/RootAvailability.hpp"
+
+namespace morrowlake {
+
+// A day's four place trees from its raw rows. Pure apart from reading project markers and
+// `.git` files; all instants are whole seconds since 1970. A missing mount table is read
+// once per tree.
+struct PlaceTreeBuilder {
+    // [start, end) in which the user was present. Callers may pass them in any order and
+    // overlapping; they are sorted and merged once per call.
+    struct Span {
+        int64_t start = 0;
+        int64_t end = 0;
+        bool operator==(const Span&) const = default;
+    };
+    struct Range {
+        int64_t start = 0;
+        int64_t end = 0;
+    };
+
+    static constexpr const char* hiddenLabel = "Hidden";
+    static constexpr int64_t slotSeconds = 900;
+    static constexpr int maximumMarkingVisits = 2000;
+    static constexpr size_t maximumMarkingDepth = 24;
+    // An open agent interval counts this long past its last activity, never past now.
+    static constexpr int64_t openWorkSeconds = 1800;
+
+    // Folders and projects changed below the admitted roots (plus old file events).
+    static PlaceTree changes(const std::vector<ChangeRow>& rows, const std::vector<Event>& legacyFileEvents,
+                             std::optional<int64_t> dayStart, std::optional<int64_t> dayEnd, const RootAvailability& roots,
+                             PlacePathMapper mapper, ProjectBoundaries boundaries,
+                             std::shared_ptr<const MountTable> mounts = nullptr);
+    // Focus time inside the active spans: by application and document project, or by site.
+    static PlaceTree attention(const std::vector<Event>& events, const std::vector<Span>& spans, int64_t pollSeconds,
+                               std::optional<int64_t> dayStart, std::optional<int64_t> dayEnd, bool websites,
+                               std::shared_ptr<const MountTable> mounts = nullptr);
+    // Agent work by agent and working project, split into present and away seconds.
+    static PlaceTree agents(const std::vector<AgentWork>& work, const std::vector<Span>& spans, std::optional<Range> range,
+                            int64_t now, std::optional<int64_t> dayStart, std::optional<int64_t> dayEnd,
+                            PlacePathMapper mapper, std::shared_ptr<const MountTable> mounts = nullptr);
+
+    // ceil(length / 900), at least 1; 96 without an end after the start.
+    static int slotCount(int64_t dayStart, std::optional<int64_t> dayEnd);
+    // Up to 899 s before the start is slot 0; none past the last slot or without a start.
+    static std::optional<int> slot(int64_t instant, std::optional<int64_t> dayStart, std::optional<int64_t> dayEnd);
+    // Seconds of [start, end) per slot, within the day's slots.
+    static PlaceTree::Slots spread(int64_t start, int64_t end, std::optional<int64_t> dayStart, std::optional<int64_t> dayEnd);
+
+    // [app or bundle id, document project] or ["Hidden"]; a fresh resolver with live boundaries.
+    static std::vector<std::string> attentionPath(const std::optional<WindowPayload>& payload, std::string_view bundleID);
+    static std::vector<std::string> attentionPath(const std::optional<WindowPayload>& payload, std::string_view bundleID,
+                                                  ProjectUnitResolver& units);
+};
+
+}  // namespace morrowlake

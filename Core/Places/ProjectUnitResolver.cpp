@@ -1,0 +1,226 @@
+#include "Core/Places/ProjectUnitResolver.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <functional>
+
+#include "Core/CaptureRules/IgnoreRules.hpp"
+
+namespace morrowlake {
+
+namespace {
+
+// The folder above a standardized path: "/a" gives "/", "a" gives "".
+std::string parentFolder(const std::string& folder) {
+    size_t slash = folder.rfind('/');
+    if (slash == std::string::npos) return {};
+    if (slash == 0) return "/";
+    return folder.substr(0, slash);
+}
+
+std::string lowered(std::string_view text) {
+    std::string result(text);
+    std::transform(result.begin(), result.end(), result.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return result;
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::optional<std::string> percentDecoded(std::string_view text) {
+    std::string result;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            result += text[i];
+            continue;
+        }
+        if (i + 2 >= text.size()) return std::nullopt;
+        int high = hexValue(text[i + 1]);
+        int low = hexValue(text[i + 2]);
+        if (high < 0 || low < 0) return std::nullopt;
+        result += static_cast<char>(high * 16 + low);
+        i += 2;
+    }
+    return result;
+}
+
+struct Address {
+    std::string host;
+    std::vector<std::string> parts;
+};
+
+// scheme "://" [user@] host [":" port] path: enough of an address to find a host and the
+// path's components. Spaces and control characters make it no address.
+std::optional<Address> parseAddress(std::string_view text) {
+    if (std::any_of(text.begin(), text.end(), [](unsigned char c) { return c <= 0x20 || c == 0x7F; })) return std::nullopt;
+    if (text.empty() || !std::isalpha(static_cast<unsigned char>(text[0]))) return std::nullopt;
+    size_t colon = 0;
+    while (colon < text.size() && text[colon] != ':') {
+        unsigned char c = static_cast<unsigned char>(text[colon]);
+        if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return std::nullopt;
+        ++colon;
+    }
+    if (colon == text.size() || text.substr(colon, 3) != "://") return std::nullopt;
+    std::string_view rest = text.substr(colon + 3);
+    rest = rest.substr(0, std::min(rest.find_first_of("?#"), rest.size()));
+    size_t slash = std::min(rest.find('/'), rest.size());
+    std::string_view authority = rest.substr(0, slash);
+    std::string_view path = rest.substr(slash);
+    if (size_t at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+    std::string_view host = authority;
+    if (!host.empty() && host.front() == '[') {
+        size_t close = host.find(']');
+        if (close == std::string_view::npos) return std::nullopt;
+        std::string_view port = host.substr(close + 1);
+        if (!port.empty() && port.front() != ':') return std::nullopt;
+        host = host.substr(0, close + 1);
+        if (!port.empty()) authority = port.substr(1);
+        else authority = {};
+    } else if (size_t portColon = host.find(':'); portColon != std::string_view::npos) {
+        authority = host.substr(portColon + 1);
+        host = host.substr(0, portColon);
+    } else {
+        authority = {};
+    }
+    if (!std::all_of(authority.begin(), authority.end(), [](unsigned char c) { return std::isdigit(c); })) return std::nullopt;
+    if (host.empty()) return std::nullopt;
+
+    Address address;
+    address.host = lowered(host);
+    size_t start = 0;
+    while (start < path.size()) {
+        size_t end = std::min(path.find('/', start), path.size());
+        if (end > start) {
+            std::optional<std::string> part = percentDecoded(path.substr(start, end - start));
+            if (!part) return std::nullopt;
+            address.parts.push_back(std::move(*part));
+        }
+        start = end + 1;
+    }
+    return address;
+}
+
+bool isCodeHost(std::string_view host) { return host == "github.com" || host == "gitlab.com" || host == "bitbucket.org"; }
+
+}  // namespace
+
+std::size_t ProjectUnitResolver::KeyHash::operator()(const Key& key) const noexcept {
+    std::size_t seed = std::hash<std::string>{}(key.path);
+    std::size_t root = key.root ? std::hash<std::string>{}(*key.root) : 0x51ed27;
+    return seed ^ (root + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
+}
+
+std::size_t ProjectUnitResolver::AncestorKeyHash::operator()(const AncestorKey& key) const noexcept {
+    std::size_t seed = std::hash<std::string>{}(key.folder);
+    std::size_t top = std::hash<std::string>{}(key.top) + (key.rooted ? 1 : 0);
+    return seed ^ (top + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
+}
+
+ProjectUnitResolver::ProjectUnitResolver(ProjectBoundaries boundaries, std::shared_ptr<const MountTable> mounts)
+    : boundaries_(std::move(boundaries)), mounts_(std::move(mounts)), worktrees_(true, false) {}
+
+const MountTable& ProjectUnitResolver::mounts() {
+    if (!mounts_) mounts_ = MountTable::current();
+    return *mounts_;
+}
+
+bool ProjectUnitResolver::isBoundary(const std::string& folder, const std::optional<std::string>& root) {
+    // Folders the walk may not list still count by their name.
+    if (!mounts().mayProbe(folder, root)) return ProjectBoundaries::isDocumentPackage(folder);
+    return boundaries_.isBoundary(folder);
+}
+
+std::string ProjectUnitResolver::unit(std::string_view path, const std::optional<std::string>& root) {
+    Key asked{root, std::string(path)};
+    if (auto it = cache_.find(asked); it != cache_.end()) return it->second;
+
+    const std::string d = PlacePathMapper::standardized(IgnoreRules::documentPath(path));
+    std::optional<std::string> walkRoot;
+    if (root) walkRoot = PlacePathMapper::standardized(*root);
+    const std::string top = walkRoot ? *walkRoot : mounts().rootlessTop(d);
+
+    struct Step {
+        std::string folder;
+        bool isBoundary;
+    };
+    std::vector<Step> trail;
+    std::optional<Boundary> remembered;
+    bool complete = false;
+    std::string current = d;
+    for (int parents = 0;;) {
+        if (auto it = ancestors_.find(AncestorKey{top, current, root.has_value()});
+            it != ancestors_.end() && it->second.depth <= maximumWalk - static_cast<int>(trail.size())) {
+            remembered = it->second;
+            complete = true;
+            break;
+        }
+        trail.push_back({current, isBoundary(current, walkRoot)});
+        if (current == top || current == "/") {
+            complete = true;
+            break;
+        }
+        std::string parent = parentFolder(current);
+        if (parent.empty() || parent == current) {
+            complete = true;
+            break;
+        }
+        // The start folder and at most 63 of its ancestors.
+        if (parents == maximumWalk - 1) break;
+        ++parents;
+        current = std::move(parent);
+    }
+
+    // The trail runs from d upwards; the outermost boundary is the one nearest the top.
+    std::optional<std::string> unit = remembered ? remembered->path : std::nullopt;
+    if (!unit) {
+        for (auto it = trail.rbegin(); it != trail.rend(); ++it)
+            if (it->isBoundary) {
+                unit = it->folder;
+                break;
+            }
+    }
+
+    if (complete) {
+        std::optional<std::string> outermost = remembered ? remembered->path : std::nullopt;
+        const int base = remembered ? remembered->depth : 0;
+        int i = 0;
+        for (auto it = trail.rbegin(); it != trail.rend(); ++it, ++i) {
+            if (!outermost && it->isBoundary) outermost = it->folder;
+            ancestors_[AncestorKey{top, it->folder, root.has_value()}] = Boundary{outermost, base + i + 1};
+        }
+    }
+
+    std::string answer = unit.value_or(d);
+    cache_.emplace(std::move(asked), answer);
+    return answer;
+}
+
+std::string ProjectUnitResolver::repositoryPath(std::string_view path) {
+    if (path.starts_with('/') || path.starts_with('~')) return worktrees_.workdir(path);
+    return std::string(path);
+}
+
+std::optional<std::vector<std::string>> ProjectUnitResolver::website(std::string_view text) {
+    std::optional<Address> address = parseAddress(text);
+    if (!address) return std::nullopt;
+    std::string host = address->host;
+    if (host.starts_with("www.")) host.erase(0, 4);
+    const std::vector<std::string>& p = address->parts;
+    static const std::vector<std::string> codeNonRepositories{"settings", "search", "explore", "orgs", "users", "dashboard"};
+    static const std::vector<std::string> designKinds{"file", "design", "board", "slides"};
+    auto contains = [](const std::vector<std::string>& list, const std::string& value) {
+        return std::find(list.begin(), list.end(), value) != list.end();
+    };
+    if (isCodeHost(host) && p.size() >= 2 && !contains(codeNonRepositories, p[0])) return std::vector{host, p[0] + "/" + p[1]};
+    if (host == "linear.app" && p.size() >= 3 && p[1] == "project") return std::vector{host, p[0] + "/" + p[2]};
+    if (host == "figma.com" && p.size() >= 2 && contains(designKinds, p[0])) return std::vector{host, p[1]};
+    if (host == "docs.google.com" && p.size() >= 3 && p[1] == "d") return std::vector{host, p[0] + "/" + p[2]};
+    return std::vector{host};
+}
+
+}  // namespace morrowlake

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "Core/Places/MountTable.hpp"
+#include "Core/Places/PlacePathMapper.hpp"
+#include "Core/Places/ProjectBoundaries.hpp"
+
+namespace morrowlake {
+
+// The unit a path belongs to (the outermost project boundary between its top and the path,
+// else the path itself) and the place components of a web address. Made per build; every
+// answer is remembered while it lives.
+class ProjectUnitResolver {
+public:
+    static constexpr int maximumWalk = 64;
+
+    // No mount table: the current one is read on first need.
+    explicit ProjectUnitResolver(ProjectBoundaries boundaries, std::shared_ptr<const MountTable> mounts = nullptr);
+
+    // With a root the walk stops at it; without one at the home folder for paths below it,
+    // else at the path's mount point. Folders on network or FUSE mounts are tested only
+    // below a watched root on them.
+    std::string unit(std::string_view path, const std::optional<std::string>& root = std::nullopt);
+    // The worktree-folded working folder of an absolute or "~" path; others unchanged.
+    std::string repositoryPath(std::string_view path);
+    // Host (lower-cased, no "www.") and, for known sites, the repository, project, design
+    // file or document; none when the text is no address with a host.
+    static std::optional<std::vector<std::string>> website(std::string_view address);
+
+    // The boundary test of one folder of a walk: folders the walk may not list (see above)
+    // count only by their name as document packages.
+    bool isBoundary(const std::string& folder, const std::optional<std::string>& root);
+
+    ProjectBoundaries& boundaries() { return boundaries_; }
+    const MountTable& mounts();
+
+private:
+    struct Key {
+        std::optional<std::string> root;
+        std::string path;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& key) const noexcept;
+    };
+    // A walk with a root may list remote folders below it that one without may not, so
+    // their chains are kept apart even where both stop at the same top.
+    struct AncestorKey {
+        std::string top;
+        std::string folder;
+        bool rooted = false;
+        bool operator==(const AncestorKey&) const = default;
+    };
+    struct AncestorKeyHash {
+        std::size_t operator()(const AncestorKey& key) const noexcept;
+    };
+    struct Boundary {
+        std::optional<std::string> path;
+        int depth = 0;
+    };
+
+    ProjectBoundaries boundaries_;
+    std::shared_ptr<const MountTable> mounts_;
+    std::unordered_map<Key, std::string, KeyHash> cache_;
+    std::unordered_map<AncestorKey, Boundary, AncestorKeyHash> ancestors_;
+    PlacePathMapper worktrees_;
+};
+
+}  // namespace morrowlake

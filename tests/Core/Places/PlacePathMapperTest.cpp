@@ -1,0 +1,184 @@
+#include "Core/Places/PlacePathMapper.hpp"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Support/TemporaryDirectory.hpp"
+
+using namespace morrowlake;
+using morrowlake::testing::TemporaryDirectory;
+using morrowlake::testing::writeFile;
+
+namespace {
+
+using Parts = std::vector<std::string>;
+
+// A resolver over `.git` texts in memory that counts its reads.
+struct MemoryMarkers {
+    std::map<std::string, std::string> files;  // path of the `.git` file to its text
+    int reads = 0;
+
+    WorktreeResolver resolver() {
+        return WorktreeResolver([this](const std::string& path, size_t limit) -> std::optional<std::string> {
+            ++reads;
+            auto it = files.find(path);
+            if (it == files.end()) return std::nullopt;
+            return it->second.substr(0, limit);
+        });
+    }
+};
+
+}  // namespace
+
+TEST(PlacePathMapperTest, EmptyOrDotOnlyPathsGiveNoComponents) {
+    PlacePathMapper mapper = PlacePathMapper::standard();
+    for (const char* relative : {"", "/", "./..", "//./"}) EXPECT_TRUE(mapper.changeComponents("/r", relative).empty()) << relative;
+}
+
+TEST(PlacePathMapperTest, WorktreeRunsAreCutFromChangedPaths) {
+    MemoryMarkers markers;
+    PlacePathMapper mapper(true, false, markers.resolver());
+    EXPECT_EQ(mapper.changeComponents("/r", ".claude/worktrees/feature-x/src/main.c"), (Parts{"src", "main.c"}));
+    EXPECT_EQ(mapper.changeComponents("/r", ".claude/worktrees"), (Parts{".claude", "worktrees"}));
+    EXPECT_TRUE(mapper.changeComponents("/r", ".worktrees/name").empty());
+    EXPECT_EQ(PlacePathMapper::raw().changeComponents("/r", ".claude/worktrees/x/a//./b"), (Parts{".claude", "worktrees", "x", "a", "b"}));
+}
+
+TEST(PlacePathMapperTest, MarkersNameTheRepositoryOfAWorktree) {
+    struct Case {
+        const char* marker;
+        std::optional<std::string> repository;
+    };
+    const Case cases[] = {
+        {"gitdir: /repo/.git/worktrees/wt\n", "/repo"},
+        {"  gitdir:\t/repo/.git/worktrees/wt  ", "/repo"},
+        {"\r\nother: x\fgitdir: ../repo/.git/worktrees/wt", "/w/repo"},
+        {"gitdir: ../.git/modules/x", std::nullopt},  // a submodule stays unfolded
+        {"gitdir:   \ngitdir: /second/.git/worktrees/a", "/second"},
+        {"gitdir: /.git/worktrees/wt", std::nullopt},
+        {"gitdir: /repo/.GIT/worktrees/wt", std::nullopt},
+        {"gitdir: /a/./b/../repo//.git/worktrees/wt", "/a/repo"},
+        {"no line here", std::nullopt},
+        // U+2028 separates lines too.
+        {"x\xE2\x80\xA8gitdir: /u/.git/worktrees/w", "/u"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(WorktreeResolver::repository(c.marker, "/w/wt"), c.repository) << c.marker;
+}
+
+TEST(PlacePathMapperTest, CanonicalFoldsBelowAWorktreeAndCachesEachFolder) {
+    MemoryMarkers markers;
+    markers.files["/w/wt/.git"] = "gitdir: /repo/.git/worktrees/wt";
+    WorktreeResolver resolver = markers.resolver();
+    EXPECT_EQ(resolver.canonical("/w/wt/src/"), "/repo/src");
+    EXPECT_EQ(resolver.canonical("/w/wt/src/deep/file.c"), "/repo/src/deep/file.c");
+    EXPECT_EQ(resolver.canonical("/w/wt"), "/repo");
+    EXPECT_FALSE(resolver.canonical("/w/other/x"));
+    // /w/wt/src, /w/wt, /w/wt/src/deep/file.c, /w/wt/src/deep, /w/other/x, /w/other, /w: once each.
+    EXPECT_EQ(markers.reads, 7);
+    EXPECT_EQ(resolver.markers().at("/w/wt"), "/repo");
+    EXPECT_EQ(resolver.markers().at("/w"), "");
+    resolver.canonical("/w/wt/src/deep/other.c");
+    EXPECT_EQ(markers.reads, 8);
+
+    // The limit itself is never examined, nor anything above it.
+    EXPECT_FALSE(resolver.canonical("/w/wt/src", std::string("/w/wt")));
+    EXPECT_EQ(resolver.canonical("/w/wt/src", std::string("/w")), "/repo/src");
+    EXPECT_EQ(resolver.canonical("/w/wt/src", std::string("/")), "/repo/src");
+}
+
+TEST(PlacePathMapperTest, CanonicalExaminesAtMostTenFolders) {
+    MemoryMarkers markers;
+    markers.files["/w/.git"] = "gitdir: /repo/.git/worktrees/w";
+    WorktreeResolver resolver = markers.resolver();
+    EXPECT_EQ(resolver.canonical("/w/1/2/3/4/5/6/7/8/9"), "/repo/1/2/3/4/5/6/7/8/9");  // /w is the tenth
+    EXPECT_FALSE(resolver.canonical("/w/1/2/3/4/5/6/7/8/9/10"));
+}
+
+TEST(PlacePathMapperTest, ChangedPathsInAWorktreeBelowTheRootFoldOntoTheRepository) {
+    MemoryMarkers markers;
+    markers.files["/w/wt/.git"] = "gitdir: /w/main/.git/worktrees/wt";
+    markers.files["/w/out/.git"] = "gitdir: /elsewhere/.git/worktrees/out";
+    markers.files["/w/self/.git"] = "gitdir: /w/.git/worktrees/self";
+    PlacePathMapper mapper(true, false, markers.resolver());
+    EXPECT_EQ(mapper.changeComponents("/w", "wt/a.c"), (Parts{"main", "a.c"}));
+    EXPECT_EQ(mapper.changeComponents("/w/", "out/a.c"), (Parts{"out", "a.c"}));
+    EXPECT_TRUE(mapper.changeComponents("/w", "self").empty());
+
+    PlacePathMapper atRoot(true, false, markers.resolver());
+    EXPECT_EQ(atRoot.changeComponents("/", "w/wt/a.c"), (Parts{"w", "main", "a.c"}));
+}
+
+TEST(PlacePathMapperTest, GeneratedNamesAreDroppedOnlyWhenEliding) {
+    const std::string uuid = "3f2504e0-4f89-41d3-9a66-a1b2c3d4e5f6";
+    PlacePathMapper eliding(false, true);
+    EXPECT_EQ(eliding.changeComponents("/r", "cache/" + uuid + "/notes.txt"), (Parts{"cache", "notes.txt"}));
+    EXPECT_EQ(eliding.changeComponents("/r", "src/Sources/main.swift"), (Parts{"src", "Sources", "main.swift"}));
+    EXPECT_EQ(PlacePathMapper::raw().changeComponents("/r", "cache/" + uuid), (Parts{"cache", uuid}));
+}
+
+TEST(PlacePathMapperTest, WorkdirsFoldOntoTheirRepository) {
+    MemoryMarkers markers;
+    markers.files["/w/wt/.git"] = "gitdir: /repo/.git/worktrees/wt";
+    PlacePathMapper mapper(true, false, markers.resolver());
+    EXPECT_EQ(mapper.workdir("/w/wt"), "/repo");
+    EXPECT_EQ(mapper.workdir(" /w/wt/ "), "/repo");
+    EXPECT_EQ(mapper.workdir("/p/.claude/worktrees/agent-1"), "/p");
+    EXPECT_EQ(mapper.workdir("/p/.claude/worktrees/agent-1/sub"), "/p/sub");
+    EXPECT_EQ(mapper.workdir(""), "");
+    EXPECT_EQ(mapper.workdir("relative/dir"), "relative/dir");
+    EXPECT_EQ(PlacePathMapper::raw().workdir("/w/wt/"), "/w/wt");
+}
+
+// The same rules on a real tree, read through the platform's regular-file read.
+class PlacePathMapperDiskTest : public ::testing::Test {
+protected:
+    std::string at(const std::string& relative) const { return (folder.path() / relative).string(); }
+    void write(const std::string& relative, const std::string& text) const {
+        std::filesystem::create_directories((folder.path() / relative).parent_path());
+        writeFile(folder.path() / relative, text);
+    }
+    TemporaryDirectory folder;
+};
+
+TEST_F(PlacePathMapperDiskTest, AbsoluteAndRelativeGitdirsFold) {
+    write("abs/.git", "gitdir: " + at("main") + "/.git/worktrees/abs\n");
+    write("rel/.git", "gitdir: ../main/.git/worktrees/rel\n");
+    WorktreeResolver resolver;
+    EXPECT_EQ(resolver.canonical(at("abs/src")), at("main/src"));
+    EXPECT_EQ(resolver.canonical(at("rel/src")), at("main/src"));
+}
+
+TEST_F(PlacePathMapperDiskTest, SubmodulesAndCheckoutsAreNoWorktrees) {
+    write("repo/sub/.git", "gitdir: ../.git/modules/x\n");
+    std::filesystem::create_directories(folder.path() / "checkout/.git");
+    WorktreeResolver resolver;
+    EXPECT_FALSE(resolver.readMarker(at("repo/sub")));
+    EXPECT_FALSE(resolver.canonical(at("repo/sub/file.c")));
+    EXPECT_FALSE(resolver.readMarker(at("checkout")));
+}
+
+TEST_F(PlacePathMapperDiskTest, OnlySmallRegularFilesAreRead) {
+    const std::string line = "gitdir: " + at("main") + "/.git/worktrees/x\n";
+    write("exact/.git", line + std::string(1024 - line.size(), '\n'));
+    write("over/.git", line + std::string(1025 - line.size(), '\n'));
+    write("latin/.git", line + "\xE9\n");
+    std::filesystem::create_directories(folder.path() / "fifo");
+    ASSERT_EQ(::mkfifo(at("fifo/.git").c_str(), 0600), 0);
+    std::filesystem::create_directories(folder.path() / "zero");
+    std::filesystem::create_symlink("/dev/zero", folder.path() / "zero/.git");
+
+    WorktreeResolver resolver;
+    EXPECT_EQ(resolver.readMarker(at("exact")), at("main"));
+    EXPECT_FALSE(resolver.readMarker(at("over")));
+    EXPECT_FALSE(resolver.readMarker(at("latin")));
+    // Neither blocks nor reads without end.
+    EXPECT_FALSE(resolver.readMarker(at("fifo")));
+    EXPECT_FALSE(resolver.readMarker(at("zero")));
+    EXPECT_FALSE(resolver.canonical(at("fifo/src")));
+}

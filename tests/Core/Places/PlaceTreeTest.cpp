@@ -1,0 +1,163 @@
+#include "Core/Places/PlaceTree.hpp"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+using namespace morrowlake;
+
+namespace {
+
+using Path = std::vector<std::string>;
+
+const PlaceTree::Node& at(const PlaceTree& tree, const Path& path) {
+    const PlaceTree::Node* node = tree.node(path);
+    if (!node) throw std::runtime_error("no node");
+    return *node;
+}
+
+std::vector<std::string> names(const std::vector<const PlaceTree::Node*>& nodes) {
+    std::vector<std::string> result;
+    for (const PlaceTree::Node* node : nodes) result.push_back(node->name);
+    return result;
+}
+
+}  // namespace
+
+TEST(PlaceTreeTest, AddCleansThePathAndCreditsEveryNodeOnIt) {
+    PlaceTree tree(PlaceTreeKind::changes);
+    tree.add({"a", "", ".", "b", ".."}, PlaceWeight(2, 0, 0));
+
+    EXPECT_EQ(tree.root().subtree, PlaceWeight(2, 0, 0));
+    EXPECT_EQ(at(tree, {"a"}).subtree, PlaceWeight(2, 0, 0));
+    EXPECT_EQ(at(tree, {"a", "b"}).subtree, PlaceWeight(2, 0, 0));
+    EXPECT_TRUE(tree.root().own.isZero());
+    EXPECT_TRUE(at(tree, {"a"}).own.isZero());
+    EXPECT_EQ(at(tree, {"a", "b"}).own, PlaceWeight(2, 0, 0));
+    EXPECT_EQ(at(tree, {"a", "b"}).name, "b");
+    EXPECT_EQ(tree.kind(), PlaceTreeKind::changes);
+
+    // node(at:) does not clean: the same dirty path finds nothing.
+    EXPECT_EQ(tree.node({"a", ".", "b"}), nullptr);
+    EXPECT_EQ(tree.node({}), &tree.root());
+}
+
+TEST(PlaceTreeTest, RanksDefaultToNameableWeightAndFloodRecordsAddFloodRank) {
+    PlaceTree tree(PlaceTreeKind::changes);
+    tree.add({"x", "y"}, PlaceWeight(3, 5, 6, 3));
+    for (const Path& path : {Path{}, Path{"x"}, Path{"x", "y"}}) EXPECT_DOUBLE_EQ(at(tree, path).rank, 6);
+    EXPECT_DOUBLE_EQ(at(tree, {"x", "y"}).ownRank, 6);
+    EXPECT_DOUBLE_EQ(at(tree, {"x"}).ownRank, 0);
+
+    tree.add({"x", "y"}, PlaceWeight(1, 0, 0), std::nullopt, 4.0, ChangeFlags::bulkCopy);
+    tree.add({"x", "z"}, PlaceWeight(1, 0, 0), std::nullopt, 9.0, ChangeFlags::coalesced);
+    for (const Path& path : {Path{}, Path{"x"}, Path{"x", "y"}}) EXPECT_DOUBLE_EQ(at(tree, path).floodRank, 4);
+    EXPECT_DOUBLE_EQ(at(tree, {"x", "z"}).floodRank, 0);
+    EXPECT_DOUBLE_EQ(at(tree, {"x", "y"}).ownFloodRank, 4);
+    EXPECT_DOUBLE_EQ(at(tree, {"x"}).ownFloodRank, 0);
+    EXPECT_DOUBLE_EQ(tree.root().rank, 6 + 4 + 9);
+
+    EXPECT_EQ(at(tree, {"x"}).flags, ChangeFlags::bulkCopy | ChangeFlags::coalesced);
+    EXPECT_TRUE(at(tree, {"x"}).ownFlags.isEmpty());
+    EXPECT_EQ(at(tree, {"x", "z"}).ownFlags, ChangeFlags::coalesced);
+}
+
+TEST(PlaceTreeTest, SlotsCoverTheWholePath) {
+    PlaceTree tree(PlaceTreeKind::attention);
+    tree.add({"app", "doc"}, PlaceWeight(2, 1, 0), 3);
+    for (const Path& path : {Path{}, Path{"app"}, Path{"app", "doc"}}) EXPECT_EQ(at(tree, path).slots, (PlaceTree::Slots{{3, 3}}));
+
+    PlaceTree mapped(PlaceTreeKind::attention);
+    mapped.add({"app", "doc"}, PlaceWeight(2, 1, 0), PlaceTree::Slots{{3, 10}});
+    mapped.add({"app"}, PlaceWeight(2, 1, 0), PlaceTree::Slots{{3, 1}, {5, 2}});
+    EXPECT_EQ(at(mapped, {"app", "doc"}).slots, (PlaceTree::Slots{{3, 10}}));
+    EXPECT_EQ(at(mapped, {"app"}).slots, (PlaceTree::Slots{{3, 11}, {5, 2}}));
+    EXPECT_EQ(mapped.root().slots, at(mapped, {"app"}).slots);
+
+    PlaceTree stripped = mapped.withoutSlots();
+    EXPECT_TRUE(stripped.root().slots.empty());
+    EXPECT_TRUE(at(stripped, {"app", "doc"}).slots.empty());
+    EXPECT_EQ(at(stripped, {"app"}).subtree, at(mapped, {"app"}).subtree);
+    EXPECT_FALSE(at(mapped, {"app", "doc"}).slots.empty());
+}
+
+TEST(PlaceTreeTest, BoundariesMarkOnlyExistingNodes) {
+    PlaceTree tree(PlaceTreeKind::changes);
+    tree.add({"a", "b"}, PlaceWeight(1, 0, 0));
+    tree.markBoundary({"a", "missing"});
+    EXPECT_EQ(tree.node({"a", "missing"}), nullptr);
+    EXPECT_FALSE(at(tree, {"a"}).isBoundary);
+    tree.markBoundary({"a", ".", "b", ""});
+    EXPECT_TRUE(at(tree, {"a", "b"}).isBoundary);
+    EXPECT_FALSE(at(tree, {"a"}).isBoundary);
+}
+
+TEST(PlaceTreeTest, OrderedChildrenByRankThenName) {
+    PlaceTree tree(PlaceTreeKind::changes);
+    tree.add({"b"}, PlaceWeight(5, 0, 0));
+    tree.add({"a"}, PlaceWeight(5, 0, 0));
+    tree.add({"c"}, PlaceWeight(7, 0, 0));
+    EXPECT_EQ(names(tree.root().orderedChildren()), (std::vector<std::string>{"c", "a", "b"}));
+    EXPECT_FALSE(tree.root().isLeaf());
+    EXPECT_TRUE(at(tree, {"a"}).isLeaf());
+}
+
+TEST(PlaceTreeTest, LeavesArePreOrderAndSkipZeroOwnWeight) {
+    PlaceTree tree(PlaceTreeKind::changes);
+    tree.add({}, PlaceWeight(1, 0, 0));
+    tree.add({"p"}, PlaceWeight(1, 0, 0));
+    tree.add({"p", "small"}, PlaceWeight(1, 0, 0));
+    tree.add({"p", "big"}, PlaceWeight(4, 0, 0));
+    tree.add({"q", "deep"}, PlaceWeight(9, 0, 0));
+    const std::vector<PlaceTree::Leaf> expected{
+        {{}, PlaceWeight(1, 0, 0)},
+        {{"q", "deep"}, PlaceWeight(9, 0, 0)},
+        {{"p"}, PlaceWeight(1, 0, 0)},
+        {{"p", "big"}, PlaceWeight(4, 0, 0)},
+        {{"p", "small"}, PlaceWeight(1, 0, 0)},
+    };
+    EXPECT_EQ(tree.leaves(), expected);
+
+    PlaceTree zero(PlaceTreeKind::changes);
+    EXPECT_TRUE(zero.isEmpty());
+    zero.add({"x"}, PlaceWeight::zero);
+    EXPECT_FALSE(zero.isEmpty());
+    EXPECT_TRUE(zero.leaves().empty());
+}
+
+TEST(PlaceTreeTest, MergeAddsEverythingAndKeepsAgentAwayWithinAway) {
+    PlaceTree a(PlaceTreeKind::changes);
+    a.add({"x"}, PlaceWeight(0, 1, 0, 1), 2, 3.0, ChangeFlags::flood);
+    PlaceTree b(PlaceTreeKind::changes);
+    b.add({"x"}, PlaceWeight(0, 0, 0, 1), 2, 1.0, ChangeFlags::collapsed);
+    b.add({"x", "y"}, PlaceWeight(2, 0, 0), 4);
+    b.markBoundary({"x"});
+
+    a.merge(b);
+    const PlaceTree::Node& x = at(a, {"x"});
+    EXPECT_EQ(x.own, PlaceWeight(0, 1, 0, 1));
+    EXPECT_EQ(x.subtree, PlaceWeight(2, 1, 0, 1));
+    EXPECT_DOUBLE_EQ(x.rank, 3 + 1 + 2);
+    EXPECT_DOUBLE_EQ(x.ownRank, 4);
+    EXPECT_DOUBLE_EQ(x.floodRank, 3);
+    EXPECT_DOUBLE_EQ(x.ownFloodRank, 3);
+    EXPECT_EQ(x.flags, ChangeFlags::flood | ChangeFlags::collapsed);
+    EXPECT_TRUE(x.isBoundary);
+    EXPECT_EQ(x.slots, (PlaceTree::Slots{{2, 1}, {4, 2}}));
+    EXPECT_EQ(at(a, {"x", "y"}).name, "y");
+    EXPECT_EQ(a.root().subtree, PlaceWeight(2, 1, 0, 1));
+    EXPECT_EQ(a.root().name, "");
+}
+
+TEST(PlaceTreeTest, VeryDeepPathsNeedNoRecursionToFillOrList) {
+    PlaceTree tree(PlaceTreeKind::changes);
+    Path path(2048, "d");
+    tree.add(path, PlaceWeight(1, 0, 0));
+    EXPECT_DOUBLE_EQ(at(tree, path).rank, 1);
+    ASSERT_EQ(tree.leaves().size(), 1u);
+    EXPECT_EQ(tree.leaves()[0].path.size(), 2048u);
+    PlaceTree copy = tree.withoutSlots();
+    copy.merge(tree);
+    EXPECT_DOUBLE_EQ(at(copy, path).rank, 2);
+}
