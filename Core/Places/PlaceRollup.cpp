@@ -62,6 +62,23 @@ const Node* largestChild(const Node& node) {
     return largest;
 }
 
+// orderedChildren, sorting contiguous keys instead of chasing node pointers: the same stable
+// sort by rank over the map's name order, so the same order.
+std::vector<const Node*> inOrder(const Node& node) {
+    struct Key {
+        double rank;
+        const Node* node;
+    };
+    std::vector<Key> keys;
+    keys.reserve(node.children.size());
+    for (const auto& [name, child] : node.children) keys.push_back({child.rank, &child});
+    std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) { return a.rank > b.rank; });
+    std::vector<const Node*> ordered;
+    ordered.reserve(keys.size());
+    for (const Key& key : keys) ordered.push_back(key.node);
+    return ordered;
+}
+
 double largestChildShare(const Node& node) {
     const Node* largest = largestChild(node);
     if (largest == nullptr || !(node.rank > 0)) return 0;
@@ -111,8 +128,6 @@ PlaceRollup::Configuration::Configuration(double showShare, double dominance, do
       clusterMinimumChildren(std::max(2, clusterMinimumChildren)),
       clusterLargestShare(std::fmax(0.0, std::fmin(1.0, clusterLargestShare))),
       clusterMembers(std::max(1, clusterMembers)) {}
-
-const PlaceRollup::Configuration PlaceRollup::Configuration::standard{0.04, 0.8, 0.6, 8, 3, 0.5, 5};
 
 struct PlaceRollup::Region {
     const Node* node;
@@ -177,9 +192,8 @@ private:
     struct Frame {
         const Node* node = nullptr;
         bool split = false;
-        std::vector<const Node*> ordered;
-        std::vector<bool> passing;
         std::vector<const Node*> pending;
+        int unpassedNameable = 0;
         size_t next = 0;
         Expansion result;
         std::vector<Path> siblingFolds;
@@ -200,7 +214,6 @@ private:
                 double clusterLargestShare = 0);
     void decideChild(Outcome outcome, const Node& child);
     void decideTrimmed(const Row& row);
-    Row clusterRow(const Node& node, const Path& path, const std::vector<const Node*>& ordered) const;
     // Decides the node at the scratch path; a result, or a frame pushed to wait for children.
     std::optional<Expansion> open(const Node& node, std::vector<Frame>& stack);
     Expansion close(Frame& frame);
@@ -285,7 +298,11 @@ int PlaceRollup::Walker::weightedBoundaries(const Node& node, int depth) const {
     int count = 0;
     for (const auto& [name, child] : node.children) {
         if (!(child.rank > 0)) continue;
-        count += child.isBoundary ? 1 : weightedBoundaries(child, depth + 1);
+        if (child.isBoundary) {
+            count += 1;
+        } else if (!child.children.empty()) {
+            count += weightedBoundaries(child, depth + 1);
+        }
         if (count >= 2) return count;
     }
     return count;
@@ -296,7 +313,7 @@ std::vector<PlaceRollup::Region> PlaceRollup::Walker::regions(const Node& node, 
     if (!path.empty() && weightedBoundaries(node, 0) <= 1) return {Region{&node, path}};
     std::vector<Region> out;
     Path childPath = path;
-    for (const Node* child : node.orderedChildren()) {
+    for (const Node* child : inOrder(node)) {
         childPath.push_back(child->name);
         for (Region& region : regions(*child, childPath, depth + 1)) out.push_back(std::move(region));
         childPath.pop_back();
@@ -423,47 +440,59 @@ std::optional<PlaceRollup::Walker::Expansion> PlaceRollup::Walker::open(const No
         decide(Outcome::shown, node, path);
         return Expansion{{floodRow(node, path)}, {}};
     }
-    std::vector<const Node*> ordered = node.orderedChildren();
+    // One pass over the children; a folder of 50,000 files is neither sorted nor walked again
+    // unless decisions are recorded.
+    const Node* largest = nullptr;
+    std::vector<const Node*> passing;
+    int nameable = 0;
+    int unpassedNameable = 0;
+    for (const auto& [name, child] : node.children) {
+        if (largest == nullptr || child.rank > largest->rank) largest = &child;
+        const bool named = child.subtree.nameable() > 0;
+        nameable += named ? 1 : 0;
+        if (childPasses(child)) {
+            passing.push_back(&child);
+        } else {
+            unpassedNameable += named ? 1 : 0;
+        }
+    }
     const double rank = node.rank;
+    const int passingCount = static_cast<int>(passing.size());
 
-    if (!ordered.empty() && rank > 0 && ordered.front()->rank >= rank * configuration.dominance &&
+    if (largest != nullptr && rank > 0 && largest->rank >= rank * configuration.dominance &&
         node.ownRank < rank * configuration.showShare) {
         decide(Outcome::dominated, node, path);
         Frame frame;
         frame.node = &node;
-        for (size_t i = 1; i < ordered.size(); ++i) {
-            decideChild(Outcome::folded, *ordered[i]);
-            if (ordered[i]->subtree.nameable() > 0) frame.siblingFolds.push_back(path);
+        if (recording_) {
+            for (const Node* child : inOrder(node)) {
+                if (child != largest) decideChild(Outcome::folded, *child);
+            }
         }
-        frame.pending = {ordered.front()};
+        const int siblings = nameable - (largest->subtree.nameable() > 0 ? 1 : 0);
+        frame.siblingFolds.assign(static_cast<size_t>(siblings), path);
+        frame.pending = {largest};
         stack.push_back(std::move(frame));
         return std::nullopt;
     }
 
-    std::vector<bool> passing(ordered.size(), false);
-    int passingCount = 0;
-    for (size_t i = 0; i < ordered.size(); ++i) {
-        passing[i] = childPasses(*ordered[i]);
-        passingCount += passing[i] ? 1 : 0;
-    }
-
-    if (!ordered.empty() && passingCount >= configuration.clusterMinimumChildren && rank > 0 &&
-        (ordered.front()->rank < rank * configuration.clusterLargestShare || wasShown(path)) && canCluster(node)) {
-        decide(Outcome::clustered, node, path, static_cast<int>(ordered.size()), ordered.front()->rank / rank);
-        return Expansion{{clusterRow(node, path, ordered)}, {}};
+    if (largest != nullptr && passingCount >= configuration.clusterMinimumChildren && rank > 0 &&
+        (largest->rank < rank * configuration.clusterLargestShare || wasShown(path)) && canCluster(node)) {
+        decide(Outcome::clustered, node, path, static_cast<int>(node.children.size()), largest->rank / rank);
+        return Expansion{{clusterRow(node, path)}, {}};
     }
 
     if (passingCount < 2) {
         decide(wasShown(path) ? Outcome::kept : Outcome::shown, node, path);
         if (recording_) {
-            for (const Node* child : ordered) decideChild(Outcome::folded, *child);
+            for (const Node* child : inOrder(node)) decideChild(Outcome::folded, *child);
         }
         Row row;
         row.path = path;
         row.label = label(path, kind);
         row.kind = Row::Kind::place;
         row.weight = node.subtree.named();
-        row.foldedCount = nameableChildren(node);
+        row.foldedCount = nameable;
         row.slots = node.slots;
         row.flags = wholeNodeFlags(node);
         row.rank = rank;
@@ -474,11 +503,10 @@ std::optional<PlaceRollup::Walker::Expansion> PlaceRollup::Walker::open(const No
     Frame frame;
     frame.node = &node;
     frame.split = true;
-    for (size_t i = 0; i < ordered.size(); ++i) {
-        if (passing[i]) frame.pending.push_back(ordered[i]);
-    }
-    frame.ordered = std::move(ordered);
-    frame.passing = std::move(passing);
+    frame.unpassedNameable = unpassedNameable;
+    // Name order already; by rank it is the order of orderedChildren.
+    std::stable_sort(passing.begin(), passing.end(), [](const Node* a, const Node* b) { return a->rank > b->rank; });
+    frame.pending = std::move(passing);
     stack.push_back(std::move(frame));
     return std::nullopt;
 }
@@ -491,12 +519,12 @@ PlaceRollup::Walker::Expansion PlaceRollup::Walker::close(Frame& frame) {
         return result;
     }
     const Node& node = *frame.node;
-    int unpassed = 0;
-    for (size_t i = 0; i < frame.ordered.size(); ++i) {
-        if (frame.passing[i]) continue;
-        decideChild(Outcome::folded, *frame.ordered[i]);
-        unpassed += frame.ordered[i]->subtree.nameable() > 0 ? 1 : 0;
+    if (recording_) {
+        for (const Node* child : inOrder(node)) {
+            if (!childPasses(*child)) decideChild(Outcome::folded, *child);
+        }
     }
+    const int unpassed = frame.unpassedNameable;
     const PlaceWeight remainder = node.subtree.named() - frame.added;
     Expansion result;
     if (!(remainder.here + remainder.away > 0)) {
@@ -555,11 +583,7 @@ Row PlaceRollup::Walker::floodRow(const Node& node, const Path& path) const {
 }
 
 Row PlaceRollup::Walker::clusterRow(const Node& node, const Path& path) const {
-    return clusterRow(node, path, node.orderedChildren());
-}
-
-Row PlaceRollup::Walker::clusterRow(const Node& node, const Path& path,
-                                                 const std::vector<const Node*>& ordered) const {
+    const std::vector<const Node*> ordered = inOrder(node);
     Row row;
     row.path = path;
     const double nameable = node.subtree.nameable();
@@ -743,6 +767,8 @@ bool PlaceRollup::Walker::passes(const Node& node, const Path& path) const {
 }
 
 bool PlaceRollup::Walker::childPasses(const Node& child) {
+    // The child's path only matters against the previous paths; without any, no copy.
+    if (previous.empty()) return passes(child, scratch_);
     scratch_.push_back(child.name);
     bool result = passes(child, scratch_);
     scratch_.pop_back();

@@ -34,6 +34,20 @@ public:
         int clusterMembers;
 
         friend bool operator==(const Configuration&, const Configuration&) = default;
+
+    private:
+        struct Exact {};
+        // For `standard`, whose values lie inside the clamps: a constant, so any static
+        // initializer elsewhere may read it.
+        constexpr Configuration(Exact, double showShare, double dominance, double hysteresis, int maxRows,
+                                int clusterMinimumChildren, double clusterLargestShare, int clusterMembers)
+            : showShare(showShare),
+              dominance(dominance),
+              hysteresis(hysteresis),
+              maxRows(maxRows),
+              clusterMinimumChildren(clusterMinimumChildren),
+              clusterLargestShare(clusterLargestShare),
+              clusterMembers(clusterMembers) {}
     };
 
     struct Explanation {
@@ -61,5 +75,7 @@ private:
     class Walker;
     struct Region;
 };
+
+inline constexpr PlaceRollup::Configuration PlaceRollup::Configuration::standard{Exact{}, 0.04, 0.8, 0.6, 8, 3, 0.5, 5};
 
 }  // namespace morrowlake

@@ -171,6 +171,14 @@ std::vector<Golden> goldenWalks() {
          {"a \"a · 2 places\" cluster 10 f2 b0", "b \"b\" place 1 f0 b0", "c \"c\" place 1 f0 b0"},
          {"budget a 1/3", "split a", "shown a/x", "shown a/y", "clustered a 2 0.5", "budget b 1/3", "shown b",
           "budget c 1/3", "shown c"}},
+        {"too many rows are taken back from the later of equal remainders",
+         makeTree({{"a/x", 5}, {"a/y", 5}, {"b/x", 5}, {"b/y", 5}, {"c", 1}, {"d", 1}, {"e", 1}}),
+         rows(6),
+         {},
+         {"b \"b · 2 places\" cluster 10 f2 b0", "a/x \"a/x\" place 5 f0 b0", "a/y \"a/y\" place 5 f0 b0",
+          "c \"c\" place 1 f0 b0", "d \"d\" place 1 f0 b0", "e \"e\" place 1 f0 b0"},
+         {"budget a 2/6", "split a", "shown a/x", "shown a/y", "budget b 1/6", "split b", "shown b/x", "shown b/y",
+          "clustered b 2 0.5", "budget c 1/6", "shown c", "budget d 1/6", "shown d", "budget e 1/6", "shown e"}},
         {"when no region passes the first is shown anyway",
          makeTree({{"a/p", 2}, {"a/q", 2}, {"b", 3}, {"c", 3}}),
          showShare(0.5),
@@ -293,6 +301,12 @@ std::vector<Golden> goldenWalks() {
          {},
          {"a/x \"a/x\" place 50 f0 b0", "a/y \"a/y\" place 40 f0 b0", "a \"a\" place 10 f0 b0"},
          {"split a", "shown a/x", "shown a/y"}},
+        {"a split whose rest cancels out counts its unpassed children into Other",
+         makeTree({{"a/x", 10}, {"a/y", 10}, {"a/z", 1, 0, 0, 0.0001}, {"a/w", -1, 0, 0, 0}}),
+         standard,
+         {},
+         {"a/x \"a/x\" place 10 f0 b0", "a/y \"a/y\" place 10 f0 b0", "- \"Other · 1 place\" other 0 f1 b0"},
+         {"split a", "shown a/x", "shown a/y", "folded a/z", "folded a/w"}},
         {"budget 1 trims rows of different parents; shares over the nameable total",
          makeTree({{"p/a/x", 100, 0, 0, 10}, {"p/b/y", 100, 0, 0, 10}, {"q", 1}, {"r", 1}}),
          rows(3),
@@ -301,6 +315,20 @@ std::vector<Golden> goldenWalks() {
           "- \"Other · 1 place\" other 100 f1 b0"},
          {"budget p 1/3", "split p", "dominated p/a", "shown p/a/x", "dominated p/b", "shown p/b/y",
           "trimmed p/b/y @0.495", "budget q 1/3", "shown q", "budget r 1/3", "shown r"}},
+        {"fitting merges the group whose largest child holds least",
+         makeTree({{"r/g1/x", 6}, {"r/g1/y", 4}, {"r/g2/u", 5}, {"r/g2/v", 5}, {"s", 2}}),
+         rows(4),
+         {},
+         {"r/g2 \"r/g2 · 2 places\" cluster 10 f2 b0", "r/g1/x \"r/g1/x\" place 6 f0 b0",
+          "r/g1/y \"r/g1/y\" place 4 f0 b0", "s \"s\" place 2 f0 b0"},
+         {"budget r 3/4", "split r", "split r/g1", "shown r/g1/x", "shown r/g1/y", "split r/g2", "shown r/g2/u",
+          "shown r/g2/v", "clustered r/g2 2 0.5", "budget s 1/4", "shown s"}},
+        {"a project with rows to spare stays one row",
+         makeTree({{"P", 100}, {"P/a", 1}, {"P/b", 1}}, {"P"}),
+         standard,
+         {},
+         {"P \"P\" place 102 f2 b0"},
+         {"shown P", "folded P/a", "folded P/b"}},
         {"a project squeezed to one row becomes its cluster",
          makeTree({{"code/p1/a", 3}, {"code/p1/b", 3}, {"code/p2", 47}, {"code/p3", 47}},
                   {"code/p1", "code/p2", "code/p3"}),
@@ -419,6 +447,27 @@ TEST(PlaceRollupTest, DecisionsCarryShareWeightAndBudget) {
     EXPECT_EQ(decisions[1].budget, 0);
     EXPECT_EQ(decisions[1].budgetOf, 0);
     EXPECT_DOUBLE_EQ(decisions[5].share, 1.0 / 12);
+}
+
+TEST(PlaceRollupTest, BoundariesAreCountedDownToTwentyFourLevels) {
+    struct Case {
+        int depth;
+        bool twoRegions;
+    } cases[] = {{20, true}, {30, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.depth);
+        std::string folder = "top";
+        for (int i = 0; i < c.depth; ++i) folder += "/n";
+        PlaceTree tree = makeTree({{folder + "/p1", 5}, {folder + "/p2", 5}});
+        tree.markBoundary(split(folder + "/p1"));
+        tree.markBoundary(split(folder + "/p2"));
+        std::vector<PlaceDecision> decisions = PlaceRollup::explain(tree, Configuration::standard, {}, kEnglish).decisions;
+        ASSERT_FALSE(decisions.empty());
+        EXPECT_EQ(decisions[0].outcome == Outcome::budget, c.twoRegions);
+        if (c.twoRegions) {
+            EXPECT_EQ(decisions[0].depth, c.depth + 2);
+        }
+    }
 }
 
 TEST(PlaceRollupTest, ClusterRowsListTheirLargestChildren) {
