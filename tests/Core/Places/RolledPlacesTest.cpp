@@ -1,0 +1,77 @@
+#include "Core/Places/RolledPlaces.hpp"
+
+#include <gtest/gtest.h>
+
+namespace morrowlake {
+namespace {
+
+using Row = RolledPlaces::Row;
+using Kind = Row::Kind;
+
+Row makeRow(Kind kind, std::vector<std::string> path, std::string label, PlaceWeight weight) {
+    Row row;
+    row.kind = kind;
+    row.path = std::move(path);
+    row.label = std::move(label);
+    row.weight = weight;
+    return row;
+}
+
+RolledPlaces everyKind(PlaceWeight total) {
+    RolledPlaces places;
+    places.total = total;
+    places.rows = {
+        makeRow(Kind::place, {"a", "b"}, "a/b", PlaceWeight(6, 0, 0)),
+        makeRow(Kind::nodeOther, {"a"}, "a · other", PlaceWeight(2, 0, 0)),
+        makeRow(Kind::cluster, {"c"}, "c · 3 places", PlaceWeight(1, 1, 1, 1)),
+        makeRow(Kind::other, {}, "Other · 3 places", PlaceWeight(0.5, 0, 0)),
+        makeRow(Kind::background, {}, "Background", PlaceWeight(0, 0.5, 0, 0)),
+    };
+    return places;
+}
+
+TEST(RolledPlacesTest, ShownPathsHoldPlacesAndClustersOnly) {
+    RolledPlaces places = everyKind(PlaceWeight(10, 1.5, 0));
+    EXPECT_EQ(places.shownPaths(), (RolledPlaces::PathSet{{"a", "b"}, {"c"}}));
+    std::vector<Row> named = places.namedRows();
+    ASSERT_EQ(named.size(), 3u);
+    EXPECT_EQ(named[0].kind, Kind::place);
+    EXPECT_EQ(named[1].kind, Kind::nodeOther);
+    EXPECT_EQ(named[2].kind, Kind::cluster);
+    for (const Row& row : places.rows) EXPECT_EQ(row.isNamed(), row.kind != Kind::other && row.kind != Kind::background);
+}
+
+TEST(RolledPlacesTest, RowFindsTheFirstOfAKind) {
+    RolledPlaces places = everyKind(PlaceWeight(10, 1.5, 0));
+    ASSERT_TRUE(places.row(Kind::other));
+    EXPECT_EQ(places.row(Kind::other)->label, "Other · 3 places");
+    EXPECT_EQ(places.row(Kind::background)->label, "Background");
+    places.rows.pop_back();
+    EXPECT_EQ(places.row(Kind::background), std::nullopt);
+    EXPECT_EQ(RolledPlaces{}.row(Kind::place), std::nullopt);
+}
+
+TEST(RolledPlacesTest, ShareIsHereAndAwayOverTheTotal) {
+    RolledPlaces places = everyKind(PlaceWeight(10, 6, 0));
+    EXPECT_DOUBLE_EQ(places.share(places.rows[0]), 6.0 / 16);
+    EXPECT_DOUBLE_EQ(places.share(places.rows[2]), 2.0 / 16);
+    EXPECT_DOUBLE_EQ(places.share(places.rows[4]), 0.5 / 16);
+    for (PlaceWeight empty : {PlaceWeight::zero, PlaceWeight(0, 0, 5), PlaceWeight(-1, 1, 0)}) {
+        RolledPlaces nothing = everyKind(empty);
+        for (const Row& row : nothing.rows) EXPECT_EQ(nothing.share(row), 0);
+    }
+}
+
+TEST(RolledPlacesTest, IdsNameTheKindAndThePathOrLabel) {
+    RolledPlaces places = everyKind(PlaceWeight(10, 1.5, 0));
+    EXPECT_EQ(places.rows[0].id(), "place|a\x1f" "b");
+    EXPECT_EQ(places.rows[1].id(), "nodeOther|a");
+    EXPECT_EQ(places.rows[3].id(), "other|Other · 3 places");
+    EXPECT_EQ(places.rows[4].id(), "background|Background");
+    EXPECT_EQ(Row::caseName(Kind::cluster), "cluster");
+    Row::Member member{"src", {"proj", "src"}, PlaceWeight(1, 0, 0), 0.5};
+    EXPECT_EQ(member.id(), "proj/src");
+}
+
+}  // namespace
+}  // namespace morrowlake
