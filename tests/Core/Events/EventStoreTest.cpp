@@ -135,6 +135,19 @@ TEST_F(EventStoreTest, FileBucketsAddTheirCountsAndStayNoisy) {
     EXPECT_EQ(all[0].source, "fsevents");
     EXPECT_EQ(all[0].lastTs, 900 * 2000);
     EXPECT_EQ(all[1].payload, R"({"noisy":false,"root":"/s"})");
+
+    // The stored flag is read from the decoded payload, however the text is spaced; a payload
+    // that does not decode is not noisy, whatever text it holds.
+    sql("UPDATE events SET payload = ? WHERE id = ?", {R"({ "root": "/s", "noisy": true })", *otherRoot});
+    store.recordFileBucket("/s", "src", bucket, 1, false);
+    sql("INSERT INTO events (ts, kind, source, \"key\", payload, last_ts, samples) "
+        "VALUES (?, 'file', 'fsevents', 'lib', '{\"flag\":{\"noisy\":true},\"noisy\":1,\"root\":\"\"}', ?, 1)",
+        {900 * 2000, 900 * 2000});
+    store.recordFileBucket("", "lib", bucket, 1, false);
+    all = rows();
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[1].payload, R"({"noisy":true,"root":"/s"})");
+    EXPECT_EQ(all[2].payload, R"({"noisy":false,"root":""})");
 }
 
 TEST_F(EventStoreTest, SessionsPromptsAndPlainInserts) {
