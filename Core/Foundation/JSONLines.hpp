@@ -26,7 +26,7 @@ struct JSONLines {
     // at `from` (at 0 when `from` is past the end or negative) and reads to that size, or
     // `limit` bytes when that comes first. No cut at a line end. A window of `limit` bytes
     // without a line feed starts a line that cannot be read: reading goes on after its end.
-    // Throws FileError (open, not a regular file, seek, read).
+    // Throws FileError (open, not a regular file, read).
     static ReadResult read(const std::filesystem::path& fileURL, int64_t from, size_t limit = maximumReadBytes);
 
     struct SplitResult {

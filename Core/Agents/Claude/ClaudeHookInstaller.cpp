@@ -416,8 +416,7 @@ bool ClaudeHookInstaller::write(const std::string& text, const Snapshot& expecte
             const fs::file_status backupStatus = fs::symlink_status(backup, error);
             // The backup keeps the settings from before our first edit: a file that already holds
             // our handlers only stands in for it when there is none.
-            const bool keepBackup = fs::exists(backupStatus) || fs::is_symlink(backupStatus);
-            if (keepBackup && holdsOurHandlers(expected)) {
+            if (fs::exists(backupStatus) && holdsOurHandlers(expected)) {
                 AtomicFile::write(target, text, mode);
                 return true;
             }
