@@ -48,13 +48,18 @@ constexpr const char* rangeSelectSQL =
     "SELECT * FROM changes\n"
     "WHERE bucket_ts >= ? AND bucket_ts < ?\n"
     "ORDER BY bucket_ts ASC, root ASC, path ASC";
-constexpr const char* absolutePathsSQL =
-    "SELECT CASE WHEN path = '' THEN root ELSE root || '/' || path END FROM changes\n"
-    "WHERE is_dir = 1\n"
-    "UNION\n"
-    "SELECT CASE WHEN MIN(path) = '' THEN root ELSE root || '/' || MIN(path) END FROM changes\n"
-    "WHERE is_dir = 0\n"
-    "GROUP BY root, rtrim(path, replace(path, '/', ''))";
+// Stored folders through idx_changes_folder (is_dir, root, folder, path), one distinct entry
+// per seek; the folder of a path is the path up to and including its last "/".
+const std::string folderSQL = "rtrim(path, replace(path, '/', ''))";
+const std::string entryColumnsSQL = "SELECT root, " + folderSQL + ", path FROM changes\n";
+const std::string firstEntrySQL =
+    entryColumnsSQL + "WHERE is_dir = ?\nORDER BY root, " + folderSQL + ", path LIMIT 1";
+const std::string nextInFolderSQL =
+    entryColumnsSQL + "WHERE is_dir = ? AND root = ? AND " + folderSQL + " = ? AND path > ?\nORDER BY path LIMIT 1";
+const std::string nextFolderSQL = entryColumnsSQL + "WHERE is_dir = ? AND root = ? AND " + folderSQL +
+                                  " > ?\nORDER BY " + folderSQL + ", path LIMIT 1";
+const std::string nextRootSQL =
+    entryColumnsSQL + "WHERE is_dir = ? AND root > ?\nORDER BY root, " + folderSQL + ", path LIMIT 1";
 constexpr const char* deletePathSQL =
     "DELETE FROM changes WHERE root = ? AND (path = ? OR substr(path, 1, length(?)) = ?)";
 
@@ -286,11 +291,26 @@ std::vector<std::string> ChangeStore::dayKeysWithChanges(std::optional<LocalDay:
 }
 
 std::vector<std::string> ChangeStore::absolutePaths() {
+    // Every directory row's path and the smallest file path of each folder, as the statement
+    // of the whole table would give them, but in as many index seeks as there are answers:
+    // the same folders recur day after day, so the history's length hardly matters.
     return database_->read([](Connection& db) {
-        std::vector<std::string> paths;
-        db.forEach(absolutePathsSQL, {},
-                   [&](const Row& row) { paths.push_back(row.optional<std::string>(0).value_or("")); });
-        return paths;
+        std::unordered_set<std::string> paths;
+        for (int isDir : {1, 0}) {
+            std::optional<Row> entry = db.row(firstEntrySQL, {isDir});
+            while (entry) {
+                const std::string root = entry->optional<std::string>(0).value_or("");
+                const std::string folder = entry->optional<std::string>(1).value_or("");
+                const std::string path = entry->optional<std::string>(2).value_or("");
+                paths.insert(absolutePath(root, path));
+                std::optional<Row> next;
+                if (isDir) next = db.row(nextInFolderSQL, {isDir, root, folder, path});
+                if (!next) next = db.row(nextFolderSQL, {isDir, root, folder});
+                if (!next) next = db.row(nextRootSQL, {isDir, root});
+                entry = std::move(next);
+            }
+        }
+        return std::vector<std::string>(paths.begin(), paths.end());
     });
 }
 
@@ -306,8 +326,18 @@ std::vector<std::string> ChangeStore::roots() {
 std::vector<ChangeRow> ChangeStore::page(int64_t from, int64_t to, const std::optional<std::vector<Scope>>& scopes,
                                          std::optional<PageAfter> after, int64_t limit) {
     if (scopes && scopes->empty()) return {};
-    std::string sql = "SELECT * FROM changes WHERE bucket_ts >= ? AND bucket_ts < ?";
-    DatabaseArguments arguments{from, to};
+    // One lower bound the planner can seek to: a position at or after `from` implies
+    // bucket_ts >= from, and one before it is implied by that. (An OR of the two parts of the
+    // position would bound nothing: every page would read its day again from the start.)
+    std::string sql;
+    DatabaseArguments arguments;
+    if (after && after->ts >= from) {
+        sql = "SELECT * FROM changes WHERE (bucket_ts, id) > (?, ?) AND bucket_ts < ?";
+        arguments = {after->ts, after->id, to};
+    } else {
+        sql = "SELECT * FROM changes WHERE bucket_ts >= ? AND bucket_ts < ?";
+        arguments = {from, to};
+    }
     if (scopes) {
         std::string clauses;
         for (const Scope& scope : *scopes) {
@@ -325,12 +355,6 @@ std::vector<ChangeRow> ChangeStore::page(int64_t from, int64_t to, const std::op
             }
         }
         sql += " AND (" + clauses + ")";
-    }
-    if (after) {
-        sql += " AND (bucket_ts > ? OR (bucket_ts = ? AND id > ?))";
-        arguments.emplace_back(after->ts);
-        arguments.emplace_back(after->ts);
-        arguments.emplace_back(after->id);
     }
     sql += " ORDER BY bucket_ts ASC, id ASC LIMIT ?";
     arguments.emplace_back(std::max<int64_t>(limit, 1));

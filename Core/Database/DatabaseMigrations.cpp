@@ -165,6 +165,18 @@ CREATE TABLE access_consent (
 );
 )sql";
 
+// Indexes only: no stored row and no statement's result changes. Each serves a reader that
+// would otherwise read history from its start: the open-row lookup of agent work (one seek
+// instead of every row of the tool), the lower bound of the span readers (the longest closed
+// interval), the stored folders of changes (one seek per folder), and the erase triggers run
+// by every insert (ranges ending after the new row).
+constexpr const char* v10ReaderIndexes = R"sql(
+CREATE INDEX idx_agent_work_open ON agent_work(tool, COALESCE(session_id, ''), start_ts) WHERE end_ts IS NULL;
+CREATE INDEX idx_agent_work_length ON agent_work(end_ts - start_ts) WHERE end_ts IS NOT NULL;
+CREATE INDEX idx_changes_folder ON changes(is_dir, root, rtrim(path, replace(path, '/', '')), path);
+CREATE INDEX idx_history_erased_end ON history_erased(end_ts, start_ts);
+)sql";
+
 }  // namespace
 
 const std::vector<DatabaseMigration>& DatabaseMigrations::all() {
@@ -178,6 +190,7 @@ const std::vector<DatabaseMigration>& DatabaseMigrations::all() {
         {"v7_history_tools", v7HistoryTools},
         {"v8_review_fixes", v8ReviewFixes},
         {"v9_access_consent", v9AccessConsent},
+        {"v10_reader_indexes", v10ReaderIndexes},
     };
     return migrations;
 }

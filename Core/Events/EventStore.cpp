@@ -14,8 +14,8 @@
 #include "Core/Events/SessionPayload.hpp"
 #include "Core/Events/Trim.hpp"
 #include "Core/Events/WindowKey.hpp"
+#include "Core/Events/WindowMerge.hpp"
 #include "Core/Events/WindowPayload.hpp"
-#include "Core/Settings/Defaults.hpp"
 
 namespace morrowlake {
 
@@ -97,20 +97,12 @@ WindowWriteResult EventStore::recordWindowSample(std::string_view app, std::stri
         std::optional<Row> newest = db.row(
             "SELECT id, \"key\", samples, ts, last_ts, payload FROM events\nWHERE kind = 'window'\n"
             "ORDER BY ts DESC, id DESC\nLIMIT 1");
-        auto extends = [&]() -> bool {
-            if (startsNewEvent || !newest) return false;
-            if (newest->optional<std::string>(1) != key) return false;
-            Event stored;
-            stored.payload = newest->optional<std::string>(5);
-            if (stored.decodePayload<WindowPayload>() != payload) return false;
-            std::optional<int64_t> ts = newest->optional<int64_t>(3);
-            if (!ts || now < *ts) return false;
-            // Never merge backwards: a sample before the row's last one would shorten it.
-            const int64_t last = newest->optional<int64_t>(4).value_or(*ts);
-            if (now < last || now - last > static_cast<int64_t>(Defaults::windowCollapseMaxGapSeconds)) return false;
-            return LocalDay::dayKey(instantAt(now), calendar_) == LocalDay::dayKey(instantAt(*ts), calendar_);
-        };
-        if (extends()) {
+        std::optional<WindowMerge::Newest> stored;
+        if (newest) {
+            stored = WindowMerge::Newest{newest->optional<std::string>(1), newest->optional<std::string>(5),
+                                         newest->optional<int64_t>(3), newest->optional<int64_t>(4)};
+        }
+        if (WindowMerge::extends(stored, startsNewEvent, key, payload, now, calendar_)) {
             const int64_t id = newest->get<int64_t>(0);
             const int64_t samples = newest->optional<int64_t>(2).value_or(1) + 1;
             db.execute("UPDATE events SET last_ts = ?, samples = ? WHERE id = ?", {now, samples, id});
@@ -137,8 +129,10 @@ std::optional<int64_t> EventStore::recordFileBucket(std::string_view root, std::
             {relativeDir, bucketTs, root});
         if (found) {
             const int64_t id = found->get<int64_t>(0);
-            const std::string stored = found->optional<std::string>(2).value_or("");
-            const bool staysNoisy = noisy || stored.find("\"noisy\":true") != std::string::npos;
+            Event stored;
+            stored.payload = found->optional<std::string>(2);
+            const std::optional<FilePayload> was = stored.decodePayload<FilePayload>();
+            const bool staysNoisy = noisy || (was && was->noisy);
             db.execute("UPDATE events SET samples = ?, last_ts = ?, payload = ? WHERE id = ?",
                        {count + found->optional<int64_t>(1).value_or(0), bucketTs, staysNoisy ? noisyText : fresh,
                         id});

@@ -23,17 +23,14 @@
 namespace morrowlake {
 
 struct ActiveSpan;
-struct AgentImport;
-class ChangeStore;
-class IgnoreRules;
 struct DeviceUsagePayload;
 struct PowerPayload;
-struct RedactionResult;
 struct VPNPayload;
 struct WiFiPayload;
 
 // The one owner of table `events`: its writers, readers and deletes. Holds only
-// the database, the clock and the calendar; every call reads the table afresh.
+// the database, the clock and the calendar; every call reads the table afresh. An agent
+// reader's import is AgentImportCommit's, the retroactive redaction RetroactiveRedaction's.
 // Each writer runs in one write transaction and throws the database error or
 // PayloadEncodingError (before touching the database).
 class EventStore {
@@ -49,10 +46,8 @@ public:
     // Writers. A write the cleared-history trigger dropped gives none.
     std::optional<int64_t> recordSession(SessionMarker marker, std::string_view reason,
                                          std::optional<Instant> at = std::nullopt);
-    // Extends the newest window row when nothing asks for a new one, key and payload are
-    // unchanged, the sample is neither before the row's start nor before its last sample,
-    // at most 120 s have passed since that last sample and the sample is on the local day
-    // of the row's start; otherwise inserts a row.
+    // Extends the newest window row in place when WindowMerge::extends says the sample
+    // continues it; otherwise inserts a row.
     WindowWriteResult recordWindowSample(std::string_view app, std::string_view bundleID, std::string_view title,
                                          const std::optional<std::string>& document,
                                          const std::optional<std::string>& url,
@@ -83,15 +78,6 @@ public:
                                      std::optional<int64_t> continuing);
     std::optional<int64_t> recordPower(const PowerPayload& payload, const std::optional<std::string>& bundleID,
                                        int64_t start, int64_t lastSeen, std::optional<int64_t> continuing);
-
-    // Retroactive redaction (EventStoreRedaction.cpp), from `since` on (none: everything).
-    // Never throws: a failed step ends it and is reported in the result.
-    RedactionResult applyIgnoreRulesRetroactively(const IgnoreRules& rules, std::optional<int64_t> since,
-                                                  ChangeStore* changeStore);
-    // Blanks the window rows the rules now hide; gives their number.
-    int64_t redactWindowEvents(const IgnoreRules& rules, std::optional<int64_t> since);
-    // Deletes the file rows at, inside or above the folders; gives their number.
-    int64_t deleteFileEvents(const std::vector<std::string>& folders, std::optional<int64_t> since);
 
     // Readers. A day key that is not a real date written as LocalDay writes it gives the empty
     // result without a query (LocalDay::strictRange).
@@ -125,11 +111,6 @@ public:
     int64_t deleteEvents(std::string_view onDay);
     // Inside the caller's write transaction.
     static int64_t deleteEvents(Connection& db, int64_t from, int64_t to);
-
-    // One agent reader's pass (EventStoreAgentCommit.cpp): its prompt events, then its
-    // interval actions, then its checkpoints, in one write transaction; a failing statement
-    // leaves none of them. An empty batch touches nothing.
-    void commit(const AgentImport& batch, double timeout);
 
     const Calendar& calendar() const { return calendar_; }
     const std::shared_ptr<Database>& database() const { return database_; }

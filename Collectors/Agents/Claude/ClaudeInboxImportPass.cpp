@@ -7,6 +7,7 @@
 #include "Collectors/Agents/Claude/ClaudeInboxCollector.hpp"
 #include "Collectors/Agents/Claude/ClaudeInboxFiles.hpp"
 #include "Core/Agents/AgentImport.hpp"
+#include "Core/Agents/AgentImportCommit.hpp"
 #include "Core/Agents/Claude/InboxLock.hpp"
 #include "Core/Events/CaptureExclusions.hpp"
 #include "Core/Events/CollectorStateKeys.hpp"
@@ -167,7 +168,7 @@ asio::awaitable<void> ClaudeInboxCollector::ingestOnce(Self self) {
     bool commitFailed = false;
     try {
         auto store = self->store_;
-        auto commit = [store, batch, timeout] { store->commit(batch, timeout); };
+        auto commit = [store, batch, timeout] { AgentImportCommit(store->database()).commit(batch, timeout); };
         co_await self->blocking(std::move(commit));
     } catch (const std::exception&) {
         commitFailed = true;

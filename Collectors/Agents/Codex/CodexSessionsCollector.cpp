@@ -12,6 +12,7 @@
 #include <asio/use_awaitable.hpp>
 
 #include "Collectors/Agents/AgentWorkTracker.hpp"
+#include "Core/Agents/AgentImportCommit.hpp"
 #include "Core/Concurrency/TimerLoop.hpp"
 #include "Core/Agents/Codex/CodexReingest.hpp"
 #include "Core/Agents/Codex/CodexSessionImport.hpp"
@@ -520,7 +521,7 @@ asio::awaitable<void> CodexSessionsCollector::ingestOnce(Self self, fs::path fil
     try {
         auto store = self->store_;
         auto batch = pass.batch;
-        auto commit = [store, batch, timeout] { store->commit(batch, timeout); };
+        auto commit = [store, batch, timeout] { AgentImportCommit(store->database()).commit(batch, timeout); };
         co_await self->blocking(std::move(commit));
     } catch (const std::exception&) {
         committed = false;

@@ -7,6 +7,7 @@
 
 #include "Core/Calendar/Calendar.hpp"
 #include "Support/DayKeyRanges.hpp"
+#include "Support/QueryPlan.hpp"
 #include "Support/ScopedTimeZone.hpp"
 #include "Support/TemporaryDirectory.hpp"
 
@@ -351,4 +352,128 @@ TEST_F(AgentWorkStoreTest, DeletesByAgeToolAndFolder) {
     EXPECT_EQ(store.deleteWork(instant(500)), 1);  // ended before 500; open rows stay
     EXPECT_EQ(store.deleteWork("codex"), 1);
     EXPECT_EQ(store.workdirs(), std::vector<std::string>{"/elsewhere"});
+}
+
+namespace {
+
+// The statements the rewritten readers replace, as they read before.
+constexpr const char* oldSpanSQL =
+    "SELECT * FROM agent_work\n"
+    "WHERE start_ts < ? AND COALESCE(end_ts, ?) >= ?\n"
+    "ORDER BY start_ts ASC, id ASC";
+
+// Intervals a long history holds: short and day-long ones, one of five days, rows at one
+// start, open rows begun days before (one without last activity), an end before its start.
+void fillHistory(const std::function<void(const std::string&, const DatabaseArguments&)>& sql,
+                 const std::function<int64_t(int, int, int, int)>& local) {
+    const std::string insert =
+        "INSERT INTO agent_work (tool, workdir, session_id, start_ts, end_ts, last_ts, prompts) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?)";
+    for (int day = 0; day < 20; ++day) {
+        if (day >= 6 && day <= 8) continue;
+        const int64_t nine = local(2024, 3, 1 + day, 9);
+        sql(insert, {"claude", "/a", "s" + std::to_string(day % 4), nine, nine + 1800, nine + 1700, 2});
+        sql(insert, {"codex", "/b", DatabaseValue(), nine, nine + 60, nine + 60, 1});  // same start
+        if (day % 5 == 0) sql(insert, {"claude", "/c", "n", local(2024, 3, 1 + day, 22), nine + 86400 + 3600,
+                                       nine + 86400, 0});
+    }
+    sql(insert, {"claude", "/long", "l", local(2024, 3, 2, 12), local(2024, 3, 7, 12), local(2024, 3, 7, 12), 5});
+    sql(insert, {"claude", "/back", "b", local(2024, 3, 12, 12), local(2024, 3, 12, 11), local(2024, 3, 12, 12), 1});
+    sql(insert, {"codex", "/open", "o", local(2024, 3, 3, 8), DatabaseValue(), local(2024, 3, 18, 8), 3});
+    sql(insert, {"codex", "/open", "p", local(2024, 2, 20, 8), DatabaseValue(), DatabaseValue(), 0});
+    sql(insert, {"claude", "/open", "", local(2024, 3, 19, 8), DatabaseValue(), local(2024, 3, 19, 9), 0});
+}
+
+}  // namespace
+
+TEST_F(AgentWorkStoreTest, RewrittenSpanReaderGivesTheRowsOfTheOldStatement) {
+    fillHistory([&](const std::string& s, const DatabaseArguments& a) { sql(s, a); },
+                [&](int y, int m, int d, int h) { return local(y, m, d, h); });
+    auto old = [&](int64_t from, int64_t to) {
+        return database->read([&](Connection& db) {
+            std::vector<AgentWork> rows;
+            for (const Row& row : db.rows(oldSpanSQL, {to, to, from})) rows.push_back(AgentWork::fromRow(row));
+            return rows;
+        });
+    };
+    std::vector<int64_t> edges;
+    for (int day = 0; day <= 22; ++day) edges.push_back(local(2024, 2, 28 + day, 0));
+    for (int64_t t : {local(2024, 3, 2, 12), local(2024, 3, 12, 11), local(2024, 3, 12, 12)}) {
+        edges.push_back(t);
+        edges.push_back(t + 1);
+    }
+    int compared = 0;
+    for (int64_t from : edges)
+        for (int64_t to : edges) {
+            SCOPED_TRACE(std::to_string(from) + " to " + std::to_string(to));
+            const std::vector<AgentWork> expected = old(from, to);
+            compared += expected.empty() ? 0 : 1;
+            ASSERT_EQ(store.work(from, to), expected);
+        }
+    EXPECT_GT(compared, 100);
+    // Without closed rows the bound falls back to the span itself; open rows still count.
+    sql("DELETE FROM agent_work WHERE end_ts IS NOT NULL", {});
+    EXPECT_EQ(store.work(local(2024, 3, 10, 0), local(2024, 3, 11, 0)),
+              old(local(2024, 3, 10, 0), local(2024, 3, 11, 0)));
+    EXPECT_EQ(store.work(local(2024, 3, 10, 0), local(2024, 3, 11, 0)).size(), 2u);
+}
+
+TEST_F(AgentWorkStoreTest, OpenRowLookupFindsTheNewestOpenRowOfItsSession) {
+    fillHistory([&](const std::string& s, const DatabaseArguments& a) { sql(s, a); },
+                [&](int y, int m, int d, int h) { return local(y, m, d, h); });
+    // Two open rows of one coalesced session with one start, which only record() can make: the
+    // old plan's sort kept the first row it met, the index gives the later row. Ties aside, the
+    // lookup finds the row the old plan found.
+    sql("INSERT INTO agent_work (tool, workdir, session_id, start_ts, end_ts, last_ts, prompts) VALUES "
+        "('codex', '/t1', 'tie', 500, NULL, 500, 0), ('codex', '/t2', 'tie', 500, NULL, 500, 0), "
+        "('codex', '/t0', 'tie', 400, NULL, 400, 0), ('codex', '/n', NULL, 600, NULL, 600, 0)",
+        {});
+    const std::string oldPlan =
+        "SELECT id, workdir, start_ts, last_ts, prompts FROM agent_work INDEXED BY idx_agent_work_session\n"
+        "WHERE tool = ? AND COALESCE(session_id, '') = ? AND end_ts IS NULL\n"
+        "ORDER BY start_ts DESC LIMIT 1";
+    for (const char* tool : {"claude", "codex", "other"})
+        for (const char* session : {"", "o", "p", "s1", "n", "missing"}) {
+            SCOPED_TRACE(std::string(tool) + " / " + session);
+            database->write([&](Connection& db) {
+                std::optional<AgentWorkStore::OpenRow> found = AgentWorkStore::openRow(db, tool, std::string(session));
+                std::optional<Row> before = db.row(oldPlan, {tool, session});
+                ASSERT_EQ(found.has_value(), before.has_value());
+                if (found) {
+                    EXPECT_EQ(found->id, before->get<int64_t>("id"));
+                }
+            });
+        }
+    database->write([&](Connection& db) {
+        EXPECT_EQ(AgentWorkStore::openRow(db, "codex", std::string("tie"))->workdir, "/t2");
+        EXPECT_EQ(AgentWorkStore::openRow(db, "codex", std::nullopt)->workdir, "/n");  // NULL and "" are one
+    });
+}
+
+TEST_F(AgentWorkStoreTest, ReadersAndTheOpenRowLookupSeekThroughIndexes) {
+    fillHistory([&](const std::string& s, const DatabaseArguments& a) { sql(s, a); },
+                [&](int y, int m, int d, int h) { return local(y, m, d, h); });
+    morrowlake::testing::StatementLog log(*database);
+    const int64_t t = local(2024, 3, 20, 10);
+    store.begin("claude", "/w", std::string("x"), instant(t), true, timeout);
+    store.touch("claude", std::string("x"), instant(t + 60), timeout);
+    store.begin("claude", "/w", std::string("x"), instant(t + 9000), true, timeout);  // late: closes and opens
+    store.end("claude", std::string("x"), instant(t + 9060), timeout);
+    store.work("2024-03-12");
+    store.work("2024-03-10", "2024-03-14");
+    store.fingerprintsByDay("2024-03-10", "2024-03-14");
+    store.dayKeysWithWork("2024-03-01", "2024-03-31");
+    ASSERT_GE(log.statements().size(), 6u);
+    bool sawLookup = false;
+    for (const std::string& statement : log.statements()) {
+        SCOPED_TRACE(statement);
+        const std::vector<std::string> plan = morrowlake::testing::queryPlan(*database, statement);
+        EXPECT_EQ(morrowlake::testing::historyScans(plan), std::vector<std::string>{});
+        if (statement.find("end_ts IS NULL\nORDER BY start_ts DESC LIMIT 1") != std::string::npos) {
+            sawLookup = true;
+            ASSERT_EQ(plan.size(), 1u);
+            EXPECT_NE(plan[0].find("idx_agent_work_open"), std::string::npos) << plan[0];  // no sort after it
+        }
+    }
+    EXPECT_TRUE(sawLookup);
 }

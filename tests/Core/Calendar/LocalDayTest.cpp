@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
+#include "Core/Agents/AgentWorkStore.hpp"
+#include "Core/Changes/ChangeStore.hpp"
+#include "Core/Database/Database.hpp"
+#include "Core/Events/EventStore.hpp"
+#include "Support/DayKeyRanges.hpp"
 #include "Support/ScopedTimeZone.hpp"
 
 namespace morrowlake {
@@ -120,6 +127,66 @@ TEST(LocalDayTest, StrictRangesTakeOnlyKeysThatReproduceThemselves) {
     EXPECT_EQ(LocalDay::strictRange("2024-03-30", "2024-04-01", berlin), (LocalDay::Range{1711753200, 1712008800}));
     EXPECT_FALSE(LocalDay::strictRange("2024-04-01", "2024-03-30", berlin));
     EXPECT_TRUE(LocalDay::strictRange("2024-02-29", berlin));
+}
+
+TEST(LocalDayTest, EveryStoreRefusesTheSameBadKeysInItsReadersAndDeletes) {
+    // Rows on the day each key would leniently mean ("2024-02-30" is 1 March): a store that
+    // read the key leniently would return or delete them.
+    morrowlake::testing::ScopedTimeZone zone("Europe/Berlin");
+    const Calendar calendar = Calendar::inTimeZone("Europe/Berlin");
+    auto database = Database::openInMemory();
+    EventStore events(database, std::make_shared<FixedClock>(at(1'800'000'000)), calendar);
+    ChangeStore changes(database, calendar);
+    AgentWorkStore agents(database, calendar);
+    int64_t rows = 0;
+    for (const char* key : morrowlake::testing::badDayKeys()) {
+        std::optional<LocalDay::Range> lenient = LocalDay::range(key, calendar);
+        if (!lenient) continue;
+        const int64_t t = lenient->start + 3600;
+        events.recordSession(SessionMarker::activeStart, "launch", at(t));
+        events.recordWindowSample("Mail", "com.apple.mail", "Inbox", std::nullopt, std::nullopt, std::nullopt, true,
+                                  at(t + 60));
+        events.recordSession(SessionMarker::activeEnd, "quit", at(t + 120));
+        changes.record("/r", "a", t - t % 900, false, 1, 0, 0, ChangeFlags());
+        agents.record(AgentWork(std::nullopt, "claude", "/w", std::string("s"), t, t + 600, std::nullopt, 1));
+        ++rows;
+    }
+    ASSERT_GE(rows, 5);
+    auto counts = [&] { return std::make_tuple(events.count(), changes.count(), agents.count()); };
+    const auto before = counts();
+    for (const char* key : morrowlake::testing::badDayKeys()) {
+        SCOPED_TRACE(std::string("\"") + key + "\"");
+        EXPECT_TRUE(events.events(key).empty());
+        EXPECT_TRUE(events.events(key, EventKind::window).empty());
+        EXPECT_TRUE(events.events(key, key).empty());
+        EXPECT_TRUE(events.events("2024-01-01", key).empty());
+        EXPECT_EQ(events.maxTs(key), std::nullopt);
+        EXPECT_EQ(events.activeMinutes(key), 0);
+        EXPECT_TRUE(events.activeSecondsByHour(key).empty());
+        EXPECT_TRUE(events.fingerprintsByDay(EventKindFilter::activity, key, key).empty());
+        EXPECT_TRUE(events.maxTsByDay(key, key).empty());
+        EXPECT_TRUE(events.dayKeysWithEvents(key, key).empty());
+        EXPECT_TRUE(events.dayKeysWithAnyEvents(key, key).empty());
+        EXPECT_TRUE(changes.changes(std::string_view(key)).empty());
+        EXPECT_TRUE(changes.changes(key, key).empty());
+        EXPECT_TRUE(changes.changes("2024-01-01", key).empty());
+        EXPECT_TRUE(changes.fingerprintsByDay(key, key).empty());
+        EXPECT_TRUE(changes.dayKeysWithChanges(key, key).empty());
+        EXPECT_TRUE(agents.work(key).empty());
+        EXPECT_TRUE(agents.work(key, key).empty());
+        EXPECT_TRUE(agents.work("2024-01-01", key).empty());
+        EXPECT_TRUE(agents.fingerprintsByDay(key, key).empty());
+        EXPECT_TRUE(agents.dayKeysWithWork(key, key).empty());
+
+        EXPECT_EQ(events.deleteEvents(std::string_view(key)), 0);
+        EXPECT_EQ(changes.deleteChanges(std::string_view(key)), 0);
+        EXPECT_EQ(agents.deleteWorkOnDay(key), 0);
+        EXPECT_EQ(counts(), before);
+    }
+    // The same days by their own keys are there to read.
+    EXPECT_EQ(events.events("2024-03-01").size(), 3u);
+    EXPECT_EQ(changes.changes(std::string_view("2024-03-01")).size(), 1u);
+    EXPECT_EQ(agents.work("2024-03-01").size(), 1u);
 }
 
 TEST(LocalDayTest, AddingAndCountingUseCalendarDays) {

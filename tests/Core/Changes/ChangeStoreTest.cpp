@@ -10,6 +10,7 @@
 #include "Core/Calendar/LocalDay.hpp"
 #include "Core/Database/DatabaseError.hpp"
 #include "Support/DayKeyRanges.hpp"
+#include "Support/QueryPlan.hpp"
 
 using namespace morrowlake;
 
@@ -370,12 +371,146 @@ TEST_F(ChangeStoreTest, AbsolutePathsNameDirectoryRowsAndOneFilePerFolder) {
 
 namespace {
 
-std::string queryPlan(Database& database, const std::string& sql) {
-    return database.read([&](Connection& db) {
-        std::string plan;
-        db.forEach("EXPLAIN QUERY PLAN " + sql, {}, [&](const Row& row) { plan += row.get<std::string>(3) + "\n"; });
-        return plan;
-    });
+// The statements the rewritten readers replace, as they read before.
+constexpr const char* oldAbsolutePathsSQL =
+    "SELECT CASE WHEN path = '' THEN root ELSE root || '/' || path END FROM changes\n"
+    "WHERE is_dir = 1\n"
+    "UNION\n"
+    "SELECT CASE WHEN MIN(path) = '' THEN root ELSE root || '/' || MIN(path) END FROM changes\n"
+    "WHERE is_dir = 0\n"
+    "GROUP BY root, rtrim(path, replace(path, '/', ''))";
+
+std::pair<std::string, DatabaseArguments> oldPageStatement(int64_t from, int64_t to,
+                                                           const std::optional<std::vector<ChangeStore::Scope>>& scopes,
+                                                           std::optional<ChangeStore::PageAfter> after,
+                                                           int64_t limit) {
+    std::string sql = "SELECT * FROM changes WHERE bucket_ts >= ? AND bucket_ts < ?";
+    DatabaseArguments arguments{from, to};
+    if (scopes) {
+        std::string clauses;
+        for (const ChangeStore::Scope& scope : *scopes) {
+            if (!clauses.empty()) clauses += " OR ";
+            if (scope.relative.empty()) {
+                clauses += "root = ?";
+                arguments.emplace_back(scope.root);
+            } else {
+                std::string prefix = scope.relative + "/";
+                clauses += "(root = ? AND (path = ? OR substr(path, 1, length(?)) = ?))";
+                arguments.insert(arguments.end(), {scope.root, scope.relative, prefix, prefix});
+            }
+        }
+        sql += " AND (" + clauses + ")";
+    }
+    if (after) {
+        sql += " AND (bucket_ts > ? OR (bucket_ts = ? AND id > ?))";
+        arguments.insert(arguments.end(), {after->ts, after->ts, after->id});
+    }
+    sql += " ORDER BY bucket_ts ASC, id ASC LIMIT ?";
+    arguments.emplace_back(std::max<int64_t>(limit, 1));
+    return {sql, arguments};
+}
+
+// Rows a long history holds: many rows in one bucket, nested folders, directory rows, a file
+// row at a root itself, texts two roots share ("/r" + "a/b" and "/r/a" + "b"), wildcard and
+// non-ASCII names, a flag value outside 0 and 1.
+std::vector<ChangeRow> historyRows() {
+    std::vector<ChangeRow> rows;
+    const char* paths[] = {"", "a", "a/b", "a/b/c.txt", "a/x.txt", "a/b/d.txt", "a_b/e", "a%b/f", "Docs/g",
+                           "docs/h", "ü/ö.txt", "top.txt", "b", "deep/er/still/file"};
+    for (int64_t bucket = 0; bucket < 12; ++bucket) {
+        for (int i = 0; i < 14; ++i) {
+            if ((bucket + i) % 3 == 0) continue;
+            const bool isDir = i == 1 || i == 2 || i == 12 || (i == 0 && bucket % 2 == 0);
+            rows.push_back(change(bucket * 900, "/r", paths[i], isDir, 1 + i, bucket % 2, 0));
+            if (i % 4 == 0) rows.push_back(change(bucket * 900, "/r/a", paths[i], i == 0, 1));
+        }
+        rows.push_back(change(bucket * 900, "/s", "z/" + std::to_string(bucket % 3), false, 1));
+    }
+    return rows;
+}
+
+}  // namespace
+
+TEST_F(ChangeStoreTest, RewrittenAbsolutePathsGiveTheRowsOfTheOldStatement) {
+    auto old = [&] {
+        std::vector<std::string> paths = database->read([](Connection& db) {
+            std::vector<std::string> values;
+            for (const Row& row : db.rows(oldAbsolutePathsSQL)) values.push_back(row.get<std::string>(0));
+            return values;
+        });
+        std::sort(paths.begin(), paths.end());
+        return paths;
+    };
+    auto now = [&] {
+        std::vector<std::string> paths = store.absolutePaths();
+        std::sort(paths.begin(), paths.end());
+        return paths;
+    };
+    EXPECT_TRUE(now().empty());
+    store.record(historyRows());
+    sql("INSERT INTO changes (bucket_ts, root, path, is_dir) VALUES (99999, '/r', 'odd/flag', 2)");
+    ASSERT_GT(old().size(), 12u);
+    EXPECT_EQ(now(), old());
+    // A directory row and file rows only in one folder, and no directory rows at all.
+    sql("DELETE FROM changes WHERE root <> '/s'");
+    EXPECT_EQ(now(), old());
+    sql("INSERT INTO changes (bucket_ts, root, path, is_dir) VALUES (0, '/t', 'only', 1)");
+    EXPECT_EQ(now(), old());
+}
+
+TEST_F(ChangeStoreTest, RewrittenPagesGiveTheRowsOfTheOldStatement) {
+    store.record(historyRows());
+    using Scopes = std::vector<ChangeStore::Scope>;
+    const std::vector<std::optional<Scopes>> scopeCases{
+        std::nullopt, Scopes{{"/r", ""}}, Scopes{{"/r", "a"}, {"/s", ""}}, Scopes{{"/r/a", "a_b"}, {"/r", "Docs"}}};
+    std::vector<std::optional<ChangeStore::PageAfter>> afters{std::nullopt, ChangeStore::PageAfter{-5, 0},
+                                                               ChangeStore::PageAfter{99999, 0}};
+    for (const ChangeRow& row : store.changes(0, 99999)) afters.push_back(ChangeStore::PageAfter{row.bucketTs, *row.id});
+    int compared = 0;
+    for (const auto& scopes : scopeCases)
+        for (const auto& after : afters)
+            for (auto [from, to] : std::vector<std::pair<int64_t, int64_t>>{{0, 99999}, {1800, 6300}, {2700, 2700}})
+                for (int64_t limit : {0, 3, 50}) {
+                    auto [sqlText, arguments] = oldPageStatement(from, to, scopes, after, limit);
+                    const std::vector<ChangeRow> expected = database->read([&](Connection& db) {
+                        std::vector<ChangeRow> rows;
+                        for (const Row& row : db.rows(sqlText, arguments)) rows.push_back(ChangeRow::fromRow(row));
+                        return rows;
+                    });
+                    compared += expected.empty() ? 0 : 1;
+                    ASSERT_EQ(store.page(from, to, scopes, after, limit), expected)
+                        << from << " to " << to << " after " << (after ? after->ts : -1) << "/"
+                        << (after ? after->id : -1) << " limit " << limit;
+                }
+    EXPECT_GT(compared, 1000);
+}
+
+TEST_F(ChangeStoreTest, ReadersSeekThroughIndexes) {
+    store.record(historyRows());
+    morrowlake::testing::StatementLog log(*database);
+    using Scopes = std::vector<ChangeStore::Scope>;
+    store.page(0, 9000, std::nullopt, std::nullopt, 10);
+    store.page(0, 9000, std::nullopt, ChangeStore::PageAfter{900, 12}, 10);
+    store.page(0, 9000, Scopes{{"/r", "a"}, {"/s", ""}}, ChangeStore::PageAfter{900, 12}, 10);
+    store.absolutePaths();
+    store.changes(std::string_view("1970-01-01"));
+    store.fingerprintsByDay("1970-01-01", "1970-01-02");
+    store.dayKeysWithChanges("1970-01-01", "1970-01-02");
+    store.dayKeysWithChanges();
+    ASSERT_GE(log.statements().size(), 9u);
+    bool sawFolders = false;
+    for (const std::string& statement : log.statements()) {
+        SCOPED_TRACE(statement);
+        const std::vector<std::string> plan = morrowlake::testing::queryPlan(*database, statement);
+        EXPECT_EQ(morrowlake::testing::historyScans(plan), std::vector<std::string>{});
+        for (const std::string& line : plan) {
+            sawFolders = sawFolders || line.find("idx_changes_folder") != std::string::npos;
+            if (statement.find("FROM changes WHERE (bucket_ts, id) > (?, ?)") != std::string::npos) {
+                EXPECT_EQ(line.find("TEMP B-TREE"), std::string::npos) << line;
+            }
+        }
+    }
+    EXPECT_TRUE(sawFolders);
 }
 
 TEST_F(ChangeStoreTest, BucketBoundsAreTheEndsOfTheIndex) {
@@ -384,9 +519,7 @@ TEST_F(ChangeStoreTest, BucketBoundsAreTheEndsOfTheIndex) {
     store.record("/r", "b", 1800, false, 1, 0, 0, ChangeFlags());
     store.record("/s", "c", 4500, true, 0, 0, 1, ChangeFlags());
     EXPECT_EQ(store.bucketBounds(), (std::pair<int64_t, int64_t>{1800, 9000}));
-    const std::string plan =
-        queryPlan(*database, "SELECT (SELECT MIN(bucket_ts) FROM changes), (SELECT MAX(bucket_ts) FROM changes)");
-    EXPECT_EQ(plan.find("SCAN changes"), std::string::npos) << plan;
+    const std::vector<std::string> plan = morrowlake::testing::queryPlan(
+        *database, "SELECT (SELECT MIN(bucket_ts) FROM changes), (SELECT MAX(bucket_ts) FROM changes)");
+    EXPECT_TRUE(morrowlake::testing::historyScans(plan).empty());
 }
-
-}  // namespace

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <regex>
 
 #include "Core/Database/Database.hpp"
 #include "Core/Database/DatabaseFileState.hpp"
 #include "Support/DatabaseTestSupport.hpp"
+#include "Support/QueryPlan.hpp"
 #include "Support/TemporaryDirectory.hpp"
 
 namespace morrowlake {
@@ -14,13 +16,14 @@ namespace {
 
 const std::vector<std::string> allIdentifiers{
     "v1_initial",      "v2_day_stats",          "v3_access_log",    "v4_places",        "v5_change_flags",
-    "v6_agent_work_last_ts", "v7_history_tools", "v8_review_fixes", "v9_access_consent"};
+    "v6_agent_work_last_ts", "v7_history_tools", "v8_review_fixes", "v9_access_consent",
+    "v10_reader_indexes"};
 
 std::vector<std::string> appliedIn(Database& db) {
     return db.read([](Connection& c) { return DatabaseMigrations::applied(c); });
 }
 
-TEST(DatabaseMigrationsTest, TheNineMigrationsAreNamedAndOrdered) {
+TEST(DatabaseMigrationsTest, TheTenMigrationsAreNamedAndOrdered) {
     EXPECT_EQ(DatabaseMigrations::identifiers(), allIdentifiers);
     EXPECT_STREQ(DatabaseMigrations::recordTable, "morrowlake_migrations");
 }
@@ -104,6 +107,8 @@ TEST(DatabaseMigrationsTest, TheSchemaHoldsEveryTableIndexAndTrigger) {
         {"history_erased", "table"},       {"activity_days", "table"},      {"access_consent", "table"},
         {"forget_delayed_events", "trigger"}, {"forget_delayed_changes", "trigger"},
         {"forget_delayed_agent_work", "trigger"}, {"morrowlake_migrations", "table"},
+        {"idx_agent_work_open", "index"},  {"idx_agent_work_length", "index"}, {"idx_changes_folder", "index"},
+        {"idx_history_erased_end", "index"},
     };
     EXPECT_EQ(objects, expected);
 
@@ -216,6 +221,31 @@ TEST(DatabaseMigrationsTest, AnUpsertIntoChangesIsDroppedInsideAnErasedRange) {
     EXPECT_EQ(here(2700), std::nullopt);
     EXPECT_EQ(upserted(3600), std::make_pair(int64_t{1}, std::optional<int64_t>()));  // updated: no new row id
     EXPECT_EQ(here(3600), 2);
+}
+
+TEST(DatabaseMigrationsTest, EraseTriggersSeekTheErasedRangesInsteadOfReadingThemAll) {
+    auto db = Database::openInMemory();
+    const std::vector<Row> triggers = db->read([](Connection& c) {
+        return c.rows("SELECT name, sql FROM sqlite_master WHERE type = 'trigger' ORDER BY name");
+    });
+    ASSERT_EQ(triggers.size(), 3u);
+    for (const Row& trigger : triggers) {
+        SCOPED_TRACE(trigger.get<std::string>(0));
+        // The trigger's own test of history_erased, with the new row's values as parameters.
+        const std::string text = trigger.get<std::string>(1);
+        const size_t from = text.find("SELECT 1 FROM history_erased");
+        const size_t to = text.find(")\nBEGIN", from);
+        ASSERT_NE(from, std::string::npos);
+        ASSERT_NE(to, std::string::npos);
+        const std::string condition =
+            std::regex_replace(text.substr(from, to - from), std::regex(R"(NEW\.\w+)"), "?");
+        const std::vector<std::string> plan = testing::queryPlan(*db, condition);
+        ASSERT_FALSE(plan.empty()) << condition;
+        for (const std::string& line : plan) {
+            EXPECT_NE(line.find("USING COVERING INDEX idx_history_erased_end (end_ts>?)"), std::string::npos)
+                << condition << ": " << line;
+        }
+    }
 }
 
 }  // namespace

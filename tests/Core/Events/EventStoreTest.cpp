@@ -6,6 +6,7 @@
 #include "Core/Events/WindowPayload.hpp"
 #include "Support/DayKeyRanges.hpp"
 #include "Support/EventFixtures.hpp"
+#include "Support/QueryPlan.hpp"
 
 using namespace morrowlake;
 
@@ -134,6 +135,19 @@ TEST_F(EventStoreTest, FileBucketsAddTheirCountsAndStayNoisy) {
     EXPECT_EQ(all[0].source, "fsevents");
     EXPECT_EQ(all[0].lastTs, 900 * 2000);
     EXPECT_EQ(all[1].payload, R"({"noisy":false,"root":"/s"})");
+
+    // The stored flag is read from the decoded payload, however the text is spaced; a payload
+    // that does not decode is not noisy, whatever text it holds.
+    sql("UPDATE events SET payload = ? WHERE id = ?", {R"({ "root": "/s", "noisy": true })", *otherRoot});
+    store.recordFileBucket("/s", "src", bucket, 1, false);
+    sql("INSERT INTO events (ts, kind, source, \"key\", payload, last_ts, samples) "
+        "VALUES (?, 'file', 'fsevents', 'lib', '{\"flag\":{\"noisy\":true},\"noisy\":1,\"root\":\"\"}', ?, 1)",
+        {900 * 2000, 900 * 2000});
+    store.recordFileBucket("", "lib", bucket, 1, false);
+    all = rows();
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[1].payload, R"({"noisy":true,"root":"/s"})");
+    EXPECT_EQ(all[2].payload, R"({"noisy":false,"root":""})");
 }
 
 TEST_F(EventStoreTest, SessionsPromptsAndPlainInserts) {
@@ -261,6 +275,61 @@ TEST_F(EventStoreTest, RangeFormsGiveTheWholeFormsEntriesOfTheirDays) {
     EXPECT_TRUE(store.dayKeysWithEvents("2024-04-01", "2024-03-30").empty());
 }
 
+TEST_F(EventStoreTest, DayKeySeeksGiveTheKeysOfTheOldStatements) {
+    // The old readers: every distinct ts, of the activity kinds or of any kind.
+    auto old = [&](const std::string& where) {
+        std::set<std::string> keys;
+        database->read([&](Connection& db) {
+            db.forEach("SELECT DISTINCT ts FROM events" + where + " ORDER BY ts ASC", {}, [&](const Row& row) {
+                keys.insert(LocalDay::dayKey(instant(row.get<int64_t>(0)), calendar));
+            });
+        });
+        return std::vector<std::string>(keys.begin(), keys.end());
+    };
+    EXPECT_TRUE(store.dayKeysWithAnyEvents().empty());
+    // Rows on both sides of each midnight, both clock changes, a day with only foreign or
+    // context rows, negative and far times.
+    for (int64_t t : {at(2024, 3, 30, 23, 59, 59), at(2024, 3, 31), at(2024, 3, 31, 23, 59, 59), at(2024, 4, 1),
+                      at(2024, 10, 27, 2, 30), at(2024, 10, 27, 23, 59, 59), at(1969, 12, 31, 23), int64_t{-1}})
+        store.insert(Event{{}, t, EventKind::window, "a", "a\x1f", "{}", t, 1});
+    store.insert(Event{{}, at(2024, 5, 1, 12), EventKind::wifi, "wifi", {}, "{}", {}, 1});
+    sql("INSERT INTO events (ts, kind, source) VALUES (?, 'telemetry', 'x')", {at(2024, 5, 2, 12)});
+    store.recordSession(SessionMarker::activeStart, "launch", instant(at(2030, 1, 1, 0, 0, 1)));
+    EXPECT_EQ(store.dayKeysWithEvents(), old(" WHERE " + EventKind::activitySQL()));
+    EXPECT_EQ(store.dayKeysWithAnyEvents(), old(""));
+    EXPECT_EQ(store.dayKeysWithAnyEvents().size(), 9u);
+}
+
+TEST_F(EventStoreTest, ReadersSeekThroughIndexes) {
+    int64_t t = at(2024, 3, 27, 8);
+    for (int i = 0; i < 50; ++i) {
+        t += 1700;
+        record({t, "T" + std::to_string(i % 3)});
+        store.insert(Event{{}, t + 5, EventKind::vpn, "vpn", "k", "{}", t + 7200, 1});
+    }
+    morrowlake::testing::StatementLog log(*database);
+    for (EventKindFilter filter : {EventKindFilter::activity, EventKindFilter::supported,
+                                   EventKindFilter::archivedContext}) {
+        store.fingerprintsByDay(filter);
+        store.fingerprintsByDay(filter, "2024-03-27", "2024-03-28");
+    }
+    store.maxTsByDay();
+    store.maxTsByDay("2024-03-27", "2024-03-28");
+    store.dayKeysWithEvents();
+    store.dayKeysWithEvents("2024-03-27", "2024-03-28");
+    store.dayKeysWithAnyEvents();
+    store.dayKeysWithAnyEvents("2024-03-27", "2024-03-28");
+    store.events("2024-03-27");
+    store.maxTs("2024-03-27");
+    store.activeMinutes("2024-03-27");
+    ASSERT_GE(log.statements().size(), 12u);
+    for (const std::string& statement : log.statements()) {
+        SCOPED_TRACE(statement);
+        EXPECT_EQ(morrowlake::testing::historyScans(morrowlake::testing::queryPlan(*database, statement)),
+                  std::vector<std::string>{});
+    }
+}
+
 TEST_F(EventStoreTest, DeletesRemoveByStartTime) {
     const int64_t late = at(2024, 5, 1, 23, 50), next = at(2024, 5, 2);
     store.insert(Event{{}, late, EventKind::window, "a", "a\x1f", "{}", next + 1200, 1});
@@ -374,11 +443,7 @@ TEST_F(EventStoreTest, TsBoundsOfTheActivityKinds) {
     store.insert(Event{{}, 1000, EventKind::window, "a", std::nullopt, "{}", 1500, 1});
     store.insert(Event{{}, 3000, EventKind::session, "session", "active_end", "{}", {}, 1});
     EXPECT_EQ(store.tsBounds(EventKindFilter::activity), (std::pair<int64_t, int64_t>{1000, 3000}));
-    const std::string plan = database->read([](Connection& db) {
-        std::string text;
-        db.forEach("EXPLAIN QUERY PLAN SELECT MAX(ts) FROM events WHERE kind = 'window'", {},
-                   [&](const Row& row) { text += row.get<std::string>(3) + "\n"; });
-        return text;
-    });
-    EXPECT_EQ(plan.find("SCAN events"), std::string::npos) << plan;
+    for (const char* sql : {"SELECT MIN(ts) FROM events WHERE kind = ?", "SELECT MAX(ts) FROM events WHERE kind = ?"}) {
+        EXPECT_TRUE(morrowlake::testing::historyScans(morrowlake::testing::queryPlan(*database, sql)).empty()) << sql;
+    }
 }

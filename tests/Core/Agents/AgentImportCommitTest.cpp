@@ -1,4 +1,4 @@
-#include "Core/Events/EventStore.hpp"
+#include "Core/Agents/AgentImportCommit.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@ using Action = AgentImport::Action;
 constexpr double timeout = 1800;
 constexpr const char* folder = "/srv/agents/proj";
 
-class EventStoreCommitTest : public ::testing::Test, protected morrowlake::testing::EventStoreFixture {
+class AgentImportCommitTest : public ::testing::Test, protected morrowlake::testing::EventStoreFixture {
 protected:
     static Instant time(double seconds) { return instantFromUnixSeconds(seconds); }
 
@@ -36,7 +36,7 @@ protected:
             return all;
         });
     }
-    void commit(const AgentImport& batch) { store.commit(batch, timeout); }
+    void commit(const AgentImport& batch) { AgentImportCommit(database).commit(batch, timeout); }
 };
 
 AgentImport promptsAt(std::initializer_list<double> times) {
@@ -47,7 +47,7 @@ AgentImport promptsAt(std::initializer_list<double> times) {
 
 }  // namespace
 
-TEST_F(EventStoreCommitTest, PromptEventsCarryTimeFolderAndSessionOnly) {
+TEST_F(AgentImportCommitTest, PromptEventsCarryTimeFolderAndSessionOnly) {
     const Event withSession = AgentImport::prompt("codex", folder, "abc", time(1'700'000'012.9));
     EXPECT_EQ(withSession, (Event{std::nullopt, 1'700'000'012, EventKind::prompt, "codex", std::string(folder),
                                   std::string(R"({"session_id":"abc"})"), 1'700'000'012, 1}));
@@ -72,7 +72,7 @@ TEST_F(EventStoreCommitTest, PromptEventsCarryTimeFolderAndSessionOnly) {
     EXPECT_EQ(stored[2].samples, 1);
 }
 
-TEST_F(EventStoreCommitTest, ActionsFollowTheIntervalRules) {
+TEST_F(AgentImportCommitTest, ActionsFollowTheIntervalRules) {
     const double t = 1'700'000'000;
     struct Case {
         const char* name;
@@ -115,7 +115,7 @@ TEST_F(EventStoreCommitTest, ActionsFollowTheIntervalRules) {
     EXPECT_EQ(rows().size(), std::size(cases));
 }
 
-TEST_F(EventStoreCommitTest, TemporaryFoldersCountWhenTheEnvironmentAllowsThem) {
+TEST_F(AgentImportCommitTest, TemporaryFoldersCountWhenTheEnvironmentAllowsThem) {
     morrowlake::testing::TemporaryDirectory home;
     morrowlake::testing::ScopedEnvironment allow("MORROWLAKE_ALLOW_TEMP_ROOTS", "1");
     morrowlake::testing::ScopedEnvironment container("MORROWLAKE_HOME", home.path().c_str());
@@ -125,7 +125,7 @@ TEST_F(EventStoreCommitTest, TemporaryFoldersCountWhenTheEnvironmentAllowsThem) 
     EXPECT_EQ(work(), (std::vector<AgentWork>{AgentWork(1, "claude", "/tmp/scratch", "s", 1000, {}, 1000, 1)}));
 }
 
-TEST_F(EventStoreCommitTest, AFailingStatementLeavesNothingOfTheBatch) {
+TEST_F(AgentImportCommitTest, AFailingStatementLeavesNothingOfTheBatch) {
     const double t = 1'700'000'000;
     AgentImport first = promptsAt({t});
     first.actions = {Action::begin("claude", folder, "s", time(t), true)};
@@ -147,11 +147,11 @@ TEST_F(EventStoreCommitTest, AFailingStatementLeavesNothingOfTheBatch) {
     EXPECT_EQ(state(), stateBefore);
 }
 
-TEST_F(EventStoreCommitTest, EmptyBatchesTouchNothingAndCheckpointsAloneAreWritten) {
+TEST_F(AgentImportCommitTest, EmptyBatchesTouchNothingAndCheckpointsAloneAreWritten) {
     morrowlake::testing::TemporaryDirectory folder;
     const auto file = folder / "db.sqlite";
     Database::open(file, std::nullopt);
-    EventStore readOnly(Database::openReadOnly(file, std::nullopt), clock, calendar);
+    AgentImportCommit readOnly(Database::openReadOnly(file, std::nullopt));
     EXPECT_NO_THROW(readOnly.commit(AgentImport{}, timeout));
     AgentImport checkpointOnly;
     checkpointOnly.checkpoints = {{"claude.inbox_offset", "10"}};
@@ -163,7 +163,7 @@ TEST_F(EventStoreCommitTest, EmptyBatchesTouchNothingAndCheckpointsAloneAreWritt
     EXPECT_TRUE(work().empty());
 }
 
-TEST_F(EventStoreCommitTest, ErasedHistoryDropsPromptsAndIntervalsButTheCheckpointMoves) {
+TEST_F(AgentImportCommitTest, ErasedHistoryDropsPromptsAndIntervalsButTheCheckpointMoves) {
     const double t = 1'700'000'000;
     eraseHistory(t - 100, t + 100);
     AgentImport batch = promptsAt({t, t + 100});
@@ -176,7 +176,7 @@ TEST_F(EventStoreCommitTest, ErasedHistoryDropsPromptsAndIntervalsButTheCheckpoi
     EXPECT_EQ(state().at("claude.inbox_offset"), "7");
 }
 
-TEST_F(EventStoreCommitTest, ExcludedWindowsDropExactlyWhatLiesInsideThem) {
+TEST_F(AgentImportCommitTest, ExcludedWindowsDropExactlyWhatLiesInsideThem) {
     // Windows [1000, 1600) and [2500, …); times are floored to the second before the test.
     const CaptureExclusions exclusions{{{1000, 1600}, {2500, std::nullopt}}};
     AgentImport batch = promptsAt({999.9, 1000, 1599.9, 1600, 2499.9, 2500});

@@ -1,3 +1,5 @@
+#include "Core/Agents/AgentImportCommit.hpp"
+
 #include <string>
 #include <variant>
 #include <vector>
@@ -7,7 +9,6 @@
 #include "Core/Agents/AgentWorkStore.hpp"
 #include "Core/Database/Connection.hpp"
 #include "Core/Events/CollectorStateStore.hpp"
-#include "Core/Events/EventStore.hpp"
 #include "Core/Foundation/AppPaths.hpp"
 #include "Core/Foundation/PathText.hpp"
 #include "Core/CaptureRules/PathFilter.hpp"
@@ -34,7 +35,9 @@ struct FolderGate {
 
 }  // namespace
 
-void EventStore::commit(const AgentImport& batch, double timeout) {
+AgentImportCommit::AgentImportCommit(std::shared_ptr<Database> database) : database_(std::move(database)) {}
+
+void AgentImportCommit::commit(const AgentImport& batch, double timeout) {
     if (batch.prompts.empty() && batch.actions.empty() && batch.checkpoints.empty()) return;
 
     FolderGate gate{false, currentHomeDirectory(), processEnvironment()};

@@ -1,8 +1,9 @@
-// Retroactive redaction: the ignore rules of today applied to the raw rows already stored.
-#include "Core/Events/EventStore.hpp"
+#include "Core/Events/RetroactiveRedaction.hpp"
 
 #include <exception>
 
+#include "Core/CaptureRules/IgnoreRules.hpp"
+#include "Core/CaptureRules/PathPrefix.hpp"
 #include "Core/Changes/ChangeStore.hpp"
 #include "Core/Database/Connection.hpp"
 #include "Core/Events/FilePayload.hpp"
@@ -13,7 +14,6 @@
 #include "Core/Events/WindowSample.hpp"
 #include "Core/Foundation/Log.hpp"
 #include "Core/Foundation/PathText.hpp"
-#include "Core/CaptureRules/IgnoreRules.hpp"
 
 namespace morrowlake {
 
@@ -34,18 +34,19 @@ std::optional<Payload> decoded(const std::optional<std::string>& text) {
     }
 }
 
-bool startsWith(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
-}
-
-// Equal, inside the folder, or above it.
+// Equal, inside the folder, or above it, by whole components. "/" holds every absolute path,
+// as it does for the capture rules and the change rows: a text test of folder + "/" would
+// find nothing under "/" ("//...").
 bool overlaps(const std::string& rowFolder, const std::string& folder) {
-    return rowFolder == folder || startsWith(rowFolder, folder + "/") || startsWith(folder, rowFolder + "/");
+    return PathPrefix::isSameOrBelow(rowFolder, folder) || PathPrefix::isStrictlyBelow(folder, rowFolder);
 }
 
 }  // namespace
 
-int64_t EventStore::redactWindowEvents(const IgnoreRules& rules, std::optional<int64_t> since) {
+RetroactiveRedaction::RetroactiveRedaction(std::shared_ptr<Database> database, std::shared_ptr<const Clock> clock)
+    : database_(std::move(database)), clock_(std::move(clock)) {}
+
+int64_t RetroactiveRedaction::redactWindowEvents(const IgnoreRules& rules, std::optional<int64_t> since) {
     struct Marked {
         int64_t id;
         std::string key;
@@ -77,7 +78,7 @@ int64_t EventStore::redactWindowEvents(const IgnoreRules& rules, std::optional<i
     return static_cast<int64_t>(marked.size());
 }
 
-int64_t EventStore::deleteFileEvents(const std::vector<std::string>& folders, std::optional<int64_t> since) {
+int64_t RetroactiveRedaction::deleteFileEvents(const std::vector<std::string>& folders, std::optional<int64_t> since) {
     std::vector<std::string> normalized;
     for (const std::string& folder : folders) {
         std::string text = normalizedFolder(folder);
@@ -113,8 +114,9 @@ int64_t EventStore::deleteFileEvents(const std::vector<std::string>& folders, st
     });
 }
 
-RedactionResult EventStore::applyIgnoreRulesRetroactively(const IgnoreRules& rules, std::optional<int64_t> since,
-                                                          ChangeStore* changeStore) {
+RedactionResult RetroactiveRedaction::applyIgnoreRulesRetroactively(const IgnoreRules& rules,
+                                                                    std::optional<int64_t> since,
+                                                                    ChangeStore* changeStore) {
     RedactionResult result;
     try {
         result.windowEvents = redactWindowEvents(rules, since);

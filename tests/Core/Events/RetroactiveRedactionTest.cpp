@@ -1,3 +1,5 @@
+#include "Core/Events/RetroactiveRedaction.hpp"
+
 #include <gtest/gtest.h>
 
 #include "Core/Changes/ChangeStore.hpp"
@@ -15,7 +17,7 @@ namespace {
 
 constexpr int64_t day = 86'400;
 
-class EventStoreRedactionTest : public ::testing::Test, protected morrowlake::testing::EventStoreFixture {
+class RetroactiveRedactionTest : public ::testing::Test, protected morrowlake::testing::EventStoreFixture {
 protected:
     const int64_t now = unixSeconds(clock->now());
     const int64_t since = now - 14 * day;
@@ -44,6 +46,7 @@ protected:
         return *store.insert(event);
     }
     ChangeStore changes{database, calendar};
+    RetroactiveRedaction redaction{database, clock};
 
     void change(int64_t bucketTs, const std::string& root, const std::string& path) {
         sql("INSERT INTO changes (bucket_ts, root, path, is_dir, here) VALUES (?, ?, ?, 1, 1)", {bucketTs, root, path});
@@ -60,7 +63,7 @@ protected:
 
 }  // namespace
 
-TEST_F(EventStoreRedactionTest, BlanksNewlyHiddenWindowsInPlace) {
+TEST_F(RetroactiveRedactionTest, BlanksNewlyHiddenWindowsInPlace) {
     const int64_t threeDaysAgo = now - 3 * day;
     struct Case {
         const char* name;
@@ -94,7 +97,7 @@ TEST_F(EventStoreRedactionTest, BlanksNewlyHiddenWindowsInPlace) {
     const int64_t empty = insertRow(threeDaysAgo, EventKind::window, "com.ignored.app", "k", std::nullopt, threeDaysAgo, 1);
     before = rows();
 
-    EXPECT_EQ(store.redactWindowEvents(rules, since), 5);
+    EXPECT_EQ(redaction.redactWindowEvents(rules, since), 5);
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
         const Event was = before[i];
@@ -117,11 +120,11 @@ TEST_F(EventStoreRedactionTest, BlanksNewlyHiddenWindowsInPlace) {
     EXPECT_EQ(rows().size(), before.size());  // blanked rows are not merged
 
     // Everything from 0 when no time is given; a second run finds nothing more.
-    EXPECT_EQ(store.redactWindowEvents(rules, std::nullopt), 1);
-    EXPECT_EQ(store.redactWindowEvents(rules, std::nullopt), 0);
+    EXPECT_EQ(redaction.redactWindowEvents(rules, std::nullopt), 1);
+    EXPECT_EQ(redaction.redactWindowEvents(rules, std::nullopt), 0);
 }
 
-TEST_F(EventStoreRedactionTest, DeletesFileRowsAtInsideAndAboveIgnoredFolders) {
+TEST_F(RetroactiveRedactionTest, DeletesFileRowsAtInsideAndAboveIgnoredFolders) {
     const int64_t t = now - 2 * day;
     struct Case {
         const char* name;
@@ -143,29 +146,29 @@ TEST_F(EventStoreRedactionTest, DeletesFileRowsAtInsideAndAboveIgnoredFolders) {
     };
     const int64_t windowRow = window(t, "com.apple.mail", {"Mail", "x", std::nullopt, std::nullopt, std::nullopt});
 
-    EXPECT_EQ(store.deleteFileEvents(rules.folders(), since), 6);
+    EXPECT_EQ(redaction.deleteFileEvents(rules.folders(), since), 6);
     for (const auto& c : cases) EXPECT_EQ(!row(c.id).has_value(), c.deleted) << c.name;
     EXPECT_TRUE(row(windowRow));
 
     // Folders that normalise to nothing delete nothing.
-    EXPECT_EQ(store.deleteFileEvents({}, std::nullopt), 0);
-    EXPECT_EQ(store.deleteFileEvents({"", "   "}, std::nullopt), 0);
-    EXPECT_EQ(store.deleteFileEvents({""}, std::nullopt), 0);
+    EXPECT_EQ(redaction.deleteFileEvents({}, std::nullopt), 0);
+    EXPECT_EQ(redaction.deleteFileEvents({"", "   "}, std::nullopt), 0);
+    EXPECT_EQ(redaction.deleteFileEvents({""}, std::nullopt), 0);
 }
 
-TEST_F(EventStoreRedactionTest, TildeFoldersUseTheHomeFolder) {
+TEST_F(RetroactiveRedactionTest, TildeFoldersUseTheHomeFolder) {
     morrowlake::testing::ScopedEnvironment home("HOME", "/Users/a");
     const int64_t t = now - day;
     const int64_t work = file(t, "/Users/a/work", "src");
     const int64_t other = file(t, "/Users/a/workshop", "");
     const int64_t tildeRoot = file(t, "~/work/", "docs");  // a stored root is normalised the same way
-    EXPECT_EQ(store.deleteFileEvents({"~/work/"}, std::nullopt), 2);
+    EXPECT_EQ(redaction.deleteFileEvents({"~/work/"}, std::nullopt), 2);
     EXPECT_FALSE(row(work));
     EXPECT_FALSE(row(tildeRoot));
     EXPECT_TRUE(row(other));
 }
 
-TEST_F(EventStoreRedactionTest, AppliesAllStepsWithTheChangeStore) {
+TEST_F(RetroactiveRedactionTest, AppliesAllStepsWithTheChangeStore) {
     const int64_t t = now - day;
     window(t, "com.ignored.app", {"Secret", "a", std::nullopt, std::nullopt, std::nullopt});
     window(t + 60, "com.ignored.app", {"Secret", "b", std::nullopt, std::nullopt, std::nullopt});
@@ -177,18 +180,18 @@ TEST_F(EventStoreRedactionTest, AppliesAllStepsWithTheChangeStore) {
     change(t, "/Users/a/work", "secrets");
     change(now - 20 * day, "/Users/a/work", "secret");  // older than since
 
-    EXPECT_EQ(store.applyIgnoreRulesRetroactively(rules, since, &changes), (RedactionResult{2, 1 + 3, std::nullopt}));
+    EXPECT_EQ(redaction.applyIgnoreRulesRetroactively(rules, since, &changes), (RedactionResult{2, 1 + 3, std::nullopt}));
     EXPECT_EQ(changeCount(), 3);
     // A second run changes nothing more.
-    EXPECT_EQ(store.applyIgnoreRulesRetroactively(rules, since, &changes), (RedactionResult{}));
+    EXPECT_EQ(redaction.applyIgnoreRulesRetroactively(rules, since, &changes), (RedactionResult{}));
     // Without a time the change store is asked from 0; without a change store it is left out.
-    EXPECT_EQ(store.applyIgnoreRulesRetroactively(rules, std::nullopt, nullptr), (RedactionResult{}));
+    EXPECT_EQ(redaction.applyIgnoreRulesRetroactively(rules, std::nullopt, nullptr), (RedactionResult{}));
     EXPECT_EQ(changeCount(), 3);
-    EXPECT_EQ(store.applyIgnoreRulesRetroactively(rules, std::nullopt, &changes), (RedactionResult{0, 1, std::nullopt}));
+    EXPECT_EQ(redaction.applyIgnoreRulesRetroactively(rules, std::nullopt, &changes), (RedactionResult{0, 1, std::nullopt}));
     EXPECT_EQ(changeCount(), 2);
 }
 
-TEST_F(EventStoreRedactionTest, AFailedStepStopsTheRedactionAndKeepsWhatCompleted) {
+TEST_F(RetroactiveRedactionTest, AFailedStepStopsTheRedactionAndKeepsWhatCompleted) {
     const int64_t t = now - day;
     const std::string failure = RedactionResult::failureSentence;
     struct Case {
@@ -212,7 +215,7 @@ TEST_F(EventStoreRedactionTest, AFailedStepStopsTheRedactionAndKeepsWhatComplete
         sql(c.trigger);
 
         morrowlake::testing::ScopedLogRecording log;
-        const RedactionResult result = store.applyIgnoreRulesRetroactively(rules, since, &changes);
+        const RedactionResult result = redaction.applyIgnoreRulesRetroactively(rules, since, &changes);
         EXPECT_EQ(result, c.expected) << c.name;
         EXPECT_EQ(row(fileRow).has_value(), c.expected.fileEvents == 0) << c.name;
         EXPECT_EQ(changeCount(), 1) << c.name;
@@ -223,4 +226,30 @@ TEST_F(EventStoreRedactionTest, AFailedStepStopsTheRedactionAndKeepsWhatComplete
         EXPECT_EQ(log.sink->records()[0].category, "app");
     }
     sql("DROP TRIGGER IF EXISTS t");
+}
+
+TEST_F(RetroactiveRedactionTest, AnIgnoredRootFolderTakesEventRowsAndChangeRowsAlike) {
+    // "/" holds every absolute path, for the capture rules and for both tables: whatever
+    // was recorded under it since the time given goes from each, and nothing older.
+    const IgnoreRules everything{{}, {}, {}, {"/"}, IgnoreClasses{}, true, {}, "/Users/a"};
+    const int64_t t = now - day;
+    const int64_t recent[] = {file(t, "/Users/a/work", "secret"), file(t, "/Users/a/work", ""), file(t, "/srv", "x/y"),
+                            file(t, "/", "")};
+    const int64_t old = file(now - 20 * day, "/Users/a/work", "src");
+    const int64_t document =
+        window(t, "com.apple.TextEdit", {"TextEdit", "plan.txt", "/Users/a/plan.txt", std::nullopt, std::nullopt});
+    const int64_t plain = window(t, "com.apple.mail", {"Mail", "Inbox", std::nullopt, std::nullopt, std::nullopt});
+    change(t, "/Users/a/work", "secret");
+    change(t, "/Users/a/work", "");
+    change(t, "/srv", "x/y");
+    change(now - 20 * day, "/Users/a/work", "src");
+
+    EXPECT_EQ(redaction.applyIgnoreRulesRetroactively(everything, since, &changes), (RedactionResult{1, 4 + 3, std::nullopt}));
+    for (int64_t id : recent) EXPECT_FALSE(row(id)) << id;
+    EXPECT_TRUE(row(old));
+    EXPECT_EQ(changeCount(), 1);
+    EXPECT_EQ(row(document)->decodePayload<WindowPayload>()->hidden, HiddenReason::folder);
+    EXPECT_EQ(row(plain)->decodePayload<WindowPayload>()->hidden, std::nullopt);
+    // Written with trailing slashes it is the same folder.
+    EXPECT_EQ(redaction.deleteFileEvents({"//"}, std::nullopt), 1);
 }
