@@ -443,11 +443,7 @@ TEST_F(EventStoreTest, TsBoundsOfTheActivityKinds) {
     store.insert(Event{{}, 1000, EventKind::window, "a", std::nullopt, "{}", 1500, 1});
     store.insert(Event{{}, 3000, EventKind::session, "session", "active_end", "{}", {}, 1});
     EXPECT_EQ(store.tsBounds(EventKindFilter::activity), (std::pair<int64_t, int64_t>{1000, 3000}));
-    const std::string plan = database->read([](Connection& db) {
-        std::string text;
-        db.forEach("EXPLAIN QUERY PLAN SELECT MAX(ts) FROM events WHERE kind = 'window'", {},
-                   [&](const Row& row) { text += row.get<std::string>(3) + "\n"; });
-        return text;
-    });
-    EXPECT_EQ(plan.find("SCAN events"), std::string::npos) << plan;
+    for (const char* sql : {"SELECT MIN(ts) FROM events WHERE kind = ?", "SELECT MAX(ts) FROM events WHERE kind = ?"}) {
+        EXPECT_TRUE(morrowlake::testing::historyScans(morrowlake::testing::queryPlan(*database, sql)).empty()) << sql;
+    }
 }
