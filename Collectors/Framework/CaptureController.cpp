@@ -21,13 +21,11 @@ std::string defaultText(Instant instant) {
     return text;
 }
 
-// Log calls stay out of coroutine bodies: g++ 12 cannot build their argument lists there.
+// Log calls with arguments stay out of coroutine bodies (coroutine rules, docs/ARCHITECTURE.md).
 void notice(const Logger& log, const char* format, std::string_view argument = {}) {
     if (argument.empty()) log.notice(format);
     else log.notice(format, {argument});
 }
-
-void error(const Logger& log, const char* format) { log.error(format); }
 
 }  // namespace
 
@@ -94,14 +92,12 @@ asio::awaitable<void> CaptureController::persistPausedUntil() {
         int64_t noted = revision_;
         std::optional<Instant> value = pausedUntil_;
         auto write = [state, value]() {
-            try {
-                if (value) state->setDate(*value, CollectorsStateKeys::capturePausedUntil);
-                else state->set(std::nullopt, CollectorsStateKeys::capturePausedUntil);
-            } catch (...) {
-                // Dropped: the in-memory pause still holds and its timer still ends it.
-            }
+            if (value) state->setDate(*value, CollectorsStateKeys::capturePausedUntil);
+            else state->set(std::nullopt, CollectorsStateKeys::capturePausedUntil);
         };
-        co_await blocking(std::move(write));
+        // Dropped: the in-memory pause still holds and its timer still ends it.
+        Attempt<void> written = co_await tryBlocking(std::move(write));
+        if (!written) log_.failure("Could not persist the pause", written.failure());
         if (revision_ == noted) break;
     }
 }
@@ -113,23 +109,18 @@ asio::awaitable<void> CaptureController::recordExclusion(Exclusion change, std::
     std::optional<int64_t> end;
     if (until) end = unixSeconds(*until);
     auto update = [exclusions, change, now, end]() {
-        try {
-            switch (change) {
-                case Exclusion::openUntilDeadline: exclusions->open(now, end); break;
-                case Exclusion::openWithoutEnd: exclusions->open(now, std::nullopt); break;
-                case Exclusion::close: exclusions->close(now); break;
-                case Exclusion::closeThenOpenUntilDeadline:
-                    exclusions->close(now);
-                    exclusions->open(now, end);
-                    break;
-            }
-            return true;
-        } catch (...) {
-            return false;
+        switch (change) {
+            case Exclusion::openUntilDeadline: exclusions->open(now, end); break;
+            case Exclusion::openWithoutEnd: exclusions->open(now, std::nullopt); break;
+            case Exclusion::close: exclusions->close(now); break;
+            case Exclusion::closeThenOpenUntilDeadline:
+                exclusions->close(now);
+                exclusions->open(now, end);
+                break;
         }
     };
-    bool recorded = co_await blocking(std::move(update));
-    if (!recorded) error(log_, "Could not record the pause window for the agent readers");
+    Attempt<void> recorded = co_await tryBlocking(std::move(update));
+    if (!recorded) log_.failure("Could not record the pause window for the agent readers", recorded.failure());
 }
 
 Instant CaptureController::resumeDate(PauseDuration duration) const {
@@ -170,14 +161,10 @@ asio::awaitable<void> CaptureController::restore() {
         if (!self->state_) co_return;
         int64_t noted = self->revision_;
         auto state = self->state_;
-        auto read = [state]() -> std::optional<Instant> {
-            try {
-                return state->date(CollectorsStateKeys::capturePausedUntil);
-            } catch (...) {
-                return std::nullopt;
-            }
-        };
-        std::optional<Instant> stored = co_await self->blocking(std::move(read));
+        auto read = [state] { return state->date(CollectorsStateKeys::capturePausedUntil); };
+        Attempt<std::optional<Instant>> attempt = co_await self->tryBlocking(std::move(read));
+        if (!attempt) self->log_.failure("Could not read the stored pause", attempt.failure());
+        const std::optional<Instant> stored = attempt ? *attempt : std::nullopt;
         if (!stored) co_return;
         if (self->revision_ != noted) co_return;  // a pause or resume ran meanwhile
         if (!(self->clock_->now() < *stored)) {
