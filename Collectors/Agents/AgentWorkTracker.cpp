@@ -11,8 +11,7 @@
 
 namespace morrowlake {
 
-// Store calls are named lambdas moved into `blocking`: g++ 12 destroys a lambda temporary
-// inside a co_await expression twice.
+// Store calls are named lambdas moved into `tryBlocking` (coroutine rules, docs/ARCHITECTURE.md).
 
 AgentWorkTracker::AgentWorkTracker(ActorContext context, std::shared_ptr<AgentWorkStore> store,
                                    std::shared_ptr<const Clock> clock, double timeout)
@@ -25,36 +24,33 @@ bool AgentWorkTracker::isTemporary(const std::string& folder) {
 }
 
 asio::awaitable<void> AgentWorkTracker::refresh(Self self) {
-    std::vector<AgentWork> work;
-    try {
-        auto store = self->store_;
-        auto read = [store] { return store->openWork(); };
-        work = co_await self->blocking(std::move(read));
-    } catch (const std::exception&) {
+    auto store = self->store_;
+    auto read = [store] { return store->openWork(); };
+    Attempt<std::vector<AgentWork>> work = co_await self->tryBlocking(std::move(read));
+    if (!work) {
+        Log::collectors().failure("Could not read open agent work", work.failure(), LogLevel::notice);
         co_return;  // the previous list stays
     }
     std::vector<AgentSpan> spans;
-    spans.reserve(work.size());
-    for (const AgentWork& w : work) spans.push_back(AgentSpan{w.tool, w.workdir, w.startTs});
+    spans.reserve(work->size());
+    for (const AgentWork& w : *work) spans.push_back(AgentSpan{w.tool, w.workdir, w.startTs});
     if (spans == self->open_) co_return;
     self->open_ = std::move(spans);
     self->observers_.publish(self->open_);
 }
 
 asio::awaitable<void> AgentWorkTracker::sweepPass(Self self) {
-    std::vector<AgentWork> closed;
-    try {
-        auto store = self->store_;
-        const Instant now = self->clock_->now();
-        const double timeout = self->timeout_;
-        auto close = [store, now, timeout] { return store->closeStale(now, timeout); };
-        closed = co_await self->blocking(std::move(close));
-    } catch (const std::exception&) {
-        Log::collectors().debug("Agent work sweep failed");
+    auto store = self->store_;
+    const Instant now = self->clock_->now();
+    const double timeout = self->timeout_;
+    auto close = [store, now, timeout] { return store->closeStale(now, timeout); };
+    Attempt<std::vector<AgentWork>> closed = co_await self->tryBlocking(std::move(close));
+    if (!closed) {
+        Log::collectors().failure("Agent work sweep failed", closed.failure(), LogLevel::debug);
         co_return;
     }
-    if (closed.empty()) co_return;
-    Log::collectors().notice("Closed %{public}ld stale agent work interval(s)", {static_cast<long>(closed.size())});
+    if (closed->empty()) co_return;
+    Log::collectors().notice("Closed %{public}ld stale agent work interval(s)", {static_cast<long>(closed->size())});
     co_await refresh(self);
 }
 
@@ -83,14 +79,13 @@ asio::awaitable<void> AgentWorkTracker::refreshAfterImport() {
 
 asio::awaitable<void> AgentWorkTracker::suspend(std::string tool) {
     return onStrand([](Self self, std::string tool) -> asio::awaitable<void> {
-        try {
-            auto store = self->store_;
-            const Instant now = self->clock_->now();
-            const double timeout = self->timeout_;
-            auto close = [store, tool, now, timeout] { store->closeOpen(tool, now, timeout); };
-            co_await self->blocking(std::move(close));
-        } catch (const std::exception&) {
-            Log::collectors().error("Could not close paused agent work");
+        auto store = self->store_;
+        const Instant now = self->clock_->now();
+        const double timeout = self->timeout_;
+        auto close = [store, tool, now, timeout] { store->closeOpen(tool, now, timeout); };
+        Attempt<void> closed = co_await self->tryBlocking(std::move(close));
+        if (!closed) {
+            Log::collectors().failure("Could not close paused agent work", closed.failure());
             co_return;
         }
         co_await refresh(self);
@@ -112,15 +107,14 @@ asio::awaitable<void> AgentWorkTracker::begin(std::string tool, std::optional<st
             }
             co_return;
         }
-        try {
-            auto store = self->store_;
-            const double timeout = self->timeout_;
-            auto open = [store, tool, folder, sessionID, at, countsPrompt, timeout] {
-                store->begin(tool, folder, sessionID, at, countsPrompt, timeout);
-            };
-            co_await self->blocking(std::move(open));
-        } catch (const std::exception& error) {
-            Log::collectors().error("Could not open an agent work interval: %{private}s", {error.what()});
+        auto store = self->store_;
+        const double timeout = self->timeout_;
+        auto open = [store, tool, folder, sessionID, at, countsPrompt, timeout] {
+            store->begin(tool, folder, sessionID, at, countsPrompt, timeout);
+        };
+        Attempt<void> opened = co_await self->tryBlocking(std::move(open));
+        if (!opened) {
+            Log::collectors().failure("Could not open an agent work interval: %{private}s", opened.failure());
             co_return;
         }
         co_await refresh(self);
@@ -130,30 +124,27 @@ asio::awaitable<void> AgentWorkTracker::begin(std::string tool, std::optional<st
 asio::awaitable<void> AgentWorkTracker::touch(std::string tool, std::optional<std::string> sessionID, Instant at) {
     return onStrand([](Self self, std::string tool, std::optional<std::string> sessionID,
                        Instant at) -> asio::awaitable<void> {
-        bool wasOpen = false;
-        try {
-            auto store = self->store_;
-            const double timeout = self->timeout_;
-            auto extend = [store, tool, sessionID, at, timeout] { return store->touch(tool, sessionID, at, timeout); };
-            wasOpen = co_await self->blocking(std::move(extend));
-        } catch (const std::exception& error) {
-            Log::collectors().error("Could not extend an agent work interval: %{private}s", {error.what()});
+        auto store = self->store_;
+        const double timeout = self->timeout_;
+        auto extend = [store, tool, sessionID, at, timeout] { return store->touch(tool, sessionID, at, timeout); };
+        Attempt<bool> wasOpen = co_await self->tryBlocking(std::move(extend));
+        if (!wasOpen) {
+            Log::collectors().failure("Could not extend an agent work interval: %{private}s", wasOpen.failure());
             co_return;
         }
-        if (wasOpen) co_await refresh(self);
+        if (*wasOpen) co_await refresh(self);
     }(shared_from_this(), std::move(tool), std::move(sessionID), at));
 }
 
 asio::awaitable<void> AgentWorkTracker::end(std::string tool, std::optional<std::string> sessionID, Instant at) {
     return onStrand([](Self self, std::string tool, std::optional<std::string> sessionID,
                        Instant at) -> asio::awaitable<void> {
-        try {
-            auto store = self->store_;
-            const double timeout = self->timeout_;
-            auto close = [store, tool, sessionID, at, timeout] { store->end(tool, sessionID, at, timeout); };
-            co_await self->blocking(std::move(close));
-        } catch (const std::exception& error) {
-            Log::collectors().error("Could not close an agent work interval: %{private}s", {error.what()});
+        auto store = self->store_;
+        const double timeout = self->timeout_;
+        auto close = [store, tool, sessionID, at, timeout] { store->end(tool, sessionID, at, timeout); };
+        Attempt<void> closed = co_await self->tryBlocking(std::move(close));
+        if (!closed) {
+            Log::collectors().failure("Could not close an agent work interval: %{private}s", closed.failure());
             co_return;
         }
         co_await refresh(self);

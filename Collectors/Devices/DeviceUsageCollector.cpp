@@ -1,20 +1,11 @@
 #include "Collectors/Devices/DeviceUsageCollector.hpp"
 
-#include "Core/Events/DeviceUsageKey.hpp"
+#include "Core/Events/DeviceUsagePayload.hpp"
 
 #include <algorithm>
 #include <set>
 
 namespace morrowlake {
-namespace {
-
-// Log calls stay out of coroutine bodies: g++ 12 cannot build their argument lists there.
-void logWriteFailure(const Logger& log, const std::string& description) {
-    log.error("Could not save microphone or camera use: %{private}s", {description});
-}
-
-}  // namespace
-
 DeviceUsageCollector::DeviceUsageCollector(ActorContext context, std::shared_ptr<DeviceUsageProvider> provider,
                                            std::shared_ptr<EventStore> store, bool enabled, int64_t minimumSeconds,
                                            std::shared_ptr<const Clock> clock)
@@ -91,20 +82,20 @@ asio::awaitable<void> DeviceUsageCollector::poll(Self self, int64_t generation) 
                                    use.attribution);
         std::string bundleID = use.app ? use.app->bundleID : std::string();
         auto store = self->store_;
-        std::function<std::optional<int64_t>()> write = [store, payload, bundleID, use] {
+        auto write = [store, payload, bundleID, use] {
             return store->recordDeviceUsage(payload, bundleID, use.start, use.lastSeen, use.eventID);
         };
-        WriteOutcome outcome = co_await self->writeOnBlockingPool(std::move(write));
+        WriteOutcome outcome = co_await self->tryBlocking(std::move(write));
         if (self->generation_ != generation) co_return;
-        if (outcome.failure) {
+        if (!outcome) {
             // The failed transaction rolled back and the stretch keeps its row (and, unwritten,
             // its camera credit undecided), so the next write continues instead of overlapping.
-            logWriteFailure(self->log_, *outcome.failure);
+            self->log_.failure("Could not save microphone or camera use: %{private}s", outcome.failure());
             self->status_ = CollectorStatus::makeError(saveFailedText);
             co_return;
         }
         if (auto still = self->open_.find(key); still != self->open_.end()) {
-            use.eventID = outcome.id;
+            use.eventID = *outcome;
             use.lastSeen = still->second.lastSeen;
             still->second = use;
         }

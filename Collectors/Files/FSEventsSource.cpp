@@ -60,12 +60,14 @@ LatestStream<FileChange> FSEventsSource::start(const std::vector<std::string>& r
     try {
         watcher->open();
     } catch (const std::system_error&) {
+        log_.failure("Could not create the inotify stream", std::current_exception());
         box->finish();
         throw FSEventsError(FSEventsError::Case::streamCreationFailed);
     }
     try {
         watcher->run();
     } catch (const std::system_error&) {
+        log_.failure("Could not start the inotify stream", std::current_exception());
         watcher->stop();
         box->finish();
         throw FSEventsError(FSEventsError::Case::streamStartFailed);

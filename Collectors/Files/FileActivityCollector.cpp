@@ -15,6 +15,7 @@
 #include <asio/use_awaitable.hpp>
 
 #include <algorithm>
+#include <cassert>
 #include <charconv>
 #include <cmath>
 #include <exception>
@@ -23,7 +24,7 @@
 namespace morrowlake {
 namespace {
 
-// Log calls stay out of coroutine bodies: g++ 12 cannot build their argument lists there.
+// Log calls with arguments stay out of coroutine bodies (coroutine rules, docs/ARCHITECTURE.md).
 void logText(const Logger& log, LogLevel level, const char* format, const std::string& text) {
     log.log(level, format, {text});
 }
@@ -50,16 +51,6 @@ std::string joined(const std::vector<std::string>& parts) {
         text += part;
     }
     return text;
-}
-
-std::string describe(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const MorrowlakeError& error) {
-        return error.what();
-    } catch (...) {
-        return "FSEvents failed";
-    }
 }
 
 }  // namespace
@@ -249,24 +240,16 @@ asio::awaitable<void> FileActivityCollector::startBody(Self self) {
     // Folders the filter drops whole would only spend watches (node_modules, .git, build).
     self->source_->setUnwatchedDirectories(
         [filter = self->filter_](const std::string& directory) { return filter.ignoresEverythingIn(directory); });
-    LatestStream<FileChange> stream;
-    std::exception_ptr failure;
-    try {
-        // Built outside the co_await: g++ 12 destroys temporaries of a co_await expression twice.
-        auto starting = self->blocking(
-            [source = self->source_, roots = self->roots_] { return source->start(roots); });
-        stream = co_await std::move(starting);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto start = [source = self->source_, roots = self->roots_] { return source->start(roots); };
+    Attempt<LatestStream<FileChange>> started = co_await self->tryBlocking(std::move(start));
     if (!self->isCurrent(run)) co_return;  // the stream, if any, goes with this frame
-    if (failure) {
+    if (!started) {
         self->runID_.reset();
-        std::string description = describe(failure);
-        self->status_ = CollectorStatus::makeError(description);
-        logText(self->log_, LogLevel::error, "FSEvents did not start: %{private}s", description);
+        self->status_ = CollectorStatus::makeError(describe(started.failure(), "FSEvents failed"));
+        self->log_.failure("FSEvents did not start: %{private}s", started.failure());
         co_return;
     }
+    LatestStream<FileChange> stream = std::move(*started);
 
     if (self->consumeTask_) self->consumeTask_->cancel();
     TaskHandle consume;
@@ -348,15 +331,16 @@ asio::awaitable<void> FileActivityCollector::agentsLoop(std::weak_ptr<FileActivi
 
 asio::awaitable<void> FileActivityCollector::restoreNoisy(Self self) {
     if (!self->state_) co_return;
-    std::optional<std::vector<NoisyDirectory>> saved;
-    try {
-        auto reading = self->blocking([state = self->state_] {
-            return state->json<std::vector<NoisyDirectory>>(CollectorsStateKeys::fileNoisyDirectories);
-        });
-        saved = co_await std::move(reading);
-    } catch (...) {
-        co_return;  // a failing read leaves the markers as they are
+    auto read = [state = self->state_] {
+        return state->json<std::vector<NoisyDirectory>>(CollectorsStateKeys::fileNoisyDirectories);
+    };
+    Attempt<std::optional<std::vector<NoisyDirectory>>> stored = co_await self->tryBlocking(std::move(read));
+    if (!stored) {
+        // A failing read leaves the markers as they are.
+        self->log_.failure("Could not read the silenced directories", stored.failure(), LogLevel::notice);
+        co_return;
     }
+    const std::optional<std::vector<NoisyDirectory>>& saved = *stored;
     if (!saved) co_return;
     std::size_t held = self->noisy_.restore(*saved, self->clock_->now());
     if (held > 0)
@@ -365,6 +349,7 @@ asio::awaitable<void> FileActivityCollector::restoreNoisy(Self self) {
 }
 
 void FileActivityCollector::vetRoots() {
+    assert(isOnStrand());
     if (!policy_.vetsRoots) return;
     const Environment environment = processEnvironment();
     if (!policy_.refusesTemporaryLocations && AppPaths::allowsTemporaryRoots(environment))
@@ -396,6 +381,7 @@ void FileActivityCollector::vetRoots() {
 }
 
 void FileActivityCollector::resetVolatileMemory() {
+    assert(isOnStrand());
     rateGuard_ = RateGuard(rateThreshold, rateWindow, calendar_);
     noisy_.keepMarkersWithTallies();
     if (!aggregator_.hasUndrainedCounts()) aggregator_ = makeAggregator();
@@ -407,8 +393,8 @@ asio::awaitable<void> FileActivityCollector::stopBody(Self self) {
     self->stopped_ = true;
     self->runID_.reset();
     self->cancelTasks();
-    auto stopping = self->blocking([source = self->source_] { source->stop(); });
-    co_await std::move(stopping);
+    auto halt = [source = self->source_] { source->stop(); };
+    co_await self->blocking(std::move(halt));
     co_await flushBody(self);
     self->status_ = CollectorStatus::makeStopped();
 }

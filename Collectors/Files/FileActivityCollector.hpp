@@ -8,6 +8,7 @@
 #include "Collectors/Files/NoisyDirectory.hpp"
 #include "Collectors/Framework/Collector.hpp"
 #include "Core/Concurrency/Actor.hpp"
+#include "Core/Concurrency/AsyncEvent.hpp"
 #include "Core/Concurrency/TaskHandle.hpp"
 #include "Collectors/Framework/FileEventSource.hpp"
 #include "Collectors/Framework/SessionActivityProvider.hpp"
@@ -22,7 +23,6 @@
 #include "Core/CaptureRules/RateGuard.hpp"
 #include "Core/Settings/Settings.hpp"
 
-#include <asio/steady_timer.hpp>
 
 #include <cstdint>
 #include <memory>
@@ -96,7 +96,6 @@ private:
                                               std::shared_ptr<SessionActivityProvider> provider, uint64_t run);
     static asio::awaitable<void> agentsLoop(std::weak_ptr<FileActivityCollector> weak, TaskHandle handle,
                                             std::shared_ptr<AgentActivityProvider> provider, uint64_t run);
-    asio::awaitable<void> waitForFlushTurn();
 
     // FileActivityIngest.cpp
     void ingestChange(const FileChange& change);
@@ -127,9 +126,8 @@ private:
     RateGuard rateGuard_;
     FileActivityNoisy noisy_;
     bool paused_ = false;
-    bool flushing_ = false;
+    AsyncEvent flushIdle_{true};  // reset while a flush runs
     std::optional<ChangeFlush> pendingFlush_;
-    std::vector<std::shared_ptr<asio::steady_timer>> flushWaiters_;
     bool storageBlocked_ = false;
     bool stopped_ = false;
     std::optional<uint64_t> runID_;

@@ -4,9 +4,7 @@
 
 #include "Collectors/Framework/CollectorsStateKeys.hpp"
 
-#include <asio/redirect_error.hpp>
-#include <asio/use_awaitable.hpp>
-
+#include <cassert>
 #include <chrono>
 #include <exception>
 
@@ -20,6 +18,7 @@ void logNoisy(const Logger& log, const std::string& directory) {
 }  // namespace
 
 void FileActivityCollector::ingestChange(const FileChange& change) {
+    assert(isOnStrand());
     if (paused_ || stopped_ || storageBlocked_) return;
     auto watched = aggregator_.map(change.path);
     if (!watched) return;
@@ -63,6 +62,7 @@ void FileActivityCollector::ingestChange(const FileChange& change) {
 }
 
 ChangeFlush FileActivityCollector::makeFlush() {
+    assert(isOnStrand());
     ChangeFlush flush;
     ChangeBucketAggregator::Drained drained = aggregator_.drain();
     for (ChangeRow& row : drained.rows)
@@ -76,28 +76,17 @@ ChangeFlush FileActivityCollector::makeFlush() {
     return flush;
 }
 
-asio::awaitable<void> FileActivityCollector::waitForFlushTurn() {
-    auto waiter = std::make_shared<asio::steady_timer>(strand(), asio::steady_timer::time_point::max());
-    flushWaiters_.push_back(waiter);
-    asio::error_code ignored;
-    co_await waiter->async_wait(asio::redirect_error(asio::use_awaitable, ignored));
-}
-
 asio::awaitable<void> FileActivityCollector::flushBody(Self self) {
-    while (self->flushing_) co_await self->waitForFlushTurn();
-    self->flushing_ = true;
+    // One save at a time; a waiter that wakes to find another flush begun waits again.
+    while (!self->flushIdle_.isSet()) co_await self->flushIdle_.wait();
+    self->flushIdle_.reset();
 
-    bool saved = true;
+    Attempt<void> saved = Attempt<void>::success();
     while (true) {
         if (!self->pendingFlush_) self->pendingFlush_ = self->makeFlush();
         if (self->pendingFlush_->isEmpty()) break;
-        try {
-            auto saving =
-                self->blocking([store = self->store_, batch = *self->pendingFlush_] { store->commit(batch); });
-            co_await std::move(saving);
-        } catch (...) {
-            saved = false;
-        }
+        auto save = [store = self->store_, batch = *self->pendingFlush_] { store->commit(batch); };
+        saved = co_await self->tryBlocking(std::move(save));
         if (!saved) break;
         // Changes taken in during the save go out with this same flush.
         self->pendingFlush_.reset();
@@ -113,13 +102,10 @@ asio::awaitable<void> FileActivityCollector::flushBody(Self self) {
         // The unsaved flush stays as it is and goes first next time.
         self->storageBlocked_ = true;
         if (!self->stopped_) self->status_ = CollectorStatus::makeError(storageBlockedText);
-        self->log_.error("Could not save file activity; buffered changes retained for retry");
+        self->log_.failure("Could not save file activity; buffered changes retained for retry", saved.failure());
     }
 
-    self->flushing_ = false;
-    std::vector<std::shared_ptr<asio::steady_timer>> waiters;
-    waiters.swap(self->flushWaiters_);
-    for (auto& waiter : waiters) waiter->cancel();
+    self->flushIdle_.set();
 }
 
 }  // namespace morrowlake

@@ -2,6 +2,7 @@
 
 #include "Collectors/Files/ChangeBucketAggregator.hpp"
 #include "Core/Events/Trim.hpp"
+#include "Core/Foundation/Log.hpp"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
@@ -155,6 +156,7 @@ std::optional<std::string> FileActivityNoisy::takeCheckpoint() {
     try {
         text = checkpointText(noisyDirectories());
     } catch (const std::exception&) {
+        Log::collectors().failure("Could not encode the silenced directories", std::current_exception());
         return std::nullopt;  // stays dirty for the next flush
     }
     noisyDirty_ = false;

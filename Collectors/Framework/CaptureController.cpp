@@ -22,15 +22,10 @@ std::string defaultText(Instant instant) {
     return text;
 }
 
-// Log calls stay out of coroutine bodies: g++ 12 cannot build their argument lists there.
+// Log calls with arguments stay out of coroutine bodies (coroutine rules, docs/ARCHITECTURE.md).
 void notice(const Logger& log, const char* format, std::string_view argument = {}) {
     if (argument.empty()) log.notice(format);
     else log.notice(format, {argument});
-}
-
-void exclusionFailed(const Logger& log, const std::string& reason) {
-    log.error("Could not record the pause window for the agent readers");
-    log.debug("Pause window update failed: %{public}s", {reason});
 }
 
 }  // namespace
@@ -97,14 +92,12 @@ asio::awaitable<void> CaptureController::persistPausedUntil() {
         int64_t noted = revision_;
         std::optional<Instant> value = pausedUntil_;
         auto write = [state, value]() {
-            try {
-                if (value) state->setDate(*value, CollectorsStateKeys::capturePausedUntil);
-                else state->set(std::nullopt, CollectorsStateKeys::capturePausedUntil);
-            } catch (...) {
-                // Dropped: the in-memory pause still holds and its timer still ends it.
-            }
+            if (value) state->setDate(*value, CollectorsStateKeys::capturePausedUntil);
+            else state->set(std::nullopt, CollectorsStateKeys::capturePausedUntil);
         };
-        co_await blocking(std::move(write));
+        // Dropped: the in-memory pause still holds and its timer still ends it.
+        Attempt<void> written = co_await tryBlocking(std::move(write));
+        if (!written) log_.failure("Could not persist the pause", written.failure());
         if (revision_ == noted) break;
     }
 }
@@ -116,28 +109,21 @@ asio::awaitable<void> CaptureController::recordExclusion(Exclusion change, std::
     std::optional<int64_t> end;
     if (until) end = unixSeconds(*until);
     // One store update per change: a reader never sees the window closed but not yet reopened.
-    auto update = [state, change, now, end]() -> std::optional<std::string> {
-        try {
-            state->updateCaptureExclusions(CaptureExclusions::allToolsKey, now, [&](CaptureExclusions& windows) {
-                switch (change) {
-                    case Exclusion::openUntilDeadline: windows.open(now, end); break;
-                    case Exclusion::openWithoutEnd: windows.open(now, std::nullopt); break;
-                    case Exclusion::close: windows.close(now); break;
-                    case Exclusion::closeThenOpenUntilDeadline:
-                        windows.close(now);
-                        windows.open(now, end);
-                        break;
-                }
-            });
-            return std::nullopt;
-        } catch (const std::exception& failure) {
-            return std::string(failure.what());
-        } catch (...) {
-            return std::string("unknown error");
-        }
+    auto update = [state, change, now, end]() {
+        state->updateCaptureExclusions(CaptureExclusions::allToolsKey, now, [&](CaptureExclusions& windows) {
+            switch (change) {
+                case Exclusion::openUntilDeadline: windows.open(now, end); break;
+                case Exclusion::openWithoutEnd: windows.open(now, std::nullopt); break;
+                case Exclusion::close: windows.close(now); break;
+                case Exclusion::closeThenOpenUntilDeadline:
+                    windows.close(now);
+                    windows.open(now, end);
+                    break;
+            }
+        });
     };
-    std::optional<std::string> failure = co_await blocking(std::move(update));
-    if (failure) exclusionFailed(log_, *failure);
+    Attempt<void> recorded = co_await tryBlocking(std::move(update));
+    if (!recorded) log_.failure("Could not record the pause window for the agent readers", recorded.failure());
 }
 
 Instant CaptureController::resumeDate(PauseDuration duration) const {
@@ -178,14 +164,10 @@ asio::awaitable<void> CaptureController::restore() {
         if (!self->state_) co_return;
         int64_t noted = self->revision_;
         auto state = self->state_;
-        auto read = [state]() -> std::optional<Instant> {
-            try {
-                return state->date(CollectorsStateKeys::capturePausedUntil);
-            } catch (...) {
-                return std::nullopt;
-            }
-        };
-        std::optional<Instant> stored = co_await self->blocking(std::move(read));
+        auto read = [state] { return state->date(CollectorsStateKeys::capturePausedUntil); };
+        Attempt<std::optional<Instant>> attempt = co_await self->tryBlocking(std::move(read));
+        if (!attempt) self->log_.failure("Could not read the stored pause", attempt.failure());
+        const std::optional<Instant> stored = attempt ? *attempt : std::nullopt;
         if (!stored) co_return;
         if (self->revision_ != noted) co_return;  // a pause or resume ran meanwhile
         if (!(self->clock_->now() < *stored)) {

@@ -126,17 +126,10 @@ asio::awaitable<void> CollectorSupervisor::persist(CollectorStatus status, Colle
     auto state = state_;
     std::string key = CollectorStateKeys::collectorStatus(kind.rawValue());
     std::string json = status.jsonText();
-    // Lambdas are named before a co_await: g++ 12 destroys a lambda temporary there twice.
-    auto write = [state, key, json]() {
-        try {
-            state->set(json, key);
-            return true;
-        } catch (...) {
-            return false;
-        }
-    };
-    bool written = co_await blocking(std::move(write));
-    if (!written) log_.error("Could not persist status for %{public}s", {kind.rawValue()});
+    // Named before the co_await (coroutine rules, docs/ARCHITECTURE.md).
+    auto write = [state, key, json] { state->set(json, key); };
+    Attempt<void> written = co_await tryBlocking(std::move(write));
+    if (!written) log_.failure("Could not persist status for %{public}s", {kind.rawValue()}, written.failure());
 }
 
 asio::awaitable<CollectorSupervisor::Statuses> CollectorSupervisor::persistedStatuses() {
@@ -151,6 +144,8 @@ asio::awaitable<CollectorSupervisor::Statuses> CollectorSupervisor::persistedSta
                     rows.emplace_back(kind, state->string(CollectorStateKeys::collectorStatus(kind.rawValue())));
                 } catch (...) {
                     // A failed read skips the kind.
+                    Log::collectors().failure("Could not read the stored status of %{public}s", {kind.rawValue()},
+                                              std::current_exception(), LogLevel::notice);
                 }
             }
             return rows;

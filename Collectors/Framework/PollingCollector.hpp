@@ -6,6 +6,7 @@
 #include "Core/Concurrency/TaskHandle.hpp"
 #include "Core/Concurrency/TimerLoop.hpp"
 
+#include <cassert>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -103,24 +104,9 @@ protected:
 
     void beginWatching() {}
 
-    // One write of a stretch: the row it now lives in, or why the store refused it.
-    struct WriteOutcome {
-        std::optional<int64_t> id;
-        std::optional<std::string> failure;
-    };
-
-    // Runs `write` on the blocking pool; a thrown error becomes the outcome's failure, so a
-    // collector never throws to its owner.
-    asio::awaitable<WriteOutcome> writeOnBlockingPool(std::function<std::optional<int64_t>()> write) {
-        std::function<WriteOutcome()> attempt = [write = std::move(write)]() -> WriteOutcome {
-            try {
-                return WriteOutcome{write(), std::nullopt};
-            } catch (const std::exception& error) {
-                return WriteOutcome{std::nullopt, std::string(error.what())};
-            }
-        };
-        co_return co_await this->blocking(std::move(attempt));
-    }
+    // One write of a stretch (`tryBlocking`): the row it now lives in, or why the store refused
+    // it; a collector never throws to its owner.
+    using WriteOutcome = Attempt<std::optional<int64_t>>;
 
     CollectorStatus status_ = CollectorStatus::makeStopped();
     bool enabled_;
@@ -133,8 +119,8 @@ private:
     Derived& derived() { return static_cast<Derived&>(*this); }
 
     static asio::awaitable<void> runPass(Self self) {
-        // Named, not a temporary: g++ 12 destroys a lambda temporary inside co_await twice.
-        std::function<asio::awaitable<void>()> pass = [self] { return admittedPass(self); };
+        // Named, not a temporary (coroutine rules, docs/ARCHITECTURE.md).
+        SingleFlight::Pass pass = [self] { return admittedPass(self); };
         co_await self->flight_.run(std::move(pass));
     }
 
@@ -153,11 +139,13 @@ private:
     }
 
     void invalidate() {
+        assert(this->isOnStrand());
         ++generation_;
         derived().forget();
     }
 
     void startTimer() {
+        assert(this->isOnStrand());
         if (!started_ || !enabled_ || paused_ || task_) return;
         const double seconds = pollSeconds_;
         task_ = TimerLoop<Derived>::start(

@@ -1,21 +1,12 @@
 #include "Collectors/Power/PowerCollector.hpp"
 
 #include "Collectors/Power/PowerRules.hpp"
-#include "Core/Events/PowerKey.hpp"
+#include "Core/Events/PowerPayload.hpp"
 
 #include <algorithm>
 #include <vector>
 
 namespace morrowlake {
-namespace {
-
-// Log calls stay out of coroutine bodies: g++ 12 cannot build their argument lists there.
-void logWriteFailure(const Logger& log, const std::string& description) {
-    log.error("Could not save a power stretch: %{private}s", {description});
-}
-
-}  // namespace
-
 PowerCollector::PowerCollector(ActorContext context, std::shared_ptr<PowerProvider> provider,
                                std::shared_ptr<SessionPresenceProvider> presence, std::shared_ptr<EventStore> store,
                                bool enabled, std::shared_ptr<const Clock> clock)
@@ -99,20 +90,20 @@ asio::awaitable<void> PowerCollector::poll(Self self, int64_t generation) {
         Stretch stretch = found->second;
         if (!stretch.eventID && stretch.lastSeen - stretch.start < stretch.minimum) continue;
         auto store = self->store_;
-        std::function<std::optional<int64_t>()> write = [store, stretch] {
+        auto write = [store, stretch] {
             return store->recordPower(stretch.payload, stretch.bundleID, stretch.start, stretch.lastSeen,
                                       stretch.eventID);
         };
-        WriteOutcome outcome = co_await self->writeOnBlockingPool(std::move(write));
+        WriteOutcome outcome = co_await self->tryBlocking(std::move(write));
         if (self->generation_ != generation) co_return;
-        if (outcome.failure) {
+        if (!outcome) {
             // The failed transaction rolled back and the stretch keeps its row, so the next write
             // continues that row instead of laying a second one over it.
-            logWriteFailure(self->log_, *outcome.failure);
+            self->log_.failure("Could not save a power stretch: %{private}s", outcome.failure());
             self->status_ = CollectorStatus::makeError(saveFailedText);
             co_return;
         }
-        if (auto still = self->open_.find(key); still != self->open_.end()) still->second.eventID = outcome.id;
+        if (auto still = self->open_.find(key); still != self->open_.end()) still->second.eventID = *outcome;
     }
     self->status_ = unavailable ? CollectorStatus::makeNotice(*unavailable) : CollectorStatus::makeRunning();
 }

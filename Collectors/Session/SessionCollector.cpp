@@ -8,30 +8,18 @@
 #include <asio/detached.hpp>
 
 #include <algorithm>
+#include <cassert>
 #include <limits>
 
 namespace morrowlake {
 namespace {
 
-// Log calls stay out of coroutine bodies: g++ 12 cannot build their argument lists there.
+// Log calls with arguments stay out of coroutine bodies (coroutine rules, docs/ARCHITECTURE.md).
 void logRecorded(const Logger& log, SessionMarker marker, const std::string& reason) {
     log.debug("session %{public}s (%{public}s)", {marker.rawValue(), reason});
 }
-void logError(const Logger& log, const char* format, const std::string& description) {
-    log.error(format, {description});
-}
 void logClosedDangling(const Logger& log, int64_t start) {
     log.notice("Closed a session left open at %{public}ld \u2014 the last run did not exit cleanly", {start});
-}
-
-std::string describe(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& error) {
-        return error.what();
-    } catch (...) {
-        return "unknown error";
-    }
 }
 
 }  // namespace
@@ -96,6 +84,7 @@ asio::awaitable<void> SessionCollector::setPaused(bool paused) {
 }
 
 void SessionCollector::cancelTasks() {
+    assert(isOnStrand());
     if (signalTask_) signalTask_->cancel();
     if (idleTask_) idleTask_->cancel();
     signalTask_.reset();
@@ -216,22 +205,15 @@ Instant SessionCollector::timestamp(const Output& output) const {
 }
 
 void SessionCollector::notifyObservers(Instant at) {
+    assert(isOnStrand());
     observers_.publish(machine_.active);
     boundaryObservers_.publish(SessionActivityChange{machine_.active, at});
 }
 
-asio::awaitable<std::optional<std::string>> SessionCollector::writeSession(SessionMarker marker, std::string reason,
-                                                                           Instant at) {
+asio::awaitable<Attempt<void>> SessionCollector::writeSession(SessionMarker marker, std::string reason, Instant at) {
     auto store = store_;
-    auto write = [store, marker, reason, at]() -> std::optional<std::string> {
-        try {
-            store->recordSession(marker, reason, at);
-            return std::nullopt;
-        } catch (...) {
-            return describe(std::current_exception());
-        }
-    };
-    co_return co_await blocking(std::move(write));
+    auto write = [store, marker, reason, at] { store->recordSession(marker, reason, at); };
+    co_return co_await tryBlocking(std::move(write));
 }
 
 asio::awaitable<void> SessionCollector::emit(std::optional<Output> output) {
@@ -249,8 +231,8 @@ asio::awaitable<void> SessionCollector::emit(std::optional<Output> output) {
     }
     // Observers hear of the flip before the write, and even when it fails.
     notifyObservers(at);
-    std::optional<std::string> failure = co_await writeSession(output->marker, output->reason, at);
-    if (failure) logError(log_, "Could not record a session event: %{private}s", *failure);
+    Attempt<void> written = co_await writeSession(output->marker, output->reason, at);
+    if (!written) log_.failure("Could not record a session event: %{private}s", written.failure());
     else logRecorded(log_, output->marker, output->reason);
 }
 
@@ -263,34 +245,26 @@ asio::awaitable<void> SessionCollector::beat(bool force) {
     lastHeartbeat_ = now;
     auto state = state_;
     std::string text = std::to_string(unixSeconds(now));
-    auto write = [state, text]() {
-        try {
-            state->set(text, CollectorStateKeys::sessionHeartbeat);
-        } catch (...) {
-            // Silent: the next beat writes again when it is due.
-        }
-    };
-    co_await blocking(std::move(write));
+    auto write = [state, text] { state->set(text, CollectorStateKeys::sessionHeartbeat); };
+    Attempt<void> written = co_await tryBlocking(std::move(write));
+    // Quiet: the next beat writes again when it is due.
+    if (!written) log_.failure("Could not write the session heartbeat", written.failure(), LogLevel::debug);
 }
 
 asio::awaitable<void> SessionCollector::removeHeartbeat() {
     if (!state_) co_return;
     auto state = state_;
-    auto remove = [state]() {
-        try {
-            state->set(std::nullopt, CollectorStateKeys::sessionHeartbeat);
-        } catch (...) {
-        }
-    };
-    co_await blocking(std::move(remove));
+    auto remove = [state] { state->set(std::nullopt, CollectorStateKeys::sessionHeartbeat); };
+    Attempt<void> removed = co_await tryBlocking(std::move(remove));
+    if (!removed) log_.failure("Could not remove the session heartbeat", removed.failure(), LogLevel::debug);
 }
 
 asio::awaitable<bool> SessionCollector::writeMissingSplitStart() {
     if (!missingSplitStart_) co_return true;
     Instant dayStart = *missingSplitStart_;
-    std::optional<std::string> failure = co_await writeSession(SessionMarker::activeStart, midnightReason, dayStart);
-    if (failure) {
-        logError(log_, "Could not split a session at midnight: %{private}s", *failure);
+    Attempt<void> started = co_await writeSession(SessionMarker::activeStart, midnightReason, dayStart);
+    if (!started) {
+        log_.failure("Could not split a session at midnight: %{private}s", started.failure());
         co_return false;
     }
     missingSplitStart_.reset();
@@ -309,9 +283,9 @@ asio::awaitable<void> SessionCollector::splitAtMidnight() {
     Instant end = *dayStart - std::chrono::seconds(1);
     if (*lastStart_ > end) end = *lastStart_;
 
-    std::optional<std::string> failure = co_await writeSession(SessionMarker::activeEnd, midnightReason, end);
-    if (failure) {
-        logError(log_, "Could not split a session at midnight: %{private}s", *failure);
+    Attempt<void> ended = co_await writeSession(SessionMarker::activeEnd, midnightReason, end);
+    if (!ended) {
+        log_.failure("Could not split a session at midnight: %{private}s", ended.failure());
         co_return;
     }
     missingSplitStart_ = dayStart;
@@ -320,34 +294,29 @@ asio::awaitable<void> SessionCollector::splitAtMidnight() {
 
 asio::awaitable<void> SessionCollector::closeDanglingSpans(uint64_t run) {
     auto store = store_;
-    auto readStarts = [store]() {
-        try {
-            return store->danglingSessionStarts();
-        } catch (...) {
-            return std::vector<EventStore::DanglingStart>{};
-        }
-    };
-    std::vector<EventStore::DanglingStart> starts = co_await blocking(std::move(readStarts));
-    if (starts.empty()) co_return;
-    auto readHeartbeat = [store]() -> std::optional<int64_t> {
-        try {
-            return store->sessionHeartbeat();
-        } catch (...) {
-            return std::nullopt;
-        }
-    };
-    std::optional<int64_t> heartbeat = co_await blocking(std::move(readHeartbeat));
+    auto readStarts = [store] { return store->danglingSessionStarts(); };
+    Attempt<std::vector<EventStore::DanglingStart>> starts = co_await tryBlocking(std::move(readStarts));
+    if (!starts) {
+        log_.failure("Could not look for sessions left open", starts.failure());
+        co_return;
+    }
+    if (starts->empty()) co_return;
+    auto readHeartbeat = [store] { return store->sessionHeartbeat(); };
+    Attempt<std::optional<int64_t>> read = co_await tryBlocking(std::move(readHeartbeat));
+    // Without the heartbeat a dangling session still closes, at its next row or now.
+    if (!read) log_.failure("Could not read the session heartbeat", read.failure(), LogLevel::notice);
+    const std::optional<int64_t> heartbeat = read ? *read : std::nullopt;
     if (!isCurrent(run)) co_return;
     const int64_t now = unixSeconds(clock_->now());
-    for (const auto& entry : starts) {
+    for (const auto& entry : *starts) {
         if (!isCurrent(run)) break;
         int64_t end = OpenSpan::end(entry.start, heartbeat, now, std::numeric_limits<int64_t>::max(), entry.nextRow);
         if (entry.nextRow) end = std::min(end, *entry.nextRow - 1);
         end = std::min(end, now);
         if (end <= entry.start) continue;
-        std::optional<std::string> failure =
+        Attempt<void> closed =
             co_await writeSession(SessionMarker::activeEnd, uncleanExitReason, instantFromUnixSeconds(double(end)));
-        if (failure) logError(log_, "Could not close a dangling session: %{private}s", *failure);
+        if (!closed) log_.failure("Could not close a dangling session: %{private}s", closed.failure());
         else logClosedDangling(log_, entry.start);
     }
 }

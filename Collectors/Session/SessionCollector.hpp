@@ -81,7 +81,7 @@ private:
     asio::awaitable<bool> writeMissingSplitStart();
     asio::awaitable<void> closeDanglingSpans(uint64_t run);
     asio::awaitable<void> removeHeartbeat();
-    asio::awaitable<std::optional<std::string>> writeSession(SessionMarker marker, std::string reason, Instant at);
+    asio::awaitable<Attempt<void>> writeSession(SessionMarker marker, std::string reason, Instant at);
     void cancelTasks();
     bool isCurrent(uint64_t run) const { return runID_ && *runID_ == run; }
 

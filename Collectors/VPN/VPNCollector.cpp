@@ -1,20 +1,11 @@
 #include "Collectors/VPN/VPNCollector.hpp"
 
-#include "Core/Events/VPNKey.hpp"
+#include "Core/Events/VPNPayload.hpp"
 
 #include <algorithm>
 #include <vector>
 
 namespace morrowlake {
-namespace {
-
-// Log calls stay out of coroutine bodies: g++ 12 cannot build their argument lists there.
-void logWriteFailure(const Logger& log, const std::string& description) {
-    log.error("Could not save a VPN stretch: %{private}s", {description});
-}
-
-}  // namespace
-
 VPNCollector::VPNCollector(ActorContext context, std::shared_ptr<VPNProvider> provider,
                            std::shared_ptr<EventStore> store, bool enabled, std::shared_ptr<const Clock> clock)
     : PollingCollector(std::move(context), enabled, VPNPayload::pollSeconds), provider_(std::move(provider)),
@@ -51,19 +42,19 @@ asio::awaitable<void> VPNCollector::poll(Self self, int64_t generation) {
         if (found == self->open_.end()) continue;
         Stretch stretch = found->second;
         auto store = self->store_;
-        std::function<std::optional<int64_t>()> write = [store, stretch] {
+        auto write = [store, stretch] {
             return store->recordVPN(stretch.payload, stretch.start, stretch.lastSeen, stretch.eventID);
         };
-        WriteOutcome outcome = co_await self->writeOnBlockingPool(std::move(write));
+        WriteOutcome outcome = co_await self->tryBlocking(std::move(write));
         if (self->generation_ != generation) co_return;
-        if (outcome.failure) {
+        if (!outcome) {
             // The failed transaction rolled back and the stretch keeps its row, so the next write
             // continues that row instead of laying a second one over it.
-            logWriteFailure(self->log_, *outcome.failure);
+            self->log_.failure("Could not save a VPN stretch: %{private}s", outcome.failure());
             self->status_ = CollectorStatus::makeError(saveFailedText);
             co_return;
         }
-        if (auto still = self->open_.find(key); still != self->open_.end()) still->second.eventID = outcome.id;
+        if (auto still = self->open_.find(key); still != self->open_.end()) still->second.eventID = *outcome;
     }
     self->status_ = CollectorStatus::makeRunning();
 }

@@ -1,6 +1,7 @@
 #include "Collectors/WiFi/WiFiCollector.hpp"
 
 #include "Core/Events/WiFiPayload.hpp"
+#include "Core/Foundation/Log.hpp"
 
 #include <string>
 
@@ -37,17 +38,16 @@ asio::awaitable<void> WiFiCollector::poll(Self self, int64_t generation) {
     auto payload = reading.payload;
     auto continuing = self->eventID_;
     Instant at = self->clock_->now();
-    std::function<std::optional<int64_t>()> write = [store, payload, continuing, at] {
-        return store->recordWiFiSample(payload, continuing, at);
-    };
-    WriteOutcome outcome = co_await self->writeOnBlockingPool(std::move(write));
+    auto write = [store, payload, continuing, at] { return store->recordWiFiSample(payload, continuing, at); };
+    WriteOutcome outcome = co_await self->tryBlocking(std::move(write));
     if (self->generation_ != generation) co_return;
-    if (outcome.failure) {
+    if (!outcome) {
         self->eventID_.reset();
         self->status_ = CollectorStatus::makeError(saveFailedText);
+        Log::collectors().failure("Could not save a Wi-Fi sample", outcome.failure());
         co_return;
     }
-    self->eventID_ = outcome.id;
+    self->eventID_ = *outcome;
     self->status_ = CollectorStatus::makeRunning();
 }
 

@@ -9,6 +9,7 @@
 #include <asio/detached.hpp>
 #include <asio/post.hpp>
 
+#include <cassert>
 #include <cmath>
 #include <exception>
 
@@ -118,6 +119,7 @@ asio::awaitable<void> WindowCollector::apply(Settings settings) {
 }
 
 void WindowCollector::startActivityTask(uint64_t runID) {
+    assert(isOnStrand());
     if (activityTask_) activityTask_->cancel();
     TaskHandle handle;
     activityTask_ = handle;
@@ -146,6 +148,7 @@ asio::awaitable<void> WindowCollector::followActivity(std::weak_ptr<WindowCollec
 }
 
 void WindowCollector::updatePollingTask() {
+    assert(isOnStrand());
     if (!runID_ || paused_ || !sessionActive_) {
         if (pollTask_) pollTask_->cancel();
         pollTask_.reset();
@@ -231,15 +234,10 @@ asio::awaitable<void> WindowCollector::record(WindowSample sample, uint64_t gene
     auto store = store_;
     auto write = [store, app = sample.app, bundleID = sample.bundleID, title = std::move(title),
                   document = std::move(document), url = std::move(url), hidden, startsNewEvent,
-                  at = sample.at]() -> bool {
-        try {
-            store->recordWindowSample(app, bundleID, title, document, url, hidden, startsNewEvent, at);
-            return true;
-        } catch (...) {
-            return false;
-        }
+                  at = sample.at] {
+        store->recordWindowSample(app, bundleID, title, document, url, hidden, startsNewEvent, at);
     };
-    bool written = co_await blocking(std::move(write));
+    Attempt<void> written = co_await tryBlocking(std::move(write));
     if (written) {
         if (hidden) log_.debug("Window hidden (%{public}s) in %{private}s", {rawValue(*hidden), sample.bundleID});
         co_return;
@@ -247,7 +245,7 @@ asio::awaitable<void> WindowCollector::record(WindowSample sample, uint64_t gene
     if (generation_ != generation) co_return;  // obsolete: dropped silently
     deduper_.reset();
     status_ = CollectorStatus::makeError(writeFailureText);
-    log_.error("Could not save window observation");
+    log_.failure("Could not save window observation", written.failure());
 }
 
 asio::awaitable<WindowPreview> WindowCollector::preview() {

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Core/Events/Visibility.hpp"
+#include "Core/Events/HiddenReason.hpp"
 #include "Core/Events/WindowSample.hpp"
 #include "Core/CaptureRules/IgnoreClasses.hpp"
 #include "Core/CaptureRules/PathFilter.hpp"

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <asio/associated_executor.hpp>
+#include "Core/Concurrency/AsyncEvent.hpp"
+
 #include <asio/async_result.hpp>
 #include <asio/awaitable.hpp>
-#include <asio/post.hpp>
 #include <asio/use_awaitable.hpp>
 
 #include <cstddef>
@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace morrowlake {
 
@@ -23,11 +24,14 @@ class LatestStream;
 
 namespace detail {
 
-// The shared buffer between one feed and one consumer. It keeps only the newest `capacity`
-// elements; the termination action runs once, when the feed finishes or the consumer goes.
+// The shared buffer between one feed and its consumers. It keeps only the newest `capacity`
+// elements; waiting consumers are served in the order they began to wait. Every termination
+// action runs once, when the feed finishes or the consumer goes.
 template <typename T>
 class StreamCore {
 public:
+    using Waiter = Completion<std::optional<T>>;
+
     explicit StreamCore(std::size_t capacity) : capacity_(capacity == 0 ? 1 : capacity) {}
 
     bool yield(T value) {
@@ -42,8 +46,9 @@ public:
         {
             std::lock_guard lock(mutex_);
             if (finished_ || terminated_) return false;
-            if (waiter_) {
-                waiter = std::move(waiter_);
+            if (!waiters_.empty()) {
+                waiter = std::move(waiters_.front());
+                waiters_.pop_front();
             } else {
                 if (buffer_.size() == capacity_) {
                     buffer_.pop_front();
@@ -65,18 +70,22 @@ public:
         return terminated_ || finished_;
     }
 
-    void setOnTermination(std::function<void()> action) {
-        bool runNow = false;
+    // Adds to the earlier actions; runs at once when the stream has already ended.
+    void addOnTermination(std::function<void()> action) {
+        if (!action) return;
         {
             std::lock_guard lock(mutex_);
-            if (terminated_ || finished_) runNow = true;
-            else onTermination_ = std::move(action);
+            if (!terminated_ && !finished_) {
+                onTermination_.push_back(std::move(action));
+                return;
+            }
         }
-        if (runNow && action) action();
+        action();
     }
 
     template <typename Handler>
     void take(Handler&& handler) {
+        auto waiter = Waiter::make(std::forward<Handler>(handler));
         std::optional<T> ready;
         {
             std::lock_guard lock(mutex_);
@@ -84,33 +93,17 @@ public:
                 ready = std::move(buffer_.front());
                 buffer_.pop_front();
             } else if (!finished_ && !terminated_) {
-                waiter_ = std::make_unique<WaiterFor<std::decay_t<Handler>>>(std::forward<Handler>(handler));
+                waiters_.push_back(std::move(waiter));
                 return;
             }
         }
-        WaiterFor<std::decay_t<Handler>>(std::forward<Handler>(handler)).complete(std::move(ready));
+        waiter->complete(std::move(ready));
     }
-
-    struct Waiter {
-        virtual ~Waiter() = default;
-        virtual void complete(std::optional<T> value) = 0;
-    };
-    template <typename Handler>
-    struct WaiterFor final : Waiter {
-        explicit WaiterFor(Handler h) : handler(std::move(h)) {}
-        void complete(std::optional<T> value) override {
-            auto executor = asio::get_associated_executor(handler);
-            asio::post(executor, [handler = std::move(handler), value = std::move(value)]() mutable {
-                std::move(handler)(std::move(value));
-            });
-        }
-        Handler handler;
-    };
 
 private:
     void end(bool byConsumer) {
-        std::unique_ptr<Waiter> waiter;
-        std::function<void()> action;
+        std::deque<std::unique_ptr<Waiter>> waiters;
+        std::vector<std::function<void()>> actions;
         {
             std::lock_guard lock(mutex_);
             if (byConsumer) {
@@ -121,12 +114,11 @@ private:
                 if (finished_ || terminated_) return;
                 finished_ = true;
             }
-            waiter = std::move(waiter_);
-            action = std::move(onTermination_);
-            onTermination_ = nullptr;
+            waiters.swap(waiters_);
+            actions.swap(onTermination_);
         }
-        if (waiter) waiter->complete(std::nullopt);
-        if (action) action();
+        for (auto& waiter : waiters) waiter->complete(std::nullopt);
+        for (auto& action : actions) action();
     }
 
     mutable std::mutex mutex_;
@@ -134,8 +126,8 @@ private:
     std::deque<T> buffer_;
     bool finished_ = false;
     bool terminated_ = false;
-    std::function<void()> onTermination_;
-    std::unique_ptr<Waiter> waiter_;
+    std::vector<std::function<void()>> onTermination_;
+    std::deque<std::unique_ptr<Waiter>> waiters_;
 };
 
 // Finishes the stream when the last copy of its feed goes, as a dropped producer should.
@@ -188,8 +180,10 @@ private:
     std::function<void()> cancel_;
 };
 
-// The consuming end of a drop-oldest stream of the newest `capacity` elements. One consumer
-// awaits `next()` at a time; dropping the stream (or cancelling it) terminates it.
+// The consuming end of a drop-oldest stream of the newest `capacity` elements. Several
+// coroutines may await `next()` at once: each element goes to one of them, in the order they
+// began to wait, and the end reaches them all. Dropping the stream (or cancelling it)
+// terminates it.
 template <typename T>
 class LatestStream {
 public:
@@ -207,20 +201,21 @@ public:
     }
     ~LatestStream() { reset(); }
 
-    // The next element; none once the stream has ended. (Not a coroutine: g++ 12 destroys a
-    // lambda temporary inside a co_await expression twice.)
+    // The next element; none once the stream has ended. (Not a coroutine: see the coroutine
+    // rules in docs/ARCHITECTURE.md.)
     asio::awaitable<std::optional<T>> next() {
         auto initiation = [core = core_](auto handler) {
             if (core) core->take(std::move(handler));
-            else typename detail::StreamCore<T>::template WaiterFor<decltype(handler)>(std::move(handler)).complete(std::nullopt);
+            else detail::Completion<std::optional<T>>::make(std::move(handler))->complete(std::nullopt);
         };
         return asio::async_initiate<decltype(asio::use_awaitable), void(std::optional<T>)>(std::move(initiation),
                                                                                           asio::use_awaitable);
     }
 
-    // Runs once when the stream ends for either side; at once if it already has.
+    // Runs once when the stream ends for either side; at once if it already has. Each call
+    // adds an action: none replaces an earlier one.
     void onTermination(std::function<void()> action) const {
-        if (core_) core_->setOnTermination(std::move(action));
+        if (core_) core_->addOnTermination(std::move(action));
         else if (action) action();
     }
 

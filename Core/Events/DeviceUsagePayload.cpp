@@ -4,6 +4,7 @@
 
 #include "Core/Events/PayloadCoding.hpp"
 #include "Core/Events/Trim.hpp"
+#include "Core/Events/WindowKey.hpp"
 
 namespace morrowlake {
 
@@ -43,6 +44,13 @@ void from_json(const nlohmann::json& json, DeviceUsagePayload& payload) {
         attributionFromRawValue(PayloadCoding::requiredString(json, "attribution"));
     if (!attribution) throw std::invalid_argument("unknown attribution");
     payload.attribution = *attribution;
+}
+
+std::string DeviceUsageKey::make(CaptureDevice device, std::string_view bundleID) {
+    std::string key(rawValue(device));
+    key += WindowKey::separator;
+    key += bundleID;
+    return key;
 }
 
 }  // namespace morrowlake

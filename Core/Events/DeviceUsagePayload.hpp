@@ -45,4 +45,9 @@ void to_json(nlohmann::json& json, const DeviceUsagePayload& payload);
 // All three keys required; fails on unknown raw values.
 void from_json(const nlohmann::json& json, DeviceUsagePayload& payload);
 
+// Key of a device stretch: the device's raw value, U+001F, the bundle identifier as given.
+struct DeviceUsageKey {
+    static std::string make(CaptureDevice device, std::string_view bundleID);
+};
+
 }  // namespace morrowlake

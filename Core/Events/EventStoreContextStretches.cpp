@@ -3,13 +3,10 @@
 
 #include "Core/Calendar/LocalDay.hpp"
 #include "Core/Database/Connection.hpp"
-#include "Core/Events/DeviceUsageKey.hpp"
 #include "Core/Events/DeviceUsagePayload.hpp"
 #include "Core/Events/EventDecodingError.hpp"
-#include "Core/Events/PowerKey.hpp"
 #include "Core/Events/PowerPayload.hpp"
 #include "Core/Events/Trim.hpp"
-#include "Core/Events/VPNKey.hpp"
 #include "Core/Events/VPNPayload.hpp"
 #include "Core/Events/WiFiPayload.hpp"
 

@@ -4,6 +4,7 @@
 
 #include "Core/Events/PayloadCoding.hpp"
 #include "Core/Events/Trim.hpp"
+#include "Core/Events/WindowKey.hpp"
 
 namespace morrowlake {
 
@@ -41,6 +42,15 @@ void from_json(const nlohmann::json& json, PowerPayload& payload) {
     if (!state) throw std::invalid_argument("unknown power state");
     payload.state = *state;
     payload.app = PayloadCoding::optionalString(json, "app");
+}
+
+std::string PowerKey::make(PowerPayload::State state, const std::optional<std::string>& bundleID) {
+    std::string key(rawValue(state));
+    if (PowerPayload::isCurrent(state) && bundleID) {
+        key += WindowKey::separator;
+        key += *bundleID;
+    }
+    return key;
 }
 
 }  // namespace morrowlake

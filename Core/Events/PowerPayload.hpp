@@ -46,4 +46,12 @@ void to_json(nlohmann::json& json, const PowerPayload& payload);
 // "state" required and one of the five; "app" optional.
 void from_json(const nlohmann::json& json, PowerPayload& payload);
 
+// Key of a power row: the state's raw value, followed by U+001F and the bundle
+// identifier for the two written states when one is given.
+struct PowerKey {
+    static constexpr const char* source = "power";
+
+    static std::string make(PowerPayload::State state, const std::optional<std::string>& bundleID);
+};
+
 }  // namespace morrowlake

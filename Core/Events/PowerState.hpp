@@ -25,4 +25,20 @@ struct PowerState {
 
 inline const PowerState PowerState::mains{false, std::nullopt};
 
+// Where heavy work asks for the current power source.
+class PowerStateProviding {
+public:
+    virtual ~PowerStateProviding() = default;
+    virtual PowerState current() const = 0;
+};
+
+// Always answers the snapshot it was made with.
+class FixedPowerState final : public PowerStateProviding {
+public:
+    explicit FixedPowerState(PowerState state) : state(state) {}
+    PowerState current() const override { return state; }
+
+    PowerState state;
+};
+
 }  // namespace morrowlake

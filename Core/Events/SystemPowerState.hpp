@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "Core/Events/PowerStateProviding.hpp"
+#include "Core/Events/PowerState.hpp"
 #include "Platform/Linux/PowerSupply/PowerSupply.hpp"
 
 namespace morrowlake {

@@ -5,14 +5,10 @@
 
 #include "Core/Events/PayloadCoding.hpp"
 #include "Core/Events/Trim.hpp"
+#include "Core/Events/WindowKey.hpp"
 #include "Core/Foundation/UnicodeTrim.hpp"
 
 namespace morrowlake {
-
-namespace {
-
-
-}  // namespace
 
 VPNPayload::VPNPayload(const std::optional<std::string>& name, std::optional<bool> allTraffic)
     : allTraffic(allTraffic) {
@@ -36,6 +32,13 @@ void from_json(const nlohmann::json& json, VPNPayload& payload) {
         if (!found->is_boolean()) throw std::invalid_argument("all_traffic is not a Boolean");
         payload.allTraffic = found->get<bool>();
     }
+}
+
+std::string VPNKey::make(const VPNPayload& payload) {
+    std::string key = payload.name.value_or("");
+    key += WindowKey::separator;
+    key += !payload.allTraffic ? "unknown" : (*payload.allTraffic ? "all" : "some");
+    return key;
 }
 
 }  // namespace morrowlake

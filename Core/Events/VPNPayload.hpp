@@ -32,6 +32,13 @@ void to_json(nlohmann::json& json, const VPNPayload& payload);
 // Both keys optional; a value of the wrong type fails.
 void from_json(const nlohmann::json& json, VPNPayload& payload);
 
+// Source and key of a vpn row: the name (empty when none), U+001F, "all", "some" or "unknown".
+struct VPNKey {
+    static constexpr const char* source = "vpn";
+
+    static std::string make(const VPNPayload& payload);
+};
+
 }  // namespace morrowlake
 
 template <>

@@ -4,15 +4,46 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "Core/Events/Visibility.hpp"
-#include "Core/Events/WindowDecision.hpp"
-#include "Core/Events/WindowEventDraft.hpp"
+#include "Core/Events/HiddenReason.hpp"
+#include "Core/Events/WindowPayload.hpp"
 #include "Core/Events/WindowSample.hpp"
 #include "Core/CaptureRules/IgnoreRules.hpp"
 
 namespace morrowlake {
+
+// The window row a new stretch would start; `ignored` exactly when `hidden` is set.
+struct WindowEventDraft {
+    std::string key;
+    std::string bundleID;
+    WindowPayload payload;
+    int64_t ts = 0;
+    bool ignored = false;
+    std::optional<HiddenReason> hidden;
+
+    friend bool operator==(const WindowEventDraft&, const WindowEventDraft&) = default;
+};
+
+// What to do with one window sample: start a stretch, extend the current one, or nothing.
+struct WindowDecision {
+    enum class Kind { start, extend, none };
+
+    Kind kind = Kind::none;
+    std::optional<WindowEventDraft> draft;  // start
+    std::string key;                        // extend
+    int64_t lastTS = 0;                     // extend
+    int64_t samples = 0;                    // extend
+
+    static WindowDecision start(WindowEventDraft draft) { return {Kind::start, std::move(draft), {}, 0, 0}; }
+    static WindowDecision extend(std::string key, int64_t lastTS, int64_t samples) {
+        return {Kind::extend, std::nullopt, std::move(key), lastTS, samples};
+    }
+    static WindowDecision none() { return {}; }
+
+    friend bool operator==(const WindowDecision&, const WindowDecision&) = default;
+};
 
 // Between the window collector and the event store: applies the ignore rules,
 // withholds what a hidden window may not store, and tells a new stretch from a

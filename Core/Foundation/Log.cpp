@@ -1,5 +1,7 @@
 #include "Core/Foundation/Log.hpp"
 
+#include "Core/Foundation/MorrowlakeError.hpp"
+
 #include <unistd.h>
 
 #include <cctype>
@@ -9,6 +11,7 @@
 #include <cstdlib>
 #include <deque>
 #include <mutex>
+#include <span>
 
 #include <nlohmann/json.hpp>
 
@@ -249,7 +252,9 @@ void deliver(const LogRecord& record) {
 
 }  // namespace
 
-std::vector<LogComponent> Log::components(std::string_view format, std::initializer_list<LogArg> args) {
+namespace {
+
+std::vector<LogComponent> componentsOf(std::string_view format, std::span<const LogArg> args) {
     std::vector<LogComponent> result;
     auto next = args.begin();
     walk(
@@ -274,6 +279,26 @@ std::vector<LogComponent> Log::components(std::string_view format, std::initiali
             result.push_back(std::move(component));
         });
     return result;
+}
+
+std::string renderArgs(std::string_view format, std::span<const LogArg> args) {
+    std::string out;
+    auto next = args.begin();
+    walk(
+        format, [&](std::string literal) { out += literal; },
+        [&](std::string literal, const Placeholder& placeholder) {
+            out += literal;
+            if (next == args.end()) return;
+            const LogArg& arg = *next++;
+            out += isPrivate(placeholder, arg) ? std::string(Log::privateText) : formatted(placeholder, arg);
+        });
+    return out;
+}
+
+}  // namespace
+
+std::vector<LogComponent> Log::components(std::string_view format, std::initializer_list<LogArg> args) {
+    return componentsOf(format, std::span<const LogArg>(args.begin(), args.size()));
 }
 
 std::vector<LogComponent> Log::components(std::string_view format, std::string_view argumentsJSON) {
@@ -308,17 +333,7 @@ std::vector<LogRecord> Log::recentRecords() {
 }
 
 std::string Log::render(std::string_view format, std::initializer_list<LogArg> args) {
-    std::string out;
-    auto next = args.begin();
-    walk(
-        format, [&](std::string literal) { out += literal; },
-        [&](std::string literal, const Placeholder& placeholder) {
-            out += literal;
-            if (next == args.end()) return;
-            const LogArg& arg = *next++;
-            out += isPrivate(placeholder, arg) ? std::string(privateText) : formatted(placeholder, arg);
-        });
-    return out;
+    return renderArgs(format, std::span<const LogArg>(args.begin(), args.size()));
 }
 
 std::vector<std::string> Log::journalFields(const LogRecord& record) {
@@ -384,6 +399,34 @@ void Logger::fault(std::string_view format, std::initializer_list<LogArg> args) 
 
 void Logger::log(LogLevel level, std::string_view format, std::initializer_list<LogArg> args) const {
     log(level, format, args, {});
+}
+
+void Logger::failure(std::string_view format, const std::exception_ptr& failure, LogLevel level) const {
+    this->failure(format, {}, failure, level);
+}
+
+void Logger::failure(std::string_view format, std::initializer_list<LogArg> args, const std::exception_ptr& failure,
+                     LogLevel level) const {
+    std::size_t placeholders = 0;
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        if (format[i] != '%') continue;
+        if (i + 1 < format.size() && format[i + 1] == '%') ++i;
+        else ++placeholders;
+    }
+    std::string withReason(format);
+    if (placeholders <= args.size()) withReason += ": %{private}s";
+    std::vector<LogArg> all(args);
+    all.emplace_back(describe(failure));
+    LogRecord record;
+    record.subsystem = Log::subsystem;
+    record.category = category_;
+    record.level = level;
+    record.message = renderArgs(withReason, all);
+    record.format = withReason;
+    record.components = componentsOf(withReason, all);
+    record.date = std::chrono::system_clock::now();
+    record.extraFields = {{"MORROWLAKE_FAILURE_TYPE", describeType(failure)}};
+    deliver(record);
 }
 
 void Logger::log(LogLevel level, std::string_view format, std::initializer_list<LogArg> args,

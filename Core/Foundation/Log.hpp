@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <concepts>
+#include <exception>
 #include <filesystem>
 #include <initializer_list>
 #include <memory>
@@ -88,6 +89,15 @@ public:
     void notice(std::string_view format, std::initializer_list<LogArg> args = {}) const;
     void error(std::string_view format, std::initializer_list<LogArg> args = {}) const;
     void fault(std::string_view format, std::initializer_list<LogArg> args = {}) const;
+
+    // A caught failure with its reason. `format` takes `args` and then the failure's
+    // description ("Could not save %{public}s: %{private}s"); a format with no placeholder left
+    // for it gets ": %{private}s" appended. The failure's type goes in the public field
+    // "MORROWLAKE_FAILURE_TYPE". The first form builds no argument list, so it is safe inside a
+    // coroutine body (docs/ARCHITECTURE.md).
+    void failure(std::string_view format, const std::exception_ptr& failure, LogLevel level = LogLevel::error) const;
+    void failure(std::string_view format, std::initializer_list<LogArg> args, const std::exception_ptr& failure,
+                 LogLevel level = LogLevel::error) const;
 
     void log(LogLevel level, std::string_view format, std::initializer_list<LogArg> args) const;
     // With extra journal fields ("MORROWLAKE_SIGNPOST", …); names are upper case.

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <exception>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace morrowlake {
 
@@ -11,5 +13,13 @@ public:
     using std::runtime_error::runtime_error;
     const char* description() const noexcept { return what(); }
 };
+
+// What a caught failure says about itself: what() of a std::exception when it is not empty,
+// else `fallback` (also for a failure that is no std::exception, and for none at all).
+std::string describe(const std::exception_ptr& failure, std::string_view fallback = "unknown error");
+
+// The failure's type without our namespace ("DatabaseError", "std::bad_alloc"); never private
+// data, so logs may show it publicly. "unknown" for none.
+std::string describeType(const std::exception_ptr& failure);
 
 }  // namespace morrowlake

@@ -1,9 +1,5 @@
 #include "Support/FakeWindowProvider.hpp"
 
-#include <asio/redirect_error.hpp>
-#include <asio/this_coro.hpp>
-#include <asio/use_awaitable.hpp>
-
 namespace morrowlake {
 
 void FakeWindowProvider::setPermitted(bool permitted) {
@@ -16,20 +12,9 @@ void FakeWindowProvider::setSample(std::optional<WindowSample> sample) {
     sample_ = std::move(sample);
 }
 
-void FakeWindowProvider::hold() {
-    std::lock_guard lock(mutex_);
-    holding_ = true;
-}
+void FakeWindowProvider::hold() { released_.reset(); }
 
-void FakeWindowProvider::release() {
-    std::vector<std::shared_ptr<asio::steady_timer>> waiting;
-    {
-        std::lock_guard lock(mutex_);
-        holding_ = false;
-        waiting.swap(waiting_);
-    }
-    for (auto& timer : waiting) timer->cancel();
-}
+void FakeWindowProvider::release() { released_.set(); }
 
 int FakeWindowProvider::focusedWindowCalls() const {
     std::lock_guard lock(mutex_);
@@ -42,20 +27,11 @@ int FakeWindowProvider::permissionChecks() const {
 }
 
 asio::awaitable<std::optional<WindowSample>> FakeWindowProvider::focusedWindow() {
-    std::shared_ptr<asio::steady_timer> wait;
     {
         std::lock_guard lock(mutex_);
         ++focusedWindowCalls_;
-        if (holding_) {
-            wait = std::make_shared<asio::steady_timer>(co_await asio::this_coro::executor,
-                                                        asio::steady_timer::time_point::max());
-            waiting_.push_back(wait);
-        }
     }
-    if (wait) {
-        asio::error_code error;
-        co_await wait->async_wait(asio::redirect_error(asio::use_awaitable, error));
-    }
+    co_await released_.wait();
     std::lock_guard lock(mutex_);
     co_return sample_;
 }

@@ -1,13 +1,10 @@
 #pragma once
 
 #include "Collectors/Framework/WindowProvider.hpp"
+#include "Core/Concurrency/AsyncEvent.hpp"
 
-#include <asio/steady_timer.hpp>
-
-#include <memory>
 #include <mutex>
 #include <optional>
-#include <vector>
 
 namespace morrowlake {
 
@@ -31,8 +28,7 @@ private:
     mutable std::mutex mutex_;
     bool permitted_ = true;
     std::optional<WindowSample> sample_;
-    bool holding_ = false;
-    std::vector<std::shared_ptr<asio::steady_timer>> waiting_;
+    AsyncEvent released_{true};
     int focusedWindowCalls_ = 0;
     int permissionChecks_ = 0;
 };

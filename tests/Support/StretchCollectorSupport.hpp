@@ -3,13 +3,10 @@
 // Shared pieces of the stretch-collector tests: rows as short texts, a switch that makes every
 // write of `events` fail, and a gate that holds a fake provider's answer.
 
+#include "Core/Concurrency/AsyncEvent.hpp"
 #include "Support/EventFixtures.hpp"
 
-#include <asio/any_io_executor.hpp>
 #include <asio/awaitable.hpp>
-#include <asio/redirect_error.hpp>
-#include <asio/steady_timer.hpp>
-#include <asio/use_awaitable.hpp>
 
 #include <memory>
 #include <string>
@@ -71,33 +68,18 @@ private:
 // Holds whoever awaits it until opened (a slow provider read).
 class Gate {
 public:
-    explicit Gate(const asio::any_io_executor& executor) : timer_(std::make_shared<asio::steady_timer>(executor)) {
-        timer_->expires_at(asio::steady_timer::time_point::max());
-    }
-    void close() {
-        open_ = false;
-        timer_->expires_at(asio::steady_timer::time_point::max());
-    }
-    void open() {
-        open_ = true;
-        timer_->cancel();
-    }
-    bool isOpen() const { return open_; }
-    int waiting() const { return waiting_; }
+    void close() { open_->reset(); }
+    void open() { open_->set(); }
+    bool isOpen() const { return open_->isSet(); }
+    int waiting() const { return static_cast<int>(open_->waiting()); }
 
     asio::awaitable<void> pass() {
-        if (open_) co_return;
-        auto timer = timer_;
-        ++waiting_;
-        asio::error_code error;
-        co_await timer->async_wait(asio::redirect_error(asio::use_awaitable, error));
-        --waiting_;
+        auto open = open_;  // outlives the gate while a pass waits
+        co_await open->wait();
     }
 
 private:
-    std::shared_ptr<asio::steady_timer> timer_;
-    bool open_ = true;
-    int waiting_ = 0;
+    std::shared_ptr<AsyncEvent> open_ = std::make_shared<AsyncEvent>(true);
 };
 
 }  // namespace morrowlake::testing

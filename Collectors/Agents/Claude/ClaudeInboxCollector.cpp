@@ -1,13 +1,12 @@
 #include "Collectors/Agents/Claude/ClaudeInboxCollector.hpp"
 
+#include <cassert>
 #include <cmath>
 #include <exception>
 #include <utility>
 
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
-#include <asio/redirect_error.hpp>
-#include <asio/use_awaitable.hpp>
 
 #include "Collectors/Agents/AgentWorkTracker.hpp"
 #include "Core/Concurrency/TimerLoop.hpp"
@@ -89,33 +88,18 @@ asio::awaitable<void> ClaudeInboxCollector::pollCycle(Self self, RunID run) {
 
 asio::awaitable<void> ClaudeInboxCollector::ingestLoop(Self self) {
     if (self->stopped_) co_return;
-    if (self->ingesting_) {
-        self->needsAnotherPass_ = true;
-        co_return;
-    }
-    self->ingesting_ = true;
-    self->needsAnotherPass_ = false;
-    co_await ingestOnce(self);
-    while (!self->stopped_ && self->needsAnotherPass_) {
-        self->needsAnotherPass_ = false;
-        co_await ingestOnce(self);
-    }
-    self->ingesting_ = false;
+    // A request while a pass runs becomes one more pass after it; none after a stop.
+    SingleFlight::Pass pass = [self] { return ingestOnce(self); };
+    const bool ran = co_await self->ingesting_.run(std::move(pass));
+    if (!ran) co_return;
+    // Waiters of the flight resume after this, so they see the resume settled.
     if (self->resumePending_ && !self->importFailed_ && !self->stopped_) {
         self->paused_ = false;
         self->resumePending_ = false;
     }
-    for (auto& waiter : self->waiters_) waiter->cancel();
-    self->waiters_.clear();
 }
 
-asio::awaitable<void> ClaudeInboxCollector::waitForImport(Self self) {
-    if (!self->ingesting_) co_return;
-    auto waiter = std::make_shared<asio::steady_timer>(self->strand(), asio::steady_timer::time_point::max());
-    self->waiters_.push_back(waiter);
-    asio::error_code error;
-    co_await waiter->async_wait(asio::redirect_error(asio::use_awaitable, error));
-}
+asio::awaitable<void> ClaudeInboxCollector::waitForImport(Self self) { return self->ingesting_.whenIdle(); }
 
 asio::awaitable<void> ClaudeInboxCollector::startBody(Self self) {
     if (self->runID_) co_return;
@@ -176,6 +160,7 @@ void ClaudeInboxCollector::cancelWatchers() {
 }
 
 void ClaudeInboxCollector::armWatcher() {
+    assert(isOnStrand());
     if (watcher_) watcher_->cancel();
     watcher_.reset();
     watchedInode_.reset();
@@ -190,6 +175,7 @@ void ClaudeInboxCollector::armWatcher() {
 }
 
 void ClaudeInboxCollector::armDirectoryWatcher() {
+    assert(isOnStrand());
     if (directoryWatcher_ || !runID_) return;
     auto strand = this->strand();
     std::weak_ptr<ClaudeInboxCollector> weak = weak_from_this();

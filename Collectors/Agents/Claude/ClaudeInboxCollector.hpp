@@ -2,17 +2,18 @@
 
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include <asio/awaitable.hpp>
-#include <asio/steady_timer.hpp>
 
 #include "Collectors/Agents/Claude/ClaudeInboxCheckpoint.hpp"
 #include "Collectors/Framework/Collector.hpp"
 #include "Core/Concurrency/Actor.hpp"
+#include "Core/Concurrency/SingleFlight.hpp"
 #include "Core/Concurrency/TaskHandle.hpp"
 
 namespace morrowlake {
@@ -95,7 +96,7 @@ private:
     void armWatcher();
     void armDirectoryWatcher();
     void cancelWatchers();
-    void passFailed();
+    void passFailed(const std::exception_ptr& failure);
     void setOffset(int64_t offset);
     bool isStarted() const { return runID_.has_value(); }
     static std::optional<uint64_t> inode(const std::filesystem::path& file);
@@ -114,13 +115,11 @@ private:
     std::optional<RunID> runID_;  // a counter stands for the run's random identifier
     RunID nextRun_ = 0;
     bool stopped_ = false;
-    std::vector<std::shared_ptr<asio::steady_timer>> waiters_;
     bool paused_ = false;
     bool resumePending_ = false;
     bool importFailed_ = false;
-    bool ingesting_ = false;
+    SingleFlight ingesting_;  // the import passes
     int64_t ingestionPassCount_ = 0;
-    bool needsAnotherPass_ = false;
     std::unique_ptr<platform::inotify::InotifyFileWatch> watcher_;
     std::optional<uint64_t> watchedInode_;
     std::unique_ptr<platform::inotify::InotifyFileWatch> directoryWatcher_;

@@ -1,5 +1,6 @@
 // One import pass of the Claude inbox reader.
 
+#include <cassert>
 #include <exception>
 #include <string>
 
@@ -32,34 +33,29 @@ std::optional<ClaudeInboxCheckpoint> loadCheckpoint(CollectorStateStore& state) 
 
 }  // namespace
 
-void ClaudeInboxCollector::passFailed() {
+void ClaudeInboxCollector::passFailed(const std::exception_ptr& failure) {
+    assert(isOnStrand());
     importFailed_ = true;
     if (isStarted()) status_ = CollectorStatus::makeError("Could not save agent activity; will retry");
-    Log::collectors().error("Could not import Claude activity; input retained for retry");
+    Log::collectors().failure("Could not import Claude activity; input retained for retry", failure);
 }
 
-// Store calls are named lambdas moved into `blocking`: g++ 12 destroys a lambda temporary
-// inside a co_await expression twice.
+// Store calls are named lambdas moved into `tryBlocking` (coroutine rules, docs/ARCHITECTURE.md).
 asio::awaitable<void> ClaudeInboxCollector::ingestOnce(Self self) {
+    if (self->stopped_) co_return;  // a pass queued before the stop
     self->passCountSeen_.store(++self->ingestionPassCount_);
     const int64_t generation = self->generation_;
 
     if (!self->loadedCheckpoint_) {
         if (self->state_) {
-            std::optional<ClaudeInboxCheckpoint> stored;
-            bool failed = false;
-            try {
-                auto state = self->state_;
-                auto load = [state] { return loadCheckpoint(*state); };
-                stored = co_await self->blocking(std::move(load));
-            } catch (const std::exception&) {
-                failed = true;
-            }
-            if (failed) {
-                self->passFailed();
+            auto state = self->state_;
+            auto load = [state] { return loadCheckpoint(*state); };
+            const Attempt<std::optional<ClaudeInboxCheckpoint>> stored = co_await self->tryBlocking(std::move(load));
+            if (!stored) {
+                self->passFailed(stored.failure());
                 co_return;
             }
-            if (stored) self->checkpoint_ = *stored;
+            if (*stored) self->checkpoint_ = **stored;
         }
         self->loadedCheckpoint_ = true;
     }
@@ -68,7 +64,7 @@ asio::awaitable<void> ClaudeInboxCollector::ingestOnce(Self self) {
     try {
         hasInput = ClaudeInboxFiles::hasInput(self->fileURL_);
     } catch (const std::exception&) {
-        self->passFailed();
+        self->passFailed(std::current_exception());
         co_return;
     }
     if (!hasInput) {
@@ -92,24 +88,20 @@ asio::awaitable<void> ClaudeInboxCollector::ingestOnce(Self self) {
 
     // Under the lock and without suspending: the hook script waits at most about 2 seconds.
     std::optional<ClaudeInboxFiles::Read> read;
-    bool prepareFailed = false;
     try {
         read = ClaudeInboxFiles::prepare(self->fileURL_, self->checkpoint_);
     } catch (const std::exception&) {
-        prepareFailed = true;
-    }
-    InboxLock::release(lock);
-    if (prepareFailed) {
-        self->passFailed();
+        InboxLock::release(lock);
+        self->passFailed(std::current_exception());
         co_return;
     }
+    InboxLock::release(lock);
     if (!read) {
         self->importFailed_ = false;
         co_return;
     }
 
     AgentImport batch;
-    bool buildFailed = false;
     try {
         if (!self->paused_ && self->generation_ == generation) {
             for (const ClaudeHookEvent& event : read->result.events) {
@@ -136,23 +128,16 @@ asio::awaitable<void> ClaudeInboxCollector::ingestOnce(Self self) {
                 read->staged ? "0" : std::to_string(read->checkpoint.offset);
         }
     } catch (const std::exception&) {
-        buildFailed = true;
-    }
-    if (buildFailed) {
-        self->passFailed();
+        self->passFailed(std::current_exception());
         co_return;
     }
 
     if (self->state_ && (!batch.prompts.empty() || !batch.actions.empty())) {
-        std::optional<CaptureExclusions> exclusions;
-        try {
-            auto state = self->state_;
-            auto windows = [state] { return state->captureExclusions(tool); };
-            exclusions = co_await self->blocking(std::move(windows));
-        } catch (const std::exception&) {
-        }
+        auto state = self->state_;
+        auto windows = [state] { return state->captureExclusions(tool); };
+        const Attempt<CaptureExclusions> exclusions = co_await self->tryBlocking(std::move(windows));
         if (!exclusions) {
-            self->passFailed();
+            self->passFailed(exclusions.failure());
             co_return;
         }
         batch = batch.excluding(*exclusions);
@@ -165,16 +150,11 @@ asio::awaitable<void> ClaudeInboxCollector::ingestOnce(Self self) {
         batch.actions.clear();
     }
 
-    bool commitFailed = false;
-    try {
-        auto store = self->store_;
-        auto commit = [store, batch, timeout] { AgentImportCommit(store->database()).commit(batch, timeout); };
-        co_await self->blocking(std::move(commit));
-    } catch (const std::exception&) {
-        commitFailed = true;
-    }
-    if (commitFailed) {
-        self->passFailed();
+    auto store = self->store_;
+    auto commit = [store, batch, timeout] { AgentImportCommit(store->database()).commit(batch, timeout); };
+    const Attempt<void> committed = co_await self->tryBlocking(std::move(commit));
+    if (!committed) {
+        self->passFailed(committed.failure());
         co_return;
     }
     self->checkpoint_ = read->checkpoint;
@@ -182,20 +162,16 @@ asio::awaitable<void> ClaudeInboxCollector::ingestOnce(Self self) {
     if (read->more) self->needsAnotherPass_ = true;  // the read is bounded; the rest comes next
 
     bool removed = false;
-    bool removeFailed = false;
     try {
         removed = ClaudeInboxFiles::removeCommitted(*read);
     } catch (const std::exception&) {
-        removeFailed = true;
-    }
-    if (removeFailed) {
-        self->passFailed();
+        self->passFailed(std::current_exception());
         co_return;
     }
     if (removed) {
         self->setOffset(0);
         auto inbox = platform::files::FileStatus::read(self->fileURL_.string());
-        if (inbox && inbox->size > 0) self->needsAnotherPass_ = true;
+        if (inbox && inbox->size > 0) self->ingesting_.requestPass();
     }
     if (self->isStarted()) self->status_ = CollectorStatus::makeRunning();
     self->importFailed_ = false;

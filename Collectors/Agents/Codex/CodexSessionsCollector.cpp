@@ -1,6 +1,7 @@
 #include "Collectors/Agents/Codex/CodexSessionsCollector.hpp"
 
 #include <algorithm>
+#include <cassert>
 #include <chrono>
 #include <exception>
 #include <system_error>
@@ -8,7 +9,6 @@
 
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
-#include <asio/redirect_error.hpp>
 #include <asio/use_awaitable.hpp>
 
 #include "Collectors/Agents/AgentWorkTracker.hpp"
@@ -25,8 +25,8 @@
 
 namespace morrowlake {
 
-// Blocking calls are named lambdas moved into `blocking`: g++ 12 destroys a lambda temporary
-// inside a co_await expression twice. Coroutines take parameters, never captures.
+// Blocking calls are named lambdas moved into `blocking`; coroutines take parameters, never
+// captures (coroutine rules, docs/ARCHITECTURE.md).
 
 namespace {
 
@@ -138,13 +138,9 @@ asio::awaitable<void> CodexSessionsCollector::startBody(Self self) {
     }
     if (self->runID_ != run) co_return;
 
-    bool seeded = true;
-    try {
-        co_await seedIfNeeded(self);
-    } catch (const std::exception&) {
-        seeded = false;
-    }
+    const Attempt<void> seeded = co_await seedIfNeeded(self);
     if (!seeded) {
+        Log::collectors().failure("Could not prepare Codex checkpoints", seeded.failure());
         if (self->runID_ == run) {
             self->runID_.reset();
             self->stopped_ = true;
@@ -188,7 +184,7 @@ asio::awaitable<void> CodexSessionsCollector::stopBody(Self self) {
     co_await self->blocking(std::move(halt));
     self->watching_ = false;
     self->status_ = CollectorStatus::makeStopped();
-    co_await waitForImports(self);
+    co_await self->ingesting_.whenIdle();
 }
 
 // MARK: - Pause and resume
@@ -208,15 +204,16 @@ asio::awaitable<void> CodexSessionsCollector::setPausedBody(Self self, bool requ
         co_return;
     }
     co_await scanForced(self, true);
-    co_await waitForImports(self);
+    co_await self->ingesting_.whenIdle();
     if (self->generation_ != generation) co_return;  // a later request took over
     self->finishResumeIfReady();
     if (requested && self->agents_) co_await self->agents_->suspend(tool);
 }
 
 void CodexSessionsCollector::finishResumeIfReady() {
+    assert(isOnStrand());
     if (!resumePending_ || stopped_) return;
-    if (!failedImports_.empty() || !ingesting_.empty()) return;
+    if (!failedImports_.empty() || !ingesting_.isIdle()) return;
     paused_ = false;
     resumePending_ = false;
     if (watching_) status_ = CollectorStatus::makeRunning();
@@ -238,26 +235,20 @@ asio::awaitable<void> CodexSessionsCollector::startWatching(Self self) {
         co_return;
     }
 
-    LatestStream<FileChange> stream;
-    std::optional<std::string> failure;
-    try {
-        auto source = self->source_;
-        auto begin = [source, folder] { return source->start({folder}); };
-        stream = co_await self->blocking(std::move(begin));
-    } catch (const std::exception& error) {
-        failure = error.what();
-    }
-    if (failure) {
+    auto source = self->source_;
+    auto begin = [source, folder] { return source->start({folder}); };
+    Attempt<LatestStream<FileChange>> started = co_await self->tryBlocking(std::move(begin));
+    if (!started) {
         if (self->stopped_ || self->runID_ != run) co_return;
-        self->status_ = CollectorStatus::makeError(failure->empty() ? "FSEvents failed" : *failure);
-        Log::collectors().error("Could not watch the Codex sessions directory: %{private}s", {*failure});
+        self->status_ = CollectorStatus::makeError(describe(started.failure(), "FSEvents failed"));
+        Log::collectors().failure("Could not watch the Codex sessions directory: %{private}s", started.failure());
         co_return;
     }
+    LatestStream<FileChange> stream = std::move(*started);
     if (self->stopped_ || self->runID_ != run) {
         stream.cancel();
         if (self->stopped_) {
             // The stop ran while the source was starting; leave no watcher behind.
-            auto source = self->source_;
             auto halt = [source] { source->stop(); };
             co_await self->blocking(std::move(halt));
         }
@@ -303,6 +294,7 @@ asio::awaitable<void> CodexSessionsCollector::handle(Self self, FileChange chang
 }
 
 void CodexSessionsCollector::scheduleRecoveryScan() {
+    assert(isOnStrand());
     recoveryNeeded_ = true;
     if (recoveryTask_) return;
     TaskHandle handle;
@@ -368,18 +360,17 @@ asio::awaitable<void> CodexSessionsCollector::scanForced(Self self, bool force) 
             if (!wanted) continue;
         }
         considered += 1;
-        State current;
-        try {
-            current = co_await cursor(self, key);
-        } catch (const std::exception&) {
+        const Attempt<State> current = co_await cursor(self, key);
+        if (!current) {
             self->failedImports_.insert(key);
             self->status_ = CollectorStatus::makeError(checkpointUnreadable);
+            Log::collectors().failure("Could not read a Codex checkpoint", current.failure());
             continue;
         }
         const fs::path file = entry.file;
         auto measure = [file] { return CodexSessionFiles::fileSize(file); };
         const int64_t size = co_await self->blocking(std::move(measure));
-        if (size == current.offset) {
+        if (size == current->offset) {
             self->importSettled(key);
             continue;
         }
@@ -390,12 +381,14 @@ asio::awaitable<void> CodexSessionsCollector::scanForced(Self self, bool force) 
     self->finishResumeIfReady();
 }
 
-asio::awaitable<void> CodexSessionsCollector::seedIfNeeded(Self self) {
-    if (!self->state_) co_return;
+asio::awaitable<Attempt<void>> CodexSessionsCollector::seedIfNeeded(Self self) {
+    if (!self->state_) co_return Attempt<void>::success();
     auto state = self->state_;
     const std::string marker = CollectorStateKeys::codexSeeded(self->folder_);
     auto readMarker = [state, marker] { return state->string(marker); };
-    if (co_await self->blocking(std::move(readMarker))) co_return;
+    const Attempt<std::optional<std::string>> seededAt = co_await self->tryBlocking(std::move(readMarker));
+    if (!seededAt) co_return Attempt<void>::failed(seededAt.failure());
+    if (*seededAt) co_return Attempt<void>::success();
 
     const Instant cutoff = self->clock_->now() - std::chrono::seconds(self->initialWindowDays_ * 86'400);
     const std::string folder = self->folder_;
@@ -414,32 +407,36 @@ asio::awaitable<void> CodexSessionsCollector::seedIfNeeded(Self self) {
         state->set(std::to_string(unixSeconds(clock->now())), marker);
         return seeded;
     };
-    const std::vector<std::pair<std::string, State>> seeded = co_await self->blocking(std::move(seed));
-    for (const auto& [key, cursor] : seeded) self->cacheCursor(cursor, key);
-    if (!seeded.empty())
+    const Attempt<std::vector<std::pair<std::string, State>>> seeded = co_await self->tryBlocking(std::move(seed));
+    if (!seeded) co_return Attempt<void>::failed(seeded.failure());
+    for (const auto& [key, cursor] : *seeded) self->cacheCursor(cursor, key);
+    if (!seeded->empty())
         Log::collectors().notice("Skipped %{public}ld Codex session file(s) older than %{public}ld days",
-                                 {static_cast<long>(seeded.size()), static_cast<long>(self->initialWindowDays_)});
+                                 {static_cast<long>(seeded->size()), static_cast<long>(self->initialWindowDays_)});
+    co_return Attempt<void>::success();
 }
 
 // MARK: - Per-file import
 
-asio::awaitable<CodexSessionsCollector::State> CodexSessionsCollector::cursor(Self self, std::string key) {
-    if (const State* cached = self->cursors_.find(key)) co_return *cached;
+asio::awaitable<Attempt<CodexSessionsCollector::State>> CodexSessionsCollector::cursor(Self self, std::string key) {
+    if (const State* cached = self->cursors_.find(key)) co_return Attempt<State>::success(*cached);
     State fresh;
     if (self->state_) {
         auto state = self->state_;
         auto read = [state, key] { return CodexSessionImport::storedCursor(*state, key); };
-        std::optional<State> stored = co_await self->blocking(std::move(read));
-        if (stored) fresh = std::move(*stored);
+        Attempt<std::optional<State>> stored = co_await self->tryBlocking(std::move(read));
+        if (!stored) co_return Attempt<State>::failed(stored.failure());
+        if (*stored) fresh = std::move(**stored);
     }
     // Another pass may have cached one while the store was read.
-    if (const State* cached = self->cursors_.find(key)) co_return *cached;
+    if (const State* cached = self->cursors_.find(key)) co_return Attempt<State>::success(*cached);
     self->cacheCursor(fresh, key);
-    co_return fresh;
+    co_return Attempt<State>::success(fresh);
 }
 
 void CodexSessionsCollector::cacheCursor(const State& cursor, const std::string& key) {
-    cursors_.store(cursor, key, ingesting_);
+    assert(isOnStrand());
+    cursors_.store(cursor, key, ingesting_.running());
 }
 
 asio::awaitable<void> CodexSessionsCollector::ingest(fs::path file) {
@@ -451,30 +448,20 @@ asio::awaitable<void> CodexSessionsCollector::ingestFile(Self self, fs::path fil
     // Only Codex's own tree is read, never a file a link leads out of it to.
     if (!CodexSessionFiles::isInside(file, self->folder_)) co_return;
     const std::string key = self->stateKey(file);
-    if (self->ingesting_.count(key)) {
-        self->pendingPasses_.insert(key);
-        co_return;
-    }
-    self->ingesting_.insert(key);
-    self->pendingPasses_.erase(key);
-    co_await ingestOnce(self, file, key);
-    while (!self->stopped_ && self->pendingPasses_.count(key)) {
-        self->pendingPasses_.erase(key);
-        co_await ingestOnce(self, file, key);
-    }
-    self->ingesting_.erase(key);
-    if (self->ingesting_.empty()) self->resumeImportWaiters();
+    // A request while the file's import runs becomes one more pass after it; none after a stop.
+    KeyedSingleFlight<std::string>::Pass pass = [self, file, key] { return ingestOnce(self, file, key); };
+    co_await self->ingesting_.run(key, std::move(pass));
 }
 
 asio::awaitable<void> CodexSessionsCollector::ingestOnce(Self self, fs::path file, std::string key) {
+    if (self->stopped_) co_return;
     const uint64_t generation = self->generation_;
-    State current;
-    try {
-        current = co_await cursor(self, key);
-    } catch (const std::exception&) {
-        self->importFailed(key);
+    const Attempt<State> cursor = co_await CodexSessionsCollector::cursor(self, key);
+    if (!cursor) {
+        self->importFailed(key, cursor.failure());
         co_return;
     }
+    const State current = *cursor;
     if (self->stopped_) co_return;
 
     struct Probe {
@@ -492,22 +479,17 @@ asio::awaitable<void> CodexSessionsCollector::ingestOnce(Self self, fs::path fil
 
     const bool record = !self->paused_ && self->generation_ == generation;
     const bool withActions = self->agents_ != nullptr;
-    CodexSessionImport::Pass pass;
-    bool prepared = true;
-    try {
-        auto state = self->state_;
-        const std::optional<int64_t> floor = self->reimportFloor_;
-        auto prepare = [file, key, current, record, withActions, state, floor] {
-            return CodexSessionImport::prepare(file, key, current, record, withActions, state.get(), floor);
-        };
-        pass = co_await self->blocking(std::move(prepare));
-    } catch (const std::exception&) {
-        prepared = false;
-    }
+    auto state = self->state_;
+    const std::optional<int64_t> floor = self->reimportFloor_;
+    auto prepare = [file, key, current, record, withActions, state, floor] {
+        return CodexSessionImport::prepare(file, key, current, record, withActions, state.get(), floor);
+    };
+    Attempt<CodexSessionImport::Pass> prepared = co_await self->tryBlocking(std::move(prepare));
     if (!prepared) {
-        self->importFailed(key);
+        self->importFailed(key, prepared.failure());
         co_return;
     }
+    CodexSessionImport::Pass& pass = *prepared;
     const double timeout = self->agents_ ? self->agents_->importTimeout() : CodexSessionImport::defaultTimeout;
     if (self->stopped_) co_return;
     if (self->paused_ || self->generation_ != generation) {
@@ -515,17 +497,12 @@ asio::awaitable<void> CodexSessionsCollector::ingestOnce(Self self, fs::path fil
         pass.batch.actions.clear();
     }
 
-    bool committed = true;
-    try {
-        auto store = self->store_;
-        auto batch = pass.batch;
-        auto commit = [store, batch, timeout] { AgentImportCommit(store->database()).commit(batch, timeout); };
-        co_await self->blocking(std::move(commit));
-    } catch (const std::exception&) {
-        committed = false;
-    }
+    auto store = self->store_;
+    auto batch = pass.batch;
+    auto commit = [store, batch, timeout] { AgentImportCommit(store->database()).commit(batch, timeout); };
+    const Attempt<void> committed = co_await self->tryBlocking(std::move(commit));
     if (!committed) {
-        self->importFailed(key);
+        self->importFailed(key, committed.failure());
         co_return;
     }
     self->cacheCursor(pass.result.state, key);
@@ -534,30 +511,18 @@ asio::awaitable<void> CodexSessionsCollector::ingestOnce(Self self, fs::path fil
     if (self->agents_ && !pass.batch.actions.empty()) co_await self->agents_->refreshAfterImport();
 }
 
-void CodexSessionsCollector::importFailed(const std::string& key) {
+void CodexSessionsCollector::importFailed(const std::string& key, const std::exception_ptr& failure) {
+    assert(isOnStrand());
     failedImports_.insert(key);
     if (!stopped_) status_ = CollectorStatus::makeError(importFailedStatus);
-    Log::collectors().error("Could not import Codex activity; read position retained for retry");
+    Log::collectors().failure("Could not import Codex activity; read position retained for retry", failure);
 }
 
 void CodexSessionsCollector::importSettled(const std::string& key) {
+    assert(isOnStrand());
     failedImports_.erase(key);
     if (stopped_ || !watching_ || !failedImports_.empty()) return;
     status_ = resumePending_ ? CollectorStatus::makeNotice(finishingResume) : CollectorStatus::makeRunning();
-}
-
-asio::awaitable<void> CodexSessionsCollector::waitForImports(Self self) {
-    if (self->ingesting_.empty()) co_return;
-    auto waiter = std::make_shared<asio::steady_timer>(self->strand(), asio::steady_timer::time_point::max());
-    self->importWaiters_.push_back(waiter);
-    asio::error_code ignored;
-    co_await waiter->async_wait(asio::redirect_error(asio::use_awaitable, ignored));
-}
-
-void CodexSessionsCollector::resumeImportWaiters() {
-    std::vector<std::shared_ptr<asio::steady_timer>> waiters;
-    waiters.swap(importWaiters_);
-    for (auto& waiter : waiters) waiter->cancel();
 }
 
 // MARK: - Switch

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -10,11 +11,11 @@
 #include <vector>
 
 #include <asio/awaitable.hpp>
-#include <asio/steady_timer.hpp>
 
 #include "Collectors/Framework/Collector.hpp"
 #include "Core/Concurrency/Actor.hpp"
 #include "Core/Concurrency/LatestStream.hpp"
+#include "Core/Concurrency/SingleFlight.hpp"
 #include "Core/Concurrency/TaskHandle.hpp"
 #include "Collectors/Framework/FileChange.hpp"
 #include "Collectors/Framework/FileEventSource.hpp"
@@ -98,18 +99,16 @@ private:
     static asio::awaitable<void> recover(Self self, RunID run);
     static asio::awaitable<void> rescanRun(Self self, std::optional<RunID> run);
     static asio::awaitable<void> scanForced(Self self, bool force);
-    static asio::awaitable<void> seedIfNeeded(Self self);
+    static asio::awaitable<Attempt<void>> seedIfNeeded(Self self);
     void finishResumeIfReady();
 
     // The per-file import.
-    static asio::awaitable<State> cursor(Self self, std::string key);
+    static asio::awaitable<Attempt<State>> cursor(Self self, std::string key);
     void cacheCursor(const State& cursor, const std::string& key);
     static asio::awaitable<void> ingestFile(Self self, std::filesystem::path file);
     static asio::awaitable<void> ingestOnce(Self self, std::filesystem::path file, std::string key);
-    void importFailed(const std::string& key);
+    void importFailed(const std::string& key, const std::exception_ptr& failure);
     void importSettled(const std::string& key);
-    static asio::awaitable<void> waitForImports(Self self);
-    void resumeImportWaiters();
 
     static bool isHiddenBelow(const std::string& path, const std::string& folder);
 
@@ -134,13 +133,11 @@ private:
     bool stopped_ = false;
     uint64_t generation_ = 0;
     std::set<std::string> failedImports_;
-    std::vector<std::shared_ptr<asio::steady_timer>> importWaiters_;
     std::optional<TaskHandle> consumeTask_, rescanTask_, recoveryTask_;
     bool recoveryNeeded_ = false;
     int64_t fullScanCount_ = 0;
     CodexCursorCache cursors_;
-    std::set<std::string> ingesting_;
-    std::set<std::string> pendingPasses_;
+    KeyedSingleFlight<std::string> ingesting_;  // the imports, by state key
     std::optional<Instant> lastScan_;
     // While a start re-imports after a re-ingest: what lies before the window stayed stored.
     std::optional<int64_t> reimportFloor_;

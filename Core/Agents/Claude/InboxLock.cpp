@@ -3,11 +3,9 @@
 #include <chrono>
 #include <thread>
 
-#include <asio/redirect_error.hpp>
-#include <asio/steady_timer.hpp>
 #include <asio/this_coro.hpp>
-#include <asio/use_awaitable.hpp>
 
+#include "Core/Concurrency/Timer.hpp"
 #include "Core/Foundation/Log.hpp"
 
 namespace morrowlake {
@@ -28,13 +26,9 @@ bool attempt(const std::filesystem::path& lock, double staleAfter, const InboxLo
     return InboxLock::tryAcquire(lock, fileManager);
 }
 
-asio::awaitable<bool> monotonicPause(double seconds) {
-    asio::steady_timer timer(co_await asio::this_coro::executor);
-    timer.expires_after(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-        std::chrono::duration<double>(seconds)));
-    asio::error_code error;
-    co_await timer.async_wait(asio::redirect_error(asio::use_awaitable, error));
-    co_return !error;
+asio::awaitable<bool> continuousPause(double seconds) {
+    auto timer = BootTimerFactory::shared()->makeTimer(co_await asio::this_coro::executor);
+    co_return co_await timer->wait(seconds);
 }
 
 }  // namespace
@@ -65,7 +59,7 @@ asio::awaitable<bool> InboxLock::acquire(std::filesystem::path lock, double time
         if (isCancelled && isCancelled()) co_return false;
         if (attempt(lock, staleAfter, fileManager)) co_return true;
         if (fileManager.now() >= deadline) break;
-        const bool slept = pause ? co_await pause(retrySeconds) : co_await monotonicPause(retrySeconds);
+        const bool slept = pause ? co_await pause(retrySeconds) : co_await continuousPause(retrySeconds);
         if (!slept || (isCancelled && isCancelled())) co_return false;
     }
     Log::collectors().error("The Claude inbox lock stayed busy; acquisition timed out");

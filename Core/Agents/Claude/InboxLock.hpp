@@ -42,8 +42,8 @@ struct InboxLock {
 
     // Tries until the wall-clock deadline, pausing `retrySeconds` between attempts (at least
     // one attempt even with no time). Gives false at once when `isCancelled` says so, and when
-    // a pause is cancelled. Without `pause`, sleeps on the monotonic clock of the awaiting
-    // coroutine's executor. Logs once when it times out.
+    // a pause is cancelled. Without `pause`, sleeps on a boot-clock timer of the
+    // awaiting coroutine's executor. Logs once when it times out.
     static asio::awaitable<bool> acquire(std::filesystem::path lock, double timeout, double staleAfter,
                                          const InboxLockFileManager& fileManager = InboxLockFileManager::standard(),
                                          std::function<bool()> isCancelled = {}, Pause pause = {});

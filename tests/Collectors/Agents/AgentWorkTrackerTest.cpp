@@ -142,8 +142,10 @@ TEST_F(AgentWorkTrackerTest, StoreFailuresAreLoggedAndKeepTheSpans) {
               (std::vector<std::string>{"Could not open an agent work interval: %{private}s",
                                         "Could not extend an agent work interval: %{private}s",
                                         "Could not close an agent work interval: %{private}s",
-                                        "Could not close paused agent work"}));
-    EXPECT_EQ(logs.sink->formats(LogLevel::debug), std::vector<std::string>{"Agent work sweep failed"});
+                                        "Could not close paused agent work: %{private}s"}));
+    EXPECT_EQ(logs.sink->formats(LogLevel::debug), std::vector<std::string>{"Agent work sweep failed: %{private}s"});
+    EXPECT_EQ(logs.sink->formats(LogLevel::notice), std::vector<std::string>{"Could not read open agent work: %{private}s"})
+        << "the previous list stays, and the reason is kept";
     for (const std::string& message : logs.sink->messages(LogLevel::error))
         EXPECT_EQ(message.find("agent_work"), std::string::npos) << message;  // error texts stay private
 }

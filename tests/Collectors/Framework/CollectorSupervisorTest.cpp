@@ -159,7 +159,8 @@ TEST_F(CollectorSupervisorTest, AFailedWriteIsLoggedAndNotRetried) {
     test.run(supervisor->registerCollector(vpn));
     test.run(supervisor->refreshStatuses());
     test.run(supervisor->refreshStatuses());
-    EXPECT_EQ(logs.sink->messages(LogLevel::error), std::vector<std::string>{"Could not persist status for vpn"});
+    EXPECT_EQ(logs.sink->messages(LogLevel::error),
+              std::vector<std::string>{"Could not persist status for vpn: <private>"});
     EXPECT_EQ(test.run(supervisor->cachedStatuses()).at(CollectorKind::vpn), CollectorStatus::makeRunning());
 }
 

@@ -67,7 +67,7 @@ protected:
 
     testing::AsyncTest test;
     testing::EventStoreFixture fixture;
-    testing::Gate gate{test.io().get_executor()};
+    testing::Gate gate;
     std::shared_ptr<FakePowerProvider> provider = std::make_shared<FakePowerProvider>(gate);
     std::shared_ptr<FakePresence> presence = std::make_shared<FakePresence>();
     std::shared_ptr<EventStore> store = std::make_shared<EventStore>(fixture.database, fixture.clock, fixture.calendar);

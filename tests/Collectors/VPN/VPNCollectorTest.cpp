@@ -40,7 +40,7 @@ protected:
 
     testing::AsyncTest test;
     testing::EventStoreFixture fixture;
-    testing::Gate gate{test.io().get_executor()};
+    testing::Gate gate;
     std::shared_ptr<FakeVPNProvider> provider = std::make_shared<FakeVPNProvider>(gate);
     std::shared_ptr<EventStore> store = std::make_shared<EventStore>(fixture.database, fixture.clock, fixture.calendar);
     const std::string office = "Office\x1f" "some";

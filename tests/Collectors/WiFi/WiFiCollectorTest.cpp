@@ -39,7 +39,7 @@ protected:
 
     testing::AsyncTest test;
     testing::EventStoreFixture fixture;
-    testing::Gate gate{test.io().get_executor()};
+    testing::Gate gate;
     std::shared_ptr<FakeWiFiProvider> provider = std::make_shared<FakeWiFiProvider>(gate);
     std::shared_ptr<EventStore> store = std::make_shared<EventStore>(fixture.database, fixture.clock, fixture.calendar);
 };

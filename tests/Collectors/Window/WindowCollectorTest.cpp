@@ -232,7 +232,7 @@ TEST_F(WindowCollectorTest, AFailedWriteBecomesTheStatusUntilTheNextPass) {
     test.advance(20);
     EXPECT_EQ(status(*collector), CollectorStatus::makeError("Could not save window observation"));
     auto errors = log.sink->messages(LogLevel::error);
-    EXPECT_EQ(std::count(errors.begin(), errors.end(), "Could not save window observation"), 1);
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), "Could not save window observation: <private>"), 1);
 
     events.sql("ALTER TABLE events_away RENAME TO events");
     test.advance(20);

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace morrowlake {
 namespace {
 
@@ -69,6 +72,43 @@ TEST(LatestStreamTest, TerminationRunsOnceWhicheverSideEnds) {
     testing::AsyncTest test;
     EXPECT_TRUE(test.run(collect(stream)).empty());
     EXPECT_EQ(terminations, 1);
+}
+
+asio::awaitable<void> consumeInto(LatestStream<int>& stream, std::vector<int>& out) {
+    while (auto value = co_await stream.next()) out.push_back(*value);
+}
+
+TEST(LatestStreamTest, SeveralWaitingConsumersEachResumeInTurn) {
+    testing::AsyncTest test;
+    auto [feed, stream] = LatestStream<int>::make(8);
+    std::vector<int> first, second;
+    auto firstDone = test.spawn(consumeInto(stream, first));
+    auto secondDone = test.spawn(consumeInto(stream, second));
+    test.drain();
+    feed.yield(1);
+    test.drain();
+    feed.yield(2);
+    test.drain();
+    feed.yield(3);
+    test.drain();
+    EXPECT_EQ(first, (std::vector<int>{1, 3}));
+    EXPECT_EQ(second, (std::vector<int>{2}));
+    feed.finish();
+    test.drain();
+    EXPECT_TRUE(*firstDone);
+    EXPECT_TRUE(*secondDone) << "the end reaches every waiter";
+}
+
+TEST(LatestStreamTest, EveryTerminationActionRunsOnce) {
+    std::vector<std::string> ran;
+    {
+        auto [feed, stream] = LatestStream<int>::make(8);
+        stream.onTermination([&] { ran.push_back("first"); });
+        stream.onTermination([&] { ran.push_back("second"); });
+        feed.finish();
+        stream.onTermination([&] { ran.push_back("late"); });  // already ended: at once
+    }
+    EXPECT_EQ(ran, (std::vector<std::string>{"first", "second", "late"}));
 }
 
 }  // namespace

@@ -106,8 +106,12 @@ TEST(ContainerKeyFileTest, LoadTable) {
         try {
             std::optional<DatabaseKey> key = file.load();
             EXPECT_NE(c.expect, Case::unreadable) << c.name;
-            if (c.expect == Case::nothing) EXPECT_FALSE(key) << c.name;
-            if (c.expect == Case::key) EXPECT_EQ(key ? key->hex() : "", sampleHex) << c.name;
+            if (c.expect == Case::nothing) {
+                EXPECT_FALSE(key) << c.name;
+            }
+            if (c.expect == Case::key) {
+                EXPECT_EQ(key ? key->hex() : "", sampleHex) << c.name;
+            }
         } catch (const DatabaseKeyError& error) {
             EXPECT_EQ(c.expect, Case::unreadable) << c.name << ": " << error.what();
             EXPECT_EQ(error.kind(), DatabaseKeyError::Kind::unreadableKeyFile) << c.name;

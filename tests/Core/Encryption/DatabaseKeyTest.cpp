@@ -49,7 +49,9 @@ TEST(DatabaseKeyTest, FromHexAcceptsExactly64DigitsAfterTrimming) {
     for (const Case& c : cases) {
         std::optional<DatabaseKey> key = DatabaseKey::fromHex(c.text);
         EXPECT_EQ(key.has_value(), c.valid) << c.name;
-        if (key) EXPECT_EQ(key->hex(), sampleHex) << c.name;
+        if (key) {
+            EXPECT_EQ(key->hex(), sampleHex) << c.name;
+        }
     }
 }
 

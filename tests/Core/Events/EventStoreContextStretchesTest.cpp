@@ -5,7 +5,7 @@
 #include "Core/Events/PowerHistory.hpp"
 #include "Core/Events/PowerPayload.hpp"
 #include "Core/Events/VPNHistory.hpp"
-#include "Core/Events/VPNKey.hpp"
+#include "Core/Events/VPNPayload.hpp"
 #include "Core/Events/WiFiHistory.hpp"
 #include "Core/Events/WiFiPayload.hpp"
 #include "Support/EventFixtures.hpp"

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "Core/Events/PowerKey.hpp"
 #include "Core/Events/Trim.hpp"
 
 using namespace morrowlake;

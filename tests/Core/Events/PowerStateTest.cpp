@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "Core/Events/FixedPowerState.hpp"
-
 using namespace morrowlake;
 
 TEST(PowerStateTest, SafetyAndDescription) {

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "Core/Events/Trim.hpp"
-#include "Core/Events/VPNKey.hpp"
 
 using namespace morrowlake;
 

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "Core/Foundation/MorrowlakeError.hpp"
 #include "Core/Foundation/Signposts.hpp"
 #include "Platform/Linux/Journal/Journal.hpp"
 
@@ -147,6 +148,35 @@ TEST_F(LogTest, ComponentsForReadingBack) {
     ASSERT_EQ(components.size(), 2u);
     EXPECT_EQ(components[1], (LogComponent{".", "", std::nullopt, std::nullopt, false}));
     EXPECT_EQ(Log::components("no arguments", {}).size(), 1u);
+}
+
+TEST_F(LogTest, ACaughtFailureKeepsItsReasonPrivatelyAndItsTypePublicly) {
+    auto failure = std::make_exception_ptr(MorrowlakeError("/home/someone/secret.db is locked"));
+    Log::collectors().failure("Could not import Codex activity; read position retained for retry", failure);
+    Log::collectors().failure("Could not record a session event: %{private}s", failure, LogLevel::notice);
+    Log::collectors().failure("Could not save", std::make_exception_ptr(42));
+    Log::collectors().failure("Could not persist status for %{public}s", {"wifi"}, failure);
+    Log::collectors().failure("100%% of %{public}s: %{private}s", {"wifi"}, failure);
+    ASSERT_EQ(sink->records.size(), 5u);
+
+    const LogRecord& plain = sink->records[0];
+    EXPECT_EQ(plain.level, LogLevel::error);
+    EXPECT_EQ(plain.format, "Could not import Codex activity; read position retained for retry: %{private}s");
+    EXPECT_EQ(plain.message, "Could not import Codex activity; read position retained for retry: <private>");
+    EXPECT_EQ(plain.extraFields, (std::vector<std::pair<std::string, std::string>>{
+                                     {"MORROWLAKE_FAILURE_TYPE", "MorrowlakeError"}}));
+    EXPECT_EQ(everythingWritten(plain).find("secret"), std::string::npos);
+
+    const LogRecord& placed = sink->records[1];
+    EXPECT_EQ(placed.level, LogLevel::notice);
+    EXPECT_EQ(placed.format, "Could not record a session event: %{private}s");
+    EXPECT_EQ(placed.message, "Could not record a session event: <private>");
+
+    EXPECT_EQ(sink->records[2].extraFields.at(0).second, "int");
+    EXPECT_EQ(sink->records[3].message, "Could not persist status for wifi: <private>");
+    EXPECT_EQ(sink->records[4].message, "100% of wifi: <private>");
+    EXPECT_EQ(sink->records[4].components.back().placeholder, "%{private}s");
+    EXPECT_TRUE(sink->records[4].components.back().isPrivate);
 }
 
 TEST_F(LogTest, JournalFields) {

@@ -163,7 +163,14 @@ TEST_F(ClaudeInboxCollectorTest, FailedCommitKeepsTheInputAndTheNextPassStoresIt
     EXPECT_TRUE(prompts().empty()) << "nothing of the failed pass is stored";
     const auto errors = logs_.sink->formats(LogLevel::error);
     ASSERT_FALSE(errors.empty());
-    for (const std::string& line : errors) EXPECT_EQ(line, "Could not import Claude activity; input retained for retry");
+    for (const std::string& line : errors)
+        EXPECT_EQ(line, "Could not import Claude activity; input retained for retry: %{private}s");
+    for (const LogRecord& record : logs_.sink->records()) {
+        if (record.level != LogLevel::error) continue;
+        EXPECT_EQ(record.extraFields, (std::vector<std::pair<std::string, std::string>>{
+                                          {"MORROWLAKE_FAILURE_TYPE", "DatabaseError"}}))
+            << "the reason is kept";
+    }
     EXPECT_TRUE(fs::exists(ClaudeInboxFiles::stagedURL(inbox())));
 
     database_->write([](Connection& db) { db.execute("ALTER TABLE agent_work_gone RENAME TO agent_work"); });

@@ -316,7 +316,10 @@ TEST_F(CodexSessionsCollectorTest, AFailedImportKeepsItsPlaceAndIsRetriedByTheNe
     EXPECT_EQ(status(collector), CollectorStatus::makeError("Could not import agent activity; will retry"));
     EXPECT_FALSE(storedCursor("2025/01/06/rollout-retry.jsonl"));
     EXPECT_EQ(logs.sink->messages(LogLevel::error),
-              std::vector<std::string>{"Could not import Codex activity; read position retained for retry"});
+              std::vector<std::string>{"Could not import Codex activity; read position retained for retry: <private>"});
+    EXPECT_EQ(logs.sink->records().back().extraFields.at(0),
+              std::make_pair(std::string("MORROWLAKE_FAILURE_TYPE"), std::string("DatabaseError")))
+        << "the reason is kept";
 
     database->write([](Connection& db) { db.execute("ALTER TABLE events_away RENAME TO events"); });
     clock->advance(std::chrono::seconds(600));  // the file is older than the last scan now

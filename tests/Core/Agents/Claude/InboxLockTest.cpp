@@ -151,7 +151,7 @@ TEST_F(InboxLockTest, AcquireMakesOneAttemptWithNoTimeAndNoneWhenCancelled) {
     EXPECT_EQ(fileManager_.attempts, 2);
 }
 
-TEST_F(InboxLockTest, AcquireWithTheMonotonicPauseWaitsForARealRelease) {
+TEST_F(InboxLockTest, AcquireWithTheDefaultPauseWaitsForARealRelease) {
     ASSERT_TRUE(InboxLock::tryAcquire(lock()));
     asio::io_context io;
     bool acquired = false;
