@@ -36,7 +36,7 @@ constexpr const char* openSessionsSQL = "SELECT session_id FROM agent_work WHERE
 constexpr const char* openWorkSQL = "SELECT * FROM agent_work WHERE end_ts IS NULL ORDER BY start_ts ASC";
 // The rows of "WHERE start_ts < ?1 AND COALESCE(end_ts, ?1) >= ?2". A closed row that ends at
 // or after ?2 starts no earlier than ?2 minus the longest closed interval stored, a bound the
-// length index gives at once; the open rows (few) come from the open-row index.
+// length index gives at once; the open rows (few) are read through the end index.
 const std::string longestClosedSQL =
     "COALESCE((SELECT MAX(end_ts - start_ts) FROM agent_work WHERE end_ts IS NOT NULL), 0)";
 const std::string spanSQL =

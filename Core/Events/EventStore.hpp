@@ -53,6 +53,8 @@ public:
                                          const std::optional<std::string>& url,
                                          std::optional<HiddenReason> hidden, bool startsNewEvent,
                                          std::optional<Instant> at = std::nullopt);
+    // Adds the count to the folder's row of the bucket (creating it); the row stays noisy once
+    // its stored payload decodes as noisy.
     std::optional<int64_t> recordFileBucket(std::string_view root, std::string_view relativeDir, Instant bucketStart,
                                             int64_t count, bool noisy);
     std::optional<int64_t> recordPrompt(std::string_view source, const std::optional<std::string>& cwd,

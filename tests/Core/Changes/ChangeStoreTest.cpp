@@ -267,6 +267,15 @@ TEST_F(ChangeStoreTest, RangeFormsGiveTheWholeFormsEntriesOfTheirDays) {
     const auto keys = store.dayKeysWithChanges();
     ASSERT_GE(keys.size(), 17u);
     ASSERT_EQ(std::count(keys.begin(), keys.end(), "2024-04-03"), 0);
+    // The day-by-day seek gives the keys of the statement it replaces.
+    std::set<std::string> oldKeys;
+    database->read([&](Connection& db) {
+        db.forEach("SELECT DISTINCT bucket_ts FROM changes", {}, [&](const Row& row) {
+            const double bucket = static_cast<double>(row.get<int64_t>(0));
+            oldKeys.insert(LocalDay::dayKey(instantFromUnixSeconds(bucket), store.calendar()));
+        });
+    });
+    EXPECT_EQ(keys, std::vector<std::string>(oldKeys.begin(), oldKeys.end()));
     for (const auto& span : morrowlake::testing::berlinSpring2024Spans()) {
         SCOPED_TRACE(std::string(span.from) + " to " + span.to);
         EXPECT_EQ(store.fingerprintsByDay(span.from, span.to), daysWithin(prints, span.from, span.to));
