@@ -2,10 +2,11 @@
 // one: two encrypted databases, of 1 and of 45 days, filled through the writers as a heavy
 // user fills them (per day about 5,000 window samples, 50,000 change rows over 2,000
 // folders, 300 agent intervals with their prompts, session rows, and an erased half hour),
-// then each reader on the newest day, an agent write and an event insert on both. After the
-// runs a table gives day 1, day 45 and their ratio (goal: at most 1.5 for every reader, an
-// agent write under 100 us). The whole-history forms follow for information: their answer
-// grows with the history.
+// then each reader on the newest day, an agent write, a change flush and an event insert on
+// both. After the runs a table gives day 1, day 45 and their ratio (goal: at most 1.5 for every
+// reader, an agent write under 100 us), from the fastest repetition when
+// --benchmark_repetitions is given. The whole-history forms follow for information: their
+// answer grows with the history.
 //
 // The filled databases are kept between runs in MORROWLAKE_BENCH_CACHE, else in
 // "history-growth-cache" beside this program; a database whose fill did not finish is made
@@ -378,7 +379,9 @@ public:
             if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
             const double micros = run.GetAdjustedRealTime() * 1e6 / benchmark::GetTimeUnitMultiplier(run.time_unit);
             Figures& figures = byName_[run.run_name.function_name];
-            (run.run_name.args == "1" ? figures.dayOne : figures.dayFortyFive) = micros;
+            // The fastest of the repetitions: what the code costs, not what the machine's load adds.
+            double& kept = run.run_name.args == "1" ? figures.dayOne : figures.dayFortyFive;
+            kept = kept > 0 ? std::min(kept, micros) : micros;
             if (std::find(order_.begin(), order_.end(), run.run_name.function_name) == order_.end())
                 order_.push_back(run.run_name.function_name);
         }

@@ -36,9 +36,9 @@ void createOwnerOnly(const std::filesystem::path& file) {
     ::close(fd);
 }
 
-bool isRegularFile(const std::filesystem::path& file) {
+bool isRegularFile(const std::filesystem::path& file, bool followingLinks) {
     struct stat st {};
-    return ::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return (followingLinks ? ::stat(file.c_str(), &st) : ::lstat(file.c_str(), &st)) == 0 && S_ISREG(st.st_mode);
 }
 
 void restrictFiles(const std::filesystem::path& file) {
@@ -97,14 +97,14 @@ std::shared_ptr<Database> Database::open(const std::filesystem::path& fileURL, c
     LockedTemporary::removeStale(fileURL, LockedTemporary::Shape::encryptedExport);
     if (backupURL) LockedTemporary::removeStale(*backupURL, LockedTemporary::Shape::encryptedExport);
     // A file the user made read-only would open with a writer that cannot write: ours are 0600.
-    restrictFiles(fileURL);
+    if (isRegularFile(fileURL, true)) restrictFiles(fileURL);
     DatabaseFileState::Value state = DatabaseFileState::of(fileURL);
     if (key && state == DatabaseFileState::plaintext) InPlaceEncryption::encrypt(fileURL, *key);
     const bool createdEmpty = state == DatabaseFileState::missing;  // nothing in it to back up
     if (createdEmpty) {
         createOwnerOnly(fileURL);
         // Only beside a file: a folder or a dangling link of that name fails to open below.
-        if (isRegularFile(fileURL)) {
+        if (isRegularFile(fileURL, false)) {
             createOwnerOnly(companion(fileURL, "-wal"));
             createOwnerOnly(companion(fileURL, "-shm"));
         }

@@ -40,12 +40,21 @@ std::map<std::string, int64_t> normalizedPrompts(const std::map<std::string, int
 template <class Entry, class Count, class Name>
 std::vector<Entry> rankedBy(std::vector<Entry> entries, size_t limit, Count count, Name name) {
     std::erase_if(entries, [&](const Entry& entry) { return count(entry) <= 0; });
-    std::stable_sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
-        if (count(a) != count(b)) return count(a) > count(b);
-        return name(a) < name(b);
-    });
-    if (entries.size() > limit) entries.resize(limit);
-    return entries;
+    // The input position as the last key gives the stable order; only the first `limit`
+    // places need sorting (a day may have thousands of folders).
+    std::vector<size_t> order(entries.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    auto before = [&](size_t a, size_t b) {
+        if (count(entries[a]) != count(entries[b])) return count(entries[a]) > count(entries[b]);
+        if (name(entries[a]) != name(entries[b])) return name(entries[a]) < name(entries[b]);
+        return a < b;
+    };
+    const size_t kept = std::min(limit, order.size());
+    std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(kept), order.end(), before);
+    std::vector<Entry> result;
+    result.reserve(kept);
+    for (size_t i = 0; i < kept; ++i) result.push_back(std::move(entries[order[i]]));
+    return result;
 }
 
 nlohmann::json encoded(const DayStats& stats) {

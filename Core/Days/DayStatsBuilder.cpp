@@ -5,6 +5,7 @@
 #include <limits>
 #include <map>
 #include <set>
+#include <unordered_map>
 #include <utility>
 
 #include "Core/Agents/AgentWork.hpp"
@@ -137,6 +138,8 @@ DayStats DayStatsBuilder::build(const std::vector<Event>& events, const std::vec
     std::set<FolderKey> noisy;
     int64_t hiddenSeconds = 0, windowEvents = 0, windowSamples = 0, fileChanges = 0;
     const std::string rootItself = DirectoryLabel::rootItself;
+    // Payload text to the application name of a titled window; none for a hidden one.
+    std::unordered_map<std::string_view, std::optional<std::string>> readPayloads;
 
     for (const Event& event : events) {
         switch (event.kind.value) {
@@ -144,13 +147,22 @@ DayStats DayStatsBuilder::build(const std::vector<Event>& events, const std::vec
             windowEvents += 1;
             windowSamples += event.samples.value_or(1);
             const int64_t credited = std::max<int64_t>(0, event.lastTs.value_or(event.ts) - event.ts) + pollSeconds;
-            std::optional<WindowPayload> payload = event.decodePayload<WindowPayload>();
-            if (!payload || payload->title.empty()) {
+            // A window seen again later in the day has the same payload text: read it once.
+            const std::optional<std::string>* shown = nullptr;
+            if (event.payload) {
+                auto [cached, fresh] = readPayloads.try_emplace(*event.payload);
+                if (fresh) {
+                    std::optional<WindowPayload> payload = event.decodePayload<WindowPayload>();
+                    if (payload && !payload->title.empty()) cached->second = std::move(payload->app);
+                }
+                shown = &cached->second;
+            }
+            if (!shown || !*shown) {
                 hiddenSeconds += credited;
                 break;
             }
             auto [entry, inserted] = apps.try_emplace(event.source);
-            if (inserted) entry->second.name = payload->app.empty() ? event.source : payload->app;
+            if (inserted) entry->second.name = (*shown)->empty() ? event.source : **shown;
             entry->second.seconds += credited;
             break;
         }

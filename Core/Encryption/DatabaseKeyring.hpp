@@ -19,8 +19,8 @@ struct DatabaseKeyring {
     // A stored key that opens the file (or a missing or plaintext file) is returned as it is.
     // An encrypted file is set aside only when, keyed and read once, the engine says it is not
     // a database (a wrong key, or a damaged first page: the engine cannot tell them apart);
-    // with its -wal and -shm, under a name carrying `now`, byte for byte as it was. Without a stored key a
-    // random one is made and saved. Busy, locked and I/O errors are thrown as they are and
+    // with its -wal and -shm, byte for byte, under a name carrying `now`. Without a stored key
+    // a random one is made and saved. Busy, locked and I/O errors are thrown as they are and
     // nothing is moved; the store's and the file system's errors are thrown too.
     static Prepared prepare(const std::filesystem::path& databaseURL, DatabaseKeyStoring& store, Instant now);
 

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <mutex>
+#include <set>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -32,12 +34,23 @@ bool isUniquePart(std::string_view text) {
 
 bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
+// This process's live temporaries. A cleaner never opens them: closing any descriptor of a
+// file drops every POSIX lock the process holds on it, the engine's on an export included.
+std::mutex liveMutex;
+std::set<std::string> live;
+
+bool isLive(const std::filesystem::path& file) {
+    std::lock_guard lock(liveMutex);
+    return live.count(file.string()) > 0;
+}
+
 const Logger& logger(LockedTemporary::Shape shape) {
     return shape == LockedTemporary::Shape::encryptedExport ? Log::database() : Log::app();
 }
 
 // Removes `file` when it is a regular file of ours and no writer holds its lock.
 void removeUnheld(const std::filesystem::path& file, const Logger& log) {
+    if (isLive(file)) return;
     int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return;  // gone, a link (ELOOP) or unreadable: not ours to touch
     struct stat opened {}, named {};
@@ -71,14 +84,20 @@ void removeOrphanedJournal(const std::filesystem::path& journal, const Logger& l
 }  // namespace
 
 LockedTemporary::LockedTemporary(std::filesystem::path path, int fd, int lockFd)
-    : path_(std::move(path)), fd_(fd), lockFd_(lockFd) {}
+    : path_(std::move(path)), fd_(fd), lockFd_(lockFd) {
+    std::lock_guard lock(liveMutex);
+    live.insert(path_.string());
+}
 
 LockedTemporary::LockedTemporary(LockedTemporary&& other) noexcept
     : path_(std::move(other.path_)), fd_(std::exchange(other.fd_, -1)), lockFd_(std::exchange(other.lockFd_, -1)) {}
 
 LockedTemporary::~LockedTemporary() {
     closeFile();
-    if (lockFd_ >= 0) ::close(lockFd_);
+    if (lockFd_ < 0) return;  // moved from
+    ::close(lockFd_);
+    std::lock_guard lock(liveMutex);
+    live.erase(path_.string());
 }
 
 int LockedTemporary::closeFile() {

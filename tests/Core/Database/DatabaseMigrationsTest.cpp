@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <map>
-#include <regex>
 
 #include "Core/Database/Database.hpp"
 #include "Core/Database/DatabaseFileState.hpp"
@@ -237,8 +237,13 @@ TEST(DatabaseMigrationsTest, EraseTriggersSeekTheErasedRangesInsteadOfReadingThe
         const size_t to = text.find(")\nBEGIN", from);
         ASSERT_NE(from, std::string::npos);
         ASSERT_NE(to, std::string::npos);
-        const std::string condition =
-            std::regex_replace(text.substr(from, to - from), std::regex(R"(NEW\.\w+)"), "?");
+        std::string condition = text.substr(from, to - from);
+        auto isWord = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+        for (size_t at = condition.find("NEW."); at != std::string::npos; at = condition.find("NEW.", at)) {
+            size_t end = at + 4;
+            while (end < condition.size() && isWord(condition[end])) ++end;
+            condition.replace(at, end - at, "?");
+        }
         const std::vector<std::string> plan = testing::queryPlan(*db, condition);
         ASSERT_FALSE(plan.empty()) << condition;
         for (const std::string& line : plan) {

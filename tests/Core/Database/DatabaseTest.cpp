@@ -364,6 +364,7 @@ TEST_F(DatabaseTest, ANewDatabaseGetsNoBackupAndAPathThatIsNoFileGetsNoCompanion
     created.reset();
 
     std::filesystem::create_directory(folder / "folder.sqlite");
+    std::filesystem::permissions(folder / "folder.sqlite", std::filesystem::perms(0755));
     std::filesystem::create_symlink(folder / "missing-folder" / "x.sqlite", folder / "dangling.sqlite");
     for (const char* name : {"folder.sqlite", "dangling.sqlite"}) {
         SCOPED_TRACE(name);
@@ -372,6 +373,7 @@ TEST_F(DatabaseTest, ANewDatabaseGetsNoBackupAndAPathThatIsNoFileGetsNoCompanion
     EXPECT_EQ(folderEntries(folder.path()),
               (std::set<std::string>{"morrowlake.sqlite", "folder.sqlite", "dangling.sqlite"}));
     EXPECT_FALSE(std::filesystem::exists(folder / "missing-folder"));
+    EXPECT_EQ(fileMode(folder / "folder.sqlite"), 0755u);  // a folder is no database file to restrict
 }
 
 TEST_F(DatabaseTest, ReadOnlyOpeningReadsButNeverMigratesOrWrites) {

@@ -147,6 +147,11 @@ TEST(DayStatsTest, RankingByCountThenName) {
     // Stable among entries equal in count and name.
     const std::vector<AppStat> equal = DayStats::ranked({{"same", "first", 3}, {"same", "second", 3}}, 8);
     EXPECT_EQ(equal.front().bundleID, "first");
+    std::vector<AppStat> many;
+    for (int i = 0; i < 12; ++i) many.emplace_back(i % 2 ? "b" : "a", std::to_string(i), i < 10 ? 5 : 6);
+    std::vector<std::string> kept;
+    for (const AppStat& app : DayStats::ranked(many, 8)) kept.push_back(app.bundleID);
+    EXPECT_EQ(kept, (std::vector<std::string>{"10", "11", "0", "2", "4", "6", "8", "1"}));
     EXPECT_EQ(DayStats::ranked({{"a", 2}, {"b", 3}, {"c", 1}}, 2),
               (std::vector<DirectoryStat>{{"b", 3}, {"a", 2}}));
 }
