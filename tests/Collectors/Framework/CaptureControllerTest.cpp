@@ -282,9 +282,10 @@ TEST_F(CaptureControllerTest, AFailedWindowUpdateIsLoggedAndThePauseHolds) {
     test.run(controller->pause(PauseDuration::oneHour));
     EXPECT_TRUE(test.run(controller->isPaused()));
     EXPECT_EQ(session->told, std::vector<bool>{true});
+    // Both writes need the dropped table; each line carries the store's reason, kept private.
     EXPECT_EQ(logs.sink->messages(LogLevel::error),
-              std::vector<std::string>{"Could not record the pause window for the agent readers"});
-    EXPECT_EQ(logs.sink->messages(LogLevel::debug).size(), 1u);  // with the store's reason
+              (std::vector<std::string>{"Could not persist the pause: <private>",
+                                        "Could not record the pause window for the agent readers: <private>"}));
 }
 
 }  // namespace
