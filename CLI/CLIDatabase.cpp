@@ -43,10 +43,10 @@ CLIDatabase::Failure CLIDatabase::Failure::notYetEncrypted(std::filesystem::path
 }
 
 CLIDatabase::Failure CLIDatabase::Failure::noKey(std::filesystem::path databaseURL) {
-    std::string sentence = "No key for " + databaseURL.string() +
-                           ". A database opens only where it was made: the live one with the key in your login "
-                           "keychain, a throwaway one with the " +
-                           ContainerKeyFile::fileName + " file beside it.";
+    static const std::string opensWhereMade =
+        ". A database opens only where it was made: the live one with the key in your login keychain, a throwaway one with the ";
+    std::string sentence = "No key for " + databaseURL.string() + opensWhereMade + ContainerKeyFile::fileName +
+                           " file beside it.";
     return Failure(Kind::noKey, std::move(sentence), {}, std::move(databaseURL));
 }
 

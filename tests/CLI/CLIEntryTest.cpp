@@ -207,6 +207,17 @@ TEST_F(CLIEntryTest, DebugDaysOnAnEmptyTableAndOnFilesItCannotOpen) {
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.err, "Could not open " + locked.string() + ": file is not a database\n");
 
+    // Without its key file, and with a key file that holds no key: the key choice's own texts.
+    fs::remove(locked.parent_path() / ContainerKeyFile::fileName);
+    outcome = run({"debug", "days", "--db", locked.string()});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, std::string(CLIDatabase::Failure::noKey(locked).what()) + "\n");
+    writeFile(locked.parent_path() / ContainerKeyFile::fileName, "not a key");
+    outcome = run({"debug", "days", "--db", locked.string()});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "The database key file " + (locked.parent_path() / "database.key").string() +
+                               " cannot be read or does not hold a valid key.\n");
+
     // A plaintext database without the table: the read fails after the open, through `fail`.
     const fs::path bare = throwaway / "bare.sqlite";
     Connection::open(bare, std::nullopt, Connection::Access::readWrite)->execute("CREATE TABLE t(x)");
@@ -313,6 +324,24 @@ TEST_F(CLIEntryTest, TheProgramEndsWithTheStatusOfItsCommand) {
     EXPECT_EQ(sql.status, 0);
     EXPECT_EQ(sql.out, "2026-03-01\n2026-03-02\n2026-03-03\n");
     EXPECT_EQ(sql.err, "");
+
+    // A writing statement gives the plaintext file its key file; the debug commands then read
+    // it with that key.
+    CLIOutcome write = CLIProcess::run({"debug", "sql", "DELETE FROM days WHERE date < '2026-03-03'", "--db", file},
+                                       environment);
+    EXPECT_EQ(write.status, 0);
+    EXPECT_EQ(write.out, "");
+    EXPECT_EQ(write.err, "");
+    EXPECT_TRUE(fs::exists(throwaway / ContainerKeyFile::fileName));
+    days = CLIProcess::run({"debug", "days", "--db", file}, environment);
+    EXPECT_EQ(days.status, 0);
+    EXPECT_EQ(days.out, CLIFormat::line(dayRecord("2026-03-03", DayStatus::pending, 45)) + "\n");
+
+    CLIOutcome failing = CLIProcess::run({"debug", "sql", "SELECT 'kept'; SELECT * FROM nowhere", "--db", file},
+                                         environment);
+    EXPECT_EQ(failing.status, 1);
+    EXPECT_EQ(failing.out, "kept\n");
+    EXPECT_EQ(failing.err, "no such table: nowhere\n");
 }
 
 }  // namespace
