@@ -15,6 +15,7 @@
 
 #include "CLI/CLIEntry.hpp"
 #include "CLI/CLIOptions.hpp"
+#include "Core/Foundation/Log.hpp"
 
 extern char** environ;
 
@@ -111,6 +112,8 @@ int RestartMode::run(const std::vector<std::string>& words) const {
     int error = ::posix_spawn(&started, program.c_str(), nullptr, &attributes, argv, environ);
     posix_spawnattr_destroy(&attributes);
     if (error != 0) {
+        // The application gives the tool no streams: the journal is where the reason stays.
+        Log::app().error("Could not start the application again: %{public}s", {std::strerror(error)});
         err_ << "Could not start " << program << ": " << std::strerror(error) << '\n';
         err_.flush();
         return static_cast<int>(CLIStatus::failure);
