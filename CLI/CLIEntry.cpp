@@ -1,5 +1,7 @@
 #include "CLI/CLIEntry.hpp"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <iostream>
 #include <utility>
@@ -15,6 +17,15 @@
 namespace morrowlake {
 
 namespace {
+
+// SQLCipher writes its own log to stderr by default; the tool's stderr carries only its messages.
+void silenceEngineLog() {
+    sqlite3* handle = nullptr;
+    if (sqlite3_open_v2(":memory:", &handle, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        sqlite3_exec(handle, "PRAGMA cipher_log = off", nullptr, nullptr, nullptr);
+    }
+    sqlite3_close_v2(handle);
+}
 
 int printDatabasePath(CLIEntry& entry) {
     entry.print(entry.defaultDatabaseURL().string());
@@ -45,6 +56,7 @@ const std::vector<CLICommand>& CLIEntry::table() {
 int CLIEntry::main(int argc, char** argv) {
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
+    silenceEngineLog();
     CLIEntry entry(std::cout, std::cerr);
     int status = entry.run(std::move(arguments));
     std::cout.flush();

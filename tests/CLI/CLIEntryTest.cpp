@@ -337,6 +337,16 @@ TEST_F(CLIEntryTest, TheProgramEndsWithTheStatusOfItsCommand) {
     EXPECT_EQ(days.status, 0);
     EXPECT_EQ(days.out, CLIFormat::line(dayRecord("2026-03-03", DayStatus::pending, 45)) + "\n");
 
+    // A key file that does not fit: the opening's error alone, no line of the engine's own log.
+    const fs::path locked = root / "locked" / "morrowlake.sqlite";
+    fs::create_directories(locked.parent_path());
+    Database::open(locked, DatabaseKey::random());
+    writeFile(locked.parent_path() / ContainerKeyFile::fileName, DatabaseKey::random().hex());
+    CLIOutcome wrongKey = CLIProcess::run({"debug", "days", "--db", locked.string()}, environment);
+    EXPECT_EQ(wrongKey.status, 1);
+    EXPECT_EQ(wrongKey.out, "");
+    EXPECT_EQ(wrongKey.err, "Could not open " + locked.string() + ": file is not a database\n");
+
     CLIOutcome failing = CLIProcess::run({"debug", "sql", "SELECT 'kept'; SELECT * FROM nowhere", "--db", file},
                                          environment);
     EXPECT_EQ(failing.status, 1);
