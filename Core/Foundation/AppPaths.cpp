@@ -118,7 +118,11 @@ bool AppPaths::isInside(const std::filesystem::path& folder, const std::filesyst
 }
 
 bool AppPaths::isInsideRealContainer(const std::filesystem::path& folder, const Environment& environment) {
-    return isInside(folder, defaultContainer(environment));
+    if (isInside(folder, defaultContainer(environment))) return true;
+    // A shell with another HOME or XDG_DATA_HOME still must not reach the account's real history.
+    std::string accountHome = passwordDatabaseHome();
+    if (accountHome.empty()) return false;
+    return isInside(folder, std::filesystem::path(accountHome) / ".local" / "share" / "Morrowlake");
 }
 
 bool AppPaths::isInsideRealContainer(const std::filesystem::path& folder) {

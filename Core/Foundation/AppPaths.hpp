@@ -31,6 +31,7 @@ public:
     static std::filesystem::path homeDirectory(const Environment& environment);
     // Symbolic links resolved (realpath of the longest existing prefix) on both sides, then
     // whole path components compared without regard to case: ".../Morrowlake2" is outside.
+    // The password database home's .local/share/Morrowlake counts too, whatever HOME says.
     static bool isInsideRealContainer(const std::filesystem::path& folder, const Environment& environment);
     // Whether `folder` is `container` or lies below it, by the rule above.
     static bool isInside(const std::filesystem::path& folder, const std::filesystem::path& container);

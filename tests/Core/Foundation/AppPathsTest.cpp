@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "Core/Foundation/FileError.hpp"
+#include "Core/Foundation/PathText.hpp"
 #include "Support/TemporaryDirectory.hpp"
 
 namespace morrowlake {
@@ -166,6 +167,19 @@ TEST_F(AppPathsTest, IsInsideRealContainerComparesWholeComponentsAfterResolvingL
     ScopedEnvironment data("XDG_DATA_HOME", nullptr);
     EXPECT_TRUE(AppPaths::isInsideRealContainer(home / "throwaway" / "link"));
     EXPECT_FALSE(AppPaths::isInsideRealContainer(home / "throwaway"));
+}
+
+TEST_F(AppPathsTest, TheAccountsOwnDataFolderStaysLiveWhateverHomeSays) {
+    const std::string accountHome = passwordDatabaseHome();
+    if (accountHome.empty()) GTEST_SKIP() << "no home folder in the password database";
+    const fs::path accountData = fs::path(accountHome) / ".local" / "share" / "Morrowlake";
+    for (const Environment& e : {env({}), env({{"XDG_DATA_HOME", "/xdg"}})}) {
+        EXPECT_TRUE(AppPaths::isInsideRealContainer(accountData, e));
+        EXPECT_TRUE(AppPaths::isInsideRealContainer(accountData / "sub", e));
+        EXPECT_FALSE(AppPaths::isInsideRealContainer(fs::path(accountHome) / ".local" / "share" / "Morrowlake2", e));
+    }
+    EXPECT_FALSE(AppPaths::allowsTemporaryRoots(
+        env({{"MORROWLAKE_ALLOW_TEMP_ROOTS", "1"}, {"MORROWLAKE_HOME", accountData.string()}})));
 }
 
 TEST_F(AppPathsTest, CreateContainerIfNeeded) {

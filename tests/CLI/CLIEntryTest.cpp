@@ -1,0 +1,358 @@
+#include "CLI/CLIEntry.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <sstream>
+
+#include "CLI/CLIFormat.hpp"
+#include "Core/Database/Connection.hpp"
+#include "Core/Database/Database.hpp"
+#include "Core/Days/DayStore.hpp"
+#include "Core/Encryption/ContainerKeyFile.hpp"
+#include "Support/CLIProcess.hpp"
+#include "Support/DatabaseTestSupport.hpp"
+#include "Support/TemporaryDirectory.hpp"
+
+namespace morrowlake {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::CLIOutcome;
+using testing::CLIProcess;
+using testing::cliEnvironment;
+using testing::MemoryDatabaseKeyStore;
+using testing::readFile;
+using testing::TemporaryDirectory;
+using testing::writeFile;
+
+DayRecord dayRecord(std::string date, DayStatus status, int64_t minutes, std::optional<std::string> model = {}) {
+    DayRecord record;
+    record.date = std::move(date);
+    record.status = status;
+    record.activeMinutes = minutes;
+    record.model = std::move(model);
+    return record;
+}
+
+std::map<std::string, std::string> snapshot(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.is_regular_file()) files[fs::relative(entry.path(), folder).string()] = readFile(entry.path());
+    }
+    return files;
+}
+
+class CLIEntryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = fs::canonical(dir.path());
+        home = root / "home";
+        live = home / ".local" / "share" / "Morrowlake";
+        throwaway = root / "throwaway";
+        fs::create_directories(live);
+        fs::create_directories(throwaway);
+        homeVariable.emplace("HOME", home.c_str());
+    }
+
+    // One in-process run over the fixture's environment; the live key store counts reads.
+    CLIOutcome run(const std::vector<std::string>& words, Environment extra = {}) {
+        Environment environment{{"HOME", home.string()}};
+        for (auto& [name, value] : extra) environment[name] = value;
+        auto database = std::make_shared<CLIDatabase>(
+            environment,
+            [this] {
+                ++keychainReads;
+                return std::make_unique<MemoryDatabaseKeyStore>();
+            },
+            SystemClock::shared());
+        std::ostringstream out, err;
+        CLIEntry entry(environment, out, err, database);
+        int status = entry.run(words);
+        return {status, out.str(), err.str()};
+    }
+
+    // A throwaway database with the schema, plaintext, and a few day records.
+    fs::path daysDatabase() {
+        const fs::path file = throwaway / "morrowlake.sqlite";
+        auto database = Database::open(file, std::nullopt);
+        DayStore store(database, SystemClock::shared());
+        store.setActiveMinutes(90, "2026-03-01");
+        store.setActiveMinutes(45, "2026-03-03");
+        store.markDone("2026-03-02", DayDigest{}, "model-a", 120, std::nullopt);
+        return file;
+    }
+
+    std::string liveRefusal(const std::string& command) const {
+        return std::string(CLIDatabase::Failure::liveContainer(command).what()) + "\n";
+    }
+
+    TemporaryDirectory dir;
+    fs::path root, home, live, throwaway;
+    int keychainReads = 0;
+    // Options expand "~" with this process's HOME.
+    std::optional<testing::ScopedEnvironment> homeVariable;
+};
+
+TEST_F(CLIEntryTest, WordsToStatusAndStreams) {
+    const std::string whole = CLIOptions::helpText("") + "\n";
+    const std::string access = CLIOptions::helpText("access") + "\n";
+    const std::string usage = CLIOptions::generalSection() + "\n";
+    const std::string sqlUsage = std::string(CLIEntry::sqlUsage) + "\n";
+    const fs::path defaultDatabase = live / "morrowlake.sqlite";
+    writeFile(defaultDatabase, "");  // a default database exists: `debug sql` still wants --db
+    const fs::path cwd = fs::current_path();
+
+    struct Case {
+        const char* name;
+        std::vector<std::string> words;
+        int status;
+        std::string out;
+        std::string err;
+        Environment extra = {};
+    };
+    const Case cases[] = {
+        {"no words", {}, 0, whole, ""},
+        {"help", {"help"}, 0, whole, ""},
+        {"--help", {"--help"}, 0, whole, ""},
+        {"-h", {"-h"}, 0, whole, ""},
+        {"--help with debug", {"--help", "debug"}, 0, whole, ""},
+        {"help mcp", {"help", "mcp"}, 0, access, ""},
+        {"access --help", {"access", "--help"}, 0, access, ""},
+        {"help places", {"help", "places"}, 0, CLIOptions::helpText("places") + "\n", ""},
+        {"help before an unknown command", {"nonsense", "-h"}, 0, whole, ""},
+        {"an unknown debug subcommand", {"debug", "nonsense"}, 2, "", usage},
+        {"debug alone", {"debug"}, 2, "", usage},
+        {"db alone", {"db"}, 2, "", usage},
+        {"an unknown command", {"frobnicate"}, 2, "", usage},
+        {"words match exactly", {"Debug", "days"}, 2, "", usage},
+        {"a late --relaunch-after", {"debug", "--relaunch-after", "42", "/x/morrowlake"}, 2, "", usage},
+        {"db path", {"db", "path"}, 0, defaultDatabase.string() + "\n", ""},
+        {"db path follows MORROWLAKE_HOME", {"db", "path"}, 0, (root / "m" / "morrowlake.sqlite").string() + "\n", "",
+         {{"MORROWLAKE_HOME", (root / "m").string()}}},
+        {"db path with --db", {"db", "path", "--db", "~/x.sqlite"}, 0, (home / "x.sqlite").string() + "\n", "",
+         {{"MORROWLAKE_HOME", (root / "m").string()}}},
+        {"--db --follow names a file", {"db", "path", "--db", "--follow"}, 0, (cwd / "--follow").string() + "\n", ""},
+        {"sql without --db", {"debug", "sql", "SELECT 1"}, 1, "", sqlUsage},
+        {"sql without a statement", {"debug", "sql", "--db", (throwaway / "x.sqlite").string()}, 1, "", sqlUsage},
+        {"sql with an empty statement", {"debug", "sql", "", "--db", (throwaway / "x.sqlite").string()}, 1, "",
+         sqlUsage},
+        {"sql with white space only", {"debug", "sql", " \n ", "--db", (throwaway / "x.sqlite").string()}, 1, "",
+         sqlUsage},
+        {"days on a missing database", {"debug", "days", "--db", (throwaway / "none.sqlite").string()}, 1, "",
+         "No database at " + (throwaway / "none.sqlite").string() +
+             ". Point MORROWLAKE_HOME at a throwaway container, or pass --db PATH.\n"},
+        {"days on the live database by default", {"debug", "days"}, 1, "", liveRefusal("morrowlake-cli debug days")},
+        {"sql on the live database", {"debug", "sql", "SELECT 1", "--db", defaultDatabase.string()}, 1, "",
+         liveRefusal("debug sql")},
+        {"sql writing on the live database", {"debug", "sql", "DELETE FROM events", "--db", defaultDatabase.string()},
+         1, "", liveRefusal("debug sql")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CLIOutcome outcome = run(c.words, c.extra);
+        EXPECT_EQ(outcome.status, c.status);
+        EXPECT_EQ(outcome.out, c.out);
+        EXPECT_EQ(outcome.err, c.err);
+    }
+    EXPECT_EQ(keychainReads, 0);
+    EXPECT_EQ(readFile(defaultDatabase), "");
+    EXPECT_FALSE(fs::exists(throwaway / "x.sqlite"));
+}
+
+TEST_F(CLIEntryTest, DebugDaysListsTheNewestOldestFirst) {
+    const std::string file = daysDatabase().string();
+    const DayRecord first = dayRecord("2026-03-01", DayStatus::pending, 90);
+    const DayRecord second = dayRecord("2026-03-02", DayStatus::done, 120, "model-a");
+    const DayRecord third = dayRecord("2026-03-03", DayStatus::pending, 45);
+    auto lines = [](std::initializer_list<const DayRecord*> records) {
+        std::string text;
+        for (const DayRecord* record : records) text += CLIFormat::line(*record) + "\n";
+        return text;
+    };
+    const std::string none = "No stored day records yet.\n";
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{}, lines({&first, &second, &third})},
+        {{"--last", "2"}, lines({&second, &third})},
+        {{"-n", "1"}, lines({&third})},
+        {{"--last", "x"}, lines({&first, &second, &third})},
+        {{"--last", "0"}, none},
+        {{"--last", "-3"}, none},
+    };
+    for (const auto& [options, expected] : cases) {
+        std::vector<std::string> words{"debug", "days", "--db", file};
+        words.insert(words.end(), options.begin(), options.end());
+        CLIOutcome outcome = run(words);
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_EQ(outcome.out, expected);
+        EXPECT_EQ(outcome.err, "");
+    }
+}
+
+TEST_F(CLIEntryTest, DebugDaysOnAnEmptyTableAndOnFilesItCannotOpen) {
+    const fs::path empty = throwaway / "empty" / "morrowlake.sqlite";
+    fs::create_directories(empty.parent_path());
+    Database::open(empty, std::nullopt);
+    CLIOutcome outcome = run({"debug", "days", "--db", empty.string()});
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.out, "No stored day records yet.\n");
+
+    // An encrypted database with the wrong key file: the opening's own error.
+    const fs::path locked = throwaway / "locked" / "morrowlake.sqlite";
+    fs::create_directories(locked.parent_path());
+    Database::open(locked, DatabaseKey::random());
+    writeFile(locked.parent_path() / ContainerKeyFile::fileName, DatabaseKey::random().hex());
+    outcome = run({"debug", "days", "--db", locked.string()});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "Could not open " + locked.string() + ": file is not a database\n");
+
+    // Without its key file, and with a key file that holds no key: the key choice's own texts.
+    fs::remove(locked.parent_path() / ContainerKeyFile::fileName);
+    outcome = run({"debug", "days", "--db", locked.string()});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, std::string(CLIDatabase::Failure::noKey(locked).what()) + "\n");
+    writeFile(locked.parent_path() / ContainerKeyFile::fileName, "not a key");
+    outcome = run({"debug", "days", "--db", locked.string()});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "The database key file " + (locked.parent_path() / "database.key").string() +
+                               " cannot be read or does not hold a valid key.\n");
+
+    // A plaintext database without the table: the read fails after the open, through `fail`.
+    const fs::path bare = throwaway / "bare.sqlite";
+    Connection::open(bare, std::nullopt, Connection::Access::readWrite)->execute("CREATE TABLE t(x)");
+    outcome = run({"debug", "days", "--db", bare.string()});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_NE(outcome.err.find("no such table: days"), std::string::npos) << outcome.err;
+}
+
+TEST_F(CLIEntryTest, DateOptionMustNameACalendarDay) {
+    EXPECT_EQ(CLIEntry::dayKey(std::string("2024-02-29")), "2024-02-29");
+    for (const char* typo : {"2024-02-30", "2024-2-3", "yesterday", ""}) {
+        try {
+            CLIEntry::dayKey(std::string(typo));
+            ADD_FAILURE() << typo;
+        } catch (const CLIExit& exit) {
+            EXPECT_EQ(exit.status, 2);
+            EXPECT_EQ(exit.message, std::string("Not a day: ") + typo + " (use YYYY-MM-DD).");
+        }
+    }
+    EXPECT_TRUE(DayStore::isDayKey(CLIEntry::dayKey(std::nullopt)));
+}
+
+// The built program against a live folder made of fixture files: every database command is
+// refused before a key store is touched (there is no session bus, so a keyring read would show
+// as another error), and not one byte of the folder changes.
+TEST_F(CLIEntryTest, TheProgramRefusesTheLiveFolderAndLeavesItByteIdentical) {
+    const fs::path xdg = root / "xdg";
+    const fs::path xdgLive = xdg / "Morrowlake";
+    for (const fs::path& folder : {live, xdgLive}) {
+        fs::create_directories(folder);
+        Database::open(folder / "morrowlake.sqlite", DatabaseKey::random());
+        writeFile(folder / "settings.json", "{}");
+    }
+    fs::create_directories(live / "sub");
+    Connection::open(live / "sub" / "morrowlake.sqlite", std::nullopt, Connection::Access::readWrite)
+        ->execute("CREATE TABLE t(x)");
+    fs::create_directory_symlink(live, throwaway / "link");
+    const auto before = snapshot(live);
+    const auto xdgBefore = snapshot(xdgLive);
+
+    const std::map<std::string, std::string> onHome{{"HOME", home.string()}};
+    const std::map<std::string, std::string> onXDG{{"HOME", home.string()}, {"XDG_DATA_HOME", xdg.string()}};
+    const std::string liveFile = (live / "morrowlake.sqlite").string();
+    struct Case {
+        const char* name;
+        std::vector<std::string> words;
+        std::map<std::string, std::string> environment;
+        std::string command;
+    };
+    const Case cases[] = {
+        {"the default database", {"debug", "days"}, onHome, "morrowlake-cli debug days"},
+        {"--db on it", {"debug", "days", "--db", liveFile}, onHome, "morrowlake-cli debug days"},
+        {"another letter case",
+         {"debug", "sql", "VACUUM", "--db", (home / ".local" / "share" / "morrowlake" / "morrowlake.sqlite").string()},
+         onHome, "debug sql"},
+        {"through a link", {"debug", "days", "--db", (throwaway / "link" / "morrowlake.sqlite").string()}, onHome,
+         "morrowlake-cli debug days"},
+        {"MORROWLAKE_HOME inside it", {"debug", "days"},
+         {{"HOME", home.string()}, {"MORROWLAKE_HOME", (live / "sub").string()}}, "morrowlake-cli debug days"},
+        {"the XDG data folder", {"debug", "days"}, onXDG, "morrowlake-cli debug days"},
+        {"sql reading", {"debug", "sql", "SELECT count(*) FROM events", "--db", liveFile}, onHome, "debug sql"},
+        {"sql writing", {"debug", "sql", "DELETE FROM events", "--db", liveFile}, onHome, "debug sql"},
+        {"sql writing a plaintext database below it",
+         {"debug", "sql", "PRAGMA user_version = 7", "--db", (live / "sub" / "morrowlake.sqlite").string()}, onHome,
+         "debug sql"},
+        {"sql writing on the XDG folder",
+         {"debug", "sql", "DROP TABLE events", "--db", (xdgLive / "morrowlake.sqlite").string()}, onXDG,
+         "debug sql"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CLIOutcome outcome = CLIProcess::run(c.words, cliEnvironment(c.environment));
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_EQ(outcome.err, liveRefusal(c.command));
+    }
+    EXPECT_EQ(snapshot(live), before);
+    EXPECT_EQ(snapshot(xdgLive), xdgBefore);
+}
+
+TEST_F(CLIEntryTest, TheProgramEndsWithTheStatusOfItsCommand) {
+    const auto environment = cliEnvironment({{"HOME", home.string()}});
+    CLIOutcome help = CLIProcess::run({}, environment);
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out, CLIOptions::helpText("") + "\n");
+    EXPECT_EQ(help.err, "");
+
+    CLIOutcome unknown = CLIProcess::run({"debug", "nonsense"}, environment);
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_EQ(unknown.out, "");
+    EXPECT_EQ(unknown.err, CLIOptions::generalSection() + "\n");
+
+    CLIOutcome path = CLIProcess::run({"db", "path"}, environment);
+    EXPECT_EQ(path.status, 0);
+    EXPECT_EQ(path.out, (live / "morrowlake.sqlite").string() + "\n");
+
+    const std::string file = daysDatabase().string();
+    CLIOutcome days = CLIProcess::run({"debug", "days", "--db", file, "--last", "1"}, environment);
+    EXPECT_EQ(days.status, 0);
+    EXPECT_EQ(days.out, CLIFormat::line(dayRecord("2026-03-03", DayStatus::pending, 45)) + "\n");
+
+    CLIOutcome sql = CLIProcess::run({"debug", "sql", "SELECT date FROM days ORDER BY date", "--db", file}, environment);
+    EXPECT_EQ(sql.status, 0);
+    EXPECT_EQ(sql.out, "2026-03-01\n2026-03-02\n2026-03-03\n");
+    EXPECT_EQ(sql.err, "");
+
+    // A writing statement gives the plaintext file its key file; the debug commands then read
+    // it with that key.
+    CLIOutcome write = CLIProcess::run({"debug", "sql", "DELETE FROM days WHERE date < '2026-03-03'", "--db", file},
+                                       environment);
+    EXPECT_EQ(write.status, 0);
+    EXPECT_EQ(write.out, "");
+    EXPECT_EQ(write.err, "");
+    EXPECT_TRUE(fs::exists(throwaway / ContainerKeyFile::fileName));
+    days = CLIProcess::run({"debug", "days", "--db", file}, environment);
+    EXPECT_EQ(days.status, 0);
+    EXPECT_EQ(days.out, CLIFormat::line(dayRecord("2026-03-03", DayStatus::pending, 45)) + "\n");
+
+    // A key file that does not fit: the opening's error alone, no line of the engine's own log.
+    const fs::path locked = root / "locked" / "morrowlake.sqlite";
+    fs::create_directories(locked.parent_path());
+    Database::open(locked, DatabaseKey::random());
+    writeFile(locked.parent_path() / ContainerKeyFile::fileName, DatabaseKey::random().hex());
+    CLIOutcome wrongKey = CLIProcess::run({"debug", "days", "--db", locked.string()}, environment);
+    EXPECT_EQ(wrongKey.status, 1);
+    EXPECT_EQ(wrongKey.out, "");
+    EXPECT_EQ(wrongKey.err, "Could not open " + locked.string() + ": file is not a database\n");
+
+    CLIOutcome failing = CLIProcess::run({"debug", "sql", "SELECT 'kept'; SELECT * FROM nowhere", "--db", file},
+                                         environment);
+    EXPECT_EQ(failing.status, 1);
+    EXPECT_EQ(failing.out, "kept\n");
+    EXPECT_EQ(failing.err, "no such table: nowhere\n");
+}
+
+}  // namespace
+}  // namespace morrowlake

@@ -1,0 +1,132 @@
+#pragma once
+
+// Runs the built morrowlake-cli as a user would: its own process, an environment of the test's
+// choosing (nothing inherited but the sanitizers' settings), both output streams captured.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace morrowlake::testing {
+
+struct CLIOutcome {
+    int status = -1;  // the exit status; -1 when a signal ended it
+    std::string out;
+    std::string err;
+};
+
+inline std::string cliPath() {
+#ifdef MORROWLAKE_CLI_PATH
+    return MORROWLAKE_CLI_PATH;
+#else
+    throw std::runtime_error("MORROWLAKE_CLI_PATH is not defined for this test");
+#endif
+}
+
+// A minimal environment: PATH, no session bus, logs off (no journal here would put them on
+// stderr), the sanitizers' options when the test has them; then `extra`.
+inline std::map<std::string, std::string> cliEnvironment(const std::map<std::string, std::string>& extra) {
+    std::map<std::string, std::string> environment{{"PATH", "/usr/bin:/bin"}, {"MORROWLAKE_LOG_LEVEL", "off"}};
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TZ"}) {
+        if (const char* value = std::getenv(name)) environment[name] = value;
+    }
+    for (const auto& [name, value] : extra) environment[name] = value;
+    return environment;
+}
+
+// A started tool; `finish` reads both streams to their end (which waits for anything the tool
+// started with its streams, too) and reaps it.
+class CLIProcess {
+public:
+    CLIProcess(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& environment,
+               const std::string& workingFolder = {}) {
+        int out[2], err[2];
+        if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+        std::vector<std::string> variables;
+        for (const auto& [name, value] : environment) variables.push_back(name + "=" + value);
+        const std::string program = cliPath();
+        pid_ = ::fork();
+        if (pid_ < 0) throw std::runtime_error("fork");
+        if (pid_ == 0) {
+            int null = ::open("/dev/null", O_RDONLY);
+            ::dup2(null, 0);
+            ::dup2(out[1], 1);
+            ::dup2(err[1], 2);
+            if (!workingFolder.empty() && ::chdir(workingFolder.c_str()) != 0) ::_exit(126);
+            std::vector<char*> argv{const_cast<char*>(program.c_str())};
+            for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+            argv.push_back(nullptr);
+            std::vector<char*> envp;
+            for (auto& variable : variables) envp.push_back(variable.data());
+            envp.push_back(nullptr);
+            ::execve(program.c_str(), argv.data(), envp.data());
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        ::close(err[1]);
+        out_ = out[0];
+        err_ = err[0];
+    }
+    ~CLIProcess() {
+        if (pid_ > 0) finish();
+    }
+    CLIProcess(const CLIProcess&) = delete;
+    CLIProcess& operator=(const CLIProcess&) = delete;
+
+    pid_t pid() const { return pid_; }
+
+    CLIOutcome finish() {
+        CLIOutcome outcome;
+        pollfd fds[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
+        std::string* targets[2] = {&outcome.out, &outcome.err};
+        int open = 2;
+        while (open > 0) {
+            if (::poll(fds, 2, -1) < 0) {
+                if (errno == EINTR) continue;
+                break;
+            }
+            for (int i = 0; i < 2; ++i) {
+                if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+                char buffer[4096];
+                ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) {
+                    ::close(fds[i].fd);
+                    fds[i].fd = -1;
+                    --open;
+                } else {
+                    targets[i]->append(buffer, static_cast<size_t>(n));
+                }
+            }
+        }
+        int status = 0;
+        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+        pid_ = -1;
+        outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return outcome;
+    }
+
+    static CLIOutcome run(const std::vector<std::string>& arguments,
+                          const std::map<std::string, std::string>& environment,
+                          const std::string& workingFolder = {}) {
+        CLIProcess process(arguments, environment, workingFolder);
+        return process.finish();
+    }
+
+private:
+    pid_t pid_ = -1;
+    int out_ = -1;
+    int err_ = -1;
+};
+
+}  // namespace morrowlake::testing
