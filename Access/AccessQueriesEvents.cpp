@@ -65,8 +65,7 @@ AccessEventsResponse AccessQueries::events(const std::optional<std::string>& kin
     const int64_t size = pageSize(limit, AccessSchema::defaultEventPageSize, AccessSchema::maxEventPageSize);
     const LocalDay::Range span = localRange(fromKey, toKey);
 
-    // Fixed fragments only; every value is bound.
-    // The time index, named: without statistics the engine takes (kind, ts) for the kind list
+    // Fixed fragments only; every value is bound. The time index is named: without statistics the engine takes (kind, ts) for the kind list
     // and sorts the whole rest of the range on every page. The cursor's second is a lower bound
     // the cursor condition implies; bound as the start, it lets each page seek to the cursor,
     // which the engine cannot do through the OR.
