@@ -40,21 +40,21 @@ void EventStore::clearHistory(HistoryRemovalRange range, std::optional<Instant> 
         } else {
             db.execute("DELETE FROM events WHERE ts >= ? AND ts <= ?", {cutoff, now});
             db.execute("DELETE FROM events WHERE kind = 'window' AND ts < ? AND ts + ? > ?", {cutoff, 20, cutoff});
-            db.execute("UPDATE events SET last_ts = ?, samples = MAX(1, (? - ts) / ?) WHERE kind = 'window' AND ts < ? "
-                       "AND COALESCE(last_ts, ts) + ? > ?",
-                       {cutoff - 20, cutoff, 20, cutoff, 20, cutoff});
-            db.execute("UPDATE events SET last_ts = ?, samples = MAX(1, (? - ts) / ?) WHERE kind = 'wifi' AND ts < ? "
-                       "AND COALESCE(last_ts, ts) > ?",
-                       {cutoff, cutoff, 30, cutoff, cutoff});
-            db.execute("UPDATE events SET last_ts = ? WHERE kind IN ('device', 'power', 'vpn') AND ts < ? AND "
-                       "COALESCE(last_ts, ts) > ?",
-                       {cutoff, cutoff, cutoff});
+            db.execute(
+                "UPDATE events SET last_ts = ?, samples = MAX(1, (? - ts) / ?) WHERE kind = 'window' AND ts < ? AND COALESCE(last_ts, ts) + ? > ?",
+                {cutoff - 20, cutoff, 20, cutoff, 20, cutoff});
+            db.execute(
+                "UPDATE events SET last_ts = ?, samples = MAX(1, (? - ts) / ?) WHERE kind = 'wifi' AND ts < ? AND COALESCE(last_ts, ts) > ?",
+                {cutoff, cutoff, 30, cutoff, cutoff});
+            db.execute(
+                "UPDATE events SET last_ts = ? WHERE kind IN ('device', 'power', 'vpn') AND ts < ? AND COALESCE(last_ts, ts) > ?",
+                {cutoff, cutoff, cutoff});
             db.execute("DELETE FROM changes WHERE bucket_ts >= ? AND bucket_ts <= ?", {bucketStart, now});
             db.execute("DELETE FROM events WHERE kind = 'file' AND ts >= ? AND ts <= ?", {bucketStart, now});
             db.execute("DELETE FROM agent_work WHERE start_ts >= ? AND start_ts <= ?", {cutoff, now});
-            db.execute("UPDATE agent_work SET end_ts = ?, last_ts = MIN(COALESCE(last_ts, start_ts), ?) WHERE "
-                       "start_ts < ? AND COALESCE(end_ts, ?) > ?",
-                       {cutoff, cutoff, cutoff, now, cutoff});
+            db.execute(
+                "UPDATE agent_work SET end_ts = ?, last_ts = MIN(COALESCE(last_ts, start_ts), ?) WHERE start_ts < ? AND COALESCE(end_ts, ?) > ?",
+                {cutoff, cutoff, cutoff, now, cutoff});
             db.execute("INSERT INTO events (ts, kind, source, key, payload, last_ts, samples)\n"
                        "SELECT ?, 'session', 'session', 'active_end', ?, ?, 1\n"
                        "WHERE (SELECT \"key\" FROM events WHERE kind = 'session' AND ts < ?\n"
