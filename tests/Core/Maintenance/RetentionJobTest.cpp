@@ -183,9 +183,11 @@ TEST(RetentionJobTest, PurgesEachOldDayAsThePolicyAllows) {
         Configuration configuration;
         configuration.budgetBytes = start - c.budgetBelowStart;
 
-        const RetentionJob::Report report =
-            world.job(configuration, c.usesDayPlaces, c.requiresActivityRecords, c.interpretationEnabled)
-                .run(continueAlways);
+        RetentionJob job =
+            world.job(configuration, c.usesDayPlaces, c.requiresActivityRecords, c.interpretationEnabled);
+        EXPECT_EQ(job.overBudget(), c.budgetBelowStart > 0);
+
+        const RetentionJob::Report report = job.run(continueAlways);
 
         EXPECT_EQ(report.purgedDays, c.purged);
         EXPECT_EQ(report.purgedWithoutDigest, c.withoutDigest);
@@ -205,6 +207,7 @@ TEST(RetentionJobTest, PurgesEachOldDayAsThePolicyAllows) {
         EXPECT_EQ(report.dbSizeBytes, world.measuredSize());
         EXPECT_LT(report.dbSizeBytes, start);
         EXPECT_FALSE(report.overBudget);  // the end size decides, not the start size
+        EXPECT_FALSE(job.overBudget());
         EXPECT_EQ(world.state->integer(CollectorStateKeys::retentionLastVacuum), unixSeconds(world.clock->now()));
         EXPECT_FALSE(world.state->string(CollectorStateKeys::retentionWarning));
 
