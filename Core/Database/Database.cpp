@@ -175,6 +175,26 @@ void Database::incrementalVacuum() {
     write([](Connection& connection) { connection.execute("PRAGMA incremental_vacuum"); });
 }
 
+void Database::vacuum() {
+    writeWithoutTransaction([](Connection& connection) { connection.execute("VACUUM"); });
+}
+
+void Database::truncateWriteAheadLog() noexcept {
+    try {
+        writeWithoutTransaction([](Connection& connection) { truncateWriteAheadLog(connection); });
+    } catch (...) {
+        Log::database().failure("Could not truncate the write-ahead log", std::current_exception(), LogLevel::notice);
+    }
+}
+
+void Database::truncateWriteAheadLog(Connection& connection) noexcept {
+    try {
+        connection.rows("PRAGMA wal_checkpoint(TRUNCATE)");
+    } catch (...) {
+        Log::database().failure("Could not truncate the write-ahead log", std::current_exception(), LogLevel::notice);
+    }
+}
+
 void Database::cleanupOldBackup() {
     if (didMigrate_ || !backupURL_) return;
     std::error_code error;

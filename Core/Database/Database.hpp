@@ -64,6 +64,14 @@ public:
     int64_t sizeBytes() const;
     // "PRAGMA incremental_vacuum" in one write.
     void incrementalVacuum();
+    // A full "VACUUM" on the writer, outside any transaction.
+    void vacuum();
+    // "PRAGMA wal_checkpoint(TRUNCATE)" on the writer outside a transaction, its rows read and
+    // dropped. A failure (or a checkpoint readers keep from finishing) is logged and ignored:
+    // the log only shrinks what sizeBytes counts.
+    void truncateWriteAheadLog() noexcept;
+    // The same on a connection the caller holds outside a transaction.
+    static void truncateWriteAheadLog(Connection& connection) noexcept;
     // Deletes the pre-migration backup when nothing was migrated in this process.
     void cleanupOldBackup();
     // Whether this opening ran a migration.

@@ -19,6 +19,7 @@
 #include "Core/Events/SessionMarker.hpp"
 #include "Core/Events/WindowWriteResult.hpp"
 #include "Core/Foundation/Clock.hpp"
+#include "Core/Maintenance/HistoryRemovalRange.hpp"
 
 namespace morrowlake {
 
@@ -113,6 +114,18 @@ public:
     int64_t deleteEvents(std::string_view onDay);
     // Inside the caller's write transaction.
     static int64_t deleteEvents(Connection& db, int64_t from, int64_t to);
+
+    // Clearing recent history (EventStoreClearHistory.cpp). Erases [cutoff, now] of the raw
+    // rows, cuts rows reaching into it back to the cutoff, closes an open session there and
+    // drops every derived record from the cutoff's day on, in one write transaction, with a
+    // history_erased row [cutoff, now + 1) whose triggers drop late inserts into it; then
+    // truncates the write-ahead log and reclaims pages (that failure is thrown although the
+    // erasure stands). `now`: the clock's when none.
+    void clearHistory(HistoryRemovalRange range, std::optional<Instant> now = std::nullopt);
+    // At start-up: an erased stretch that ends after `now` (a clear made while the clock ran
+    // ahead) would drop capture until the clock got there. Its end comes back to now; one that
+    // lies wholly after now erased nothing that can exist yet and goes.
+    void trimErasedStretches(Instant now);
 
     const Calendar& calendar() const { return calendar_; }
     const std::shared_ptr<Database>& database() const { return database_; }

@@ -17,6 +17,9 @@ struct CountFormatting {
     static std::string fileChanges(int64_t value, const Locale& locale = Locale::current());
     static std::string lanes(int64_t value, const Locale& locale = Locale::current());
     static std::string prompts(int64_t value, const Locale& locale = Locale::current());
+    // A file size in decimal units (1 kB = 1000 bytes): "512 bytes", "12 kB", "262.1 MB",
+    // "1.25 GB"; no fraction digits for kB, one for MB, two from GB on, trailing zeros dropped.
+    static std::string fileSize(int64_t bytes, const Locale& locale = Locale::current());
 };
 
 }  // namespace morrowlake

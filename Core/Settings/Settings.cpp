@@ -31,18 +31,22 @@ std::filesystem::path Settings::codexSessionsURL(const std::filesystem::path& fa
 }
 
 RetentionPolicyConfiguration Settings::retentionPolicy() const {
+    // A hand-edited settings.json may hold any number: none may make retention purge more
+    // than a sane one would (0 or less would purge yesterday, a tiny budget every week).
+    constexpr int64_t longestDays = 3650;
+    constexpr int64_t smallestBudget = 1048576;  // 1 MiB
     RetentionPolicyConfiguration configuration;
-    configuration.rawRetentionDays = retention.rawRetentionDays.value_or(14);
+    configuration.rawRetentionDays = std::clamp<int64_t>(retention.rawRetentionDays.value_or(14), 1, longestDays);
     configuration.rawRetentionDaysOverBudget = std::min<int64_t>(configuration.rawRetentionDays, 7);
-    configuration.maxRetentionDaysWithoutDigest = retention.maxRetentionDaysWithoutDigest.value_or(45);
+    configuration.maxRetentionDaysWithoutDigest = std::clamp<int64_t>(
+        retention.maxRetentionDaysWithoutDigest.value_or(45), configuration.rawRetentionDays, longestDays);
     if (retention.budgetMegabytes) {
         // A budget too large for 64 bits means "no practical limit", not a crash.
         int64_t bytes = 0;
         if (__builtin_mul_overflow(*retention.budgetMegabytes, int64_t{1048576}, &bytes)) {
-            bytes = *retention.budgetMegabytes < 0 ? std::numeric_limits<int64_t>::min()
-                                                   : std::numeric_limits<int64_t>::max();
+            bytes = *retention.budgetMegabytes < 0 ? smallestBudget : std::numeric_limits<int64_t>::max();
         }
-        configuration.budgetBytes = bytes;
+        configuration.budgetBytes = std::max(bytes, smallestBudget);
     } else {
         configuration.budgetBytes = 262144000;
     }

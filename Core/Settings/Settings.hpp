@@ -71,7 +71,9 @@ struct Settings {
     // codexSessionsDirectory ("~" expanded) when present and not empty, else `fallback`.
     std::filesystem::path codexSessionsURL(const std::filesystem::path& fallback) const;
 
-    // The retention numbers from the overrides; the caller adds the current calendar.
+    // The retention numbers from the overrides, clamped: raw days 1…3650, days without
+    // derived records raw days…3650, over-budget days min(raw, 7), a budget of at least 1 MiB.
+    // The caller adds the current calendar.
     RetentionPolicyConfiguration retentionPolicy() const;
 
     // Lists compared in order.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace morrowlake {
 namespace {
 
@@ -52,6 +54,36 @@ TEST(CountFormattingTest, NounsArePluralUnlessTheCountIsOne) {
     }
     EXPECT_EQ(CountFormatting::changes(12345, kGerman), "12.345 changes");
     EXPECT_EQ(CountFormatting::stretches(-1, kEnglish), "-1 stretches");
+}
+
+TEST(CountFormattingTest, FileSizesUseDecimalUnits) {
+    struct Case {
+        int64_t bytes;
+        const char* english;
+        const char* german;
+    } cases[] = {
+        {0, "0 bytes", "0 bytes"},
+        {1, "1 byte", "1 byte"},
+        {999, "999 bytes", "999 bytes"},
+        {1000, "1 kB", "1 kB"},
+        {1499, "1 kB", "1 kB"},
+        {1500, "2 kB", "2 kB"},
+        {999'499, "999 kB", "999 kB"},
+        {999'500, "1 MB", "1 MB"},  // rounding moves up a unit rather than showing "1000 kB"
+        {1'048'576, "1 MB", "1 MB"},
+        {1'550'000, "1.6 MB", "1,6 MB"},
+        {262'144'000, "262.1 MB", "262,1 MB"},
+        {999'960'000, "1 GB", "1 GB"},
+        {1'250'000'000, "1.25 GB", "1,25 GB"},
+        {4'400'000'000'000, "4.4 TB", "4,4 TB"},
+        {std::numeric_limits<int64_t>::max(), "9.22 EB", "9,22 EB"},
+        {-2'500'000, "-2.5 MB", "-2,5 MB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        EXPECT_EQ(CountFormatting::fileSize(c.bytes, kEnglish), c.english);
+        EXPECT_EQ(CountFormatting::fileSize(c.bytes, kGerman), c.german);
+    }
 }
 
 }  // namespace

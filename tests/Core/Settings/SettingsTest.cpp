@@ -61,12 +61,19 @@ TEST(SettingsTest, RetentionPolicyFromOverrides) {
         RetentionPolicyConfiguration expected;
     };
     constexpr int64_t max = std::numeric_limits<int64_t>::max();
+    constexpr int64_t min = std::numeric_limits<int64_t>::min();
     const Case cases[] = {
         {{}, {14, 7, 45, 262144000}},
         {{30, 90, 100}, {30, 7, 90, 104857600}},
         {{3, std::nullopt, std::nullopt}, {3, 3, 45, 262144000}},  // over-budget days never exceed raw days
-        {{std::nullopt, std::nullopt, 0}, {14, 7, 45, 0}},
+        {{std::nullopt, std::nullopt, 0}, {14, 7, 45, 1048576}},  // a budget of at least 1 MiB
         {{std::nullopt, std::nullopt, max / 1000}, {14, 7, 45, max}},  // saturates instead of overflowing
+        // Bad numbers never purge more: raw days 1…3650, days without derived records raw days…3650.
+        {{0, std::nullopt, std::nullopt}, {1, 1, 45, 262144000}},
+        {{-3, -3, -5}, {1, 1, 1, 1048576}},
+        {{1'000'000'000'000, std::nullopt, 1'000'000'000'000'000}, {3650, 7, 3650, max}},
+        {{30, 3, 1}, {30, 7, 30, 1048576}},
+        {{min, min, min}, {1, 1, 1, 1048576}},
     };
     for (const Case& c : cases) {
         Settings s;
