@@ -585,30 +585,32 @@ void DayPlaces::trimWeakestPlace(PlaceTreeKind kind, const Locale& locale) {
     }
 }
 
-DayPlaces DayPlaces::fitted(size_t maxBytes, const Locale& locale) const {
+DayPlaces DayPlaces::fitted(size_t maxBytes, const Locale& locale, int* steps) const {
     DayPlaces copy = *this;
+    int taken = 0;
     // Older records keep websites inside attention: trimming the rebuilt views would write
     // them over the stored trees.
-    if (copy.schema < currentSchema) return copy;
-    size_t size = copy.encodedByteCount();
-    int steps = 0;
-    // Every pass removes a row or spans, so the loop ends.
-    while (size > maxBytes && size != 0) {
-        if (std::optional<PlaceTreeKind> kind = copy.heaviestTrimmableTree()) {
-            copy.trimWeakestPlace(*kind, locale);
-        } else if (copy.presence.size() > 2) {
-            if (steps < fittingSteps) copy.presence.pop_back();
-            else dropSpans(copy.presence, size - maxBytes, 2);
-        } else if (std::optional<PlaceTreeKind> last = heaviestTree(copy, 1)) {
-            copy.trimWeakestPlace(*last, locale);
-        } else if (!copy.presence.empty()) {
-            dropSpans(copy.presence, size - maxBytes, 0);
-        } else {
-            break;
+    if (copy.schema >= currentSchema) {
+        size_t size = copy.encodedByteCount();
+        // Every step removes a row or spans, so the loop ends. Spans go in one batch whose
+        // bytes cover the excess: the same spans as one at a time, at one encoding.
+        while (size > maxBytes && size != 0) {
+            if (std::optional<PlaceTreeKind> kind = copy.heaviestTrimmableTree()) {
+                copy.trimWeakestPlace(*kind, locale);
+            } else if (copy.presence.size() > 2) {
+                dropSpans(copy.presence, size - maxBytes, 2);
+            } else if (std::optional<PlaceTreeKind> last = heaviestTree(copy, 1)) {
+                copy.trimWeakestPlace(*last, locale);
+            } else if (!copy.presence.empty()) {
+                dropSpans(copy.presence, size - maxBytes, 0);
+            } else {
+                break;
+            }
+            ++taken;
+            size = copy.encodedByteCount();
         }
-        ++steps;
-        size = copy.encodedByteCount();
     }
+    if (steps) *steps = taken;
     return copy;
 }
 

@@ -46,8 +46,6 @@ struct DayPlaces {
     static constexpr int64_t maxLabelLength = 120;
     static constexpr int64_t maxPathPartLength = 60;
     static constexpr int64_t maxMemberLabelLength = 60;
-    // Steps of the first fitting pass; see fitted.
-    static constexpr int fittingSteps = 200;
 
     struct Place {
         // The roll-up's row kinds, in the same order; stored as "place", "node_other",
@@ -183,10 +181,10 @@ struct DayPlaces {
 
     // A copy whose text takes at most `maxBytes`. The weakest named row of the heaviest tree
     // is folded into that tree's Other row while a tree has two named rows; then presence
-    // spans go from the end, one by one for the first steps and afterwards in one batch sized
-    // from the excess, down to two; still over, each tree's last named rows fold into Other
-    // and the last spans go. Records of an older schema come back unchanged.
-    DayPlaces fitted(size_t maxBytes, const Locale& locale = Locale::current()) const;
+    // spans go from the end, down to two; still over, each tree's last named rows fold into
+    // Other and the last spans go. No step bound: a day of many spans would stay over the
+    // limit. Records of an older schema come back unchanged. `steps` gets the steps taken.
+    DayPlaces fitted(size_t maxBytes, const Locale& locale = Locale::current(), int* steps = nullptr) const;
     // The kind with at least two named rows whose tree weighs most; ties by kind text.
     std::optional<PlaceTreeKind> heaviestTrimmableTree() const;
     // Folds the tree's weakest named row (smallest total, ties: the last label) into its
