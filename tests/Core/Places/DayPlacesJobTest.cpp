@@ -183,6 +183,13 @@ TEST_F(DayPlacesJobTest, AnOlderDayWithOnlyAgentWorkKeepsItsRecordOrGetsOneFromT
     EXPECT_EQ(places->places(key(5, 29)), built);
     EXPECT_EQ(updatedAt(key(5, 29)), writtenAt);
 
+    // A context row of the day that does not read (and that no fingerprint counts): the
+    // backfill still passes the day, so it reads none of its rows; write does read them.
+    sql("INSERT INTO events (ts, kind, source, samples) VALUES (?, 'wifi', 'wifi', 'many')", {at(2024, 5, 29, 11)});
+    EXPECT_EQ(job.backfill(), Keys{});
+    EXPECT_THROW(job.write(key(5, 29)), DatabaseError);
+    sql("DELETE FROM events WHERE samples = 'many'");
+
     // 28 May: agent work alone and no record yet.
     agentWork(at(2024, 5, 28, 14), at(2024, 5, 28, 15), at(2024, 5, 28, 15));
     EXPECT_EQ(job.backfill(), Keys{key(5, 28)});
