@@ -128,8 +128,8 @@ struct DayPlaces {
         std::optional<std::string> reason;  // "r"
 
         Span() = default;
-        Span(int64_t start, int64_t end, PresenceState state, std::optional<std::string> reason)
-            : start(start), end(end), state(state), reason(std::move(reason)) {}
+        Span(int64_t start, int64_t end, PresenceState state, const std::optional<std::string>& reason)
+            : start(start), end(end), state(state), reason(reason) {}
 
         // The decimal start, "-" and the state's raw value.
         std::string id() const;

@@ -100,7 +100,13 @@ TEST_F(DayPlacesStoreTest, DeleteTellsWhetherARowWent) {
 
 TEST_F(DayPlacesStoreTest, StoredTextIsFittedAndALongerOneIsRefused) {
     DayPlaces heavy = record("2024-03-05", 4);
-    for (int i = 0; i < 1000; ++i) heavy.presence.emplace_back(i * 10, i * 10 + 5, PresenceState::active, std::nullopt);
+    for (int i = 0; i < 1000; ++i) {
+        DayPlaces::Span span;
+        span.start = i * 10;
+        span.end = i * 10 + 5;
+        span.state = PresenceState::active;
+        heavy.presence.push_back(span);
+    }
     store.store(heavy, "2024-03-05");
     EXPECT_LE(rows("2024-03-05")[0].text->size(), DayPlaces::maxEncodedBytes);
     EXPECT_EQ(store.places("2024-03-05")->presence.size(), heavy.fitted(DayPlaces::maxEncodedBytes).presence.size());
