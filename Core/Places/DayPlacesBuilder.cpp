@@ -1,0 +1,318 @@
+#include "Core/Places/DayPlacesBuilder.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <utility>
+
+#include "Core/Events/SessionPayload.hpp"
+#include "Core/Places/PlaceTreeBuilder.hpp"
+
+namespace morrowlake {
+
+namespace {
+
+using Kind = DayPlaces::Place::Kind;
+
+std::vector<PlaceTreeBuilder::Span> treeSpans(const std::vector<ActiveSpan>& spans) {
+    std::vector<PlaceTreeBuilder::Span> result;
+    result.reserve(spans.size());
+    for (const ActiveSpan& span : spans) result.push_back({span.start, span.end});
+    return result;
+}
+
+std::string dayKeyOf(int64_t ts, const Calendar& calendar) {
+    return LocalDay::dayKey(Instant(std::chrono::seconds(ts)), calendar);
+}
+
+double largestSlot(const std::map<int, double>& slots) {
+    double largest = 0;
+    for (const auto& [slot, weight] : slots) largest = std::max(largest, weight);
+    return largest;
+}
+
+// What every build shares: the day's range, its cut-off and its active spans.
+struct Day {
+    LocalDay::Range range;
+    int64_t now = 0;
+    int64_t cutoff = 0;
+    std::vector<ActiveSpan> spans;
+};
+
+Day dayOf(LocalDay::Range range, const std::vector<Event>& events, Instant now, std::optional<int64_t> heartbeat) {
+    Day day;
+    day.range = range;
+    day.now = unixSeconds(now);
+    day.cutoff = std::clamp(day.now, range.start, std::max(range.start, range.end));
+    day.spans = DayStatsBuilder::spans(events, range, day.now, heartbeat);
+    return day;
+}
+
+std::vector<Event> fileEvents(const std::vector<Event>& events) {
+    std::vector<Event> files;
+    for (const Event& event : events)
+        if (event.kind == EventKind::file) files.push_back(event);
+    return files;
+}
+
+// With `bounded` the trees carry the day's slot weights; without, none.
+DayPlacesBuilder::Trees buildTrees(const Day& day, bool bounded, const std::vector<Event>& events,
+                                   const std::vector<ChangeRow>& changes, const std::vector<AgentWork>& agentWork,
+                                   int64_t pollSeconds, const RootAvailability& roots,
+                                   const DayPlacesBuilder::Services& services) {
+    const std::optional<int64_t> start = bounded ? std::optional(day.range.start) : std::nullopt;
+    const std::optional<int64_t> end = bounded ? std::optional(day.range.end) : std::nullopt;
+    const std::shared_ptr<const MountTable> mounts = services.mounts ? services.mounts : MountTable::current();
+    const std::vector<PlaceTreeBuilder::Span> spans = treeSpans(day.spans);
+    DayPlacesBuilder::Trees trees;
+    trees.changes = PlaceTreeBuilder::changes(changes, fileEvents(events), start, end, roots, services.mapper(),
+                                              services.boundaries(), mounts);
+    trees.attention = PlaceTreeBuilder::attention(events, spans, pollSeconds, start, end, false, mounts);
+    trees.websites = PlaceTreeBuilder::attention(events, spans, pollSeconds, start, end, true, mounts);
+    trees.agents = PlaceTreeBuilder::agents(agentWork, spans, PlaceTreeBuilder::Range{day.range.start, day.cutoff},
+                                            day.now, start, end, services.mapper(), mounts);
+    return trees;
+}
+
+// The intervals the stores' fingerprint counts on this day: from their start's day to the
+// day of their end (or last activity while open).
+std::vector<AgentWork> workOfDay(const std::vector<AgentWork>& work, std::string_view dayKey, const Calendar& calendar) {
+    std::vector<AgentWork> result;
+    for (const AgentWork& interval : work) {
+        const int64_t finish = std::max(interval.startTs, interval.endTs ? *interval.endTs : interval.lastTs);
+        if (dayKeyOf(interval.startTs, calendar) <= dayKey && dayKey <= dayKeyOf(finish, calendar)) {
+            result.push_back(interval);
+        }
+    }
+    return result;
+}
+
+}  // namespace
+
+// MARK: Trees
+
+PlaceTree& DayPlacesBuilder::Trees::operator[](PlaceTreeKind kind) {
+    switch (kind.value) {
+        case PlaceTreeKind::changes: return changes;
+        case PlaceTreeKind::attention: return attention;
+        case PlaceTreeKind::websites: return websites;
+        case PlaceTreeKind::agents: return agents;
+    }
+    return changes;
+}
+
+const PlaceTree& DayPlacesBuilder::Trees::operator[](PlaceTreeKind kind) const {
+    return const_cast<Trees&>(*this)[kind];
+}
+
+DayPlacesBuilder::Trees DayPlacesBuilder::Trees::withoutSlots() const {
+    Trees result;
+    for (PlaceTreeKind kind : PlaceTreeKind::allCases()) result[kind] = (*this)[kind].withoutSlots();
+    return result;
+}
+
+void DayPlacesBuilder::Trees::merge(const Trees& other) {
+    for (PlaceTreeKind kind : PlaceTreeKind::allCases()) (*this)[kind].merge(other[kind]);
+}
+
+// MARK: building
+
+DayPlacesBuilder::Build DayPlacesBuilder::buildWithTrees(
+    std::string_view dayKey, const std::vector<Event>& events, const std::vector<ChangeRow>& changes,
+    const std::vector<AgentWork>& agentWork, Instant now, const PlaceRollup::Configuration& configuration,
+    const std::optional<DayPlaces>& previous, int64_t pollSeconds, const Calendar& calendar,
+    const RootAvailability& roots, std::optional<int64_t> heartbeat, const Services& services) {
+    const std::optional<LocalDay::Range> range = LocalDay::range(dayKey, calendar);
+    if (!range) {
+        DayPlaces empty;
+        empty.date = std::string(dayKey);
+        return {std::move(empty), std::nullopt};
+    }
+    const Day day = dayOf(*range, events, now, heartbeat);
+    const int slots = day.range.start < day.range.end
+                          ? static_cast<int>((day.range.end - day.range.start + slotSeconds - 1) / slotSeconds)
+                          : defaultSlotCount;
+    const Trees trees = buildTrees(day, true, events, changes, agentWork, pollSeconds, roots, services);
+    const Locale locale = services.locale ? *services.locale : Locale::current();
+
+    auto converted = [&](PlaceTreeKind kind) {
+        RolledPlaces::PathSet shown;
+        if (previous) {
+            switch (kind.value) {
+                case PlaceTreeKind::changes: shown = previous->changes.shownPaths(); break;
+                case PlaceTreeKind::attention: shown = previous->attention.shownPaths(); break;
+                case PlaceTreeKind::websites: shown = previous->websites.shownPaths(); break;
+                case PlaceTreeKind::agents: shown = previous->agents.shownPaths(); break;
+            }
+        }
+        return tree(trees[kind], configuration, shown, slots, locale);
+    };
+
+    const LocalDay::Range reached{day.range.start, day.cutoff};
+    int64_t activeSeconds = 0;
+    for (const ActiveSpan& span : day.spans) activeSeconds += span.seconds();
+    auto summed = [](const PlaceTree& tree) { return rounded(tree.root().subtree.here + tree.root().subtree.away); };
+    const PlaceTree::Node* hidden = trees.attention.node({PlaceTreeBuilder::hiddenLabel});
+    int64_t prompts = 0;
+    for (const Event& event : events)
+        if (event.kind == EventKind::prompt) ++prompts;
+    const DayPlaces::Totals totals(activeSeconds, summed(trees.changes), summed(trees.agents),
+                                   agentCoverage(agentWork, reached, day.now), summed(trees.attention),
+                                   hidden ? rounded(hidden->subtree.here + hidden->subtree.away) : 0, prompts);
+
+    DayPlaces record(DayPlaces::currentSchema, std::string(dayKey), converted(PlaceTreeKind::changes),
+                     converted(PlaceTreeKind::attention), converted(PlaceTreeKind::websites),
+                     converted(PlaceTreeKind::agents), presence(events, day.spans, reached), totals,
+                     DayFingerprint::make(events, changes, workOfDay(agentWork, dayKey, calendar)));
+    return {record.fitted(DayPlaces::maxEncodedBytes, locale), trees.withoutSlots()};
+}
+
+DayPlaces DayPlacesBuilder::build(std::string_view dayKey, const std::vector<Event>& events,
+                                  const std::vector<ChangeRow>& changes, const std::vector<AgentWork>& agentWork,
+                                  Instant now, const PlaceRollup::Configuration& configuration,
+                                  const std::optional<DayPlaces>& previous, int64_t pollSeconds,
+                                  const Calendar& calendar, const RootAvailability& roots,
+                                  std::optional<int64_t> heartbeat, const Services& services) {
+    return buildWithTrees(dayKey, events, changes, agentWork, now, configuration, previous, pollSeconds, calendar,
+                          roots, heartbeat, services)
+        .places;
+}
+
+std::optional<DayPlacesBuilder::Trees> DayPlacesBuilder::trees(std::string_view dayKey,
+                                                               const std::vector<Event>& events,
+                                                               const std::vector<ChangeRow>& changes,
+                                                               const std::vector<AgentWork>& agentWork, Instant now,
+                                                               int64_t pollSeconds, const Calendar& calendar,
+                                                               const RootAvailability& roots,
+                                                               std::optional<int64_t> heartbeat,
+                                                               const Services& services) {
+    const std::optional<LocalDay::Range> range = LocalDay::range(dayKey, calendar);
+    if (!range) return std::nullopt;
+    return buildTrees(dayOf(*range, events, now, heartbeat), false, events, changes, agentWork, pollSeconds, roots,
+                      services);
+}
+
+// MARK: conversion
+
+DayPlaces::Tree DayPlacesBuilder::tree(const PlaceTree& tree, const PlaceRollup::Configuration& configuration,
+                                       const RolledPlaces::PathSet& previous, int slots, const Locale& locale) {
+    const RolledPlaces rolled = PlaceRollup::roll(tree, configuration, previous, locale);
+    double sharedScale = 0;
+    for (const RolledPlaces::Row& row : rolled.rows)
+        if (!row.flags.isFlood()) sharedScale = std::max(sharedScale, largestSlot(row.slots));
+
+    std::vector<DayPlaces::Place> places;
+    places.reserve(rolled.rows.size());
+    for (const RolledPlaces::Row& row : rolled.rows) {
+        const bool unnamed = row.kind == Kind::other || row.kind == Kind::background;
+        const double scale = row.flags.isFlood() || !(sharedScale > 0) ? largestSlot(row.slots) : sharedScale;
+        std::vector<DayPlaces::Place::Member> members;
+        members.reserve(row.members.size());
+        for (const RolledPlaces::Row::Member& member : row.members) {
+            members.emplace_back(member.label, rounded(member.weight.here), rounded(member.weight.away),
+                                 rounded(member.weight.agent));
+        }
+        places.emplace_back(row.label, unnamed ? std::vector<std::string>{} : row.path, row.kind,
+                            rounded(row.weight.here), rounded(row.weight.away), rounded(row.weight.agent),
+                            row.foldedCount, marks(row.slots, scale, slots), std::move(members), row.flags,
+                            unnamed ? 0 : row.boundary);
+    }
+    const PlaceWeight& total = tree.root().subtree;
+    return DayPlaces::Tree(std::move(places), rounded(total.here), rounded(total.away), rounded(total.agent));
+}
+
+int64_t DayPlacesBuilder::rounded(double value) {
+    const double whole = std::round(value);
+    if (!(whole > 0)) return 0;  // NaN too
+    if (whole >= 9.2e18) return std::numeric_limits<int64_t>::max();
+    return static_cast<int64_t>(whole);
+}
+
+std::string DayPlacesBuilder::marks(const PlaceTree::Slots& slots, double scale, int count) {
+    if (slots.empty() || !(scale > 0)) return "";
+    std::string text(static_cast<size_t>(std::max(count, 1)), '0');
+    for (const auto& [slot, value] : slots) {
+        if (slot < 0 || static_cast<size_t>(slot) >= text.size() || !(value > 0)) continue;
+        const double share = value / scale;
+        text[static_cast<size_t>(slot)] = share < 0.25 ? '1' : share < 0.55 ? '2' : '3';
+    }
+    return text;
+}
+
+// MARK: presence and coverage
+
+PresenceState DayPlacesBuilder::state(const std::optional<std::string>& reason) {
+    if (!reason) return PresenceState::idle;
+    if (*reason == "screen_locked") return PresenceState::locked;
+    if (*reason == "will_sleep") return PresenceState::asleep;
+    return PresenceState::idle;
+}
+
+std::vector<DayPlaces::Span> DayPlacesBuilder::presence(const std::vector<Event>& events,
+                                                        const std::vector<ActiveSpan>& spans,
+                                                        LocalDay::Range dayRange) {
+    std::vector<const Event*> sessions;
+    for (const Event& event : events)
+        if (event.kind == EventKind::session) sessions.push_back(&event);
+    std::stable_sort(sessions.begin(), sessions.end(), [](const Event* a, const Event* b) {
+        if (a->ts != b->ts) return a->ts < b->ts;
+        return a->id.value_or(0) < b->id.value_or(0);
+    });
+    std::map<int64_t, std::string> endReasons;
+    for (const Event* event : sessions) {
+        if (event->key != "active_end") continue;
+        // A payload that does not read takes back what an earlier end in the same second said.
+        if (std::optional<SessionPayload> payload = event->decodePayload<SessionPayload>()) {
+            endReasons[event->ts] = payload->reason;
+        } else {
+            endReasons.erase(event->ts);
+        }
+    }
+
+    std::vector<ActiveSpan> ordered = spans;
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const ActiveSpan& a, const ActiveSpan& b) { return a.start < b.start; });
+    std::vector<DayPlaces::Span> result;
+    auto gap = [&](int64_t from, int64_t to) {
+        auto found = endReasons.find(from);
+        std::optional<std::string> reason;
+        if (found != endReasons.end()) reason = found->second;
+        result.emplace_back(from, to, state(reason), std::move(reason));
+    };
+    int64_t cursor = dayRange.start;
+    for (const ActiveSpan& span : ordered) {
+        if (cursor < span.start) gap(cursor, span.start);
+        result.emplace_back(span.start, span.end, PresenceState::active, std::nullopt);
+        cursor = std::max(cursor, span.end);
+    }
+    if (cursor < dayRange.end) gap(cursor, dayRange.end);
+    std::erase_if(result, [](const DayPlaces::Span& span) { return span.end - span.start <= 0; });
+    return result;
+}
+
+int64_t DayPlacesBuilder::agentCoverage(const std::vector<AgentWork>& work, LocalDay::Range range, int64_t now) {
+    std::vector<std::pair<int64_t, int64_t>> pieces;
+    for (const AgentWork& interval : work) {
+        const int64_t start = std::max(interval.startTs, range.start);
+        int64_t end = interval.endTs ? *interval.endTs : std::min(interval.lastTs + PlaceTreeBuilder::openWorkSeconds, now);
+        end = std::min(end, range.end);
+        if (start < end) pieces.emplace_back(start, end);
+    }
+    if (pieces.empty()) return 0;
+    std::stable_sort(pieces.begin(), pieces.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    int64_t covered = 0;
+    int64_t stretchStart = pieces.front().first, stretchEnd = pieces.front().second;
+    for (size_t i = 1; i < pieces.size(); ++i) {
+        if (pieces[i].first > stretchEnd) {
+            covered += stretchEnd - stretchStart;
+            stretchStart = pieces[i].first;
+            stretchEnd = pieces[i].second;
+        } else {
+            stretchEnd = std::max(stretchEnd, pieces[i].second);
+        }
+    }
+    return covered + (stretchEnd - stretchStart);
+}
+
+}  // namespace morrowlake

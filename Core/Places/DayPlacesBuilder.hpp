@@ -1,0 +1,106 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Core/Agents/AgentWork.hpp"
+#include "Core/Calendar/Calendar.hpp"
+#include "Core/Calendar/LocalDay.hpp"
+#include "Core/Changes/ChangeRow.hpp"
+#include "Core/Days/DayStatsBuilder.hpp"
+#include "Core/Events/Event.hpp"
+#include "Core/Foundation/Clock.hpp"
+#include "Core/Foundation/Locale.hpp"
+#include "Core/Places/DayPlaces.hpp"
+#include "Core/Places/MountTable.hpp"
+#include "Core/Places/PlacePathMapper.hpp"
+#include "Core/Places/PlaceRollup.hpp"
+#include "Core/Places/PlaceTree.hpp"
+#include "Core/Places/ProjectBoundaries.hpp"
+#include "Core/Places/RootAvailability.hpp"
+
+namespace morrowlake {
+
+// What a places build reads of the system; the defaults are the live ones. Each build makes
+// a fresh mapper and boundaries (which share the process memo) and reads the mount table once.
+struct DayPlacesServices {
+    std::function<PlacePathMapper()> mapper = [] { return PlacePathMapper::standard(); };
+    std::function<ProjectBoundaries()> boundaries = [] { return ProjectBoundaries::live(); };
+    std::shared_ptr<const MountTable> mounts;
+    std::optional<Locale> locale;  // the current one when none
+};
+
+// One local day's raw rows into its places record, beside the four unrolled trees. Pure
+// apart from the disk reads of the changes tree (project markers, `.git` files).
+struct DayPlacesBuilder {
+    static constexpr int64_t slotSeconds = 900;
+    static constexpr int defaultSlotCount = 96;
+
+    // The four unrolled trees of a day or a period.
+    struct Trees {
+        PlaceTree changes{PlaceTreeKind::changes};
+        PlaceTree attention{PlaceTreeKind::attention};
+        PlaceTree websites{PlaceTreeKind::websites};
+        PlaceTree agents{PlaceTreeKind::agents};
+
+        PlaceTree& operator[](PlaceTreeKind kind);
+        const PlaceTree& operator[](PlaceTreeKind kind) const;
+
+        Trees withoutSlots() const;
+        // Tree by tree; the kinds of the other trees are not compared.
+        void merge(const Trees& other);
+    };
+
+    using Services = DayPlacesServices;
+
+    struct Build {
+        DayPlaces places;
+        std::optional<Trees> trees;  // none for a day key that is not a date
+    };
+
+    DayPlacesBuilder() = delete;
+
+    // `events` in the store's order, `changes` the day's change rows, `agentWork` the
+    // intervals touching the day, `previous` the stored record of the day before.
+    static Build buildWithTrees(std::string_view dayKey, const std::vector<Event>& events,
+                                const std::vector<ChangeRow>& changes, const std::vector<AgentWork>& agentWork,
+                                Instant now, const PlaceRollup::Configuration& configuration,
+                                const std::optional<DayPlaces>& previous, int64_t pollSeconds,
+                                const Calendar& calendar, const RootAvailability& roots,
+                                std::optional<int64_t> heartbeat, const Services& services = {});
+    static DayPlaces build(std::string_view dayKey, const std::vector<Event>& events,
+                           const std::vector<ChangeRow>& changes, const std::vector<AgentWork>& agentWork, Instant now,
+                           const PlaceRollup::Configuration& configuration, const std::optional<DayPlaces>& previous,
+                           int64_t pollSeconds, const Calendar& calendar, const RootAvailability& roots,
+                           std::optional<int64_t> heartbeat, const Services& services = {});
+    // The trees alone, without slot weights; none for a day key that is not a date.
+    static std::optional<Trees> trees(std::string_view dayKey, const std::vector<Event>& events,
+                                      const std::vector<ChangeRow>& changes, const std::vector<AgentWork>& agentWork,
+                                      Instant now, int64_t pollSeconds, const Calendar& calendar,
+                                      const RootAvailability& roots, std::optional<int64_t> heartbeat,
+                                      const Services& services = {});
+
+    // One rolled tree as stored: whole weights, marks against the tree's shared scale.
+    static DayPlaces::Tree tree(const PlaceTree& tree, const PlaceRollup::Configuration& configuration,
+                                const RolledPlaces::PathSet& previous, int slots,
+                                const Locale& locale = Locale::current());
+    // The day's spans: the active ones and the gaps between them, each gap in the state the
+    // last "active_end" at its start names.
+    static std::vector<DayPlaces::Span> presence(const std::vector<Event>& events, const std::vector<ActiveSpan>& spans,
+                                                 LocalDay::Range dayRange);
+    // Seconds of the range covered by at least one interval; open ones count until 1800 s
+    // after their last activity, never past now.
+    static int64_t agentCoverage(const std::vector<AgentWork>& work, LocalDay::Range range, int64_t now);
+
+    // Nearest whole number, halves away from zero; never below 0.
+    static int64_t rounded(double value);
+    static std::string marks(const PlaceTree::Slots& slots, double scale, int count);
+    static PresenceState state(const std::optional<std::string>& reason);
+};
+
+}  // namespace morrowlake
