@@ -1,0 +1,91 @@
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "Access/AccessEvent.hpp"
+#include "Access/AccessSettingsBox.hpp"
+#include "Core/Calendar/Calendar.hpp"
+#include "Core/Calendar/LocalDay.hpp"
+#include "Core/Foundation/Clock.hpp"
+#include "Core/Places/RootAvailability.hpp"
+#include "Core/Settings/AccessScope.hpp"
+#include "Core/Settings/ExternalAccessSettings.hpp"
+
+namespace morrowlake {
+
+class Database;
+
+// The read-only facade that outside tools reach (HTTP API, MCP server, command-line tool).
+// Every query is a blocking call, safe on any thread at once, that fails with AccessError or a
+// database error and never writes. Each runs in this order: the consent gate (access off
+// fails before any argument is looked at), its day arguments, the scope it cannot do without,
+// its own arguments, then its reads. One consent snapshot, taken after the gate's reload,
+// serves every scope check, note and `omitted` of the call, so an answer never contradicts
+// itself. Statements are fixed text with every argument bound, read through Database::read.
+// Copies share the box and the database.
+class AccessQueries {
+public:
+    // A box of its own holding `access` with interpretation off and no source.
+    AccessQueries(std::shared_ptr<Database> database, ExternalAccessSettings access,
+                  std::shared_ptr<const Clock> clock, Calendar calendar, RootAvailability availableRoots);
+    // Over the caller's box, so its updates (or, in the tool, its reloads) reach the queries.
+    AccessQueries(std::shared_ptr<Database> database, std::shared_ptr<AccessSettingsBox> settings,
+                  std::shared_ptr<const Clock> clock, Calendar calendar, RootAvailability availableRoots);
+
+    const std::shared_ptr<AccessSettingsBox>& settings() const { return settings_; }
+    const std::shared_ptr<Database>& database() const { return database_; }
+    const std::shared_ptr<const Clock>& clock() const { return clock_; }
+    const Calendar& calendar() const { return calendar_; }
+    // Handed on unchanged to the loaders that rebuild days from raw rows.
+    const RootAvailability& availableRoots() const { return availableRoots_; }
+
+    // The box's consent now, without a reload.
+    ExternalAccessSettings access() const;
+    // The wire names of the given scopes that the box withholds now, in the order given,
+    // repeats kept.
+    std::vector<std::string> omitted(std::initializer_list<AccessScope> scopes) const;
+    // The same against one consent snapshot.
+    static std::vector<std::string> omitted(const ExternalAccessSettings& consent,
+                                            std::initializer_list<AccessScope> scopes);
+
+    // A page of raw activity rows (session, window, file, prompt) of the inclusive day range
+    // (default the 14 days ending today), ascending by ts then id, strictly after `cursor`.
+    // Needs the raw_events scope. An empty `kind` or `source` filters nothing.
+    AccessEventsResponse events(const std::optional<std::string>& kind, const std::optional<std::string>& source,
+                                const std::optional<std::string>& from, const std::optional<std::string>& to,
+                                std::optional<int64_t> limit, const std::optional<std::string>& cursor) const;
+
+    // The conventions every query shares.
+
+    // Reloads the box, refuses with AccessError::disabled while access is off, and gives the
+    // consent snapshot the rest of the call obeys.
+    ExternalAccessSettings gate() const;
+    // AccessError::scopeOff unless the snapshot allows the scope.
+    static void requireScope(const ExternalAccessSettings& consent, AccessScope scope);
+    // Absent: the default; otherwise clamped into 1 … maximum, never refused.
+    static int64_t pageSize(std::optional<int64_t> limit, int64_t defaultSize, int64_t maximum);
+    // AccessDayKey::range with the clock's now and the facade's calendar.
+    std::pair<std::string, std::string> dayRange(const std::optional<std::string>& from,
+                                                 const std::optional<std::string>& to, int defaultDays) const;
+    // A single day argument, checked under the field name "date".
+    std::string validateDay(std::string_view date) const;
+    // [first second of `from`, first second after `to`) in the facade's calendar; a key that
+    // gives no local day is AccessError::badArgument.
+    LocalDay::Range localRange(const std::string& from, const std::string& to) const;
+
+private:
+    std::shared_ptr<AccessSettingsBox> settings_;
+    std::shared_ptr<Database> database_;
+    std::shared_ptr<const Clock> clock_;
+    Calendar calendar_;
+    RootAvailability availableRoots_;
+};
+
+}  // namespace morrowlake

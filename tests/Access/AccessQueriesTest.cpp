@@ -1,0 +1,272 @@
+#include "Access/AccessQueries.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+
+#include "Support/AccessConformance.hpp"
+#include "Support/AccessFixtures.hpp"
+#include "Support/TemporaryDirectory.hpp"
+
+namespace morrowlake {
+namespace {
+
+using testing::AccessCase;
+using testing::AccessFixture;
+using testing::answered;
+using testing::refused;
+
+// Arguments of one events call, named so a table row reads like the call.
+struct EventsCall {
+    std::optional<std::string> kind = std::nullopt, source = std::nullopt, from = std::nullopt, to = std::nullopt;
+    std::optional<int64_t> limit = std::nullopt;
+    std::optional<std::string> cursor = std::nullopt;
+};
+
+std::function<nlohmann::json(const AccessQueries&)> events(EventsCall call) {
+    return [call](const AccessQueries& queries) {
+        return queries.events(call.kind, call.source, call.from, call.to, call.limit, call.cursor).json();
+    };
+}
+
+const std::string emptyNote =
+    "No raw events in that range. Morrowlake keeps them for the raw-retention window (14 days by default, "
+    "configurable) and then deletes them; use morrowlake_get_day or morrowlake_stats for older days.";
+const std::string promptNote =
+    "Prompt events say when and where an agent was prompted; Morrowlake does not keep what was typed.";
+const std::string hiddenNote =
+    "Some window events carry `hidden` and no title: an \u201CAlways ignore\u201D rule blanked them when they were "
+    "recorded. The title was never stored.";
+
+std::string dateMessage(const char* field, const std::string& value) {
+    return std::string(field) + " must be a date as YYYY-MM-DD, got \u201C" + value + "\u201D.";
+}
+std::string kindMessage(const std::string& value) {
+    return "kind must be one of session, window, file, prompt; got \u201C" + value + "\u201D.";
+}
+std::string cursorMessage(const std::string& value) {
+    return "cursor must be the `next_cursor` from a previous call, got \u201C" + value + "\u201D.";
+}
+
+const std::string rawEventsOff =
+    "The \u201CRaw events\u201D scope is off in Morrowlake \u203A Settings \u203A Access, so this call returns "
+    "nothing. This restriction does not establish whether particular records exist.";
+const std::string accessOff =
+    "External access is turned off. Open Morrowlake \u203A Settings \u203A Access and turn on \u201CLet other tools "
+    "read Morrowlake\u2019s data\u201D. Nothing is readable until then.";
+
+// Today is 2024-04-05 in Berlin; the default 14 days are 2024-03-23 … 2024-04-05. In them: a
+// prompt and a hidden window at the first second, 1200 plain window rows on 25 March, a
+// session at the last second and a Wi-Fi row; a window just before and a session just after.
+class AccessQueriesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fixture.insert(EventKind::window, "editor", fixture.at(2024, 3, 22, 23, 59, 59), std::nullopt,
+                       R"({"app":"Editor","title":"before"})");
+        firstSecond = fixture.at(2024, 3, 23);
+        fixture.insert(EventKind::prompt, "claude", firstSecond, "/home/me/src", R"({"session_id":"s-1"})");
+        hiddenID = fixture.insert(EventKind::window, "editor", firstSecond, std::nullopt,
+                                  R"({"app":"Editor","title":"","hidden":"keyword"})");
+        fixture.database->write([&](Connection& db) {
+            for (int i = 0; i < 1200; ++i) {
+                db.execute("INSERT INTO events (ts, kind, source, payload) VALUES (?, 'window', 'editor', ?)",
+                           {fixture.at(2024, 3, 25, 9) + 60 * i, R"({"app":"Editor","title":"notes.md"})"});
+            }
+        });
+        fixture.insert(EventKind::wifi, "wifi", fixture.at(2024, 3, 30, 12), "home", R"({"ssid":"home"})");
+        fixture.insert(EventKind::session, "presence", fixture.at(2024, 4, 5, 23, 59, 59), std::nullopt,
+                       R"({"reason":"lock"})");
+        fixture.insert(EventKind::session, "presence", fixture.at(2024, 4, 6), std::nullopt, R"({"reason":"wake"})");
+    }
+
+    void run(const std::vector<AccessCase>& table) {
+        for (const AccessCase& row : table) {
+            testing::checkAccessCase(row, [&](ExternalAccessSettings consent) { return fixture.queries(consent); });
+        }
+    }
+
+    AccessFixture fixture;
+    int64_t firstSecond = 0;
+    int64_t hiddenID = 0;
+};
+
+// One row per case; the later queries add their own rows to this table's kind.
+TEST_F(AccessQueriesTest, ConformanceOfTheEventsQuery) {
+    const ExternalAccessSettings on = AccessFixture::on(), off = AccessFixture::off(),
+                                 noRaw = AccessFixture::without(AccessScope::rawEvents);
+    const auto page = answered().withOmitted({});
+    const std::string afterHidden = std::to_string(firstSecond) + "." + std::to_string(hiddenID);
+    run({
+        // The order of the checks: consent, range, scope, kind, cursor.
+        {"off beats a bad range", off, events({.from = "2024-02-30"}), refused("access_disabled", 403, accessOff)},
+        {"off beats a bad everything", off, events({.kind = "wifi", .from = "x", .to = "y", .cursor = "z"}),
+         refused("access_disabled", 403, accessOff)},
+        {"off with good arguments", off, events({}), refused("access_disabled", 403, accessOff)},
+        {"a bad range beats a withheld scope", noRaw, events({.from = "2024-02-30"}),
+         refused("bad_argument", 400, dateMessage("from", "2024-02-30"))},
+        {"a long range beats a withheld scope", noRaw, events({.from = "2020-01-01", .to = "2024-02-09"}),
+         refused("bad_argument", 400, "That range covers 1501 days; ask for at most 1500.")},
+        {"a withheld scope beats a bad kind", noRaw, events({.kind = "wifi", .cursor = "a.b"}),
+         refused("scope_off", 403, rawEventsOff)},
+        {"a withheld scope with good arguments", noRaw, events({}), refused("scope_off", 403, rawEventsOff)},
+        {"a bad kind beats a bad cursor", on, events({.kind = "Window", .cursor = "a.b"}),
+         refused("bad_argument", 400, kindMessage("Window"))},
+        {"other scopes off leave events whole", AccessFixture::without(AccessScope::places), events({}),
+         page.cut().count("events", 200)},
+        {"stats off", AccessFixture::without(AccessScope::stats), events({}), page.cut()},
+
+        // Day keys and ranges.
+        {"a leap day", on, events({.from = "2024-02-29", .to = "2024-02-29"}),
+         page.whole().with("from", "2024-02-29").with("to", "2024-02-29").count("events", 0).withNotes({emptyNote})},
+        {"no leap day", on, events({.from = "2023-02-29"}), refused("bad_argument", 400, dateMessage("from", "2023-02-29"))},
+        {"a short month", on, events({.from = "2024-1-05"}), refused("bad_argument", 400, dateMessage("from", "2024-1-05"))},
+        {"a signed year", on, events({.from = "+024-01-05"}), refused("bad_argument", 400, dateMessage("from", "+024-01-05"))},
+        {"white space", on, events({.to = " 2024-1-5"}), refused("bad_argument", 400, dateMessage("to", " 2024-1-5"))},
+        {"an empty from", on, events({.from = ""}), refused("bad_argument", 400, dateMessage("from", ""))},
+        {"an empty to", on, events({.to = ""}), refused("bad_argument", 400, dateMessage("to", ""))},
+        {"both bad: to is named", on, events({.from = "x", .to = "y"}), refused("bad_argument", 400, dateMessage("to", "y"))},
+        {"1500 days", on, events({.from = "2020-01-01", .to = "2024-02-08"}),
+         page.whole().with("from", "2020-01-01").with("to", "2024-02-08").withNotes({emptyNote})},
+        {"1501 days", on, events({.from = "2020-01-01", .to = "2024-02-09"}),
+         refused("bad_argument", 400, "That range covers 1501 days; ask for at most 1500.")},
+        {"1501 days swapped", on, events({.from = "2024-02-09", .to = "2020-01-01"}),
+         refused("bad_argument", 400, "That range covers 1501 days; ask for at most 1500.")},
+        {"swapped bounds", on, events({.from = "2024-04-05", .to = "2024-03-23", .limit = 1000}),
+         page.cut().with("from", "2024-03-23").with("to", "2024-04-05").count("events", 1000)},
+        {"the default 14 days", on, events({}), page.with("from", "2024-03-23").with("to", "2024-04-05")},
+        {"only an end", on, events({.to = "2024-03-31"}), page.with("from", "2024-03-18").with("to", "2024-03-31")},
+        {"only a start after today", on, events({.from = "2024-04-10"}),
+         page.whole().with("from", "2024-04-05").with("to", "2024-04-10").count("events", 2)},
+        {"the day before the range", on, events({.from = "2024-03-22", .to = "2024-03-22"}),
+         page.whole().count("events", 1).withNotes({})},
+        {"a day of context rows only", on, events({.from = "2024-03-30", .to = "2024-03-30"}),
+         page.whole().count("events", 0).withNotes({emptyNote})},
+
+        // Limits: clamped, never refused.
+        {"no limit", on, events({}), page.cut().count("events", 200).withNotes({promptNote, hiddenNote})},
+        {"limit 0", on, events({.limit = 0}), page.cut().count("events", 1).withNotes({promptNote})},
+        {"limit -5", on, events({.limit = -5}), page.cut().count("events", 1)},
+        {"limit minimum", on, events({.limit = std::numeric_limits<int64_t>::min()}), page.cut().count("events", 1)},
+        {"limit 1000", on, events({.limit = 1000}), page.cut().count("events", 1000)},
+        {"limit 1001", on, events({.limit = 1001}), page.cut().count("events", 1000)},
+        {"limit maximum", on, events({.limit = std::numeric_limits<int64_t>::max()}), page.cut().count("events", 1000)},
+
+        // Cursors.
+        {"empty pieces are dropped", on, events({.cursor = "12..34"}), page.cut().count("events", 200)},
+        {"a plus sign", on, events({.cursor = "+1.2"}), page.cut().count("events", 200)},
+        {"letters", on, events({.cursor = "a.b"}), refused("bad_argument", 400, cursorMessage("a.b"))},
+        {"three pieces", on, events({.cursor = "1.2.3"}), refused("bad_argument", 400, cursorMessage("1.2.3"))},
+        {"one piece", on, events({.cursor = "12"}), refused("bad_argument", 400, cursorMessage("12"))},
+        {"an empty cursor", on, events({.cursor = ""}), refused("bad_argument", 400, cursorMessage(""))},
+        {"past 64 bits", on, events({.cursor = "9223372036854775808.1"}),
+         refused("bad_argument", 400, cursorMessage("9223372036854775808.1"))},
+        {"after the hidden row", on, events({.kind = "window", .limit = 1000, .cursor = afterHidden}),
+         page.cut().count("events", 1000).withNotes({})},
+        {"after the last row", on, events({.cursor = std::to_string(fixture.at(2024, 4, 5, 23, 59, 59)) + ".999999"}),
+         page.whole().count("events", 0).withNotes({emptyNote})},
+
+        // Kinds and sources.
+        {"a capital letter", on, events({.kind = "Window"}), refused("bad_argument", 400, kindMessage("Window"))},
+        {"a context kind", on, events({.kind = "wifi"}), refused("bad_argument", 400, kindMessage("wifi"))},
+        {"no kind at all", on, events({.kind = "nothing"}), refused("bad_argument", 400, kindMessage("nothing"))},
+        {"a padded kind", on, events({.kind = " session"}), refused("bad_argument", 400, kindMessage(" session"))},
+        {"an empty kind", on, events({.kind = ""}), page.cut().count("events", 200)},
+        {"sessions", on, events({.kind = "session"}), page.whole().count("events", 1).withNotes({})},
+        {"prompts", on, events({.kind = "prompt"}), page.whole().count("events", 1).withNotes({promptNote})},
+        {"an empty source", on, events({.source = ""}), page.cut().count("events", 200)},
+        {"a source no row has", on, events({.source = "nobody"}),
+         page.whole().count("events", 0).withNotes({emptyNote})},
+        {"one source", on, events({.source = "claude"}), page.whole().count("events", 1).withNotes({promptNote})},
+        {"kind and source", on, events({.kind = "window", .source = "claude"}),
+         page.whole().count("events", 0).withNotes({emptyNote})},
+    });
+}
+
+TEST_F(AccessQueriesTest, OmittedNamesTheWithheldScopesInTheOrderGiven) {
+    AccessQueries rawOff = fixture.queries(AccessFixture::without(AccessScope::rawEvents));
+    EXPECT_EQ(rawOff.omitted({AccessScope::stats, AccessScope::rawEvents}), std::vector<std::string>{"raw_events"});
+    AccessQueries off = fixture.queries(AccessFixture::off());
+    EXPECT_EQ(off.omitted({AccessScope::stats, AccessScope::rawEvents}),
+              (std::vector<std::string>{"stats", "raw_events"}));
+    // Scopes switched on but access off are all withheld.
+    ExternalAccessSettings disabled = AccessFixture::on();
+    disabled.enabled = false;
+    EXPECT_EQ(fixture.queries(disabled).omitted({AccessScope::rawEvents, AccessScope::places}),
+              (std::vector<std::string>{"raw_events", "place_names"}));
+    EXPECT_EQ(off.omitted({AccessScope::rawEvents, AccessScope::rawEvents}),
+              (std::vector<std::string>{"raw_events", "raw_events"}));
+    EXPECT_EQ(off.omitted({}), std::vector<std::string>{});
+    EXPECT_EQ(fixture.queries(AccessFixture::on()).omitted({AccessScope::places, AccessScope::digests, AccessScope::stats,
+                                                            AccessScope::rawEvents}),
+              std::vector<std::string>{});
+
+    // The box is read at the call: an update reaches every copy of the facade.
+    AccessQueries copy = rawOff;
+    rawOff.settings()->update(AccessFixture::on(), false);
+    EXPECT_EQ(copy.omitted({AccessScope::rawEvents}), std::vector<std::string>{});
+    EXPECT_EQ(copy.access(), AccessFixture::on());
+}
+
+TEST_F(AccessQueriesTest, TheFacadeOverAGivenBoxFollowsItsUpdates) {
+    auto box = std::make_shared<AccessSettingsBox>(AccessFixture::off(), false);
+    AccessQueries queries(fixture.database, box, fixture.clock, fixture.calendar, RootAvailability::all());
+    EXPECT_EQ(queries.settings(), box);
+    EXPECT_THROW(queries.events(std::nullopt, std::nullopt, std::nullopt, std::nullopt, 1, std::nullopt), AccessError);
+    box->update(AccessFixture::on(), false);
+    EXPECT_EQ(queries.events(std::nullopt, std::nullopt, std::nullopt, std::nullopt, 1, std::nullopt).events.size(), 1u);
+}
+
+// Outside text reaches the database only as bound values: nothing a caller passes changes
+// any table, and a source that looks like SQL or a pattern matches only itself.
+TEST(AccessQueriesHostileTest, HostileArgumentsLeaveEveryTableUnchanged) {
+    testing::TemporaryDirectory folder;
+    auto database = Database::open(folder / "morrowlake.sqlite", DatabaseKey::random());
+    AccessFixture fixture(database);
+    const std::string injection = "'; DROP TABLE events; --";
+    fixture.insert(EventKind::window, "editor", fixture.at(2024, 4, 5, 9), std::nullopt, R"({"app":"E","title":"t"})");
+    const int64_t literal = fixture.insert(EventKind::session, injection, fixture.at(2024, 4, 5, 10));
+    fixture.insert(EventKind::session, "a_c", fixture.at(2024, 4, 5, 11));
+    const auto before = fixture.dump();
+
+    const std::vector<std::string> hostile = {
+        injection, "%", "_", std::string(1, '\0'), std::string("2024-04-05") + '\0', std::string(1 << 20, 'x'),
+        "\xff\xfe", "1.2'; DELETE FROM events; --", "*", "\\", "\"", "2024-04-05' OR '1'='1",
+    };
+    const std::vector<std::optional<int64_t>> limits = {std::nullopt, 0, -1, std::numeric_limits<int64_t>::min(),
+                                                        std::numeric_limits<int64_t>::max()};
+    AccessQueries queries = fixture.queries(AccessFixture::on());
+    size_t answered = 0, refusedCalls = 0;
+    auto call = [&](auto&& body) {
+        try {
+            body();
+            ++answered;
+        } catch (const AccessError&) {
+            ++refusedCalls;
+        }
+    };
+    for (const std::string& text : hostile) {
+        for (const std::optional<int64_t>& limit : limits) {
+            call([&] { queries.events(text, std::nullopt, std::nullopt, std::nullopt, limit, std::nullopt); });
+            call([&] { queries.events(std::nullopt, text, std::nullopt, std::nullopt, limit, std::nullopt); });
+            call([&] { queries.events(std::nullopt, std::nullopt, text, std::nullopt, limit, std::nullopt); });
+            call([&] { queries.events(std::nullopt, std::nullopt, std::nullopt, text, limit, std::nullopt); });
+            call([&] { queries.events(std::nullopt, std::nullopt, std::nullopt, std::nullopt, limit, text); });
+            call([&] { queries.events(text, text, text, text, limit, text); });
+        }
+        AccessEventsResponse bySource =
+            queries.events(std::nullopt, text, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
+        if (text == injection) {
+            ASSERT_EQ(bySource.events.size(), 1u);
+            EXPECT_EQ(bySource.events[0].id, literal);
+        } else {
+            EXPECT_TRUE(bySource.events.empty()) << text.substr(0, 40);
+        }
+    }
+    EXPECT_GT(answered, 0u);
+    EXPECT_GT(refusedCalls, 0u);
+    EXPECT_EQ(fixture.dump(), before);
+}
+
+}  // namespace
+}  // namespace morrowlake
