@@ -16,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Access/AccessJSON.hpp"
 #include "Core/Foundation/JSONWriter.hpp"
 #include "Core/Foundation/MorrowlakeError.hpp"
 
@@ -73,6 +74,14 @@ public:
     // One JSON text in UTF-8; any kind of value at the top. Throws JSONParseError.
     static JSONValue parse(std::string_view text);
     static JSONValue parse(std::span<const uint8_t> bytes);
+
+    // An access record as a tree: its compact access JSON read back, so the tree carries the
+    // record's snake-case keys and an integral double comes back as an integer. Throws what
+    // the encoding throws (a number that is not finite).
+    template <class Record>
+    static JSONValue from(const Record& record) {
+        return parse(AccessJSON::data(record, false));
+    }
 
     // The value as JSON text: keys sorted, "/" plain. A number that is not finite anywhere
     // makes the whole result "null".

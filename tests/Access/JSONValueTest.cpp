@@ -1,5 +1,7 @@
 #include "Access/JSONValue.hpp"
 
+#include "Access/AccessEvent.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -282,6 +284,24 @@ TEST(JSONValueTest, AFieldOfANlohmannRecordReadsByTheSameRules) {
     nlohmann::json deep = nlohmann::json::array();
     for (size_t i = 0; i < JSONValue::maximumDepth; ++i) deep = nlohmann::json::array({deep});
     EXPECT_THROW(deep.get<JSONValue>(), JSONParseError);
+}
+
+TEST(JSONValueTest, FromAnAccessRecordCarriesItsWireKeys) {
+    AccessEvent window(7, 1700000000, 1700000060, 3, "window", "com.example/app", std::nullopt);
+    window.title = "Caf\xC3\xA9 / notes";
+    const AccessEventsResponse page(2, "2024-01-01", "2024-01-02", {window}, true, "1700000000.7", {}, {"stats"});
+
+    const JSONValue tree = JSONValue::from(page);
+    EXPECT_EQ(tree, JSONValue::parse(AccessJSON::data(page)));
+    EXPECT_EQ(tree.intValue("schema_version"), 2);
+    EXPECT_EQ(tree.string("next_cursor"), "1700000000.7");
+    EXPECT_EQ(tree.boolValue("truncated"), true);
+    const JSONValue& event = (*tree["events"]->arrayValue()).at(0);
+    EXPECT_EQ(event.intValue("last_ts"), 1700000060);
+    EXPECT_EQ(event.string("title"), "Caf\xC3\xA9 / notes");
+    EXPECT_EQ(event["key"], nullptr);
+    EXPECT_EQ(event["url"], nullptr);
+    EXPECT_EQ(JSONValue::parse(tree.encoded(true)), tree);
 }
 
 }  // namespace
