@@ -50,9 +50,9 @@ AccessCursor::Position AccessCursor::parse(std::string_view text) {
         std::optional<int64_t> ts = signedDecimal(pieces[0]), id = signedDecimal(pieces[1]);
         if (ts && id) return Position{*ts, *id};
     }
-    std::string message = "cursor must be the `next_cursor` from a previous call, got \u201C";
+    std::string message = "cursor must be the `next_cursor` from a previous call, got “";
     message += text;
-    message += "\u201D.";
+    message += "”.";
     throw AccessError::badArgument(std::move(message));
 }
 

@@ -17,9 +17,9 @@ std::string AccessDayKey::validate(std::string_view value, std::string_view fiel
         }
     }
     std::string message(field);
-    message += " must be a date as YYYY-MM-DD, got \u201C";
+    message += " must be a date as YYYY-MM-DD, got “";
     message += value;
-    message += "\u201D.";
+    message += "”.";
     throw AccessError::badArgument(std::move(message));
 }
 

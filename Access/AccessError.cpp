@@ -9,9 +9,9 @@ AccessError::AccessError(Kind kind, AccessScope scope, std::string message, std:
       description_(std::move(sentence)) {}
 
 AccessError AccessError::scopeOff(AccessScope scope) {
-    std::string sentence = "The \u201C";
+    std::string sentence = "The “";
     sentence += AccessScopes::title(scope);
-    sentence += "\u201D scope is off in Morrowlake \u203A Settings \u203A Access, so this call returns nothing. "
+    sentence += "” scope is off in Morrowlake › Settings › Access, so this call returns nothing. "
                 "This restriction does not establish whether particular records exist.";
     return AccessError(Kind::scopeOff, scope, "", sentence);
 }
@@ -23,14 +23,14 @@ AccessError AccessError::badArgument(std::string message) {
 
 AccessError AccessError::notFound(std::string message) {
     std::string sentence = message;
-    if (sentence.empty() || sentence.back() != '.') sentence += " \u2014 nothing stored under that key.";
+    if (sentence.empty() || sentence.back() != '.') sentence += " — nothing stored under that key.";
     return AccessError(Kind::notFound, AccessScope::places, std::move(message), sentence);
 }
 
 AccessError AccessError::disabled() {
     return AccessError(Kind::disabled, AccessScope::places, "",
-                       "External access is turned off. Open Morrowlake \u203A Settings \u203A Access and turn on "
-                       "\u201CLet other tools read Morrowlake\u2019s data\u201D. Nothing is readable until then.");
+                       "External access is turned off. Open Morrowlake › Settings › Access and turn on "
+                       "“Let other tools read Morrowlake’s data”. Nothing is readable until then.");
 }
 
 std::string_view AccessError::code() const {

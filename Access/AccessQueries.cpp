@@ -65,7 +65,7 @@ std::string AccessQueries::validateDay(std::string_view date) const {
 LocalDay::Range AccessQueries::localRange(const std::string& from, const std::string& to) const {
     std::optional<LocalDay::Range> first = LocalDay::range(from, calendar_), last = LocalDay::range(to, calendar_);
     if (!first || !last) {
-        throw AccessError::badArgument("Could not resolve " + from + "\u2026" + to + " into a local range.");
+        throw AccessError::badArgument("Could not resolve " + from + "…" + to + " into a local range.");
     }
     return LocalDay::Range{first->start, last->end};
 }

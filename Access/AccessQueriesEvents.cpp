@@ -22,7 +22,7 @@ constexpr const char* emptyPageNote =
 constexpr const char* promptNote =
     "Prompt events say when and where an agent was prompted; Morrowlake does not keep what was typed.";
 constexpr const char* hiddenNote =
-    "Some window events carry `hidden` and no title: an \u201CAlways ignore\u201D rule blanked them when they "
+    "Some window events carry `hidden` and no title: an “Always ignore” rule blanked them when they "
     "were recorded. The title was never stored.";
 
 std::optional<EventKind> kindFilter(const std::optional<std::string>& kind) {
@@ -36,7 +36,7 @@ std::optional<EventKind> kindFilter(const std::optional<std::string>& kind) {
         message += activity.rawValue();
         first = false;
     }
-    message += "; got \u201C" + *kind + "\u201D.";
+    message += "; got “" + *kind + "”.";
     throw AccessError::badArgument(std::move(message));
 }
 
@@ -66,8 +66,13 @@ AccessEventsResponse AccessQueries::events(const std::optional<std::string>& kin
     const LocalDay::Range span = localRange(fromKey, toKey);
 
     // Fixed fragments only; every value is bound.
-    std::string sql = "SELECT * FROM events WHERE ts >= ? AND ts < ? AND " + EventKind::activitySQL();
-    DatabaseArguments arguments{span.start, span.end};
+    // The time index, named: without statistics the engine takes (kind, ts) for the kind list
+    // and sorts the whole rest of the range on every page. The cursor's second is a lower bound
+    // the cursor condition implies; bound as the start, it lets each page seek to the cursor,
+    // which the engine cannot do through the OR.
+    std::string sql =
+        "SELECT * FROM events INDEXED BY idx_events_ts WHERE ts >= ? AND ts < ? AND " + EventKind::activitySQL();
+    DatabaseArguments arguments{after ? std::max(span.start, after->ts) : span.start, span.end};
     if (filter) {
         sql += " AND kind = ?";
         arguments.emplace_back(filter->rawValue());

@@ -46,8 +46,8 @@ TEST(AccessCursorTest, ParseRefusesEverythingElseWithOneMessage) {
             AccessCursor::parse(text);
             ADD_FAILURE() << "accepted " << text;
         } catch (const AccessError& error) {
-            EXPECT_EQ(error, AccessError::badArgument("cursor must be the `next_cursor` from a previous call, got \u201C" +
-                                                      text + "\u201D."));
+            EXPECT_EQ(error, AccessError::badArgument("cursor must be the `next_cursor` from a previous call, got “" +
+                                                      text + "”."));
         }
     }
 }

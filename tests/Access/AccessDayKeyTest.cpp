@@ -36,26 +36,26 @@ TEST_F(AccessDayKeyTest, ValidateKeepsOnlyRealDatesInTheirOneSpelling) {
     EXPECT_EQ(AccessDayKey::validate("1900-01-01", "date", calendar), "1900-01-01");
 
     const std::pair<std::string, std::string> refused[] = {
-        {"2023-02-29", "date must be a date as YYYY-MM-DD, got \u201C2023-02-29\u201D."},
-        {"2024-02-30", "date must be a date as YYYY-MM-DD, got \u201C2024-02-30\u201D."},
-        {"2024-13-01", "date must be a date as YYYY-MM-DD, got \u201C2024-13-01\u201D."},
-        {"2024-00-10", "date must be a date as YYYY-MM-DD, got \u201C2024-00-10\u201D."},
-        {"+024-01-05", "date must be a date as YYYY-MM-DD, got \u201C+024-01-05\u201D."},
-        {"2024-1-05", "date must be a date as YYYY-MM-DD, got \u201C2024-1-05\u201D."},
-        {"2024-2-5", "date must be a date as YYYY-MM-DD, got \u201C2024-2-5\u201D."},
-        {" 2024-1-5", "date must be a date as YYYY-MM-DD, got \u201C 2024-1-5\u201D."},
-        {"2024-01-05 ", "date must be a date as YYYY-MM-DD, got \u201C2024-01-05 \u201D."},
-        {"2024--1-05", "date must be a date as YYYY-MM-DD, got \u201C2024--1-05\u201D."},
-        {"2024/01/05", "date must be a date as YYYY-MM-DD, got \u201C2024/01/05\u201D."},
-        {"", "date must be a date as YYYY-MM-DD, got \u201C\u201D."},
-        {std::string("2024-01-0") + '\0', std::string("date must be a date as YYYY-MM-DD, got \u201C2024-01-0") +
-                                              '\0' + "\u201D."},
+        {"2023-02-29", "date must be a date as YYYY-MM-DD, got “2023-02-29”."},
+        {"2024-02-30", "date must be a date as YYYY-MM-DD, got “2024-02-30”."},
+        {"2024-13-01", "date must be a date as YYYY-MM-DD, got “2024-13-01”."},
+        {"2024-00-10", "date must be a date as YYYY-MM-DD, got “2024-00-10”."},
+        {"+024-01-05", "date must be a date as YYYY-MM-DD, got “+024-01-05”."},
+        {"2024-1-05", "date must be a date as YYYY-MM-DD, got “2024-1-05”."},
+        {"2024-2-5", "date must be a date as YYYY-MM-DD, got “2024-2-5”."},
+        {" 2024-1-5", "date must be a date as YYYY-MM-DD, got “ 2024-1-5”."},
+        {"2024-01-05 ", "date must be a date as YYYY-MM-DD, got “2024-01-05 ”."},
+        {"2024--1-05", "date must be a date as YYYY-MM-DD, got “2024--1-05”."},
+        {"2024/01/05", "date must be a date as YYYY-MM-DD, got “2024/01/05”."},
+        {"", "date must be a date as YYYY-MM-DD, got “”."},
+        {std::string("2024-01-0") + '\0', std::string("date must be a date as YYYY-MM-DD, got “2024-01-0") +
+                                              '\0' + "”."},
     };
     for (const auto& [value, message] : refused) {
         EXPECT_EQ(refusal([&] { AccessDayKey::validate(value, "date", calendar); }), message) << value;
     }
     EXPECT_EQ(refusal([&] { AccessDayKey::validate("2024-02-30", "from", calendar); }),
-              "from must be a date as YYYY-MM-DD, got \u201C2024-02-30\u201D.");
+              "from must be a date as YYYY-MM-DD, got “2024-02-30”.");
 }
 
 struct RangeCase {
@@ -96,11 +96,11 @@ TEST_F(AccessDayKeyTest, RangeRefusesMoreThan1500DaysAndNamesToFirst) {
     EXPECT_EQ(refusal([&] { AccessDayKey::range("1900-01-01", std::nullopt, 14, now, calendar); }),
               "That range covers 45386 days; ask for at most 1500.");
     EXPECT_EQ(refusal([&] { AccessDayKey::range("bad", "worse", 14, now, calendar); }),
-              "to must be a date as YYYY-MM-DD, got \u201Cworse\u201D.");
+              "to must be a date as YYYY-MM-DD, got “worse”.");
     EXPECT_EQ(refusal([&] { AccessDayKey::range("bad", "2024-01-01", 14, now, calendar); }),
-              "from must be a date as YYYY-MM-DD, got \u201Cbad\u201D.");
+              "from must be a date as YYYY-MM-DD, got “bad”.");
     EXPECT_EQ(refusal([&] { AccessDayKey::range("", std::nullopt, 14, now, calendar); }),
-              "from must be a date as YYYY-MM-DD, got \u201C\u201D.");
+              "from must be a date as YYYY-MM-DD, got “”.");
 }
 
 }  // namespace

@@ -15,27 +15,27 @@ struct ErrorCase {
 TEST(AccessErrorTest, EachCaseHasItsCodeStatusAndSentence) {
     const ErrorCase cases[] = {
         {AccessError::scopeOff(AccessScope::stats), "scope_off", 403,
-         "The \u201CDaily statistics\u201D scope is off in Morrowlake \u203A Settings \u203A Access, so this call "
+         "The “Daily statistics” scope is off in Morrowlake › Settings › Access, so this call "
          "returns nothing. This restriction does not establish whether particular records exist."},
         {AccessError::scopeOff(AccessScope::rawEvents), "scope_off", 403,
-         "The \u201CRaw events\u201D scope is off in Morrowlake \u203A Settings \u203A Access, so this call returns "
+         "The “Raw events” scope is off in Morrowlake › Settings › Access, so this call returns "
          "nothing. This restriction does not establish whether particular records exist."},
         {AccessError::scopeOff(AccessScope::places), "scope_off", 403,
-         "The \u201CPlace names\u201D scope is off in Morrowlake \u203A Settings \u203A Access, so this call returns "
+         "The “Place names” scope is off in Morrowlake › Settings › Access, so this call returns "
          "nothing. This restriction does not establish whether particular records exist."},
         {AccessError::scopeOff(AccessScope::digests), "scope_off", 403,
-         "The \u201CDigests and threads\u201D scope is off in Morrowlake \u203A Settings \u203A Access, so this call "
+         "The “Digests and threads” scope is off in Morrowlake › Settings › Access, so this call "
          "returns nothing. This restriction does not establish whether particular records exist."},
         {AccessError::badArgument("q must be at least 2 characters."), "bad_argument", 400,
          "q must be at least 2 characters."},
         {AccessError::badArgument(""), "bad_argument", 400, ""},
         {AccessError::notFound("No thread with id t-1."), "not_found", 404, "No thread with id t-1."},
         {AccessError::notFound("No thread with id t-1"), "not_found", 404,
-         "No thread with id t-1 \u2014 nothing stored under that key."},
-        {AccessError::notFound(""), "not_found", 404, " \u2014 nothing stored under that key."},
+         "No thread with id t-1 — nothing stored under that key."},
+        {AccessError::notFound(""), "not_found", 404, " — nothing stored under that key."},
         {AccessError::disabled(), "access_disabled", 403,
-         "External access is turned off. Open Morrowlake \u203A Settings \u203A Access and turn on \u201CLet other "
-         "tools read Morrowlake\u2019s data\u201D. Nothing is readable until then."},
+         "External access is turned off. Open Morrowlake › Settings › Access and turn on “Let other "
+         "tools read Morrowlake’s data”. Nothing is readable until then."},
     };
     for (const ErrorCase& c : cases) {
         SCOPED_TRACE(c.message);

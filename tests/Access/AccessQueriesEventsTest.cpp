@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <set>
+#include <thread>
 
 #include "Access/AccessJSON.hpp"
 #include "Core/Database/DatabaseError.hpp"
 #include "Support/AccessFixtures.hpp"
+#include "Support/QueryPlan.hpp"
+#include "Support/TemporaryDirectory.hpp"
 
 namespace morrowlake {
 namespace {
@@ -106,8 +110,8 @@ TEST_F(AccessQueriesEventsTest, ARowStoredBetweenPagesBeforeTheCursorIsNotReturn
 
     AccessEventsResponse one = page(2, std::nullopt);
     EXPECT_EQ(ids(one), (std::vector<int64_t>{first, second}));
-    // Older than the cursor, and at the cursor's second with a larger id: neither comes back
-    // before… the second does, since it sorts after the cursor.
+    // Stored after the first page: one older than the cursor (never returned), one at the
+    // cursor's second with a larger id and one later (both sort after the cursor).
     fixture.insert(EventKind::session, "presence", t + 5);
     const int64_t tie = fixture.insert(EventKind::session, "presence", t + 10);
     const int64_t later = fixture.insert(EventKind::session, "presence", t + 30);
@@ -161,6 +165,67 @@ TEST_F(AccessQueriesEventsTest, GoldenCompactJSONOfAFixturePage) {
               R"("Some window events carry `hidden` and no title: an “Always ignore” rule blanked them when they were recorded. The title was never stored."],)"
               R"("omitted":[],"schema_version":2,"to":"2024-04-05","truncated":true})");
     EXPECT_EQ(AccessJSON::decoder().decode<AccessEventsResponse>(AccessJSON::data(response, true)), response);
+}
+
+// Blocking calls on any thread at once, over the reader pool of a database file.
+TEST(AccessQueriesConcurrencyTest, QueriesOnSeveralThreadsAtOnceGiveTheSameAnswers) {
+    testing::TemporaryDirectory folder;
+    AccessFixture fixture(Database::open(folder / "morrowlake.sqlite", DatabaseKey::random()));
+    fixture.database->write([&](Connection& db) {
+        for (int i = 0; i < 500; ++i) {
+            db.execute("INSERT INTO events (ts, kind, source) VALUES (?, 'session', ?)",
+                       {fixture.at(2024, 4, 5, 8) + i / 3, i % 2 == 0 ? "a" : "b"});
+        }
+    });
+    const AccessQueries queries = fixture.queries(AccessFixture::on());
+    auto walk = [&](const std::optional<std::string>& source) {
+        std::string all;
+        std::optional<std::string> cursor;
+        do {
+            AccessEventsResponse page = queries.events(std::nullopt, source, std::nullopt, std::nullopt, 7, cursor);
+            all += AccessJSON::string(page);
+            cursor = page.nextCursor;
+        } while (cursor);
+        return all;
+    };
+    const std::string expectedAll = walk(std::nullopt), expectedA = walk("a");
+    std::vector<std::thread> threads;
+    std::atomic<int> mismatches{0};
+    for (int t = 0; t < 6; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 3; ++i) {
+                if (t % 2 == 0 ? walk(std::nullopt) != expectedAll : walk("a") != expectedA) ++mismatches;
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(mismatches, 0);
+}
+
+// Each page seeks the time index at the cursor and stops after one row past the page: no
+// sort of the rest of the range, whichever filters are set.
+TEST_F(AccessQueriesEventsTest, EveryPageWalksTheTimeIndexInOrder) {
+    for (int i = 0; i < 20; ++i) fixture.insert(EventKind::window, "editor", fixture.at(2024, 4, 5, 9) + i);
+    testing::StatementLog log(*fixture.database);
+    for (const std::optional<std::string>& kind : {std::optional<std::string>(), std::optional<std::string>("window")}) {
+        for (const std::optional<std::string>& source :
+             {std::optional<std::string>(), std::optional<std::string>("editor")}) {
+            for (const std::optional<std::string>& cursor : {std::optional<std::string>(), std::optional<std::string>("1.2")}) {
+                page(5, cursor, kind, source);
+            }
+        }
+    }
+    std::vector<std::string> pages;
+    for (const std::string& statement : log.statements()) {
+        if (statement.find("FROM events") != std::string::npos) pages.push_back(statement);
+    }
+    ASSERT_EQ(pages.size(), 8u);
+    for (const std::string& statement : pages) {
+        SCOPED_TRACE(statement);
+        std::vector<std::string> plan = testing::queryPlan(*fixture.database, statement);
+        ASSERT_EQ(plan.size(), 1u) << plan.back();
+        EXPECT_NE(plan[0].find("USING INDEX idx_events_ts"), std::string::npos) << plan[0];
+    }
 }
 
 TEST_F(AccessQueriesEventsTest, ADatabaseFailurePassesThroughUnchanged) {

@@ -36,25 +36,25 @@ const std::string emptyNote =
 const std::string promptNote =
     "Prompt events say when and where an agent was prompted; Morrowlake does not keep what was typed.";
 const std::string hiddenNote =
-    "Some window events carry `hidden` and no title: an \u201CAlways ignore\u201D rule blanked them when they were "
+    "Some window events carry `hidden` and no title: an “Always ignore” rule blanked them when they were "
     "recorded. The title was never stored.";
 
 std::string dateMessage(const char* field, const std::string& value) {
-    return std::string(field) + " must be a date as YYYY-MM-DD, got \u201C" + value + "\u201D.";
+    return std::string(field) + " must be a date as YYYY-MM-DD, got “" + value + "”.";
 }
 std::string kindMessage(const std::string& value) {
-    return "kind must be one of session, window, file, prompt; got \u201C" + value + "\u201D.";
+    return "kind must be one of session, window, file, prompt; got “" + value + "”.";
 }
 std::string cursorMessage(const std::string& value) {
-    return "cursor must be the `next_cursor` from a previous call, got \u201C" + value + "\u201D.";
+    return "cursor must be the `next_cursor` from a previous call, got “" + value + "”.";
 }
 
 const std::string rawEventsOff =
-    "The \u201CRaw events\u201D scope is off in Morrowlake \u203A Settings \u203A Access, so this call returns "
+    "The “Raw events” scope is off in Morrowlake › Settings › Access, so this call returns "
     "nothing. This restriction does not establish whether particular records exist.";
 const std::string accessOff =
-    "External access is turned off. Open Morrowlake \u203A Settings \u203A Access and turn on \u201CLet other tools "
-    "read Morrowlake\u2019s data\u201D. Nothing is readable until then.";
+    "External access is turned off. Open Morrowlake › Settings › Access and turn on “Let other tools "
+    "read Morrowlake’s data”. Nothing is readable until then.";
 
 // Today is 2024-04-05 in Berlin; the default 14 days are 2024-03-23 … 2024-04-05. In them: a
 // prompt and a hidden window at the first second, 1200 plain window rows on 25 March, a
