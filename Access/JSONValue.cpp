@@ -15,12 +15,12 @@ constexpr double lowestInt64 = -9223372036854775808.0;
 constexpr double beyondInt64 = 9223372036854775808.0;
 
 // A double read from text: integer when its value is an exact signed 64-bit integer (3.0,
-// 1e2). A text of digits only got here because it overflowed an integer: it stays a number.
-JSONValue fromDouble(double value, std::string_view text) {
+// 1e2). The value decides, not how it was written, so what the writer gives back reads as
+// the same case.
+JSONValue fromDouble(double value) {
     if (!std::isfinite(value)) throw JSONParseError(JSONParseError::Reason::unsupportedValue,
                                                     std::string(JSONValue::unsupportedValueMessage));
-    const bool writtenAsInteger = text.find_first_of(".eE") == std::string_view::npos && !text.empty();
-    if (!writtenAsInteger && value == std::trunc(value) && value >= lowestInt64 && value < beyondInt64) {
+    if (value == std::trunc(value) && value >= lowestInt64 && value < beyondInt64) {
         return JSONValue(static_cast<int64_t>(value));
     }
     return JSONValue(value);
@@ -55,9 +55,9 @@ public:
     bool boolean(bool value) { return add(JSONValue(value)); }
     bool number_integer(json::number_integer_t value) { return add(JSONValue(static_cast<int64_t>(value))); }
     bool number_unsigned(json::number_unsigned_t value) { return add(fromUnsigned(value)); }
-    bool number_float(json::number_float_t value, const json::string_t& text) {
+    bool number_float(json::number_float_t value, const json::string_t&) {
         try {
-            return add(fromDouble(value, text));
+            return add(fromDouble(value));
         } catch (const JSONParseError& error) {
             error_ = error;
             return false;
@@ -141,7 +141,7 @@ JSONValue converted(const nlohmann::json& json, size_t depth) {
         case Type::boolean: return JSONValue(json.get<bool>());
         case Type::number_integer: return JSONValue(json.get<int64_t>());
         case Type::number_unsigned: return fromUnsigned(json.get<uint64_t>());
-        case Type::number_float: return fromDouble(json.get<double>(), ".");
+        case Type::number_float: return fromDouble(json.get<double>());
         case Type::string: return JSONValue(json.get<std::string>());
         case Type::array: {
             if (depth >= JSONValue::maximumDepth) throw tooDeep();

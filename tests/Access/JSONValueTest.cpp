@@ -33,7 +33,9 @@ TEST(JSONValueTest, ParsingTakesTheFirstCaseThatFits) {
         {"9223372036854775807", JSONValue(std::numeric_limits<int64_t>::max())},
         // 2^63: nlohmann's unsigned case, beyond the signed range.
         {"9223372036854775808", JSONValue(9223372036854775808.0)},
-        {"-9223372036854775809", JSONValue(-9223372036854775808.0)},
+        // Below the signed range the double rounds to -2^63, an exact integer.
+        {"-9223372036854775809", JSONValue(std::numeric_limits<int64_t>::min())},
+        {"-9223372036854777856", JSONValue(-9223372036854777856.0)},
         {"100000000000000000000000", JSONValue(1e23)},
         {"9.3e18", JSONValue(9.3e18)},
         {"true", JSONValue(true)},
@@ -262,6 +264,7 @@ TEST(JSONValueTest, ParseEncodeParseKeepsTheValue) {
         "\"\\u001f\"",
         "123456789.123456789",
         "5e-324",
+        "[-9223372036854775809,12345678901234567890,-1e19,1.7976931348623157e308]",
     };
     for (const char* text : texts) {
         SCOPED_TRACE(text);
