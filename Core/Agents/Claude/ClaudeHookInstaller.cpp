@@ -11,6 +11,7 @@
 #include "Core/Foundation/AtomicFile.hpp"
 #include "Core/Foundation/FileError.hpp"
 #include "Core/Foundation/FilePermissions.hpp"
+#include "Core/Foundation/JSONWriter.hpp"
 #include "Core/Foundation/Log.hpp"
 #include "Core/Foundation/UnifiedDiff.hpp"
 #include "Platform/Linux/Files/FileStatus.hpp"
@@ -37,43 +38,6 @@ std::string withoutLibraryPrefix(const std::string& text) {
 void replaceAll(std::string& text, std::string_view what, std::string_view with) {
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size())) {
         text.replace(at, what.size(), with);
-    }
-}
-
-void appendPretty(const json& value, int indent, std::string& out) {
-    const std::string inner(static_cast<size_t>(indent + 2), ' ');
-    if (value.is_object()) {
-        if (value.empty()) {
-            out += "{}";
-            return;
-        }
-        out += "{\n";
-        size_t index = 0;
-        for (const auto& [key, member] : value.items()) {
-            out += inner;
-            out += json(key).dump(-1, ' ', false, json::error_handler_t::strict);
-            out += " : ";
-            appendPretty(member, indent + 2, out);
-            out += ++index < value.size() ? ",\n" : "\n";
-        }
-        out.append(static_cast<size_t>(indent), ' ');
-        out += '}';
-    } else if (value.is_array()) {
-        if (value.empty()) {
-            out += "[]";
-            return;
-        }
-        out += "[\n";
-        size_t index = 0;
-        for (const auto& element : value) {
-            out += inner;
-            appendPretty(element, indent + 2, out);
-            out += ++index < value.size() ? ",\n" : "\n";
-        }
-        out.append(static_cast<size_t>(indent), ' ');
-        out += ']';
-    } else {
-        out += value.dump(-1, ' ', false, json::error_handler_t::strict);
     }
 }
 
@@ -263,7 +227,7 @@ json ClaudeHookInstaller::removing(const json& settings) {
 std::string ClaudeHookInstaller::serialize(const json& settings) {
     std::string out;
     try {
-        appendPretty(settings, 0, out);
+        out = JSONWriter::write(settings, {.pretty = true, .invalidUTF8 = JSONWriter::InvalidUTF8::refuse});
     } catch (const std::exception& error) {
         throw ClaudeHookError::malformedSettings("could not re-encode the settings: " +
                                                  withoutLibraryPrefix(error.what()));

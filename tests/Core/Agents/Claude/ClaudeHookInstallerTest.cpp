@@ -421,7 +421,7 @@ TEST_F(ClaudeHookInstallerTest, SerializePinsTheLayout) {
               "  \"e\" : {},\n"
               "  \"f\" : [],\n"
               "  \"t\" : true,\n"
-              "  \"z\" : 1.0\n"
+              "  \"z\" : 1\n"
               "}\n");
     try {
         ClaudeHookInstaller::serialize(json(std::string("\xff")));
