@@ -22,6 +22,7 @@
 #include <system_error>
 
 #include "BenchFolder.hpp"
+#include "Core/Places/DayPlacesStore.hpp"
 #include "Core/Agents/AgentWorkStore.hpp"
 #include "Core/Calendar/LocalDay.hpp"
 #include "Core/Changes/ChangeStore.hpp"
@@ -215,7 +216,8 @@ void BM_RetentionRun(benchmark::State& state) {
         RetentionJob job(database, std::make_shared<EventStore>(database, clock, benchCalendar()),
                          std::make_shared<DayStore>(database, clock), std::make_shared<CollectorStateStore>(database),
                          std::make_shared<ChangeStore>(database, benchCalendar()),
-                         std::make_shared<AgentWorkStore>(database, benchCalendar()), true,
+                         std::make_shared<AgentWorkStore>(database, benchCalendar()),
+                         std::make_shared<DayPlacesStore>(database, clock),
                          RetentionPolicy(RetentionPolicy::Configuration::standard(), benchCalendar()), false, true, clock,
                          30);
         startMB = static_cast<double>(database->sizeBytes()) / 1e6;

@@ -11,6 +11,7 @@
 #include "Core/Events/CollectorStateKeys.hpp"
 #include "Core/Events/CollectorStateStore.hpp"
 #include "Core/Events/EventStore.hpp"
+#include "Core/Places/DayPlacesStore.hpp"
 #include "Core/Foundation/CancellationError.hpp"
 #include "Core/Foundation/Log.hpp"
 #include "Core/Foundation/Signposts.hpp"
@@ -20,7 +21,7 @@ namespace morrowlake {
 RetentionJob::RetentionJob(std::shared_ptr<Database> database, std::shared_ptr<EventStore> eventStore,
                            std::shared_ptr<DayStore> dayStore, std::shared_ptr<CollectorStateStore> state,
                            std::shared_ptr<ChangeStore> changeStore, std::shared_ptr<AgentWorkStore> agentWork,
-                           bool usesDayPlaces, RetentionPolicy policy, bool interpretationEnabled,
+                           std::shared_ptr<DayPlacesStore> dayPlaces, RetentionPolicy policy, bool interpretationEnabled,
                            bool requiresActivityRecords, std::shared_ptr<const Clock> clock,
                            int64_t vacuumIntervalDays)
     : database_(std::move(database)),
@@ -29,7 +30,7 @@ RetentionJob::RetentionJob(std::shared_ptr<Database> database, std::shared_ptr<E
       state_(std::move(state)),
       changeStore_(std::move(changeStore)),
       agentWork_(std::move(agentWork)),
-      usesDayPlaces_(usesDayPlaces),
+      dayPlaces_(std::move(dayPlaces)),
       policy_(std::move(policy)),
       interpretationEnabled_(interpretationEnabled),
       requiresActivityRecords_(requiresActivityRecords),
@@ -67,7 +68,7 @@ RetentionJob::Report RetentionJob::run(const ShouldContinue& shouldContinue) {
 
     const std::map<std::string, DayStatus> statuses = dayStore_->statuses(sorted);
     const std::set<std::string> statsDays = dayStore_->dayKeysWithStats();
-    const std::set<std::string> placesDays = usesDayPlaces_ ? storedPlacesDays() : std::set<std::string>{};
+    const std::set<std::string> placesDays = dayPlaces_ ? dayPlaces_->storedDayKeys() : std::set<std::string>{};
     const std::set<std::string> activityDays =
         requiresActivityRecords_ ? storedActivityDays() : std::set<std::string>{};
 
@@ -75,7 +76,7 @@ RetentionJob::Report RetentionJob::run(const ShouldContinue& shouldContinue) {
         if (!shouldContinue()) throw CancellationError();
         const RetentionPolicy::DerivedState derived{
             statsDays.contains(dayKey) || !needsStats.contains(dayKey),
-            !usesDayPlaces_ || placesDays.contains(dayKey) || !needsPlaces.contains(dayKey),
+            !dayPlaces_ || placesDays.contains(dayKey) || !needsPlaces.contains(dayKey),
             !requiresActivityRecords_ || activityDays.contains(dayKey),
         };
         auto found = statuses.find(dayKey);
@@ -140,18 +141,6 @@ std::set<std::string> RetentionJob::storedActivityDays() {
     return database_->read([](Connection& db) {
         std::set<std::string> keys;
         db.forEach("SELECT date FROM activity_days", {}, [&](const Row& row) {
-            if (std::optional<std::string> key = row.optional<std::string>(0)) keys.insert(std::move(*key));
-        });
-        return keys;
-    });
-}
-
-std::set<std::string> RetentionJob::storedPlacesDays() {
-    // The places records' day keys, as their store reads them; moves onto that store once it
-    // exists.
-    return database_->read([](Connection& db) {
-        std::set<std::string> keys;
-        db.forEach("SELECT date FROM day_places WHERE places_json IS NOT NULL", {}, [&](const Row& row) {
             if (std::optional<std::string> key = row.optional<std::string>(0)) keys.insert(std::move(*key));
         });
         return keys;

@@ -16,6 +16,7 @@ class AgentWorkStore;
 class ChangeStore;
 class CollectorStateStore;
 class Database;
+class DayPlacesStore;
 class DayStore;
 class EventStore;
 
@@ -43,12 +44,12 @@ public:
     using ShouldContinue = std::function<bool()>;
 
     // `changeStore` and `agentWork` may be null: their rows are then neither listed nor
-    // deleted. `usesDayPlaces` false: no places store is in use and every day counts as having
-    // its places record.
+    // deleted. `dayPlaces` null: no places store is in use and every day counts as having its
+    // places record.
     RetentionJob(std::shared_ptr<Database> database, std::shared_ptr<EventStore> eventStore,
                  std::shared_ptr<DayStore> dayStore, std::shared_ptr<CollectorStateStore> state,
                  std::shared_ptr<ChangeStore> changeStore, std::shared_ptr<AgentWorkStore> agentWork,
-                 bool usesDayPlaces, RetentionPolicy policy, bool interpretationEnabled, bool requiresActivityRecords,
+                 std::shared_ptr<DayPlacesStore> dayPlaces, RetentionPolicy policy, bool interpretationEnabled, bool requiresActivityRecords,
                  std::shared_ptr<const Clock> clock, int64_t vacuumIntervalDays);
 
     // Throws CancellationError when `shouldContinue` answers false (before a day or after the
@@ -64,9 +65,6 @@ public:
 private:
     // The keys of the activity-day archive.
     std::set<std::string> storedActivityDays();
-    // The day keys with a stored places record. This reads the places records' table itself
-    // until their store can answer it.
-    std::set<std::string> storedPlacesDays();
     bool shouldRunFullVacuum(Instant now);
     int64_t measuredSize();
 
@@ -76,7 +74,7 @@ private:
     std::shared_ptr<CollectorStateStore> state_;
     std::shared_ptr<ChangeStore> changeStore_;
     std::shared_ptr<AgentWorkStore> agentWork_;
-    bool usesDayPlaces_;
+    std::shared_ptr<DayPlacesStore> dayPlaces_;
     RetentionPolicy policy_;
     bool interpretationEnabled_;
     bool requiresActivityRecords_;

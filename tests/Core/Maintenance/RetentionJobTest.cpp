@@ -1,3 +1,4 @@
+#include "Core/Places/DayPlacesStore.hpp"
 #include "Core/Maintenance/RetentionJob.hpp"
 
 #include <gtest/gtest.h>
@@ -138,7 +139,8 @@ struct World {
 
     RetentionJob job(Configuration configuration, bool usesDayPlaces = true, bool requiresActivityRecords = true,
                      bool interpretationEnabled = false) {
-        return RetentionJob(database, events, dayStore, state, changes, agents, usesDayPlaces,
+        auto places = usesDayPlaces ? std::make_shared<DayPlacesStore>(database, clock) : nullptr;
+        return RetentionJob(database, events, dayStore, state, changes, agents, places,
                             RetentionPolicy(configuration, berlin), interpretationEnabled, requiresActivityRecords,
                             clock, 30);
     }
