@@ -1,5 +1,7 @@
 #include "Access/AccessJSON.hpp"
 
+#include "Core/Foundation/JSONWriter.hpp"
+
 #include <cmath>
 #include <cstdint>
 
@@ -99,7 +101,11 @@ std::optional<std::string> AccessJSON::Reader::optionalText(const char* key) con
 }
 
 std::string AccessJSON::dump(const nlohmann::json& value, bool pretty) {
-    return value.dump(pretty ? 2 : -1, ' ', false, nlohmann::json::error_handler_t::replace);
+    try {
+        return JSONWriter::write(value, JSONWriter::Options{pretty, JSONWriter::InvalidUTF8::replace});
+    } catch (const JSONWriteError& error) {
+        throw EncodingError(error.what());
+    }
 }
 
 nlohmann::json AccessJSON::parse(std::string_view text) {

@@ -81,7 +81,7 @@ TEST(AccessJSONTest, CompactOutputSortsKeysKeepsSlashesAndLeavesAbsentFieldsOut)
 TEST(AccessJSONTest, PrettyOutputPutsEachMemberOnItsOwnLine) {
     Sample sample{std::nullopt, 3, {}, "a"};
     EXPECT_EQ(AccessJSON::data(sample, true),
-              "{\n  \"alpha\": true,\n  \"count\": 3,\n  \"prompt_counts\": {},\n  \"text\": \"a\",\n  \"zeta\": 1\n}");
+              "{\n  \"alpha\" : true,\n  \"count\" : 3,\n  \"prompt_counts\" : {},\n  \"text\" : \"a\",\n  \"zeta\" : 1\n}");
 }
 
 TEST(AccessJSONTest, InvalidUTF8BecomesTheReplacementCharacter) {
