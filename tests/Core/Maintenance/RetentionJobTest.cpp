@@ -297,7 +297,7 @@ TEST(RetentionJobTest, FullVacuumIsPacedByTheLastOne) {
         state->set(c.stored, CollectorStateKeys::retentionLastVacuum);
         state->set("over_budget", CollectorStateKeys::retentionWarning);
         RetentionJob job(database, std::make_shared<EventStore>(database, clock, berlin),
-                         std::make_shared<DayStore>(database, clock), state, nullptr, nullptr, false,
+                         std::make_shared<DayStore>(database, clock), state, nullptr, nullptr, nullptr,
                          RetentionPolicy(Configuration::standard(), berlin), false, false, clock, 30);
 
         const RetentionJob::Report report = job.run(continueAlways);
@@ -333,7 +333,7 @@ TEST(RetentionJobTest, AFullVacuumKeepsADatabaseUnderBudgetUnderIt) {
     Configuration configuration;
     configuration.budgetBytes = start + start / 2;
     auto state = std::make_shared<CollectorStateStore>(database);
-    RetentionJob job(database, events, std::make_shared<DayStore>(database, clock), state, nullptr, nullptr, false,
+    RetentionJob job(database, events, std::make_shared<DayStore>(database, clock), state, nullptr, nullptr, nullptr,
                      RetentionPolicy(configuration, berlin), false, false, clock, 30);
 
     const RetentionJob::Report report = job.run(continueAlways);
