@@ -171,8 +171,20 @@ int64_t Database::sizeBytes() const {
     return total;
 }
 
-void Database::incrementalVacuum() {
-    write([](Connection& connection) { connection.execute("PRAGMA incremental_vacuum"); });
+void Database::incrementalVacuum(int64_t pagesPerStep) {
+    const std::string step = "PRAGMA incremental_vacuum(" + std::to_string(std::max<int64_t>(pagesPerStep, 1)) + ")";
+    auto freePages = [](Connection& connection) {
+        return connection.value<int64_t>("PRAGMA freelist_count").value_or(0);
+    };
+    int64_t left = read(freePages);
+    while (left > 0) {
+        const int64_t now = write([&](Connection& connection) {
+            connection.execute(step);
+            return freePages(connection);
+        });
+        if (now >= left) break;  // nothing freed (auto-vacuum off): stop rather than spin
+        left = now;
+    }
 }
 
 void Database::vacuum() {

@@ -62,8 +62,11 @@ public:
     // The file and its companions ("-wal", "-shm", and the "wal" extension), each existing
     // path once; missing files count 0; 0 in memory. Never fails.
     int64_t sizeBytes() const;
-    // "PRAGMA incremental_vacuum" in one write.
-    void incrementalVacuum();
+    // Returns every free page to the file system, "PRAGMA incremental_vacuum(N)" in one write
+    // per `pagesPerStep` pages: after a large purge a single write would hold the writer, and
+    // every collector's write, for as long as it takes to free hundreds of megabytes.
+    static constexpr int64_t vacuumPagesPerStep = 2048;
+    void incrementalVacuum(int64_t pagesPerStep = vacuumPagesPerStep);
     // A full "VACUUM" on the writer, outside any transaction.
     void vacuum();
     // "PRAGMA wal_checkpoint(TRUNCATE)" on the writer outside a transaction, its rows read and

@@ -418,6 +418,15 @@ TEST_F(DatabaseTest, IncrementalVacuumReturnsFreePages) {
     EXPECT_GT(freePages(), 0);
     db->incrementalVacuum();
     EXPECT_EQ(freePages(), 0);
+
+    // In steps far smaller than the free list: every page still goes.
+    db->write([](Connection& c) {
+        for (int i = 0; i < 2000; ++i) insertEvent(c, i, std::string(300, 'y'));
+    });
+    db->write([](Connection& c) { c.execute("DELETE FROM events"); });
+    EXPECT_GT(freePages(), 20);
+    db->incrementalVacuum(7);
+    EXPECT_EQ(freePages(), 0);
 }
 
 TEST_F(DatabaseTest, TheOldBackupIsRemovedOnlyWhenNothingMigrated) {
