@@ -227,7 +227,7 @@ std::vector<std::string> CrashReportSummary::lines() const {
     width = std::min<size_t>(width, 28);
     for (size_t i = 0; i < frames.size(); ++i) {
         const Frame& frame = frames[i];
-        char number[16];
+        char number[24];
         std::snprintf(number, sizeof number, "%2zu", i);
         std::string text = std::string("    ") + number + "  " + padded(frame.image, width) + "  +0x" + lowerHex(frame.offset);
         if (frame.symbol) {

@@ -159,7 +159,7 @@ asio::awaitable<void> ClaudeInboxCollector::ingestOnce(Self self) {
     }
     self->checkpoint_ = read->checkpoint;
     self->setOffset(read->checkpoint.offset);
-    if (read->more) self->needsAnotherPass_ = true;  // the read is bounded; the rest comes next
+    if (read->more) self->ingesting_.requestPass();  // the read is bounded; the rest comes next
 
     bool removed = false;
     try {

@@ -506,7 +506,7 @@ asio::awaitable<void> CodexSessionsCollector::ingestOnce(Self self, fs::path fil
         co_return;
     }
     self->cacheCursor(pass.result.state, key);
-    if (pass.more) self->pendingPasses_.insert(key);  // the read is bounded; the rest comes next
+    if (pass.more) self->ingesting_.requestPass(key);  // the read is bounded; the rest comes next
     self->importSettled(key);
     if (self->agents_ && !pass.batch.actions.empty()) co_await self->agents_->refreshAfterImport();
 }

@@ -56,7 +56,9 @@ TEST(PowerRulesTest, ScreenOnNeedsAnIdleOnlyUserAndTheFrontmostAppsOwnScreenLock
         auto ended = PowerRules::screenOnEnded(c.locks, c.presence, player, c.now);
         EXPECT_EQ(on ? std::optional<int64_t>(on->since) : std::nullopt, c.since);
         EXPECT_EQ(ended ? std::optional<int64_t>(ended->at) : std::nullopt, c.endedAt);
-        if (on) EXPECT_EQ(on->app, player);
+        if (on) {
+            EXPECT_EQ(on->app, player);
+        }
     }
     EXPECT_FALSE(PowerRules::screenOn({lock(Effect::screen, player, 800)}, idle, std::nullopt, 1500));
 }

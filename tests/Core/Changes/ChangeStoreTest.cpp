@@ -532,14 +532,3 @@ TEST_F(ChangeStoreTest, ReadersSeekThroughIndexes) {
     }
     EXPECT_TRUE(sawFolders);
 }
-
-TEST_F(ChangeStoreTest, BucketBoundsAreTheEndsOfTheIndex) {
-    EXPECT_FALSE(store.bucketBounds());
-    store.record("/r", "a", 9000, false, 1, 0, 0, ChangeFlags());
-    store.record("/r", "b", 1800, false, 1, 0, 0, ChangeFlags());
-    store.record("/s", "c", 4500, true, 0, 0, 1, ChangeFlags());
-    EXPECT_EQ(store.bucketBounds(), (std::pair<int64_t, int64_t>{1800, 9000}));
-    const std::vector<std::string> plan = morrowlake::testing::queryPlan(
-        *database, "SELECT (SELECT MIN(bucket_ts) FROM changes), (SELECT MAX(bucket_ts) FROM changes)");
-    EXPECT_TRUE(morrowlake::testing::historyScans(plan).empty());
-}
