@@ -162,7 +162,7 @@ asio::awaitable<bool> MaintenanceScheduler::tickBody(Self self, ShouldDefer shou
 asio::awaitable<std::optional<MaintenanceReport>> MaintenanceScheduler::purgeBody(Self self) {
     while (self->status().isRunning) {
         if (!self->lifetime_->active()) throw MaintenanceSchedulerError(MaintenanceSchedulerError::stopped);
-        co_await self->idle_.wait();
+        co_await self->waitUntilIdle();
     }
     if (!self->lifetime_->active()) throw MaintenanceSchedulerError(MaintenanceSchedulerError::stopped);
 
@@ -184,13 +184,13 @@ asio::awaitable<std::optional<MaintenanceReport>> MaintenanceScheduler::purgeBod
 
 asio::awaitable<void> MaintenanceScheduler::stopBody(Self self) {
     self->lifetime_->stop();
-    if (self->status().isRunning) co_await self->idle_.wait();
+    if (self->status().isRunning) co_await self->waitUntilIdle();
 }
 
 asio::awaitable<MaintenanceScheduler::RunResult> MaintenanceScheduler::run(Self self, bool manual,
                                                                             ShouldDefer shouldDefer) {
     if (!self->lifetime_->active() || self->status().isRunning) co_return RunResult::success(std::nullopt);
-    self->idle_.reset();
+    self->idleWaiters_.reset();
     self->setRunning(true);
     self->publish();
 
@@ -225,7 +225,7 @@ asio::awaitable<MaintenanceScheduler::RunResult> MaintenanceScheduler::run(Self 
     }
     self->setRunning(false);
     self->publish();
-    self->idle_.set();
+    self->idleWaiters_.set();
     if (failure) co_return RunResult::failed(failure);
     co_return result;
 }

@@ -94,6 +94,10 @@ public:
     static constexpr double failureInterval = 900;
     static constexpr double failureCap = 14400;
     static constexpr double overBudgetCap = 86400;
+    // The application's repeating background activity that calls tick.
+    static constexpr const char* activityIdentifier = "com.morrowlake.maintenance";
+    static constexpr double activityInterval = 900;
+    static constexpr double activityTolerance = 300;
 
     // Publishes nothing.
     static std::shared_ptr<MaintenanceScheduler> make(ActorContext context, std::shared_ptr<MaintenancePass> maintenance,
@@ -128,6 +132,8 @@ private:
     static asio::awaitable<void> stopBody(Self self);
     static asio::awaitable<RunResult> run(Self self, bool manual, ShouldDefer shouldDefer);
 
+    // Not a coroutine: it only starts the wait.
+    asio::awaitable<void> waitUntilIdle() { return idleWaiters_.wait(); }
     bool isDue(Instant now) const;
     void scheduleNext();
     void publish();
@@ -141,7 +147,7 @@ private:
     int consecutiveFailures_ = 0;
     int consecutiveFruitlessOverBudget_ = 0;
     std::shared_ptr<MaintenanceLifetime> lifetime_ = std::make_shared<MaintenanceLifetime>();
-    AsyncEvent idle_{true};  // the waiting list: reset while a pass runs
+    AsyncEvent idleWaiters_{true};  // reset while a pass runs; set wakes every waiter once
     mutable std::mutex statusMutex_;
     MaintenanceStatus status_;
 };
