@@ -74,11 +74,9 @@ void EventStore::clearHistory(HistoryRemovalRange range, std::optional<Instant> 
         for (const char* key : clearedStateKeys) db.execute("DELETE FROM collector_state WHERE key = ?", {key});
     });
 
-    database_->writeWithoutTransaction([](Connection& db) {
-        Database::truncateWriteAheadLog(db);
-        db.execute("PRAGMA incremental_vacuum");
-        Database::truncateWriteAheadLog(db);
-    });
+    database_->truncateWriteAheadLog();
+    database_->incrementalVacuum();
+    database_->truncateWriteAheadLog();
 }
 
 void EventStore::trimErasedStretches(Instant at) {
