@@ -1,6 +1,7 @@
 #include "Core/CaptureRules/TransientArtifacts.hpp"
 
 #include "Core/Foundation/PathText.hpp"
+#include "Core/Places/RootAvailability.hpp"
 
 #include <array>
 
@@ -34,7 +35,8 @@ std::optional<TransientArtifacts::Reason> TransientArtifacts::reasonFromRawValue
     return std::nullopt;
 }
 
-bool TransientArtifacts::isPurgeable(const Candidate& candidate, const FileManager& fileManager) {
+bool TransientArtifacts::isPurgeable(const Candidate& candidate, const FileManager& fileManager,
+                                     const MountTable* mounts) {
     switch (candidate.reason) {
     case Reason::marker:
     case Reason::temporary:
@@ -42,11 +44,8 @@ bool TransientArtifacts::isPurgeable(const Candidate& candidate, const FileManag
     case Reason::worktree:
     case Reason::runs: break;
     }
-    if (fileManager.fileExists(candidate.directory)) return false;
-    std::vector<std::string> parts = PathText::components(candidate.directory);
-    if (!candidate.directory.starts_with("/") || parts.size() < 2 || parts[0] != "Volumes") return true;
     // An unmounted volume looks like a deleted folder; only purge while the volume is there.
-    return fileManager.fileExists("/Volumes/" + parts[1]);
+    return VanishedRoots::isPurgeable(candidate.directory, fileManager, mounts);
 }
 
 std::optional<std::string> TransientArtifacts::runsContainer(std::string_view path) {

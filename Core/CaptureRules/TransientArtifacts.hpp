@@ -12,6 +12,8 @@
 
 namespace morrowlake {
 
+class MountTable;
+
 // Directories whose recorded rows are leftovers of throwaway work: agent worktrees,
 // test-run folders, marked folders, temporary locations and browser profiles.
 struct TransientArtifacts {
@@ -28,8 +30,10 @@ struct TransientArtifacts {
     static std::optional<Reason> reasonFromRawValue(std::string_view raw);
 
     // Marker, temporary and browser-profile candidates always; worktrees and run folders only
-    // once gone, and below "/Volumes" only while that volume's folder exists.
-    static bool isPurgeable(const Candidate& candidate, const FileManager& fileManager = FileManager::standard());
+    // once gone, and on a removable volume (/media/<user>/<name>, /run/media/<user>/<name>,
+    // /mnt/<name>) only while it is mounted. No `mounts`: the current mount table.
+    static bool isPurgeable(const Candidate& candidate, const FileManager& fileManager = FileManager::standard(),
+                            const MountTable* mounts = nullptr);
 
     // "/" + the components up to the first "runs" directly followed by "smoke", "footprint" or "owner-shape".
     static std::optional<std::string> runsContainer(std::string_view path);

@@ -37,7 +37,7 @@ RetentionJob::RetentionJob(std::shared_ptr<Database> database, std::shared_ptr<E
       clock_(std::move(clock)),
       vacuumIntervalDays_(vacuumIntervalDays) {}
 
-RetentionJob::Report RetentionJob::run(const ShouldContinue& shouldContinue) {
+RetentionJob::Report RetentionJob::run(const ShouldContinue& shouldContinue, bool derivedRecordsCurrent) {
     Signposter::Interval interval = Signposts::perf().beginInterval(Signposts::Name::retention);
     const Instant now = clock_->now();
     Report report;
@@ -74,11 +74,14 @@ RetentionJob::Report RetentionJob::run(const ShouldContinue& shouldContinue) {
 
     for (const std::string& dayKey : sorted) {
         if (!shouldContinue()) throw CancellationError();
-        const RetentionPolicy::DerivedState derived{
-            statsDays.contains(dayKey) || !needsStats.contains(dayKey),
-            !dayPlaces_ || placesDays.contains(dayKey) || !needsPlaces.contains(dayKey),
-            !requiresActivityRecords_ || activityDays.contains(dayKey),
-        };
+        // A stored record only says one was written once; after a failed backfill it may be stale.
+        const RetentionPolicy::DerivedState derived =
+            derivedRecordsCurrent ? RetentionPolicy::DerivedState{
+                                        statsDays.contains(dayKey) || !needsStats.contains(dayKey),
+                                        !dayPlaces_ || placesDays.contains(dayKey) || !needsPlaces.contains(dayKey),
+                                        !requiresActivityRecords_ || activityDays.contains(dayKey),
+                                    }
+                                  : RetentionPolicy::DerivedState{false, false, false};
         auto found = statuses.find(dayKey);
         const DayStatus status = found == statuses.end() ? DayStatus::pending : found->second;
         if (!policy_.shouldPurge(dayKey, status, derived, interpretationEnabled_, startSize, now)) continue;

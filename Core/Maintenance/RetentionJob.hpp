@@ -56,7 +56,9 @@ public:
     // days: what was purged stays purged, no vacuum, no new size, both state keys untouched),
     // and any store's error as it comes (a day's deletions roll back as a whole and end the
     // run; earlier days stay purged).
-    Report run(const ShouldContinue& shouldContinue);
+    // `derivedRecordsCurrent` false (a backfill before it failed): every day counts as lacking
+    // its derived records, so only the policy's fallback window purges.
+    Report run(const ShouldContinue& shouldContinue, bool derivedRecordsCurrent = true);
     // Measures the database now (its write-ahead log truncated first).
     bool overBudget();
 

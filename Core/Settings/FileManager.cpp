@@ -1,5 +1,7 @@
 #include "Core/Settings/FileManager.hpp"
 
+#include <cerrno>
+
 #include <sys/stat.h>
 
 namespace morrowlake {
@@ -9,7 +11,10 @@ class SystemFileManager final : public FileManager {
 public:
     bool fileExists(const std::string& path) const override {
         struct stat info {};
-        return ::stat(path.c_str(), &info) == 0;
+        if (::stat(path.c_str(), &info) == 0) return true;
+        // Only a missing entry is gone: a folder we may not read, or a flaky disk, must not
+        // lose its rows.
+        return errno != ENOENT && errno != ENOTDIR;
     }
 };
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <set>
 
+#include "Core/Places/MountTable.hpp"
+
 namespace morrowlake {
 namespace {
 
@@ -52,7 +54,8 @@ TEST(TransientArtifactsTest, RunsContainer) {
 }
 
 TEST(TransientArtifactsTest, IsPurgeable) {
-    const FakeFileManager files({"/home/u/live", "/Volumes/Backup"});
+    const FakeFileManager files({"/home/u/live", "/media/u/Backup"});
+    const MountTable mounts({{"/", "ext4"}, {"/media/u/Backup", "vfat"}}, "/home/u");
     struct Case {
         TransientArtifacts::Candidate candidate;
         bool purgeable;
@@ -64,11 +67,12 @@ TEST(TransientArtifactsTest, IsPurgeable) {
         {{"/home/u/live", Reason::worktree}, false},
         {{"/home/u/gone", Reason::worktree}, true},
         {{"/home/u/gone", Reason::runs}, true},
-        {{"/Volumes/Backup/gone", Reason::runs}, true},
-        {{"/Volumes/Unmounted/gone", Reason::worktree}, false},
+        {{"/media/u/Backup/gone", Reason::runs}, true},
+        {{"/media/u/Unmounted/gone", Reason::worktree}, false},
+        {{"/mnt/away/gone", Reason::worktree}, false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(TransientArtifacts::isPurgeable(c.candidate, files), c.purgeable) << c.candidate.directory;
+        EXPECT_EQ(TransientArtifacts::isPurgeable(c.candidate, files, &mounts), c.purgeable) << c.candidate.directory;
     }
 }
 
