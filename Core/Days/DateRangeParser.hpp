@@ -44,7 +44,7 @@ struct DateRangeParser {
     };
 
     Calendar calendar;
-    int defaultDays = 7;  // the default range's length, not clamped
+    int defaultDays;  // the default range's length, not clamped
 
     DateRangeParser(Calendar calendar, int defaultDays) : calendar(std::move(calendar)), defaultDays(defaultDays) {}
 
