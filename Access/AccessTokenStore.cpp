@@ -14,14 +14,18 @@
 namespace morrowlake {
 namespace {
 
+void wipe(void* bytes, size_t size) {
+    if (size > 0) explicit_bzero(bytes, size);
+}
+
 // The item's data as a token: non-empty valid UTF-8, untrimmed. The read buffer is wiped.
 std::optional<std::string> tokenText(std::optional<std::vector<uint8_t>> data) {
     if (!data) return std::nullopt;
     std::string text(data->begin(), data->end());
-    explicit_bzero(data->data(), data->size());
+    wipe(data->data(), data->size());
     bool usable = !text.empty() && platform::text::validUTF8(text) == text;
     if (!usable) {
-        explicit_bzero(text.data(), text.size());
+        wipe(text.data(), text.size());
         return std::nullopt;
     }
     return text;
