@@ -21,6 +21,16 @@ std::optional<uint64_t> magnitude(std::string_view digits) {
     return value;
 }
 
+std::filesystem::path fileLocation(const std::string& word) {
+    std::filesystem::path path(PathText::expandingTilde(word));
+    if (path.is_relative()) {
+        std::error_code error;
+        std::filesystem::path absolute = std::filesystem::absolute(path, error);
+        if (!error) return absolute;
+    }
+    return path;
+}
+
 const std::string placesSection = R"(PLACES (v0.2 — docs/PLACES.md)
   morrowlake-cli places         [--range day|week|4weeks|quarter] [--date YYYY-MM-DD]
                                 [--tree changes|attention|agents] [--db PATH]
@@ -115,16 +125,6 @@ std::string CLIOptions::helpText(std::string_view topic) {
     if (topic == "retention" || topic == "hook") return shipSection;
     if (topic == "mcp" || topic == "access") return accessSection;
     return generalSection() + "\n\n" + placesSection + "\n\n" + shipSection + "\n\n" + accessSection;
-}
-
-std::filesystem::path CLIOptions::fileLocation(const std::string& word) {
-    std::filesystem::path path(PathText::expandingTilde(word));
-    if (path.is_relative()) {
-        std::error_code error;
-        std::filesystem::path absolute = std::filesystem::absolute(path, error);
-        if (!error) return absolute;
-    }
-    return path;
 }
 
 std::optional<int64_t> CLIOptions::signedNumber(std::string_view word) {

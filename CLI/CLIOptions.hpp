@@ -39,9 +39,6 @@ struct CLIOptions {
     // The general section alone: the usage text of an unknown command.
     static const std::string& generalSection();
 
-    // "~" expanded, then made absolute against the current folder: a word as a file location.
-    static std::filesystem::path fileLocation(const std::string& word);
-
     // An optional sign and decimal digits only, within the type's range; else none.
     static std::optional<int64_t> signedNumber(std::string_view word);
     // The same for an unsigned number: a negative one is none ("-0" is 0).
