@@ -6,8 +6,11 @@
 #include <iostream>
 #include <utility>
 
+#include "CLI/Commands/DebugCommands.hpp"
 #include "CLI/Commands/DebugDaysCommand.hpp"
+#include "CLI/Commands/IgnoreCommands.hpp"
 #include "CLI/Commands/SQLCommand.hpp"
+#include "CLI/Commands/ShipCommands.hpp"
 #include "CLI/RestartMode.hpp"
 #include "Core/Calendar/Calendar.hpp"
 #include "Core/Calendar/LocalDay.hpp"
@@ -44,7 +47,10 @@ CLIEntry::CLIEntry(Environment environment, std::ostream& out, std::ostream& err
 const std::vector<CLICommand>& CLIEntry::table() {
     static const std::vector<CLICommand> commands{
         {"debug", "days", DebugDaysCommand::dispatch},
+        {"debug", "hook-line", DebugCommands::dispatchHookLine},
+        {"debug", "ignore", IgnoreCommands::dispatch},
         {"debug", "sql", SQLCommand::dispatch},
+        {"hook", std::nullopt, ShipCommands::run},
         {"db", "path", printDatabasePath},
         {"help", std::nullopt, [](CLIEntry& entry) { return entry.printHelp(entry.options().subcommand); }},
         // No command at all: the whole help.

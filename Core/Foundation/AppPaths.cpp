@@ -89,6 +89,10 @@ std::filesystem::path AppPaths::defaultContainer() { return defaultContainer(pro
 
 std::filesystem::path AppPaths::claudeSettingsURL() { return homeDirectory() / ".claude" / "settings.json"; }
 
+std::filesystem::path AppPaths::claudeSettingsURL(const Environment& environment) {
+    return homeDirectory(environment) / ".claude" / "settings.json";
+}
+
 std::filesystem::path AppPaths::codexSessionsDirectory() { return homeDirectory() / ".codex" / "sessions"; }
 
 bool AppPaths::allowsTemporaryRoots(const Environment& environment) {

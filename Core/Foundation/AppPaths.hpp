@@ -21,6 +21,7 @@ public:
     static std::filesystem::path defaultContainer();  // $XDG_DATA_HOME/Morrowlake, else ~/.local/share/Morrowlake
     static std::filesystem::path homeDirectory();
     static std::filesystem::path claudeSettingsURL();
+    static std::filesystem::path claudeSettingsURL(const Environment& environment);
     static std::filesystem::path codexSessionsDirectory();
     static bool allowsTemporaryRoots(const Environment& environment);
     static bool isInsideRealContainer(const std::filesystem::path& folder);

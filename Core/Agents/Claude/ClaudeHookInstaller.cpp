@@ -313,7 +313,11 @@ ClaudeHookChange ClaudeHookInstaller::plan(const Snapshot& snapshot, bool instal
     if (snapshot.bytes && platform::text::validUTF8(*snapshot.bytes) == *snapshot.bytes) {
         change.currentText = *snapshot.bytes;
     }
-    change.proposedText = serialize(installing ? apply(settings) : removing(settings));
+    // Removing when nothing of ours is there changes nothing: no file is created, and the
+    // user's file is not rewritten in our layout.
+    const bool keepsText = !installing && !holdsOurHandlers(snapshot) &&
+                           (!snapshot.bytes || change.currentText == *snapshot.bytes);
+    change.proposedText = keepsText ? change.currentText : serialize(installing ? apply(settings) : removing(settings));
     const std::string name = settingsURL_.string();
     change.diff = UnifiedDiff::make(change.currentText, change.proposedText, name, name);
     change.createsFile = !snapshot.bytes;

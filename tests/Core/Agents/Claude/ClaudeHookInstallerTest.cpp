@@ -407,6 +407,20 @@ TEST_F(ClaudeHookInstallerTest, ReviewedChangeIsWrittenOnlyWhileTheFileStillMatc
     EXPECT_EQ(settingsJSON(), (json{{"model", "b"}}));
 }
 
+TEST_F(ClaudeHookInstallerTest, RemovalPlanWithNothingOfOursChangesNothing) {
+    const ClaudeHookChange missing = installer().plannedChange(false);
+    EXPECT_TRUE(missing.isNoop());
+    EXPECT_EQ(missing.diff, "");
+
+    writeSettings("{\"model\":\"b\"}");
+    const ClaudeHookChange foreign = installer().plannedChange(false);
+    EXPECT_TRUE(foreign.isNoop());
+    EXPECT_EQ(foreign.proposedText, "{\"model\":\"b\"}");
+    installer().uninstall();
+    EXPECT_EQ(readFile(settings()), "{\"model\":\"b\"}");
+    EXPECT_FALSE(fs::exists(installer().backupURL()));
+}
+
 TEST_F(ClaudeHookInstallerTest, SerializePinsTheLayout) {
     const json value = json::parse(R"({"z":1.0,"a":[1,{"b/c":"é\n","d":null}],"e":{},"f":[],"t":true})");
     EXPECT_EQ(ClaudeHookInstaller::serialize(value),

@@ -1,0 +1,335 @@
+#include "CLI/Commands/ShipCommands.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "CLI/CLIDatabase.hpp"
+#include "CLI/CLIOptions.hpp"
+#include "Support/CLIProcess.hpp"
+#include "Support/DatabaseTestSupport.hpp"
+#include "Support/TemporaryDirectory.hpp"
+
+namespace morrowlake {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using testing::CLIOutcome;
+using testing::CLIProcess;
+using testing::cliEnvironment;
+using testing::readFile;
+using testing::TemporaryDirectory;
+using testing::writeFile;
+
+constexpr const char* events = "hook events: UserPromptSubmit, Stop, StopFailure, SessionEnd\n";
+
+class ShipCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = fs::canonical(dir.path());
+        home = root / "home";
+        settings = root / "claude" / "settings.json";
+        script = root / "share" / "morrowlake-claude-hook.sh";
+        fs::create_directories(home);
+        fs::create_directories(settings.parent_path());
+        fs::create_directories(script.parent_path());
+        writeFile(script, "#!/bin/sh\nexit 0\n");
+        environment = {{"HOME", home.string()}};
+        database = std::make_shared<CLIDatabase>(environment, [] { return nullptr; }, SystemClock::shared());
+    }
+
+    // One in-process run of the shipping commands; `input` is standard input.
+    CLIOutcome run(const std::vector<std::string>& words, const std::string& input = "") {
+        std::istringstream in(input);
+        std::ostringstream out, err;
+        ShipCommands commands(*database, environment, in, out, err);
+        int status = commands.dispatch(words.empty() ? "" : words.front(), words);
+        return {status, out.str(), err.str()};
+    }
+
+    std::vector<std::string> hook(std::vector<std::string> words) {
+        words.insert(words.begin(), "hook");
+        for (const std::string& word : {std::string("--settings"), settings.string(), std::string("--hook"),
+                                        script.string()}) {
+            words.push_back(word);
+        }
+        return words;
+    }
+
+    ClaudeHookInstaller installer(const fs::path& scriptPath) const {
+        return ClaudeHookInstaller(settings, scriptPath, false, home);
+    }
+
+    std::string statusTail() const { return std::string(events) + "hook script: " + script.string() + "\n"; }
+
+    TemporaryDirectory dir;
+    fs::path root, home, settings, script;
+    Environment environment;
+    std::shared_ptr<CLIDatabase> database;
+};
+
+TEST_F(ShipCommandsTest, OptionsTakeTheirValuesAndKeepTheRestInOrder) {
+    ShipOptions options({"hook", "--db", "a.sqlite", "install", "-y", "--settings", "~/s.json", "--hook", "h.sh", "x"});
+    EXPECT_EQ(options.positional, (std::vector<std::string>{"hook", "install", "x"}));
+    EXPECT_EQ(options.databasePath, "a.sqlite");
+    EXPECT_EQ(options.settingsPath, "~/s.json");
+    EXPECT_EQ(options.hookPath, "h.sh");
+    EXPECT_TRUE(options.yes);
+
+    // A value-taking option consumes whatever follows; as the last word it sets nothing.
+    ShipOptions trailing({"retention", "run", "--settings", "--yes", "--db"});
+    EXPECT_EQ(trailing.positional, (std::vector<std::string>{"retention", "run"}));
+    EXPECT_EQ(trailing.settingsPath, "--yes");
+    EXPECT_FALSE(trailing.yes);
+    EXPECT_EQ(trailing.databasePath, std::nullopt);
+    EXPECT_TRUE(ShipOptions({"hook", "--yes"}).yes);
+}
+
+TEST_F(ShipCommandsTest, StatusLineForEachCase) {
+    const fs::path elsewhere = root / "old" / "morrowlake-claude-hook.sh";
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        std::string out;
+        int status;
+    };
+    const Case cases[] = {
+        {"no settings file", [] {}, "not installed in " + settings.string() + "\n" + statusTail(), 0},
+        {"other hooks only",
+         [&] { writeFile(settings, R"({"hooks":{"Stop":[{"hooks":[{"type":"command","command":"lint"}]}]}})"); },
+         "not installed in " + settings.string() + "\n" + statusTail(), 0},
+        {"installed", [&] { installer(script).install(); }, "installed → " + script.string() + "\n" + statusTail(), 0},
+        {"pointing elsewhere", [&] { installer(elsewhere).install(); },
+         "installed, but pointing at " + elsewhere.string() + "\n" + statusTail(), 0},
+        {"two events missing",
+         [&] {
+             installer(script).install();
+             json value = json::parse(readFile(settings));
+             value["hooks"].erase("Stop");
+             value["hooks"].erase("SessionEnd");
+             writeFile(settings, value.dump());
+         },
+         "installed → " + script.string() + ", but missing Stop, SessionEnd\n" + statusTail(), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(settings);
+        c.arrange();
+        for (const auto& words : {hook({}), hook({"status"})}) {
+            CLIOutcome outcome = run(words);
+            EXPECT_EQ(outcome.status, c.status);
+            EXPECT_EQ(outcome.out, c.out);
+            EXPECT_EQ(outcome.err, "");
+        }
+    }
+
+    // Unreadable: the reason alone, status 1, and the file is left as it was.
+    writeFile(settings, "{\"hooks\": [");
+    const std::string reason = installer(script).status().reason;
+    ASSERT_FALSE(reason.empty());
+    CLIOutcome unreadable = run(hook({"status"}));
+    EXPECT_EQ(unreadable.status, 1);
+    EXPECT_EQ(unreadable.out, "unreadable: " + reason + "\n");
+    EXPECT_EQ(unreadable.err, "");
+    EXPECT_EQ(readFile(settings), "{\"hooks\": [");
+}
+
+TEST_F(ShipCommandsTest, DiffShowsTheInstallAndNeverWrites) {
+    CLIOutcome fresh = run(hook({"diff"}), "y\n");
+    EXPECT_EQ(fresh.status, 0);
+    EXPECT_EQ(fresh.out, installer(script).plannedChange(true).diff + "\n");
+    EXPECT_NE(fresh.out.find("UserPromptSubmit"), std::string::npos);
+    EXPECT_EQ(fresh.out.find("[y/N]"), std::string::npos);
+    EXPECT_FALSE(fs::exists(settings));
+
+    installer(script).install();
+    const std::string installed = readFile(settings);
+    const auto modified = fs::last_write_time(settings);
+    CLIOutcome again = run(hook({"diff"}));
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(again.out, "(no change)\n");
+    EXPECT_EQ(readFile(settings), installed);
+    EXPECT_EQ(fs::last_write_time(settings), modified);
+}
+
+// Install and uninstall with every way of saying yes or no; a backup line only when the
+// settings file existed before the write.
+TEST_F(ShipCommandsTest, InstallAndUninstallAskUnlessTold) {
+    const std::string question = "\nApply this to " + settings.string() + "? [y/N] ";
+    const std::string other = R"({"model":"opus"})";
+    struct Case {
+        const char* name;
+        std::vector<std::string> extra;
+        std::string input;
+        bool existing;
+        bool applies;
+    };
+    const Case cases[] = {
+        {"--yes, no file", {"--yes"}, "", false, true},
+        {"-y, existing file", {"-y"}, "", true, true},
+        {"YES with spaces", {}, " YES \n", true, true},
+        {"y with tabs and CR LF", {}, "\ty\t\r\n", false, true},
+        {"n", {}, "n\n", true, false},
+        {"an empty line", {}, "\n", true, false},
+        {"yess", {}, "yess\n", true, false},
+        {"end of input", {}, "", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(settings);
+        fs::remove(installer(script).backupURL());
+        if (c.existing) writeFile(settings, other);
+        const std::string before = c.existing ? other : "";
+        std::vector<std::string> words{"install"};
+        words.insert(words.end(), c.extra.begin(), c.extra.end());
+        const std::string diff = installer(script).plannedChange(true).diff;
+
+        CLIOutcome outcome = run(hook(words), c.input);
+        const bool asked = c.extra.empty();
+        std::string expected = diff + "\n" + (asked ? question : "");
+        if (!c.applies) {
+            EXPECT_EQ(outcome.status, 1);
+            EXPECT_EQ(outcome.out, expected + "cancelled\n");
+            EXPECT_EQ(fs::exists(settings), c.existing);
+            if (c.existing) {
+                EXPECT_EQ(readFile(settings), other);
+            }
+            EXPECT_FALSE(fs::exists(installer(script).backupURL()));
+            continue;
+        }
+        expected += "installed\n";
+        if (c.existing) expected += "backup: " + installer(script).backupURL().string() + "\n";
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_EQ(outcome.out, expected);
+        EXPECT_EQ(outcome.err, "");
+        EXPECT_EQ(installer(script).status(), ClaudeHookStatus::makeInstalled(script.string()));
+        if (c.existing) {
+            EXPECT_EQ(readFile(installer(script).backupURL()), before);
+        }
+        EXPECT_EQ(json::parse(readFile(settings)).value("model", ""), c.existing ? "opus" : "");
+    }
+
+    // Uninstall: the same diff-then-ask order, and the other settings stay.
+    writeFile(settings, other);
+    installer(script).install();
+    const std::string diff = installer(script).plannedChange(false).diff;
+    CLIOutcome declined = run(hook({"uninstall"}), "no\n");
+    EXPECT_EQ(declined.status, 1);
+    EXPECT_EQ(declined.out, diff + "\n" + question + "cancelled\n");
+    EXPECT_TRUE(installer(script).status().isInstalled());
+
+    CLIOutcome removed = run(hook({"uninstall"}), "Y\n");
+    EXPECT_EQ(removed.status, 0);
+    EXPECT_EQ(removed.out, diff + "\n" + question + "uninstalled\nbackup: " + installer(script).backupURL().string() + "\n");
+    EXPECT_EQ(installer(script).status(), ClaudeHookStatus::makeNotInstalled());
+    EXPECT_EQ(json::parse(readFile(settings)).value("model", ""), "opus");
+}
+
+TEST_F(ShipCommandsTest, NothingToChangeNeverAsks) {
+    CLIOutcome nothing = run(hook({"uninstall"}), "y\n");
+    EXPECT_EQ(nothing.status, 0);
+    EXPECT_EQ(nothing.out, "(no change)\n");
+    EXPECT_FALSE(fs::exists(settings));
+
+    // A file without our hook is not rewritten in another layout either.
+    writeFile(settings, R"({"model":"opus"})");
+    CLIOutcome untouched = run(hook({"uninstall"}), "y\n");
+    EXPECT_EQ(untouched.status, 0);
+    EXPECT_EQ(untouched.out, "(no change)\n");
+    EXPECT_EQ(readFile(settings), R"({"model":"opus"})");
+    EXPECT_FALSE(fs::exists(installer(script).backupURL()));
+
+    installer(script).install();
+    CLIOutcome already = run(hook({"install"}));
+    EXPECT_EQ(already.status, 0);
+    EXPECT_EQ(already.out, "(no change)\n");
+}
+
+TEST_F(ShipCommandsTest, ErrorsGoToStandardErrorAndUsageToStandardOutput) {
+    // Settings that are not JSON: planning fails before anything is printed.
+    writeFile(settings, "not json");
+    for (const char* subcommand : {"diff", "install", "uninstall"}) {
+        SCOPED_TRACE(subcommand);
+        CLIOutcome outcome = run(hook({subcommand, "--yes"}));
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_NE(outcome.err, "");
+        EXPECT_EQ(outcome.err.back(), '\n');
+        EXPECT_EQ(readFile(settings), "not json");
+    }
+
+    const std::string usage = CLIOptions::helpText("hook") + "\n";
+    for (const auto& words : {hook({"nonsense"}), std::vector<std::string>{"other"}}) {
+        CLIOutcome outcome = run(words);
+        EXPECT_EQ(outcome.status, 2);
+        EXPECT_EQ(outcome.out, usage);
+        EXPECT_EQ(outcome.err, "");
+    }
+}
+
+TEST_F(ShipCommandsTest, TheInstallerDefaultsToTheUsersSettingsAndTheShippedScript) {
+    std::istringstream in;
+    std::ostringstream out, err;
+    ShipCommands commands(*database, environment, in, out, err);
+    ClaudeHookInstaller defaults = commands.installer(ShipOptions({"hook"}));
+    EXPECT_EQ(defaults.settingsURL(), home / ".claude" / "settings.json");
+    EXPECT_EQ(defaults.scriptURL(), ClaudeHookInstaller::bundledScriptURL());
+    EXPECT_TRUE(defaults.verifiesLocation());
+
+    ClaudeHookInstaller given = commands.installer(ShipOptions({"hook", "--settings", "~/c.json", "--hook", "~/h.sh"}));
+    EXPECT_EQ(given.settingsURL(), home / "c.json");
+    EXPECT_EQ(given.scriptURL(), home / "h.sh");
+}
+
+TEST_F(ShipCommandsTest, RefusesOnlyTheLiveDataFolder) {
+    const fs::path live = home / ".local" / "share" / "Morrowlake";
+    fs::create_directories(live);
+    const fs::path link = root / "link";
+    fs::create_directory_symlink(live, link);
+    for (const fs::path& inside : {live / "morrowlake.sqlite", live, home / ".local/share/MORROWLAKE/x.sqlite",
+                                   link / "morrowlake.sqlite"}) {
+        SCOPED_TRACE(inside.string());
+        EXPECT_EQ(ShipCommands::refuseTheLiveContainer(inside, "retention run", *database),
+                  "refusing to write " + inside.string() +
+                      " — that is the live container, which only Morrowlake writes.\nPoint retention run at a "
+                      "throwaway directory.");
+    }
+    for (const fs::path& outside : {root / "copy" / "morrowlake.sqlite", home / ".local/share/Morrowlake2/x"}) {
+        EXPECT_EQ(ShipCommands::refuseTheLiveContainer(outside, "demo-db", *database), std::nullopt);
+    }
+}
+
+// The built program: its help, the status through the table, and a closed standard input
+// that cancels.
+TEST_F(ShipCommandsTest, TheProgramRunsTheHookCommands) {
+    const auto cli = cliEnvironment({{"HOME", home.string()}});
+    CLIOutcome help = CLIProcess::run({"hook", "--help"}, cli);
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out, CLIOptions::helpText("hook") + "\n");
+
+    CLIOutcome status = CLIProcess::run(hook({}), cli);
+    EXPECT_EQ(status.status, 0);
+    EXPECT_EQ(status.out, "not installed in " + settings.string() + "\n" + statusTail());
+
+    CLIOutcome closed = CLIProcess::run(hook({"install"}), cli);
+    EXPECT_EQ(closed.status, 1);
+    EXPECT_EQ(closed.out, installer(script).plannedChange(true).diff + "\n\nApply this to " + settings.string() +
+                              "? [y/N] cancelled\n");
+    EXPECT_EQ(closed.err, "");
+    EXPECT_FALSE(fs::exists(settings));
+
+    CLIOutcome yes = CLIProcess::run(hook({"install", "-y"}), cli);
+    EXPECT_EQ(yes.status, 0);
+    EXPECT_EQ(installer(script).status(), ClaudeHookStatus::makeInstalled(script.string()));
+
+    // Without --settings: the Claude Code settings in the home folder.
+    CLIOutcome own = CLIProcess::run({"hook", "status", "--hook", script.string()}, cli);
+    EXPECT_EQ(own.out, "not installed in " + (home / ".claude" / "settings.json").string() + "\n" + statusTail());
+}
+
+}  // namespace
+}  // namespace morrowlake
