@@ -95,8 +95,8 @@ DiagnosticDatabaseFacts DiagnosticDatabaseFacts::load(Database& database, Instan
 
         std::optional<std::string> oldestEventDay;
         if (tables.count("events")) {
-            for (const Row& row : connection.rows("SELECT kind, COUNT(*) AS n, MAX(COALESCE(last_ts, ts)) AS latest "
-                                                  "FROM events GROUP BY kind")) {
+            for (const Row& row : connection.rows(
+                     "SELECT kind, COUNT(*) AS n, MAX(COALESCE(last_ts, ts)) AS latest FROM events GROUP BY kind")) {
                 std::string kind = row.get<std::string>("kind");
                 read.eventsByKind[kind] = row.get<int64_t>("n");
                 if (std::optional<int64_t> latest = row.optional<int64_t>("latest")) read.latest[kind] = *latest;

@@ -400,10 +400,9 @@ Section DiagnosticReportBuilder::log(const std::optional<std::vector<DiagnosticL
         section.lines = {"No notices or errors since launch."};
         return section;
     }
-    section.lines = {std::string("Notices and errors since launch, newest last. A value the code did not mark "
-                                 "public reads ") +
-                         DiagnosticLog::redacted + ".",
-                     ""};
+    const std::string heading =
+        "Notices and errors since launch, newest last. A value the code did not mark public reads ";
+    section.lines = {heading + DiagnosticLog::redacted + ".", ""};
     size_t width = 0;
     for (const DiagnosticLog::Entry& entry : *entries) width = std::max(width, Trim::characterCount(entry.category));
     width = std::min(width, logCategoryWidth);
