@@ -571,9 +571,13 @@ TEST_F(DiagnosticReportBuilderTest, MaintenanceRowsWithoutAStatusOrFacts) {
     DiagnosticScrubber none({}, home_.string(), {});
     Section s = DiagnosticReportBuilder::maintenance(std::nullopt, std::nullopt, none, berlin);
     EXPECT_EQ(s.rows, (std::vector<DiagnosticReport::Row>{{"last day done", "\u2014"}, {"last vacuum", "\u2014"}}));
-    DiagnosticDatabaseFacts facts;
-    facts.lastVacuum = INT64_MAX;  // beyond any date: no date rather than a wrapped one
-    facts.maintenanceLastDay = "2025-03-01";
+    std::shared_ptr<Database> database = Database::openInMemory();
+    database->write([](Connection& db) {
+        db.execute("INSERT INTO collector_state (key, value) VALUES ('maintenance.last_day', '2025-03-01')");
+        // Beyond any date: no date rather than a wrapped one.
+        db.execute("INSERT INTO collector_state (key, value) VALUES ('retention.last_vacuum', '9223372036854775807')");
+    });
+    DiagnosticDatabaseFacts facts = DiagnosticDatabaseFacts::load(*database, now, berlin);
     s = DiagnosticReportBuilder::maintenance(MaintenanceStatus{}, facts, none, berlin);
     EXPECT_EQ(value(s, "last pass"), "none since launch");
     EXPECT_EQ(value(s, "running"), "no");
