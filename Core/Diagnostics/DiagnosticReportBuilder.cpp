@@ -371,7 +371,7 @@ Section DiagnosticReportBuilder::maintenance(const std::optional<MaintenanceStat
         if (const std::optional<MaintenanceReport>& report = status->lastMaintenance) {
             lastPass = formatted(report->ranAt, calendar) + dot + std::string(report->trigger.rawValue()) + dot +
                        scrubber.scrub(report->summary());
-            if (report->overBudget) lastPass += " \u00B7 over budget";
+            // The summary already ends in "over budget" for such a pass; saying it twice helps no one.
             warnings = report->warnings().size();
         }
         section.rows = {
