@@ -323,6 +323,18 @@ std::vector<std::string> ChangeStore::roots() {
     });
 }
 
+std::vector<std::string> ChangeStore::roots(std::string_view fromDay, std::string_view toDay) {
+    std::optional<LocalDay::Range> span = LocalDay::strictRange(fromDay, toDay, calendar_);
+    if (!span) return {};
+    return database_->read([&](Connection& db) {
+        std::vector<std::string> values;
+        db.forEach("SELECT DISTINCT root FROM changes WHERE bucket_ts >= ? AND bucket_ts < ? ORDER BY root",
+                   {span->start, span->end},
+                   [&](const Row& row) { values.push_back(row.optional<std::string>(0).value_or("")); });
+        return values;
+    });
+}
+
 std::vector<ChangeRow> ChangeStore::page(int64_t from, int64_t to, const std::optional<std::vector<Scope>>& scopes,
                                          std::optional<PageAfter> after, int64_t limit) {
     if (scopes && scopes->empty()) return {};

@@ -84,12 +84,6 @@ ChangeRow legacyRow(const Event& event) {
     return row;
 }
 
-struct RootForm {
-    std::string label;
-    std::string path;                     // normalised
-    std::vector<std::string> components;  // of its standardized form
-};
-
 // Every root label is a boundary; below them the ranked children are tested depth first,
 // in orderedChildren order, so which folders the visit limit leaves out is reproducible.
 void markBoundaries(PlaceTree& tree, const std::map<std::string, std::string>& rootsByLabel, ProjectUnitResolver& units) {
@@ -162,97 +156,148 @@ PlaceTree::Slots PlaceTreeBuilder::spread(int64_t start, int64_t end, std::optio
     return slots;
 }
 
+PlaceTreeBuilder::ChangesFeed::ChangesFeed(const std::vector<std::string>& roots, std::optional<int64_t> dayStart,
+                                           std::optional<int64_t> dayEnd, const RootAvailability& availability,
+                                           PlacePathMapper mapper, ProjectBoundaries boundaries,
+                                           std::shared_ptr<const MountTable> mounts)
+    : dayStart_(dayStart),
+      dayEnd_(dayEnd),
+      availability_(availability),
+      mapper_(std::move(mapper)),
+      units_(std::move(boundaries), std::move(mounts)) {
+    const std::vector<std::string> distinct = distinctInOrder(roots);
+    std::vector<std::string> admitted;
+    for (const std::string& root : distinct)
+        if (availability_.includes(root)) admitted.push_back(root);
+    // One text per root: labels compare every root with every other.
+    labels_ = DirectoryLabel::prefixes(admitted);
+    for (const std::string& root : admitted) forms_.emplace(root, makeForm(root, true));
+    for (const std::string& root : distinct) forms_.emplace(root, makeForm(root, false));
+}
+
+PlaceTreeBuilder::ChangesFeed::RootForm PlaceTreeBuilder::ChangesFeed::makeForm(const std::string& root,
+                                                                                bool admitted) const {
+    RootForm form;
+    form.admitted = admitted;
+    form.path = DirectoryLabel::normalize(root);
+    auto label = labels_.find(root);
+    form.label = label != labels_.end() ? label->second : form.path;
+    form.components = PlacePathMapper::splitPath(PlacePathMapper::standardized(form.path));
+    return form;
+}
+
+const PlaceTreeBuilder::ChangesFeed::RootForm& PlaceTreeBuilder::ChangesFeed::form(const std::string& root) {
+    auto found = forms_.find(root);
+    if (found != forms_.end()) return found->second;
+    // A root not named up front is judged once, here; its label is its whole path.
+    return forms_.emplace(root, makeForm(root, availability_.includes(root))).first->second;
+}
+
+void PlaceTreeBuilder::ChangesFeed::add(const std::vector<ChangeRow>& rows) {
+    for (const ChangeRow& row : rows) add(row);
+}
+
+void PlaceTreeBuilder::ChangesFeed::addLegacy(const std::vector<Event>& fileEvents) {
+    for (const ChangeRow& row : legacyRows(fileEvents)) add(row);
+}
+
+std::vector<ChangeRow> PlaceTreeBuilder::ChangesFeed::legacyRows(const std::vector<Event>& fileEvents) {
+    std::vector<ChangeRow> rows;
+    for (const Event& event : fileEvents)
+        if (event.kind == EventKind::file && event.samples && *event.samples > 0) rows.push_back(legacyRow(event));
+    return rows;
+}
+
+void PlaceTreeBuilder::ChangesFeed::add(const ChangeRow& row) {
+    const RootForm& root = form(row.root);
+    if (!root.admitted || row.here + row.away <= 0) return;
+    rootsByLabel_[root.label] = root.path;
+
+    std::vector<std::string> components = mapper_.changeComponents(row.root, row.path);
+    const std::string absolute = PlacePathMapper::joinPath(root.path, joined(components));
+    const std::string unit = units_.unit(absolute, root.path);
+    // The unit and the root meet as standardized components, never as a character cut.
+    std::vector<std::string> unitComponents = PlacePathMapper::splitPath(unit);
+    std::vector<std::string> path{root.label};
+    if (unitComponents.size() >= root.components.size() &&
+        std::equal(root.components.begin(), root.components.end(), unitComponents.begin())) {
+        path.insert(path.end(), unitComponents.begin() + static_cast<std::ptrdiff_t>(root.components.size()),
+                    unitComponents.end());
+    } else {
+        path.insert(path.end(), components.begin(), components.end());
+    }
+
+    PlaceWeight weight(static_cast<double>(row.here), static_cast<double>(row.away), static_cast<double>(row.agent));
+    double rank = std::sqrt(weight.nameable());
+    if (row.flags.contains(ChangeFlags::bulkCopy)) rank = std::min(rank, 100.0);
+    ChangeFlags flags = weight.nameable() > 0 ? row.flags : ChangeFlags();
+    tree_.add(path, weight, slot(row.bucketTs, dayStart_, dayEnd_), rank, flags);
+}
+
+PlaceTree PlaceTreeBuilder::ChangesFeed::finish() {
+    markBoundaries(tree_, rootsByLabel_, units_);
+    return std::move(tree_);
+}
+
 PlaceTree PlaceTreeBuilder::changes(const std::vector<ChangeRow>& rows, const std::vector<Event>& legacyFileEvents,
                                     std::optional<int64_t> dayStart, std::optional<int64_t> dayEnd,
                                     const RootAvailability& roots, PlacePathMapper mapper, ProjectBoundaries boundaries,
                                     std::shared_ptr<const MountTable> mounts) {
-    PlaceTree tree(PlaceTreeKind::changes);
-
-    std::vector<ChangeRow> legacy;
-    for (const Event& event : legacyFileEvents)
-        if (event.kind == EventKind::file && event.samples && *event.samples > 0) legacy.push_back(legacyRow(event));
-    std::vector<const ChangeRow*> all;
-    all.reserve(rows.size() + legacy.size());
-    for (const ChangeRow& row : rows) all.push_back(&row);
-    for (const ChangeRow& row : legacy) all.push_back(&row);
-    const std::vector<const ChangeRow*> kept = roots.filter(all, [](const ChangeRow* row) -> const std::string& { return row->root; });
-    if (kept.empty()) return tree;
-
-    ProjectUnitResolver units(std::move(boundaries), std::move(mounts));
+    const std::vector<ChangeRow> legacy = ChangesFeed::legacyRows(legacyFileEvents);
+    if (rows.empty() && legacy.empty()) return PlaceTree(PlaceTreeKind::changes);
     std::vector<std::string> rootTexts;
-    rootTexts.reserve(kept.size());
-    for (const ChangeRow* row : kept) rootTexts.push_back(row->root);
-    // One text per root: labels compare every root with every other.
-    const std::map<std::string, std::string> labels = DirectoryLabel::prefixes(distinctInOrder(rootTexts));
-
-    std::unordered_map<std::string, RootForm> forms;
-    std::map<std::string, std::string> rootsByLabel;
-    for (const ChangeRow* row : kept) {
-        if (row->here + row->away <= 0) continue;
-        auto formIt = forms.find(row->root);
-        if (formIt == forms.end()) {
-            RootForm form;
-            form.path = DirectoryLabel::normalize(row->root);
-            auto label = labels.find(row->root);
-            form.label = label != labels.end() ? label->second : form.path;
-            form.components = PlacePathMapper::splitPath(PlacePathMapper::standardized(form.path));
-            formIt = forms.emplace(row->root, std::move(form)).first;
-        }
-        const RootForm& root = formIt->second;
-        rootsByLabel[root.label] = root.path;
-
-        std::vector<std::string> components = mapper.changeComponents(row->root, row->path);
-        const std::string absolute = PlacePathMapper::joinPath(root.path, joined(components));
-        const std::string unit = units.unit(absolute, root.path);
-        // The unit and the root meet as standardized components, never as a character cut.
-        std::vector<std::string> unitComponents = PlacePathMapper::splitPath(unit);
-        std::vector<std::string> path{root.label};
-        if (unitComponents.size() >= root.components.size() &&
-            std::equal(root.components.begin(), root.components.end(), unitComponents.begin())) {
-            path.insert(path.end(), unitComponents.begin() + static_cast<std::ptrdiff_t>(root.components.size()),
-                        unitComponents.end());
-        } else {
-            path.insert(path.end(), components.begin(), components.end());
-        }
-
-        PlaceWeight weight(static_cast<double>(row->here), static_cast<double>(row->away), static_cast<double>(row->agent));
-        double rank = std::sqrt(weight.nameable());
-        if (row->flags.contains(ChangeFlags::bulkCopy)) rank = std::min(rank, 100.0);
-        ChangeFlags flags = weight.nameable() > 0 ? row->flags : ChangeFlags();
-        tree.add(path, weight, slot(row->bucketTs, dayStart, dayEnd), rank, flags);
-    }
-
-    markBoundaries(tree, rootsByLabel, units);
-    return tree;
+    rootTexts.reserve(rows.size() + legacy.size());
+    for (const ChangeRow& row : rows) rootTexts.push_back(row.root);
+    for (const ChangeRow& row : legacy) rootTexts.push_back(row.root);
+    ChangesFeed feed(rootTexts, dayStart, dayEnd, roots, std::move(mapper), std::move(boundaries), std::move(mounts));
+    feed.add(rows);
+    feed.add(legacy);
+    return feed.finish();
 }
 
-PlaceTree PlaceTreeBuilder::attention(const std::vector<Event>& events, const std::vector<Span>& spans, int64_t pollSeconds,
-                                      std::optional<int64_t> dayStart, std::optional<int64_t> dayEnd, bool websites,
-                                      std::shared_ptr<const MountTable> mounts) {
-    PlaceTree tree(websites ? PlaceTreeKind::websites : PlaceTreeKind::attention);
-    ProjectUnitResolver units(ProjectBoundaries::live(), std::move(mounts));
-    const std::vector<Span> present = disjointSpans(spans);
+PlaceTreeBuilder::AttentionFeed::AttentionFeed(const std::vector<Span>& spans, int64_t pollSeconds,
+                                               std::optional<int64_t> dayStart, std::optional<int64_t> dayEnd,
+                                               bool websites, std::shared_ptr<const MountTable> mounts)
+    : tree_(websites ? PlaceTreeKind::websites : PlaceTreeKind::attention),
+      present_(disjointSpans(spans)),
+      pollSeconds_(pollSeconds),
+      dayStart_(dayStart),
+      dayEnd_(dayEnd),
+      websites_(websites),
+      units_(ProjectBoundaries::live(), std::move(mounts)) {}
+
+void PlaceTreeBuilder::AttentionFeed::add(const std::vector<Event>& events) {
     for (const Event& event : events) {
         if (event.kind != EventKind::window) continue;
-        const int64_t end = event.lastTs.value_or(event.ts) + pollSeconds;
-        std::vector<Span> pieces = clipped(event.ts, end, present);
+        hasWindows_ = true;
+        const int64_t end = event.lastTs.value_or(event.ts) + pollSeconds_;
+        std::vector<Span> pieces = clipped(event.ts, end, present_);
         if (pieces.empty()) continue;
         std::optional<WindowPayload> payload = event.decodePayload<WindowPayload>();
         std::vector<std::string> path;
-        if (websites) {
+        if (websites_) {
             if (!payload || payload->hidden || payload->title.empty() || !payload->url) continue;
             std::optional<std::vector<std::string>> site = ProjectUnitResolver::website(*payload->url);
             if (!site) continue;
             path = std::move(*site);
         } else {
-            path = attentionPath(payload, event.source, units);
+            path = attentionPath(payload, event.source, units_);
         }
         for (const Span& piece : pieces) {
             const double seconds = static_cast<double>(piece.end - piece.start);
-            tree.add(path, PlaceWeight(seconds, 0, 0, 0), spread(piece.start, piece.end, dayStart, dayEnd), seconds);
+            tree_.add(path, PlaceWeight(seconds, 0, 0, 0), spread(piece.start, piece.end, dayStart_, dayEnd_), seconds);
         }
     }
-    return tree;
+}
+
+PlaceTree PlaceTreeBuilder::AttentionFeed::finish() { return std::move(tree_); }
+
+PlaceTree PlaceTreeBuilder::attention(const std::vector<Event>& events, const std::vector<Span>& spans, int64_t pollSeconds,
+                                      std::optional<int64_t> dayStart, std::optional<int64_t> dayEnd, bool websites,
+                                      std::shared_ptr<const MountTable> mounts) {
+    AttentionFeed feed(spans, pollSeconds, dayStart, dayEnd, websites, std::move(mounts));
+    feed.add(events);
+    return feed.finish();
 }
 
 std::vector<std::string> PlaceTreeBuilder::attentionPath(const std::optional<WindowPayload>& payload,

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "Core/Agents/AgentWork.hpp"
@@ -42,6 +44,67 @@ struct PlaceTreeBuilder {
     static constexpr size_t maximumMarkingDepth = 24;
     // An open agent interval counts this long past its last activity, never past now.
     static constexpr int64_t openWorkSeconds = 1800;
+
+    // The changes tree fed a part at a time (a range day by day), so only one part's rows are
+    // held. Root labels compare every root with every other, so `roots` names every root text
+    // the parts will carry (change rows and old file events alike); the tree then equals one
+    // `changes` call over all the rows in the order fed.
+    class ChangesFeed {
+    public:
+        ChangesFeed(const std::vector<std::string>& roots, std::optional<int64_t> dayStart,
+                    std::optional<int64_t> dayEnd, const RootAvailability& availability, PlacePathMapper mapper,
+                    ProjectBoundaries boundaries, std::shared_ptr<const MountTable> mounts = nullptr);
+
+        void add(const std::vector<ChangeRow>& rows);
+        // Old file events (kind file, samples above 0) as folder rows; other events are ignored.
+        void addLegacy(const std::vector<Event>& fileEvents);
+        // The rows addLegacy makes of the events.
+        static std::vector<ChangeRow> legacyRows(const std::vector<Event>& fileEvents);
+        // Marks the project boundaries; the feed is spent after it.
+        PlaceTree finish();
+
+    private:
+        struct RootForm {
+            bool admitted = false;
+            std::string label;
+            std::string path;                     // normalised
+            std::vector<std::string> components;  // of its standardized form
+        };
+        void add(const ChangeRow& row);
+        RootForm makeForm(const std::string& root, bool admitted) const;
+        const RootForm& form(const std::string& root);
+
+        PlaceTree tree_{PlaceTreeKind::changes};
+        std::optional<int64_t> dayStart_, dayEnd_;
+        RootAvailability availability_;
+        PlacePathMapper mapper_;
+        ProjectUnitResolver units_;
+        std::map<std::string, std::string> labels_;
+        std::unordered_map<std::string, RootForm> forms_;
+        std::map<std::string, std::string> rootsByLabel_;
+    };
+
+    // Focus time fed a part at a time, with one resolver for every part; equals one `attention`
+    // call over all the events in the order fed.
+    class AttentionFeed {
+    public:
+        AttentionFeed(const std::vector<Span>& spans, int64_t pollSeconds, std::optional<int64_t> dayStart,
+                      std::optional<int64_t> dayEnd, bool websites, std::shared_ptr<const MountTable> mounts = nullptr);
+
+        void add(const std::vector<Event>& events);
+        // Whether any window event has been fed, counted or not.
+        bool hasWindows() const { return hasWindows_; }
+        PlaceTree finish();
+
+    private:
+        PlaceTree tree_;
+        std::vector<Span> present_;
+        int64_t pollSeconds_;
+        std::optional<int64_t> dayStart_, dayEnd_;
+        bool websites_;
+        bool hasWindows_ = false;
+        ProjectUnitResolver units_;
+    };
 
     // Folders and projects changed below the admitted roots (plus old file events).
     static PlaceTree changes(const std::vector<ChangeRow>& rows, const std::vector<Event>& legacyFileEvents,

@@ -289,6 +289,21 @@ TEST_F(ChangeStoreTest, RangeFormsGiveTheWholeFormsEntriesOfTheirDays) {
     EXPECT_TRUE(store.fingerprintsByDay("2024-04-01", "2024-03-30").empty());
 }
 
+TEST_F(ChangeStoreTest, TheRootsOfARangeAreThoseOfItsDaysRowsOnly) {
+    const int64_t first = LocalDay::range("2024-03-30", store.calendar())->start;
+    const int64_t second = LocalDay::range("2024-03-31", store.calendar())->start;
+    const int64_t third = LocalDay::range("2024-04-01", store.calendar())->start;
+    store.record({change(first + 3600, "/r", "a", false, 1), change(second + 3600, "/t", "b", false, 0),
+                  change(second + 7200, "/s", "c", true, 2), change(third - 1, "/r", "d", false, 1),
+                  change(third, "/u", "e", false, 1)});
+    using Roots = std::vector<std::string>;
+    EXPECT_EQ(store.roots("2024-03-31", "2024-03-31"), (Roots{"/r", "/s", "/t"}));
+    EXPECT_EQ(store.roots("2024-03-30", "2024-04-01"), (Roots{"/r", "/s", "/t", "/u"}));
+    EXPECT_EQ(store.roots("2024-04-01", "2024-04-02"), Roots{"/u"});
+    EXPECT_EQ(store.roots("2024-04-01", "2024-03-30"), Roots{});
+    for (const char* bad : morrowlake::testing::badDayKeys()) EXPECT_TRUE(store.roots(bad, "2024-04-01").empty()) << bad;
+}
+
 TEST_F(ChangeStoreTest, EmptyTableReadsGiveNothing) {
     EXPECT_EQ(store.count(), 0);
     EXPECT_EQ(store.earliestBucket(), std::nullopt);

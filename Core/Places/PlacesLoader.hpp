@@ -1,0 +1,117 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Core/Calendar/Calendar.hpp"
+#include "Core/Foundation/Clock.hpp"
+#include "Core/Foundation/Locale.hpp"
+#include "Core/Foundation/MorrowlakeError.hpp"
+#include "Core/Places/DayPlaces.hpp"
+#include "Core/Places/DayPlacesBuilder.hpp"
+#include "Core/Places/PlaceDecision.hpp"
+#include "Core/Places/PlaceRollup.hpp"
+#include "Core/Places/PlaceTree.hpp"
+#include "Core/Places/PlaceTreeBuilder.hpp"
+#include "Core/Places/RolledPlaces.hpp"
+#include "Core/Places/RootAvailability.hpp"
+
+namespace morrowlake {
+
+class AgentWorkStore;
+class ChangeStore;
+class DayPlacesStore;
+class EventStore;
+
+// A places range the loader will not read.
+class PlacesLoaderError : public MorrowlakeError {
+public:
+    enum class Kind { rangeTooLong };
+
+    static PlacesLoaderError rangeTooLong(std::string_view firstDay, std::string_view lastDay, int64_t days);
+
+    Kind kind() const { return kind_; }
+
+private:
+    PlacesLoaderError(Kind kind, const std::string& sentence) : MorrowlakeError(sentence), kind_(kind) {}
+
+    Kind kind_;
+};
+
+// The roll-up of one tree kind over a range of days.
+struct PlacesRange {
+    PlaceTreeKind kind;
+    std::string firstDay;  // as the caller gave it
+    std::string lastDay;   // as the caller gave it
+    RolledPlaces places;
+    // False when rolled from stored records, and for an empty range.
+    bool fromRawRows = false;
+    // Days of the range without a stored record, in day order; empty when fromRawRows.
+    std::vector<std::string> missingDays;
+    std::vector<PlaceDecision> decisions;
+
+    friend bool operator==(const PlacesRange&, const PlacesRange&) = default;
+};
+
+// Places of a range of days, or of one day, for readers outside the capture path. A range is
+// rolled from the raw rows of the whole range while they still reach back to its first day
+// and to every stored day in it, otherwise from the stored day records: never a mix. Writes
+// nothing and keeps no state, so calls may come from any thread; they block and throw the
+// stores' errors unchanged.
+class PlacesLoader {
+public:
+    static constexpr const char* foldedLeaf = "Other";
+    static constexpr const char* backgroundLeaf = "Background";
+    static constexpr int64_t pollSeconds = 20;
+    // About ten years; a longer range is refused before anything is read.
+    static constexpr int64_t maximumRangeDays = 3660;
+
+    // The stores must count days in this very calendar (std::invalid_argument otherwise).
+    PlacesLoader(std::shared_ptr<EventStore> eventStore, std::shared_ptr<ChangeStore> changeStore,
+                 std::shared_ptr<AgentWorkStore> agentWork, std::shared_ptr<DayPlacesStore> dayPlaces,
+                 std::shared_ptr<const Clock> clock, Calendar calendar,
+                 PlaceRollup::Configuration configuration = PlaceRollup::Configuration::standard,
+                 RootAvailability availableRoots = RootAvailability::live(), DayPlacesBuilder::Services services = {});
+
+    // Both days included. A key that is no real date, or a last day before the first, gives
+    // the empty roll-up without a read; more than maximumRangeDays days throw PlacesLoaderError.
+    PlacesRange range(PlaceTreeKind kind, std::string_view firstDay, std::string_view lastDay,
+                      const RolledPlaces::PathSet& previous = {});
+    // The stored record, else one built from the day's raw rows and not stored; none for a
+    // day with neither, or a key that is no real date.
+    std::optional<DayPlaces> day(std::string_view dayKey);
+
+    // Adds the rows of a stored day tree; Other and Background rows go under foldedLeaf and
+    // backgroundLeaf. The stored tree's own totals are not used.
+    static void merge(const DayPlaces::Tree& stored, PlaceTree& tree);
+    // Empty when either key is no real date or the last lies before the first.
+    static std::vector<std::string> dayKeys(std::string_view firstDay, std::string_view lastDay,
+                                            const Calendar& calendar);
+
+private:
+    bool rawWindowCovers(const std::vector<std::string>& days, const std::map<std::string, DayPlaces>& stored);
+    std::optional<PlaceTree> rawTree(PlaceTreeKind kind, const std::vector<std::string>& days);
+    std::vector<PlaceTreeBuilder::Span> rangeSpans(const std::vector<std::string>& days);
+    std::optional<PlaceTree> rawChanges(const std::vector<std::string>& days);
+    std::optional<PlaceTree> rawAttention(const std::vector<std::string>& days, bool websites);
+    std::optional<PlaceTree> rawAgents(const std::vector<std::string>& days);
+    std::optional<int64_t> heartbeat();
+
+    std::shared_ptr<EventStore> eventStore_;
+    std::shared_ptr<ChangeStore> changeStore_;
+    std::shared_ptr<AgentWorkStore> agentWork_;
+    std::shared_ptr<DayPlacesStore> dayPlaces_;
+    std::shared_ptr<const Clock> clock_;
+    Calendar calendar_;
+    PlaceRollup::Configuration configuration_;
+    RootAvailability availableRoots_;
+    DayPlacesBuilder::Services services_;
+    Locale locale_;
+};
+
+}  // namespace morrowlake
