@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <unordered_map>
 
 #include "Core/Agents/AgentTool.hpp"
 #include "Core/CaptureRules/DirectoryLabel.hpp"
@@ -148,26 +149,45 @@ void appendDevices(std::vector<ActivitySlice>& out, const std::vector<Event>& ev
     }
 }
 
+struct ChangeAttribution {
+    std::string path;
+    std::string unit;
+    std::string project;
+};
+
+ChangeAttribution changeAttribution(const ChangeRow& row, ProjectUnitResolver& units) {
+    // A root stored with a trailing slash ("/code/") must not give "/code//a.c", which would
+    // never equal the standardised unit and so be attributed to the file itself.
+    std::string_view stored = row.root;
+    while (stored.size() > 1 && stored.back() == '/') stored.remove_suffix(1);
+    std::string full = (stored == "/" ? std::string() : std::string(stored)) + "/" + row.path;
+    if (startsWith(full, "/") || startsWith(full, "~")) full = units.repositoryPath(full);
+    // The root is compared, and bounds the walk, in the same normalised form as the path.
+    const std::string root = DirectoryLabel::normalize(row.root);
+    std::optional<std::string> enclosing;
+    if (!root.empty() && (full == root || startsWith(full, root == "/" ? root : root + "/"))) enclosing = root;
+    const std::string unit = units.unit(full, enclosing);
+    ChangeAttribution made;
+    made.path = row.isDir ? full : ActivityInvestigation::parentFolder(full);
+    made.unit = unit == full ? made.path : unit;
+    made.project = ActivityInvestigation::lastComponent(made.unit);
+    return made;
+}
+
 void appendChanges(std::vector<ActivitySlice>& out, const std::vector<ChangeRow>& changes, ProjectUnitResolver& units) {
+    // A day has many buckets of one file: its attribution is worked out once.
+    std::unordered_map<std::string, ChangeAttribution> seen;
+    std::string key;
     for (const ChangeRow& row : changes) {
         const int64_t count = ActivityInvestigation::saturatingAdd(row.here, row.away);
         if (count < 1) continue;
-        // A root stored with a trailing slash ("/code/") must not give "/code//a.c", which
-        // would never equal the standardised unit and so be attributed to the file itself.
-        std::string_view stored = row.root;
-        while (stored.size() > 1 && stored.back() == '/') stored.remove_suffix(1);
-        std::string full = (stored == "/" ? std::string() : std::string(stored)) + "/" + row.path;
-        if (startsWith(full, "/") || startsWith(full, "~")) full = units.repositoryPath(full);
-        // The root is compared, and bounds the walk, in the same normalised form as the path.
-        const std::string root = DirectoryLabel::normalize(row.root);
-        std::optional<std::string> enclosing;
-        if (!root.empty() && (full == root || startsWith(full, root == "/" ? root : root + "/"))) enclosing = root;
-        const std::string unit = units.unit(full, enclosing);
-        std::string base = row.isDir ? full : ActivityInvestigation::parentFolder(full);
+        key.assign(row.root).append(1, '\0').append(row.path).append(1, row.isDir ? 'd' : 'f');
+        auto it = seen.find(key);
+        if (it == seen.end()) it = seen.emplace(key, changeAttribution(row, units)).first;
         ActivitySlice slice = make(Source::changes, row.bucketTs, row.bucketTs, std::string());
-        slice.unit = unit == full ? base : unit;
-        slice.project = ActivityInvestigation::lastComponent(*slice.unit);
-        slice.path = std::move(base);
+        slice.path = it->second.path;
+        slice.unit = it->second.unit;
+        slice.project = it->second.project;
         slice.changes = count;
         out.push_back(std::move(slice));
     }

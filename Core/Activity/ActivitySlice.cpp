@@ -50,6 +50,16 @@ std::optional<std::string> optionalText(const nlohmann::json& json, const char* 
     return text(*it, key);
 }
 
+// In place, and only for text that is not ASCII: slicing composes every text of every slice.
+void compose(std::string& text) {
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            text = TextFold::composed(text);
+            return;
+        }
+    }
+}
+
 void combine(std::size_t& seed, std::size_t value) { seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); }
 
 }  // namespace
@@ -70,9 +80,9 @@ ActivitySlice ActivitySlice::context() const {
 }
 
 void ActivitySlice::normalizeTexts() {
-    for (std::string* field : {&app, &bundleID, &website, &path, &project}) *field = TextFold::composed(*field);
-    if (unit) unit = TextFold::composed(*unit);
-    if (detail) detail = TextFold::composed(*detail);
+    for (std::string* field : {&app, &bundleID, &website, &path, &project}) compose(*field);
+    if (unit) compose(*unit);
+    if (detail) compose(*detail);
 }
 
 std::string_view rawValue(ActivitySlice::Source source) {
