@@ -259,7 +259,9 @@ int64_t ActivityInvestigation::duration(const std::vector<ActivitySlice>& slices
     int64_t total = 0;
     for (const auto& [start, end] : intervals) {
         const int64_t from = std::max(covered, start);
-        if (end > from) total = saturatingAdd(total, end - from);
+        int64_t length = 0;
+        if (end > from && __builtin_sub_overflow(end, from, &length)) length = std::numeric_limits<int64_t>::max();
+        total = saturatingAdd(total, length);
         covered = std::max(covered, end);
     }
     return total;

@@ -329,6 +329,8 @@ TEST_F(ActivityInvestigationTest, DurationIsTheUnionOfOneSource) {
     EXPECT_EQ(ActivityInvestigation::duration({focus(0, 100), focus(10, 20)}, Source::focus), 100);
     EXPECT_EQ(ActivityInvestigation::duration({focus(0, 100)}, Source::agent), 0);
     EXPECT_EQ(ActivityInvestigation::duration({focus(10, 5)}, Source::focus), 0);
+    const int64_t max = std::numeric_limits<int64_t>::max(), min = std::numeric_limits<int64_t>::min();
+    EXPECT_EQ(ActivityInvestigation::duration({focus(min, max), focus(0, 10)}, Source::focus), max);
 }
 
 TEST_F(ActivityInvestigationTest, SubtractKeepsThePiecesNoSpanCovers) {
