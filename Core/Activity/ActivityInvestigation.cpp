@@ -196,9 +196,9 @@ void appendChanges(std::vector<ActivitySlice>& out, const std::vector<ChangeRow>
 }  // namespace
 
 int64_t ActivityInvestigation::saturatingAdd(int64_t a, int64_t b) {
-    int64_t sum = 0;
-    if (!__builtin_add_overflow(a, b, &sum)) return sum;
-    return b > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+    if (b > 0 && a > std::numeric_limits<int64_t>::max() - b) return std::numeric_limits<int64_t>::max();
+    if (b < 0 && a < std::numeric_limits<int64_t>::min() - b) return std::numeric_limits<int64_t>::min();
+    return a + b;
 }
 
 std::string ActivityInvestigation::parentFolder(std::string_view path) {
@@ -260,7 +260,12 @@ int64_t ActivityInvestigation::duration(const std::vector<ActivitySlice>& slices
     for (const auto& [start, end] : intervals) {
         const int64_t from = std::max(covered, start);
         int64_t length = 0;
-        if (end > from && __builtin_sub_overflow(end, from, &length)) length = std::numeric_limits<int64_t>::max();
+        if (end > from) {
+            // In unsigned arithmetic: the difference of two 64-bit values may not fit in one.
+            const uint64_t difference = static_cast<uint64_t>(end) - static_cast<uint64_t>(from);
+            length = difference > uint64_t(std::numeric_limits<int64_t>::max()) ? std::numeric_limits<int64_t>::max()
+                                                                                 : static_cast<int64_t>(difference);
+        }
         total = saturatingAdd(total, length);
         covered = std::max(covered, end);
     }
