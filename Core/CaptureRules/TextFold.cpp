@@ -66,4 +66,25 @@ std::string TextFold::fold(std::string_view text) {
     return result;
 }
 
+std::string TextFold::composed(std::string_view text) {
+    bool ascii = true;
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            ascii = false;
+            break;
+        }
+    }
+    if (ascii) return std::string(text);
+    icu::UnicodeString source = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), int32_t(text.size())));
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+    if (U_SUCCESS(status) && nfc->quickCheck(source, status) != UNORM_YES && U_SUCCESS(status)) {
+        icu::UnicodeString normalized = nfc->normalize(source, status);
+        if (U_SUCCESS(status)) source = normalized;
+    }
+    std::string result;
+    source.toUTF8String(result);
+    return result;
+}
+
 }  // namespace morrowlake

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "Core/Activity/ActivityPeriodInput.hpp"
+#include "Core/Calendar/Calendar.hpp"
+#include "Core/Days/DayStats.hpp"
+#include "Core/Foundation/Clock.hpp"
+#include "Core/Places/DayPlaces.hpp"
+#include "Core/Places/DayPlacesBuilder.hpp"
+#include "Core/Places/RootAvailability.hpp"
+
+namespace morrowlake {
+
+class Database;
+
+// A day's places, statistics and active minutes: built from its raw rows while it has any
+// and is not in the future (`isLive`), else assembled from what was stored for it.
+struct ActivityDayRecord {
+    static constexpr int64_t pollSeconds = 20;
+
+    std::optional<DayPlaces> places;
+    std::optional<DayStats> stats;
+    std::optional<int64_t> activeMinutes;
+    bool isLive = false;
+
+    struct Built;
+
+    // The record and, when built from raw rows of a real day, its four unrolled trees. Stored
+    // texts that do not decode count as absent. Never fails.
+    static Built buildWithTrees(std::string_view dayKey, const ActivityPeriodInput::Day& input, Instant now,
+                                const RootAvailability& roots, const Calendar& calendar = Calendar::current(),
+                                const DayPlacesBuilder::Services& services = {});
+    // The records of the days from `from` to `to` (inclusive) that have raw rows or stored
+    // records, from one read. Empty without reading when the keys make no range.
+    // `isCancelled` is asked between days; true throws CancellationError.
+    static std::map<std::string, ActivityDayRecord> load(Database& database, std::string_view from, std::string_view to,
+                                                         Instant now, const RootAvailability& roots,
+                                                         const Calendar& calendar = Calendar::current(),
+                                                         const std::function<bool()>& isCancelled = {});
+
+    friend bool operator==(const ActivityDayRecord&, const ActivityDayRecord&) = default;
+};
+
+struct ActivityDayRecord::Built {
+    ActivityDayRecord record;
+    std::optional<DayPlacesBuilder::Trees> trees;
+};
+
+}  // namespace morrowlake

@@ -1,0 +1,350 @@
+#include "Core/Activity/ActivityInvestigation.hpp"
+
+#include <algorithm>
+#include <limits>
+#include <unordered_map>
+
+#include "Core/Agents/AgentTool.hpp"
+#include "Core/CaptureRules/DirectoryLabel.hpp"
+#include "Core/CaptureRules/IgnoreRules.hpp"
+#include "Core/Events/DeviceUsageHistory.hpp"
+#include "Core/Events/PowerHistory.hpp"
+#include "Core/Events/VPNHistory.hpp"
+#include "Core/Events/WindowPayload.hpp"
+
+namespace morrowlake {
+
+namespace {
+
+using Source = ActivitySlice::Source;
+
+bool startsWith(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
+}
+
+bool isWebAddress(std::string_view document) {
+    std::string head(document.substr(0, 8));
+    for (char& c : head) {
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    }
+    return startsWith(head, "http://") || startsWith(head, "https://");
+}
+
+ActivitySlice make(Source source, int64_t start, int64_t end, std::string app) {
+    ActivitySlice slice;
+    slice.source = source;
+    slice.start = start;
+    slice.end = end;
+    slice.app = std::move(app);
+    return slice;
+}
+
+std::string agentName(const std::string& tool) {
+    if (std::optional<AgentTool> known = AgentTool::fromRawValue(tool)) return std::string(known->displayName());
+    return tool;
+}
+
+struct Attribution {
+    std::string path;
+    std::string project;
+    std::string unit;
+};
+
+// The folder, unit and project of a window's document; none for an address or a text that
+// is not an absolute path.
+std::optional<Attribution> documentAttribution(const std::string& document, ProjectUnitResolver& units) {
+    if (isWebAddress(document)) return std::nullopt;
+    std::string path = IgnoreRules::documentPath(document);
+    if (!startsWith(path, "/")) return std::nullopt;
+    path = units.repositoryPath(path);
+    const std::string unit = units.unit(path);
+    Attribution made;
+    made.path = ActivityInvestigation::parentFolder(path);
+    made.unit = unit == path ? made.path : unit;
+    made.project = ActivityInvestigation::lastComponent(made.unit);
+    return made;
+}
+
+void appendFocus(std::vector<ActivitySlice>& out, const std::vector<Event>& events, LocalDay::Range day, int64_t cap,
+                 const std::vector<ActiveSpan>& spans, ProjectUnitResolver& units) {
+    std::vector<const Event*> windows;
+    for (const Event& event : events) {
+        if (event.kind == EventKind::window) windows.push_back(&event);
+    }
+    std::stable_sort(windows.begin(), windows.end(), [](const Event* a, const Event* b) { return a->ts < b->ts; });
+    for (size_t i = 0; i < windows.size(); ++i) {
+        const Event& event = *windows[i];
+        std::optional<WindowPayload> payload = event.decodePayload<WindowPayload>();
+        if (!payload || payload->hidden || payload->title.empty() || spans.empty()) continue;
+        const int64_t bound = i + 1 < windows.size() ? windows[i + 1]->ts : cap;
+        const int64_t runEnd = std::min(
+            {ActivityInvestigation::saturatingAdd(event.lastTs.value_or(event.ts), ActivityInvestigation::windowTailSeconds),
+             bound, cap});
+        const int64_t runStart = std::max(event.ts, day.start);
+        if (runStart >= runEnd) continue;
+
+        ActivitySlice slice = make(Source::focus, 0, 0, payload->app);
+        slice.bundleID = event.source;
+        slice.unit = std::string();
+        if (payload->document) {
+            if (std::optional<Attribution> folder = documentAttribution(*payload->document, units)) {
+                slice.path = std::move(folder->path);
+                slice.project = std::move(folder->project);
+                slice.unit = std::move(folder->unit);
+            }
+        }
+        if (payload->url) {
+            std::optional<std::vector<std::string>> parts = ProjectUnitResolver::website(*payload->url);
+            if (parts && !parts->empty()) {
+                slice.website = (*parts)[0];
+                if (parts->size() >= 2) {
+                    std::string project;
+                    for (size_t p = 1; p < parts->size(); ++p) project += (p > 1 ? "/" : "") + (*parts)[p];
+                    slice.project = std::move(project);
+                }
+            }
+        }
+        for (const ActiveSpan& span : spans) {
+            const int64_t start = std::max(span.start, runStart);
+            const int64_t end = std::min(span.end, runEnd);
+            if (start >= end) continue;
+            slice.start = start;
+            slice.end = end;
+            out.push_back(slice);
+        }
+    }
+}
+
+void appendAgents(std::vector<ActivitySlice>& out, const std::vector<AgentWork>& agents, LocalDay::Range day,
+                  int64_t nowSeconds, int64_t cap, ProjectUnitResolver& units) {
+    for (const AgentWork& work : agents) {
+        const int64_t start = std::max(work.startTs, day.start);
+        int64_t end = work.endTs
+                          ? *work.endTs
+                          : std::min(ActivityInvestigation::saturatingAdd(work.lastTs, ActivityInvestigation::openAgentSeconds),
+                                     nowSeconds);
+        end = std::min(end, cap);
+        if (start >= end) continue;
+        std::string folder = startsWith(work.workdir, "/") || startsWith(work.workdir, "~")
+                                 ? units.repositoryPath(work.workdir)
+                                 : work.workdir;
+        ActivitySlice slice = make(Source::agent, start, end, agentName(work.tool));
+        std::string unit = units.unit(folder);
+        slice.project = ActivityInvestigation::lastComponent(unit);
+        slice.unit = std::move(unit);
+        slice.path = std::move(folder);
+        out.push_back(std::move(slice));
+    }
+}
+
+void appendDevices(std::vector<ActivitySlice>& out, const std::vector<Event>& events, LocalDay::Range day, int64_t cap) {
+    for (const DeviceUsageHistory::Interval& interval : DeviceUsageHistory::intervals(events)) {
+        const int64_t start = std::max(interval.start, day.start);
+        const int64_t end = std::min(interval.end, cap);
+        if (end < start) continue;
+        ActivitySlice slice = make(interval.usage.device == CaptureDevice::camera ? Source::camera : Source::microphone,
+                                   start, end, interval.usage.app);
+        slice.bundleID = interval.bundleID;
+        out.push_back(std::move(slice));
+    }
+}
+
+struct ChangeAttribution {
+    std::string path;
+    std::string unit;
+    std::string project;
+};
+
+ChangeAttribution changeAttribution(const ChangeRow& row, ProjectUnitResolver& units) {
+    // A root stored with a trailing slash ("/code/") must not give "/code//a.c", which would
+    // never equal the standardised unit and so be attributed to the file itself.
+    std::string_view stored = row.root;
+    while (stored.size() > 1 && stored.back() == '/') stored.remove_suffix(1);
+    std::string full = (stored == "/" ? std::string() : std::string(stored)) + "/" + row.path;
+    if (startsWith(full, "/") || startsWith(full, "~")) full = units.repositoryPath(full);
+    // The root is compared, and bounds the walk, in the same normalised form as the path.
+    const std::string root = DirectoryLabel::normalize(row.root);
+    std::optional<std::string> enclosing;
+    if (!root.empty() && (full == root || startsWith(full, root == "/" ? root : root + "/"))) enclosing = root;
+    const std::string unit = units.unit(full, enclosing);
+    ChangeAttribution made;
+    made.path = row.isDir ? full : ActivityInvestigation::parentFolder(full);
+    made.unit = unit == full ? made.path : unit;
+    made.project = ActivityInvestigation::lastComponent(made.unit);
+    return made;
+}
+
+void appendChanges(std::vector<ActivitySlice>& out, const std::vector<ChangeRow>& changes, ProjectUnitResolver& units) {
+    // A day has many buckets of one file: its attribution is worked out once.
+    std::unordered_map<std::string, ChangeAttribution> seen;
+    std::string key;
+    for (const ChangeRow& row : changes) {
+        const int64_t count = ActivityInvestigation::saturatingAdd(row.here, row.away);
+        if (count < 1) continue;
+        key.assign(row.root).append(1, '\0').append(row.path).append(1, row.isDir ? 'd' : 'f');
+        auto it = seen.find(key);
+        if (it == seen.end()) it = seen.emplace(key, changeAttribution(row, units)).first;
+        ActivitySlice slice = make(Source::changes, row.bucketTs, row.bucketTs, std::string());
+        slice.path = it->second.path;
+        slice.unit = it->second.unit;
+        slice.project = it->second.project;
+        slice.changes = count;
+        out.push_back(std::move(slice));
+    }
+}
+
+}  // namespace
+
+int64_t ActivityInvestigation::saturatingAdd(int64_t a, int64_t b) {
+    if (b > 0 && a > std::numeric_limits<int64_t>::max() - b) return std::numeric_limits<int64_t>::max();
+    if (b < 0 && a < std::numeric_limits<int64_t>::min() - b) return std::numeric_limits<int64_t>::min();
+    return a + b;
+}
+
+std::string ActivityInvestigation::parentFolder(std::string_view path) {
+    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+    const size_t slash = path.rfind('/');
+    if (slash == std::string_view::npos) return std::string();
+    if (slash == 0) return "/";
+    return std::string(path.substr(0, slash));
+}
+
+std::string ActivityInvestigation::lastComponent(std::string_view path) {
+    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+    if (path == "/") return "/";
+    const size_t slash = path.rfind('/');
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+std::vector<ActivitySlice> ActivityInvestigation::slices(std::string_view dayKey, const std::vector<Event>& events,
+                                                         const std::vector<ChangeRow>& changes,
+                                                         const std::vector<AgentWork>& agents, Instant now,
+                                                         std::optional<int64_t> heartbeat, ProjectUnitResolver& units,
+                                                         const Calendar& calendar) {
+    const std::optional<LocalDay::Range> day = LocalDay::range(dayKey, calendar);
+    if (!day) return {};
+    const int64_t nowSeconds = unixSeconds(now);
+    const int64_t cap = std::min(day->end, nowSeconds);
+    const std::vector<ActiveSpan> spans = DayStatsBuilder::spans(events, *day, nowSeconds, heartbeat);
+
+    std::vector<ActivitySlice> out;
+    out.reserve(changes.size() + agents.size() + 64);
+    appendFocus(out, events, *day, cap, spans, units);
+    appendAgents(out, agents, *day, nowSeconds, cap, units);
+    appendDevices(out, events, *day, cap);
+    std::vector<ActivitySlice> context = contextSlices(events, *day, cap, spans);
+    out.insert(out.end(), std::make_move_iterator(context.begin()), std::make_move_iterator(context.end()));
+    appendChanges(out, changes, units);
+    for (ActivitySlice& slice : out) slice.normalizeTexts();
+    return out;
+}
+
+std::vector<ActivitySlice> ActivityInvestigation::slices(std::string_view dayKey, const std::vector<Event>& events,
+                                                         const std::vector<ChangeRow>& changes,
+                                                         const std::vector<AgentWork>& agents, Instant now,
+                                                         std::optional<int64_t> heartbeat, ProjectBoundaries boundaries,
+                                                         const Calendar& calendar) {
+    ProjectUnitResolver units(std::move(boundaries));
+    return slices(dayKey, events, changes, agents, now, heartbeat, units, calendar);
+}
+
+int64_t ActivityInvestigation::duration(const std::vector<ActivitySlice>& slices, ActivitySlice::Source source) {
+    std::vector<std::pair<int64_t, int64_t>> intervals;
+    for (const ActivitySlice& slice : slices) {
+        if (slice.source == source && slice.start < slice.end) intervals.emplace_back(slice.start, slice.end);
+    }
+    std::stable_sort(intervals.begin(), intervals.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    int64_t covered = std::numeric_limits<int64_t>::min();
+    int64_t total = 0;
+    for (const auto& [start, end] : intervals) {
+        const int64_t from = std::max(covered, start);
+        int64_t length = 0;
+        if (end > from) {
+            // In unsigned arithmetic: the difference of two 64-bit values may not fit in one.
+            const uint64_t difference = static_cast<uint64_t>(end) - static_cast<uint64_t>(from);
+            length = difference > uint64_t(std::numeric_limits<int64_t>::max()) ? std::numeric_limits<int64_t>::max()
+                                                                                 : static_cast<int64_t>(difference);
+        }
+        total = saturatingAdd(total, length);
+        covered = std::max(covered, end);
+    }
+    return total;
+}
+
+std::vector<ActivitySlice> ActivityInvestigation::contextSlices(const std::vector<Event>& events, LocalDay::Range range,
+                                                                int64_t cap, const std::vector<ActiveSpan>& presence) {
+    std::vector<ActivitySlice> out;
+    for (const PowerHistory::Interval& interval : PowerHistory::intervals(events)) {
+        const int64_t start = std::max(interval.start, range.start);
+        const int64_t end = std::min(interval.end, cap);
+        if (end < start) continue;
+        const PowerPayload::State state = interval.power.state;
+        if (state != PowerPayload::State::keptAwake && state != PowerPayload::State::screenOn) continue;
+        const std::string app = interval.power.app.value_or(DeviceUsagePayload::unknownApp);
+        if (state == PowerPayload::State::keptAwake) {
+            ActivitySlice slice = make(Source::awake, start, end, app);
+            slice.bundleID = interval.bundleID;
+            out.push_back(std::move(slice));
+            continue;
+        }
+        for (const auto& [pieceStart, pieceEnd] : subtract(presence, start, end)) {
+            ActivitySlice slice = make(Source::passive, pieceStart, pieceEnd, app);
+            slice.bundleID = interval.bundleID;
+            out.push_back(std::move(slice));
+        }
+    }
+    for (const VPNHistory::Interval& interval : VPNHistory::intervals(events)) {
+        const int64_t start = std::max(interval.start, range.start);
+        const int64_t end = std::min(interval.end, cap);
+        if (end < start) continue;
+        ActivitySlice slice = make(Source::vpn, start, end, interval.vpn.label());
+        if (interval.vpn.allTraffic) slice.detail = *interval.vpn.allTraffic ? "All traffic" : "Only some traffic";
+        out.push_back(std::move(slice));
+    }
+    return out;
+}
+
+std::vector<std::pair<int64_t, int64_t>> ActivityInvestigation::subtract(const std::vector<ActiveSpan>& spans,
+                                                                         int64_t start, int64_t end) {
+    std::vector<std::pair<int64_t, int64_t>> pieces{{start, end}};
+    for (const ActiveSpan& span : spans) {
+        std::vector<std::pair<int64_t, int64_t>> next;
+        next.reserve(pieces.size() + 1);
+        for (const auto& piece : pieces) {
+            if (span.start < piece.second && piece.first < span.end) {
+                if (piece.first < span.start) next.emplace_back(piece.first, span.start);
+                if (piece.second > span.end) next.emplace_back(span.end, piece.second);
+            } else {
+                next.push_back(piece);
+            }
+        }
+        pieces = std::move(next);
+    }
+    std::erase_if(pieces, [](const auto& piece) { return piece.first >= piece.second; });
+    return pieces;
+}
+
+std::vector<ActivitySlice> ActivityInvestigation::presenceSlices(const std::vector<ActiveSpan>& spans) {
+    std::vector<ActivitySlice> out;
+    out.reserve(spans.size());
+    for (const ActiveSpan& span : spans) out.push_back(make(Source::presence, span.start, span.end, ActivitySlice::presenceApp));
+    return out;
+}
+
+std::vector<ActivitySlice> ActivityInvestigation::wifiSlices(const WiFiHistory& wifi, LocalDay::Range dayRange,
+                                                             int64_t now) {
+    std::vector<ActivitySlice> out;
+    for (const WiFiHistory::Interval& interval : wifi.intervals) {
+        if (interval.network.state != WiFiPayload::State::connected || !interval.network.ssid) continue;
+        const int64_t start = std::max(interval.firstSeen, dayRange.start);
+        const int64_t end = std::min({interval.lastSeen, dayRange.end, now});
+        if (end < start) continue;
+        ActivitySlice slice = make(Source::wifi, start, end, *interval.network.ssid);
+        slice.normalizeTexts();
+        out.push_back(std::move(slice));
+    }
+    return out;
+}
+
+}  // namespace morrowlake

@@ -1,0 +1,155 @@
+#include "Core/Activity/ActivityPeriodInput.hpp"
+
+#include <algorithm>
+
+#include "Core/Activity/ActivityInvestigation.hpp"
+#include "Core/Calendar/LocalDay.hpp"
+#include "Core/Database/Connection.hpp"
+#include "Core/Database/Database.hpp"
+#include "Core/Database/Row.hpp"
+#include "Core/Events/CollectorStateKeys.hpp"
+#include "Core/Events/CollectorStateStore.hpp"
+#include "Core/Events/EventKind.hpp"
+#include "Core/Foundation/CancellationError.hpp"
+
+namespace morrowlake {
+
+namespace {
+
+struct Span {
+    std::string key;
+    int64_t start = 0;
+    int64_t end = 0;
+};
+
+// The first span whose end is after `instant`.
+std::vector<Span>::const_iterator firstEndingAfter(const std::vector<Span>& spans, int64_t instant) {
+    return std::upper_bound(spans.begin(), spans.end(), instant,
+                            [](int64_t value, const Span& span) { return value < span.end; });
+}
+
+const Span* spanOf(const std::vector<Span>& spans, int64_t instant) {
+    auto it = firstEndingAfter(spans, instant);
+    if (it == spans.end() || instant < it->start) return nullptr;
+    return &*it;
+}
+
+std::optional<int64_t> heartbeatValue(const std::optional<Row>& row) {
+    if (!row) return std::nullopt;
+    const DatabaseValue& value = (*row)[0];
+    if (const int64_t* integer = value.integerIf()) return *integer;
+    if (const std::string* text = value.textIf()) return CollectorStateStore::parseInteger(*text);
+    return std::nullopt;
+}
+
+}  // namespace
+
+bool ActivityPeriodInput::Day::hasRaw() const {
+    if (!events.empty() || !changes.empty()) return true;
+    if (agents.empty()) return false;
+    if (liveTick) return true;
+    if (archive || places) return false;
+    return !summary || !summary->statsJSON;
+}
+
+ActivityPeriodInput ActivityPeriodInput::read(Database& database, const RangeNavigation& range, Instant now,
+                                              const RootAvailability& roots, bool includeArchive,
+                                              const Calendar& calendar, const std::function<bool()>& isCancelled) {
+    const std::vector<std::string> keys = range.dayKeys(calendar);
+    std::vector<Span> spans;
+    for (const std::string& key : keys) {
+        std::optional<Instant> start = LocalDay::date(key, calendar);
+        if (!start) continue;
+        std::optional<Instant> end = calendar.adding(Calendar::Field::day, 1, *start);
+        if (!end) continue;
+        spans.push_back({key, unixSeconds(*start), unixSeconds(*end)});
+    }
+    ActivityPeriodInput input;
+    if (spans.empty()) return input;
+
+    const int64_t rangeStart = spans.front().start;
+    const int64_t rangeEnd = spans.back().end;
+    const std::string& firstKey = spans.front().key;
+    const std::string& lastKey = spans.back().key;
+    const std::string today = LocalDay::dayKey(now, calendar);
+    const int64_t nowSeconds = unixSeconds(now);
+
+    database.read([&](Connection& db) {
+        for (const std::string& key : keys) input.days[key] = Day();
+
+        db.forEach("SELECT * FROM events WHERE " + EventKind::supportedSQL() + " AND ts >= ? AND ts < ? ORDER BY ts, id",
+                   {rangeStart, rangeEnd}, [&](const Row& row) {
+                       Event event = Event::fromRow(row);
+                       if (const Span* span = spanOf(spans, event.ts)) input.days[span->key].events.push_back(std::move(event));
+                   });
+        db.forEach(changesSQL, {rangeStart, rangeEnd}, [&](const Row& row) {
+            ChangeRow change = ChangeRow::fromRow(row);
+            if (const Span* span = spanOf(spans, change.bucketTs)) input.days[span->key].changes.push_back(std::move(change));
+        });
+
+        std::vector<AgentWork> work;
+        db.forEach(agentWorkSQL,
+                   {rangeStart, rangeEnd, rangeStart, rangeStart, rangeStart, openAgentSeconds, rangeStart},
+                   [&](const Row& row) { work.push_back(AgentWork::fromRow(row)); });
+        std::stable_sort(work.begin(), work.end(), [](const AgentWork& a, const AgentWork& b) {
+            if (a.startTs != b.startTs) return a.startTs < b.startTs;
+            return a.id.value_or(0) < b.id.value_or(0);
+        });
+        for (const AgentWork& interval : work) {
+            if (isCancelled && isCancelled()) throw CancellationError();
+            const int64_t effectiveEnd =
+                interval.endTs ? *interval.endTs
+                               : std::min(ActivityInvestigation::saturatingAdd(interval.lastTs, openAgentSeconds), nowSeconds);
+            const int64_t overlapEnd = std::max(effectiveEnd, ActivityInvestigation::saturatingAdd(interval.startTs, 1));
+            for (auto it = firstEndingAfter(spans, interval.startTs); it != spans.end() && it->start < overlapEnd; ++it) {
+                input.days[it->key].agents.push_back(interval);
+            }
+        }
+
+        if (includeArchive) {
+            db.forEach(archiveSQL, {firstKey, lastKey}, [&](const Row& row) {
+                auto it = input.days.find(row.get<std::string>(0));
+                if (it != input.days.end()) it->second.archive = row.optional<std::string>(1);
+            });
+        }
+        db.forEach(placesSQL, {firstKey, lastKey}, [&](const Row& row) {
+            auto it = input.days.find(row.get<std::string>(0));
+            if (it != input.days.end()) it->second.places = row.optional<std::string>(1);
+        });
+        db.forEach(summariesSQL, {firstKey, lastKey}, [&](const Row& row) {
+            DaySummary summary = DaySummary::fromRow(row);
+            auto it = input.days.find(summary.date);
+            if (it != input.days.end()) it->second.summary = std::move(summary);
+        });
+        const std::optional<int64_t> heartbeat =
+            heartbeatValue(db.row(heartbeatSQL, {std::string(CollectorStateKeys::sessionHeartbeat)}));
+
+        for (const Span& span : spans) {
+            Day& day = input.days[span.key];
+            day.start = span.start;
+            day.end = span.end;
+            day.heartbeat = heartbeat ? std::optional<int64_t>(std::min(*heartbeat, span.end)) : std::nullopt;
+            day.liveTick = span.key == today ? std::optional<int64_t>(nowSeconds / liveTickSeconds) : std::nullopt;
+        }
+    });
+
+    // Outside the read: availability may look at the disk.
+    std::set<std::string> seen;
+    for (const auto& [key, day] : input.days) {
+        for (const ChangeRow& change : day.changes) seen.insert(change.root);
+    }
+    std::set<std::string> unavailable;
+    for (const std::string& root : seen) {
+        if (!roots.includes(root)) unavailable.insert(root);
+    }
+    if (!unavailable.empty()) {
+        for (auto& [key, day] : input.days) {
+            for (const ChangeRow& change : day.changes) {
+                if (unavailable.count(change.root)) day.unavailableRoots.insert(change.root);
+            }
+        }
+    }
+    return input;
+}
+
+}  // namespace morrowlake

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Core/Agents/AgentWork.hpp"
+#include "Core/Calendar/Calendar.hpp"
+#include "Core/Changes/ChangeRow.hpp"
+#include "Core/Days/DayStore.hpp"
+#include "Core/Events/Event.hpp"
+#include "Core/Foundation/Clock.hpp"
+#include "Core/Places/RootAvailability.hpp"
+#include "Core/Presentation/RangeNavigation.hpp"
+
+namespace morrowlake {
+
+class Database;
+
+// Everything the derivation of a range of days needs, read in one snapshot. Each `Day` is
+// also the cache key of its day: any field that differs means the day is built again.
+struct ActivityPeriodInput {
+    static constexpr const char* agentWorkSQL =
+        "SELECT * FROM agent_work WHERE start_ts >= ? AND start_ts < ?\n"
+        "UNION ALL\n"
+        "SELECT * FROM agent_work WHERE end_ts > ? AND +start_ts < ?\n"
+        "UNION ALL\n"
+        "SELECT * FROM agent_work WHERE end_ts IS NULL AND +start_ts < ?\n"
+        "    AND COALESCE(last_ts, start_ts) + ? > ?";
+    static constexpr const char* changesSQL =
+        "SELECT * FROM changes WHERE bucket_ts >= ? AND bucket_ts < ? ORDER BY bucket_ts, root, path";
+    static constexpr const char* archiveSQL = "SELECT date, records_json FROM activity_days WHERE date >= ? AND date <= ?";
+    static constexpr const char* placesSQL = "SELECT date, places_json FROM day_places WHERE date >= ? AND date <= ?";
+    static constexpr const char* summariesSQL =
+        "SELECT date, status, active_minutes, model, stats_json FROM days WHERE date >= ? AND date <= ?";
+    static constexpr const char* heartbeatSQL = "SELECT value FROM collector_state WHERE key = ?";
+    static constexpr int64_t openAgentSeconds = 1800;
+    static constexpr int64_t liveTickSeconds = 30;
+
+    struct Day {
+        int64_t start = 0;  // 0 for a key that names no day
+        int64_t end = 0;
+        std::vector<Event> events;
+        std::vector<ChangeRow> changes;
+        std::vector<AgentWork> agents;
+        std::optional<std::string> archive;
+        std::optional<std::string> places;
+        std::optional<DaySummary> summary;
+        std::optional<int64_t> heartbeat;  // capped to `end`
+        std::optional<int64_t> liveTick;   // today only: now / 30
+        std::set<std::string> unavailableRoots;
+
+        // Whether the day still has raw rows worth deriving from; a day with only agent
+        // intervals counts while it is today or while nothing derived is stored for it.
+        bool hasRaw() const;
+
+        friend bool operator==(const Day&, const Day&) = default;
+    };
+
+    std::map<std::string, Day> days;
+
+    // One `Day` for every key of the range, read in one database read (at most seven
+    // statements). A range none of whose keys names a day touches no table. `isCancelled` is
+    // asked before each agent interval is placed; true throws CancellationError.
+    static ActivityPeriodInput read(Database& database, const RangeNavigation& range, Instant now,
+                                    const RootAvailability& roots, bool includeArchive,
+                                    const Calendar& calendar = Calendar::current(),
+                                    const std::function<bool()>& isCancelled = {});
+
+    friend bool operator==(const ActivityPeriodInput&, const ActivityPeriodInput&) = default;
+};
+
+}  // namespace morrowlake

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "Core/Activity/ActivityDayRecord.hpp"
+#include "Core/Activity/ActivityPeriodInput.hpp"
+#include "Core/Activity/ActivitySlice.hpp"
+#include "Core/Calendar/Calendar.hpp"
+#include "Core/Events/WiFiHistory.hpp"
+#include "Core/Foundation/Clock.hpp"
+#include "Core/Places/DayPlacesBuilder.hpp"
+#include "Core/Places/ProjectUnitResolver.hpp"
+#include "Core/Places/RootAvailability.hpp"
+
+namespace morrowlake {
+
+// What a period load keeps of one day: its complete slice list, record, Wi-Fi history and,
+// when built from raw rows, its unrolled place trees.
+struct DayResult {
+    std::optional<std::vector<ActivitySlice>> slices;  // none: neither raw rows nor a readable archive
+    ActivityDayRecord record;
+    WiFiHistory wifi;
+    std::optional<DayPlacesBuilder::Trees> trees;
+
+    // Slices cut from raw rows for today and for past days that still have them (with one
+    // presence slice per span and one Wi-Fi slice per named network), else decoded from the
+    // day's archive. An archive that does not decode is logged and leaves `slices` absent: one
+    // bad row must not fail a whole period. `units` is the load's resolver, shared by its days.
+    static DayResult build(std::string_view dayKey, const ActivityPeriodInput::Day& input, std::string_view today,
+                           Instant now, ProjectUnitResolver& units, const RootAvailability& roots,
+                           const Calendar& calendar = Calendar::current(),
+                           const DayPlacesBuilder::Services& services = {});
+};
+
+}  // namespace morrowlake
