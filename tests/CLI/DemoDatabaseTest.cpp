@@ -437,6 +437,30 @@ TEST_F(DemoDatabaseRunTest, GoldenRunHoldsTheRawRowInvariants) {
     EXPECT_TRUE(fs::is_directory(folder / "roots" / "code" / "notes" / "sync"));
 }
 
+TEST_F(DemoDatabaseRunTest, ARunJustAfterMidnightWritesNoRawRowsForToday) {
+    testing::ScopedTimeZone zone("Europe/Prague");
+    DemoDatabase::Inputs early = inputs();
+    early.now = *early.calendar.date(2026, 4, 1, 0, 30, 0);
+    const fs::path folder = root / "demo";
+    std::ostringstream out;
+    DemoDatabase::run(folder.string(), 1, 42, early, *database, out);
+
+    auto db = open(folder);
+    const std::string today = "2026-04-01";
+    EventStore events(db, SystemClock::shared(), early.calendar);
+    ChangeStore changes(db, early.calendar);
+    AgentWorkStore agents(db, early.calendar);
+    DayStore days(db, SystemClock::shared());
+    DayPlacesStore places(db, SystemClock::shared());
+    EXPECT_TRUE(events.events(today).empty());
+    EXPECT_TRUE(changes.changes(today).empty());
+    EXPECT_TRUE(agents.work(today).empty());
+    // Today still gets its day record.
+    ASSERT_TRUE(days.day(today).has_value());
+    EXPECT_TRUE(places.places("2026-03-31").has_value());
+    EXPECT_FALSE(events.events("2026-03-31").empty());
+}
+
 TEST_F(DemoDatabaseRunTest, OlderWeeksGetPlacesWithoutRawRows) {
     testing::ScopedTimeZone zone("Europe/Prague");
     const fs::path folder = root / "demo";
