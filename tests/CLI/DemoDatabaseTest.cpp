@@ -117,7 +117,9 @@ TEST(DemoDatabaseTest, SyntheticDaysKeepTheirShape) {
         EXPECT_EQ(events.back().ts, *events[events.size() - 2].lastTs);
         EXPECT_LE(events.size() - 2, 30u);
         // Past 19:00 only when the last window crosses it.
-        if (events.size() - 2 < 14) EXPECT_GT(events.back().ts, range.start + 68'400);
+        if (events.size() - 2 < 14) {
+            EXPECT_GT(events.back().ts, range.start + 68'400);
+        }
         if (events.back().ts > range.start + 68'400) {
             EXPECT_LE(events[events.size() - 2].ts, range.start + 68'400);
         }
@@ -363,7 +365,9 @@ TEST_F(DemoDatabaseRunTest, GoldenRunHoldsTheRawRowInvariants) {
         for (size_t i = 0; i < windows.size(); ++i) {
             const Event& window = windows[i];
             EXPECT_EQ(*window.lastTs, window.ts + 760);
-            if (i + 1 < windows.size()) EXPECT_LT(*window.lastTs, windows[i + 1].ts);
+            if (i + 1 < windows.size()) {
+                EXPECT_LT(*window.lastTs, windows[i + 1].ts);
+            }
             std::optional<WindowPayload> payload = window.decodePayload<WindowPayload>();
             ASSERT_TRUE(payload);
             const int64_t slot = (window.ts - range.start - 32'400) / 900;
@@ -374,8 +378,12 @@ TEST_F(DemoDatabaseRunTest, GoldenRunHoldsTheRawRowInvariants) {
                 EXPECT_FALSE(payload->url.has_value());
             } else {
                 EXPECT_FALSE(payload->hidden.has_value());
-                if (payload->document) EXPECT_TRUE(payload->document->starts_with(demoRoot + "/"));
-                if (payload->url) EXPECT_TRUE(payload->url->ends_with("/demo"));
+                if (payload->document) {
+                    EXPECT_TRUE(payload->document->starts_with(demoRoot + "/"));
+                }
+                if (payload->url) {
+                    EXPECT_TRUE(payload->url->ends_with("/demo"));
+                }
             }
             EXPECT_LT(window.ts, nowTs);
         }
@@ -589,10 +597,14 @@ TEST_F(DemoDatabaseRunTest, TargetsAreVettedBeforeAnythingIsWritten) {
             const Settings saved = settings.update([](Settings&) {});
             EXPECT_EQ(saved.roots, std::vector<std::string>{(folder / "roots" / "code").string()});
             EXPECT_TRUE(saved.onboardingCompleted);
-            if (c.name == "marked") EXPECT_EQ(readFile(folder / "notes.txt"), "kept");
+            if (c.name == "marked") {
+                EXPECT_EQ(readFile(folder / "notes.txt"), "kept");
+            }
         } else {
             EXPECT_EQ(out.str(), "");
-            if (existed && fs::is_directory(folder)) EXPECT_EQ(folderEntries(folder), before);
+            if (existed && fs::is_directory(folder)) {
+                EXPECT_EQ(folderEntries(folder), before);
+            }
         }
     }
     EXPECT_EQ(readFile(root / "unmarked" / "morrowlake.sqlite"), "not ours to delete");
