@@ -8,6 +8,7 @@
 
 #include "CLI/Commands/DebugCommands.hpp"
 #include "CLI/Commands/DebugDaysCommand.hpp"
+#include "CLI/Commands/DemoDatabase.hpp"
 #include "CLI/Commands/IgnoreCommands.hpp"
 #include "CLI/Commands/SQLCommand.hpp"
 #include "CLI/Commands/ShipCommands.hpp"
@@ -52,6 +53,7 @@ const std::vector<CLICommand>& CLIEntry::table() {
         {"debug", "sql", SQLCommand::dispatch},
         {"hook", std::nullopt, ShipCommands::run},
         {"db", "path", printDatabasePath},
+        {"demo-db", std::nullopt, DemoDatabase::dispatch},
         {"help", std::nullopt, [](CLIEntry& entry) { return entry.printHelp(entry.options().subcommand); }},
         // No command at all: the whole help.
         {"", std::nullopt, [](CLIEntry& entry) { return entry.printHelp(""); }},
