@@ -43,6 +43,8 @@ std::string section(const std::string& report, const std::string& title) {
     return report.substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1);
 }
 
+constexpr const char* emptyCollectors = "COLLECTORS (AS LAST SAVED)\n  state              none has reported yet";
+
 class ReportCommandTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -89,7 +91,7 @@ TEST_F(ReportCommandTest, ApplicationFactsComeFromTheBuild) {
     EXPECT_EQ(row(outcome.out, "running for"), std::nullopt);
     // No database in that folder: no facts, an empty collectors section, the rest still there.
     EXPECT_EQ(section(outcome.out, "DATABASE"), "DATABASE\n  state              not open") << outcome.out;
-    EXPECT_EQ(section(outcome.out, "COLLECTORS (AS LAST SAVED)"), "COLLECTORS (AS LAST SAVED)\n  state              none has reported yet");
+    EXPECT_EQ(section(outcome.out, "COLLECTORS (AS LAST SAVED)"), emptyCollectors);
     EXPECT_NE(outcome.out.find("\nMAC\n"), std::string::npos);
     EXPECT_NE(outcome.out.find("\nCRASH"), std::string::npos);
     // The watched folder is one of the literals the report never shows.
@@ -119,14 +121,14 @@ TEST_F(ReportCommandTest, ThrowawayDatabaseGivesItsFactsAndTheLiveOneNone) {
     CLIOutcome thrown = report({"--db", (other / "morrowlake.sqlite").string()});
     ASSERT_EQ(thrown.status, 0) << thrown.err;
     EXPECT_EQ(section(thrown.out, "DATABASE").find("not open"), std::string::npos);
-    EXPECT_EQ(row(thrown.out, "Windows"), "running") << thrown.out;
+    EXPECT_EQ(row(thrown.out, "Windows"), "running") << thrown.out;  // the stored status, read back
 
     // The live folder: the debug read purpose is refused there, so the report has no database.
     CLIOutcome liveReport = report();
     ASSERT_EQ(liveReport.status, 0) << liveReport.err;
     EXPECT_EQ(liveReport.err, "");
     EXPECT_EQ(section(liveReport.out, "DATABASE"), "DATABASE\n  state              not open");
-    EXPECT_EQ(section(liveReport.out, "COLLECTORS (AS LAST SAVED)"), "COLLECTORS (AS LAST SAVED)\n  state              none has reported yet");
+    EXPECT_EQ(section(liveReport.out, "COLLECTORS (AS LAST SAVED)"), emptyCollectors);
     EXPECT_EQ(row(liveReport.out, "state"), "unknown (this report was made by morrowlake-cli)");
     EXPECT_EQ(readFile(live / "morrowlake.sqlite"), liveBefore);
 }
