@@ -10,6 +10,7 @@
 #include "CLI/Commands/DebugDaysCommand.hpp"
 #include "CLI/Commands/DemoDatabase.hpp"
 #include "CLI/Commands/IgnoreCommands.hpp"
+#include "CLI/Commands/ReportCommand.hpp"
 #include "CLI/Commands/SQLCommand.hpp"
 #include "CLI/Commands/ShipCommands.hpp"
 #include "CLI/RestartMode.hpp"
@@ -50,6 +51,7 @@ const std::vector<CLICommand>& CLIEntry::table() {
         {"debug", "days", DebugDaysCommand::dispatch},
         {"debug", "hook-line", DebugCommands::dispatchHookLine},
         {"debug", "ignore", IgnoreCommands::dispatch},
+        {"debug", "report", ReportCommand::dispatch},
         {"debug", "sql", SQLCommand::dispatch},
         {"hook", std::nullopt, ShipCommands::run},
         {"db", "path", printDatabasePath},
