@@ -51,6 +51,7 @@ const std::vector<CLICommand>& CLIEntry::table() {
         {"debug", "ignore", IgnoreCommands::dispatch},
         {"debug", "sql", SQLCommand::dispatch},
         {"hook", std::nullopt, ShipCommands::run},
+        {"retention", std::nullopt, ShipCommands::run},
         {"db", "path", printDatabasePath},
         {"help", std::nullopt, [](CLIEntry& entry) { return entry.printHelp(entry.options().subcommand); }},
         // No command at all: the whole help.
