@@ -54,6 +54,7 @@ const std::vector<CLICommand>& CLIEntry::table() {
         {"debug", "report", ReportCommand::dispatch},
         {"debug", "sql", SQLCommand::dispatch},
         {"hook", std::nullopt, ShipCommands::run},
+        {"retention", std::nullopt, ShipCommands::run},
         {"db", "path", printDatabasePath},
         {"demo-db", std::nullopt, DemoDatabase::dispatch},
         {"help", std::nullopt, [](CLIEntry& entry) { return entry.printHelp(entry.options().subcommand); }},

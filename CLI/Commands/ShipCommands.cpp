@@ -8,7 +8,14 @@
 #include "CLI/CLIDatabase.hpp"
 #include "CLI/CLIEntry.hpp"
 #include "CLI/CLIOptions.hpp"
+#include "Core/Calendar/Calendar.hpp"
+#include "Core/Days/DayStore.hpp"
+#include "Core/Events/CollectorStateStore.hpp"
+#include "Core/Events/EventStore.hpp"
+#include "Core/Foundation/Clock.hpp"
 #include "Core/Foundation/Log.hpp"
+#include "Core/Maintenance/NightlyMaintenance.hpp"
+#include "Core/Maintenance/RetentionPolicy.hpp"
 #include "Core/Foundation/MorrowlakeError.hpp"
 #include "Core/Foundation/PathText.hpp"
 
@@ -80,7 +87,11 @@ int ShipCommands::run(CLIEntry& entry) {
 int ShipCommands::dispatch(const std::string& command, const std::vector<std::string>& arguments) {
     const ShipOptions options(arguments);
     try {
-        // `retention` joins here once the daily maintenance pass can run from the tool.
+        if (command == "retention") {
+            int status = retention(options);
+            out_.flush();
+            return status;
+        }
         if (command == "hook") {
             int status = hook(options);
             out_.flush();
@@ -159,6 +170,51 @@ int ShipCommands::hook(const ShipOptions& options) {
     }
     out_ << usage() << '\n';
     return static_cast<int>(CLIStatus::usage);
+}
+
+int ShipCommands::retention(const ShipOptions& options) {
+    const std::string subcommand = options.positional.size() > 1 ? options.positional[1] : "";
+    if (subcommand != "run" && subcommand != "sweep") {
+        out_ << "usage: morrowlake-cli retention run|sweep --db PATH\n";
+        return static_cast<int>(CLIStatus::usage);
+    }
+    if (!options.databasePath) {
+        out_ << "retention " << subcommand << " needs --db PATH (a copy; it deletes rows)\n";
+        return static_cast<int>(CLIStatus::usage);
+    }
+    const std::string command = "retention " + subcommand;
+    const std::filesystem::path databaseURL = expanded(*options.databasePath);
+    // Before anything opens: not even a key file may appear in the live folder.
+    if (std::optional<std::string> refusal = refuseTheLiveContainer(databaseURL, command, database_)) {
+        out_.flush();
+        err_ << *refusal << '\n';
+        err_.flush();
+        return static_cast<int>(CLIStatus::failure);
+    }
+
+    std::shared_ptr<Database> database = database_.openForWriting(databaseURL, command);
+    std::shared_ptr<const Clock> clock = SystemClock::shared();
+    const Calendar calendar = Calendar::current();
+    auto eventStore = std::make_shared<EventStore>(database, clock, calendar);
+    auto dayStore = std::make_shared<DayStore>(database, clock);
+    auto state = std::make_shared<CollectorStateStore>(database);
+    // The standard policy: the settings file of a throwaway folder is not read.
+    RetentionPolicy policy(RetentionPolicy::Configuration::standard(), calendar);
+    NightlyMaintenance maintenance(database, eventStore, dayStore, state, policy,
+                                   !AppPaths::allowsTemporaryRoots(environment_), false, clock, calendar);
+
+    if (subcommand == "sweep") {
+        const ArtifactSweep sweep = maintenance.sweepNow();
+        out_ << sweep.summary() << '\n';
+        for (const std::string& directory : sweep.transientDirectories) out_ << "  swept  " << directory << '\n';
+        for (const std::string& root : sweep.vanishedRoots) out_ << "  gone   " << root << '\n';
+        for (const std::string& day : sweep.rebuiltPlacesDays) out_ << "  places " << day << '\n';
+        return static_cast<int>(CLIStatus::success);
+    }
+    const MaintenanceReport report = maintenance.runNow([] { return true; });
+    out_ << report.summary() << '\n';
+    for (const std::string& warning : report.warnings()) out_ << "  ! " << warning << '\n';
+    return static_cast<int>(CLIStatus::success);
 }
 
 bool ShipCommands::confirm(const std::string& question) {

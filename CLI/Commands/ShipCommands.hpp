@@ -30,8 +30,9 @@ struct ShipOptions {
 };
 
 // `hook`: show, preview, install and remove the Claude Code hook in a Claude Code settings
-// file, with the installer the application uses. Usage texts and results go to standard output,
-// thrown errors to standard error.
+// file, with the installer the application uses. `retention`: the daily maintenance pass or the
+// launch sweep on a copy of a database, never the live one. Usage texts and results go to
+// standard output, thrown errors and the live-folder refusal to standard error.
 class ShipCommands {
 public:
     ShipCommands(const CLIDatabase& database, const Environment& environment, std::istream& in, std::ostream& out,
@@ -41,6 +42,8 @@ public:
     int dispatch(const std::string& command, const std::vector<std::string>& arguments);
     // Throws the installer's errors.
     int hook(const ShipOptions& options);
+    // `retention run|sweep --db PATH`; throws the database's and the pass's errors.
+    int retention(const ShipOptions& options);
     // The settings file ("--settings", else the user's Claude Code settings), the script
     // ("--hook", else the one shipped beside the program) and the location check on.
     ClaudeHookInstaller installer(const ShipOptions& options) const;

@@ -2,13 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <set>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "CLI/CLIDatabase.hpp"
 #include "CLI/CLIOptions.hpp"
+#include "Core/Calendar/Calendar.hpp"
+#include "Core/Calendar/LocalDay.hpp"
+#include "Core/Changes/ChangeStore.hpp"
+#include "Core/Events/EventSource.hpp"
+#include "Core/Events/EventStore.hpp"
+#include "Support/NonTemporaryDirectory.hpp"
 #include "Support/CLIProcess.hpp"
 #include "Support/DatabaseTestSupport.hpp"
 #include "Support/TemporaryDirectory.hpp"
@@ -329,6 +337,178 @@ TEST_F(ShipCommandsTest, TheProgramRunsTheHookCommands) {
     // Without --settings: the Claude Code settings in the home folder.
     CLIOutcome own = CLIProcess::run({"hook", "status", "--hook", script.string()}, cli);
     EXPECT_EQ(own.out, "not installed in " + (home / ".claude" / "settings.json").string() + "\n" + statusTail());
+}
+
+
+// A throwaway data folder: an encrypted database with its key file, events on each of the last
+// 50 days (one session start and one window each) and change rows of a watched folder.
+class RetentionCommandTest : public ShipCommandsTest {
+protected:
+    void SetUp() override {
+        ShipCommandsTest::SetUp();
+        fixture = root / "fixture";
+        live = home / ".local" / "share" / "Morrowlake";
+        code = tree.path() / "code";
+        gone = tree.path() / "gone";
+        fs::create_directories(fixture);
+        fs::create_directories(live);
+        fs::create_directories(code);
+        fs::create_directories(gone);
+
+        std::shared_ptr<Database> db = database->openForWriting(fixture / "morrowlake.sqlite", "fixture");
+        const Calendar calendar = Calendar::current();
+        EventStore events(db, SystemClock::shared(), calendar);
+        ChangeStore changes(db, calendar);
+        now = unixSeconds(SystemClock::shared()->now());
+        for (int offset = 1; offset <= 50; ++offset) {
+            const int64_t at = now - offset * 86400;
+            events.insert(Event{{}, at, EventKind::session, EventSource::session, "active_start",
+                                R"({"reason":"launch"})", at, 1});
+            events.insert(Event{{}, at + 60, EventKind::window, "window", "com.example.editor",
+                                R"({"title":"main.c"})", at + 600, 30});
+        }
+        // Yesterday: a file of a folder that is gone and one of a worktree that is gone.
+        changeDay = LocalDay::dayKey(instantFromUnixSeconds(static_cast<double>(now - 86400)), calendar);
+        changes.record(gone.string(), "a.txt", now - 86400, false, 1, 0, 0, ChangeFlags());
+        changes.record(code.string(), "repo/.claude/worktrees/feature/src/a.c", now - 86400, false, 1, 0, 0,
+                       ChangeFlags());
+        changes.record(code.string(), "top.txt", now - 86400, false, 1, 0, 0, ChangeFlags());
+        db.reset();
+        fs::remove_all(gone);
+    }
+
+    // A copy of the fixture folder, as the command asks for.
+    fs::path copy(const std::string& name) {
+        const fs::path folder = root / name;
+        fs::copy(fixture, folder, fs::copy_options::recursive);
+        return folder / "morrowlake.sqlite";
+    }
+
+    std::map<std::string, std::string> cli() const {
+        return cliEnvironment({{"HOME", home.string()}});
+    }
+
+    testing::NonTemporaryDirectory tree;
+    fs::path fixture, live, code, gone;
+    std::string changeDay;
+    int64_t now = 0;
+};
+
+TEST_F(RetentionCommandTest, UsageCasesGiveTwoOnStandardOutput) {
+    struct Case {
+        std::vector<std::string> words;
+        std::string out;
+    };
+    const std::string usage = "usage: morrowlake-cli retention run|sweep --db PATH\n";
+    const std::vector<Case> cases{
+        {{"retention"}, usage},
+        {{"retention", "purge", "--db", "x.sqlite"}, usage},
+        {{"retention", "--db", "x.sqlite"}, usage},
+        {{"retention", "run"}, "retention run needs --db PATH (a copy; it deletes rows)\n"},
+        {{"retention", "sweep", "--db"}, "retention sweep needs --db PATH (a copy; it deletes rows)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.words.size() > 1 ? c.words[1] : "alone");
+        const CLIOutcome outcome = run(c.words);
+        EXPECT_EQ(outcome.status, 2);
+        EXPECT_EQ(outcome.out, c.out);
+        EXPECT_EQ(outcome.err, "");
+    }
+    EXPECT_FALSE(fs::exists(root / "x.sqlite"));
+    // The same through the program's table.
+    const CLIOutcome program = CLIProcess::run({"retention"}, cli());
+    EXPECT_EQ(program.status, 2);
+    EXPECT_EQ(program.out, usage);
+}
+
+TEST_F(RetentionCommandTest, TheLiveFolderIsRefusedBeforeAnythingOpens) {
+    for (const std::string subcommand : {"run", "sweep"}) {
+        const fs::path target = live / "morrowlake.sqlite";
+        const CLIOutcome outcome = CLIProcess::run({"retention", subcommand, "--db", target.string()}, cli());
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_EQ(outcome.err, "refusing to write " + target.string() +
+                                   " — that is the live container, which only Morrowlake writes.\nPoint retention " +
+                                   subcommand + " at a throwaway directory.\n");
+        // No database, no key file, nothing.
+        EXPECT_TRUE(testing::folderEntries(live).empty());
+    }
+    // Below the live folder, too.
+    const fs::path nested = live / "copies" / "old.sqlite";
+    const CLIOutcome outcome = run({"retention", "run", "--db", nested.string()});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_NE(outcome.err.find("Point retention run at a throwaway directory."), std::string::npos);
+    EXPECT_TRUE(testing::folderEntries(live).empty());
+}
+
+TEST_F(RetentionCommandTest, RunPrintsTheSummaryAndTheWarningsOfThePass) {
+    const fs::path target = copy("run");
+    const CLIOutcome outcome = CLIProcess::run({"retention", "run", "--db", target.string()}, cli());
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.err, "");
+    // Nothing archives activity here, so days are kept the 45 days of incomplete derived records:
+    // days 46 to 50 go with both their events, and the warning names them.
+    std::vector<std::string> purged;
+    for (int offset = 50; offset >= 46; --offset) {
+        purged.push_back(LocalDay::dayKey(instantFromUnixSeconds(static_cast<double>(now - offset * 86400)),
+                                          Calendar::current()));
+    }
+    std::istringstream lines(outcome.out);
+    std::vector<std::string> printed;
+    for (std::string line; std::getline(lines, line);) printed.push_back(line);
+    ASSERT_EQ(printed.size(), 2u) << outcome.out;
+    EXPECT_NE(printed[0].find(" · purged 5 day(s), 10 event(s) · 5 without a digest · "), std::string::npos)
+        << printed[0];
+    EXPECT_NE(printed[0].find("dropped 1 row(s) of 1 folder(s) that are gone"), std::string::npos);
+    EXPECT_EQ(printed[1], "  ! Purged after 45 days without everything derived from them: " + purged[0] + ", " +
+                              purged[1] + ", " + purged[2] + ", " + purged[3] + ", " + purged[4] + ".");
+
+    // The fixture itself is untouched; the copy kept its key and lost the rows.
+    std::shared_ptr<Database> original = database->openForWriting(fixture / "morrowlake.sqlite", "check");
+    EXPECT_EQ(EventStore(original, SystemClock::shared(), Calendar::current()).count(), 100);
+    std::shared_ptr<Database> copied = database->openForWriting(target, "check");
+    EXPECT_EQ(EventStore(copied, SystemClock::shared(), Calendar::current()).count(), 90);
+}
+
+TEST_F(RetentionCommandTest, SweepPrintsItsLinesWithNineCharacterPrefixes) {
+    const fs::path target = copy("sweep");
+    const CLIOutcome outcome = CLIProcess::run({"retention", "sweep", "--db", target.string()}, cli());
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.err, "");
+    const std::string worktree = (code / "repo/.claude/worktrees/feature").string();
+    std::istringstream lines(outcome.out);
+    std::vector<std::string> printed;
+    for (std::string line; std::getline(lines, line);) printed.push_back(line);
+    ASSERT_GE(printed.size(), 4u) << outcome.out;
+    EXPECT_NE(printed[0].find("1 row(s) of 1 folder(s) that are gone"), std::string::npos) << printed[0];
+    EXPECT_EQ(printed[1], "  swept  " + worktree);
+    EXPECT_EQ(printed[2], "  gone   " + gone.string());
+    // No day had its places yet: every day with rows is rebuilt, the one with changes too.
+    const std::vector<std::string> places(printed.begin() + 3, printed.end());
+    for (const std::string& line : places) EXPECT_TRUE(line.starts_with("  places ")) << line;
+    EXPECT_NE(std::find(places.begin(), places.end(), "  places " + changeDay), places.end());
+
+    // Swept once, nothing is left: only the summary line.
+    const CLIOutcome again = CLIProcess::run({"retention", "sweep", "--db", target.string()}, cli());
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(again.out, "nothing to sweep\n");
+}
+
+TEST_F(RetentionCommandTest, AKeyThatDoesNotFitIsRefusedNotSetAside) {
+    const fs::path target = copy("wrongkey");
+    // Another folder's key file: the database cannot be opened with it.
+    const fs::path other = root / "other";
+    fs::create_directories(other);
+    database->openForWriting(other / "morrowlake.sqlite", "other").reset();
+    fs::copy_file(other / "database.key", target.parent_path() / "database.key",
+                  fs::copy_options::overwrite_existing);
+    const std::set<std::string> before = testing::folderEntries(target.parent_path());
+
+    const CLIOutcome outcome = run({"retention", "run", "--db", target.string()});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_FALSE(outcome.err.empty());
+    EXPECT_EQ(testing::folderEntries(target.parent_path()), before);
 }
 
 }  // namespace
