@@ -9,7 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "Access/AccessDay.hpp"
 #include "Access/AccessEvent.hpp"
+#include "Access/AccessThread.hpp"
 #include "Access/AccessSettingsBox.hpp"
 #include "Core/Calendar/Calendar.hpp"
 #include "Core/Calendar/LocalDay.hpp"
@@ -21,6 +23,7 @@
 namespace morrowlake {
 
 class Database;
+class Row;
 
 // The read-only facade that outside tools reach (HTTP API, MCP server, command-line tool).
 // Every query is a blocking call, safe on any thread at once, that fails with AccessError or a
@@ -61,6 +64,22 @@ public:
     AccessEventsResponse events(const std::optional<std::string>& kind, const std::optional<std::string>& source,
                                 const std::optional<std::string>& from, const std::optional<std::string>& to,
                                 std::optional<int64_t> limit, const std::optional<std::string>& cursor) const;
+
+    // The stored rows of `days` in the inclusive range (default the 30 days ending today), oldest
+    // first, at most `limit` (default and maximum 400). Refuses no scope: without `digests` the
+    // notes and threads are blank, without `stats` the active minutes.
+    AccessDaysResponse days(const std::optional<std::string>& from, const std::optional<std::string>& to,
+                            std::optional<int64_t> limit) const;
+
+    // The thread registry, most recently active first (ties by id, never-active last), at most
+    // `limit` (default 100, maximum 500), optionally of one status ("active", "paused", "done"
+    // exactly). Without `digests` it answers empty, before the status is looked at.
+    AccessThreadsResponse threads(const std::optional<std::string>& status, std::optional<int64_t> limit) const;
+    // One thread by its exact id (trimmed), with its aliases and its newest `limit` days
+    // (default and maximum 400), ascending. Needs `digests`; an alias finds nothing.
+    AccessThreadDetail thread(std::string_view id, std::optional<int64_t> limit) const;
+    // A `threads` row as the registry decodes it.
+    static ThreadRecord threadRecord(const Row& row);
 
     // The conventions every query shares.
 
