@@ -12,6 +12,7 @@
 #include "Access/AccessDay.hpp"
 #include "Access/AccessEvent.hpp"
 #include "Access/AccessThread.hpp"
+#include "Access/AccessWeek.hpp"
 #include "Access/AccessSettingsBox.hpp"
 #include "Core/Calendar/Calendar.hpp"
 #include "Core/Calendar/LocalDay.hpp"
@@ -80,6 +81,18 @@ public:
     AccessThreadDetail thread(std::string_view id, std::optional<int64_t> limit) const;
     // A `threads` row as the registry decodes it.
     static ThreadRecord threadRecord(const Row& row);
+
+    // The stored weekly roll-ups between two week keys (both included), the newest `limit`
+    // (default 26, maximum 200), ascending. Without `digests` it answers empty, before the
+    // bounds are looked at.
+    AccessWeeksResponse weeks(const std::optional<std::string>& from, const std::optional<std::string>& to,
+                              std::optional<int64_t> limit) const;
+    // The value unchanged when it reads as an ISO week (YYYY-Www, W1 … W53, lenient about
+    // zeros, a plus sign and empty pieces), else AccessError::badArgument naming `field`.
+    static std::string validateWeek(std::string_view value, std::string_view field);
+    // Every day key from `from` to `to`; the two keys as given when they do not parse or are
+    // out of order.
+    static std::vector<std::string> dayKeys(std::string_view from, std::string_view to, const Calendar& calendar);
 
     // The conventions every query shares.
 
