@@ -11,6 +11,7 @@
 
 #include "Access/AccessDay.hpp"
 #include "Access/AccessEvent.hpp"
+#include "Access/AccessSearch.hpp"
 #include "Access/AccessThread.hpp"
 #include "Access/AccessWeek.hpp"
 #include "Access/AccessSettingsBox.hpp"
@@ -94,6 +95,13 @@ public:
     // out of order.
     static std::vector<std::string> dayKeys(std::string_view from, std::string_view to, const Calendar& calendar);
 
+    // `q` (trimmed, at least 2 characters) in thread names and aliases, and in the thread-day
+    // summaries, evidence lines and day notes of the range (default the 365 days ending today),
+    // folded for case and diacritics. Undated hits first, then the newest day; at most `limit`
+    // (default 50, maximum 200). Without `digests` it answers empty.
+    AccessSearchResponse search(std::string_view q, const std::optional<std::string>& from,
+                                const std::optional<std::string>& to, std::optional<int64_t> limit) const;
+
     // The conventions every query shares.
 
     // Reloads the box, refuses with AccessError::disabled while access is off, and gives the
@@ -113,6 +121,10 @@ public:
     LocalDay::Range localRange(const std::string& from, const std::string& to) const;
 
 private:
+    // The hits in the order the records are read, before sorting.
+    std::vector<AccessSearchHit> searchDigests(const std::string& needle,
+                                               const std::pair<std::string, std::string>& range) const;
+
     std::shared_ptr<AccessSettingsBox> settings_;
     std::shared_ptr<Database> database_;
     std::shared_ptr<const Clock> clock_;
