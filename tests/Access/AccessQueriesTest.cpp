@@ -204,6 +204,12 @@ TEST_F(AccessQueriesTest, ConformanceOfTheDayRecordQueries) {
         return [=](const AccessQueries& queries) { return queries.thread(id, std::nullopt).json(); };
     };
     const std::string statusMessage = "status must be one of active, paused, done; got “";
+    auto weeks = [](std::optional<std::string> from) {
+        return [=](const AccessQueries& queries) { return queries.weeks(from, std::nullopt, std::nullopt).json(); };
+    };
+    auto search = [](std::string q, std::optional<std::string> from) {
+        return [=](const AccessQueries& queries) { return queries.search(q, from, std::nullopt, std::nullopt).json(); };
+    };
     run({
         {"days: off", off, days("x", std::nullopt), refused("access_disabled", 403, accessOff)},
         {"days: a bad key", noDigests, days("2024-02-30", std::nullopt),
@@ -223,6 +229,20 @@ TEST_F(AccessQueriesTest, ConformanceOfTheDayRecordQueries) {
         {"thread: an empty id", on, thread(" \n"), refused("bad_argument", 400, "thread_id is required.")},
         {"thread: spaces and a line break around the id", on, thread("  t-1\n"),
          answered().withOmitted({}).with("truncated", false)},
+        {"weeks: off", off, weeks("bad"), refused("access_disabled", 403, accessOff)},
+        {"weeks: digests withheld beats a bad week", noDigests, weeks("2025-W54"),
+         answered().withOmitted({"digests"}).count("weeks", 0).with("truncated", false)},
+        {"weeks: a bad week", on, weeks("2025-w07"),
+         refused("bad_argument", 400, "from must be an ISO week as YYYY-Www, got “2025-w07”.")},
+        {"search: off", off, search("a", "bad"), refused("access_disabled", 403, accessOff)},
+        {"search: one letter beats a withheld scope", noDigests, search(" a ", std::nullopt),
+         refused("bad_argument", 400, "q must be at least 2 characters.")},
+        {"search: one letter beats a bad range", on, search("a", "bad"),
+         refused("bad_argument", 400, "q must be at least 2 characters.")},
+        {"search: digests withheld answers empty", noDigests, search("one", std::nullopt),
+         answered().withOmitted({"digests"}).count("results", 0).count("searched", 0)},
+        {"search: a bad range", on, search("one", "bad"), refused("bad_argument", 400, dateMessage("from", "bad"))},
+        {"search: a thread name", on, search("ONE", std::nullopt), answered().withOmitted({}).count("results", 1)},
         {"thread: an alias", on, thread("Alias"), refused("not_found", 404, "No thread “Alias” — nothing stored under that key.")},
     });
 }
