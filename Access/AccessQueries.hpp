@@ -9,7 +9,11 @@
 #include <utility>
 #include <vector>
 
+#include "Access/AccessDay.hpp"
 #include "Access/AccessEvent.hpp"
+#include "Access/AccessSearch.hpp"
+#include "Access/AccessThread.hpp"
+#include "Access/AccessWeek.hpp"
 #include "Access/AccessSettingsBox.hpp"
 #include "Core/Calendar/Calendar.hpp"
 #include "Core/Calendar/LocalDay.hpp"
@@ -21,6 +25,7 @@
 namespace morrowlake {
 
 class Database;
+class Row;
 
 // The read-only facade that outside tools reach (HTTP API, MCP server, command-line tool).
 // Every query is a blocking call, safe on any thread at once, that fails with AccessError or a
@@ -62,6 +67,41 @@ public:
                                 const std::optional<std::string>& from, const std::optional<std::string>& to,
                                 std::optional<int64_t> limit, const std::optional<std::string>& cursor) const;
 
+    // The stored rows of `days` in the inclusive range (default the 30 days ending today), oldest
+    // first, at most `limit` (default and maximum 400). Refuses no scope: without `digests` the
+    // notes and threads are blank, without `stats` the active minutes.
+    AccessDaysResponse days(const std::optional<std::string>& from, const std::optional<std::string>& to,
+                            std::optional<int64_t> limit) const;
+
+    // The thread registry, most recently active first (ties by id, never-active last), at most
+    // `limit` (default 100, maximum 500), optionally of one status ("active", "paused", "done"
+    // exactly). Without `digests` it answers empty, before the status is looked at.
+    AccessThreadsResponse threads(const std::optional<std::string>& status, std::optional<int64_t> limit) const;
+    // One thread by its exact id (trimmed), with its aliases and its newest `limit` days
+    // (default and maximum 400), ascending. Needs `digests`; an alias finds nothing.
+    AccessThreadDetail thread(std::string_view id, std::optional<int64_t> limit) const;
+    // A `threads` row as the registry decodes it.
+    static ThreadRecord threadRecord(const Row& row);
+
+    // The stored weekly roll-ups between two week keys (both included), the newest `limit`
+    // (default 26, maximum 200), ascending. Without `digests` it answers empty, before the
+    // bounds are looked at.
+    AccessWeeksResponse weeks(const std::optional<std::string>& from, const std::optional<std::string>& to,
+                              std::optional<int64_t> limit) const;
+    // The value unchanged when it reads as an ISO week (YYYY-Www, W1 … W53, lenient about
+    // zeros, a plus sign and empty pieces), else AccessError::badArgument naming `field`.
+    static std::string validateWeek(std::string_view value, std::string_view field);
+    // Every day key from `from` to `to`; the two keys as given when they do not parse or are
+    // out of order.
+    static std::vector<std::string> dayKeys(std::string_view from, std::string_view to, const Calendar& calendar);
+
+    // `q` (trimmed, at least 2 characters) in thread names and aliases, and in the thread-day
+    // summaries, evidence lines and day notes of the range (default the 365 days ending today),
+    // folded for case and diacritics. Undated hits first, then the newest day; at most `limit`
+    // (default 50, maximum 200). Without `digests` it answers empty.
+    AccessSearchResponse search(std::string_view q, const std::optional<std::string>& from,
+                                const std::optional<std::string>& to, std::optional<int64_t> limit) const;
+
     // The conventions every query shares.
 
     // Reloads the box, refuses with AccessError::disabled while access is off, and gives the
@@ -81,6 +121,10 @@ public:
     LocalDay::Range localRange(const std::string& from, const std::string& to) const;
 
 private:
+    // The hits in the order the records are read, before sorting.
+    std::vector<AccessSearchHit> searchDigests(const std::string& needle,
+                                               const std::pair<std::string, std::string>& range) const;
+
     std::shared_ptr<AccessSettingsBox> settings_;
     std::shared_ptr<Database> database_;
     std::shared_ptr<const Clock> clock_;

@@ -217,6 +217,15 @@ std::vector<ThreadRecord> ThreadRegistry::allThreads() {
     });
 }
 
+std::vector<std::pair<std::string, std::string>> ThreadRegistry::allAliases() {
+    return database_->read([&](Connection& db) {
+        std::vector<std::pair<std::string, std::string>> result;
+        db.forEach(allAliasesSQL, {},
+                   [&](const Row& row) { result.emplace_back(row.get<std::string>(0), row.get<std::string>(1)); });
+        return result;
+    });
+}
+
 std::vector<std::string> ThreadRegistry::aliases(std::string_view threadID) {
     return database_->read([&](Connection& db) {
         std::vector<std::string> result;

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "Core/Database/Database.hpp"
@@ -57,6 +58,7 @@ public:
     static constexpr const char* threadByNameSQL = "SELECT * FROM threads WHERE name = ? LIMIT 1";
     static constexpr const char* aliasByNameSQL = "SELECT thread_id FROM thread_aliases WHERE name = ? LIMIT 1";
     static constexpr const char* allThreadsSQL = "SELECT * FROM threads ORDER BY last_active DESC, id ASC";
+    static constexpr const char* allAliasesSQL = "SELECT thread_id, name FROM thread_aliases ORDER BY thread_id";
     static constexpr const char* aliasesSQL = "SELECT name FROM thread_aliases WHERE thread_id = ? ORDER BY name";
     static constexpr const char* threadDayCountsSQL =
         "SELECT thread_id, COUNT(*) AS days FROM thread_days GROUP BY thread_id";
@@ -127,6 +129,8 @@ public:
     std::vector<ThreadRecord> allThreads();
     // The thread's former names in text order.
     std::vector<std::string> aliases(std::string_view threadID);
+    // Every alias as (thread id, name), by thread id.
+    std::vector<std::pair<std::string, std::string>> allAliases();
     std::map<std::string, int64_t> threadDayCounts();
     // The thread days of one day, by thread id.
     std::vector<ThreadDay> threadDays(std::string_view dayKey);

@@ -50,6 +50,26 @@ std::vector<WeekRecord> WeekStore::recentWeeks(int64_t limit) {
     });
 }
 
+std::vector<WeekRecord> WeekStore::weeks(const std::optional<std::string>& fromWeek,
+                                         const std::optional<std::string>& toWeek) {
+    std::string sql = weeksSQLPrefix;
+    DatabaseArguments arguments;
+    if (fromWeek) {
+        sql += " WHERE iso_week >= ?";
+        arguments.emplace_back(*fromWeek);
+    }
+    if (toWeek) {
+        sql += fromWeek ? " AND iso_week <= ?" : " WHERE iso_week <= ?";
+        arguments.emplace_back(*toWeek);
+    }
+    sql += " ORDER BY iso_week ASC";
+    return database_->read([&](Connection& db) {
+        std::vector<WeekRecord> records;
+        db.forEach(sql, arguments, [&](const Row& row) { records.push_back(WeekRecord::fromRow(row)); });
+        return records;
+    });
+}
+
 std::vector<std::string> WeekStore::weekKeys() {
     return database_->read([&](Connection& db) {
         std::vector<std::string> keys;

@@ -38,6 +38,7 @@ class WeekStore {
 public:
     static constexpr const char* weekSQL = "SELECT * FROM weeks WHERE iso_week = ?";
     static constexpr const char* recentWeeksSQL = "SELECT * FROM weeks ORDER BY iso_week DESC LIMIT ?";
+    static constexpr const char* weeksSQLPrefix = "SELECT iso_week, rollup_json, created_at FROM weeks";
     static constexpr const char* weekKeysSQL = "SELECT iso_week FROM weeks ORDER BY iso_week ASC";
     static constexpr const char* existsSQL = "SELECT EXISTS(SELECT 1 FROM weeks WHERE iso_week = ?)";
     static constexpr const char* storeSQL =
@@ -55,6 +56,9 @@ public:
     std::vector<WeekRecord> recentWeeks(int64_t limit);
     // Oldest first.
     std::vector<std::string> weekKeys();
+    // The weeks between the given bounds (both included, compared as text), ascending; an
+    // absent bound does not limit.
+    std::vector<WeekRecord> weeks(const std::optional<std::string>& fromWeek, const std::optional<std::string>& toWeek);
     bool exists(std::string_view isoWeek);
     // Encodes before writing; a later store keeps the first created_at.
     void store(const WeekRollup& rollup, std::string_view isoWeek);

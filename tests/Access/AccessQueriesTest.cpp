@@ -183,6 +183,70 @@ TEST_F(AccessQueriesTest, ConformanceOfTheEventsQuery) {
     });
 }
 
+// The queries over stored day records.
+TEST_F(AccessQueriesTest, ConformanceOfTheDayRecordQueries) {
+    fixture.database->write([](Connection& db) {
+        db.execute("INSERT INTO threads (id, name, status) VALUES ('t-1', 'One', 'active')");
+        db.execute("INSERT INTO thread_aliases (thread_id, name) VALUES ('t-1', 'Alias')");
+    });
+    const ExternalAccessSettings on = AccessFixture::on(), off = AccessFixture::off(),
+                                 noDigests = AccessFixture::without(AccessScope::digests);
+    const std::string digestsOff =
+        "The “Digests and threads” scope is off in Morrowlake › Settings › Access, so this call returns "
+        "nothing. This restriction does not establish whether particular records exist.";
+    auto days = [](std::optional<std::string> from, std::optional<std::string> to) {
+        return [=](const AccessQueries& queries) { return queries.days(from, to, std::nullopt).json(); };
+    };
+    auto threads = [](std::optional<std::string> status) {
+        return [=](const AccessQueries& queries) { return queries.threads(status, std::nullopt).json(); };
+    };
+    auto thread = [](std::string id) {
+        return [=](const AccessQueries& queries) { return queries.thread(id, std::nullopt).json(); };
+    };
+    const std::string statusMessage = "status must be one of active, paused, done; got “";
+    auto weeks = [](std::optional<std::string> from) {
+        return [=](const AccessQueries& queries) { return queries.weeks(from, std::nullopt, std::nullopt).json(); };
+    };
+    auto search = [](std::string q, std::optional<std::string> from) {
+        return [=](const AccessQueries& queries) { return queries.search(q, from, std::nullopt, std::nullopt).json(); };
+    };
+    run({
+        {"days: off", off, days("x", std::nullopt), refused("access_disabled", 403, accessOff)},
+        {"days: a bad key", noDigests, days("2024-02-30", std::nullopt),
+         refused("bad_argument", 400, dateMessage("from", "2024-02-30"))},
+        {"days: digests withheld answers", noDigests, days(std::nullopt, std::nullopt),
+         answered().withOmitted({"digests"}).with("from", "2024-03-07").with("to", "2024-04-05")},
+        {"days: stats withheld answers", AccessFixture::without(AccessScope::stats), days(std::nullopt, std::nullopt),
+         answered().withOmitted({"stats"}).with("truncated", false)},
+        {"threads: off", off, threads("bad"), refused("access_disabled", 403, accessOff)},
+        {"threads: digests withheld beats a bad status", noDigests, threads("Done"),
+         answered().withOmitted({"digests"}).count("threads", 0).with("truncated", false)},
+        {"threads: Done", on, threads("Done"), refused("bad_argument", 400, statusMessage + "Done”.")},
+        {"threads: done and a space", on, threads("done "), refused("bad_argument", 400, statusMessage + "done ”.")},
+        {"threads: empty status", on, threads(""), answered().withOmitted({}).count("threads", 1)},
+        {"thread: off", off, thread(""), refused("access_disabled", 403, accessOff)},
+        {"thread: digests withheld beats an empty id", noDigests, thread(""), refused("scope_off", 403, digestsOff)},
+        {"thread: an empty id", on, thread(" \n"), refused("bad_argument", 400, "thread_id is required.")},
+        {"thread: spaces and a line break around the id", on, thread("  t-1\n"),
+         answered().withOmitted({}).with("truncated", false)},
+        {"weeks: off", off, weeks("bad"), refused("access_disabled", 403, accessOff)},
+        {"weeks: digests withheld beats a bad week", noDigests, weeks("2025-W54"),
+         answered().withOmitted({"digests"}).count("weeks", 0).with("truncated", false)},
+        {"weeks: a bad week", on, weeks("2025-w07"),
+         refused("bad_argument", 400, "from must be an ISO week as YYYY-Www, got “2025-w07”.")},
+        {"search: off", off, search("a", "bad"), refused("access_disabled", 403, accessOff)},
+        {"search: one letter beats a withheld scope", noDigests, search(" a ", std::nullopt),
+         refused("bad_argument", 400, "q must be at least 2 characters.")},
+        {"search: one letter beats a bad range", on, search("a", "bad"),
+         refused("bad_argument", 400, "q must be at least 2 characters.")},
+        {"search: digests withheld answers empty", noDigests, search("one", std::nullopt),
+         answered().withOmitted({"digests"}).count("results", 0).count("searched", 0)},
+        {"search: a bad range", on, search("one", "bad"), refused("bad_argument", 400, dateMessage("from", "bad"))},
+        {"search: a thread name", on, search("ONE", std::nullopt), answered().withOmitted({}).count("results", 1)},
+        {"thread: an alias", on, thread("Alias"), refused("not_found", 404, "No thread “Alias” — nothing stored under that key.")},
+    });
+}
+
 TEST_F(AccessQueriesTest, OmittedNamesTheWithheldScopesInTheOrderGiven) {
     AccessQueries rawOff = fixture.queries(AccessFixture::without(AccessScope::rawEvents));
     EXPECT_EQ(rawOff.omitted({AccessScope::stats, AccessScope::rawEvents}), std::vector<std::string>{"raw_events"});

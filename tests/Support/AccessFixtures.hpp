@@ -46,6 +46,25 @@ struct AccessFixture {
         });
     }
 
+    // A row of `days` as stored, past the day store's writers.
+    struct StoredDay {
+        std::string date;
+        std::string status = "pending";
+        std::optional<std::string> dayNote = std::nullopt;
+        std::optional<int64_t> activeMinutes = std::nullopt;
+        std::optional<std::string> model = std::nullopt;
+        std::optional<std::string> digestJSON = std::nullopt;
+        std::optional<std::string> statsJSON = std::nullopt;
+    };
+    void storeDay(const StoredDay& day) const {
+        database->write([&](Connection& db) {
+            db.execute(
+                "INSERT INTO days (date, status, day_note, active_minutes, model, digest_json, stats_json) "
+                "VALUES (?, ?, ?, ?, ?, ?, ?)",
+                {day.date, day.status, day.dayNote, day.activeMinutes, day.model, day.digestJSON, day.statsJSON});
+        });
+    }
+
     AccessQueries queries(const ExternalAccessSettings& consent) const {
         return AccessQueries(database, consent, clock, calendar, RootAvailability::all());
     }
