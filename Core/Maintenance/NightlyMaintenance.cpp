@@ -6,6 +6,7 @@
 #include <set>
 #include <unordered_set>
 
+#include "Core/Activity/ActivityHistoryStore.hpp"
 #include "Core/Agents/AgentWorkStore.hpp"
 #include "Core/Calendar/LocalDay.hpp"
 #include "Core/CaptureRules/DirectoryLabel.hpp"
@@ -72,6 +73,10 @@ NightlyMaintenance::NightlyMaintenance(std::shared_ptr<Database> database, std::
                                        Calendar calendar)
     : NightlyMaintenance(nullptr, {}, nullptr, nullptr, nullptr, nullptr, {}, sweepsTemporaryLocations, state, clock,
                          calendar) {
+    auto history = std::make_shared<ActivityHistoryStore>(database, eventStore, calendar_);
+    activityHistory_ = [history](Instant now, const ShouldContinue& shouldContinue) {
+        history->backfill(now, shouldContinue);
+    };
     changeStore_ = std::make_shared<ChangeStore>(database, calendar_);
     agentWork_ = std::make_shared<AgentWorkStore>(database, calendar_);
     auto places = std::make_shared<DayPlacesStore>(database, clock_);

@@ -184,6 +184,19 @@ TEST(NightlyMaintenanceTest, OncePerDayThenOnlyWhileOverBudget) {
     EXPECT_EQ(world.maintenance().runIfOverBudget(), std::nullopt);
 }
 
+TEST(NightlyMaintenanceTest, TheWiredPassArchivesFinishedDaysSoRetentionPurgesPastFourteen) {
+    World world;
+    world.seedDays(50);
+    NightlyMaintenance maintenance(world.database, world.events, world.dayStore, world.state,
+                                   RetentionPolicy({}, berlin), false, false, world.clock, berlin);
+    const MaintenanceReport report = maintenance.runNow([] { return true; });
+    // Without the archive retention would keep every day up to 45 back.
+    EXPECT_EQ(report.purgedDays, days(50, 15));
+    EXPECT_EQ(world.rawDays(), days(14, 0));
+    EXPECT_EQ(world.count("SELECT COUNT(*) FROM activity_days WHERE fingerprint LIKE 'a2:%'"), 50);
+    EXPECT_EQ(world.count("SELECT COUNT(*) FROM activity_days WHERE date = '" + today + "'"), 0);
+}
+
 TEST(NightlyMaintenanceTest, CancelledAtTheSecondCheckWritesNoDay) {
     World world;
     world.seedDays(20);

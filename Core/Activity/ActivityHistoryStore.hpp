@@ -1,0 +1,69 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Core/Activity/ActivitySlice.hpp"
+#include "Core/Calendar/Calendar.hpp"
+#include "Core/Days/DayFingerprint.hpp"
+#include "Core/Foundation/Clock.hpp"
+#include "Core/Presentation/RangeNavigation.hpp"
+
+namespace morrowlake {
+
+class Database;
+class EventStore;
+
+// The per-day archive of activity slices in activity_days, so a day still shows once its raw
+// rows are purged. Readers get a day from raw rows while it has any and from the archive
+// after. Keeps no cache; calls on one store run one at a time, several stores may coexist.
+class ActivityHistoryStore {
+public:
+    static constexpr const char* fingerprintPrefix = "a2:";
+    static constexpr const char* upsertSQL =
+        "INSERT INTO activity_days (date, records_json, fingerprint) VALUES (?, ?, ?)\n"
+        "ON CONFLICT(date) DO UPDATE SET records_json = excluded.records_json, fingerprint = excluded.fingerprint";
+
+    ActivityHistoryStore(std::shared_ptr<Database> database, std::shared_ptr<EventStore> events,
+                         Calendar calendar = Calendar::current());
+
+    // The first day with any stored history; none for an empty database.
+    std::optional<std::string> earliestDay();
+    // The slices of every day of `range` up to today: raw days rebuilt, others archived or absent.
+    // An archive row that does not decode is logged and its day left out. `isCancelled` is asked
+    // before each rebuilt day; true throws CancellationError.
+    std::map<std::string, std::vector<ActivitySlice>> load(const RangeNavigation& range, Instant now,
+                                                          const std::function<bool()>& isCancelled = {});
+    // The distinct slice contexts (start, end, changes 0) of all history, what a tracker catalog
+    // is made from. Archives that do not decode are logged and skipped.
+    std::vector<ActivitySlice> catalogContexts(Instant now, const std::function<bool()>& isCancelled = {});
+    // Archives every past raw day whose raw rows changed since its last archive. `shouldContinue`
+    // is asked before each day; false throws CancellationError, days written stay written. A day
+    // whose slicing or encoding fails is logged and skipped; database errors end the pass.
+    void backfill(Instant now, const std::function<bool()>& shouldContinue);
+
+    std::set<std::string> rawDayKeys(std::string_view today);
+    std::map<std::string, DayFingerprint> currentFingerprints();
+    std::map<std::string, std::string> storedFingerprints();
+    // The day's complete slice list from its raw rows.
+    std::vector<ActivitySlice> build(std::string_view dayKey, Instant now);
+    static std::string encodeFingerprint(const DayFingerprint& fingerprint);
+
+private:
+    std::shared_ptr<Database> database_;
+    std::shared_ptr<EventStore> events_;
+    Calendar calendar_;
+    std::mutex mutex_;
+
+    std::set<std::string> rawDayKeysLocked(std::string_view today);
+    std::vector<ActivitySlice> buildLocked(std::string_view dayKey, Instant now);
+};
+
+}  // namespace morrowlake

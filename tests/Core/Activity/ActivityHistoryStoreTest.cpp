@@ -1,0 +1,208 @@
+#include "Core/Activity/ActivityHistoryStore.hpp"
+
+#include <gtest/gtest.h>
+
+#include "Core/Activity/ActivityArchive.hpp"
+#include "Core/Calendar/LocalDay.hpp"
+#include "Core/Database/Connection.hpp"
+#include "Core/Database/Database.hpp"
+#include "Core/Events/EventSource.hpp"
+#include "Core/Events/EventStore.hpp"
+#include "Core/Foundation/CancellationError.hpp"
+#include "Support/ScopedTimeZone.hpp"
+
+namespace morrowlake {
+namespace {
+
+class ActivityHistoryStoreTest : public ::testing::Test {
+protected:
+    Calendar calendar = Calendar::inTimeZone("Europe/Berlin");
+    std::shared_ptr<Database> database = Database::openInMemory();
+    std::shared_ptr<EventStore> events =
+        std::make_shared<EventStore>(database, std::make_shared<FixedClock>(instant(0)), calendar);
+    ActivityHistoryStore store{database, events, calendar};
+
+    int64_t at(const char* day, int hour, int minute = 0) const {
+        return LocalDay::range(day, calendar)->start + hour * 3600 + minute * 60;
+    }
+    static Instant instant(int64_t seconds) { return Instant(std::chrono::seconds(seconds)); }
+    Instant noon(const char* day) const { return instant(at(day, 12)); }
+
+    void sql(const std::string& statement, const DatabaseArguments& arguments = {}) {
+        database->write([&](Connection& db) { db.execute(statement, arguments); });
+    }
+    // A session start and a focused window half an hour long; other kinds a bare row.
+    void addEvent(int64_t ts, const char* kind = "window", const char* app = "editor") {
+        if (std::string(kind) == "window") {
+            events->insert(Event{{}, ts, EventKind::session, EventSource::session, "active_start",
+                                 R"({"reason":"launch"})", ts, 1});
+            events->insert(Event{{}, ts + 60, EventKind::window, "window", std::string("com.example.") + app,
+                                 R"({"title":"main.c"})", ts + 1800, 30});
+            return;
+        }
+        sql("INSERT INTO events (ts, kind, source, payload) VALUES (?, ?, 'app', ?)",
+            {ts, std::string(kind), std::string("{\"app\":\"") + app + "\",\"title\":\"t\"}"});
+    }
+    void addAgent(int64_t id, int64_t start, std::optional<int64_t> end) {
+        sql("INSERT INTO agent_work (id, tool, workdir, start_ts, end_ts, last_ts) VALUES (?, 'claude', '/w', ?, ?, NULL)",
+            {id, start, end ? DatabaseValue(*end) : DatabaseValue()});
+    }
+    std::map<std::string, std::pair<std::string, std::optional<std::string>>> archived() {
+        return database->read([&](Connection& db) {
+            std::map<std::string, std::pair<std::string, std::optional<std::string>>> rows;
+            for (const Row& row : db.rows("SELECT date, records_json, fingerprint FROM activity_days")) {
+                rows[row.get<std::string>(0)] = {row.get<std::string>(1), row.optional<std::string>(2)};
+            }
+            return rows;
+        });
+    }
+    static ActivitySlice focus(const char* app, int64_t start, int64_t end) {
+        ActivitySlice slice;
+        slice.start = start;
+        slice.end = end;
+        slice.app = app;
+        return slice;
+    }
+    RangeNavigation range(const char* from, const char* to) { return *RangeNavigation::make(from, to, calendar); }
+    static std::function<bool()> counting(int& calls, int stopAt = 0) {
+        return [&calls, stopAt] { return ++calls != stopAt; };
+    }
+    static bool hasApp(const std::vector<ActivitySlice>& slices, const std::string& app) {
+        for (const ActivitySlice& slice : slices) {
+            if (slice.app == app) return true;
+        }
+        return false;
+    }
+};
+
+TEST_F(ActivityHistoryStoreTest, AnEmptyDatabaseHasNoHistoryAndOnlyAnEmptyToday) {
+    EXPECT_EQ(store.earliestDay(), std::nullopt);
+    const auto loaded = store.load(range("2025-06-01", "2025-06-05"), noon("2025-06-03"));
+    ASSERT_EQ(loaded.size(), 1u);
+    EXPECT_TRUE(loaded.at("2025-06-03").empty());
+    EXPECT_TRUE(store.catalogContexts(noon("2025-06-03")).empty());
+    int calls = 0;
+    store.backfill(noon("2025-06-03"), counting(calls));
+    EXPECT_EQ(calls, 0);
+    EXPECT_TRUE(archived().empty());
+}
+
+TEST_F(ActivityHistoryStoreTest, APastDayIsArchivedOnceAndAnUnchangedDayIsNotWrittenAgain) {
+    addEvent(at("2025-06-02", 10));
+    addEvent(at("2025-06-02", 10, 5));
+    addEvent(at("2025-06-03", 9));  // today: never archived
+    int calls = 0;
+    store.backfill(noon("2025-06-03"), counting(calls));
+    EXPECT_EQ(calls, 1);
+    auto rows = archived();
+    ASSERT_EQ(rows.size(), 1u);
+    const auto& [json, fingerprint] = rows.at("2025-06-02");
+    EXPECT_FALSE(ActivityArchive::decode(json).empty());
+    ASSERT_TRUE(fingerprint);
+    EXPECT_TRUE(fingerprint->starts_with("a2:{\"e\":4,\"h\":0,"));
+
+    // A marker in place of the archive shows whether the day is written again.
+    sql("UPDATE activity_days SET records_json = '[]'");
+    calls = 0;
+    store.backfill(noon("2025-06-03"), counting(calls));
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(archived().at("2025-06-02").first, "[]");
+}
+
+TEST_F(ActivityHistoryStoreTest, ANewEventRewritesTheArchiveButAWiFiEventAloneDoesNot) {
+    addEvent(at("2025-06-02", 10));
+    store.backfill(noon("2025-06-04"), {});
+    sql("UPDATE activity_days SET records_json = '[]'");
+
+    addEvent(at("2025-06-02", 11), "wifi");
+    store.backfill(noon("2025-06-04"), {});
+    EXPECT_EQ(archived().at("2025-06-02").first, "[]");
+
+    addEvent(at("2025-06-02", 14), "window", "browser");
+    store.backfill(noon("2025-06-04"), {});
+    EXPECT_FALSE(ActivityArchive::decode(archived().at("2025-06-02").first).empty());
+}
+
+TEST_F(ActivityHistoryStoreTest, ADayReachedOnlyByAnAgentIntervalIsArchivedAndStaysRaw) {
+    addAgent(1, at("2025-06-01", 22), at("2025-06-02", 2));
+    const std::string today = "2025-06-05";
+    EXPECT_TRUE(store.rawDayKeys(today).contains("2025-06-02"));
+    store.backfill(noon("2025-06-05"), {});
+    const auto rows = archived();
+    ASSERT_TRUE(rows.contains("2025-06-02"));
+    ASSERT_TRUE(rows.at("2025-06-02").second);
+    EXPECT_TRUE(rows.at("2025-06-02").second->starts_with("a2:{\"e\":"));
+    EXPECT_FALSE(ActivityArchive::decode(rows.at("2025-06-02").first).empty());
+    // The agent store counts the day, so it stays raw: a growing interval is seen again.
+    EXPECT_TRUE(store.rawDayKeys(today).contains("2025-06-02"));
+}
+
+TEST_F(ActivityHistoryStoreTest, AnUncountedDayIsFingerprintedAsAllZeros) {
+    EXPECT_EQ(ActivityHistoryStore::encodeFingerprint({}), "a2:{\"e\":0,\"h\":0,\"s\":0,\"t\":0}");
+}
+
+TEST_F(ActivityHistoryStoreTest, AnArchivedAgentDayWhoseIntervalGrowsIsArchivedAgain) {
+    addAgent(1, at("2025-06-02", 9), at("2025-06-02", 10));
+    store.backfill(noon("2025-06-05"), {});
+    const std::string before = archived().at("2025-06-02").first;
+    sql("UPDATE agent_work SET end_ts = ? WHERE id = 1", {at("2025-06-02", 15)});
+    EXPECT_TRUE(store.rawDayKeys("2025-06-05").contains("2025-06-02"));
+    store.backfill(noon("2025-06-05"), {});
+    const std::string after = archived().at("2025-06-02").first;
+    EXPECT_NE(after, before);
+    int64_t latest = 0;
+    for (const ActivitySlice& slice : ActivityArchive::decode(after)) latest = std::max(latest, slice.end);
+    EXPECT_EQ(latest, at("2025-06-02", 15));
+}
+
+TEST_F(ActivityHistoryStoreTest, LoadSkipsFutureDaysAndDaysWithNeitherRawRowsNorArchive) {
+    addEvent(at("2025-06-02", 10));
+    sql("INSERT INTO activity_days (date, records_json) VALUES ('2025-06-01', ?)",
+        {ActivityArchive::encode({focus("Old", at("2025-06-01", 8), at("2025-06-01", 9))})});
+    const auto loaded = store.load(range("2025-05-31", "2025-06-06"), noon("2025-06-03"));
+    std::vector<std::string> keys;
+    for (const auto& [key, slices] : loaded) keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"2025-06-01", "2025-06-02", "2025-06-03"}));
+    EXPECT_TRUE(hasApp(loaded.at("2025-06-01"), "Old"));
+    EXPECT_FALSE(loaded.at("2025-06-02").empty());
+    EXPECT_TRUE(loaded.at("2025-06-03").empty());
+}
+
+TEST_F(ActivityHistoryStoreTest, ACorruptArchiveRowIsLeftOutOfLoadAndCatalog) {
+    sql("INSERT INTO activity_days (date, records_json) VALUES ('2025-06-01', 'not json')");
+    sql("INSERT INTO activity_days (date, records_json) VALUES ('2025-06-02', ?)",
+        {ActivityArchive::encode({focus("Kept", at("2025-06-02", 8), at("2025-06-02", 9))})});
+    const auto loaded = store.load(range("2025-06-01", "2025-06-02"), noon("2025-06-05"));
+    EXPECT_FALSE(loaded.contains("2025-06-01"));
+    EXPECT_TRUE(hasApp(loaded.at("2025-06-02"), "Kept"));
+    const auto contexts = store.catalogContexts(noon("2025-06-05"));
+    ASSERT_EQ(contexts.size(), 1u);
+    EXPECT_EQ(contexts[0].app, "Kept");
+    EXPECT_EQ(contexts[0].start, 0);
+}
+
+TEST_F(ActivityHistoryStoreTest, StoppingAtTheThirdDayKeepsTheFirstTwoAndThrows) {
+    for (const char* day : {"2025-06-01", "2025-06-02", "2025-06-03", "2025-06-04"}) addEvent(at(day, 10));
+    int calls = 0;
+    EXPECT_THROW(store.backfill(noon("2025-06-05"), counting(calls, 3)), CancellationError);
+    const auto rows = archived();
+    EXPECT_EQ(rows.size(), 2u);
+    EXPECT_TRUE(rows.contains("2025-06-01"));
+    EXPECT_TRUE(rows.contains("2025-06-02"));
+    // Cancelling the load before its first rebuilt day also throws.
+    EXPECT_THROW(store.load(range("2025-06-01", "2025-06-04"), noon("2025-06-05"), [] { return true; }),
+                 CancellationError);
+}
+
+TEST_F(ActivityHistoryStoreTest, TheEarliestDayUsesTheStoreCalendarNotTheProcessZone) {
+    testing::ScopedTimeZone utc("UTC");
+    // 23:30 UTC on 31 December is already 1 January in Berlin.
+    const int64_t ts = at("2026-01-01", 0, 30);
+    addEvent(ts);
+    EXPECT_EQ(store.earliestDay(), std::optional<std::string>("2026-01-01"));
+    sql("INSERT INTO activity_days (date, records_json) VALUES ('2025-12-20', '[]')");
+    EXPECT_EQ(store.earliestDay(), std::optional<std::string>("2025-12-20"));
+}
+
+}  // namespace
+}  // namespace morrowlake
