@@ -19,7 +19,7 @@ protected:
     AccessQueries queries = fixture.queries(AccessFixture::on());
 
     static std::string weekKey(int year, int week) {
-        char key[16];
+        char key[32];
         std::snprintf(key, sizeof key, "%04d-W%02d", year, week);
         return key;
     }
