@@ -14,6 +14,7 @@
 #include "Core/Calendar/Calendar.hpp"
 #include "Core/Calendar/LocalDay.hpp"
 #include "Core/Changes/ChangeStore.hpp"
+#include "Core/Database/Connection.hpp"
 #include "Core/Events/EventSource.hpp"
 #include "Core/Events/EventStore.hpp"
 #include "Support/NonTemporaryDirectory.hpp"
@@ -441,13 +442,35 @@ TEST_F(RetentionCommandTest, TheLiveFolderIsRefusedBeforeAnythingOpens) {
     EXPECT_TRUE(testing::folderEntries(live).empty());
 }
 
-TEST_F(RetentionCommandTest, RunPrintsTheSummaryAndTheWarningsOfThePass) {
+TEST_F(RetentionCommandTest, RunPrintsTheSummaryOfThePass) {
     const fs::path target = copy("run");
     const CLIOutcome outcome = CLIProcess::run({"retention", "run", "--db", target.string()}, cli());
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(outcome.err, "");
-    // Nothing archives activity here, so days are kept the 45 days of incomplete derived records:
-    // days 46 to 50 go with both their events, and the warning names them.
+    // Every day gets its records first, so days 15 to 50 go with both their events; no warning.
+    std::istringstream lines(outcome.out);
+    std::vector<std::string> printed;
+    for (std::string line; std::getline(lines, line);) printed.push_back(line);
+    ASSERT_EQ(printed.size(), 1u) << outcome.out;
+    EXPECT_NE(printed[0].find(" · purged 36 day(s), 72 event(s) · "), std::string::npos) << printed[0];
+    EXPECT_NE(printed[0].find("dropped 1 row(s) of 1 folder(s) that are gone"), std::string::npos);
+
+    // The fixture itself is untouched; the copy kept its key and lost the rows.
+    std::shared_ptr<Database> original = database->openForWriting(fixture / "morrowlake.sqlite", "check");
+    EXPECT_EQ(EventStore(original, SystemClock::shared(), Calendar::current()).count(), 100);
+    std::shared_ptr<Database> copied = database->openForWriting(target, "check");
+    EXPECT_EQ(EventStore(copied, SystemClock::shared(), Calendar::current()).count(), 28);
+}
+
+TEST_F(RetentionCommandTest, RunPrintsTheWarningsOfThePass) {
+    const fs::path target = copy("warnings");
+    // Statistics that cannot be written: every day counts as lacking its records, so only the
+    // 45-day fallback purges, and the warning names those days.
+    database->openForWriting(target, "check")->write([](Connection& db) {
+        db.execute("CREATE TRIGGER no_stats BEFORE INSERT ON days BEGIN SELECT RAISE(ABORT, 'full'); END");
+    });
+    const CLIOutcome outcome = CLIProcess::run({"retention", "run", "--db", target.string()}, cli());
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
     std::vector<std::string> purged;
     for (int offset = 50; offset >= 46; --offset) {
         purged.push_back(LocalDay::dayKey(instantFromUnixSeconds(static_cast<double>(now - offset * 86400)),
@@ -459,13 +482,8 @@ TEST_F(RetentionCommandTest, RunPrintsTheSummaryAndTheWarningsOfThePass) {
     ASSERT_EQ(printed.size(), 2u) << outcome.out;
     EXPECT_NE(printed[0].find(" · purged 5 day(s), 10 event(s) · 5 without a digest · "), std::string::npos)
         << printed[0];
-    EXPECT_NE(printed[0].find("dropped 1 row(s) of 1 folder(s) that are gone"), std::string::npos);
     EXPECT_EQ(printed[1], "  ! Purged after 45 days without everything derived from them: " + purged[0] + ", " +
                               purged[1] + ", " + purged[2] + ", " + purged[3] + ", " + purged[4] + ".");
-
-    // The fixture itself is untouched; the copy kept its key and lost the rows.
-    std::shared_ptr<Database> original = database->openForWriting(fixture / "morrowlake.sqlite", "check");
-    EXPECT_EQ(EventStore(original, SystemClock::shared(), Calendar::current()).count(), 100);
     std::shared_ptr<Database> copied = database->openForWriting(target, "check");
     EXPECT_EQ(EventStore(copied, SystemClock::shared(), Calendar::current()).count(), 90);
 }
