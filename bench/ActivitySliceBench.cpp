@@ -194,14 +194,6 @@ void BM_SliceHeavyDay(benchmark::State& state) {
 }
 BENCHMARK(BM_SliceHeavyDay)->ArgName("cold0_warm1")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-int64_t statusField(const char* name) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(name, 0) == 0) return std::stoll(line.substr(std::string(name).size())) * 1024;
-    return 0;
-}
-
 struct PeriodFixture {
     BenchFolder folder{"morrowlake-activity-period-bench"};
     std::shared_ptr<Database> database;
@@ -241,7 +233,7 @@ void BM_ReadFourteenDays(benchmark::State& state) {
     PeriodFixture& fixture = *periodFixture();
     const RangeNavigation range = *RangeNavigation::make(dayKey(0), dayKey(periodDays - 1), calendar());
     const Instant now(std::chrono::seconds(LocalDay::range(dayKey(periodDays), calendar())->end));
-    const int64_t before = statusField("VmRSS:");
+    const int64_t before = residentBytes("VmRSS:");
     size_t events = 0;
     for (auto _ : state) {
         ActivityPeriodInput input = ActivityPeriodInput::read(*fixture.database, range, now, RootAvailability::all(), true, calendar());
@@ -251,7 +243,7 @@ void BM_ReadFourteenDays(benchmark::State& state) {
     }
     state.counters["rows"] = static_cast<double>(events);
     state.counters["rss_before_MB"] = static_cast<double>(before) / 1e6;
-    state.counters["peak_rss_MB"] = static_cast<double>(statusField("VmHWM:")) / 1e6;
+    state.counters["peak_rss_MB"] = static_cast<double>(residentBytes("VmHWM:")) / 1e6;
 }
 BENCHMARK(BM_ReadFourteenDays)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 

@@ -1,11 +1,17 @@
 #pragma once
 
 #include <stdlib.h>
+#include <sys/stat.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <system_error>
+
+#include "Core/Encryption/DatabaseKey.hpp"
 
 namespace morrowlake {
 
@@ -27,5 +33,41 @@ public:
 
     std::filesystem::path path;
 };
+
+// Where benchmarks keep databases that take long to fill: MORROWLAKE_BENCH_CACHE, else
+// ~/.cache/morrowlake-bench; owner-only.
+inline std::filesystem::path benchCacheFolder() {
+    const char* override = std::getenv("MORROWLAKE_BENCH_CACHE");
+    std::filesystem::path folder;
+    if (override && *override) {
+        folder = override;
+    } else {
+        const char* home = std::getenv("HOME");
+        folder = std::filesystem::path(home && *home ? home : "/tmp") / ".cache" / "morrowlake-bench";
+    }
+    std::filesystem::create_directories(folder);
+    ::chmod(folder.c_str(), 0700);
+    return folder;
+}
+
+// The hex key a benchmark wrote beside its cached database; none when absent or unreadable.
+inline std::optional<DatabaseKey> readBenchKey(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::string hex;
+    if (!(in >> hex)) return std::nullopt;
+    return DatabaseKey::fromHex(hex);
+}
+
+// A size line of /proc/self/status ("VmRSS:", "VmHWM:") in bytes; 0 when missing.
+inline int64_t residentBytes(const char* field) {
+    std::ifstream status("/proc/self/status");
+    const std::string name(field);
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(name, 0) == 0) return std::stoll(line.substr(name.size())) * 1024;
+    return 0;
+}
+
+// Starts a new peak for "VmHWM:".
+inline void resetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 }  // namespace morrowlake

@@ -296,27 +296,6 @@ void BM_FittedWorstCase(benchmark::State& state) {
 }
 BENCHMARK(BM_FittedWorstCase)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-std::filesystem::path cacheFolder() {
-    const char* override = std::getenv("MORROWLAKE_BENCH_CACHE");
-    std::filesystem::path folder;
-    if (override && *override) {
-        folder = override;
-    } else {
-        const char* home = std::getenv("HOME");
-        folder = std::filesystem::path(home && *home ? home : "/tmp") / ".cache" / "morrowlake-bench";
-    }
-    std::filesystem::create_directories(folder);
-    ::chmod(folder.c_str(), 0700);
-    return folder;
-}
-
-std::optional<DatabaseKey> readKey(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return DatabaseKey::fromHex(text.str());
-}
-
 // The job over a cached database of `days` heavy days, written the first time. The roots do
 // not exist and lie on no volume: their rows count in the fingerprints, not in the trees.
 struct Filled {
@@ -361,10 +340,10 @@ Filled& filled(int days) {
     auto found = cache.find(days);
     if (found != cache.end()) return *found->second;
 
-    const std::filesystem::path folder = cacheFolder();
+    const std::filesystem::path folder = benchCacheFolder();
     const std::string stem = "day-places-v" + std::to_string(fixtureVersion) + "-" + std::to_string(days);
     const std::filesystem::path file = folder / (stem + ".sqlite"), keyFile = folder / (stem + ".key");
-    std::optional<DatabaseKey> key = std::filesystem::exists(file) ? readKey(keyFile) : std::nullopt;
+    std::optional<DatabaseKey> key = std::filesystem::exists(file) ? readBenchKey(keyFile) : std::nullopt;
     const bool fresh = !key;
     if (fresh) {
         for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(file.string() + suffix);

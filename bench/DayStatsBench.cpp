@@ -27,6 +27,7 @@
 #include "Core/Days/DayStatsJob.hpp"
 #include "Core/Days/DayStore.hpp"
 #include "Core/Encryption/DatabaseKey.hpp"
+#include "bench/BenchFolder.hpp"
 #include "Core/Events/Event.hpp"
 #include "Core/Events/EventStore.hpp"
 #include "Core/Foundation/AtomicFile.hpp"
@@ -129,20 +130,6 @@ void BM_BuildHeavyDay(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildHeavyDay)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-std::filesystem::path cacheFolder() {
-    const char* override = std::getenv("MORROWLAKE_BENCH_CACHE");
-    std::filesystem::path folder;
-    if (override && *override) {
-        folder = override;
-    } else {
-        const char* home = std::getenv("HOME");
-        folder = std::filesystem::path(home && *home ? home : "/tmp") / ".cache" / "morrowlake-bench";
-    }
-    std::filesystem::create_directories(folder);
-    ::chmod(folder.c_str(), 0700);
-    return folder;
-}
-
 // The job over a cached database of `days` heavy days, written the first time.
 struct Filled {
     std::shared_ptr<Database> database;
@@ -152,13 +139,6 @@ struct Filled {
     std::shared_ptr<DayStore> dayStore;
     std::unique_ptr<DayStatsJob> job;
 };
-
-std::optional<DatabaseKey> readKey(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return DatabaseKey::fromHex(text.str());
-}
 
 void fill(Database& database, ChangeStore& changeStore, int days) {
     for (int day = 0; day < days; ++day) {
@@ -185,10 +165,10 @@ Filled& filled(int days) {
     auto found = cache.find(days);
     if (found != cache.end()) return *found->second;
 
-    const std::filesystem::path folder = cacheFolder();
+    const std::filesystem::path folder = benchCacheFolder();
     const std::string stem = "day-stats-v" + std::to_string(fixtureVersion) + "-" + std::to_string(days);
     const std::filesystem::path file = folder / (stem + ".sqlite"), keyFile = folder / (stem + ".key");
-    std::optional<DatabaseKey> key = std::filesystem::exists(file) ? readKey(keyFile) : std::nullopt;
+    std::optional<DatabaseKey> key = std::filesystem::exists(file) ? readBenchKey(keyFile) : std::nullopt;
     const bool fresh = !key;
     if (fresh) {
         for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(file.string() + suffix);

@@ -26,6 +26,7 @@
 #include <system_error>
 #include <vector>
 
+#include "bench/BenchFolder.hpp"
 #include "Core/Agents/AgentImport.hpp"
 #include "Core/Agents/AgentImportCommit.hpp"
 #include "Core/Agents/AgentWorkStore.hpp"
@@ -142,13 +143,6 @@ fs::path cacheFolder() {
     return (error ? fs::temp_directory_path() : program.parent_path()) / "history-growth-cache";
 }
 
-std::optional<DatabaseKey> readKey(const fs::path& file) {
-    std::ifstream in(file);
-    std::string hex;
-    if (!(in >> hex)) return std::nullopt;
-    return DatabaseKey::fromHex(hex);
-}
-
 bool filled(Database& database) {
     return database.read([](Connection& db) {
         return db.value<std::string>(CollectorStateStore::selectSQL, {"bench.history"}) ==
@@ -173,7 +167,7 @@ History& history(int days) {
     fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
     const fs::path file = folder / ("history-" + std::to_string(days) + "d.sqlite");
     const fs::path keyFile = folder / ("history-" + std::to_string(days) + "d.key");
-    if (std::optional<DatabaseKey> key = readKey(keyFile); key && fs::exists(file)) {
+    if (std::optional<DatabaseKey> key = readBenchKey(keyFile); key && fs::exists(file)) {
         auto database = Database::open(file, *key);
         if (filled(*database)) {
             slot = std::make_unique<History>(database, days);

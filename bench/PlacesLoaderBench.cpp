@@ -61,43 +61,6 @@ uint64_t nextRandom(uint64_t& state) {
     return state >> 33;
 }
 
-int64_t peakResident() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::stoll(line.substr(6)) * 1024;
-    return 0;
-}
-int64_t currentResident() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::stoll(line.substr(6)) * 1024;
-    return 0;
-}
-void resetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
-std::filesystem::path cacheFolder() {
-    const char* override = std::getenv("MORROWLAKE_BENCH_CACHE");
-    std::filesystem::path folder;
-    if (override && *override) {
-        folder = override;
-    } else {
-        const char* home = std::getenv("HOME");
-        folder = std::filesystem::path(home && *home ? home : "/tmp") / ".cache" / "morrowlake-bench";
-    }
-    std::filesystem::create_directories(folder);
-    ::chmod(folder.c_str(), 0700);
-    return folder;
-}
-
-std::optional<DatabaseKey> readKey(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return DatabaseKey::fromHex(text.str());
-}
-
 struct Stores {
     std::shared_ptr<Database> database;
     std::shared_ptr<FixedClock> clock;
@@ -259,10 +222,10 @@ Heavy& heavy() {
     slot = std::make_unique<Heavy>();
     {
         Heavy& made = *slot;
-        const std::filesystem::path cache = cacheFolder();
+        const std::filesystem::path cache = benchCacheFolder();
         const std::string stem = "places-loader-v" + std::to_string(fixtureVersion);
         const std::filesystem::path file = cache / (stem + ".sqlite"), keyFile = cache / (stem + ".key");
-        std::optional<DatabaseKey> key = std::filesystem::exists(file) ? readKey(keyFile) : std::nullopt;
+        std::optional<DatabaseKey> key = std::filesystem::exists(file) ? readBenchKey(keyFile) : std::nullopt;
         const bool fresh = !key;
         if (fresh) {
             for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(file.string() + suffix);
@@ -311,12 +274,12 @@ void BM_HeavyRange(benchmark::State& state) {
     double total = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const int64_t before = currentResident();
+        const int64_t before = residentBytes("VmRSS:");
         resetPeakResident();
         state.ResumeTiming();
         PlacesRange range = loader.range(PlaceTreeKind::changes, dayKey(0), dayKey(heavyDays - 1));
         state.PauseTiming();
-        added = std::max(added, peakResident() - before);
+        added = std::max(added, residentBytes("VmHWM:") - before);
         fromRaw = range.fromRawRows;
         total = range.places.total.total();
         benchmark::DoNotOptimize(range);

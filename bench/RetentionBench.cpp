@@ -114,13 +114,6 @@ fs::path cacheFolder() {
     return (error ? fs::temp_directory_path() : program.parent_path()) / "retention-cache";
 }
 
-std::optional<DatabaseKey> readKey(const fs::path& file) {
-    std::ifstream in(file);
-    std::string hex;
-    if (!(in >> hex)) return std::nullopt;
-    return DatabaseKey::fromHex(hex);
-}
-
 struct Cached {
     fs::path file;
     DatabaseKey key;
@@ -134,7 +127,7 @@ Cached cached(const std::string& name, Fill fill) {
     fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
     const fs::path file = folder / (name + ".sqlite");
     const fs::path keyFile = folder / (name + ".key");
-    if (std::optional<DatabaseKey> key = readKey(keyFile); key && fs::exists(file)) {
+    if (std::optional<DatabaseKey> key = readBenchKey(keyFile); key && fs::exists(file)) {
         auto database = Database::open(file, *key);
         const bool done = database->read([](Connection& db) {
             return db.value<std::string>(CollectorStateStore::selectSQL, {"bench.retention"}) ==
@@ -189,22 +182,6 @@ int64_t fileSize(const fs::path& path) {
 }
 
 // The process's peak resident set since the last reset, in bytes.
-int64_t peakResident() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::stoll(line.substr(6)) * 1024;
-    return 0;
-}
-int64_t currentResident() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::stoll(line.substr(6)) * 1024;
-    return 0;
-}
-void resetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
 void BM_RetentionRun(benchmark::State& state) {
     const Cached& source = sixtyDays();
     BenchFolder folder("morrowlake-retention");
@@ -258,14 +235,14 @@ void BM_FullVacuum(benchmark::State& state) {
         auto database = workingCopy(source, folder);
         const fs::path wal = database->fileURL()->string() + "-wal";
         sizeMB = static_cast<double>(database->sizeBytes()) / 1e6;
-        baseMB = static_cast<double>(currentResident()) / 1e6;
+        baseMB = static_cast<double>(residentBytes("VmRSS:")) / 1e6;
         resetPeakResident();
         state.ResumeTiming();
 
         database->vacuum();
 
         state.PauseTiming();
-        peakMB = static_cast<double>(peakResident()) / 1e6;
+        peakMB = static_cast<double>(residentBytes("VmHWM:")) / 1e6;
         walAfterVacuumMB = static_cast<double>(fileSize(wal)) / 1e6;
         const SteadyClock::time_point began = SteadyClock::now();
         database->truncateWriteAheadLog();
