@@ -128,8 +128,9 @@ MaintenanceReport NightlyMaintenance::run(Instant now, const std::string& dayKey
                                           const ShouldContinue& shouldContinue) {
     checkContinue(shouldContinue);
     sweepCodexSeedMarkers();
-    auto [vanishedRoots, vanishedRows] = sweepVanishedRoots();
-    auto [transientDirectories, transientRows] = sweepTransientArtifacts();
+    const std::shared_ptr<const MountTable> mounts = system_.mounts ? system_.mounts : MountTable::current();
+    auto [vanishedRoots, vanishedRows] = sweepVanishedRoots(*mounts);
+    auto [transientDirectories, transientRows] = sweepTransientArtifacts(*mounts);
     checkContinue(shouldContinue);
     bool backfillFailed = false;
     std::vector<std::string> statsDays = backfillStats(&backfillFailed);
@@ -187,7 +188,7 @@ void NightlyMaintenance::sweepCodexSeedMarkers() {
     }
 }
 
-std::pair<std::vector<std::string>, int64_t> NightlyMaintenance::sweepVanishedRoots() {
+std::pair<std::vector<std::string>, int64_t> NightlyMaintenance::sweepVanishedRoots(const MountTable& mounts) {
     if (!changeStore_) return {};
     std::vector<std::string> roots;
     try {
@@ -196,10 +197,9 @@ std::pair<std::vector<std::string>, int64_t> NightlyMaintenance::sweepVanishedRo
         return {};
     }
     if (roots.empty()) return {};
-    std::shared_ptr<const MountTable> mounts = system_.mounts ? system_.mounts : MountTable::current();
     std::vector<std::string> kept;
     for (const std::string& root : VanishedRoots::vanished(roots, *system_.fileManager)) {
-        if (VanishedRoots::isPurgeable(root, *system_.fileManager, mounts.get())) kept.push_back(root);
+        if (VanishedRoots::isPurgeable(root, *system_.fileManager, &mounts)) kept.push_back(root);
     }
     int64_t total = 0;
     for (const std::string& root : kept) {
@@ -212,7 +212,7 @@ std::pair<std::vector<std::string>, int64_t> NightlyMaintenance::sweepVanishedRo
     return {kept, total};
 }
 
-std::pair<std::vector<std::string>, int64_t> NightlyMaintenance::sweepTransientArtifacts() {
+std::pair<std::vector<std::string>, int64_t> NightlyMaintenance::sweepTransientArtifacts(const MountTable& mounts) {
     if (!changeStore_) return {};
     auto readOrEmpty = [](auto read) -> std::vector<std::string> {
         try {
@@ -259,10 +259,9 @@ std::pair<std::vector<std::string>, int64_t> NightlyMaintenance::sweepTransientA
     for (const std::string& path : changePaths) consider(path);
     for (const std::string& path : workdirs) consider(path);
 
-    std::shared_ptr<const MountTable> mounts = system_.mounts ? system_.mounts : MountTable::current();
     std::vector<Candidate> kept;
     for (const Candidate& candidate : candidates) {
-        if (TransientArtifacts::isPurgeable(candidate, *system_.fileManager, mounts.get())) kept.push_back(candidate);
+        if (TransientArtifacts::isPurgeable(candidate, *system_.fileManager, &mounts)) kept.push_back(candidate);
     }
     if (kept.empty()) return {};
     // By directory; a directory found for two reasons keeps a fixed order.
@@ -315,8 +314,9 @@ std::vector<std::string> NightlyMaintenance::backfillPlaces(bool* failed) {
 ArtifactSweep NightlyMaintenance::sweepNow() {
     std::lock_guard lock(operationMutex_);
     sweepCodexSeedMarkers();
-    auto [vanishedRoots, vanishedRows] = sweepVanishedRoots();
-    auto [transientDirectories, transientRows] = sweepTransientArtifacts();
+    const std::shared_ptr<const MountTable> mounts = system_.mounts ? system_.mounts : MountTable::current();
+    auto [vanishedRoots, vanishedRows] = sweepVanishedRoots(*mounts);
+    auto [transientDirectories, transientRows] = sweepTransientArtifacts(*mounts);
     ArtifactSweep sweep;
     sweep.vanishedRows = vanishedRows;
     sweep.transientRows = transientRows;

@@ -76,8 +76,9 @@ private:
     MaintenanceReport run(Instant now, const std::string& dayKey, MaintenanceReport::Trigger trigger,
                           const ShouldContinue& shouldContinue);
     void sweepCodexSeedMarkers();
-    std::pair<std::vector<std::string>, int64_t> sweepVanishedRoots();
-    std::pair<std::vector<std::string>, int64_t> sweepTransientArtifacts();
+    // Both sweeps of one pass judge volumes by one reading of the mount table.
+    std::pair<std::vector<std::string>, int64_t> sweepVanishedRoots(const MountTable& mounts);
+    std::pair<std::vector<std::string>, int64_t> sweepTransientArtifacts(const MountTable& mounts);
     // No days when the job is absent or fails (logged; `failed` set).
     std::vector<std::string> backfillStats(bool* failed = nullptr);
     std::vector<std::string> backfillPlaces(bool* failed = nullptr);
