@@ -169,6 +169,12 @@ TEST_F(AccessLogStoreFileTest, OpeningNeverCreatesAFileAndRefusesAWrongKey) {
     AccessLogStore opened(url, key, clock);
     opened.record("mcp", "a", std::nullopt, std::nullopt);
     EXPECT_EQ(opened.count(), 1);
+
+    const std::filesystem::path plaintext = folder / "plain.sqlite";
+    Database::open(plaintext, std::nullopt);
+    AccessLogStore unkeyed(plaintext, std::nullopt, clock);
+    unkeyed.record("mcp", "a", std::nullopt, std::nullopt);
+    EXPECT_EQ(unkeyed.count(), 1);
 }
 
 TEST_F(AccessLogStoreFileTest, ThePoolAndASingleConnectionWritingAtOnceKeepFiveHundred) {

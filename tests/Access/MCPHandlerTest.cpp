@@ -95,6 +95,8 @@ TEST_F(MCPHandlerTest, MessagesThatAreNoRequestGetTheTableErrorOrNoReply) {
         {"\n\t ", std::nullopt},
         {"{", rpcError("null", -32700, "Invalid JSON.")},
         {R"({"id":1,"method":"ping"} x)", rpcError("null", -32700, "Invalid JSON.")},
+        {std::string(10'000, '[') + std::string(10'000, ']'), rpcError("null", -32700, "Invalid JSON.")},  // too deep
+        {"\xEF\xBF\xBD", rpcError("null", -32700, "Invalid JSON.")},
         {"[]", rpcError("null", -32600, batch)},
         {R"([{"jsonrpc":"2.0","id":1,"method":"ping"}])", rpcError("null", -32600, batch)},
         {R"("ping")", rpcError("null", -32600, batch)},
