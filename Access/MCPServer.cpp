@@ -161,9 +161,9 @@ void MCPLineStream::readLoop(int descriptor, const std::shared_ptr<MCPLineStream
         std::string_view bytes(chunk.data(), static_cast<size_t>(count));
         while (!bytes.empty()) {
             const size_t feed = bytes.find('\n');
-            const std::string_view piece = bytes.substr(0, feed);
+            const std::string_view segment = bytes.substr(0, feed);
             if (!dropping) {
-                current.append(piece);
+                current.append(segment);
                 // One byte of room for a carriage return before the line feed.
                 if (current.size() > maxLineBytes + 1) {
                     dropping = true;
