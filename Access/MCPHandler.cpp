@@ -43,7 +43,7 @@ int64_t entries(const JSONValue& answer, std::string_view key) {
 }
 
 // A required text argument, only from a JSON string.
-[[maybe_unused]] std::string required(const JSONValue& arguments, std::string_view key, const char* message) {
+std::string required(const JSONValue& arguments, std::string_view key, const char* message) {
     std::optional<std::string> value = arguments.string(key);
     if (!value) throw AccessError::badArgument(message);
     return *value;
