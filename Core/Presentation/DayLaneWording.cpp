@@ -70,8 +70,7 @@ std::optional<PlaceTreeKind> DayRowGroup::tree() const {
 DayEmptyState DayEmptyState::make(bool isToday, bool keepsRawRows, bool hasStats, int64_t rawRetentionDays) {
     if (isToday) {
         return {"Today is still settling",
-                "Nothing has landed yet today. Morrowlake records a place as soon as a window, a folder or an agent "
-                "gives it one."};
+                "Nothing has landed yet today. Morrowlake records a place as soon as a window, a folder or an agent gives it one."};
     }
     if (keepsRawRows && hasStats) {
         return {"Nothing took a shape on this day",
@@ -81,8 +80,7 @@ DayEmptyState DayEmptyState::make(bool isToday, bool keepsRawRows, bool hasStats
     if (hasStats) return {"Only the day's numbers survived", "Its shape was not kept, but the totals below were."};
     return {"Nothing left of this day",
             "This day is older than the " + std::to_string(rawRetentionDays) +
-                "-day raw window and has no stored record \u2014 Morrowlake was not running, or it predates the day "
-                "record it now keeps forever."};
+                "-day raw window and has no stored record — Morrowlake was not running, or it predates the day record it now keeps forever."};
 }
 
 // MARK: lane wording
@@ -115,20 +113,18 @@ std::string DayLanes::presenceLine(const Header& header, DayRowGroup group, std:
         case DayRowGroup::agents:
             return away ? "An agent worked here while you were away." : "An agent worked here while you were at the Mac.";
         case DayRowGroup::changes:
-            if (header.placeKind == PlaceKind::bulk) {
-                return "A folder arriving whole \u2014 copied, restored or unpacked. Counted at its top, never named "
-                       "below it.";
-            }
+            if (header.placeKind == PlaceKind::bulk)
+                return "A folder arriving whole — copied, restored or unpacked. Counted at its top, never named below it.";
             if (header.placeKind == PlaceKind::background)
-                return "Changes with no agent nearby while you were away \u2014 counted, never named.";
+                return "Changes with no agent nearby while you were away — counted, never named.";
             if (header.placeKind == PlaceKind::burst)
                 return "More changes than anyone makes by hand, summarised at the folder they shared.";
             if (away) return header.agent > 0 ? "Changed while you were away, with an agent working." : "Changed while you were away.";
             if (header.here <= 0) return "Changed while you were away.";
             return header.away < 1 ? "Changed while you were at the Mac." : "Some of these landed while you were away.";
         case DayRowGroup::wifi:
-            return away ? std::string("Seen while you were away. ") + WiFiHistory::observationCaveat
-                        : std::string(WiFiHistory::observationCaveat);
+            return away ? "Seen while you were away. Checked every 30 seconds while capture is running. These are observation times, not exact join or leave times."
+                        : WiFiHistory::observationCaveat;
     }
     return "";
 }
