@@ -167,6 +167,17 @@ TEST_F(DayLanesLoaderTest, ADayWithNothingLoadsAsNone) {
     EXPECT_EQ(load("junk", at("2025-06-05", 12)), DayLanesLoaded());
 }
 
+TEST_F(DayLanesLoaderTest, ADayAfterTodayIsNeverCalledRaw) {
+    // Rows stamped after today (a clock set back) do not make the day's record, so its lanes
+    // cannot claim to come from them.
+    const char* day = "2025-06-04";
+    addSpan(at(day, 9), at(day, 10));
+    const DayLanesLoaded loaded = load(day, at("2025-06-03", 12));
+    EXPECT_EQ(loaded.source, DayLanesSource::none);
+    EXPECT_FALSE(loaded.lanes);
+    EXPECT_EQ(loaded.activeMinutes, 0);
+}
+
 TEST_F(DayLanesLoaderTest, AgentWorkAloneTakesTheRawPath) {
     const char* day = "2025-06-03";
     addWork(at(day, 9), at(day, 10));
@@ -221,6 +232,33 @@ TEST_F(DayLanesLoaderTest, AFailedReadFailsTheLoad) {
         const DayLanesLoader failing(broken, calendar, PlaceRollup::Configuration::standard, RootAvailability::all(), services);
         EXPECT_ANY_THROW(failing.load(day, {}, instant(at(day, 12))));
     }
+}
+
+}  // namespace
+}  // namespace morrowlake
+
+namespace morrowlake {
+namespace {
+
+TEST(DayLanesSourceTest, RawValues) {
+    for (DayLanesSource source : {DayLanesSource(DayLanesSource::raw), DayLanesSource(DayLanesSource::stored),
+                                  DayLanesSource(DayLanesSource::none)})
+        EXPECT_EQ(DayLanesSource::fromRawValue(source.rawValue()), source);
+    EXPECT_EQ(DayLanesSource(DayLanesSource::stored).rawValue(), "stored");
+    EXPECT_EQ(DayLanesSource::fromRawValue("Raw"), std::nullopt);
+}
+
+TEST(DayLanesSourceTest, PromptMarksKeepPromptEventsInOrder) {
+    std::vector<Event> events(3);
+    events[0].kind = EventKind::prompt;
+    events[0].ts = 5;
+    events[0].source = "claude";
+    events[1].kind = EventKind::window;
+    events[2].kind = EventKind::prompt;
+    events[2].ts = 3;
+    events[2].source = "codex";
+    events[2].key = "/w";
+    EXPECT_EQ(DayLanesLoader::promptMarks(events), (std::vector<PromptMark>{{5, "claude", ""}, {3, "codex", "/w"}}));
 }
 
 }  // namespace
