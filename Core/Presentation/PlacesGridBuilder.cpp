@@ -63,9 +63,6 @@ struct RowTables {
     std::optional<int> otherIndex;
     std::optional<int> backgroundIndex;
     std::map<Path, std::pair<int, int>> memberMap;
-    // From the period walk, for raw trees: nodes that were split, and nodes the walk opened.
-    std::set<Path> splitPaths;
-    std::set<Path> openedPaths;
 
     explicit RowTables(std::vector<RolledRow> rolled) : rows(std::move(rolled)) {
         for (int index = 0; index < static_cast<int>(rows.size()); ++index) {
@@ -112,25 +109,6 @@ struct RowTables {
             candidate.pop_back();
         }
         return otherIndex;
-    }
-
-    // The row that holds an unrolled leaf's named weight, as the walk counted it: the deepest
-    // row on the leaf's path, unless that row is what a split node left after its passing
-    // children and the leaf lies under one of them (whose rows did not keep it): then Other.
-    std::optional<int> rawRowIndex(const Path& leaf) const {
-        Path prefix = leaf;
-        std::optional<int> row;
-        while (true) {
-            row = find(prefix);
-            if (row || prefix.empty()) break;
-            prefix.pop_back();
-        }
-        if (!row) return otherIndex;
-        if (prefix.size() == leaf.size()) return row;
-        const RolledRow& found = rows[static_cast<size_t>(*row)];
-        if (found.kind == RowKind::cluster || splitPaths.count(prefix) == 0) return row;
-        prefix.push_back(leaf[prefix.size()]);
-        return openedPaths.count(prefix) > 0 ? otherIndex : row;
     }
 
     // The member of row `row` whose path is the entry's path or a prefix of it.
@@ -184,25 +162,107 @@ void spreadStored(const DayPlaces::Tree& tree, const RowTables& tables, size_t c
     }
 }
 
-// A day's unrolled leaves: the named part on the row that holds it, the rest on Background.
-void spreadRaw(const PlaceTree& tree, const RowTables& tables, size_t column, const std::string& dayKey,
-               Spread& spread) {
+// The period's rows laid over the period tree, so a day's unrolled tree is walked once beside
+// it: each node finds its row, member and the walk's verdict by one lookup per level.
+struct RowTrie {
+    std::map<std::string, RowTrie> children;
+    std::optional<int> row;                     // the first place, node-other or cluster row here
+    std::optional<std::pair<int, int>> member;  // (row, member) of a cluster member here
+    bool split = false;                         // the walk split this node
+    bool opened = false;                        // the walk opened this node (it passed)
+
+    RowTrie& at(const Path& path) {
+        RowTrie* node = this;
+        for (const std::string& part : path) node = &node->children[part];
+        return *node;
+    }
+
+    static RowTrie make(const RowTables& tables, const std::vector<PlaceDecision>& decisions) {
+        RowTrie trie;
+        for (const auto& [path, index] : tables.byPath) trie.at(path).row = index;
+        for (const auto& [path, entry] : tables.memberMap) trie.at(path).member = entry;
+        for (const PlaceDecision& decision : decisions) {
+            if (decision.outcome == Outcome::split) trie.at(decision.path).split = true;
+            if (decision.outcome != Outcome::folded && decision.outcome != Outcome::budget &&
+                decision.outcome != Outcome::trimmed)
+                trie.at(decision.path).opened = true;
+        }
+        return trie;
+    }
+};
+
+// Where the weight of the node being walked goes. The deepest row on the path holds it, unless
+// that row is what a split node kept beside its passing children and the path runs through one
+// of them: the walk counted that weight under the child, and no row of the child kept it, so
+// it is in Other.
+struct Holder {
+    std::optional<int> row;
+    bool remainder = false;  // the row is a split node's remainder
+    size_t depth = 0;        // of the row's path
+    bool passedOver = false;
+    std::vector<std::pair<int, int>> members;  // member hits along the path, outermost first
+};
+
+struct RawSpread {
+    const RowTables& tables;
+    Spread& spread;
+    size_t column;
     std::map<int, double> amounts;
-    for (const PlaceTree::Leaf& leaf : tree.leaves()) {
-        const PlaceWeight named = leaf.weight.named();
+
+    void walk(const PlaceTree::Node& node, const RowTrie* trie, size_t depth, Holder holder) {
+        if (trie != nullptr) {
+            if (trie->row) {
+                holder.row = trie->row;
+                holder.remainder = tables.rows[static_cast<size_t>(*trie->row)].kind != RowKind::cluster && trie->split;
+                holder.depth = depth;
+                holder.passedOver = false;
+            } else if (holder.row && holder.remainder && depth == holder.depth + 1) {
+                holder.passedOver = trie->opened;
+            }
+            if (trie->member) holder.members.push_back(*trie->member);
+        }
+        add(node.own, holder);
+        for (const auto& [name, child] : node.children) {
+            const RowTrie* next = nullptr;
+            if (trie != nullptr) {
+                auto found = trie->children.find(name);
+                if (found != trie->children.end()) next = &found->second;
+            }
+            walk(child, next, depth + 1, holder);
+        }
+    }
+
+    void add(const PlaceWeight& weight, const Holder& holder) {
+        if (weight.isZero()) return;
+        const PlaceWeight named = weight.named();
         if (named.here + named.away > 0) {
-            if (std::optional<int> row = tables.rawRowIndex(leaf.path)) {
-                spread.add(*row, tables.memberIndex(leaf.path, *row), column, named.here, named.away, named.agent);
+            std::optional<int> row = holder.row && !holder.passedOver ? holder.row : tables.otherIndex;
+            if (row) {
+                std::optional<int> member;
+                for (auto hit = holder.members.rbegin(); hit != holder.members.rend(); ++hit) {
+                    if (hit->first == *row) {
+                        member = hit->second;
+                        break;
+                    }
+                }
+                spread.add(*row, member, column, named.here, named.away, named.agent);
                 amounts[*row] += named.here + named.away;
             }
         }
-        const double background = leaf.weight.background();
+        const double background = weight.background();
         if (background > 0 && tables.backgroundIndex) {
             spread.add(*tables.backgroundIndex, std::nullopt, column, 0, background, 0);
             amounts[*tables.backgroundIndex] += background;
         }
     }
-    for (const auto& [row, amount] : amounts) spread.offerDay(row, column, dayKey, nearest(amount));
+};
+
+// A day's unrolled tree: each node's named weight on the row that holds it, the rest on Background.
+void spreadRaw(const PlaceTree& tree, const RowTables& tables, const RowTrie& trie, size_t column,
+               const std::string& dayKey, Spread& spread) {
+    RawSpread walker{tables, spread, column, {}};
+    walker.walk(tree.root(), &trie, 0, Holder{});
+    for (const auto& [row, amount] : walker.amounts) spread.offerDay(row, column, dayKey, nearest(amount));
 }
 
 std::optional<int> level(int64_t total, int64_t peak) {
@@ -284,17 +344,13 @@ std::pair<PlacesGridModel::Group, RolledPlaces::PathSet> group(PlaceTreeKind kin
     if (whole.here == 0 && whole.away == 0 && whole.agent == 0 && period.root().children.empty()) return {result, {}};
 
     std::optional<RowTables> tables;
+    std::optional<RowTrie> trie;
     RolledPlaces rolled;
     if (raw != nullptr) {
         PlaceRollup::Explanation explanation = PlaceRollup::walk(period, in.configuration, previous, in.locale);
         rolled = std::move(explanation.places);
         tables.emplace(rolled.rows);
-        for (const PlaceDecision& decision : explanation.decisions) {
-            if (decision.outcome == Outcome::split) tables->splitPaths.insert(decision.path);
-            if (decision.outcome != Outcome::folded && decision.outcome != Outcome::budget &&
-                decision.outcome != Outcome::trimmed)
-                tables->openedPaths.insert(decision.path);
-        }
+        trie = RowTrie::make(*tables, explanation.decisions);
     } else {
         rolled = PlaceRollup::roll(period, in.configuration, previous, in.locale);
         tables.emplace(rolled.rows);
@@ -308,7 +364,7 @@ std::pair<PlacesGridModel::Group, RolledPlaces::PathSet> group(PlaceTreeKind kin
             if (record == in.places.end()) continue;
             auto trees = raw != nullptr ? in.dayTrees.find(key) : in.dayTrees.end();
             if (trees != in.dayTrees.end() && trees->second != nullptr) {
-                spreadRaw((*trees->second)[kind], *tables, column, key, spread);
+                spreadRaw((*trees->second)[kind], *tables, *trie, column, key, spread);
             } else {
                 spreadStored(dayTree(record->second, kind), *tables, column, key, spread);
             }
