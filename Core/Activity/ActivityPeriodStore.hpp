@@ -53,7 +53,8 @@ public:
 
     // The range's snapshot. Rethrows the read's errors before anything changes; cancellation
     // (CancellationError) is checked after the read and before each day, and leaves the days
-    // built so far cached and no snapshot stored.
+    // built so far cached and no snapshot stored. `isCancelled` runs under the store's lock, so
+    // it must not call back into the store.
     std::shared_ptr<const Snapshot> load(const RangeNavigation& range, Instant now,
                                          const std::function<bool()>& isCancelled = {});
 
