@@ -22,24 +22,31 @@ void append(List& list, std::size_t position) {
     if (list.empty() || list.back() != position) list.push_back(position);
 }
 
+using Lists = ActivitySliceIndex::Lists;
+
+List& listOf(Lists& lists, std::string_view value) {
+    auto found = lists.find(value);
+    if (found == lists.end()) found = lists.emplace(std::string(value), List()).first;
+    return found->second;
+}
+
 class Builder {
 public:
-    explicit Builder(std::unordered_map<std::string, List>& lists) : lists_(lists) {}
+    explicit Builder(std::array<Lists, TrackerEntry::allCases.size()>& lists) : lists_(lists) {}
 
     void add(Kind kind, std::string_view value, std::size_t position) {
         if (value.empty()) return;
-        append(lists_[makeKey(kind, value)], position);
+        append(listOf(of(kind), value), position);
     }
 
     // website|a.b.c, website|b.c, website|c.
     void addWebsite(const std::string& website, std::size_t position) {
         auto [found, isNew] = websites_.try_emplace(website);
         if (isNew) {
-            found->second.push_back(&lists_[makeKey(Kind::website, website)]);
+            Lists& sites = of(Kind::website);
+            found->second.push_back(&listOf(sites, website));
             for (std::size_t dot = website.find('.'); dot != std::string::npos; dot = website.find('.', dot + 1)) {
-                if (dot + 1 < website.size()) {
-                    found->second.push_back(&lists_[makeKey(Kind::website, std::string_view(website).substr(dot + 1))]);
-                }
+                if (dot + 1 < website.size()) found->second.push_back(&listOf(sites, std::string_view(website).substr(dot + 1)));
             }
         }
         for (List* list : found->second) append(*list, position);
@@ -49,17 +56,20 @@ public:
     void addPath(const std::string& path, std::size_t position) {
         auto [found, isNew] = paths_.try_emplace(path);
         if (isNew) {
-            found->second.push_back(&lists_[makeKey(Kind::folder, path)]);
+            Lists& folders = of(Kind::folder);
+            found->second.push_back(&listOf(folders, path));
             for (std::size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1)) {
                 const std::string_view prefix = slash == 0 ? std::string_view("/") : std::string_view(path).substr(0, slash);
-                found->second.push_back(&lists_[makeKey(Kind::folder, prefix)]);
+                found->second.push_back(&listOf(folders, prefix));
             }
         }
         for (List* list : found->second) append(*list, position);
     }
 
 private:
-    std::unordered_map<std::string, List>& lists_;
+    Lists& of(Kind kind) { return lists_[static_cast<std::size_t>(kind)]; }
+
+    std::array<Lists, TrackerEntry::allCases.size()>& lists_;
     // Lists of the map's nodes, which stay put as it grows.
     std::unordered_map<std::string, std::vector<List*>> websites_;
     std::unordered_map<std::string, std::vector<List*>> paths_;
@@ -101,14 +111,26 @@ ActivitySliceIndex::ActivitySliceIndex(const std::vector<ActivitySlice>& slices)
     }
 }
 
-std::string ActivitySliceIndex::lookupKey(const TrackerEntry& entry) {
+namespace {
+
+// The value part of an entry's lookup key.
+std::string lookupValue(const TrackerEntry& entry) {
     switch (entry.kind) {
-        case Kind::agent: return makeKey(entry.kind, agentMatchKey(entry.value));
+        case Kind::agent: return agentMatchKey(entry.value);
         case Kind::presence:
-            return makeKey(entry.kind, entry.value == TrackerEntry::passiveValue ? TrackerEntry::passiveValue
-                                                                                 : TrackerEntry::activeValue);
-        default: return makeKey(entry.kind, entry.value);
+            return entry.value == TrackerEntry::passiveValue ? TrackerEntry::passiveValue : TrackerEntry::activeValue;
+        default: return entry.value;
     }
+}
+
+}  // namespace
+
+std::string ActivitySliceIndex::lookupKey(const TrackerEntry& entry) { return makeKey(entry.kind, lookupValue(entry)); }
+
+std::size_t ActivitySliceIndex::keyCount() const {
+    std::size_t count = 0;
+    for (const Lists& lists : lists_) count += lists.size();
+    return count;
 }
 
 std::vector<std::size_t> ActivitySliceIndex::positions(const TrackerEntry& entry,
@@ -122,8 +144,9 @@ std::vector<std::size_t> ActivitySliceIndex::positions(const TrackerEntry& entry
         return found;
     }
     // A power entry has no key and so matches nothing, as the rule says.
-    auto found = lists_.find(lookupKey(entry));
-    return found == lists_.end() ? std::vector<std::size_t>{} : found->second;
+    const Lists& lists = lists_[static_cast<std::size_t>(entry.kind)];
+    auto found = lists.find(lookupValue(entry));
+    return found == lists.end() ? std::vector<std::size_t>{} : found->second;
 }
 
 std::vector<std::size_t> ActivitySliceIndex::positions(const std::vector<TrackerEntry>& entries,

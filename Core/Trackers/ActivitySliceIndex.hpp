@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -29,10 +31,18 @@ public:
 
     // The key an entry is looked up by: agents lower-cased, presence "passive" or else "active".
     static std::string lookupKey(const TrackerEntry& entry);
-    std::size_t keyCount() const { return lists_.size(); }
+    std::size_t keyCount() const;
+
+    // Looked up by value text without building a key string.
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>()(text); }
+    };
+    using Lists = std::unordered_map<std::string, std::vector<std::size_t>, TextHash, std::equal_to<>>;
 
 private:
-    std::unordered_map<std::string, std::vector<std::size_t>> lists_;
+    // One map per kind from value to positions: the key "<kind>|<value>" split in two.
+    std::array<Lists, TrackerEntry::allCases.size()> lists_;
 };
 
 }  // namespace morrowlake
