@@ -117,11 +117,10 @@ public:
                                 const std::optional<std::string>& from, const std::optional<std::string>& to,
                                 const std::optional<std::string>& tree, bool explain) const;
     // The span of a places call: named from range/date, or exact from from/to, never both.
-    // Day counts are made in `calendar`.
+    // Keys are checked and days counted in `calendar`.
     static AccessPlacesSpan placesSpan(const std::optional<std::string>& range, const std::optional<std::string>& date,
                                        const std::optional<std::string>& from, const std::optional<std::string>& to,
-                                       const std::string& today, Instant now,
-                                       const Calendar& calendar = Calendar::current());
+                                       const std::string& today, const Calendar& calendar = Calendar::current());
     // A loader of the call's own over the facade's database, clock, calendar and roots.
     PlacesLoader placesLoader() const;
 
