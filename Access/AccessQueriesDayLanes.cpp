@@ -16,9 +16,9 @@ AccessDayLanes AccessQueries::dayLanes(std::string_view date) const {
         ActivityDayRecord::load(*database_, day, day, clock_->now(), availableRoots_, calendar_);
     auto found = records.find(day);
     if (found == records.end() || !found->second.places) {
-        throw AccessError::notFound("No lanes for " + day +
-                                    ": no stored shape or raw rows are available. Missing data is not proof of zero "
-                                    "activity.");
+        throw AccessError::notFound(
+            "No lanes for " + day +
+            ": no stored shape or raw rows are available. Missing data is not proof of zero activity.");
     }
     const DayPlaces& places = *found->second.places;
     const std::string source = found->second.isLive ? "derived" : "stored";
@@ -32,8 +32,7 @@ AccessDayLanes AccessQueries::dayLanes(std::string_view date) const {
     }
 
     std::vector<std::string> notes{
-        "Marks are 96 characters, one per 15-minute slot from local midnight, each 0…3 and scaled against the busiest "
-        "slot of that tree on that day."};
+        "Marks are 96 characters, one per 15-minute slot from local midnight, each 0…3 and scaled against the busiest slot of that tree on that day."};
     if (found->second.isLive) notes.emplace_back("This record was built from the current raw rows, so it can still change.");
     if (!allowsNames) notes.emplace_back("Place names are withheld: the place_names scope is off.");
 

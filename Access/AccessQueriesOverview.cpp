@@ -35,8 +35,7 @@ std::vector<std::string> overviewNotes(const ExternalAccessSettings& consent) {
         "working; away changes with nothing near them are `Background` and never named. `Other` is what was too "
         "small to show. A narrower range with raw data may show more detail; names folded out of stored summaries "
         "cannot be recovered.",
-        std::string("Daily statistics and selected place summaries can outlive raw retention. Raw retention defaults "
-                    "to ") +
+        std::string("Daily statistics and selected place summaries can outlive raw retention. Raw retention defaults to ") +
             "14" + " days and is configurable; consult actual coverage. Capture gaps, exclusions, " +
             "permissions and history clearing can leave missing records. No rows is not proof of no activity.",
         "For “what did I work on this week”: morrowlake_overview → morrowlake_places with range=week → "

@@ -25,8 +25,7 @@ constexpr size_t maxListedDecisions = 2000;
 
 const std::string listedDecisionsNote = "Only the first 2000 decisions of each tree are listed.";
 const std::string withheldNamesNote =
-    "Place names are withheld: the place_names scope is off. Every weight, share and mark below is real; only the "
-    "labels were replaced, and `path` was cleared.";
+    "Place names are withheld: the place_names scope is off. Every weight, share and mark below is real; only the labels were replaced, and `path` was cleared.";
 
 // Halves away from zero; the weights are finite and far inside 64 bits.
 int64_t rounded(double value) { return static_cast<int64_t>(std::llround(value)); }
@@ -270,8 +269,7 @@ std::vector<std::string> AccessQueries::placeNotes(const std::vector<AccessPlace
         "updaters, indexers — and is never named.");
     for (const AccessPlaceTree& tree : trees) {
         if (tree.source != "stored") continue;
-        notes.push_back(std::string("At least one tree was merged from stored day records rather than rolled over raw "
-                                    "rows: ") +
+        notes.push_back(std::string("At least one tree was merged from stored day records rather than rolled over raw rows: ") +
                         "outside the raw window (" + "14" + " days by default) only the places each day already " +
                         "showed survive, so granularity cannot get finer than it was on the day. In a merged tree " +
                         "`other_places` counts what this rollup folded, not how many places each day folded — that " +
