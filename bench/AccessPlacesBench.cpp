@@ -246,7 +246,7 @@ void BM_OverviewOverHeavyWeek(benchmark::State& state) {
     state.counters["example_places"] = static_cast<double>(examples);
     reportPercentiles(state, calls);
 }
-BENCHMARK(BM_OverviewOverHeavyWeek)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_OverviewOverHeavyWeek)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // range(0): 0 raw rows, 1 stored records; all four trees over the quarter ending today.
 void BM_PlacesQuarter(benchmark::State& state) {

@@ -447,6 +447,11 @@ TEST(AccessQueriesHostileTest, HostileArgumentsLeaveEveryTableUnchanged) {
             call([&] { queries.events(std::nullopt, std::nullopt, std::nullopt, std::nullopt, limit, text); });
             call([&] { queries.events(text, text, text, text, limit, text); });
         }
+        call([&] { queries.places(text, std::nullopt, std::nullopt, std::nullopt, std::nullopt, true); });
+        call([&] { queries.places(std::nullopt, text, std::nullopt, std::nullopt, std::nullopt, true); });
+        call([&] { queries.places(std::nullopt, std::nullopt, text, text, std::nullopt, true); });
+        call([&] { queries.places(std::nullopt, std::nullopt, std::nullopt, std::nullopt, text, true); });
+        call([&] { queries.dayLanes(text); });
         AccessEventsResponse bySource =
             queries.events(std::nullopt, text, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
         if (text == injection) {
