@@ -4,8 +4,8 @@
 //   cold (a freshly opened database each call) and warm (the same one again).
 // - places `quarter` (91 days, all four trees) from raw rows (5,000 change rows a day) and
 //   from stored day records only.
-// - 8 threads calling overview and places `week` at once while a capture writer commits a
-//   batch every 50 ms: the calls' p50 and p95 and the longest commit wait.
+// - 8 overview and places `week` calls at once while a capture writer commits a batch every
+//   50 ms: the calls' p50 and p95 and the longest commit wait.
 // Each prints p50_ms and p95_ms of its calls. The raw databases are kept between runs under
 // $MORROWLAKE_BENCH_CACHE (else ~/.cache/morrowlake-bench), with their random keys beside them.
 #include <benchmark/benchmark.h>
@@ -266,8 +266,9 @@ void BM_PlacesQuarter(benchmark::State& state) {
 }
 BENCHMARK(BM_PlacesQuarter)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-// Eight callers, each one overview and one places `week`, while capture commits a batch of
-// 200 change rows and a window row every 50 ms into a copy of the heavy week.
+// Eight callers at once, four asking for the overview and four for places `week`, while
+// capture commits a batch of 200 change rows and a window row every 50 ms into a copy of the
+// heavy week.
 void BM_ParallelCallsDuringCapture(benchmark::State& state) {
     const CachedRaw& week = fixtures().week;
     BenchFolder copy{"morrowlake-access-places-parallel"};
@@ -309,16 +310,14 @@ void BM_ParallelCallsDuringCapture(benchmark::State& state) {
         std::vector<std::thread> callers;
         for (int c = 0; c < 8; ++c) {
             callers.emplace_back([&, c] {
-                for (int call = 0; call < 2; ++call) {
-                    const Clock::time_point start = Clock::now();
-                    if ((c + call) % 2 == 0) {
-                        benchmark::DoNotOptimize(queries.overview());
-                    } else {
-                        benchmark::DoNotOptimize(
-                            queries.places("week", std::nullopt, std::nullopt, std::nullopt, std::nullopt, false));
-                    }
-                    perCaller[static_cast<size_t>(c)].push_back(millisecondsSince(start));
+                const Clock::time_point start = Clock::now();
+                if (c % 2 == 0) {
+                    benchmark::DoNotOptimize(queries.overview());
+                } else {
+                    benchmark::DoNotOptimize(
+                        queries.places("week", std::nullopt, std::nullopt, std::nullopt, std::nullopt, false));
                 }
+                perCaller[static_cast<size_t>(c)].push_back(millisecondsSince(start));
             });
         }
         for (std::thread& caller : callers) caller.join();
