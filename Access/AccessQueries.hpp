@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,7 +11,10 @@
 #include <vector>
 
 #include "Access/AccessDay.hpp"
+#include "Access/AccessDayLanes.hpp"
 #include "Access/AccessEvent.hpp"
+#include "Access/AccessOverview.hpp"
+#include "Access/AccessPlaces.hpp"
 #include "Access/AccessSearch.hpp"
 #include "Access/AccessThread.hpp"
 #include "Access/AccessWeek.hpp"
@@ -18,6 +22,9 @@
 #include "Core/Calendar/Calendar.hpp"
 #include "Core/Calendar/LocalDay.hpp"
 #include "Core/Foundation/Clock.hpp"
+#include "Core/Places/DayPlaces.hpp"
+#include "Core/Places/PlacesLoader.hpp"
+#include "Core/Places/RolledPlaces.hpp"
 #include "Core/Places/RootAvailability.hpp"
 #include "Core/Settings/AccessScope.hpp"
 #include "Core/Settings/ExternalAccessSettings.hpp"
@@ -102,6 +109,53 @@ public:
     AccessSearchResponse search(std::string_view q, const std::optional<std::string>& from,
                                 const std::optional<std::string>& to, std::optional<int64_t> limit) const;
 
+    // The four place trees (or the one `tree` names) rolled over a day, a named span around
+    // `date` (week, 4weeks or "month", quarter) or from/to (at most 92 days), with each
+    // single day's marks. Names and paths are replaced while place names are withheld.
+    // `explain` adds each tree's first 2000 roll-up decisions.
+    AccessPlacesResponse places(const std::optional<std::string>& range, const std::optional<std::string>& date,
+                                const std::optional<std::string>& from, const std::optional<std::string>& to,
+                                const std::optional<std::string>& tree, bool explain) const;
+    // The span of a places call: named from range/date, or exact from from/to, never both.
+    // Keys are checked and days counted in `calendar`.
+    static AccessPlacesSpan placesSpan(const std::optional<std::string>& range, const std::optional<std::string>& date,
+                                       const std::optional<std::string>& from, const std::optional<std::string>& to,
+                                       const std::string& today, const Calendar& calendar = Calendar::current());
+    // A loader of the call's own over the facade's database, clock, calendar and roots.
+    PlacesLoader placesLoader() const;
+
+    // One day as its record holds it: presence, the four day trees and the totals. A day
+    // without a place record (missing, purged without one, or after today) is not found.
+    AccessDayLanes dayLanes(std::string_view date) const;
+
+    // Scopes, coverage, counts, example places of the last seven days and the legacy threads
+    // of the last fourteen, with the guidance notes.
+    AccessOverview overview() const;
+
+    // The place records, built without input or output.
+
+    // Absent, empty or "all": the four kinds in order; else exactly one raw value, or
+    // AccessError::badArgument.
+    static std::vector<PlaceTreeKind> treeKinds(const std::optional<std::string>& tree);
+    // The marks map's key: the tree kind's raw value, U+001F, the row kind's JSON name,
+    // U+001F, the path joined with "/".
+    static std::string markKey(PlaceTreeKind tree, std::string_view rowKind, const std::vector<std::string>& path);
+    // The marks of a day record's trees under their mark keys; a later place with the same
+    // key replaces an earlier one.
+    static std::map<std::string, std::string> marks(const DayPlaces& day, const std::vector<PlaceTreeKind>& kinds);
+    // A range roll-up as one tree; `marks` is looked up by markKey.
+    static AccessPlaceTree tree(const PlacesRange& range, const std::map<std::string, std::string>& marks,
+                                bool explain, bool allowsNames);
+    // A stored day tree as one tree, every row as stored; source "stored".
+    static AccessPlaceTree tree(const DayPlaces::Tree& day, PlaceTreeKind kind, bool allowsNames);
+    // None for an empty list.
+    static std::optional<std::vector<AccessPlaceMember>> members(const std::vector<RolledPlaces::Row::Member>& members,
+                                                                 bool allowsNames);
+    static std::optional<std::vector<AccessPlaceMember>> members(const std::vector<DayPlaces::Place::Member>& members,
+                                                                 bool allowsNames);
+    // The fixed notes of a places answer, before its own.
+    static std::vector<std::string> placeNotes(const std::vector<AccessPlaceTree>& trees, bool single);
+
     // The conventions every query shares.
 
     // Reloads the box, refuses with AccessError::disabled while access is off, and gives the
@@ -121,6 +175,35 @@ public:
     LocalDay::Range localRange(const std::string& from, const std::string& to) const;
 
 private:
+    // A rolled row on its way to the wire, Other and Background rows merged; weights unrounded.
+    struct WireRow {
+        std::string kind;
+        std::vector<std::string> path;
+        std::string label;
+        PlaceWeight weight;
+        int64_t folded = 0;
+        std::vector<std::string> markPath;  // the path as rolled, kept when names are withheld
+        int64_t depth = 0;
+        std::vector<RolledPlaces::Row::Member> members;
+        ChangeFlags flags;
+    };
+    static std::vector<WireRow> wireRows(const std::vector<RolledPlaces::Row>& rows);
+
+    // What the overview's one database read returns.
+    struct OverviewSnapshot {
+        std::vector<std::string> migrations;
+        AccessCounts counts;
+        AccessCoverage coverage;
+        std::vector<ThreadRecord> threads;
+        std::optional<int64_t> earliestChange;
+        std::optional<int64_t> earliestAgentWork;
+    };
+    OverviewSnapshot overviewSnapshot(const std::string& windowStart) const;
+    // Up to `perTree` place rows per tree over the seven days ending on `endingOn`; empty
+    // unless the consent grants place names. Never throws: a tree that fails gives none.
+    std::vector<AccessPlaceExample> examplePlaces(const std::string& endingOn, int perTree,
+                                                  const ExternalAccessSettings& consent) const;
+
     // The hits in the order the records are read, before sorting.
     std::vector<AccessSearchHit> searchDigests(const std::string& needle,
                                                const std::pair<std::string, std::string>& range) const;
