@@ -1,8 +1,10 @@
 #include "Access/AccessStats.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include "Access/AccessJSON.hpp"
+#include "Core/Presentation/RangeGlance.hpp"
 
 namespace morrowlake {
 
@@ -97,7 +99,10 @@ AccessDayStats::AccessDayStats(std::string date, const DayStats& stats, bool isL
     for (const DayStats::DirectoryStat& directory : stats.topDirectories) {
         topDirectories.emplace_back(directory.path, directory.changes);
     }
-    if (std::optional<int> hour = stats.peakHour()) peakHour = *hour;
+    // A stored list longer than a day names no hour past the 24th.
+    if (activeMinutesByHour.size() > 24) activeMinutesByHour.resize(24);
+    auto top = std::max_element(activeMinutesByHour.begin(), activeMinutesByHour.end());
+    if (top != activeMinutesByHour.end() && *top > 0) peakHour = top - activeMinutesByHour.begin();
 }
 
 AccessDayStats AccessDayStats::withoutPlaceNames() const {
@@ -153,6 +158,20 @@ AccessDayStats AccessDayStats::fromJSON(const nlohmann::json& value) {
     day.peakHour = reader.optionalInteger("peak_hour");
     day.isLive = reader.boolean("is_live");
     return day;
+}
+
+AccessStatsAggregate::AccessStatsAggregate(const RangeGlance& glance, int64_t dayCount)
+    : totalActiveMinutes(glance.totalActiveMinutes), activeDayCount(glance.activeDayCount),
+      averageMinutesPerActiveDay(glance.averageMinutesPerActiveDay), activeMinutesByHour(glance.hourMinutes),
+      promptCounts(glance.promptCounts), promptTotal(glance.promptTotal()), fileChanges(glance.fileChanges),
+      noisyDirectories(glance.noisyDirectories), hiddenMinutes(glance.hiddenMinutes),
+      daysWithStats(glance.daysWithStats), dayCount(dayCount) {
+    topApps.reserve(glance.topApps.size());
+    for (const DayStats::AppStat& app : glance.topApps) topApps.emplace_back(app.name, app.bundleID, app.minutes);
+    topDirectories.reserve(glance.topDirectories.size());
+    for (const DayStats::DirectoryStat& directory : glance.topDirectories) {
+        topDirectories.emplace_back(directory.path, directory.changes);
+    }
 }
 
 AccessStatsAggregate AccessStatsAggregate::withoutPlaceNames() const {

@@ -297,6 +297,12 @@ TEST_F(AccessQueriesTest, ConformanceOfTheChangeAgentWorkAndDayQueries) {
             return queries.agentWork(std::nullopt, to, tool, std::nullopt, cursor).json();
         };
     };
+    auto stats = [](std::optional<std::string> from, std::optional<std::string> to) {
+        return [=](const AccessQueries& queries) { return queries.stats(from, to).json(); };
+    };
+    const std::string statsOff =
+        "The “Daily statistics” scope is off in Morrowlake › Settings › Access, so this call returns "
+        "nothing. This restriction does not establish whether particular records exist.";
     auto day = [](std::string date, std::optional<int64_t> limit = std::nullopt) {
         return [=](const AccessQueries& queries) { return queries.day(date, limit).json(); };
     };
@@ -313,6 +319,17 @@ TEST_F(AccessQueriesTest, ConformanceOfTheChangeAgentWorkAndDayQueries) {
     nothing.places = nothing.digests = nothing.stats = nothing.rawEvents = false;
     const auto page = answered().withOmitted({});
     run({
+        {"stats: off", off, stats("x", "y"), refused("access_disabled", 403, accessOff)},
+        {"stats: a bad to beats a withheld scope", AccessFixture::without(AccessScope::stats), stats("2024-03-01", "3/5"),
+         refused("bad_argument", 400, dateMessage("to", "3/5"))},
+        {"stats: a long range beats a withheld scope", AccessFixture::without(AccessScope::stats),
+         stats("2020-01-01", "2024-02-09"), refused("bad_argument", 400, "That range covers 1501 days; ask for at most 1500.")},
+        {"stats: withheld", AccessFixture::without(AccessScope::stats), stats(std::nullopt, std::nullopt),
+         refused("scope_off", 403, statsOff)},
+        {"stats: the default 28 days", on, stats(std::nullopt, std::nullopt),
+         page.with("from", "2024-03-09").with("to", "2024-04-05").count("missing_days", 22).count("days", 6)},
+        {"stats: place names withheld", AccessFixture::without(AccessScope::places), stats("2024-03-25", "2024-03-25"),
+         answered().withOmitted({"place_names"}).count("days", 1).count("missing_days", 0)},
         {"changes: off", off, changes("x", "/", "y"), refused("access_disabled", 403, accessOff)},
         {"changes: a bad from beats a withheld scope", noRaw, changes("2024-13-01", std::nullopt, std::nullopt),
          refused("bad_argument", 400, dateMessage("from", "2024-13-01"))},
