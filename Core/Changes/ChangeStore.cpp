@@ -315,11 +315,20 @@ std::vector<std::string> ChangeStore::absolutePaths() {
 }
 
 std::vector<std::string> ChangeStore::roots() {
+    // One seek per (is_dir, root) pair along idx_changes_folder: a DISTINCT would read every row
+    // of the table, hundreds of thousands over the raw window, on each call of the change page.
     return database_->read([](Connection& db) {
-        std::vector<std::string> values;
-        db.forEach("SELECT DISTINCT root FROM changes ORDER BY root", {},
-                   [&](const Row& row) { values.push_back(row.optional<std::string>(0).value_or("")); });
-        return values;
+        std::set<std::string> values;
+        std::optional<Row> next = db.row("SELECT is_dir, root FROM changes WHERE is_dir >= ? ORDER BY is_dir, root LIMIT 1",
+                                         {std::numeric_limits<int64_t>::min()});
+        while (next) {
+            // The pair is bound back as stored, so the walk always moves past it.
+            DatabaseArguments after{(*next)[0], (*next)[1]};
+            values.insert(next->optional<std::string>(1).value_or(""));
+            next = db.row("SELECT is_dir, root FROM changes WHERE (is_dir, root) > (?, ?) ORDER BY is_dir, root LIMIT 1",
+                          after);
+        }
+        return std::vector<std::string>(values.begin(), values.end());
     });
 }
 

@@ -4,6 +4,7 @@
 
 #include "Access/AccessJSON.hpp"
 #include "Support/AccessFixtures.hpp"
+#include "Support/QueryPlan.hpp"
 #include "Support/TemporaryDirectory.hpp"
 
 namespace morrowlake {
@@ -195,6 +196,29 @@ TEST_F(AccessQueriesChangesTest, ARowCarriesItsTotalAndFlagNames) {
     EXPECT_NE(json.find(R"("path":"a/b")"), std::string::npos);
     EXPECT_EQ(AccessJSON::decoder().decode<AccessChangesResponse>(json), page);
     EXPECT_EQ(AccessChangeRow(ChangeRow{}).id, 0);
+}
+
+// Every read of a call seeks: the roots, and the page in bucket order over any number of
+// roots, without collecting and sorting the whole range.
+TEST_F(AccessQueriesChangesTest, EveryReadSeeksInOrder) {
+    for (int root = 0; root < 20; ++root) row(fixture.at(2024, 4, 5, 9), "/r" + std::to_string(root), "src/lib/a");
+    testing::StatementLog log(*fixture.database);
+    for (const std::optional<std::string>& under : {std::optional<std::string>(), std::optional<std::string>("src/lib"),
+                                                    std::optional<std::string>("r3/src")}) {
+        for (const std::optional<std::string>& cursor : {std::optional<std::string>(), std::optional<std::string>("1.2")}) {
+            queries.changes(std::nullopt, std::nullopt, under, 5, cursor);
+        }
+    }
+    size_t reads = 0;
+    for (const std::string& statement : log.statements()) {
+        if (statement.find("FROM changes") == std::string::npos) continue;
+        ++reads;
+        SCOPED_TRACE(statement);
+        std::vector<std::string> plan = testing::queryPlan(*fixture.database, statement);
+        EXPECT_EQ(testing::historyScans(plan), std::vector<std::string>{});
+        for (const std::string& line : plan) EXPECT_EQ(line.find("TEMP B-TREE"), std::string::npos) << line;
+    }
+    EXPECT_GE(reads, 4u);
 }
 
 // Outside text reaches the database only as bound values.
