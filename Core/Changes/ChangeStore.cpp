@@ -315,18 +315,21 @@ std::vector<std::string> ChangeStore::absolutePaths() {
 }
 
 std::vector<std::string> ChangeStore::roots() {
-    // One seek per (is_dir, root) pair along idx_changes_folder: a DISTINCT would read every row
+    // Two seeks per (is_dir, root) pair along idx_changes_folder: a DISTINCT would read every row
     // of the table, hundreds of thousands over the raw window, on each call of the change page.
+    // Each found value is bound back as stored, so the walk always moves past it.
     return database_->read([](Connection& db) {
         std::set<std::string> values;
-        std::optional<Row> next = db.row("SELECT is_dir, root FROM changes WHERE is_dir >= ? ORDER BY is_dir, root LIMIT 1",
+        std::optional<Row> kind = db.row("SELECT MIN(is_dir) FROM changes WHERE is_dir >= ?",
                                          {std::numeric_limits<int64_t>::min()});
-        while (next) {
-            // The pair is bound back as stored, so the walk always moves past it.
-            DatabaseArguments after{(*next)[0], (*next)[1]};
-            values.insert(next->optional<std::string>(1).value_or(""));
-            next = db.row("SELECT is_dir, root FROM changes WHERE (is_dir, root) > (?, ?) ORDER BY is_dir, root LIMIT 1",
-                          after);
+        while (kind && !(*kind)[0].isNull()) {
+            const DatabaseValue isDir = (*kind)[0];
+            std::optional<Row> root = db.row("SELECT MIN(root) FROM changes WHERE is_dir = ?", {isDir});
+            while (root && !(*root)[0].isNull()) {
+                values.insert(root->optional<std::string>(0).value_or(""));
+                root = db.row("SELECT MIN(root) FROM changes WHERE is_dir = ? AND root > ?", {isDir, (*root)[0]});
+            }
+            kind = db.row("SELECT MIN(is_dir) FROM changes WHERE is_dir > ?", {isDir});
         }
         return std::vector<std::string>(values.begin(), values.end());
     });
