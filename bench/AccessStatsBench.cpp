@@ -74,11 +74,12 @@ struct Fixture {
                                    {ts, "/home/me/work/project" + std::to_string(i % roots), R"({"session_id":"s"})"});
                     }
                 }
+                // Written bucket by bucket, as capture writes them; each row one path of one root.
                 for (int i = 0; i < changesPerDay; ++i) {
-                    // Each row one path of one root in one bucket of the day.
-                    const int64_t bucket = dayStart + (i % buckets) * 900;
-                    const int root = (i / buckets) % roots;
-                    const int file = i / (buckets * roots);
+                    const int perBucket = (changesPerDay + buckets - 1) / buckets;
+                    const int64_t bucket = dayStart + (i / perBucket) * 900;
+                    const int root = (i % perBucket) % roots;
+                    const int file = (i % perBucket) / roots;
                     const char* folder = file % 3 == 0 ? "src/lib/" : file % 3 == 1 ? "src/app/" : "docs/";
                     db.execute("INSERT INTO changes (bucket_ts, root, path, is_dir, here, away, agent, flags) "
                                "VALUES (?, ?, ?, 0, 2, 1, 0, 0)",
