@@ -5,22 +5,28 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "Access/AccessAgentWork.hpp"
+#include "Access/AccessChanges.hpp"
 #include "Access/AccessDay.hpp"
+#include "Access/AccessDayDetail.hpp"
 #include "Access/AccessDayLanes.hpp"
 #include "Access/AccessEvent.hpp"
 #include "Access/AccessOverview.hpp"
 #include "Access/AccessPlaces.hpp"
 #include "Access/AccessSearch.hpp"
+#include "Access/AccessStats.hpp"
 #include "Access/AccessThread.hpp"
 #include "Access/AccessWeek.hpp"
 #include "Access/AccessSettingsBox.hpp"
 #include "Core/Calendar/Calendar.hpp"
 #include "Core/Calendar/LocalDay.hpp"
+#include "Core/Changes/ChangeStore.hpp"
 #include "Core/Foundation/Clock.hpp"
 #include "Core/Places/DayPlaces.hpp"
 #include "Core/Places/PlacesLoader.hpp"
@@ -173,6 +179,42 @@ public:
     // [first second of `from`, first second after `to`) in the facade's calendar; a key that
     // gives no local day is AccessError::badArgument.
     LocalDay::Range localRange(const std::string& from, const std::string& to) const;
+
+    // Statistics of the inclusive range (default the 28 days ending today): one record per day
+    // that has them (live while raw rows exist, saved after) and the whole. Needs `stats`;
+    // without place names the apps and folders keep their numbers and lose their names.
+    AccessStatsResponse stats(const std::optional<std::string>& from, const std::optional<std::string>& to) const;
+
+    // One day in full: its row's status and model, and behind their scopes its note and threads,
+    // minutes and statistics, and its first `eventLimit` activity events (default 200, maximum
+    // 1000) with their count. Refuses no scope; a day without a row is "missing".
+    AccessDayDetail day(std::string_view date, std::optional<int64_t> eventLimit) const;
+    // Every activity row of the local day, ascending by ts then id; none for a key that gives
+    // no local day.
+    std::vector<Event> dayEvents(std::string_view dayKey) const;
+
+    // A page of change buckets of the inclusive range (default the 14 days ending today),
+    // ascending by bucket then id, strictly after `cursor`, optionally at or below one place
+    // (`under`: a changes_under of the changes tree, an absolute path, or a path relative to a
+    // root). Needs raw_events.
+    AccessChangesResponse changes(const std::optional<std::string>& from, const std::optional<std::string>& to,
+                                  const std::optional<std::string>& under, std::optional<int64_t> limit,
+                                  const std::optional<std::string>& cursor) const;
+    // Where `under` lies among the roots: the display-prefix matches, else the roots it names as
+    // a path, else (when relative) the same path under every root. Empty: nothing can match.
+    static std::vector<ChangeStore::Scope> scopes(std::string_view under, const std::vector<std::string>& roots);
+
+    // A page of agent work intervals overlapping the inclusive range (default the 14 days
+    // ending today), ascending by start then id, strictly after `cursor`, optionally of one tool
+    // ("claude", "codex" exactly), each with its prompts. Needs raw_events.
+    AccessAgentWorkResponse agentWork(const std::optional<std::string>& from, const std::optional<std::string>& to,
+                                      const std::optional<std::string>& tool, std::optional<int64_t> limit,
+                                      const std::optional<std::string>& cursor) const;
+    // The span from the earliest start to the latest effective end of the intervals.
+    static std::optional<AccessAgentInterval::Range> bounds(const std::vector<AgentWork>& work, int64_t now);
+    // The events (in time order) from the interval's start to its effective end, both
+    // included, of its tool and not of another session; at most AccessAgentInterval::maxPromptEvents.
+    static std::vector<AccessAgentPrompt> prompts(const AgentWork& work, std::span<const Event> events, int64_t now);
 
 private:
     // A rolled row on its way to the wire, Other and Background rows merged; weights unrounded.

@@ -410,6 +410,106 @@ TEST(AccessQueriesNamesTest, WithheldPlaceNamesLeaveNoNameInAnyAnswer) {
     }
 }
 
+// The raw pages of changes and agent work, and one day in full.
+TEST_F(AccessQueriesTest, ConformanceOfTheChangeAgentWorkAndDayQueries) {
+    const ExternalAccessSettings on = AccessFixture::on(), off = AccessFixture::off(),
+                                 noRaw = AccessFixture::without(AccessScope::rawEvents);
+    auto changes = [](std::optional<std::string> from, std::optional<std::string> under,
+                      std::optional<std::string> cursor) {
+        return [=](const AccessQueries& queries) {
+            return queries.changes(from, std::nullopt, under, std::nullopt, cursor).json();
+        };
+    };
+    auto agentWork = [](std::optional<std::string> to, std::optional<std::string> tool,
+                        std::optional<std::string> cursor) {
+        return [=](const AccessQueries& queries) {
+            return queries.agentWork(std::nullopt, to, tool, std::nullopt, cursor).json();
+        };
+    };
+    auto stats = [](std::optional<std::string> from, std::optional<std::string> to) {
+        return [=](const AccessQueries& queries) { return queries.stats(from, to).json(); };
+    };
+    const std::string statsOff =
+        "The “Daily statistics” scope is off in Morrowlake › Settings › Access, so this call returns "
+        "nothing. This restriction does not establish whether particular records exist.";
+    auto day = [](std::string date, std::optional<int64_t> limit = std::nullopt) {
+        return [=](const AccessQueries& queries) { return queries.day(date, limit).json(); };
+    };
+    const std::string toolMessage = "tool must be one of claude, codex; got “";
+    const std::vector<std::string> changeNotes = {
+        "here + away is the number of changes; agent is an overlay counting how many of them an AI agent had an open "
+        "work interval over, not a third bucket.",
+        "is_dir means the row stands for a whole directory: a bucket past the 24-file cap, a document package counted "
+        "at its boundary, or a legacy row.",
+        "No rows matched these dates and this path prefix. Check changes_under from the changes tree, the filter and "
+        "actual coverage; this is not proof of zero changes or that retention deleted them."};
+    const std::string liveNote = "Statistics computed from the current raw rows.";
+    ExternalAccessSettings nothing = on;
+    nothing.places = nothing.digests = nothing.stats = nothing.rawEvents = false;
+    const auto page = answered().withOmitted({});
+    run({
+        {"stats: off", off, stats("x", "y"), refused("access_disabled", 403, accessOff)},
+        {"stats: a bad to beats a withheld scope", AccessFixture::without(AccessScope::stats), stats("2024-03-01", "3/5"),
+         refused("bad_argument", 400, dateMessage("to", "3/5"))},
+        {"stats: a long range beats a withheld scope", AccessFixture::without(AccessScope::stats),
+         stats("2020-01-01", "2024-02-09"), refused("bad_argument", 400, "That range covers 1501 days; ask for at most 1500.")},
+        {"stats: withheld", AccessFixture::without(AccessScope::stats), stats(std::nullopt, std::nullopt),
+         refused("scope_off", 403, statsOff)},
+        {"stats: the default 28 days", on, stats(std::nullopt, std::nullopt),
+         page.with("from", "2024-03-09").with("to", "2024-04-05").count("missing_days", 22).count("days", 6)},
+        {"stats: place names withheld", AccessFixture::without(AccessScope::places), stats("2024-03-25", "2024-03-25"),
+         answered().withOmitted({"place_names"}).count("days", 1).count("missing_days", 0)},
+        {"changes: off", off, changes("x", "/", "y"), refused("access_disabled", 403, accessOff)},
+        {"changes: a bad from beats a withheld scope", noRaw, changes("2024-13-01", std::nullopt, std::nullopt),
+         refused("bad_argument", 400, dateMessage("from", "2024-13-01"))},
+        {"changes: withheld beats a bad cursor", noRaw, changes(std::nullopt, "src", "a.b"),
+         refused("scope_off", 403, rawEventsOff)},
+        {"changes: a bad cursor", on, changes(std::nullopt, std::nullopt, "1.2.3"),
+         refused("bad_argument", 400, cursorMessage("1.2.3"))},
+        {"changes: the default 14 days", on, changes(std::nullopt, std::nullopt, std::nullopt),
+         page.whole().with("from", "2024-03-23").with("to", "2024-04-05").count("rows", 0).withNotes(changeNotes)},
+        {"changes: blanks", on, changes(std::nullopt, "  ", std::nullopt), page.whole().withNotes(changeNotes)},
+        {"agent work: off", off, agentWork("x", "Claude", "y"), refused("access_disabled", 403, accessOff)},
+        {"agent work: a bad to beats a withheld scope", noRaw, agentWork("2024-4-5", std::nullopt, std::nullopt),
+         refused("bad_argument", 400, dateMessage("to", "2024-4-5"))},
+        {"agent work: withheld beats a bad tool", noRaw, agentWork(std::nullopt, "Claude", std::nullopt),
+         refused("scope_off", 403, rawEventsOff)},
+        {"agent work: withheld beats a bad cursor", noRaw, agentWork(std::nullopt, std::nullopt, "x"),
+         refused("scope_off", 403, rawEventsOff)},
+        {"agent work: Claude", on, agentWork(std::nullopt, "Claude", std::nullopt),
+         refused("bad_argument", 400, toolMessage + "Claude”.")},
+        {"agent work: a padded tool", on, agentWork(std::nullopt, "codex ", std::nullopt),
+         refused("bad_argument", 400, toolMessage + "codex ”.")},
+        {"agent work: the tool before the cursor", on, agentWork(std::nullopt, "gpt", "x"),
+         refused("bad_argument", 400, toolMessage + "gpt”.")},
+        {"agent work: a bad cursor", on, agentWork(std::nullopt, "codex", "x"),
+         refused("bad_argument", 400, cursorMessage("x"))},
+        {"agent work: an empty tool", on, agentWork(std::nullopt, "", std::nullopt),
+         page.whole().with("from", "2024-03-23").count("intervals", 0).with("total_seconds", 0).count("notes", 5)},
+        {"day: off", off, day("2024-02-30"), refused("access_disabled", 403, accessOff)},
+        {"day: a bad date whatever the scopes", nothing, day("2024-02-30"),
+         refused("bad_argument", 400, dateMessage("date", "2024-02-30"))},
+        // 900 of the 1200 window rows fall on 25 March; the rest run past midnight.
+        {"day: every scope", on, day("2024-03-25"),
+         page.with("status", "missing").with("event_count", 900).with("events_truncated", true).count("events", 200)
+             .withNotes({liveNote})},
+        {"day: a limit", on, day("2024-03-25", 1500),
+         page.with("event_count", 900).with("events_truncated", false).count("events", 900)},
+        {"day: limit 0", on, day("2024-03-25", 0),
+         page.with("event_count", 900).with("events_truncated", true).count("events", 1)},
+        {"day: without digests", AccessFixture::without(AccessScope::digests), day("2024-03-25"),
+         answered().withOmitted({"digests"}).count("threads", 0).with("event_count", 900)},
+        {"day: without statistics", AccessFixture::without(AccessScope::stats), day("2024-03-25"),
+         answered().withOmitted({"stats"}).withNotes({}).with("stats", nullptr).with("event_count", 900)},
+        {"day: without raw events", noRaw, day("2024-03-25"),
+         answered().withOmitted({"raw_events"}).withNotes({liveNote}).with("events", nullptr)
+             .with("event_count", nullptr).with("events_truncated", false)},
+        {"day: access on, every scope withheld", nothing, day("2024-03-25"),
+         answered().withOmitted({"place_names", "digests", "stats", "raw_events"}).withNotes({})
+             .with("status", "missing").with("active_minutes", nullptr).with("events_truncated", false)},
+    });
+}
+
 // Outside text reaches the database only as bound values: nothing a caller passes changes
 // any table, and a source that looks like SQL or a pattern matches only itself.
 TEST(AccessQueriesHostileTest, HostileArgumentsLeaveEveryTableUnchanged) {
