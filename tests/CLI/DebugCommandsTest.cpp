@@ -533,6 +533,21 @@ TEST_F(DebugCommandsToolTest, TheReadingViewsRunFromTheCommandTable) {
     EXPECT_EQ(typo.out, "");
 }
 
+TEST_F(DebugCommandsToolTest, TheReadingViewsRefuseTheLiveDataFolder) {
+    const fs::path live = root / "home" / ".local" / "share" / "Morrowlake";
+    fs::create_directories(live);
+    writeFile(live / "morrowlake.sqlite", "");
+    for (const char* view : {"status", "events", "changes", "tail", "devices", "power", "vpn"}) {
+        SCOPED_TRACE(view);
+        CLIOutcome outcome = CLIProcess::run({"debug", view}, environment);
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_EQ(outcome.err,
+                  std::string(CLIDatabase::Failure::liveContainer(std::string("morrowlake-cli debug ") + view).what()) +
+                      "\n");
+    }
+}
+
 TEST_F(DebugCommandsToolTest, FollowingTailPrintsEachEventOnceAndHoldsNoConnectionBetweenPolls) {
     constexpr std::chrono::seconds patience{20};
     CLIProcess process({"debug", "tail", "--follow", "--db", file.string()}, environment);
