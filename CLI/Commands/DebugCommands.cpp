@@ -255,56 +255,56 @@ void DebugCommands::status(const std::shared_ptr<Database>& database,
 
     const std::map<std::string, std::string> state = stateStore.all();
 
-    entry_.print("database   " + databaseURL.string());
-    entry_.print("size       " + CLIFormat::bytes(database->sizeBytes()));
-    entry_.print("events     " + std::to_string(eventStore.count()));
-    entry_.print("changes    " + std::to_string(changeStore.count()) + " row(s)");
+    show("database   " + databaseURL.string());
+    show("size       " + CLIFormat::bytes(database->sizeBytes()));
+    show("events     " + std::to_string(eventStore.count()));
+    show("changes    " + std::to_string(changeStore.count()) + " row(s)");
     const int64_t intervals = agentWork.count();
-    entry_.print("agent work " + std::to_string(intervals) + " interval(s), " +
+    show("agent work " + std::to_string(intervals) + " interval(s), " +
                  std::to_string(agentWork.openWork().size()) + " open");
-    entry_.print("places     " + std::to_string(dayPlaces.count()) + " day(s) rolled up");
+    show("places     " + std::to_string(dayPlaces.count()) + " day(s) rolled up");
     const std::string today = LocalDay::dayKey(clock_->now(), calendar);
-    entry_.print("today      " + today + ", " + std::to_string(eventStore.activeMinutes(today)) + " active min");
+    show("today      " + today + ", " + std::to_string(eventStore.activeMinutes(today)) + " active min");
     if (std::optional<DayRecord> record = days.day(today); record && record->model) {
-        entry_.print("digest     " + std::string(record->status.rawValue()) + " via " + *record->model +
+        show("digest     " + std::string(record->status.rawValue()) + " via " + *record->model +
                      " (legacy, read-only)");
     }
-    entry_.print("capture    " + pauseDescription(state));
+    show("capture    " + pauseDescription(state));
 
-    entry_.print("\ncollectors");
+    show("\ncollectors");
     bool anyStatus = false;
     for (CollectorKind kind : CollectorKind::allCases()) {
         auto stored = state.find(CollectorStateKeys::collectorStatus(kind.rawValue()));
         if (stored == state.end()) continue;
         anyStatus = true;
         std::optional<CollectorStatus> decoded = CollectorStatus::fromJSON(stored->second);
-        entry_.print("  " + CLIFormat::padded(kind.rawValue(), 16) +
+        show("  " + CLIFormat::padded(kind.rawValue(), 16) +
                      (decoded ? decoded->shortDescription() : stored->second));
     }
-    if (!anyStatus) entry_.print(noCollectorLine);
+    if (!anyStatus) show(noCollectorLine);
 
-    entry_.print("\ncounts by kind");
+    show("\ncounts by kind");
     for (const auto& [kind, count] : countsByKind(eventStore)) {
-        entry_.print("  " + CLIFormat::padded(kind, 16) + std::to_string(count));
+        show("  " + CLIFormat::padded(kind, 16) + std::to_string(count));
     }
 
-    entry_.print("\ninbox");
+    show("\ninbox");
     auto offset = state.find(CollectorStateKeys::claudeInboxOffset);
-    entry_.print("  claude offset   " + (offset == state.end() ? std::string("0") : offset->second) + " byte(s)");
+    show("  claude offset   " + (offset == state.end() ? std::string("0") : offset->second) + " byte(s)");
     // The inbox the hook writes is the live folder's, whichever database --db names.
-    entry_.print("  claude file     " + AppPaths::live(entry_.environment()).claudeInboxURL().string());
+    show("  claude file     " + AppPaths::live(entry_.environment()).claudeInboxURL().string());
 
-    entry_.print("\nnoisy folders");
+    show("\nnoisy folders");
     auto noisyText = state.find(CollectorsStateKeys::fileNoisyDirectories);
     const std::vector<NoisyDirectory> noisy =
         decodeNoisy(noisyText == state.end() ? std::nullopt : std::optional<std::string>(noisyText->second));
     for (const NoisyDirectory& folder : noisy) {
-        entry_.print("  " + CLIFormat::padded(folder.dir, 30) + "until " + CLIFormat::timestamp(folder.until) + "  (" +
+        show("  " + CLIFormat::padded(folder.dir, 30) + "until " + CLIFormat::timestamp(folder.until) + "  (" +
                      folder.root + ")");
     }
-    if (noisy.empty()) entry_.print("  none");
+    if (noisy.empty()) show("  none");
 
-    entry_.print("\ncodex cursors");
+    show("\ncodex cursors");
     bool anyCursor = false;
     for (const auto& [key, value] : state) {
         if (!startsWith(key, codexFilePrefix)) continue;
@@ -318,9 +318,9 @@ void DebugCommands::status(const std::shared_ptr<Database>& database,
             // An unreadable cursor is shown as stored.
         }
         const std::string name = CLIFormat::cut(std::string_view(key).substr(codexFilePrefix.size()), 46, 45);
-        entry_.print("  " + CLIFormat::padded(name, 48) + shown);
+        show("  " + CLIFormat::padded(name, 48) + shown);
     }
-    if (!anyCursor) entry_.print("  none");
+    if (!anyCursor) show("  none");
 
     bool headed = false;
     for (const auto& [key, value] : state) {
@@ -328,9 +328,9 @@ void DebugCommands::status(const std::shared_ptr<Database>& database,
             key == CollectorsStateKeys::fileNoisyDirectories) {
             continue;
         }
-        if (!headed) entry_.print("\nstate");
+        if (!headed) show("\nstate");
         headed = true;
-        entry_.print("  " + CLIFormat::padded(key, 28) + CLIFormat::cut(value, 60, 59));
+        show("  " + CLIFormat::padded(key, 28) + CLIFormat::cut(value, 60, 59));
     }
 }
 
@@ -338,23 +338,23 @@ void DebugCommands::events(const std::shared_ptr<Database>& database, int64_t la
     EventStore store(database, clock_, Calendar::current());
     const std::vector<Event> newest = store.lastEvents(last);
     if (newest.empty()) {
-        entry_.print("No events yet.");
+        show("No events yet.");
         return;
     }
-    for (auto event = newest.rbegin(); event != newest.rend(); ++event) entry_.print(CLIFormat::line(*event));
-    entry_.print("\n" + std::to_string(newest.size()) + " event(s), newest last.");
+    for (auto event = newest.rbegin(); event != newest.rend(); ++event) show(CLIFormat::line(*event));
+    show("\n" + std::to_string(newest.size()) + " event(s), newest last.");
 }
 
 void DebugCommands::changes(const std::shared_ptr<Database>& database, int64_t last) const {
     ChangeStore store(database, Calendar::current());
     const std::vector<ChangeRow> rows = store.changes(0, std::numeric_limits<int64_t>::max());
     if (rows.empty()) {
-        entry_.print("No changes yet.");
+        show("No changes yet.");
         return;
     }
     const size_t shown = std::min(rows.size(), static_cast<size_t>(std::max<int64_t>(last, 0)));
-    for (size_t i = rows.size() - shown; i < rows.size(); ++i) entry_.print(changeLine(rows[i]));
-    entry_.print("\n" + std::to_string(rows.size()) + " row(s), newest last.");
+    for (size_t i = rows.size() - shown; i < rows.size(); ++i) show(changeLine(rows[i]));
+    show("\n" + std::to_string(rows.size()) + " row(s), newest last.");
 }
 
 void DebugCommands::tail(const std::filesystem::path& databaseURL, const std::optional<DatabaseKey>& key,
@@ -371,12 +371,12 @@ void DebugCommands::tail(const std::filesystem::path& databaseURL, const std::op
             for (auto event = newest.rbegin(); event != newest.rend(); ++event) {
                 const bool taken = event->id ? *event->id > cursor : cursor < 0;
                 if (!taken) continue;
-                entry_.print(CLIFormat::line(*event));
+                show(CLIFormat::line(*event));
                 cursor = event->id ? std::max(cursor, *event->id) : std::max<int64_t>(cursor, 0);
                 printed = true;
                 if (follow) entry_.out().flush();
             }
-            if (!printed && firstPoll) entry_.print("No events yet.");
+            if (!printed && firstPoll) show("No events yet.");
             if (follow) entry_.out().flush();
         }
         if (!follow) return;
@@ -409,6 +409,8 @@ int DebugCommands::dispatchTail(CLIEntry& entry) {
     DebugCommands(entry).tail(databaseURL, key, entry.options().follow, entry.last(defaultEventsLast));
     return static_cast<int>(CLIStatus::success);
 }
+
+void DebugCommands::show(std::string_view line) const { entry_.print(CLIFormat::printable(line)); }
 
 int DebugCommands::dispatchHookLine(CLIEntry& entry) {
     const CLIOptions& options = entry.options();

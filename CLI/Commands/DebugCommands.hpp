@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -99,6 +100,9 @@ private:
     std::optional<std::filesystem::path> resolveHook(const std::optional<std::string>& explicitPath) const;
     // The script's exit status (128 + the signal when one ended it).
     int runScript(const std::filesystem::path& script, const std::string& input) const;
+
+    // One line on standard output, its outside texts made harmless to a terminal.
+    void show(std::string_view line) const;
 
     const CLIEntry& entry_;
     std::shared_ptr<const Clock> clock_;

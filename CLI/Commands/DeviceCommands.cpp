@@ -89,10 +89,10 @@ void DeviceCommands::recorded(const std::shared_ptr<Database>& database, const s
     const std::vector<DeviceUsageHistory::Interval> intervals =
         DeviceUsageHistory::intervals(store.events(dayKey, EventKind::device));
     if (intervals.empty()) {
-        entry_.print("No microphone or camera use recorded on " + dayKey + ".");
+        show("No microphone or camera use recorded on " + dayKey + ".");
         return;
     }
-    entry_.print(dayKey + "  " + std::to_string(intervals.size()) + " use(s), oldest first");
+    show(dayKey + "  " + std::to_string(intervals.size()) + " use(s), oldest first");
     for (const auto& interval : intervals) {
         std::string app = interval.usage.app;
         if (interval.usage.isInferred()) app += " (inferred: " + std::string(rawValue(interval.usage.attribution)) + ")";
@@ -101,7 +101,7 @@ void DeviceCommands::recorded(const std::shared_ptr<Database>& database, const s
         line += CLIFormat::padded(ActiveTimeFormatting::duration(std::max<int64_t>(interval.end - interval.start, 0)), 10);
         line += CLIFormat::padded(CLIFormat::cut(app, 48, 47), 50);
         line += interval.bundleID;
-        entry_.print(line);
+        show(line);
     }
 }
 
@@ -109,7 +109,7 @@ void DeviceCommands::follow(std::chrono::seconds interval) const {
     LiveProviders live;
     SystemDeviceUsageProvider provider(live.context(),
                                        SystemDeviceUsageProvider::Sources::system(live.apps(), live.frontmost()));
-    entry_.print(watchingLine);
+    show(watchingLine);
     entry_.out().flush();
     live.run([&]() -> asio::awaitable<void> {
         std::optional<std::string> last;
@@ -117,7 +117,7 @@ void DeviceCommands::follow(std::chrono::seconds interval) const {
             const DeviceUsageReading reading = co_await provider.read();
             std::string block = describe(reading);
             if (!last || *last != block) {
-                entry_.print(stamped(block, stamp(std::chrono::system_clock::now())));
+                show(stamped(block, stamp(std::chrono::system_clock::now())));
                 entry_.out().flush();
                 last = std::move(block);
             }
@@ -125,6 +125,8 @@ void DeviceCommands::follow(std::chrono::seconds interval) const {
         }
     });
 }
+
+void DeviceCommands::show(std::string_view line) const { entry_.print(CLIFormat::printable(line)); }
 
 int DeviceCommands::dispatch(CLIEntry& entry) {
     if (entry.options().follow) {

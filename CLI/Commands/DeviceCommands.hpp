@@ -3,6 +3,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "Core/Foundation/Clock.hpp"
 
@@ -39,6 +40,9 @@ public:
     static int dispatch(CLIEntry& entry);
 
 private:
+    // One line on standard output, its outside texts made harmless to a terminal.
+    void show(std::string_view line) const;
+
     const CLIEntry& entry_;
 };
 

@@ -110,17 +110,17 @@ void PowerCommands::recordedPower(const std::shared_ptr<Database>& database, con
     const std::vector<PowerHistory::Interval> intervals =
         PowerHistory::intervals(store.events(dayKey, EventKind::power));
     if (intervals.empty()) {
-        entry_.print("No power state recorded on " + dayKey + ".");
+        show("No power state recorded on " + dayKey + ".");
         return;
     }
-    entry_.print(dayKey + "  " + std::to_string(intervals.size()) + " stretch(es), oldest first");
+    show(dayKey + "  " + std::to_string(intervals.size()) + " stretch(es), oldest first");
     for (const auto& interval : intervals) {
         std::string line =
             "  " + CLIFormat::padded(ActiveTimeFormatting::clockRange(interval.start, interval.end, calendar), 16);
         line += CLIFormat::padded(label(interval.power), 22);
         line += CLIFormat::padded(ActiveTimeFormatting::duration(std::max<int64_t>(interval.end - interval.start, 0)), 10);
         line += interval.bundleID;
-        entry_.print(line);
+        show(line);
     }
 }
 
@@ -129,17 +129,17 @@ void PowerCommands::recordedVPN(const std::shared_ptr<Database>& database, const
     EventStore store(database, SystemClock::shared(), calendar);
     const std::vector<VPNHistory::Interval> intervals = VPNHistory::intervals(store.events(dayKey, EventKind::vpn));
     if (intervals.empty()) {
-        entry_.print("No VPN recorded on " + dayKey + ".");
+        show("No VPN recorded on " + dayKey + ".");
         return;
     }
-    entry_.print(dayKey + "  " + std::to_string(intervals.size()) + " stretch(es), oldest first");
+    show(dayKey + "  " + std::to_string(intervals.size()) + " stretch(es), oldest first");
     for (const auto& interval : intervals) {
         std::string line =
             "  " + CLIFormat::padded(ActiveTimeFormatting::clockRange(interval.start, interval.end, calendar), 16);
         line += CLIFormat::padded(CLIFormat::cut(interval.vpn.label(), 30, 29), 32);
         line += CLIFormat::padded(ActiveTimeFormatting::duration(std::max<int64_t>(interval.end - interval.start, 0)), 10);
         line += trafficScope(interval.vpn);
-        entry_.print(line);
+        show(line);
     }
 }
 
@@ -152,7 +152,7 @@ void PowerCommands::follow(LiveProviders& live, std::chrono::seconds interval,
             const std::string block = co_await read();
             std::string key = comparisonKey(block);
             if (!lastKey || *lastKey != key) {
-                entry_.print(DeviceCommands::stamped(block, DeviceCommands::stamp(std::chrono::system_clock::now())));
+                show(DeviceCommands::stamped(block, DeviceCommands::stamp(std::chrono::system_clock::now())));
                 entry_.out().flush();
                 lastKey = std::move(key);
             }
@@ -165,7 +165,7 @@ void PowerCommands::followPower(std::chrono::seconds interval) const {
     LiveProviders live;
     SystemPowerProvider provider(live.context(), SystemPowerProvider::Sources::system(live.apps(), live.frontmost()),
                                  SystemClock::shared());
-    entry_.print(watchingPowerLine);
+    show(watchingPowerLine);
     follow(live, interval, [&]() -> asio::awaitable<std::string> {
         const std::optional<DeviceApp> frontmost = co_await provider.frontmostApp();
         const std::vector<PowerAssertion> assertions = co_await provider.assertions();
@@ -176,9 +176,11 @@ void PowerCommands::followPower(std::chrono::seconds interval) const {
 void PowerCommands::followVPN(std::chrono::seconds interval) const {
     LiveProviders live;
     SystemVPNProvider provider(live.context());
-    entry_.print(watchingVPNLine);
+    show(watchingVPNLine);
     follow(live, interval, [&]() -> asio::awaitable<std::string> { co_return describe(co_await provider.tunnels()); });
 }
+
+void PowerCommands::show(std::string_view line) const { entry_.print(CLIFormat::printable(line)); }
 
 int PowerCommands::dispatchPower(CLIEntry& entry) {
     if (entry.options().follow) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <asio/awaitable.hpp>
@@ -61,6 +62,9 @@ private:
     // The live loop of both views: a block whenever its comparison key changes.
     void follow(LiveProviders& live, std::chrono::seconds interval,
                 std::function<asio::awaitable<std::string>()> read) const;
+
+    // One line on standard output, its outside texts made harmless to a terminal.
+    void show(std::string_view line) const;
 
     const CLIEntry& entry_;
 };

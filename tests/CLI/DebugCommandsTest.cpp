@@ -414,6 +414,18 @@ TEST_F(DebugCommandsViewTest, EventsAreListedOldestFirstWithTheirCount) {
               "2023-11-14 22:12:50  prompt  claude                  /src/app\n\n1 event(s), newest last.\n");
 }
 
+TEST_F(DebugCommandsViewTest, OutsideTextsReachTheTerminalHarmless) {
+    EventStore store = events();
+    store.insert(event(now, EventKind::window, "com.example.browser", "com.example.browser\x1f\x1b]0;owned\x07 page"));
+    ChangeStore(database, Calendar::current()).record("/r", "evil\x1b[2Jname", now, false, 1, 0, 0, ChangeFlags());
+    EXPECT_EQ(run([&](const DebugCommands& c) { c.events(database, 20); }),
+              "2023-11-14 22:13:20  window  com.example.browser     com.example.browser · \uFFFD]0;owned\uFFFD page\n"
+              "\n1 event(s), newest last.\n");
+    const std::string changes = run([&](const DebugCommands& c) { c.changes(database, 20); });
+    EXPECT_NE(changes.find("evil\uFFFD[2Jname"), std::string::npos) << changes;
+    EXPECT_EQ(changes.find('\x1b'), std::string::npos);
+}
+
 TEST_F(DebugCommandsViewTest, ChangesShowTheNewestRowsAndTheTableCount) {
     EXPECT_EQ(run([&](const DebugCommands& c) { c.changes(database, 30); }), "No changes yet.\n");
     ChangeStore store(database, Calendar::current());
