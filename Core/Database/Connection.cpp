@@ -27,7 +27,11 @@ Connection::~Connection() {
 std::unique_ptr<Connection> Connection::open(const std::filesystem::path& path, const std::optional<DatabaseKey>& key,
                                              Access access) {
     int flags = SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
-    flags |= access == Access::readOnly ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    switch (access) {
+    case Access::readWrite: flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE; break;
+    case Access::readOnly: flags |= SQLITE_OPEN_READONLY; break;
+    case Access::readWriteExisting: flags |= SQLITE_OPEN_READWRITE; break;
+    }
     sqlite3* handle = nullptr;
     int rc = sqlite3_open_v2(path.c_str(), &handle, flags, nullptr);
     if (rc != SQLITE_OK) {

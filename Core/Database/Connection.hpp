@@ -27,11 +27,13 @@ namespace morrowlake {
 // Not thread-safe: DatabasePool hands a connection to one closure at a time.
 class Connection {
 public:
-    enum class Access { readWrite, readOnly };
+    // readWriteExisting: read-write on a file that must already exist, for a process that
+    // writes into another's database and must never leave an empty file behind.
+    enum class Access { readWrite, readOnly, readWriteExisting };
 
     static constexpr int busyTimeoutMilliseconds = 5000;
 
-    // Opens (creating when read-write), applies the key as the first statement, then the busy
+    // Opens (creating only with readWrite), applies the key as the first statement, then the busy
     // time-out and secure delete. Does not read the file: see verifyReadable().
     static std::unique_ptr<Connection> open(const std::filesystem::path& path, const std::optional<DatabaseKey>& key,
                                             Access access);

@@ -74,15 +74,16 @@ DatabasePool::DatabasePool(std::unique_ptr<Connection> writer, Configuration con
 DatabasePool::~DatabasePool() = default;
 
 std::shared_ptr<DatabasePool> DatabasePool::single(const std::filesystem::path& fileURL,
-                                                   const std::optional<DatabaseKey>& key) {
-    auto connection = Connection::open(fileURL, key, Connection::Access::readWrite);
-    Configuration configuration{fileURL, key, Connection::Access::readWrite, 0};
+                                                   const std::optional<DatabaseKey>& key,
+                                                   Connection::Access access) {
+    auto connection = Connection::open(fileURL, key, access);
+    Configuration configuration{fileURL, key, access, 0};
     return std::make_shared<DatabasePool>(std::move(connection), std::move(configuration));
 }
 
 std::unique_ptr<Connection> DatabasePool::openConnection(bool isWriter) const {
     auto connection = Connection::open(*configuration_.fileURL, configuration_.key, configuration_.access);
-    if (!isWriter && configuration_.access == Connection::Access::readWrite) connection->execute("PRAGMA query_only = ON");
+    if (!isWriter && configuration_.access != Connection::Access::readOnly) connection->execute("PRAGMA query_only = ON");
     return connection;
 }
 

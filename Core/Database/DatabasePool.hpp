@@ -47,8 +47,10 @@ public:
 
     // One read-write connection serving reads and writes, for a process that holds no
     // application pool: key, busy time-out and secure delete; no migration, journal mode kept.
+    // With readWriteExisting a missing file fails (SQLITE_CANTOPEN) instead of being created.
     static std::shared_ptr<DatabasePool> single(const std::filesystem::path& fileURL,
-                                                const std::optional<DatabaseKey>& key);
+                                                const std::optional<DatabaseKey>& key,
+                                                Connection::Access access = Connection::Access::readWrite);
 
     template <class F>
     auto read(F&& body) {

@@ -175,6 +175,21 @@ TEST_F(DatabasePoolTest, ASingleConnectionServesReadsAndWritesInsideEachOther) {
     EXPECT_EQ(memory->read(count), 1);
 }
 
+TEST_F(DatabasePoolTest, AnExistingFileOnlySingleNeverCreatesOne) {
+    const std::filesystem::path missing = folder / "missing.sqlite";
+    try {
+        DatabasePool::single(missing, key, Connection::Access::readWriteExisting);
+        ADD_FAILURE() << "opened a file that does not exist";
+    } catch (const DatabaseError& error) {
+        EXPECT_EQ(error.code(), SQLITE_CANTOPEN) << error.what();
+    }
+    EXPECT_FALSE(std::filesystem::exists(missing));
+
+    auto pool = DatabasePool::single(folder / "morrowlake.sqlite", key, Connection::Access::readWriteExisting);
+    pool->write([&](Connection& c) { put(c, "a"); });
+    EXPECT_EQ(db->read(count), 1);  // the application's pool sees the row
+}
+
 TEST_F(DatabasePoolTest, AReadInsideAWriteRunsOnTheWriterAndSeesItsRows) {
     db->write([&](Connection& c) {
         put(c, "a");

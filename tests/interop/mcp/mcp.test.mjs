@@ -1,0 +1,155 @@
+// The official MCP SDK as an independent client of the stdio server. The host and the
+// expected texts come from the environment the `run` script sets.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+
+import { Client } from "@modelcontextprotocol/sdk/client/index.js";
+import { StdioClientTransport } from "@modelcontextprotocol/sdk/client/stdio.js";
+import { McpError } from "@modelcontextprotocol/sdk/types.js";
+
+const host = process.env.MCP_INTEROP_HOST;
+const expected = JSON.parse(readFileSync(process.env.MCP_INTEROP_EXPECTED, "utf8"));
+const scratch = mkdtempSync(join(tmpdir(), "morrowlake-mcp-interop-"));
+const onFolder = join(scratch, "on");
+const offFolder = join(scratch, "off");
+
+// The SDK hands its child only a few variables (HOME, PATH, …) and the `env` given here.
+async function connect(folder) {
+  const transport = new StdioClientTransport({
+    command: host,
+    args: ["stdio"],
+    env: { MORROWLAKE_HOME: folder },
+    stderr: "pipe",
+  });
+  const client = new Client({ name: "morrowlake-interop", version: "1.0.0" });
+  await client.connect(transport);
+  return { client, transport };
+}
+
+function logRows(folder) {
+  return execFileSync(host, ["log", folder], { encoding: "utf8" })
+    .split("\n")
+    .filter((line) => line.length > 0)
+    .map((line) => JSON.parse(line));
+}
+
+before(() => {
+  execFileSync(host, ["seed", onFolder, "on"]);
+  execFileSync(host, ["seed", offFolder, "off"]);
+});
+
+after(() => rmSync(scratch, { recursive: true, force: true }));
+
+test("a session over standard input and output", async (t) => {
+  const { client, transport } = await connect(onFolder);
+  const child = transport._process;
+
+  await t.test("serverInfo and instructions", () => {
+    const info = client.getServerVersion();
+    assert.equal(info.name, "morrowlake");
+    assert.equal(info.title, "Morrowlake");
+    assert.equal(info.version, "interop");
+    assert.equal(client.getInstructions(), expected.instructions);
+    assert.deepEqual(client.getServerCapabilities().tools, { listChanged: false });
+  });
+
+  await t.test("thirteen tools in catalogue order", async () => {
+    const { tools } = await client.listTools();
+    assert.deepEqual(tools.map((tool) => tool.name), expected.tools);
+  });
+
+  await t.test("overview structuredContent equals its text",
+    { skip: expected.dispatched.includes("morrowlake_overview") ? false : "the overview query is not built yet" },
+    async () => {
+      const result = await client.callTool({ name: "morrowlake_overview", arguments: {} });
+      assert.equal(result.isError, false);
+      assert.equal(result.structuredContent.schema_version, 2);
+      assert.deepEqual(JSON.parse(result.content[0].text), result.structuredContent);
+    });
+
+  await t.test("the days list: structuredContent equals its text", async () => {
+    const result = await client.callTool({
+      name: "morrowlake_list_days",
+      arguments: { from: "2025-03-01", to: "2025-03-31" },
+    });
+    assert.equal(result.isError, false);
+    assert.equal(result.structuredContent.schema_version, 2);
+    assert.equal(result.structuredContent.days.length, 3);
+    assert.equal(result.content[0].type, "text");
+    assert.deepEqual(JSON.parse(result.content[0].text), result.structuredContent);
+  });
+
+  await t.test("a bad date is a tool error, not a protocol error", async () => {
+    const result = await client.callTool({ name: "morrowlake_list_days", arguments: { from: "2025-13-45" } });
+    assert.equal(result.isError, true);
+    assert.equal(result.structuredContent.error.code, "bad_argument");
+  });
+
+  await t.test("an unknown tool is McpError -32602", async () => {
+    await assert.rejects(client.callTool({ name: "morrowlake_nope", arguments: {} }), (error) => {
+      assert.ok(error instanceof McpError);
+      assert.equal(error.code, -32602);
+      assert.match(error.message, /Unknown tool “morrowlake_nope”\. Call tools\/list for the 13 Morrowlake tools\./);
+      return true;
+    });
+  });
+
+  await t.test("ping", async () => {
+    assert.deepEqual(await client.ping(), {});
+  });
+
+  await t.test("nine calls at once all come back", async () => {
+    const calls = [];
+    for (let i = 1; i <= 9; i++) {
+      calls.push(client.callTool({
+        name: "morrowlake_list_days",
+        arguments: { from: "2025-03-01", to: "2025-03-31", limit: (i % 3) + 1 },
+      }));
+    }
+    const results = await Promise.all(calls);
+    results.forEach((result, index) => {
+      assert.equal(result.isError, false);
+      assert.equal(result.structuredContent.days.length, (((index + 1) % 3) + 1));
+    });
+  });
+
+  await t.test("closing standard input ends the host with status 0", async () => {
+    const exited = new Promise((resolve) => child.once("exit", (code, signal) => resolve({ code, signal })));
+    await client.close();
+    assert.deepEqual(await exited, { code: 0, signal: null });
+  });
+
+  await t.test("every tool call left a row with client mcp", () => {
+    const rows = logRows(onFolder);
+    const calls = rows.filter((row) => row.client === "mcp");
+    assert.equal(calls.length, rows.length);
+    // overview (when built), days, bad date, nine at once; the unknown tool logs nothing
+    const expectedCalls = 11 + (expected.dispatched.includes("morrowlake_overview") ? 1 : 0);
+    assert.equal(calls.length, expectedCalls);
+    const badDate = calls.find((row) => row.detail === "from=2025-13-45");
+    assert.ok(badDate);
+    assert.equal(badDate.action, "morrowlake_list_days");
+    assert.equal(badDate.rows, undefined);
+    assert.ok(calls.some((row) => row.detail === "from=2025-03-01 limit=2 to=2025-03-31" && row.rows === 2));
+  });
+});
+
+test("with access off every tool answers access_disabled", async () => {
+  const { client } = await connect(offFolder);
+  try {
+    assert.ok(client.getInstructions().startsWith(expected.accessOffParagraph));
+    const result = await client.callTool({ name: "morrowlake_list_days", arguments: {} });
+    assert.equal(result.isError, true);
+    assert.equal(result.structuredContent.error.code, "access_disabled");
+  } finally {
+    await client.close();
+  }
+  const rows = logRows(offFolder);
+  assert.equal(rows.length, 1);
+  assert.equal(rows[0].client, "mcp");
+  assert.equal(rows[0].rows, undefined);
+});
