@@ -55,6 +55,7 @@ const std::vector<CLICommand>& CLIEntry::table() {
         {"debug", "status", DebugCommands::dispatchStatus},
         {"debug", "days", DebugDaysCommand::dispatch},
         {"debug", "tail", DebugCommands::dispatchTail},
+        {"debug", "wifi", DebugCommands::dispatchWiFi},
         {"debug", "devices", DeviceCommands::dispatch},
         {"debug", "power", PowerCommands::dispatchPower},
         {"debug", "vpn", PowerCommands::dispatchVPN},

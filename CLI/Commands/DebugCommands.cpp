@@ -38,7 +38,12 @@
 #include "Core/Foundation/JSONWriter.hpp"
 #include "Core/Foundation/PathText.hpp"
 #include "Core/Foundation/SecureRandom.hpp"
+#include "Core/Foundation/ActiveTimeFormatting.hpp"
+#include "Core/Foundation/CountFormatting.hpp"
 #include "Core/Places/DayPlacesStore.hpp"
+#include "Core/Places/PlaceRollup.hpp"
+#include "Core/Places/RootAvailability.hpp"
+#include "Core/Presentation/DayLanesLoader.hpp"
 
 namespace morrowlake {
 
@@ -357,6 +362,34 @@ void DebugCommands::changes(const std::shared_ptr<Database>& database, int64_t l
     show("\n" + std::to_string(rows.size()) + " row(s), newest last.");
 }
 
+std::string DebugCommands::wifiLine(const DayLanes::Lane& lane, const Calendar& calendar) {
+    const std::string range = lane.blocks.empty()
+                                  ? "—"
+                                  : ActiveTimeFormatting::clockRange(lane.blocks.front().start, lane.blocks.back().end,
+                                                                     calendar);
+    int64_t samples = 0;
+    for (const DayLanes::Block& block : lane.blocks) samples += block.samples.value_or(0);
+    std::string line = "  " + CLIFormat::padded(CLIFormat::cut(lane.header.label, 34, 33), 36);
+    line += CLIFormat::padded(range, 16);
+    line += CLIFormat::padded("observed " + ActiveTimeFormatting::duration(lane.header.here + lane.header.away), 12);
+    line += CLIFormat::padded(CountFormatting::stretches(static_cast<int64_t>(lane.blocks.size())), 14);
+    line += CountFormatting::samples(samples);
+    return line;
+}
+
+void DebugCommands::wifi(const std::shared_ptr<Database>& database, const std::string& dayKey) const {
+    const Calendar calendar = Calendar::current();
+    const DayLanesLoader loader(database, calendar, PlaceRollup::Configuration::standard, RootAvailability::all());
+    const DayLanesLoaded loaded = loader.load(dayKey, {}, clock_->now());
+    const std::vector<DayLanes::Lane> lanes = loaded.lanes ? loaded.lanes->wifi : std::vector<DayLanes::Lane>{};
+    if (lanes.empty()) {
+        show("No Wi-Fi observations on " + dayKey + ".");
+        return;
+    }
+    show(dayKey + "  " + std::to_string(lanes.size()) + " network(s), most observed first");
+    for (const DayLanes::Lane& lane : lanes) show(wifiLine(lane, calendar));
+}
+
 void DebugCommands::tail(const std::filesystem::path& databaseURL, const std::optional<DatabaseKey>& key,
                          bool follow, int64_t last) const {
     int64_t cursor = -1;
@@ -411,6 +444,13 @@ int DebugCommands::dispatchTail(CLIEntry& entry) {
 }
 
 void DebugCommands::show(std::string_view line) const { entry_.print(CLIFormat::printable(line)); }
+
+int DebugCommands::dispatchWiFi(CLIEntry& entry) {
+    const std::string dayKey = entry.dayKey();
+    std::shared_ptr<Database> database = entry.openDatabase();
+    DebugCommands(entry).wifi(database, dayKey);
+    return static_cast<int>(CLIStatus::success);
+}
 
 int DebugCommands::dispatchHookLine(CLIEntry& entry) {
     const CLIOptions& options = entry.options();

@@ -14,12 +14,14 @@
 #include "Core/Encryption/DatabaseKey.hpp"
 #include "Core/Foundation/Clock.hpp"
 #include "Core/Foundation/MorrowlakeError.hpp"
+#include "Core/Presentation/DayLanes.hpp"
 
 namespace morrowlake {
 
 class CLIEntry;
 class Database;
 class EventStore;
+struct Calendar;
 struct NoisyDirectory;
 
 // Why a debug command could not do its work; what() is the sentence the tool prints.
@@ -64,6 +66,10 @@ public:
     void events(const std::shared_ptr<Database>& database, int64_t last) const;
     // `debug changes`: the newest `last` change rows, oldest first, and the table's row count.
     void changes(const std::shared_ptr<Database>& database, int64_t last) const;
+    // `debug wifi`: the day's Wi-Fi lanes as the day view builds them, most observed first.
+    void wifi(const std::shared_ptr<Database>& database, const std::string& dayKey) const;
+    // One network's line of `debug wifi`.
+    static std::string wifiLine(const DayLanes::Lane& lane, const Calendar& calendar);
     // `debug tail`: the newest `last` events; with `follow`, every later one once, polling every
     // 2 seconds on a read-only opening of its own that is closed between polls.
     void tail(const std::filesystem::path& databaseURL, const std::optional<DatabaseKey>& key, bool follow,
@@ -93,6 +99,7 @@ public:
     static int dispatchEvents(CLIEntry& entry);
     static int dispatchChanges(CLIEntry& entry);
     static int dispatchTail(CLIEntry& entry);
+    static int dispatchWiFi(CLIEntry& entry);
 
 private:
     // "--hook" when a file lies there, else the script shipped beside the program; never a

@@ -23,6 +23,7 @@
 #include "Core/Database/Database.hpp"
 #include "Core/Events/CollectorStateStore.hpp"
 #include "Core/Events/EventStore.hpp"
+#include "Core/Presentation/DayLanes.hpp"
 #include "Support/CLIProcess.hpp"
 #include "Support/ScopedTimeZone.hpp"
 #include "Support/TemporaryDirectory.hpp"
@@ -426,6 +427,52 @@ TEST_F(DebugCommandsViewTest, OutsideTextsReachTheTerminalHarmless) {
     EXPECT_EQ(changes.find('\x1b'), std::string::npos);
 }
 
+TEST_F(DebugCommandsViewTest, WiFiNetworksOfADayMostObservedFirst) {
+    const auto wifi = [&](const DebugCommands& c) { c.wifi(database, "2023-11-14"); };
+    EXPECT_EQ(run(wifi), "No Wi-Fi observations on 2023-11-14.\n");
+    const auto sql = [&](const std::string& statement, const DatabaseArguments& arguments) {
+        database->write([&](Connection& db) { db.execute(statement, arguments); });
+    };
+    const int64_t eight = now - 14 * 3600 - 13 * 60 - 20;  // 08:00
+    sql("INSERT INTO events (ts, kind, source, key, payload) VALUES (?, 'session', 'session', 'active_start', "
+        "'{\"reason\":\"launch\"}')",
+        {eight});
+    sql("INSERT INTO events (ts, kind, source, key, payload) VALUES (?, 'session', 'session', 'active_end', "
+        "'{\"reason\":\"idle\"}')",
+        {eight + 4 * 3600});
+    const auto observed = [&](int64_t from, int64_t to, const std::string& ssid, int64_t samples) {
+        sql("INSERT INTO events (ts, kind, source, payload, last_ts, samples) VALUES (?, 'wifi', 'wifi', ?, ?, ?)",
+            {from, R"({"state":"connected","ssid":")" + ssid + R"("})", to, samples});
+    };
+    observed(eight, eight + 3600, "Cafe", 60);
+    observed(eight + 3600, eight + 3 * 3600, "Home Network", 120);
+    observed(eight + 3 * 3600 + 600, eight + 3 * 3600 + 1200, "Cafe", 10);
+    EXPECT_EQ(run(wifi), "2023-11-14  2 network(s), most observed first\n"
+                         "  Home Network                        09:00 – 11:00   observed 2 h 1 stretch     120 samples\n"
+                         "  Cafe                                08:00 – 11:20   observed 1 h 10 m 2 stretches   70 samples\n");
+    // Another day has nothing.
+    EXPECT_EQ(run([&](const DebugCommands& c) { c.wifi(database, "2023-11-13"); }),
+              "No Wi-Fi observations on 2023-11-13.\n");
+}
+
+TEST_F(DebugCommandsViewTest, AWiFiLine) {
+    DayLanes::Lane lane;
+    lane.header.label = "Cafe";
+    // Without blocks: no clock range and no samples.
+    EXPECT_EQ(DebugCommands::wifiLine(lane, Calendar::current()),
+              "  Cafe                                —               observed —  0 stretches   0 samples");
+    lane.header.label = std::string(34, 'n');
+    lane.header.here = 3000;
+    lane.header.away = 600;
+    lane.blocks.push_back(DayLanes::Block{0, now - 7200, now - 6000, 3, false, 5});
+    lane.blocks.push_back(DayLanes::Block{1, now - 5000, now - 3600, 3, true, std::nullopt});
+    EXPECT_EQ(DebugCommands::wifiLine(lane, Calendar::current()),
+              "  " + lane.header.label + "  20:13 – 21:13   observed 1 h 2 stretches   5 samples");
+    lane.header.label = std::string(33, 'm') + "xy";
+    EXPECT_EQ(DebugCommands::wifiLine(lane, Calendar::current()),
+              "  " + std::string(33, 'm') + "…  20:13 – 21:13   observed 1 h 2 stretches   5 samples");
+}
+
 TEST_F(DebugCommandsViewTest, ChangesShowTheNewestRowsAndTheTableCount) {
     EXPECT_EQ(run([&](const DebugCommands& c) { c.changes(database, 30); }), "No changes yet.\n");
     ChangeStore store(database, Calendar::current());
@@ -549,7 +596,7 @@ TEST_F(DebugCommandsToolTest, TheReadingViewsRefuseTheLiveDataFolder) {
     const fs::path live = root / "home" / ".local" / "share" / "Morrowlake";
     fs::create_directories(live);
     writeFile(live / "morrowlake.sqlite", "");
-    for (const char* view : {"status", "events", "changes", "tail", "devices", "power", "vpn"}) {
+    for (const char* view : {"status", "events", "changes", "tail", "wifi", "devices", "power", "vpn"}) {
         SCOPED_TRACE(view);
         CLIOutcome outcome = CLIProcess::run({"debug", view}, environment);
         EXPECT_EQ(outcome.status, 1);
