@@ -17,6 +17,7 @@
 #include "Core/Events/VPNHistory.hpp"
 #include "Core/Events/VPNPayload.hpp"
 #include "Core/Foundation/ActiveTimeFormatting.hpp"
+#include "Core/Presentation/ContextWording.hpp"
 
 namespace morrowlake {
 
@@ -45,21 +46,6 @@ std::string rulesNote(const PowerAssertion& assertion, const std::optional<Devic
 
 }  // namespace
 
-std::string PowerCommands::label(const PowerPayload& payload) {
-    const auto withApp = [&](std::string text) {
-        if (payload.app) text += " · " + *payload.app;
-        return text;
-    };
-    switch (payload.state) {
-        case PowerPayload::State::screenOn: return withApp("Screen kept on");
-        case PowerPayload::State::keptAwake: return withApp("Kept awake");
-        case PowerPayload::State::ac: return "On power adapter (legacy)";
-        case PowerPayload::State::battery: return "On battery (legacy)";
-        case PowerPayload::State::lowPower: return "Low Power Mode (legacy)";
-    }
-    return {};
-}
-
 PowerCommands::PowerCommands(const CLIEntry& entry) : entry_(entry) {}
 
 std::string PowerCommands::describe(const std::optional<DeviceApp>& frontmost,
@@ -83,16 +69,11 @@ std::string PowerCommands::describe(const std::optional<DeviceApp>& frontmost,
     return text;
 }
 
-std::string PowerCommands::trafficScope(const VPNPayload& tunnel) {
-    if (!tunnel.allTraffic) return "traffic scope unknown";
-    return *tunnel.allTraffic ? "all traffic" : "only some traffic";
-}
-
 std::string PowerCommands::describe(const std::vector<VPNPayload>& tunnels) {
     if (tunnels.empty()) return noTunnelLine;
     std::string text;
     for (size_t i = 0; i < tunnels.size(); ++i) {
-        text += (i ? "\n" : "") + tunnels[i].label() + " — " + trafficScope(tunnels[i]);
+        text += (i ? "\n" : "") + tunnels[i].label() + " — " + VPNWording::scope(tunnels[i]);
     }
     return text;
 }
@@ -117,7 +98,7 @@ void PowerCommands::recordedPower(const std::shared_ptr<Database>& database, con
     for (const auto& interval : intervals) {
         std::string line =
             "  " + CLIFormat::padded(ActiveTimeFormatting::clockRange(interval.start, interval.end, calendar), 16);
-        line += CLIFormat::padded(label(interval.power), 22);
+        line += CLIFormat::padded(PowerWording::label(interval.power), 22);
         line += CLIFormat::padded(ActiveTimeFormatting::duration(std::max<int64_t>(interval.end - interval.start, 0)), 10);
         line += interval.bundleID;
         show(line);
@@ -138,7 +119,7 @@ void PowerCommands::recordedVPN(const std::shared_ptr<Database>& database, const
             "  " + CLIFormat::padded(ActiveTimeFormatting::clockRange(interval.start, interval.end, calendar), 16);
         line += CLIFormat::padded(CLIFormat::cut(interval.vpn.label(), 30, 29), 32);
         line += CLIFormat::padded(ActiveTimeFormatting::duration(std::max<int64_t>(interval.end - interval.start, 0)), 10);
-        line += trafficScope(interval.vpn);
+        line += VPNWording::scope(interval.vpn);
         show(line);
     }
 }

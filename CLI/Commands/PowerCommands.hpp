@@ -19,7 +19,6 @@ namespace morrowlake {
 class CLIEntry;
 class Database;
 class LiveProviders;
-struct PowerPayload;
 struct VPNPayload;
 
 // `debug power` and `debug vpn`: the day's recorded stretches, or (`--follow`) what keeps the
@@ -49,10 +48,6 @@ public:
     static std::string describe(const std::vector<VPNPayload>& tunnels);
     // The block without its held times, so that a lock held longer prints nothing new.
     static std::string comparisonKey(const std::string& block);
-    // A recorded stretch's wording: "Screen kept on · VLC", "Kept awake", "On battery (legacy)".
-    static std::string label(const PowerPayload& payload);
-    // "all traffic", "only some traffic" or "traffic scope unknown".
-    static std::string trafficScope(const VPNPayload& tunnel);
 
     // The tables' rows: live with "--follow" (no database), else the recorded day of "--date".
     static int dispatchPower(CLIEntry& entry);

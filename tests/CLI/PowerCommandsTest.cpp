@@ -109,19 +109,6 @@ TEST(PowerCommandsTest, TheTunnelsBlock) {
               "Office — all traffic\nUnnamed VPN — only some traffic\nwg0 — traffic scope unknown");
 }
 
-TEST(PowerCommandsTest, TheRecordedPowerWording) {
-    const std::pair<PowerPayload, std::string> cases[] = {
-        {PowerPayload(PowerPayload::State::screenOn, "VLC"), "Screen kept on · VLC"},
-        {PowerPayload(PowerPayload::State::screenOn, std::nullopt), "Screen kept on"},
-        {PowerPayload(PowerPayload::State::keptAwake, "Music"), "Kept awake · Music"},
-        {PowerPayload(PowerPayload::State::keptAwake, std::nullopt), "Kept awake"},
-        {PowerPayload(PowerPayload::State::ac, "ignored"), "On power adapter (legacy)"},
-        {PowerPayload(PowerPayload::State::battery, std::nullopt), "On battery (legacy)"},
-        {PowerPayload(PowerPayload::State::lowPower, std::nullopt), "Low Power Mode (legacy)"},
-    };
-    for (const auto& [payload, expected] : cases) EXPECT_EQ(PowerCommands::label(payload), expected);
-}
-
 class PowerCommandsRecordedTest : public ::testing::Test {
 protected:
     void row(EventKind kind, int64_t start, int64_t end, const std::string& source, const std::string& payload) {
