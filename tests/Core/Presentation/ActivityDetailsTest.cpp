@@ -34,9 +34,15 @@ DayLanes::Block block(int64_t start, int64_t end, bool isAway = false, std::opti
 const std::string fromTo0910 =
     "From: Tue, 3 Mar 2026 · 09:00:00 GMT+01:00\nTo: Tue, 3 Mar 2026 · 10:00:00 GMT+01:00";
 
+// Counts follow the current locale's grouping: English here.
+class ActivityDetailsTest : public ::testing::Test {
+protected:
+    morrowlake::testing::ScopedLocale locale{"en_US"};
+};
+
 }  // namespace
 
-TEST(ActivityDetailsTest, DurationWritesTheLargestUnitAndEverythingBelow) {
+TEST_F(ActivityDetailsTest, DurationWritesTheLargestUnitAndEverythingBelow) {
     const std::pair<int64_t, const char*> cases[] = {
         {-5, "0 s"}, {0, "0 s"}, {45, "45 s"}, {59, "59 s"}, {60, "1 m 0 s"}, {65, "1 m 5 s"},
         {3599, "59 m 59 s"}, {3600, "1 h 0 m 0 s"}, {3607, "1 h 0 m 7 s"}, {90061, "25 h 1 m 1 s"},
@@ -44,18 +50,13 @@ TEST(ActivityDetailsTest, DurationWritesTheLargestUnitAndEverythingBelow) {
     for (const auto& [seconds, text] : cases) EXPECT_EQ(ActivityDetails::duration(seconds), text) << seconds;
 }
 
-// Counts follow the current locale's grouping: English here.
-class ActivityDetailsTexts : public ::testing::Test {
-protected:
-    morrowlake::testing::ScopedLocale locale{"en_US"};
-};
 
-TEST(ActivityDetailsTest, FormatterUsesTheCalendarsZone) {
+TEST_F(ActivityDetailsTest, FormatterUsesTheCalendarsZone) {
     const auto formatter = ActivityDetails::formatter("EEE, d MMM yyyy · HH:mm:ss OOOO", Calendar::inTimeZone("Europe/Berlin"));
     EXPECT_EQ(formatter.string(int64_t{1'772'543'109}), "Tue, 3 Mar 2026 · 14:05:09 GMT+01:00");
 }
 
-TEST(ActivityDetailsTest, DatePhrases) {
+TEST_F(ActivityDetailsTest, DatePhrases) {
     struct Case {
         std::string actual;
         std::string text;
@@ -79,7 +80,7 @@ TEST(ActivityDetailsTest, DatePhrases) {
     for (const Case& c : cases) EXPECT_EQ(c.actual, c.text);
 }
 
-TEST(ActivityDetailsTest, IntervalLists) {
+TEST_F(ActivityDetailsTest, IntervalLists) {
     using Interval = ActivityTimeline::Interval;
     struct Case {
         std::vector<Interval> intervals;
@@ -96,7 +97,7 @@ TEST(ActivityDetailsTest, IntervalLists) {
     for (const Case& c : cases) EXPECT_EQ(ActivityDetails::intervalList(c.intervals, berlin), c.text);
 }
 
-TEST(ActivityDetailsTest, PresenceBlocks) {
+TEST_F(ActivityDetailsTest, PresenceBlocks) {
     EXPECT_EQ(ActivityDetails::presence({at(9), at(10), PresenceState::active, std::nullopt}, berlin),
               "Active\n" + fromTo0910 + "\nDuration: 1 h 0 m 0 s");
     EXPECT_EQ(ActivityDetails::presence({at(10), at(9), PresenceState::locked, "lock"}, berlin),
@@ -104,7 +105,7 @@ TEST(ActivityDetailsTest, PresenceBlocks) {
               "Duration: 0 s");
 }
 
-TEST_F(ActivityDetailsTexts, LaneBlocks) {
+TEST_F(ActivityDetailsTest, LaneBlocks) {
     morrowlake::testing::ScopedEnvironment home("HOME", "/home/u");
     DayLanes::Lane attention;
     attention.group = DayRowGroup::attention;
@@ -137,7 +138,7 @@ TEST_F(ActivityDetailsTexts, LaneBlocks) {
               std::string::npos);
 }
 
-TEST_F(ActivityDetailsTexts, WiFiBlocks) {
+TEST_F(ActivityDetailsTest, WiFiBlocks) {
     DayLanes::Lane wifi;
     wifi.group = DayRowGroup::wifi;
     wifi.header = header("Office", {}, 5400, 1800);
@@ -154,7 +155,7 @@ TEST_F(ActivityDetailsTexts, WiFiBlocks) {
               std::string::npos);
 }
 
-TEST_F(ActivityDetailsTexts, ChangeCells) {
+TEST_F(ActivityDetailsTest, ChangeCells) {
     DayAxis axis;
     axis.dayStart = tuesday;
     DayLanes::HeatRow row;
@@ -179,7 +180,7 @@ TEST_F(ActivityDetailsTexts, ChangeCells) {
     }
 }
 
-TEST_F(ActivityDetailsTexts, GridCells) {
+TEST_F(ActivityDetailsTest, GridCells) {
     PlacesGridModel::Cell empty;
     empty.columnKey = "2026-W10";
     PlacesGridModel::Column future;
@@ -231,7 +232,7 @@ TEST_F(ActivityDetailsTexts, GridCells) {
               std::string::npos);
 }
 
-TEST_F(ActivityDetailsTexts, GlanceTexts) {
+TEST_F(ActivityDetailsTest, GlanceTexts) {
     RangeGlance::Bar bar;
     bar.key = "2026-W10";
     bar.minutes = 1265;
@@ -258,7 +259,7 @@ TEST_F(ActivityDetailsTexts, GlanceTexts) {
               "Includes attention recorded in this app's websites and documents.");
 }
 
-TEST(ActivityDetailsTest, Notes) {
+TEST_F(ActivityDetailsTest, Notes) {
     EXPECT_STREQ(ActivityDetails::agentCoverageNote,
                  "Wall-clock time with at least one agent working; agents running at the same time count once.");
     EXPECT_STREQ(ActivityDetails::agentSumNote,
