@@ -32,7 +32,7 @@ int64_t entries(const JSONValue& answer, std::string_view key) {
 }
 
 // The rows of every place tree of the answer, added up.
-[[maybe_unused]] int64_t treeRows(const JSONValue& answer) {
+int64_t treeRows(const JSONValue& answer) {
     const JSONValue* trees = answer["trees"];
     const JSONValue::Array* list = trees ? trees->arrayValue() : nullptr;
     int64_t total = 0;
@@ -51,7 +51,7 @@ std::string required(const JSONValue& arguments, std::string_view key, const cha
 
 struct ToolRoute {
     const MCPTool& (*tool)();
-    Dispatch call;  // null while its query is not built: the tool is refused as unknown
+    Dispatch call;
 };
 
 // In catalogue order. Arguments are read with the JSONValue accessors: text only from a JSON
@@ -59,24 +59,49 @@ struct ToolRoute {
 // from a bool; anything else counts as absent. Every other check is the query's.
 const std::array<ToolRoute, 13>& routes() {
     static const std::array<ToolRoute, 13> table = {{
-        // PENDING AccessQueries::overview(): JSONValue::from(q.overview()), rows entries(answer, "example_places").
-        {&MCPTools::overview, nullptr},
-        // PENDING AccessQueries::places(range, date, from, to, tree, explain): a.boolValue("explain").value_or(false), rows treeRows(answer).
-        {&MCPTools::places, nullptr},
-        // PENDING AccessQueries::dayLanes(required(a, "date", "`date` is required, as YYYY-MM-DD.")), rows treeRows(answer).
-        {&MCPTools::dayLanes, nullptr},
-        // PENDING AccessQueries::changes(from, to, under, limit, cursor), rows entries(answer, "rows").
-        {&MCPTools::changes, nullptr},
-        // PENDING AccessQueries::agentWork(from, to, tool, limit, cursor), rows entries(answer, "intervals").
-        {&MCPTools::agentWork, nullptr},
+        {&MCPTools::overview,
+         [](const AccessQueries& q, const JSONValue&) -> Answer {
+             JSONValue answer = JSONValue::from(q.overview());
+             return {answer, entries(answer, "example_places")};
+         }},
+        {&MCPTools::places,
+         [](const AccessQueries& q, const JSONValue& a) -> Answer {
+             JSONValue answer = JSONValue::from(q.places(a.string("range"), a.string("date"), a.string("from"),
+                                                         a.string("to"), a.string("tree"),
+                                                         a.boolValue("explain").value_or(false)));
+             return {answer, treeRows(answer)};
+         }},
+        {&MCPTools::dayLanes,
+         [](const AccessQueries& q, const JSONValue& a) -> Answer {
+             JSONValue answer = JSONValue::from(q.dayLanes(required(a, "date", "`date` is required, as YYYY-MM-DD.")));
+             return {answer, treeRows(answer)};
+         }},
+        {&MCPTools::changes,
+         [](const AccessQueries& q, const JSONValue& a) -> Answer {
+             JSONValue answer = JSONValue::from(q.changes(a.string("from"), a.string("to"), a.string("under"),
+                                                          a.intValue("limit"), a.string("cursor")));
+             return {answer, entries(answer, "rows")};
+         }},
+        {&MCPTools::agentWork,
+         [](const AccessQueries& q, const JSONValue& a) -> Answer {
+             JSONValue answer = JSONValue::from(q.agentWork(a.string("from"), a.string("to"), a.string("tool"),
+                                                            a.intValue("limit"), a.string("cursor")));
+             return {answer, entries(answer, "intervals")};
+         }},
         {&MCPTools::listDays,
          [](const AccessQueries& q, const JSONValue& a) -> Answer {
              JSONValue answer = JSONValue::from(q.days(a.string("from"), a.string("to"), a.intValue("limit")));
              return {answer, entries(answer, "days")};
          }},
-        // PENDING AccessQueries::day(required(a, "date", "`date` is required, as YYYY-MM-DD."), a.intValue("event_limit")),
-        // rows entries(answer, "events") when answer["events"] is present, else absent.
-        {&MCPTools::getDay, nullptr},
+        {&MCPTools::getDay,
+         [](const AccessQueries& q, const JSONValue& a) -> Answer {
+             JSONValue answer = JSONValue::from(
+                 q.day(required(a, "date", "`date` is required, as YYYY-MM-DD."), a.intValue("event_limit")));
+             // Without the raw-events scope the answer has no events and the row no count.
+             const JSONValue* events = answer["events"];
+             if (!events || !events->arrayValue()) return {answer, std::nullopt};
+             return {answer, entries(answer, "events")};
+         }},
         {&MCPTools::listThreads,
          [](const AccessQueries& q, const JSONValue& a) -> Answer {
              JSONValue answer = JSONValue::from(q.threads(a.string("status"), a.intValue("limit")));
@@ -93,8 +118,11 @@ const std::array<ToolRoute, 13>& routes() {
              JSONValue answer = JSONValue::from(q.weeks(a.string("from"), a.string("to"), a.intValue("limit")));
              return {answer, entries(answer, "weeks")};
          }},
-        // PENDING AccessQueries::stats(from, to), rows entries(answer, "days").
-        {&MCPTools::stats, nullptr},
+        {&MCPTools::stats,
+         [](const AccessQueries& q, const JSONValue& a) -> Answer {
+             JSONValue answer = JSONValue::from(q.stats(a.string("from"), a.string("to")));
+             return {answer, entries(answer, "days")};
+         }},
         {&MCPTools::rawEvents,
          [](const AccessQueries& q, const JSONValue& a) -> Answer {
              JSONValue answer = JSONValue::from(q.events(a.string("kind"), a.string("source"), a.string("from"),
