@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <ostream>
-#include <regex>
+#include <string_view>
 #include <tuple>
 
 #include "CLI/CLIEntry.hpp"
@@ -79,10 +79,26 @@ std::string PowerCommands::describe(const std::vector<VPNPayload>& tunnels) {
 }
 
 std::string PowerCommands::comparisonKey(const std::string& block) {
-    // "·" is several bytes in UTF-8: a byte class "[^·]" would stop at any of them, so the held
-    // time runs up to the next " · " instead, which is the same text.
-    static const std::regex heldTimes("(held (?:(?! · ).)*|just taken)");
-    return std::regex_replace(block, heldTimes, "");
+    // Drops every "held …" (up to the next " · " or line end) and "just taken", so a held time
+    // that grows keeps the key. By hand: "·" is several bytes, and std::regex works on bytes.
+    static constexpr std::string_view held = "held ", justTaken = "just taken", separator = " · ";
+    const std::string_view text = block;
+    std::string key;
+    key.reserve(text.size());
+    size_t i = 0;
+    while (i < text.size()) {
+        const std::string_view rest = text.substr(i);
+        if (rest.starts_with(held)) {
+            size_t end = i + held.size();
+            while (end < text.size() && text[end] != '\n' && !text.substr(end).starts_with(separator)) ++end;
+            i = end;
+        } else if (rest.starts_with(justTaken)) {
+            i += justTaken.size();
+        } else {
+            key += text[i++];
+        }
+    }
+    return key;
 }
 
 void PowerCommands::recordedPower(const std::shared_ptr<Database>& database, const std::string& dayKey) const {
