@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -44,21 +45,27 @@ inline std::map<std::string, std::string> cliEnvironment(const std::map<std::str
 }
 
 // A started tool; `finish` reads both streams to their end (which waits for anything the tool
-// started with its streams, too) and reaps it.
+// started with its streams, too) and reaps it. Standard input is the null device, or with
+// `pipedInput` a pipe the test writes with `send` and ends with `closeInput`.
 class CLIProcess {
 public:
     CLIProcess(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& environment,
-               const std::string& workingFolder = {}) {
-        int out[2], err[2];
+               const std::string& workingFolder = {}, bool pipedInput = false) {
+        int out[2], err[2], in[2] = {-1, -1};
         if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+        if (pipedInput) {
+            // A tool that exits early must fail the write, not end the test.
+            ::signal(SIGPIPE, SIG_IGN);
+            if (::pipe2(in, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+        }
         std::vector<std::string> variables;
         for (const auto& [name, value] : environment) variables.push_back(name + "=" + value);
         const std::string program = cliPath();
         pid_ = ::fork();
         if (pid_ < 0) throw std::runtime_error("fork");
         if (pid_ == 0) {
-            int null = ::open("/dev/null", O_RDONLY);
-            ::dup2(null, 0);
+            int input = pipedInput ? in[0] : ::open("/dev/null", O_RDONLY);
+            ::dup2(input, 0);
             ::dup2(out[1], 1);
             ::dup2(err[1], 2);
             if (!workingFolder.empty() && ::chdir(workingFolder.c_str()) != 0) ::_exit(126);
@@ -75,6 +82,10 @@ public:
         ::close(err[1]);
         out_ = out[0];
         err_ = err[0];
+        if (pipedInput) {
+            ::close(in[0]);
+            in_ = in[1];
+        }
     }
     ~CLIProcess() {
         if (pid_ > 0) finish();
@@ -84,8 +95,43 @@ public:
 
     pid_t pid() const { return pid_; }
 
+    // Writes all of `text` to the tool's standard input; false once the tool stopped reading.
+    bool send(const std::string& text) {
+        size_t done = 0;
+        while (done < text.size()) {
+            ssize_t n = ::write(in_, text.data() + done, text.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            done += static_cast<size_t>(n);
+        }
+        return true;
+    }
+    void closeInput() {
+        if (in_ >= 0) ::close(in_);
+        in_ = -1;
+    }
+    // The next line of standard output without its line feed; none at end of output.
+    std::optional<std::string> readLine() {
+        for (;;) {
+            size_t end = pendingOut_.find('\n');
+            if (end != std::string::npos) {
+                std::string line = pendingOut_.substr(0, end);
+                pendingOut_.erase(0, end + 1);
+                return line;
+            }
+            char buffer[4096];
+            ssize_t n = ::read(out_, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return std::nullopt;
+            pendingOut_.append(buffer, static_cast<size_t>(n));
+        }
+    }
+
     CLIOutcome finish() {
+        closeInput();
         CLIOutcome outcome;
+        outcome.out = std::move(pendingOut_);
+        pendingOut_.clear();
         pollfd fds[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
         std::string* targets[2] = {&outcome.out, &outcome.err};
         int open = 2;
@@ -127,6 +173,8 @@ private:
     pid_t pid_ = -1;
     int out_ = -1;
     int err_ = -1;
+    int in_ = -1;
+    std::string pendingOut_;
 };
 
 }  // namespace morrowlake::testing
