@@ -193,7 +193,9 @@ TEST_F(AccessCommandsTest, TheCommandWordIsTakenOutWhereTheSharedParserFoundIt) 
     for (const Case& c : cases) {
         EXPECT_EQ(CLIOptions::commandPosition(c.words), c.position) << ::testing::PrintToString(c.words);
         const CLIOptions parsed(c.words);
-        if (c.position) EXPECT_EQ(parsed.command, c.words[*c.position]);
+        if (c.position) {
+            EXPECT_EQ(parsed.command, c.words[*c.position]);
+        }
     }
 
     // A --db before the command word names the database that is read.
@@ -395,7 +397,6 @@ TEST_F(AccessCommandsTest, TheContextNamesWhyItDoesNotOpen) {
                                ". Launch Morrowlake once, set MORROWLAKE_HOME, or pass --db PATH.\n");
 
     seed(consent(true));
-    const std::optional<DatabaseKey> key = ContainerKeyFile(folder).load();
     fs::remove(folder / "database.key");
     CLIOutcome noKey = run({"access", "query", "list_days"});
     EXPECT_EQ(noKey.status, 1);
