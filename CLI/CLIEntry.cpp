@@ -6,11 +6,13 @@
 #include <iostream>
 #include <utility>
 
+#include "CLI/Commands/AccessCommands.hpp"
 #include "CLI/Commands/DebugCommands.hpp"
 #include "CLI/Commands/DebugDaysCommand.hpp"
 #include "CLI/Commands/DemoDatabase.hpp"
 #include "CLI/Commands/DeviceCommands.hpp"
 #include "CLI/Commands/IgnoreCommands.hpp"
+#include "CLI/Commands/PlacesCommands.hpp"
 #include "CLI/Commands/PowerCommands.hpp"
 #include "CLI/Commands/ReportCommand.hpp"
 #include "CLI/Commands/SQLCommand.hpp"
@@ -65,6 +67,9 @@ const std::vector<CLICommand>& CLIEntry::table() {
         {"debug", "sql", SQLCommand::dispatch},
         {"hook", std::nullopt, ShipCommands::run},
         {"retention", std::nullopt, ShipCommands::run},
+        {"places", std::nullopt, PlacesCommands::run},
+        {"mcp", std::nullopt, AccessCommands::run},
+        {"access", std::nullopt, AccessCommands::run},
         {"db", "path", printDatabasePath},
         {"demo-db", std::nullopt, DemoDatabase::dispatch},
         {"help", std::nullopt, [](CLIEntry& entry) { return entry.printHelp(entry.options().subcommand); }},

@@ -73,7 +73,31 @@ const std::string accessSection = R"(ACCESS (opt-in, read-only; docs/ACCESS.md)
 Turning access on is only possible in Morrowlake › Settings › Access. These
 commands read that setting; they never change it.)";
 
+// The options that consume the next word, as the constructor reads them.
+bool takesValue(std::string_view word) {
+    for (std::string_view option : {"--last", "-n", "--weeks", "--seed", "--db", "--hook", "--date", "--bundle",
+                                    "--url", "--cwd", "--settings", "--document"}) {
+        if (word == option) return true;
+    }
+    return false;
+}
+
+bool isFlag(std::string_view word) {
+    return word == "--follow" || word == "-f" || word == "--no-interpretation" || word == "--help" || word == "-h";
+}
+
 }  // namespace
+
+std::optional<size_t> CLIOptions::commandPosition(const std::vector<std::string>& words) {
+    for (size_t i = 0; i < words.size(); ++i) {
+        if (takesValue(words[i])) {
+            ++i;
+        } else if (!isFlag(words[i])) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
 
 const std::string& CLIOptions::generalSection() {
     static const std::string text = R"(morrowlake-cli — read-only debug access to Morrowlake's database

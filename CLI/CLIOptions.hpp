@@ -36,6 +36,9 @@ struct CLIOptions {
     // "places", "retention"/"hook" and "mcp"/"access" have a section of their own; any other
     // topic, the empty one included, gives every section. No final line feed.
     static std::string helpText(std::string_view topic);
+    // Where the parse finds the command word: the index of the first positional word.
+    static std::optional<size_t> commandPosition(const std::vector<std::string>& arguments);
+
     // The general section alone: the usage text of an unknown command.
     static const std::string& generalSection();
 

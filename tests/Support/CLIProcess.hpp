@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -46,21 +47,27 @@ inline std::map<std::string, std::string> cliEnvironment(const std::map<std::str
 }
 
 // A started tool; `finish` reads both streams to their end (which waits for anything the tool
-// started with its streams, too) and reaps it.
+// started with its streams, too) and reaps it. Standard input is the null device, or with
+// `pipedInput` a pipe the test writes with `send` and ends with `closeInput`.
 class CLIProcess {
 public:
     CLIProcess(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& environment,
-               const std::string& workingFolder = {}) {
-        int out[2], err[2];
+               const std::string& workingFolder = {}, bool pipedInput = false) {
+        int out[2], err[2], in[2] = {-1, -1};
         if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+        if (pipedInput) {
+            // A tool that exits early must fail the write, not end the test.
+            ::signal(SIGPIPE, SIG_IGN);
+            if (::pipe2(in, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+        }
         std::vector<std::string> variables;
         for (const auto& [name, value] : environment) variables.push_back(name + "=" + value);
         const std::string program = cliPath();
         pid_ = ::fork();
         if (pid_ < 0) throw std::runtime_error("fork");
         if (pid_ == 0) {
-            int null = ::open("/dev/null", O_RDONLY);
-            ::dup2(null, 0);
+            int input = pipedInput ? in[0] : ::open("/dev/null", O_RDONLY);
+            ::dup2(input, 0);
             ::dup2(out[1], 1);
             ::dup2(err[1], 2);
             if (!workingFolder.empty() && ::chdir(workingFolder.c_str()) != 0) ::_exit(126);
@@ -77,6 +84,10 @@ public:
         ::close(err[1]);
         out_ = out[0];
         err_ = err[0];
+        if (pipedInput) {
+            ::close(in[0]);
+            in_ = in[1];
+        }
     }
     ~CLIProcess() {
         if (pid_ > 0) finish();
@@ -112,9 +123,43 @@ public:
         return early_;
     }
 
+    // Writes all of `text` to the tool's standard input; false once the tool stopped reading.
+    bool send(const std::string& text) {
+        size_t done = 0;
+        while (done < text.size()) {
+            ssize_t n = ::write(in_, text.data() + done, text.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            done += static_cast<size_t>(n);
+        }
+        return true;
+    }
+    void closeInput() {
+        if (in_ >= 0) ::close(in_);
+        in_ = -1;
+    }
+    // The next line of standard output without its line feed; none at end of output.
+    std::optional<std::string> readLine() {
+        for (;;) {
+            size_t end = early_.find('\n');
+            if (end != std::string::npos) {
+                std::string line = early_.substr(0, end);
+                early_.erase(0, end + 1);
+                return line;
+            }
+            char buffer[4096];
+            ssize_t n = ::read(out_, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return std::nullopt;
+            early_.append(buffer, static_cast<size_t>(n));
+        }
+    }
+
     CLIOutcome finish() {
+        closeInput();
         CLIOutcome outcome;
-        outcome.out = early_;
+        outcome.out = std::move(early_);
+        early_.clear();
         pollfd fds[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
         std::string* targets[2] = {&outcome.out, &outcome.err};
         int open = 2;
@@ -154,9 +199,10 @@ public:
 
 private:
     pid_t pid_ = -1;
-    std::string early_;  // standard output read before `finish`
+    std::string early_;  // standard output read before `finish` and not yet taken by `readLine`
     int out_ = -1;
     int err_ = -1;
+    int in_ = -1;
 };
 
 }  // namespace morrowlake::testing

@@ -1,9 +1,11 @@
 // Serves MCP over the standard streams from the data folder named by MORROWLAKE_HOME, as the
-// command-line tool's `mcp` command will, so the official SDK can talk to it as a client.
+// command-line tool's `mcp` command does, so the official SDK can talk to it as a client; the
+// same client then talks to the tool itself.
 //   MCPInteropHost seed FOLDER on|off   a fixture folder: key file, database, consent, a few days
 //   MCPInteropHost stdio                serve MORROWLAKE_HOME until standard input ends
 //   MCPInteropHost log FOLDER           the folder's access-log rows, one JSON object a line
-//   MCPInteropHost expected             the texts and tool names the client should see, as JSON
+//   MCPInteropHost expected             the texts, tool names and the tool's version the client
+//                                       should see, as JSON
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -22,6 +24,7 @@
 #include "Access/MCPTools.hpp"
 #include "Core/Calendar/Calendar.hpp"
 #include "Core/Database/Database.hpp"
+#include "Core/Diagnostics/DiagnosticInputs.hpp"
 #include "Core/Encryption/ContainerKeyFile.hpp"
 #include "Core/Foundation/AppPaths.hpp"
 #include "Core/Foundation/Clock.hpp"
@@ -95,6 +98,8 @@ int printExpected() {
     }
     const JSONValue expected = JSONValue::object({
         {"accessOffParagraph", MCPTools::accessOffParagraph()},
+        // The tool reports its build's version ("development" for a build without one).
+        {"buildVersion", DiagnosticInputs::thisBuild("").version},
         {"dispatched", dispatched},
         {"instructions", MCPTools::instructions()},
         {"tools", tools},

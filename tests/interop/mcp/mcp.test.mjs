@@ -1,4 +1,5 @@
-// The official MCP SDK as an independent client of the stdio server. The host and the
+// The official MCP SDK as an independent client of the stdio server: the test host, or the
+// command-line tool's `mcp` when MCP_INTEROP_SERVER names the tool. The host, the tool and the
 // expected texts come from the environment the `run` script sets.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
@@ -13,6 +14,9 @@ import { McpError } from "@modelcontextprotocol/sdk/types.js";
 
 const host = process.env.MCP_INTEROP_HOST;
 const expected = JSON.parse(readFileSync(process.env.MCP_INTEROP_EXPECTED, "utf8"));
+const server = process.env.MCP_INTEROP_SERVER
+  ? { command: process.env.MCP_INTEROP_SERVER, args: ["mcp"], version: expected.buildVersion }
+  : { command: host, args: ["stdio"], version: "interop" };
 const scratch = mkdtempSync(join(tmpdir(), "morrowlake-mcp-interop-"));
 const onFolder = join(scratch, "on");
 const offFolder = join(scratch, "off");
@@ -20,8 +24,8 @@ const offFolder = join(scratch, "off");
 // The SDK hands its child only a few variables (HOME, PATH, …) and the `env` given here.
 async function connect(folder) {
   const transport = new StdioClientTransport({
-    command: host,
-    args: ["stdio"],
+    command: server.command,
+    args: server.args,
     env: { MORROWLAKE_HOME: folder },
     stderr: "pipe",
   });
@@ -52,7 +56,7 @@ test("a session over standard input and output", async (t) => {
     const info = client.getServerVersion();
     assert.equal(info.name, "morrowlake");
     assert.equal(info.title, "Morrowlake");
-    assert.equal(info.version, "interop");
+    assert.equal(info.version, server.version);
     assert.equal(client.getInstructions(), expected.instructions);
     assert.deepEqual(client.getServerCapabilities().tools, { listChanged: false });
   });
