@@ -167,7 +167,7 @@ TEST_F(ActivityPeriodStoreTest, PeriodsAndDaysAreEvictedLeastRecentlyUsedFirst) 
 
     // 18 weeks hold 126 days; the oldest-used days go, smaller keys first.
     for (int number = 30; number < 48; ++number) {
-        char key[16];
+        char key[32];
         std::snprintf(key, sizeof key, "2026-W%02d", number);
         load(week(key), now);
     }
