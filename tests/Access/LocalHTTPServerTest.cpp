@@ -452,3 +452,55 @@ TEST_F(LocalHTTPServerTest, WithoutAHandlerMCPIs503) {
 
 }  // namespace
 }  // namespace morrowlake
+
+namespace morrowlake {
+namespace {
+
+using testing::AsyncTest;
+
+asio::awaitable<std::string> outcome(std::shared_ptr<ContinuationBox> box) {
+    std::string result = "resumed";
+    try {
+        co_await box->wait();
+    } catch (const std::runtime_error& error) {
+        result = error.what();
+    }
+    co_return result;
+}
+
+TEST(ContinuationBoxTest, TheFirstReportWinsAndLaterOnesDoNothing) {
+    AsyncTest async;
+    auto failed = std::make_shared<ContinuationBox>();
+    auto waiting = async.spawn(outcome(failed));
+    async.drain();
+    EXPECT_FALSE(*waiting);
+    EXPECT_TRUE(failed->fail(std::make_exception_ptr(std::runtime_error("port taken"))));
+    EXPECT_FALSE(failed->fail(std::make_exception_ptr(std::runtime_error("again"))));
+    failed->succeed();
+    EXPECT_EQ(async.run(outcome(failed)), "port taken");  // a late waiter resumes at once
+    async.drain();
+    EXPECT_TRUE(*waiting);
+
+    auto succeeded = std::make_shared<ContinuationBox>();
+    succeeded->succeed();
+    EXPECT_FALSE(succeeded->fail(std::make_exception_ptr(std::runtime_error("too late"))));
+    EXPECT_EQ(async.run(outcome(succeeded)), "resumed");
+}
+
+TEST(ListenerCancellationTest, WaitersResumeOnceItFinishes) {
+    AsyncTest async;
+    auto cancellation = std::make_shared<ListenerCancellation>();
+    auto wait = [](std::shared_ptr<ListenerCancellation> signal) -> asio::awaitable<void> { co_await signal->wait(); };
+    auto first = async.spawn(wait(cancellation));
+    auto second = async.spawn(wait(cancellation));
+    async.drain();
+    EXPECT_FALSE(*first || *second);
+    cancellation->finish();
+    async.drain();
+    EXPECT_TRUE(*first && *second);
+    EXPECT_TRUE(cancellation->isFinished());
+    async.run(wait(cancellation));  // finished already: at once
+}
+
+}  // namespace
+}  // namespace morrowlake
