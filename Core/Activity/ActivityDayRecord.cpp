@@ -39,14 +39,15 @@ std::optional<DayStats> storedStats(std::string_view dayKey, const std::optional
 ActivityDayRecord::Built ActivityDayRecord::buildWithTrees(std::string_view dayKey, const ActivityPeriodInput::Day& input,
                                                            Instant now, const RootAvailability& roots,
                                                            const Calendar& calendar,
-                                                           const DayPlacesBuilder::Services& services) {
+                                                           const DayPlacesBuilder::Services& services,
+                                                           const PlaceRollup::Configuration& configuration) {
     Built built;
     ActivityDayRecord& record = built.record;
     const std::string today = LocalDay::dayKey(now, calendar);
     if (input.hasRaw() && dayKey <= std::string_view(today)) {
         DayPlacesBuilder::Build places =
             DayPlacesBuilder::buildWithTrees(dayKey, input.events, input.changes, input.agents, now,
-                                             PlaceRollup::Configuration::standard, std::nullopt, pollSeconds, calendar,
+                                             configuration, std::nullopt, pollSeconds, calendar,
                                              roots, input.heartbeat, services);
         record.places = std::move(places.places);
         built.trees = std::move(places.trees);

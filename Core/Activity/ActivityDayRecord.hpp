@@ -12,6 +12,7 @@
 #include "Core/Foundation/Clock.hpp"
 #include "Core/Places/DayPlaces.hpp"
 #include "Core/Places/DayPlacesBuilder.hpp"
+#include "Core/Places/PlaceRollup.hpp"
 #include "Core/Places/RootAvailability.hpp"
 
 namespace morrowlake {
@@ -31,10 +32,12 @@ struct ActivityDayRecord {
     struct Built;
 
     // The record and, when built from raw rows of a real day, its four unrolled trees. Stored
-    // texts that do not decode count as absent. Never fails.
+    // texts that do not decode count as absent. Never fails. `configuration` is the roll-up
+    // of a record built from raw rows.
     static Built buildWithTrees(std::string_view dayKey, const ActivityPeriodInput::Day& input, Instant now,
                                 const RootAvailability& roots, const Calendar& calendar = Calendar::current(),
-                                const DayPlacesBuilder::Services& services = {});
+                                const DayPlacesBuilder::Services& services = {},
+                                const PlaceRollup::Configuration& configuration = PlaceRollup::Configuration::standard);
     // The records of the days from `from` to `to` (inclusive) that have raw rows or stored
     // records, from one read. Empty without reading when the keys make no range.
     // `isCancelled` is asked between days; true throws CancellationError.

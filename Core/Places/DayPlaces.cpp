@@ -6,11 +6,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Core/CaptureRules/IgnoreRules.hpp"
 #include "Core/Days/DayJSON.hpp"
 #include "Core/Days/DayRecordError.hpp"
 #include "Core/Events/Trim.hpp"
 #include "Core/Foundation/CountFormatting.hpp"
+#include "Core/Presentation/PlaceAppearance.hpp"
 #include "Platform/Linux/Text/UTF8Text.hpp"
 
 namespace morrowlake {
@@ -202,10 +202,7 @@ DayPlaces::Totals decodedTotals(const json& object) {
 
 // MARK: attention separation
 
-bool isHostLike(const std::string& text) {
-    return text.find('.') != std::string::npos && text.find(' ') == std::string::npos &&
-           text.find('/') == std::string::npos && IgnoreRules::lowercased(text) == text;
-}
+bool isHostLike(const std::string& text) { return PlaceAppearance::looksLikeHost(text); }
 
 int digitAt(const std::string& marks, size_t index) {
     if (index >= marks.size()) return 0;

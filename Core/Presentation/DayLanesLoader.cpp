@@ -1,0 +1,76 @@
+#include "Core/Presentation/DayLanesLoader.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "Core/Calendar/LocalDay.hpp"
+#include "Core/Database/Database.hpp"
+
+namespace morrowlake {
+
+std::optional<DayLanesSource> DayLanesSource::fromRawValue(std::string_view text) {
+    for (DayLanesSource source : {DayLanesSource(raw), DayLanesSource(stored), DayLanesSource(none)})
+        if (source.rawValue() == text) return source;
+    return std::nullopt;
+}
+
+std::string_view DayLanesSource::rawValue() const {
+    switch (value) {
+        case raw: return "raw";
+        case stored: return "stored";
+        case none: return "none";
+    }
+    return "none";
+}
+
+bool DayLanesLoaded::isEmpty() const { return !lanes || lanes->isEmpty(); }
+
+DayLanesLoaded DayLanesLoaded::make(const ActivityPeriodInput::Day& input, const ActivityDayRecord& record,
+                                    const WiFiHistory& wifi, Instant now, const std::vector<std::string>& roots,
+                                    const Calendar& calendar) {
+    DayLanesLoaded loaded;
+    if (record.places) {
+        loaded.lanes = DayLanesBuilder::build(*record.places, now, DayLanesLoader::promptMarks(input.events), wifi, roots,
+                                              record.isLive, calendar);
+        loaded.attention = AttentionSummary::build(std::vector<DayPlaces>{*record.places});
+    }
+    loaded.source = record.isLive ? DayLanesSource::raw : record.places ? DayLanesSource::stored : DayLanesSource::none;
+    loaded.stats = record.stats;
+    loaded.activeMinutes = record.activeMinutes.value_or(0);
+    loaded.hasLegacyChangesOnly =
+        input.changes.empty() && std::any_of(input.events.begin(), input.events.end(),
+                                             [](const Event& event) { return event.kind == EventKind::file; });
+    loaded.wifi = wifi;
+    return loaded;
+}
+
+DayLanesLoader::DayLanesLoader(std::shared_ptr<Database> database, Calendar calendar,
+                               PlaceRollup::Configuration configuration, RootAvailability availableRoots,
+                               DayPlacesBuilder::Services services)
+    : database_(std::move(database)),
+      calendar_(std::move(calendar)),
+      configuration_(configuration),
+      availableRoots_(std::move(availableRoots)),
+      services_(std::move(services)) {}
+
+DayLanesLoaded DayLanesLoader::load(std::string_view dayKey, const std::vector<std::string>& roots, Instant now) const {
+    // Only a key that writes itself back names the day the read files its rows under.
+    if (!LocalDay::strictRange(dayKey, calendar_)) return {};
+    const std::optional<RangeNavigation> range = RangeNavigation::make(dayKey, dayKey, calendar_);
+    if (!range) return {};
+    const ActivityPeriodInput input = ActivityPeriodInput::read(*database_, *range, now, availableRoots_, false, calendar_);
+    auto day = input.days.find(std::string(dayKey));
+    if (day == input.days.end()) return {};
+    const ActivityDayRecord::Built built = ActivityDayRecord::buildWithTrees(dayKey, day->second, now, availableRoots_,
+                                                                             calendar_, services_, configuration_);
+    return DayLanesLoaded::make(day->second, built.record, WiFiHistory::build(day->second.events), now, roots, calendar_);
+}
+
+std::vector<PromptMark> DayLanesLoader::promptMarks(const std::vector<Event>& events) {
+    std::vector<PromptMark> marks;
+    for (const Event& event : events)
+        if (event.kind == EventKind::prompt) marks.push_back(PromptMark{event.ts, event.source, event.key.value_or("")});
+    return marks;
+}
+
+}  // namespace morrowlake

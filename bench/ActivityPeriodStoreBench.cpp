@@ -1,0 +1,260 @@
+// The period store at a year's volume.
+// - A past 365-day period from stored records only (351 archives of about 300 slices, day
+//   places and day rows): a cold load, then a warm one on the same store (goal: the warm load
+//   well under 100 ms). Printed: both times, the days each rebuilt, the read's share of the
+//   cold load, and the peak resident memory.
+// - A week of raw rows that holds today: cold, warm within the same 30-second tick, and after
+//   the tick (today rebuilt).
+// - The places grid alone: a quarter with unrolled day trees, a year of stored records.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/BenchFolder.hpp"
+#include "Core/Activity/ActivityArchive.hpp"
+#include "Core/Activity/ActivityPeriodStore.hpp"
+#include "Core/Calendar/LocalDay.hpp"
+#include "Core/Database/Connection.hpp"
+#include "Core/Database/Database.hpp"
+#include "Core/Days/DayStats.hpp"
+#include "Core/Presentation/PlacesGridModel.hpp"
+
+namespace {
+
+using namespace morrowlake;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* zone = "Europe/Berlin";
+constexpr int yearDays = 365;
+constexpr int archivedDays = 351;
+constexpr int slicesPerDay = 300;
+
+const Calendar& calendar() {
+    static const Calendar berlin = Calendar::inTimeZone(zone);
+    return berlin;
+}
+
+std::string dayKey(int day, const char* first = "2025-01-01") { return *LocalDay::dayKey(day, first, calendar()); }
+int64_t startOf(const std::string& day) { return LocalDay::range(day, calendar())->start; }
+Instant instant(int64_t seconds) { return Instant(std::chrono::seconds(seconds)); }
+
+double millisecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+uint64_t nextRandom(uint64_t& state) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return state >> 33;
+}
+
+const char* const apps[] = {"Editor", "Terminal", "Browser", "Mail", "Chat", "Notes", "Calendar", "Music"};
+
+std::vector<ActivitySlice> daySlices(const std::string& day, uint64_t& seed) {
+    std::vector<ActivitySlice> slices;
+    int64_t t = startOf(day) + 8 * 3600;
+    for (int n = 0; n < slicesPerDay; ++n) {
+        const uint64_t r = nextRandom(seed);
+        ActivitySlice slice;
+        slice.source = ActivitySlice::Source::focus;
+        slice.start = t;
+        slice.end = t + 30 + static_cast<int64_t>(r % 90);
+        slice.app = apps[r % 8];
+        slice.bundleID = "org.example." + slice.app;
+        slice.detail = "Window " + std::to_string(r % 40);
+        slices.push_back(std::move(slice));
+        t = slices.back().end + 5;
+    }
+    return slices;
+}
+
+DayPlaces dayPlaces(const std::string& day, uint64_t& seed) {
+    std::vector<DayPlaces::Place> rows;
+    int64_t total = 0;
+    for (int n = 0; n < 6; ++n) {
+        const int64_t seconds = 600 + static_cast<int64_t>(nextRandom(seed) % 3000);
+        rows.emplace_back(apps[n], std::vector<std::string>{apps[n], "Window " + std::to_string(n)},
+                          DayPlaces::Place::Kind::place, seconds, 0, 0, 0, std::string(48, '2'),
+                          std::vector<DayPlaces::Place::Member>{}, ChangeFlags(), 0);
+        total += seconds;
+    }
+    DayPlaces places;
+    places.date = day;
+    places.attention = DayPlaces::Tree(std::move(rows), total, 0, 0);
+    places.presence = {DayPlaces::Span(startOf(day) + 8 * 3600, startOf(day) + 17 * 3600, PresenceState::active,
+                                       std::nullopt)};
+    places.totals = DayPlaces::Totals(9 * 3600, 0, 0, 0, total, 0, 0);
+    return places;
+}
+
+// One database with a past year of stored records only.
+std::shared_ptr<Database> storedYear() {
+    static std::shared_ptr<Database> database = [] {
+        auto made = Database::openInMemory();
+        uint64_t seed = 7;
+        made->write([&](Connection& db) {
+            for (int day = 0; day < yearDays; ++day) {
+                const std::string key = dayKey(day);
+                if (day < archivedDays)
+                    db.execute("INSERT INTO activity_days (date, records_json) VALUES (?, ?)",
+                               {key, ActivityArchive::encode(daySlices(key, seed))});
+                db.execute("INSERT INTO day_places (date, schema, places_json) VALUES (?, 3, ?)",
+                           {key, dayPlaces(key, seed).jsonString()});
+                DayStats stats;
+                stats.activeMinutes = 540;
+                db.execute("INSERT INTO days (date, status, active_minutes, stats_json) VALUES (?, 'done', 540, ?)",
+                           {key, stats.jsonString()});
+            }
+        });
+        return made;
+    }();
+    return database;
+}
+
+DayPlacesBuilder::Services quietServices() {
+    DayPlacesBuilder::Services services;
+    services.boundaries = [] { return ProjectBoundaries::none(); };
+    return services;
+}
+
+void BM_LoadStoredYear(benchmark::State& state) {
+    std::shared_ptr<Database> database = storedYear();
+    const RangeNavigation year = *RangeNavigation::make("2025-01-01", "2025-12-31", calendar());
+    const Instant now = instant(startOf("2026-03-01") + 12 * 3600);
+    double cold = 0, warm = 0, read = 0;
+    size_t coldRebuilt = 0, warmRebuilt = 0;
+    resetPeakResident();
+    for (auto _ : state) {
+        ActivityPeriodStore store(database, RootAvailability::all(), calendar(), quietServices());
+        auto start = Clock::now();
+        benchmark::DoNotOptimize(store.load(year, now));
+        cold = millisecondsSince(start);
+        coldRebuilt = store.lastRebuiltDays().size();
+        start = Clock::now();
+        benchmark::DoNotOptimize(store.load(year, now));
+        warm = millisecondsSince(start);
+        warmRebuilt = store.lastRebuiltDays().size();
+        start = Clock::now();
+        benchmark::DoNotOptimize(ActivityPeriodInput::read(*database, year, now, RootAvailability::all(), true, calendar()));
+        read = millisecondsSince(start);
+    }
+    state.counters["cold_ms"] = cold;
+    state.counters["warm_ms"] = warm;
+    state.counters["cold_days_rebuilt"] = static_cast<double>(coldRebuilt);
+    state.counters["warm_days_rebuilt"] = static_cast<double>(warmRebuilt);
+    state.counters["read_share_of_cold"] = cold > 0 ? read / cold : 0;
+    state.counters["read_ms"] = read;
+    state.counters["peak_rss_MB"] = static_cast<double>(residentBytes("VmHWM:")) / 1e6;
+}
+BENCHMARK(BM_LoadStoredYear)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+// A week of raw rows: window samples every 20 s through the working hours, change buckets,
+// presence spans; today is its Sunday.
+std::shared_ptr<Database> rawWeek() {
+    static std::shared_ptr<Database> database = [] {
+        auto made = Database::openInMemory();
+        made->write([&](Connection& db) {
+            for (int day = 0; day < 7; ++day) {
+                const std::string key = dayKey(day, "2026-03-02");
+                const int64_t from = startOf(key) + 9 * 3600, to = from + 8 * 3600;
+                db.execute("INSERT INTO events (ts, kind, source, key, payload) VALUES (?, 'session', 'session', "
+                           "'active_start', '{\"reason\":\"launch\"}')",
+                           {from});
+                db.execute("INSERT INTO events (ts, kind, source, key, payload) VALUES (?, 'session', 'session', "
+                           "'active_end', '{\"reason\":\"idle\"}')",
+                           {to});
+                int n = 0;
+                for (int64_t ts = from; ts < to; ts += 20, ++n) {
+                    const std::string app = apps[(n / 45) % 8];
+                    db.execute("INSERT INTO events (ts, kind, source, payload, last_ts, samples) VALUES (?, 'window', ?, "
+                               "?, ?, 1)",
+                               {ts, "org.example." + app,
+                                "{\"app\":\"" + app + "\",\"title\":\"Window " + std::to_string(n % 30) + "\"}", ts + 19});
+                }
+                for (int64_t bucket = from; bucket < to; bucket += 300)
+                    db.execute("INSERT INTO changes (bucket_ts, root, path, here) VALUES (?, '/nonexistent/bench', ?, 2)",
+                               {bucket, "src/module" + std::to_string(bucket / 300 % 25) + "/file.c"});
+            }
+        });
+        return made;
+    }();
+    return database;
+}
+
+void BM_LoadRawWeek(benchmark::State& state) {
+    std::shared_ptr<Database> database = rawWeek();
+    const RangeNavigation week = *RangeNavigation::make(RangeMode::week, "2026-W10", calendar());
+    const int64_t now = (startOf("2026-03-08") + 20 * 3600) / 30 * 30;
+    double cold = 0, warm = 0, tick = 0;
+    size_t tickRebuilt = 0;
+    for (auto _ : state) {
+        ActivityPeriodStore store(database, RootAvailability::all(), calendar(), quietServices());
+        auto start = Clock::now();
+        benchmark::DoNotOptimize(store.load(week, instant(now)));
+        cold = millisecondsSince(start);
+        start = Clock::now();
+        benchmark::DoNotOptimize(store.load(week, instant(now + 10)));
+        warm = millisecondsSince(start);
+        start = Clock::now();
+        benchmark::DoNotOptimize(store.load(week, instant(now + 30)));
+        tick = millisecondsSince(start);
+        tickRebuilt = store.lastRebuiltDays().size();
+    }
+    state.counters["cold_ms"] = cold;
+    state.counters["warm_ms"] = warm;
+    state.counters["after_tick_ms"] = tick;
+    state.counters["after_tick_days_rebuilt"] = static_cast<double>(tickRebuilt);
+}
+BENCHMARK(BM_LoadRawWeek)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_GridQuarterWithTrees(benchmark::State& state) {
+    const RangeNavigation quarter = *RangeNavigation::make(RangeMode::quarter, "2026-W13", calendar());
+    std::map<std::string, DayPlaces> places;
+    std::map<std::string, DayPlacesBuilder::Trees> dayTrees;
+    DayPlacesBuilder::Trees period;
+    uint64_t seed = 11;
+    for (const std::string& key : quarter.dayKeys(calendar())) {
+        DayPlacesBuilder::Trees trees;
+        for (int n = 0; n < 400; ++n) {
+            const uint64_t r = nextRandom(seed);
+            trees.changes.add({"code", "pkg" + std::to_string(r % 30), "src" + std::to_string(r % 7),
+                               "file" + std::to_string(r % 200) + ".c"},
+                              PlaceWeight(static_cast<double>(1 + r % 4), static_cast<double>(r % 2), 0));
+            trees.attention.add({apps[r % 8], "Window " + std::to_string(r % 50)}, PlaceWeight(60, 0, 0));
+        }
+        DayPlaces stored = dayPlaces(key, seed);
+        stored.changes = DayPlacesBuilder::tree(trees.changes, PlaceRollup::Configuration::standard, {}, 96);
+        stored.attention = DayPlacesBuilder::tree(trees.attention, PlaceRollup::Configuration::standard, {}, 96);
+        places[key] = std::move(stored);
+        period.merge(trees);
+        dayTrees.emplace(key, std::move(trees));
+    }
+    std::map<std::string, const DayPlacesBuilder::Trees*> pointers;
+    for (const auto& [key, trees] : dayTrees) pointers[key] = &trees;
+    const Instant now = instant(startOf("2026-03-29") + 12 * 3600);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(PlacesGridModel::build(quarter, places, {}, period, pointers, {}, {},
+                                                        PlaceRollup::Configuration::standard, now, calendar()));
+    }
+}
+BENCHMARK(BM_GridQuarterWithTrees)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_GridStoredYear(benchmark::State& state) {
+    const RangeNavigation year = *RangeNavigation::make("2025-01-01", "2025-12-31", calendar());
+    std::map<std::string, DayPlaces> places;
+    uint64_t seed = 13;
+    for (int day = 0; day < yearDays; ++day) places[dayKey(day)] = dayPlaces(dayKey(day), seed);
+    const Instant now = instant(startOf("2026-03-01") + 12 * 3600);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(PlacesGridModel::build(year, places, {}, std::nullopt, {}, {}, {},
+                                                        PlaceRollup::Configuration::standard, now, calendar()));
+    }
+}
+BENCHMARK(BM_GridStoredYear)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
