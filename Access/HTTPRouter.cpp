@@ -84,39 +84,65 @@ Answered answered(const Record& record, size_t rows, std::map<std::string, std::
     return Answered{HTTPResponse::json(200, record), static_cast<int64_t>(rows), std::move(logged)};
 }
 
+// The rows of every place tree of the answer, added up.
+size_t treeRows(const std::vector<AccessPlaceTree>& trees) {
+    size_t total = 0;
+    for (const AccessPlaceTree& tree : trees) total += tree.rows.size();
+    return total;
+}
+
 using Handler = Answered (*)(const AccessQueries&, const Inputs&);
 
 struct QueryRoute {
     std::string_view operationID;
-    Handler call;  // null while its query is not built: the route answers as unknown
+    Handler call;
 };
 
 // Text inputs pass through exactly as they arrived; every check but `q` is the query's.
 const std::array<QueryRoute, 13>& queryRoutes() {
     static const std::array<QueryRoute, 13> table = {{
-        // PENDING AccessQueries::overview(): rows answer.examplePlaces.size(), logged in.query.
-        {"overview", nullptr},
-        // PENDING AccessQueries::places(in.text("range"), in.text("date"), in.text("from"), in.text("to"),
-        // in.text("tree"), HTTPRouter::flag(in.text("explain"))): rows the sum of each tree's rows.size(),
-        // logged in.query.
-        {"places", nullptr},
-        // PENDING AccessQueries::dayLanes(in.capture("date")): rows the sum of each tree's rows.size(),
-        // logged in.captures.
-        {"day_lanes", nullptr},
-        // PENDING AccessQueries::changes(in.text("from"), in.text("to"), in.text("under"), in.limit(),
-        // in.text("cursor")): rows answer.rows.size(), logged in.query.
-        {"changes", nullptr},
-        // PENDING AccessQueries::agentWork(in.text("from"), in.text("to"), in.text("tool"), in.limit(),
-        // in.text("cursor")): rows answer.intervals.size(), logged in.query.
-        {"agent_work", nullptr},
+        {"overview",
+         [](const AccessQueries& q, const Inputs& in) {
+             AccessOverview answer = q.overview();
+             return answered(answer, answer.examplePlaces.size(), in.query);
+         }},
+        {"places",
+         [](const AccessQueries& q, const Inputs& in) {
+             AccessPlacesResponse answer = q.places(in.text("range"), in.text("date"), in.text("from"), in.text("to"),
+                                                    in.text("tree"), HTTPRouter::flag(in.text("explain")));
+             return answered(answer, treeRows(answer.trees), in.query);
+         }},
+        {"day_lanes",
+         [](const AccessQueries& q, const Inputs& in) {
+             AccessDayLanes answer = q.dayLanes(in.capture("date"));
+             return answered(answer, treeRows(answer.trees), in.captures);
+         }},
+        {"changes",
+         [](const AccessQueries& q, const Inputs& in) {
+             AccessChangesResponse answer =
+                 q.changes(in.text("from"), in.text("to"), in.text("under"), in.limit(), in.text("cursor"));
+             return answered(answer, answer.rows.size(), in.query);
+         }},
+        {"agent_work",
+         [](const AccessQueries& q, const Inputs& in) {
+             AccessAgentWorkResponse answer =
+                 q.agentWork(in.text("from"), in.text("to"), in.text("tool"), in.limit(), in.text("cursor"));
+             return answered(answer, answer.intervals.size(), in.query);
+         }},
         {"list_days",
          [](const AccessQueries& q, const Inputs& in) {
              AccessDaysResponse answer = q.days(in.text("from"), in.text("to"), in.limit());
              return answered(answer, answer.days.size(), in.query);
          }},
-        // PENDING AccessQueries::day(in.capture("date"), in.integer("event_limit")): rows answer.events.size()
-        // when the record carries an events list, else none; logged in.captures.
-        {"get_day", nullptr},
+        {"get_day",
+         [](const AccessQueries& q, const Inputs& in) {
+             AccessDayDetail answer = q.day(in.capture("date"), in.integer("event_limit"));
+             Answered result = answered(answer, 0, in.captures);
+             // No events list (outside the raw window or scope): no count either.
+             result.rows = answer.events ? std::optional<int64_t>(static_cast<int64_t>(answer.events->size()))
+                                         : std::nullopt;
+             return result;
+         }},
         {"list_threads",
          [](const AccessQueries& q, const Inputs& in) {
              AccessThreadsResponse answer = q.threads(in.text("status"), in.limit());
@@ -132,8 +158,11 @@ const std::array<QueryRoute, 13>& queryRoutes() {
              AccessWeeksResponse answer = q.weeks(in.text("from"), in.text("to"), in.limit());
              return answered(answer, answer.weeks.size(), in.query);
          }},
-        // PENDING AccessQueries::stats(in.text("from"), in.text("to")): rows answer.days.size(), logged in.query.
-        {"stats", nullptr},
+        {"stats",
+         [](const AccessQueries& q, const Inputs& in) {
+             AccessStatsResponse answer = q.stats(in.text("from"), in.text("to"));
+             return answered(answer, answer.days.size(), in.query);
+         }},
         {"raw_events",
          [](const AccessQueries& q, const Inputs& in) {
              AccessEventsResponse answer = q.events(in.text("kind"), in.text("source"), in.text("from"), in.text("to"),

@@ -273,6 +273,13 @@ TEST_F(HTTPRouterTest, HandlersPassTheirInputsAndLogParametersAndRows) {
         {"/v1/weeks", "list_weeks", std::nullopt, 0},
         {"/v1/events?kind=window", "raw_events", "kind=window", 0},
         {"/v1/search?q=did&from=2024-01-01", "search", "q=did", 3},
+        {"/v1/overview?note=hello", "overview", "note=hello", 0},
+        {"/v1/places?explain&tree=changes", "places", "explain= tree=changes", 0},
+        {"/v1/stats?from=2024-03-01&to=2024-03-02", "stats", "from=2024-03-01 to=2024-03-02", 0},
+        {"/v1/changes?limit=abc", "changes", "limit=abc", 0},
+        {"/v1/agent-work?tool=claude&limit=-5", "agent_work", "limit=-5 tool=claude", 0},
+        // Path routes log their captures, not the query.
+        {"/v1/days/2024-04-04?event_limit=10", "get_day", "date=2024-04-04", 0},
         // What could be a credential never reaches the log.
         {"/v1/days?from=2024-03-01&to=2024-03-01&token=abc", "list_days",
          "from=2024-03-01 to=2024-03-01 token=<redacted>", 1},
@@ -290,6 +297,12 @@ TEST_F(HTTPRouterTest, HandlersPassTheirInputsAndLogParametersAndRows) {
         EXPECT_EQ(entry.rows, row.rows);
     }
     EXPECT_EQ(log->count(), static_cast<int64_t>(cases.size()));
+
+    // A day record without its events list counts no rows.
+    storeConsent(AccessFixture::without(AccessScope::rawEvents));
+    EXPECT_EQ(respond(authorized("/v1/days/2024-04-04")).status, 200);
+    EXPECT_EQ(lastRow().detail, "date=2024-04-04");
+    EXPECT_EQ(lastRow().rows, std::nullopt);
 }
 
 TEST_F(HTTPRouterTest, ARecordIsItsPrettyAccessJSONWithTheFixedHeaders) {
