@@ -306,7 +306,7 @@ bool HTTPConnection::isLoopback(const asio::ip::address& address) {
 
 std::string HTTPConnection::timeoutMessage(double seconds) {
     const double rounded = std::round(seconds);  // halves away from zero
-    char number[64];
+    char number[512];  // room for any double written whole
     std::snprintf(number, sizeof number, "%.0f", rounded);
     return "The request did not finish arriving within " + std::string(number) + " seconds.";
 }
