@@ -1,0 +1,336 @@
+#include "Access/HTTPConnection.hpp"
+
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+#include <asio/post.hpp>
+#include <asio/write.hpp>
+
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <string_view>
+#include <utility>
+
+#include "Access/AccessError.hpp"
+#include "Access/HTTPRouter.hpp"
+#include "Access/MCPHandler.hpp"
+#include "Core/Concurrency/Timer.hpp"
+#include "Core/Foundation/Log.hpp"
+
+namespace morrowlake {
+namespace {
+
+constexpr std::string_view terminator = "\r\n\r\n";
+constexpr double defaultTimeout = 5;
+
+void logNonLoopbackPeer() { Log::access().error("Refused a connection from a non-loopback address"); }
+
+void logReadFailure(const std::error_code& error) {
+    Log::access().error("Read failed: %{private}s", {error.message()});
+}
+
+void logMalformedHead(const std::string& reason) {
+    Log::access().debug("Refused a request head: %{private}s", {reason});
+}
+
+void logRouterFailure(const std::exception_ptr& failure) {
+    Log::access().failure("The router failed: %{private}s", failure);
+}
+
+asio::awaitable<void> sleep(std::weak_ptr<HTTPConnection> weak, std::shared_ptr<Timer> timer, double seconds,
+                            void (HTTPConnection::*fired)()) {
+    const bool elapsed = co_await timer->wait(seconds);
+    if (!elapsed) co_return;
+    if (std::shared_ptr<HTTPConnection> self = weak.lock()) ((*self).*fired)();
+}
+
+asio::awaitable<HTTPResponse> route(std::shared_ptr<const HTTPRouter> router, HTTPRequest request,
+                                    std::shared_ptr<MCPResponding> handler) {
+    co_return co_await router->respond(std::move(request), std::move(handler));
+}
+
+}  // namespace
+
+// MARK: - Gate
+
+ConnectionGate::ConnectionGate(int64_t limit) : limit_(limit < 1 ? 1 : limit) {}
+
+int64_t ConnectionGate::open() const {
+    std::lock_guard guard(lock_);
+    return open_;
+}
+
+std::optional<ConnectionGate::Slot> ConnectionGate::admit() {
+    {
+        std::lock_guard guard(lock_);
+        if (open_ >= limit_) return std::nullopt;
+        ++open_;
+    }
+    return Slot(shared_from_this());
+}
+
+void ConnectionGate::leave() {
+    std::lock_guard guard(lock_);
+    if (open_ > 0) --open_;
+}
+
+ConnectionGate::Slot::Slot(Slot&& other) noexcept : gate_(std::move(other.gate_)) { other.gate_ = nullptr; }
+
+ConnectionGate::Slot& ConnectionGate::Slot::operator=(Slot&& other) noexcept {
+    if (this != &other) {
+        release();
+        gate_ = std::move(other.gate_);
+        other.gate_ = nullptr;
+    }
+    return *this;
+}
+
+void ConnectionGate::Slot::release() {
+    if (std::shared_ptr<ConnectionGate> gate = std::exchange(gate_, nullptr)) gate->leave();
+}
+
+// MARK: - Reader
+
+HTTPConnection::Reader::Outcome HTTPConnection::Reader::receive(std::span<const uint8_t> bytes) {
+    if (done_) return Outcome{};
+    buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
+    Outcome outcome;
+    if (buffer_.size() > maxBufferedBytes) {
+        outcome.kind = Outcome::Kind::refused;
+        outcome.answer = tooLarge();
+    } else {
+        outcome = readRequest();
+    }
+    if (outcome.kind != Outcome::Kind::incomplete) done_ = true;
+    return outcome;
+}
+
+HTTPConnection::Reader::Outcome HTTPConnection::Reader::readRequest() {
+    Outcome outcome;
+    const std::string_view data(reinterpret_cast<const char*>(buffer_.data()), buffer_.size());
+    if (!head_) {
+        // A terminator may straddle the old and the new bytes.
+        const size_t from = scanned_ >= terminator.size() - 1 ? scanned_ - (terminator.size() - 1) : 0;
+        const size_t end = data.find(terminator, from);
+        if (end == std::string_view::npos) {
+            scanned_ = data.size();
+            if (data.size() > HTTPRequest::maxHeaderBytes) {
+                outcome.kind = Outcome::Kind::refused;
+                outcome.answer = headersTooLarge();
+            }
+            return outcome;
+        }
+        try {
+            head_ = HTTPRequest::parseHead(data.substr(0, end + terminator.size()));
+        } catch (const HTTPParseError& error) {
+            outcome.kind = Outcome::Kind::refused;
+            if (error.kind() == HTTPParseError::Kind::headersTooLarge) {
+                outcome.answer = headersTooLarge();
+            } else {
+                outcome.answer = malformed();
+                outcome.reason = error.what();
+            }
+            return outcome;
+        } catch (const std::exception& error) {
+            outcome.kind = Outcome::Kind::refused;
+            outcome.answer = malformed();
+            outcome.reason = error.what();
+            return outcome;
+        }
+    }
+    if (head_->contentLength > static_cast<int64_t>(HTTPRequest::maxBodyBytes)) {
+        outcome.kind = Outcome::Kind::refused;
+        outcome.answer = bodyTooLarge();
+        return outcome;
+    }
+    const size_t length = static_cast<size_t>(head_->contentLength);
+    if (buffer_.size() - head_->bodyOffset < length) return outcome;
+    outcome.kind = Outcome::Kind::request;
+    outcome.request = std::move(head_->request);
+    // Bytes after the body (a second request) are ignored.
+    const auto body = buffer_.begin() + static_cast<std::ptrdiff_t>(head_->bodyOffset);
+    outcome.request.body.assign(body, body + static_cast<std::ptrdiff_t>(length));
+    return outcome;
+}
+
+// MARK: - Connection
+
+HTTPConnection::HTTPConnection(asio::ip::tcp::socket connection, std::shared_ptr<const HTTPRouter> router,
+                               std::shared_ptr<MCPResponding> handler, double timeout, const ActorContext& context,
+                               ConnectionGate::Slot onFinish)
+    : connection_(std::move(connection)),
+      router_(std::move(router)),
+      handler_(std::move(handler)),
+      timeout_(std::isfinite(timeout) && timeout > 0 ? timeout : defaultTimeout),
+      blocking_(context.blocking),
+      onFinish_(std::move(onFinish)) {
+    TimerFactory& timers = context.timers ? *context.timers : *BootTimerFactory::shared();
+    readTimer_ = timers.makeTimer(connection_.get_executor());
+    writeTimer_ = timers.makeTimer(connection_.get_executor());
+    drainTimer_ = timers.makeTimer(connection_.get_executor());
+}
+
+void HTTPConnection::start() {
+    retained_ = shared_from_this();
+    arm(readTimer_, timeout_, &HTTPConnection::readTimedOut);
+    std::error_code error;
+    const asio::ip::tcp::endpoint peer = connection_.remote_endpoint(error);
+    if (error || !isLoopback(peer.address())) {
+        logNonLoopbackPeer();
+        end();
+        return;
+    }
+    receive();
+}
+
+void HTTPConnection::arm(const std::shared_ptr<Timer>& timer, double seconds, void (HTTPConnection::*fired)()) {
+    asio::co_spawn(connection_.get_executor(), sleep(weak_from_this(), timer, seconds, fired), asio::detached);
+}
+
+void HTTPConnection::receive() {
+    isReading_ = true;
+    auto done = [self = shared_from_this()](const std::error_code& error, size_t count) {
+        self->received(error, count);
+    };
+    connection_.async_read_some(asio::buffer(piece_), std::move(done));
+}
+
+void HTTPConnection::received(const std::error_code& error, size_t count) {
+    isReading_ = false;
+    if (isEnded_) return;
+    if (isDraining_) {
+        if (error) {
+            end();
+        } else {
+            receive();
+        }
+        return;
+    }
+    // An answer is being written; a drain picks the reading up once it is out.
+    if (isFinished_) return;
+    const bool peerFinished = error == asio::error::eof;
+    if (error && !peerFinished) {
+        logReadFailure(error);
+        end();
+        return;
+    }
+    Reader::Outcome outcome = reader_.receive(std::span<const uint8_t>(piece_.data(), count));
+    switch (outcome.kind) {
+    case Reader::Outcome::Kind::refused:
+        if (!outcome.reason.empty()) logMalformedHead(outcome.reason);
+        send(std::move(outcome.answer), true);
+        return;
+    case Reader::Outcome::Kind::request:
+        isDispatched_ = true;
+        dispatch(std::move(outcome.request));
+        return;
+    case Reader::Outcome::Kind::incomplete:
+        // Half a request and nothing more to come: closed without an answer.
+        if (peerFinished) {
+            end();
+        } else {
+            receive();
+        }
+        return;
+    }
+}
+
+void HTTPConnection::dispatch(HTTPRequest request) {
+    // The router runs its queries in line: it goes to the blocking pool, never this strand.
+    auto back = [weak = weak_from_this(), strand = connection_.get_executor()](std::exception_ptr failure,
+                                                                              HTTPResponse response) {
+        if (failure) {
+            logRouterFailure(failure);
+            response = HTTPResponse::error(500, "internal", AccessError::internalMessage);
+        }
+        auto deliver = [weak, response = std::move(response)]() mutable {
+            if (std::shared_ptr<HTTPConnection> self = weak.lock()) self->send(std::move(response), false);
+        };
+        asio::post(strand, std::move(deliver));
+    };
+    asio::co_spawn(blocking_, route(router_, std::move(request), handler_), std::move(back));
+}
+
+void HTTPConnection::send(HTTPResponse response, bool early) {
+    // One answer per connection: a time-out or an error answer may have gone first.
+    if (isFinished_) return;
+    isFinished_ = true;
+    readTimer_->cancel();
+    outgoing_ = response.serialized();
+    arm(writeTimer_, writeTimeout, &HTTPConnection::end);
+    auto done = [self = shared_from_this(), early](const std::error_code& error, size_t) {
+        self->written(error, early);
+    };
+    asio::async_write(connection_, asio::buffer(outgoing_), std::move(done));
+}
+
+void HTTPConnection::written(const std::error_code& error, bool early) {
+    writeTimer_->cancel();
+    if (isEnded_) return;
+    if (error || !early) {
+        end();
+        return;
+    }
+    std::error_code ignored;
+    connection_.shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
+    isDraining_ = true;
+    arm(drainTimer_, drainTimeout, &HTTPConnection::end);
+    if (!isReading_) receive();
+}
+
+void HTTPConnection::readTimedOut() {
+    if (isFinished_ || isDispatched_) return;  // a dispatched request is never cut short
+    send(timedOut(timeout_), true);
+}
+
+void HTTPConnection::end() {
+    if (isEnded_) return;
+    isEnded_ = true;
+    isFinished_ = true;
+    readTimer_->cancel();
+    writeTimer_->cancel();
+    drainTimer_->cancel();
+    // The slot first: a client that sees the close may connect again at once.
+    onFinish_.release();
+    std::error_code ignored;
+    connection_.close(ignored);
+    // Last: this may be the final reference.
+    std::shared_ptr<HTTPConnection> keep = std::move(retained_);
+}
+
+bool HTTPConnection::isLoopback(const asio::ip::address& address) {
+    if (address.is_v4()) return (address.to_v4().to_uint() >> 24) == 127;
+    if (address.is_v6()) return address.to_v6() == asio::ip::address_v6::loopback();
+    return false;
+}
+
+std::string HTTPConnection::timeoutMessage(double seconds) {
+    const double rounded = std::round(seconds);  // halves away from zero
+    char number[512];  // room for any double written whole
+    std::snprintf(number, sizeof number, "%.0f", rounded);
+    return "The request did not finish arriving within " + std::string(number) + " seconds.";
+}
+
+HTTPResponse HTTPConnection::timedOut(double seconds) {
+    return HTTPResponse::error(408, "timeout", timeoutMessage(seconds));
+}
+
+HTTPResponse HTTPConnection::tooLarge() {
+    return HTTPResponse::error(413, "too_large", "The request is larger than this API accepts.");
+}
+
+HTTPResponse HTTPConnection::bodyTooLarge() {
+    return HTTPResponse::error(413, "too_large",
+                               "Bodies are limited to " + std::to_string(HTTPRequest::maxBodyBytes) + " bytes.");
+}
+
+HTTPResponse HTTPConnection::headersTooLarge() {
+    return HTTPResponse::error(431, "too_large",
+                               "Headers are limited to " + std::to_string(HTTPRequest::maxHeaderBytes) + " bytes.");
+}
+
+HTTPResponse HTTPConnection::malformed() {
+    return HTTPResponse::error(400, "malformed", "That is not an HTTP/1.1 request this API can read.");
+}
+
+}  // namespace morrowlake

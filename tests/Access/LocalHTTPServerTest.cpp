@@ -1,0 +1,506 @@
+#include "Access/LocalHTTPServer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <asio/co_spawn.hpp>
+#include <asio/executor_work_guard.hpp>
+#include <asio/io_context.hpp>
+#include <asio/post.hpp>
+
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <thread>
+
+#include "Access/AccessLogStore.hpp"
+#include "Access/AccessSettingsBox.hpp"
+#include "Access/MCPHandler.hpp"
+#include "Core/Calendar/LocalDay.hpp"
+#include "Core/Settings/AccessConsentStore.hpp"
+#include "Support/AccessFixtures.hpp"
+#include "Support/AsyncTest.hpp"
+#include "Support/RecordingLogSink.hpp"
+
+namespace morrowlake {
+namespace {
+
+using testing::AccessFixture;
+using testing::ManualTimers;
+using testing::ScopedLogRecording;
+
+const std::string token = "server-test-token-0123456789abcdefghijklmnopq";
+
+// A plain TCP client. Reads give up after 10 s, so a fault shows as a failure, not a hang.
+class Client {
+public:
+    explicit Client(int64_t port) : descriptor_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        timeval patience{10, 0};
+        ::setsockopt(descriptor_, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+        int on = 1;
+        ::setsockopt(descriptor_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connected_ = ::connect(descriptor_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        if (!connected_) error_ = errno;
+    }
+    ~Client() { close(); }
+    Client(const Client&) = delete;
+    Client& operator=(const Client&) = delete;
+
+    bool connected() const { return connected_; }
+    int error() const { return error_; }
+    int descriptor() const { return descriptor_; }
+
+    void send(const std::string& bytes) const {
+        size_t offset = 0;
+        while (offset < bytes.size()) {
+            const ssize_t sent = ::send(descriptor_, bytes.data() + offset, bytes.size() - offset, MSG_NOSIGNAL);
+            if (sent <= 0) return;
+            offset += static_cast<size_t>(sent);
+        }
+    }
+    void finishSending() const { ::shutdown(descriptor_, SHUT_WR); }
+    // Everything until the server closes; `ended` false when the read gave up or failed.
+    std::string readAll(bool* ended = nullptr) const {
+        std::string result;
+        char piece[65536];
+        for (;;) {
+            const ssize_t count = ::recv(descriptor_, piece, sizeof piece, 0);
+            if (count > 0) {
+                result.append(piece, static_cast<size_t>(count));
+                continue;
+            }
+            if (ended) *ended = count == 0;
+            return result;
+        }
+    }
+    void close() {
+        if (descriptor_ >= 0) ::close(std::exchange(descriptor_, -1));
+    }
+
+private:
+    int descriptor_;
+    bool connected_ = false;
+    int error_ = 0;
+};
+
+int status(const std::string& response) {
+    if (response.rfind("HTTP/1.1 ", 0) != 0 || response.size() < 12) return 0;
+    return std::stoi(response.substr(9, 3));
+}
+
+std::string body(const std::string& response) {
+    const size_t end = response.find("\r\n\r\n");
+    return end == std::string::npos ? std::string() : response.substr(end + 4);
+}
+
+size_t occurrences(const std::string& text, const std::string& needle) {
+    size_t count = 0;
+    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++count;
+    return count;
+}
+
+// Polls until `condition` holds, for at most 10 s.
+template <typename F>
+bool eventually(F condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+class LocalHTTPServerTest : public ::testing::Test {
+protected:
+    ScopedLogRecording recording;
+    AccessFixture fixture;
+    asio::io_context io;
+    asio::executor_work_guard<asio::io_context::executor_type> work = asio::make_work_guard(io);
+    std::shared_ptr<ManualTimers> timers = std::make_shared<ManualTimers>();
+    std::shared_ptr<AccessLogStore> log;
+    std::shared_ptr<MCPHandler> handler;
+    std::vector<std::shared_ptr<LocalHTTPServer>> servers;
+    std::thread runner;
+
+    void SetUp() override {
+        AccessConsentStore(fixture.database->writer()).save(AccessFixture::on(), fixture.clock->now());
+        for (int i = 0; i < 10; ++i) fixture.storeDay({.date = *LocalDay::dayKey(i, "2024-03-01", fixture.calendar)});
+        log = std::make_shared<AccessLogStore>(*fixture.database, fixture.clock);
+        handler = std::make_shared<MCPHandler>(context(), queries(), log, "http", "test");
+        runner = std::thread([this] { io.run(); });
+    }
+
+    void TearDown() override {
+        for (auto& server : servers) run(server->stop());
+        work.reset();
+        io.stop();
+        runner.join();
+    }
+
+    ActorContext context() { return ActorContext{io.get_executor(), io.get_executor(), timers}; }
+    AccessQueries queries() const {
+        return AccessQueries(fixture.database, std::make_shared<AccessSettingsBox>(fixture.database), fixture.clock,
+                             fixture.calendar, RootAvailability::all());
+    }
+
+    // Runs `work` on the io thread and gives its result.
+    template <typename F>
+    auto onIO(F body) {
+        using Result = decltype(body());
+        std::promise<Result> promise;
+        auto future = promise.get_future();
+        asio::post(io, [&] {
+            if constexpr (std::is_void_v<Result>) {
+                body();
+                promise.set_value();
+            } else {
+                promise.set_value(body());
+            }
+        });
+        return future.get();
+    }
+
+    void run(asio::awaitable<void> operation) {
+        std::promise<void> done;
+        auto future = done.get_future();
+        asio::co_spawn(io, std::move(operation), [&](std::exception_ptr failure) {
+            if (failure) {
+                done.set_exception(failure);
+            } else {
+                done.set_value();
+            }
+        });
+        future.get();
+    }
+
+    std::shared_ptr<LocalHTTPServer> makeServer(int64_t port = 0, double readTimeout = 5, int64_t limit = 32,
+                                                bool withHandler = true) {
+        HTTPRouter router(queries(), token, port, log);
+        auto server = std::make_shared<LocalHTTPServer>(context(), router, withHandler ? handler : nullptr, port,
+                                                        readTimeout, limit);
+        servers.push_back(server);
+        return server;
+    }
+    std::shared_ptr<LocalHTTPServer> started(int64_t limit = 32) {
+        auto server = makeServer(0, 5, limit);
+        run(server->start());
+        return server;
+    }
+
+    static std::string get(int64_t port, const std::string& target = "/v1/openapi.json") {
+        return "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+               "\r\nAuthorization: Bearer " + token + "\r\n\r\n";
+    }
+    static std::string post(int64_t port, const std::string& content) {
+        return "POST /mcp HTTP/1.1\r\nHost: localhost:" + std::to_string(port) + "\r\nAuthorization: Bearer " + token +
+               "\r\nContent-Length: " + std::to_string(content.size()) + "\r\n\r\n" + content;
+    }
+    static std::string exchange(int64_t port, const std::string& request) {
+        Client client(port);
+        client.send(request);
+        return client.readAll();
+    }
+
+    // The connections admitted and not ended.
+    static bool openIs(const std::shared_ptr<LocalHTTPServer>& server, int64_t count) {
+        return eventually([&] { return server->gate()->open() == count; });
+    }
+    // Waits until `count` read timers are armed.
+    bool readTimersArmed(size_t count) {
+        return eventually([&] { return onIO([&] { return timers->pendingSleeps().size(); }) >= count; });
+    }
+};
+
+TEST_F(LocalHTTPServerTest, OnASystemPortItAnswersOneRequestPerConnectionAndCloses) {
+    auto server = started();
+    ASSERT_TRUE(server->isRunning());
+    const int64_t port = *server->port();
+    EXPECT_GT(port, 0);
+    EXPECT_EQ(recording.sink->messages(LogLevel::notice).back(), "Local API listening on 127.0.0.1:" + std::to_string(port));
+
+    // The Host check and the document both use the bound port.
+    const std::string answer = exchange(port, get(port));
+    EXPECT_EQ(status(answer), 200) << answer;
+    EXPECT_NE(answer.find("\r\nConnection: close\r\n"), std::string::npos);
+    EXPECT_NE(body(answer).find("\"http://127.0.0.1:" + std::to_string(port) + "\""), std::string::npos);
+
+    // Two requests in one write: one answer, then the end.
+    Client both(port);
+    both.send(get(port) + get(port, "/v1/days"));
+    bool ended = false;
+    const std::string one = both.readAll(&ended);
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(occurrences(one, "HTTP/1.1 "), 1u);
+    EXPECT_EQ(log->recent(1).at(0).action, "openapi");
+
+    // A client that keeps its side open still gets its one answer and the close.
+    Client open(port);
+    open.send(get(port, "/v1/days?from=2024-03-01&to=2024-03-03"));
+    const std::string days = open.readAll(&ended);
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(status(days), 200);
+    EXPECT_EQ(log->recent(1).at(0).rows, 3);
+
+    // A head that arrives a byte at a time.
+    Client slow(port);
+    for (char c : get(port)) slow.send(std::string(1, c));
+    EXPECT_EQ(status(slow.readAll()), 200);
+
+    EXPECT_TRUE(openIs(server, 0));
+}
+
+TEST_F(LocalHTTPServerTest, TheConnectionOverTheLimitIsClosedUnansweredAndTheNextAfterAnEndIsServed) {
+    auto server = started();
+    const int64_t port = *server->port();
+    std::vector<std::unique_ptr<Client>> clients;
+    for (int i = 0; i < 32; ++i) clients.push_back(std::make_unique<Client>(port));
+    ASSERT_TRUE(openIs(server, 32));
+
+    Client refused(port);
+    ASSERT_TRUE(refused.connected());
+    bool ended = false;
+    EXPECT_EQ(refused.readAll(&ended), "");
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(eventually([&] {
+        const auto errors = recording.sink->messages(LogLevel::error);
+        return std::count(errors.begin(), errors.end(), "Refused a connection: 32 already open") == 1;
+    }));
+    EXPECT_EQ(server->gate()->open(), 32);
+
+    clients[0]->send(get(port));
+    EXPECT_EQ(status(clients[0]->readAll()), 200);
+    clients[0].reset();
+    ASSERT_TRUE(openIs(server, 31));
+    EXPECT_EQ(status(exchange(port, get(port))), 200);
+
+    clients.clear();  // each ends when its peer goes
+    EXPECT_TRUE(openIs(server, 0));
+}
+
+TEST_F(LocalHTTPServerTest, ARequestThatDoesNotArriveInTimeGets408) {
+    auto server = makeServer(0, 5);
+    run(server->start());
+    const int64_t port = *server->port();
+    Client client(port);
+    client.send("GET /v1/openapi.json HT");
+    ASSERT_TRUE(openIs(server, 1));
+    ASSERT_TRUE(readTimersArmed(1));
+    onIO([&] { timers->advance(5); });
+    bool ended = false;
+    const std::string answer = client.readAll(&ended);
+    EXPECT_TRUE(ended);  // the answer is followed by the end of our side
+    EXPECT_EQ(status(answer), 408);
+    EXPECT_EQ(body(answer), HTTPConnection::timedOut(5).bodyString());
+    client.close();
+    EXPECT_TRUE(openIs(server, 0));
+}
+
+TEST_F(LocalHTTPServerTest, LimitsAreAnsweredAsTheyAreReached) {
+    auto server = started();
+    const int64_t port = *server->port();
+    struct Case {
+        std::string label;
+        std::string request;
+        HTTPResponse answer;
+    };
+    const std::string prefix = "POST /mcp HTTP/1.1\r\nContent-Length: 65536\r\nX-Pad: ";
+    const std::string head8192 = prefix + std::string(8192 - prefix.size(), 'p');
+    const std::vector<Case> cases = {
+        {"431", "GET /" + std::string(8200, 'a'), HTTPConnection::headersTooLarge()},
+        {"400", "GET\r\n\r\n", HTTPConnection::malformed()},
+        // Answered from the head alone: the body is never sent.
+        {"413 body", "POST /mcp HTTP/1.1\r\nHost: localhost\r\nContent-Length: 65537\r\n\r\n",
+         HTTPConnection::bodyTooLarge()},
+        {"413 total", head8192 + "\r\n\r\n" + std::string(65536, 'b'), HTTPConnection::tooLarge()},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.label);
+        Client client(port);
+        client.send(row.request);
+        const std::string answer = client.readAll();
+        EXPECT_EQ(status(answer), row.answer.status);
+        EXPECT_EQ(body(answer), row.answer.bodyString());
+    }
+
+    // A body of exactly 65536 bytes is read and served.
+    std::string ping = R"({"jsonrpc":"2.0","id":1,"method":"ping","pad":")";
+    ping += std::string(65536 - ping.size() - 2, 'x') + "\"}";
+    ASSERT_EQ(ping.size(), 65536u);
+    const std::string served = exchange(port, post(port, ping));
+    EXPECT_EQ(status(served), 200) << served.substr(0, 300);
+    EXPECT_EQ(body(served), R"({"id":1,"jsonrpc":"2.0","result":{}})");
+    EXPECT_TRUE(openIs(server, 0));
+}
+
+TEST_F(LocalHTTPServerTest, AClientThatStopsSendingHalfwayIsClosedWithoutAnAnswer) {
+    auto server = started();
+    const int64_t port = *server->port();
+    Client client(port);
+    client.send("GET /v1/openapi.json HTTP/1.1\r\nHost: loc");
+    client.finishSending();
+    bool ended = false;
+    EXPECT_EQ(client.readAll(&ended), "");
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(openIs(server, 0));
+}
+
+TEST_F(LocalHTTPServerTest, APortInUseFailsTheStartAndLeavesNothingBound) {
+    const int holder = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(holder, 1), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(holder, reinterpret_cast<sockaddr*>(&address), &length);
+    const int64_t taken = ntohs(address.sin_port);
+
+    auto server = makeServer(taken);
+    try {
+        run(server->start());
+        ADD_FAILURE() << "started on a taken port";
+    } catch (const LocalHTTPServer::ServerError& error) {
+        EXPECT_EQ(std::string(error.what()), "The local API could not start: " + error.message());
+        EXPECT_EQ(error.message(), std::error_code(EADDRINUSE, std::system_category()).message());
+    }
+    EXPECT_FALSE(server->isRunning());
+    EXPECT_EQ(server->port(), std::nullopt);
+
+    // Once the port is free the same server starts on it.
+    ::close(holder);
+    run(server->start());
+    EXPECT_EQ(server->port(), taken);
+}
+
+TEST_F(LocalHTTPServerTest, PortsAreClampedAndAStartWhileRunningReturnsAtOnce) {
+    const std::vector<std::pair<int64_t, int64_t>> ports = {{-1, 0}, {0, 0}, {8787, 8787}, {65535, 65535}, {70000, 65535}};
+    for (const auto& [given, clamped] : ports) EXPECT_EQ(LocalHTTPServer::clampedPort(given), clamped);
+
+    auto server = started();
+    const std::optional<int64_t> port = server->port();
+    run(server->start());
+    EXPECT_EQ(server->port(), port);
+    EXPECT_EQ(occurrences(::testing::PrintToString(recording.sink->messages(LogLevel::notice)), "listening"), 1u);
+}
+
+TEST_F(LocalHTTPServerTest, StopClosesTheListenerAndLeavesAdmittedConnectionsToFinish) {
+    auto server = started();
+    const int64_t port = *server->port();
+    Client admitted(port);
+    ASSERT_TRUE(openIs(server, 1));
+
+    run(server->stop());
+    EXPECT_FALSE(server->isRunning());
+    EXPECT_EQ(server->port(), std::nullopt);
+    EXPECT_EQ(recording.sink->messages(LogLevel::notice).back(), "Local API stopped");
+    Client late(port);
+    EXPECT_FALSE(late.connected());
+    EXPECT_EQ(late.error(), ECONNREFUSED);
+
+    // The admitted one is still served, with the port it was admitted on.
+    admitted.send(get(port));
+    EXPECT_EQ(status(admitted.readAll()), 200);
+    EXPECT_TRUE(openIs(server, 0));
+
+    // A stopped server stops again quietly, and starts again with the same gate.
+    run(server->stop());
+    EXPECT_EQ(recording.sink->messages(LogLevel::notice).back(), "Local API stopped");
+    run(server->start());
+    ASSERT_TRUE(server->isRunning());
+    EXPECT_EQ(status(exchange(*server->port(), get(*server->port()))), 200);
+}
+
+TEST_F(LocalHTTPServerTest, EverySocketOfTheServerIsCloseOnExec) {
+    auto server = started();
+    const int64_t port = *server->port();
+    Client client(port);
+    ASSERT_TRUE(openIs(server, 1));
+
+    int checked = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        const int descriptor = std::stoi(entry.path().filename().string());
+        struct stat info{};
+        if (::fstat(descriptor, &info) != 0 || !S_ISSOCK(info.st_mode)) continue;
+        sockaddr_in local{};
+        socklen_t length = sizeof local;
+        if (::getsockname(descriptor, reinterpret_cast<sockaddr*>(&local), &length) != 0) continue;
+        if (local.sin_family != AF_INET || ntohs(local.sin_port) != port) continue;
+        EXPECT_TRUE(::fcntl(descriptor, F_GETFD) & FD_CLOEXEC) << descriptor;
+        ++checked;
+    }
+    EXPECT_EQ(checked, 2);  // the listener and the accepted connection
+}
+
+TEST_F(LocalHTTPServerTest, WithoutAHandlerMCPIs503) {
+    auto server = makeServer(0, 5, 32, false);
+    run(server->start());
+    const int64_t port = *server->port();
+    const std::string answer = exchange(port, post(port, R"({"jsonrpc":"2.0","id":1,"method":"ping"})"));
+    EXPECT_EQ(status(answer), 503);
+}
+
+}  // namespace
+}  // namespace morrowlake
+
+namespace morrowlake {
+namespace {
+
+using testing::AsyncTest;
+
+asio::awaitable<std::string> outcome(std::shared_ptr<ContinuationBox> box) {
+    std::string result = "resumed";
+    try {
+        co_await box->wait();
+    } catch (const std::runtime_error& error) {
+        result = error.what();
+    }
+    co_return result;
+}
+
+TEST(ContinuationBoxTest, TheFirstReportWinsAndLaterOnesDoNothing) {
+    AsyncTest async;
+    auto failed = std::make_shared<ContinuationBox>();
+    auto waiting = async.spawn(outcome(failed));
+    async.drain();
+    EXPECT_FALSE(*waiting);
+    EXPECT_TRUE(failed->fail(std::make_exception_ptr(std::runtime_error("port taken"))));
+    EXPECT_FALSE(failed->fail(std::make_exception_ptr(std::runtime_error("again"))));
+    failed->succeed();
+    EXPECT_EQ(async.run(outcome(failed)), "port taken");  // a late waiter resumes at once
+    async.drain();
+    EXPECT_TRUE(*waiting);
+
+    auto succeeded = std::make_shared<ContinuationBox>();
+    succeeded->succeed();
+    EXPECT_FALSE(succeeded->fail(std::make_exception_ptr(std::runtime_error("too late"))));
+    EXPECT_EQ(async.run(outcome(succeeded)), "resumed");
+}
+
+TEST(ListenerCancellationTest, WaitersResumeOnceItFinishes) {
+    AsyncTest async;
+    auto cancellation = std::make_shared<ListenerCancellation>();
+    auto wait = [](std::shared_ptr<ListenerCancellation> signal) -> asio::awaitable<void> { co_await signal->wait(); };
+    auto first = async.spawn(wait(cancellation));
+    auto second = async.spawn(wait(cancellation));
+    async.drain();
+    EXPECT_FALSE(*first || *second);
+    cancellation->finish();
+    async.drain();
+    EXPECT_TRUE(*first && *second);
+    EXPECT_TRUE(cancellation->isFinished());
+    async.run(wait(cancellation));  // finished already: at once
+}
+
+}  // namespace
+}  // namespace morrowlake
