@@ -43,7 +43,8 @@ protected:
                               "out=\"" + (folder / "record").string() + "\"\n"
                               "for word in \"$@\"; do printf '%s\\n' \"$word\"; done > \"$out.tmp\"\n"
                               "printf 'env=%s\\n' \"$RELAUNCH_MARKER\" >> \"$out.tmp\"\n"
-                              "for fd in 0 1 2; do printf 'fd%s=%s\\n' $fd \"$(readlink /proc/$$/fd/$fd)\"; done >> \"$out.tmp\"\n"
+                              "fd0=$(readlink /proc/$$/fd/0); fd1=$(readlink /proc/$$/fd/1); fd2=$(readlink /proc/$$/fd/2)\n"
+                              "printf 'fd0=%s\\nfd1=%s\\nfd2=%s\\n' \"$fd0\" \"$fd1\" \"$fd2\" >> \"$out.tmp\"\n"
                               "printf 'sid=%s\\n' \"$(ps -o sid= -p $$ | tr -d ' ')\" >> \"$out.tmp\"\n"
                               "printf 'pid=%s\\n' $$ >> \"$out.tmp\"\n"
                               "mv \"$out.tmp\" \"$out\"\n");
