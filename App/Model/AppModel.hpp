@@ -1,0 +1,163 @@
+#pragma once
+
+#include <QObject>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "App/Model/ModelBoxes.hpp"
+#include "Collectors/Framework/CollectorKind.hpp"
+#include "Collectors/Framework/CollectorStatus.hpp"
+#include "Core/Foundation/AppPaths.hpp"
+#include "Core/Foundation/Clock.hpp"
+#include "Core/Foundation/InstanceLease.hpp"
+#include "Core/Foundation/Log.hpp"
+#include "Core/Settings/Settings.hpp"
+
+namespace morrowlake {
+
+class Database;
+class EventStore;
+class DayStore;
+class CollectorStateStore;
+class SettingsStore;
+class CollectorSupervisor;
+class CaptureWiring;
+
+// The main window's routing state (its views come later).
+struct Navigator {
+    enum class Section { activity, settings };
+    bool hasExplicitRoute = false;
+    Section section = Section::activity;
+};
+
+// The activity window's model in its empty state.
+struct ActivityModel {
+    int generation = 0;
+    void invalidate() { ++generation; }
+};
+
+// The application's one main-thread model: created at launch, alive for the process. Views read
+// its fields; an assignment of an equal value notifies nobody, a reference field always notifies.
+class AppModel : public QObject {
+    Q_OBJECT
+public:
+    struct LoadState {
+        enum Case { idle, ready, failed };
+        Case value = idle;
+        std::string message;  // failed only
+
+        static LoadState makeIdle() { return {idle, {}}; }
+        static LoadState makeReady() { return {ready, {}}; }
+        static LoadState makeFailed(std::string message) { return {failed, std::move(message)}; }
+        bool operator==(const LoadState&) const = default;
+    };
+
+    enum class Field {
+        loadState, collectorStatuses, refreshTick, currentDayKey, isPresentationVisible, databasePath, settings,
+        settingsError, isClearingHistory, historyMessage, historyRevision, collectorState, settingsStore,
+        supervisor, captureWiring, isBootstrapping, requiresRelaunch, onboarding, setupNotice, diagnosticReport,
+        exportSheet,
+    };
+
+    // Opens nothing, reads no file, starts no task: start-up does all of that.
+    AppModel(AppPaths paths, std::shared_ptr<Clock> clock, bool servicesEnabled, std::shared_ptr<AccessBox> access);
+
+    Navigator navigator;
+    MaintenanceBox maintenance;
+    ActivityModel activity;
+    UpdaterBox updaterBox;
+
+    const LoadState& loadState() const { return loadState_; }
+    void setLoadState(const LoadState& value) { assign(loadState_, value, Field::loadState); }
+    const std::map<CollectorKind, CollectorStatus>& collectorStatuses() const { return collectorStatuses_; }
+    void setCollectorStatuses(const std::map<CollectorKind, CollectorStatus>& value) {
+        assign(collectorStatuses_, value, Field::collectorStatuses);
+    }
+    int refreshTick() const { return refreshTick_; }
+    void setRefreshTick(int value) { assign(refreshTick_, value, Field::refreshTick); }
+    const std::string& currentDayKey() const { return currentDayKey_; }
+    void setCurrentDayKey(const std::string& value) { assign(currentDayKey_, value, Field::currentDayKey); }
+    bool isPresentationVisible() const { return isPresentationVisible_; }
+    void setIsPresentationVisible(bool value) { assign(isPresentationVisible_, value, Field::isPresentationVisible); }
+    const std::string& databasePath() const { return databasePath_; }
+    const Settings& settings() const { return settings_; }
+    void setSettings(const Settings& value) { assign(settings_, value, Field::settings); }
+    const std::optional<std::string>& settingsError() const { return settingsError_; }
+    void setSettingsError(const std::optional<std::string>& value) { assign(settingsError_, value, Field::settingsError); }
+    bool isClearingHistory() const { return isClearingHistory_; }
+    void setIsClearingHistory(bool value) { assign(isClearingHistory_, value, Field::isClearingHistory); }
+    const std::optional<std::string>& historyMessage() const { return historyMessage_; }
+    void setHistoryMessage(const std::optional<std::string>& value) { assign(historyMessage_, value, Field::historyMessage); }
+    int historyRevision() const { return historyRevision_; }
+    void setHistoryRevision(int value) { assign(historyRevision_, value, Field::historyRevision); }
+    bool requiresRelaunch() const { return requiresRelaunch_; }
+    void setRequiresRelaunch(bool value) { assign(requiresRelaunch_, value, Field::requiresRelaunch); }
+    const std::optional<std::string>& setupNotice() const { return setupNotice_; }
+    void setSetupNotice(const std::optional<std::string>& value) { assign(setupNotice_, value, Field::setupNotice); }
+
+    const std::shared_ptr<CaptureWiring>& captureWiring() const { return captureWiring_; }
+    void setCaptureWiring(std::shared_ptr<CaptureWiring> value) { replace(captureWiring_, std::move(value), Field::captureWiring); }
+
+    AccessBox& access() const { return *access_; }
+    const AppPaths& paths() const { return paths_; }
+    bool servicesEnabled() const { return servicesEnabled_; }
+    const Clock& clock() const { return *clock_; }
+
+    // Set by start-up; null before.
+    std::shared_ptr<Database> database;
+    std::shared_ptr<EventStore> eventStore;
+    std::shared_ptr<DayStore> dayStore;
+    std::vector<bool> lastPermissionSnapshot;
+    std::optional<InstanceLease> instanceLease;
+    const Logger log{"app"};
+
+    // Start-up and shutdown; filled by the service wiring.
+    void bootstrap();
+    void shutdown();
+
+signals:
+    void changed(morrowlake::AppModel::Field field);
+
+private:
+    template <typename T>
+    void assign(T& slot, const T& value, Field field) {
+        if (slot == value) return;
+        slot = value;
+        emit changed(field);
+    }
+    template <typename T>
+    void replace(T& slot, T value, Field field) {
+        slot = std::move(value);
+        emit changed(field);
+    }
+
+    LoadState loadState_;
+    std::map<CollectorKind, CollectorStatus> collectorStatuses_;
+    int refreshTick_ = 0;
+    std::string currentDayKey_;
+    bool isPresentationVisible_ = false;
+    std::string databasePath_;
+    Settings settings_;
+    std::optional<std::string> settingsError_;
+    bool isClearingHistory_ = false;
+    std::optional<std::string> historyMessage_;
+    int historyRevision_ = 0;
+    std::shared_ptr<CollectorStateStore> collectorState_;
+    std::shared_ptr<SettingsStore> settingsStore_;
+    std::shared_ptr<CollectorSupervisor> supervisor_;
+    std::shared_ptr<CaptureWiring> captureWiring_;
+    bool isBootstrapping_ = false;
+    bool requiresRelaunch_ = false;
+    std::optional<std::string> setupNotice_;
+
+    std::shared_ptr<AccessBox> access_;
+    AppPaths paths_;
+    bool servicesEnabled_;
+    std::shared_ptr<Clock> clock_;
+};
+
+}  // namespace morrowlake

@@ -1,0 +1,212 @@
+#include "App/UI/MorrowlakeApp.hpp"
+
+#include <QAction>
+#include <QApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <cstring>
+
+#include "App/Shell/ApplicationInstance.hpp"
+#include "App/Shell/MainThread.hpp"
+#include "App/Shell/MainWindowOpener.hpp"
+#include "App/Shell/Relauncher.hpp"
+#include "App/Shell/WindowPresentation.hpp"
+
+namespace morrowlake {
+
+namespace {
+constexpr const char* windowTitle = "Morrowlake";
+
+void activate(QWidget* window) {
+    if (!window) return;
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+// The status glyph: a filled disc, hollow while paused, with a dot when an update waits.
+QIcon glyph(bool isPaused, bool hasUpdate) {
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor("#C8963E"), 3));
+    painter.setBrush(isPaused ? Qt::NoBrush : QBrush(QColor("#C8963E")));
+    painter.drawEllipse(4, 4, 24, 24);
+    if (hasUpdate) {
+        painter.setBrush(Qt::red);
+        painter.setPen(Qt::NoPen);
+        painter.drawEllipse(22, 2, 8, 8);
+    }
+    return QIcon(pixmap);
+}
+}  // namespace
+
+WindowReader::WindowReader(QWidget* view, std::function<void(QWidget*)> onWindow)
+    : QObject(view), view_(view), onWindow_(std::move(onWindow)) {
+    view->installEventFilter(this);
+}
+
+bool WindowReader::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == view_ && event->type() == QEvent::Show && onWindow_) {
+        if (QWidget* window = view_->window()) onWindow_(window);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void MenuBarPresentation::dismiss() {
+    if (window) window->close();
+}
+
+MorrowlakeCommands::MorrowlakeCommands(AppModel& model) : model_(model) {}
+
+void MorrowlakeCommands::addTo(QMenu* menu) {
+    QAction* settings = menu->addAction(QString::fromUtf8("Settings…"));
+    settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    connect(settings, &QAction::triggered, [] {
+        if (!MainWindowOpener::settingsOpener) return;
+        MainWindowOpener::settingsOpener();
+        if (MainWindowOpener::activateApplication) MainWindowOpener::activateApplication();
+    });
+    QAction* open = menu->addAction("Open Morrowlake");
+    open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
+    connect(open, &QAction::triggered, [] { MainWindowOpener::openMainWindow(); });
+    QAction* exportActivity = menu->addAction(QString::fromUtf8("Export Activity…"));
+    exportActivity->setShortcut(QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_E));
+    // The export sheet arrives with the settings panes; the command already follows the load state.
+    exportActivity->setEnabled(model_.loadState().value == AppModel::LoadState::ready);
+    connect(&model_, &AppModel::changed, exportActivity, [this, exportActivity](AppModel::Field field) {
+        if (field == AppModel::Field::loadState)
+            exportActivity->setEnabled(model_.loadState().value == AppModel::LoadState::ready);
+    });
+    menu->addAction(QString::fromUtf8("Create Diagnostic Report…"));
+    menu->addSeparator();
+    QAction* quit = menu->addAction("Quit Morrowlake");
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    connect(quit, &QAction::triggered, [] { AppTermination::requestQuit(); });
+}
+
+MenuBarLabel::MenuBarLabel(AppModel& model, std::function<void()> openWindow, QMenu* menu)
+    : model_(model), openWindow_(std::move(openWindow)) {
+    tray_.setToolTip(windowTitle);
+    tray_.setContextMenu(menu);
+    redraw();
+    connect(&tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger) togglePopover();
+        if (reason == QSystemTrayIcon::DoubleClick) {
+            static AppDelegate delegate;
+            auto* window = QApplication::activeWindow();
+            delegate.applicationShouldHandleReopen(window != nullptr && window->isVisible());
+        }
+    });
+    if (isAvailable()) tray_.show();
+    // Coming back to the application re-reads permissions and statuses (once the refresh exists).
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [](Qt::ApplicationState) {});
+}
+
+bool MenuBarLabel::isAvailable() const {
+    return QSystemTrayIcon::isSystemTrayAvailable() && QGuiApplication::platformName() != "offscreen";
+}
+
+void MenuBarLabel::redraw() { tray_.setIcon(glyph(false, model_.updaterBox.reminderVersion.has_value())); }
+
+void MenuBarLabel::togglePopover() {
+    if (popover_ && popover_->isVisible()) {
+        presentation_.dismiss();
+        return;
+    }
+    if (!popover_) {
+        auto* popup = new QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint);
+        popup->setAttribute(Qt::WA_DeleteOnClose);
+        auto* layout = new QVBoxLayout(popup);
+        layout->addWidget(new QLabel(windowTitle, popup));
+        popup->setMaximumWidth(280);
+        popover_ = popup;
+        presentation_.window = popup;
+        presentation_.usesStatusItem = true;
+    }
+    QRect area = tray_.geometry();
+    popover_->adjustSize();
+    popover_->move(area.bottomLeft());
+    popover_->show();
+}
+
+void MenuBarLabel::task() {
+    MainWindowOpener::install(openWindow_);
+    MainWindowOpener::settingsOpener = [this] {
+        if (!model_.navigator.hasExplicitRoute) model_.navigator.hasExplicitRoute = true;
+        if (model_.navigator.section != Navigator::Section::settings) model_.navigator.section = Navigator::Section::settings;
+        MainWindowOpener::openMainWindow();
+    };
+}
+
+MorrowlakeApp::MorrowlakeApp(int argc, char** argv) {
+    for (int index = 1; index < argc; ++index) {
+        if (std::strcmp(argv[index], "--open-main") == 0) opensMainWindow = true;
+    }
+    ApplicationInstance::claimOrExit();
+    auto paths = AppPaths::live();
+    auto access = std::make_shared<AccessBox>();
+    model = std::make_unique<AppModel>(paths, std::make_shared<SystemClock>(), true, access);
+    AppModel* shared = model.get();
+    MainThread::post([shared] {
+        AppTermination::work = [shared](AppTermination::Done done) {
+            shared->shutdown();
+            done();
+        };
+        shared->bootstrap();
+    });
+
+    mainWindow_ = std::make_unique<QMainWindow>();
+    mainWindow_->setWindowTitle(windowTitle);
+    mainWindow_->setObjectName("main");
+    mainWindow_->setMinimumSize(960, 600);
+    mainWindow_->resize(1200, 760);
+    auto* content = new QLabel(windowTitle);
+    content->setAlignment(Qt::AlignCenter);
+    mainWindow_->setCentralWidget(content);
+    new WindowReader(content, [](QWidget* window) { WindowPresentation::shared().registerWindow(window); });
+    commands_ = std::make_unique<MorrowlakeCommands>(*model);
+    commands_->addTo(mainWindow_->menuBar()->addMenu("Morrowlake"));
+    auto* trayMenu = new QMenu(mainWindow_.get());
+    commands_->addTo(trayMenu);
+
+    QMainWindow* window = mainWindow_.get();
+    WindowPresentation::shared().showBadge = [window](const std::optional<std::string>& badge) {
+        QString title = windowTitle;
+        if (badge && !badge->empty()) title += QString::fromUtf8(" — ") + QString::fromStdString(*badge);
+        window->setWindowTitle(title);
+    };
+    MainWindowOpener::activateApplication = [window] { activate(window); };
+    Relauncher::explain = [] {
+        QMessageBox alert;
+        alert.setText("Morrowlake could not restart itself.");
+        alert.setInformativeText("Quit Morrowlake and open it again.");
+        QPushButton* quit = alert.addButton("Quit Morrowlake", QMessageBox::AcceptRole);
+        alert.addButton("Cancel", QMessageBox::RejectRole);
+        alert.setDefaultButton(quit);
+        alert.exec();
+        return alert.clickedButton() == quit;
+    };
+
+    label_ = std::make_unique<MenuBarLabel>(*model, [window] {
+        Log::app().info("Opening the main window");
+        window->show();
+    }, trayMenu);
+    label_->task();
+    // With no tray to reach it from, the window is the only way in.
+    if (opensMainWindow || !label_->isAvailable()) MainWindowOpener::openMainWindow();
+}
+
+MorrowlakeApp::~MorrowlakeApp() = default;
+
+}  // namespace morrowlake

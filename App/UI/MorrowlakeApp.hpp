@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QObject>
+#include <QPointer>
+#include <QSystemTrayIcon>
+
+#include <functional>
+#include <memory>
+
+#include "App/Model/AppModel.hpp"
+#include "App/Shell/AppTermination.hpp"
+
+class QMenu;
+class QWidget;
+
+namespace morrowlake {
+
+// Reports the window that hosts a view once it is shown in one.
+class WindowReader : public QObject {
+    Q_OBJECT
+public:
+    WindowReader(QWidget* view, std::function<void(QWidget*)> onWindow);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* view_;
+    std::function<void(QWidget*)> onWindow_;
+};
+
+// The popover's handle to close itself (a frameless popup under the tray icon).
+class MenuBarPresentation {
+public:
+    QPointer<QWidget> window;
+    bool usesStatusItem = false;
+    void dismiss();
+};
+
+// The four commands and Quit, shared by the tray menu and the window's menu bar.
+class MorrowlakeCommands : public QObject {
+    Q_OBJECT
+public:
+    explicit MorrowlakeCommands(AppModel& model);
+    void addTo(QMenu* menu);
+
+private:
+    AppModel& model_;
+};
+
+// The tray icon: its glyph follows the pause and update state; a click toggles the popover.
+class MenuBarLabel : public QObject {
+    Q_OBJECT
+public:
+    MenuBarLabel(AppModel& model, std::function<void()> openWindow, QMenu* menu);
+    // The label's task: installs the openers and serves a pending request.
+    void task();
+    bool isAvailable() const;
+
+private:
+    void redraw();
+    void togglePopover();
+
+    AppModel& model_;
+    std::function<void()> openWindow_;
+    QSystemTrayIcon tray_;
+    QPointer<QWidget> popover_;
+    MenuBarPresentation presentation_;
+};
+
+// The application value: claims the instance, builds the model and the two scenes.
+class MorrowlakeApp {
+public:
+    MorrowlakeApp(int argc, char** argv);
+    ~MorrowlakeApp();
+    bool opensMainWindow = false;
+
+private:
+    void openMainWindowScene();
+
+    AppDelegate appDelegate;
+    std::unique_ptr<AppModel> model;
+    std::unique_ptr<QMainWindow> mainWindow_;
+    std::unique_ptr<MorrowlakeCommands> commands_;
+    std::unique_ptr<MenuBarLabel> label_;
+};
+
+}  // namespace morrowlake

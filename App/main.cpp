@@ -1,0 +1,16 @@
+#include <QApplication>
+
+#include "App/Shell/QuitSignals.hpp"
+#include "App/UI/MorrowlakeApp.hpp"
+
+int main(int argc, char** argv) {
+    // Before Qt starts its threads, so the quit signals reach only the signalfd.
+    morrowlake::QuitSignals::block();
+    QApplication application(argc, argv);
+    // Closing the window leaves the tray application running; quitting is an explicit request.
+    QApplication::setQuitOnLastWindowClosed(false);
+    morrowlake::QuitSignals::listen();
+    morrowlake::MorrowlakeApp app(argc, argv);
+    QApplication::exec();
+    return 0;
+}

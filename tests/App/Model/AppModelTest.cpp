@@ -1,0 +1,96 @@
+#include "App/Model/AppModel.hpp"
+
+#include <gtest/gtest.h>
+
+#include "Core/Calendar/Calendar.hpp"
+#include "Core/Calendar/LocalDay.hpp"
+#include "Support/QtMainLoop.hpp"
+#include "Support/TemporaryDirectory.hpp"
+
+namespace morrowlake {
+namespace {
+
+class FixedClock final : public Clock {
+public:
+    Instant now() const override { return instant; }
+    Instant instant = std::chrono::system_clock::now();
+};
+
+class AppModelTest : public ::testing::Test {
+protected:
+    AppModelTest() { testing::qtApplication(); }
+
+    std::unique_ptr<AppModel> makeModel() {
+        auto model = std::make_unique<AppModel>(AppPaths(folder / "data"), clock, true, std::make_shared<AccessBox>());
+        QObject::connect(model.get(), &AppModel::changed, [this](AppModel::Field field) { notified.push_back(field); });
+        return model;
+    }
+
+    testing::TemporaryDirectory folder;
+    std::shared_ptr<FixedClock> clock = std::make_shared<FixedClock>();
+    std::vector<AppModel::Field> notified;
+};
+
+TEST_F(AppModelTest, StartsIdleWithNothingOpenAndTouchesNoFile) {
+    auto model = makeModel();
+    EXPECT_EQ(model->loadState(), AppModel::LoadState::makeIdle());
+    EXPECT_TRUE(model->collectorStatuses().empty());
+    EXPECT_EQ(model->refreshTick(), 0);
+    EXPECT_EQ(model->currentDayKey(), LocalDay::dayKey(clock->instant, Calendar::current()));
+    EXPECT_FALSE(model->isPresentationVisible());
+    EXPECT_EQ(model->settings(), Settings::defaultSettings());
+    EXPECT_FALSE(model->settingsError());
+    EXPECT_FALSE(model->isClearingHistory());
+    EXPECT_FALSE(model->historyMessage());
+    EXPECT_EQ(model->historyRevision(), 0);
+    EXPECT_FALSE(model->requiresRelaunch());
+    EXPECT_FALSE(model->setupNotice());
+    EXPECT_FALSE(model->database);
+    EXPECT_FALSE(model->eventStore);
+    EXPECT_FALSE(model->dayStore);
+    EXPECT_FALSE(model->captureWiring());
+    EXPECT_FALSE(model->instanceLease);
+    EXPECT_TRUE(model->lastPermissionSnapshot.empty());
+    EXPECT_FALSE(model->navigator.hasExplicitRoute);
+    EXPECT_EQ(model->navigator.section, Navigator::Section::activity);
+    EXPECT_TRUE(model->servicesEnabled());
+    EXPECT_EQ(model->log.category(), "app");
+    EXPECT_EQ(model->databasePath(), (folder / "data" / "morrowlake.sqlite").string());
+    EXPECT_FALSE(std::filesystem::exists(folder / "data"));
+    EXPECT_TRUE(notified.empty());
+}
+
+TEST_F(AppModelTest, ValueFieldsNotifyOnlyWhenTheValueChanges) {
+    auto model = makeModel();
+    model->setLoadState(AppModel::LoadState::makeReady());
+    model->setLoadState(AppModel::LoadState::makeReady());
+    model->setLoadState(AppModel::LoadState::makeFailed("One."));
+    model->setLoadState(AppModel::LoadState::makeFailed("One."));
+    model->setLoadState(AppModel::LoadState::makeFailed("Two."));
+    using F = AppModel::Field;
+    EXPECT_EQ(notified, (std::vector<F>{F::loadState, F::loadState, F::loadState}));
+
+    notified.clear();
+    model->setRefreshTick(0);
+    model->setRefreshTick(1);
+    model->setSettingsError(std::nullopt);
+    model->setSettingsError(std::string("Bad."));
+    model->setSettings(Settings::defaultSettings());
+    Settings changed = Settings::defaultSettings();
+    changed.showDockIcon = !changed.showDockIcon;
+    model->setSettings(changed);
+    model->setCollectorStatuses({});
+    model->setIsPresentationVisible(false);
+    model->setIsPresentationVisible(true);
+    EXPECT_EQ(notified, (std::vector<F>{F::refreshTick, F::settingsError, F::settings, F::isPresentationVisible}));
+}
+
+TEST_F(AppModelTest, ReferenceFieldsAlwaysNotify) {
+    auto model = makeModel();
+    model->setCaptureWiring(nullptr);
+    model->setCaptureWiring(nullptr);
+    EXPECT_EQ(notified, (std::vector<AppModel::Field>{AppModel::Field::captureWiring, AppModel::Field::captureWiring}));
+}
+
+}  // namespace
+}  // namespace morrowlake

@@ -1,0 +1,65 @@
+#pragma once
+
+// A headless Qt loop for the application's shell tests, with the shell's delays on a manual
+// clock so nothing waits on real time.
+
+#include <QCoreApplication>
+
+#include <chrono>
+#include <functional>
+#include <vector>
+
+#include "App/Shell/MainThread.hpp"
+
+namespace morrowlake::testing {
+
+inline QCoreApplication& qtApplication() {
+    static int argc = 1;
+    static char name[] = "test";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* application = new QCoreApplication(argc, argv);
+    return *application;
+}
+
+// Runs every action queued on the main loop so far, and what those queue in turn.
+inline void drainMainLoop() {
+    for (int round = 0; round < 8; ++round) QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+class ManualDelays {
+public:
+    ManualDelays() {
+        qtApplication();
+        MainThread::setScheduler([this](std::chrono::milliseconds delay, MainThread::Action action) {
+            pending_.push_back({now_ + delay, std::move(action)});
+        });
+    }
+    ~ManualDelays() { MainThread::setScheduler(nullptr); }
+
+    // Moves the clock on and runs the delays that came due, in order.
+    void advance(std::chrono::milliseconds by) {
+        now_ += by;
+        while (true) {
+            auto due = pending_.end();
+            for (auto it = pending_.begin(); it != pending_.end(); ++it) {
+                if (it->deadline <= now_ && (due == pending_.end() || it->deadline < due->deadline)) due = it;
+            }
+            if (due == pending_.end()) break;
+            auto action = std::move(due->action);
+            pending_.erase(due);
+            action();
+            drainMainLoop();
+        }
+    }
+    size_t pendingCount() const { return pending_.size(); }
+
+private:
+    struct Delay {
+        std::chrono::milliseconds deadline;
+        MainThread::Action action;
+    };
+    std::chrono::milliseconds now_{0};
+    std::vector<Delay> pending_;
+};
+
+}  // namespace morrowlake::testing
