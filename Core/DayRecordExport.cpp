@@ -106,9 +106,7 @@ std::string DayRecordExport::markdown(const Payload& payload, const Locale& loca
     if (payload.days.empty()) {
         lines.push_back("_No day records in this range._");
     } else {
-        lines.push_back(
-            "Daily places and statistics, including recent activity. Counts are recorded totals, not estimates of "
-            "time spent.");
+        lines.push_back("Daily places and statistics, including recent activity. Counts are recorded totals, not estimates of time spent.");
         lines.emplace_back();
         for (const Day& day : payload.days) {
             lines.push_back("### " + MarkdownText::oneLine(day.dayKey));
