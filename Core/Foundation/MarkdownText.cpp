@@ -15,6 +15,12 @@ std::string MarkdownText::oneLine(std::string_view text) {
             out.push_back(' ');
         } else if (c == '\n') {
             out.push_back(' ');
+        } else if (text.substr(i, 2) == "\xC2\x85") {  // U+0085
+            out.push_back(' ');
+            ++i;
+        } else if (text.substr(i, 3) == "\xE2\x80\xA8" || text.substr(i, 3) == "\xE2\x80\xA9") {  // U+2028, U+2029
+            out.push_back(' ');
+            i += 2;
         } else {
             out.push_back(c);
         }

@@ -18,6 +18,9 @@ TEST(MarkdownTextTest, LineBreaksBecomeOneSpaceEach) {
         {"windows\r\nline", "windows line"},
         {"old\rmac", "old mac"},
         {"\n# heading\n\n- item", " # heading  - item"},
+        {"next\xC2\x85line", "next line"},
+        {"a\xE2\x80\xA8" "b\xE2\x80\xA9" "c", "a b c"},
+        {"caf\xC3\xA9 \xE2\x80\x94 ok", "caf\xC3\xA9 \xE2\x80\x94 ok"},
         {"", ""},
     };
     for (const Case& c : cases) {
