@@ -100,6 +100,22 @@ std::optional<std::string> AccessJSON::Reader::optionalText(const char* key) con
     return value ? std::optional<std::string>(textValue(*value, key)) : std::nullopt;
 }
 
+double AccessJSON::Reader::number(const char* key) const {
+    const nlohmann::json& value = required(key);
+    if (!value.is_number()) throw DecodingError(std::string(key) + " is not a number");
+    return value.get<double>();
+}
+
+std::optional<double> AccessJSON::Reader::optionalNumber(const char* key) const {
+    if (!optional(key)) return std::nullopt;
+    return number(key);
+}
+
+std::optional<std::vector<std::string>> AccessJSON::Reader::optionalTexts(const char* key) const {
+    if (!optional(key)) return std::nullopt;
+    return texts(key);
+}
+
 std::string AccessJSON::dump(const nlohmann::json& value, bool pretty) {
     try {
         return JSONWriter::write(value, JSONWriter::Options{pretty, JSONWriter::InvalidUTF8::replace});

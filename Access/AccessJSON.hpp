@@ -91,6 +91,19 @@ struct AccessJSON {
         std::optional<int64_t> optionalInteger(const char* key) const;
         std::optional<bool> optionalBoolean(const char* key) const;
         std::optional<std::string> optionalText(const char* key) const;
+        // Any JSON number: a whole share such as 1 is written without a fraction.
+        double number(const char* key) const;
+        std::optional<double> optionalNumber(const char* key) const;
+        std::optional<std::vector<std::string>> optionalTexts(const char* key) const;
+        template <class Record>
+        Record record(const char* key) const {
+            return Record::fromJSON(required(key));
+        }
+        template <class Record>
+        std::optional<std::vector<Record>> optionalRecords(const char* key) const {
+            if (!optional(key)) return std::nullopt;
+            return records<Record>(key);
+        }
         template <class Record>
         std::vector<Record> records(const char* key) const {
             const nlohmann::json& list = required(key);

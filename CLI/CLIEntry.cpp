@@ -9,7 +9,9 @@
 #include "CLI/Commands/DebugCommands.hpp"
 #include "CLI/Commands/DebugDaysCommand.hpp"
 #include "CLI/Commands/DemoDatabase.hpp"
+#include "CLI/Commands/DeviceCommands.hpp"
 #include "CLI/Commands/IgnoreCommands.hpp"
+#include "CLI/Commands/PowerCommands.hpp"
 #include "CLI/Commands/ReportCommand.hpp"
 #include "CLI/Commands/SQLCommand.hpp"
 #include "CLI/Commands/ShipCommands.hpp"
@@ -48,7 +50,15 @@ CLIEntry::CLIEntry(Environment environment, std::ostream& out, std::ostream& err
 
 const std::vector<CLICommand>& CLIEntry::table() {
     static const std::vector<CLICommand> commands{
+        {"debug", "events", DebugCommands::dispatchEvents},
+        {"debug", "changes", DebugCommands::dispatchChanges},
+        {"debug", "status", DebugCommands::dispatchStatus},
         {"debug", "days", DebugDaysCommand::dispatch},
+        {"debug", "tail", DebugCommands::dispatchTail},
+        {"debug", "wifi", DebugCommands::dispatchWiFi},
+        {"debug", "devices", DeviceCommands::dispatch},
+        {"debug", "power", PowerCommands::dispatchPower},
+        {"debug", "vpn", PowerCommands::dispatchVPN},
         {"debug", "hook-line", DebugCommands::dispatchHookLine},
         {"debug", "ignore", IgnoreCommands::dispatch},
         {"debug", "report", ReportCommand::dispatch},

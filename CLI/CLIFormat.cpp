@@ -30,6 +30,25 @@ std::string CLIFormat::padded(std::string_view text, size_t width) {
     return result;
 }
 
+std::string CLIFormat::printable(std::string_view text) {
+    static constexpr std::string_view replacement = "\xEF\xBF\xBD";
+    std::string result;
+    result.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if ((byte < 0x20 && byte != '\n') || byte == 0x7F) {
+            result += replacement;
+        } else if (byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+            result += replacement;  // U+0080 to U+009F
+            ++i;
+        } else {
+            result += text[i];
+        }
+    }
+    return result;
+}
+
 std::string CLIFormat::cut(std::string_view text, size_t limit, size_t keep) {
     if (Trim::characterCount(text) <= limit) return std::string(text);
     return Trim::clamp(text, static_cast<int64_t>(keep)) + "…";

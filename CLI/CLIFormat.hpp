@@ -21,6 +21,9 @@ struct CLIFormat {
 
     // Spaces up to `width` characters, or a single space after a text of `width` or more.
     static std::string padded(std::string_view text, size_t width);
+    // The text with every control character but the line feed (C0, DEL, C1) as U+FFFD: window
+    // titles, file names and network names come from outside and must not drive the terminal.
+    static std::string printable(std::string_view text);
     // The first `keep` characters and "…" when the text has more than `limit` characters.
     static std::string cut(std::string_view text, size_t limit, size_t keep);
 };

@@ -237,6 +237,10 @@ std::vector<ActivitySlice> ActivityHistoryStore::catalogContexts(Instant now,
     return result;
 }
 
+std::vector<TrackerEntry> ActivityHistoryStore::catalog(Instant now, const std::function<bool()>& isCancelled) {
+    return TrackerEntry::catalog(catalogContexts(now, isCancelled));
+}
+
 void ActivityHistoryStore::backfill(Instant now, const std::function<bool()>& shouldContinue) {
     std::lock_guard lock(mutex_);
     const std::string today = LocalDay::dayKey(now, calendar_);

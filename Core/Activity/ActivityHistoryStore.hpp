@@ -15,6 +15,7 @@
 #include "Core/Days/DayFingerprint.hpp"
 #include "Core/Foundation/Clock.hpp"
 #include "Core/Presentation/RangeNavigation.hpp"
+#include "Core/Trackers/TrackerEntry.hpp"
 
 namespace morrowlake {
 
@@ -44,6 +45,8 @@ public:
     // The distinct slice contexts (start, end, changes 0) of all history, what a tracker catalog
     // is made from. Archives that do not decode are logged and skipped.
     std::vector<ActivitySlice> catalogContexts(Instant now, const std::function<bool()>& isCancelled = {});
+    // The tracker candidates seen in all history: the catalog of those contexts.
+    std::vector<TrackerEntry> catalog(Instant now, const std::function<bool()>& isCancelled = {});
     // Archives every past raw day whose raw rows changed since its last archive. `shouldContinue`
     // is asked before each day; false throws CancellationError, days written stay written. A day
     // whose slicing or encoding fails is logged and skipped; database errors end the pass.

@@ -7,6 +7,7 @@
 
 #include "Support/AccessConformance.hpp"
 #include "Support/AccessFixtures.hpp"
+#include "Support/AccessPlaceFixtures.hpp"
 #include "Support/TemporaryDirectory.hpp"
 
 namespace morrowlake {
@@ -247,6 +248,82 @@ TEST_F(AccessQueriesTest, ConformanceOfTheDayRecordQueries) {
     });
 }
 
+// The places, day-lanes and overview queries.
+TEST_F(AccessQueriesTest, ConformanceOfThePlaceQueries) {
+    const ExternalAccessSettings on = AccessFixture::on(), off = AccessFixture::off(),
+                                 noPlaces = AccessFixture::without(AccessScope::places);
+    ExternalAccessSettings noPlacesOrStats = noPlaces;
+    noPlacesOrStats.stats = false;
+    struct PlacesCall {
+        std::optional<std::string> range = std::nullopt, date = std::nullopt, from = std::nullopt, to = std::nullopt,
+                                   tree = std::nullopt;
+        bool explain = false;
+    };
+    auto places = [](PlacesCall call) {
+        return [call](const AccessQueries& queries) {
+            return queries.places(call.range, call.date, call.from, call.to, call.tree, call.explain).json();
+        };
+    };
+    auto lanes = [](std::string date) {
+        return [date](const AccessQueries& queries) { return queries.dayLanes(date).json(); };
+    };
+    auto overview = [](const AccessQueries& queries) { return queries.overview().json(); };
+    const std::string rangeMessage = "range must be one of day, week, 4weeks, quarter; got “";
+    const std::string treeMessage = "tree must be one of changes, attention, websites, agents, or all; got “";
+    const std::string withheldPlaces =
+        "Place names are withheld: the place_names scope is off. Every weight, share and mark below is real; only the "
+        "labels were replaced, and `path` was cleared.";
+    const auto whole = answered().withOmitted({});
+    run({
+        // Check order: consent, span (range, date; mixing, to, from, order, length), then tree.
+        {"places: off beats everything", off, places({.range = "year", .from = "x", .tree = "files"}),
+         refused("access_disabled", 403, accessOff)},
+        {"places: a bad range beats a bad date", on, places({.range = "Week", .date = "x", .tree = "files"}),
+         refused("bad_argument", 400, rangeMessage + "Week”.")},
+        {"places: a bad date beats a bad tree", noPlaces, places({.date = "2024-02-30", .tree = "files"}),
+         refused("bad_argument", 400, dateMessage("date", "2024-02-30"))},
+        {"places: an empty date", on, places({.date = ""}), refused("bad_argument", 400, dateMessage("date", ""))},
+        {"places: mixing beats a bad to", on, places({.range = "day", .to = "x"}),
+         refused("bad_argument", 400, "Pass either from/to or range/date, not both.")},
+        {"places: order beats length", on, places({.from = "2024-04-05", .to = "2023-01-01"}),
+         refused("bad_argument", 400, "from (2024-04-05) is after to (2023-01-01).")},
+        {"places: 93 days beats a bad tree", on, places({.from = "2024-01-04", .to = "2024-04-05", .tree = "All"}),
+         refused("bad_argument", 400, "That range covers 93 days; places rolls up at most 92 at once.")},
+        {"places: a bad tree last", noPlaces, places({.tree = " all"}), refused("bad_argument", 400, treeMessage + " all”.")},
+        {"places: files", on, places({.range = "week", .tree = "files"}), refused("bad_argument", 400, treeMessage + "files”.")},
+
+        // Answers.
+        {"places: today", on, places({}),
+         whole.with("range", "day").with("from", "2024-04-05").with("to", "2024-04-05").with("days", 1).count("trees", 4)},
+        {"places: 92 days", on, places({.from = "2024-01-05", .to = "2024-04-05", .tree = "changes"}),
+         whole.with("range", "custom").with("days", 92).count("trees", 1)},
+        {"places: month", on, places({.range = "month", .date = "2024-04-03", .tree = "agents"}),
+         whole.with("range", "4weeks").with("from", "2024-03-11").with("to", "2024-04-07").with("days", 28)},
+        {"places: only to", on, places({.range = "", .date = "", .to = "2024-03-25", .tree = "all"}),
+         whole.with("range", "day").with("from", "2024-03-25").with("days", 1).count("trees", 4)},
+        {"places: names withheld", noPlaces, places({.range = "quarter", .tree = "attention", .explain = true}),
+         answered().withOmitted({"place_names"}).with("days", 91).count("trees", 1)},
+        {"places: only place names are named", AccessFixture::without(AccessScope::rawEvents), places({.tree = "websites"}),
+         whole.count("trees", 1)},
+        {"day lanes: off", off, lanes("bad"), refused("access_disabled", 403, accessOff)},
+        {"day lanes: a bad day", noPlaces, lanes("2024-02-30"), refused("bad_argument", 400, dateMessage("date", "2024-02-30"))},
+        {"day lanes: no record", on, lanes("2024-03-01"),
+         refused("not_found", 404,
+                 "No lanes for 2024-03-01: no stored shape or raw rows are available. Missing data is not proof of zero "
+                 "activity.")},
+        {"day lanes: today", on, lanes("2024-04-05"),
+         whole.with("source", "derived").with("record_schema", 3).count("trees", 4).count("notes", 2)},
+        {"day lanes: names withheld", noPlaces, lanes("2024-03-25"),
+         answered().withOmitted({"place_names"}).with("date", "2024-03-25").count("notes", 3)},
+        {"overview: off", off, overview, refused("access_disabled", 403, accessOff)},
+        {"overview: all scopes", on, overview, whole.count("notes", 5).with("today", "2024-04-05")},
+        {"overview: two scopes withheld", noPlacesOrStats, overview,
+         answered().withOmitted({"place_names", "stats"}).count("notes", 6).count("example_places", 0)},
+    });
+    const nlohmann::json withheld = places({.tree = "changes"})(fixture.queries(noPlaces));
+    EXPECT_EQ(withheld["notes"].back(), withheldPlaces);
+}
+
 TEST_F(AccessQueriesTest, OmittedNamesTheWithheldScopesInTheOrderGiven) {
     AccessQueries rawOff = fixture.queries(AccessFixture::without(AccessScope::rawEvents));
     EXPECT_EQ(rawOff.omitted({AccessScope::stats, AccessScope::rawEvents}), std::vector<std::string>{"raw_events"});
@@ -279,6 +356,158 @@ TEST_F(AccessQueriesTest, TheFacadeOverAGivenBoxFollowsItsUpdates) {
     EXPECT_THROW(queries.events(std::nullopt, std::nullopt, std::nullopt, std::nullopt, 1, std::nullopt), AccessError);
     box->update(AccessFixture::on(), false);
     EXPECT_EQ(queries.events(std::nullopt, std::nullopt, std::nullopt, std::nullopt, 1, std::nullopt).events.size(), 1u);
+}
+
+// With place names withheld, no name the user's work carries reaches any answer's bytes: not
+// in labels, paths, members, decisions, drill-down prefixes or notes.
+TEST(AccessQueriesNamesTest, WithheldPlaceNamesLeaveNoNameInAnyAnswer) {
+    AccessFixture fixture;
+    testing::AccessPlaceRows rows{fixture};
+    const std::vector<std::string> names = {"Zanzibar", "quokka", "Quixotica", "xylophonic", "Marzipan"};
+    auto day = [&](int d, int hour) { return fixture.at(2024, 4, d, hour); };
+    for (int d : {4, 5}) {
+        rows.active(day(d, 9), day(d, 12));
+        rows.change("/home/me/Zanzibar", "quokka/deep/file.c", day(d, 9) + 600, 30, 4);
+        for (int i = 0; i < 6; ++i) {
+            rows.change("/home/me/Zanzibar", "Marzipan" + std::to_string(i) + "/x.c", day(d, 10) + i, 1 + i);
+        }
+        rows.window("Quixotica", day(d, 9), day(d, 10));
+        rows.window("Browser", day(d, 10), day(d, 11), "https://xylophonic.example/Marzipan/page");
+        rows.work("/home/me/Zanzibar/quokka", day(d, 9), day(d, 13));
+    }
+    DayPlaces stored;
+    stored.date = "2024-03-01";
+    stored.changes = DayPlaces::Tree(
+        {DayPlaces::Place("Marzipan", {"home", "Zanzibar", "Marzipan"}, DayPlaces::Place::Kind::cluster, 9, 1, 0, 0,
+                          std::string(96, '1'), {{"quokka", 5, 0, 0}, {"Quixotica", 4, 1, 0}}, ChangeFlags(), 1)},
+        9, 1, 0);
+    rows.store(stored);
+
+    auto answers = [&](const ExternalAccessSettings& consent) {
+        const AccessQueries queries = fixture.queries(consent);
+        std::vector<std::string> texts;
+        for (const auto& span : std::vector<std::pair<std::optional<std::string>, std::optional<std::string>>>{
+                 {std::nullopt, std::nullopt}, {"week", std::nullopt}, {"day", "2024-03-01"}}) {
+            texts.push_back(AccessJSON::string(queries.places(span.first, span.second, std::nullopt, std::nullopt,
+                                                              std::nullopt, true)));
+        }
+        texts.push_back(AccessJSON::string(queries.places(std::nullopt, std::nullopt, "2024-03-01", "2024-04-05",
+                                                          std::nullopt, true)));
+        for (const char* date : {"2024-04-04", "2024-04-05", "2024-03-01"}) {
+            texts.push_back(AccessJSON::string(queries.dayLanes(date)));
+        }
+        texts.push_back(AccessJSON::string(queries.overview()));
+        return texts;
+    };
+    // The fixture is worth something: with names allowed, each name shows somewhere.
+    std::string all;
+    for (const std::string& text : answers(AccessFixture::on())) all += text;
+    for (const std::string& name : names) EXPECT_NE(all.find(name), std::string::npos) << name;
+
+    for (const std::string& text : answers(AccessFixture::without(AccessScope::places))) {
+        for (const std::string& name : names) EXPECT_EQ(text.find(name), std::string::npos) << name << " in " << text;
+        EXPECT_EQ(text.find("\"changes_under\":"), std::string::npos);
+    }
+}
+
+// The raw pages of changes and agent work, and one day in full.
+TEST_F(AccessQueriesTest, ConformanceOfTheChangeAgentWorkAndDayQueries) {
+    const ExternalAccessSettings on = AccessFixture::on(), off = AccessFixture::off(),
+                                 noRaw = AccessFixture::without(AccessScope::rawEvents);
+    auto changes = [](std::optional<std::string> from, std::optional<std::string> under,
+                      std::optional<std::string> cursor) {
+        return [=](const AccessQueries& queries) {
+            return queries.changes(from, std::nullopt, under, std::nullopt, cursor).json();
+        };
+    };
+    auto agentWork = [](std::optional<std::string> to, std::optional<std::string> tool,
+                        std::optional<std::string> cursor) {
+        return [=](const AccessQueries& queries) {
+            return queries.agentWork(std::nullopt, to, tool, std::nullopt, cursor).json();
+        };
+    };
+    auto stats = [](std::optional<std::string> from, std::optional<std::string> to) {
+        return [=](const AccessQueries& queries) { return queries.stats(from, to).json(); };
+    };
+    const std::string statsOff =
+        "The “Daily statistics” scope is off in Morrowlake › Settings › Access, so this call returns "
+        "nothing. This restriction does not establish whether particular records exist.";
+    auto day = [](std::string date, std::optional<int64_t> limit = std::nullopt) {
+        return [=](const AccessQueries& queries) { return queries.day(date, limit).json(); };
+    };
+    const std::string toolMessage = "tool must be one of claude, codex; got “";
+    const std::vector<std::string> changeNotes = {
+        "here + away is the number of changes; agent is an overlay counting how many of them an AI agent had an open "
+        "work interval over, not a third bucket.",
+        "is_dir means the row stands for a whole directory: a bucket past the 24-file cap, a document package counted "
+        "at its boundary, or a legacy row.",
+        "No rows matched these dates and this path prefix. Check changes_under from the changes tree, the filter and "
+        "actual coverage; this is not proof of zero changes or that retention deleted them."};
+    const std::string liveNote = "Statistics computed from the current raw rows.";
+    ExternalAccessSettings nothing = on;
+    nothing.places = nothing.digests = nothing.stats = nothing.rawEvents = false;
+    const auto page = answered().withOmitted({});
+    run({
+        {"stats: off", off, stats("x", "y"), refused("access_disabled", 403, accessOff)},
+        {"stats: a bad to beats a withheld scope", AccessFixture::without(AccessScope::stats), stats("2024-03-01", "3/5"),
+         refused("bad_argument", 400, dateMessage("to", "3/5"))},
+        {"stats: a long range beats a withheld scope", AccessFixture::without(AccessScope::stats),
+         stats("2020-01-01", "2024-02-09"), refused("bad_argument", 400, "That range covers 1501 days; ask for at most 1500.")},
+        {"stats: withheld", AccessFixture::without(AccessScope::stats), stats(std::nullopt, std::nullopt),
+         refused("scope_off", 403, statsOff)},
+        {"stats: the default 28 days", on, stats(std::nullopt, std::nullopt),
+         page.with("from", "2024-03-09").with("to", "2024-04-05").count("missing_days", 22).count("days", 6)},
+        {"stats: place names withheld", AccessFixture::without(AccessScope::places), stats("2024-03-25", "2024-03-25"),
+         answered().withOmitted({"place_names"}).count("days", 1).count("missing_days", 0)},
+        {"changes: off", off, changes("x", "/", "y"), refused("access_disabled", 403, accessOff)},
+        {"changes: a bad from beats a withheld scope", noRaw, changes("2024-13-01", std::nullopt, std::nullopt),
+         refused("bad_argument", 400, dateMessage("from", "2024-13-01"))},
+        {"changes: withheld beats a bad cursor", noRaw, changes(std::nullopt, "src", "a.b"),
+         refused("scope_off", 403, rawEventsOff)},
+        {"changes: a bad cursor", on, changes(std::nullopt, std::nullopt, "1.2.3"),
+         refused("bad_argument", 400, cursorMessage("1.2.3"))},
+        {"changes: the default 14 days", on, changes(std::nullopt, std::nullopt, std::nullopt),
+         page.whole().with("from", "2024-03-23").with("to", "2024-04-05").count("rows", 0).withNotes(changeNotes)},
+        {"changes: blanks", on, changes(std::nullopt, "  ", std::nullopt), page.whole().withNotes(changeNotes)},
+        {"agent work: off", off, agentWork("x", "Claude", "y"), refused("access_disabled", 403, accessOff)},
+        {"agent work: a bad to beats a withheld scope", noRaw, agentWork("2024-4-5", std::nullopt, std::nullopt),
+         refused("bad_argument", 400, dateMessage("to", "2024-4-5"))},
+        {"agent work: withheld beats a bad tool", noRaw, agentWork(std::nullopt, "Claude", std::nullopt),
+         refused("scope_off", 403, rawEventsOff)},
+        {"agent work: withheld beats a bad cursor", noRaw, agentWork(std::nullopt, std::nullopt, "x"),
+         refused("scope_off", 403, rawEventsOff)},
+        {"agent work: Claude", on, agentWork(std::nullopt, "Claude", std::nullopt),
+         refused("bad_argument", 400, toolMessage + "Claude”.")},
+        {"agent work: a padded tool", on, agentWork(std::nullopt, "codex ", std::nullopt),
+         refused("bad_argument", 400, toolMessage + "codex ”.")},
+        {"agent work: the tool before the cursor", on, agentWork(std::nullopt, "gpt", "x"),
+         refused("bad_argument", 400, toolMessage + "gpt”.")},
+        {"agent work: a bad cursor", on, agentWork(std::nullopt, "codex", "x"),
+         refused("bad_argument", 400, cursorMessage("x"))},
+        {"agent work: an empty tool", on, agentWork(std::nullopt, "", std::nullopt),
+         page.whole().with("from", "2024-03-23").count("intervals", 0).with("total_seconds", 0).count("notes", 5)},
+        {"day: off", off, day("2024-02-30"), refused("access_disabled", 403, accessOff)},
+        {"day: a bad date whatever the scopes", nothing, day("2024-02-30"),
+         refused("bad_argument", 400, dateMessage("date", "2024-02-30"))},
+        // 900 of the 1200 window rows fall on 25 March; the rest run past midnight.
+        {"day: every scope", on, day("2024-03-25"),
+         page.with("status", "missing").with("event_count", 900).with("events_truncated", true).count("events", 200)
+             .withNotes({liveNote})},
+        {"day: a limit", on, day("2024-03-25", 1500),
+         page.with("event_count", 900).with("events_truncated", false).count("events", 900)},
+        {"day: limit 0", on, day("2024-03-25", 0),
+         page.with("event_count", 900).with("events_truncated", true).count("events", 1)},
+        {"day: without digests", AccessFixture::without(AccessScope::digests), day("2024-03-25"),
+         answered().withOmitted({"digests"}).count("threads", 0).with("event_count", 900)},
+        {"day: without statistics", AccessFixture::without(AccessScope::stats), day("2024-03-25"),
+         answered().withOmitted({"stats"}).withNotes({}).with("stats", nullptr).with("event_count", 900)},
+        {"day: without raw events", noRaw, day("2024-03-25"),
+         answered().withOmitted({"raw_events"}).withNotes({liveNote}).with("events", nullptr)
+             .with("event_count", nullptr).with("events_truncated", false)},
+        {"day: access on, every scope withheld", nothing, day("2024-03-25"),
+         answered().withOmitted({"place_names", "digests", "stats", "raw_events"}).withNotes({})
+             .with("status", "missing").with("active_minutes", nullptr).with("events_truncated", false)},
+    });
 }
 
 // Outside text reaches the database only as bound values: nothing a caller passes changes
@@ -318,6 +547,11 @@ TEST(AccessQueriesHostileTest, HostileArgumentsLeaveEveryTableUnchanged) {
             call([&] { queries.events(std::nullopt, std::nullopt, std::nullopt, std::nullopt, limit, text); });
             call([&] { queries.events(text, text, text, text, limit, text); });
         }
+        call([&] { queries.places(text, std::nullopt, std::nullopt, std::nullopt, std::nullopt, true); });
+        call([&] { queries.places(std::nullopt, text, std::nullopt, std::nullopt, std::nullopt, true); });
+        call([&] { queries.places(std::nullopt, std::nullopt, text, text, std::nullopt, true); });
+        call([&] { queries.places(std::nullopt, std::nullopt, std::nullopt, std::nullopt, text, true); });
+        call([&] { queries.dayLanes(text); });
         AccessEventsResponse bySource =
             queries.events(std::nullopt, text, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
         if (text == injection) {

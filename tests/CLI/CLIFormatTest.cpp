@@ -128,5 +128,19 @@ TEST(CLIFormatTest, DayRecordLines) {
     EXPECT_EQ(CLIFormat::line(long_), "2026-03-04  failed   123456 min " + repeated("m", 20) + " " + repeated("n", 60));
 }
 
+TEST(CLIFormatTest, PrintableTextCannotDriveTheTerminal) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"plain · text — ok…", "plain · text — ok…"},
+        {"two\nlines", "two\nlines"},
+        {"\x1b]0;title\x07", "\uFFFD]0;title\uFFFD"},
+        {"tab\there\r", "tab\uFFFDhere\uFFFD"},
+        {std::string("nul\0byte", 8), "nul\uFFFDbyte"},
+        {"del\x7f", "del\uFFFD"},
+        {"c1 \u009b31m and \u0085", "c1 \uFFFD31m and \uFFFD"},
+        {"\u00a0\u00b7\u00ff", "\u00a0\u00b7\u00ff"},
+    };
+    for (const auto& [text, expected] : cases) EXPECT_EQ(CLIFormat::printable(text), expected) << text;
+}
+
 }  // namespace
 }  // namespace morrowlake

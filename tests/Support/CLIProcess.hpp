@@ -10,10 +10,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace morrowlake::testing {
@@ -84,8 +86,35 @@ public:
 
     pid_t pid() const { return pid_; }
 
+    // Reads standard output until what was read holds `text` or `timeout` has passed; answers all
+    // of standard output read so far (`finish` gives it again, followed by the rest).
+    std::string readOutputUntil(const std::string& text, std::chrono::milliseconds timeout) {
+        return readOutputUntil([&](const std::string& read) { return read.find(text) != std::string::npos; }, timeout);
+    }
+    template <class Done>
+        requires std::is_invocable_r_v<bool, const Done&, const std::string&>
+    std::string readOutputUntil(const Done& done, std::chrono::milliseconds timeout) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (!done(early_) && out_ >= 0) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) break;
+            pollfd fd{out_, POLLIN, 0};
+            int ready = ::poll(&fd, 1, static_cast<int>(left.count()));
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready <= 0) break;
+            char buffer[4096];
+            ssize_t n = ::read(out_, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            early_.append(buffer, static_cast<size_t>(n));
+        }
+        return early_;
+    }
+
     CLIOutcome finish() {
         CLIOutcome outcome;
+        outcome.out = early_;
         pollfd fds[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
         std::string* targets[2] = {&outcome.out, &outcome.err};
         int open = 2;
@@ -125,6 +154,7 @@ public:
 
 private:
     pid_t pid_ = -1;
+    std::string early_;  // standard output read before `finish`
     int out_ = -1;
     int err_ = -1;
 };

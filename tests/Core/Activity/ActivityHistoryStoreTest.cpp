@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <tuple>
+
 #include "Core/Activity/ActivityArchive.hpp"
 #include "Core/Calendar/LocalDay.hpp"
 #include "Core/Database/Connection.hpp"
@@ -81,6 +84,7 @@ TEST_F(ActivityHistoryStoreTest, AnEmptyDatabaseHasNoHistoryAndOnlyAnEmptyToday)
     ASSERT_EQ(loaded.size(), 1u);
     EXPECT_TRUE(loaded.at("2025-06-03").empty());
     EXPECT_TRUE(store.catalogContexts(noon("2025-06-03")).empty());
+    EXPECT_TRUE(store.catalog(noon("2025-06-03")).empty());
     int calls = 0;
     store.backfill(noon("2025-06-03"), counting(calls));
     EXPECT_EQ(calls, 0);
@@ -179,6 +183,31 @@ TEST_F(ActivityHistoryStoreTest, ACorruptArchiveRowIsLeftOutOfLoadAndCatalog) {
     ASSERT_EQ(contexts.size(), 1u);
     EXPECT_EQ(contexts[0].app, "Kept");
     EXPECT_EQ(contexts[0].start, 0);
+    EXPECT_EQ(store.catalog(noon("2025-06-05")), std::vector<TrackerEntry>{TrackerEntry(TrackerEntry::Kind::app, "Kept", "Kept")});
+}
+
+TEST_F(ActivityHistoryStoreTest, TheCatalogOffersTheEntriesOfArchivedAndRawDays) {
+    ActivitySlice old = focus("Old", at("2025-06-01", 8), at("2025-06-01", 9));
+    old.website = "docs.example.com";
+    sql("INSERT INTO activity_days (date, records_json) VALUES ('2025-06-01', ?)", {ActivityArchive::encode({old})});
+    const int64_t ts = at("2025-06-02", 10);
+    events->insert(Event{{}, ts, EventKind::session, EventSource::session, "active_start", R"({"reason":"launch"})", ts, 1});
+    events->insert(Event{{}, ts + 3600, EventKind::session, EventSource::session, "active_end", R"({"reason":"idle"})",
+                         ts + 3600, 1});
+    events->insert(Event{{}, ts + 60, EventKind::window, "com.example.editor", "main.c",
+                         R"({"app":"Editor","title":"main.c"})", ts + 1800, 30});
+    const Instant now = noon("2025-06-03");
+    const std::vector<TrackerEntry> catalog = store.catalog(now);
+    EXPECT_EQ(catalog, TrackerEntry::catalog(store.catalogContexts(now)));
+    std::vector<std::string> ids;
+    for (const TrackerEntry& entry : catalog) ids.push_back(entry.id());
+    for (const char* id : {"app|Old", "app|com.example.editor", "website|docs.example.com", "presence|active"}) {
+        EXPECT_NE(std::find(ids.begin(), ids.end(), id), ids.end()) << id;
+    }
+    EXPECT_TRUE(std::is_sorted(catalog.begin(), catalog.end(), [](const TrackerEntry& a, const TrackerEntry& b) {
+        return std::tuple(rawValue(a.kind), a.label, a.value) < std::tuple(rawValue(b.kind), b.label, b.value);
+    }));
+    EXPECT_THROW(store.catalog(now, [] { return true; }), CancellationError);
 }
 
 TEST_F(ActivityHistoryStoreTest, StoppingAtTheThirdDayKeepsTheFirstTwoAndThrows) {

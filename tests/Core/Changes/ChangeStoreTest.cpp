@@ -373,6 +373,16 @@ TEST_F(ChangeStoreTest, DeletingUnderAbsolutePathsTakesRootsOrSubtrees) {
     EXPECT_EQ(store.roots(), (std::vector<std::string>{"/Users/a/proj"}));
 }
 
+// The distinct roots come from a walk of the folder index: each root once, in text order,
+// whether its rows are files, directories or both.
+TEST_F(ChangeStoreTest, RootsAreDistinctAndInTextOrder) {
+    EXPECT_TRUE(store.roots().empty());
+    store.record({change(0, "/b", "x", false, 1), change(0, "/a", "", true, 1), change(900, "/b", "y", true, 1),
+                  change(900, "/a", "z", false, 1), change(0, "/B", "x", false, 1), change(0, "/a/b", "x", false, 1)});
+    sql("INSERT INTO changes (bucket_ts, root, path, is_dir) VALUES (1800, '/c', 'x', 7)");
+    EXPECT_EQ(store.roots(), (std::vector<std::string>{"/B", "/a", "/a/b", "/b", "/c"}));
+}
+
 TEST_F(ChangeStoreTest, DeletingUnderPathsSinceLeavesOlderBuckets) {
     store.record({change(0, "/r", "secret/a", false, 1), change(900, "/r", "secret/a", false, 1),
                   change(900, "/r", "secret", true, 1), change(900, "/r", "", true, 1),

@@ -1,0 +1,173 @@
+#include "Core/Trackers/ActivitySliceIndex.hpp"
+
+#include <algorithm>
+
+namespace morrowlake {
+
+namespace {
+
+using Kind = TrackerEntry::Kind;
+using Source = ActivitySlice::Source;
+using List = std::vector<std::size_t>;
+
+std::string makeKey(Kind kind, std::string_view value) {
+    std::string key(rawValue(kind));
+    key += '|';
+    key += value;
+    return key;
+}
+
+// Each list is appended in position order, so one check keeps it free of repeats.
+void append(List& list, std::size_t position) {
+    if (list.empty() || list.back() != position) list.push_back(position);
+}
+
+using Lists = ActivitySliceIndex::Lists;
+
+List& listOf(Lists& lists, std::string_view value) {
+    auto found = lists.find(value);
+    if (found == lists.end()) found = lists.emplace(std::string(value), List()).first;
+    return found->second;
+}
+
+class Builder {
+public:
+    explicit Builder(std::array<Lists, TrackerEntry::allCases.size()>& lists) : lists_(lists) {}
+
+    void add(Kind kind, std::string_view value, std::size_t position) {
+        if (value.empty()) return;
+        append(listOf(of(kind), value), position);
+    }
+
+    // website|a.b.c, website|b.c, website|c.
+    void addWebsite(const std::string& website, std::size_t position) {
+        auto [found, isNew] = websites_.try_emplace(website);
+        if (isNew) {
+            Lists& sites = of(Kind::website);
+            found->second.push_back(&listOf(sites, website));
+            for (std::size_t dot = website.find('.'); dot != std::string::npos; dot = website.find('.', dot + 1)) {
+                if (dot + 1 < website.size()) found->second.push_back(&listOf(sites, std::string_view(website).substr(dot + 1)));
+            }
+        }
+        for (List* list : found->second) append(*list, position);
+    }
+
+    // folder|/a/b/c.txt, folder|/, folder|/a, folder|/a/b.
+    void addPath(const std::string& path, std::size_t position) {
+        auto [found, isNew] = paths_.try_emplace(path);
+        if (isNew) {
+            Lists& folders = of(Kind::folder);
+            found->second.push_back(&listOf(folders, path));
+            for (std::size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+                const std::string_view prefix = slash == 0 ? std::string_view("/") : std::string_view(path).substr(0, slash);
+                found->second.push_back(&listOf(folders, prefix));
+            }
+        }
+        for (List* list : found->second) append(*list, position);
+    }
+
+private:
+    Lists& of(Kind kind) { return lists_[static_cast<std::size_t>(kind)]; }
+
+    std::array<Lists, TrackerEntry::allCases.size()>& lists_;
+    // Lists of the map's nodes, which stay put as it grows.
+    std::unordered_map<std::string, std::vector<List*>> websites_;
+    std::unordered_map<std::string, std::vector<List*>> paths_;
+};
+
+}  // namespace
+
+ActivitySliceIndex::ActivitySliceIndex(const std::vector<ActivitySlice>& slices) {
+    Builder builder(lists_);
+    for (std::size_t p = 0; p < slices.size(); ++p) {
+        const ActivitySlice& slice = slices[p];
+        switch (slice.source) {
+            case Source::focus:
+                builder.add(Kind::app, slice.bundleID, p);
+                builder.add(Kind::app, slice.app, p);
+                break;
+            case Source::agent: builder.add(Kind::agent, agentMatchKey(slice.app), p); break;
+            case Source::wifi: builder.add(Kind::wifi, slice.app, p); break;
+            case Source::presence: builder.add(Kind::presence, TrackerEntry::activeValue, p); break;
+            case Source::passive: builder.add(Kind::presence, TrackerEntry::passiveValue, p); break;
+            case Source::microphone:
+            case Source::camera:
+            case Source::awake: {
+                const Kind kind = slice.source == Source::microphone ? Kind::microphone
+                                  : slice.source == Source::camera   ? Kind::camera
+                                                                     : Kind::awake;
+                builder.add(kind, slice.bundleID, p);
+                builder.add(kind, slice.app, p);
+                break;
+            }
+            case Source::vpn: builder.add(Kind::vpn, slice.app, p); break;
+            case Source::changes:
+            case Source::power: break;
+        }
+        builder.add(Kind::project, slice.groupPath(), p);
+        builder.add(Kind::project, slice.project, p);
+        if (!slice.website.empty()) builder.addWebsite(slice.website, p);
+        if (!slice.path.empty()) builder.addPath(slice.path, p);
+    }
+}
+
+namespace {
+
+// The value part of an entry's lookup key.
+std::string lookupValue(const TrackerEntry& entry) {
+    switch (entry.kind) {
+        case Kind::agent: return agentMatchKey(entry.value);
+        case Kind::presence:
+            return entry.value == TrackerEntry::passiveValue ? TrackerEntry::passiveValue : TrackerEntry::activeValue;
+        default: return entry.value;
+    }
+}
+
+}  // namespace
+
+std::string ActivitySliceIndex::lookupKey(const TrackerEntry& entry) { return makeKey(entry.kind, lookupValue(entry)); }
+
+std::size_t ActivitySliceIndex::keyCount() const {
+    std::size_t count = 0;
+    for (const Lists& lists : lists_) count += lists.size();
+    return count;
+}
+
+std::vector<std::size_t> ActivitySliceIndex::positions(const TrackerEntry& entry,
+                                                       const std::vector<ActivitySlice>& slices) const {
+    if (entry.value.empty()) {
+        // No key is made of an empty value: the rule itself answers.
+        std::vector<std::size_t> found;
+        for (std::size_t p = 0; p < slices.size(); ++p) {
+            if (entry.matches(slices[p])) found.push_back(p);
+        }
+        return found;
+    }
+    // A power entry has no key and so matches nothing, as the rule says.
+    const Lists& lists = lists_[static_cast<std::size_t>(entry.kind)];
+    auto found = lists.find(lookupValue(entry));
+    return found == lists.end() ? std::vector<std::size_t>{} : found->second;
+}
+
+std::vector<std::size_t> ActivitySliceIndex::positions(const std::vector<TrackerEntry>& entries,
+                                                       const std::vector<ActivitySlice>& slices) const {
+    if (entries.empty()) return {};
+    if (entries.size() == 1) return positions(entries.front(), slices);
+    std::vector<std::size_t> merged;
+    for (const TrackerEntry& entry : entries) {
+        std::vector<std::size_t> found = positions(entry, slices);
+        merged.insert(merged.end(), found.begin(), found.end());
+    }
+    std::sort(merged.begin(), merged.end());
+    merged.erase(std::unique(merged.begin(), merged.end()), merged.end());
+    return merged;
+}
+
+std::vector<ActivitySlice> ActivitySliceIndex::matching(const std::vector<TrackerEntry>& entries,
+                                                        const std::vector<ActivitySlice>& slices) const {
+    std::vector<ActivitySlice> matched;
+    for (std::size_t p : positions(entries, slices)) matched.push_back(slices[p]);
+    return matched;
+}
+
+}  // namespace morrowlake

@@ -1,0 +1,267 @@
+#include "Core/Trackers/ActivityTimeline.hpp"
+
+#include <gtest/gtest.h>
+
+#include "Core/Calendar/LocalDay.hpp"
+#include "Support/ScopedTimeZone.hpp"
+
+namespace morrowlake {
+namespace {
+
+using Kind = TrackerEntry::Kind;
+using Source = ActivitySlice::Source;
+using Interval = ActivityTimeline::Interval;
+using Records = std::map<std::string, std::vector<ActivitySlice>>;
+
+class ActivityTimelineTest : public ::testing::Test {
+protected:
+    // The process zone differs on purpose: everything must follow the calendar passed.
+    testing::ScopedTimeZone processZone{"America/New_York"};
+    Calendar calendar = Calendar::inTimeZone("Europe/Berlin");
+    const char* day = "2026-03-04";
+
+    int64_t at(int hour, int minute = 0, const char* key = nullptr) const {
+        return LocalDay::range(key ? key : day, calendar)->start + hour * 3600 + minute * 60;
+    }
+    Instant instant(int64_t seconds) const { return Instant(std::chrono::seconds(seconds)); }
+    Instant evening() const { return instant(at(23, 59)); }
+    RangeNavigation range(const char* from, const char* to) const { return *RangeNavigation::make(from, to, calendar); }
+    RangeNavigation oneDay() const { return range(day, day); }
+
+    static ActivitySlice make(Source source, int64_t start, int64_t end, std::string app = "Editor") {
+        ActivitySlice slice;
+        slice.source = source;
+        slice.start = start;
+        slice.end = end;
+        slice.app = std::move(app);
+        return slice;
+    }
+    static ActivitySlice change(int64_t start, int64_t count, std::string path, std::string project = "",
+                                std::optional<std::string> unit = std::nullopt) {
+        ActivitySlice slice = make(Source::changes, start, start, "");
+        slice.changes = count;
+        slice.path = std::move(path);
+        slice.project = std::move(project);
+        slice.unit = std::move(unit);
+        return slice;
+    }
+    ActivityTimeline build(const Records& records, const RangeNavigation& range,
+                           const std::vector<ActivityTracker>& trackers = {}, double width = 600) const {
+        return ActivityTimeline::build(records, range, trackers, width, evening(), calendar);
+    }
+    static const ActivityTimeline::Lane* lane(const ActivityTimeline& timeline, const std::string& id) {
+        for (const ActivityTimeline::Lane& lane : timeline.lanes) {
+            if (lane.id == id) return &lane;
+        }
+        return nullptr;
+    }
+    static ActivityTracker tracker(std::vector<TrackerEntry> entries) {
+        return ActivityTracker("0f8e5a52-1b7c-4d1e-9a3b-5c6d7e8f9a0b", "Work", std::move(entries));
+    }
+};
+
+TEST_F(ActivityTimelineTest, ASpanCrossingABinBoundaryIsSplit) {
+    const ActivityTimeline timeline = build({{day, {make(Source::focus, at(10, 50), at(11, 10))}}}, oneDay());
+    ASSERT_EQ(timeline.scale.label, "1 hour");
+    const ActivityTimeline::Lane* editor = lane(timeline, "app|Editor");
+    ASSERT_NE(editor, nullptr);
+    ASSERT_EQ(editor->cells.size(), 24u);
+    EXPECT_EQ(editor->cells[10].totals.seconds, 600);
+    EXPECT_EQ(editor->cells[10].totals.focus, 600);
+    EXPECT_EQ(editor->cells[11].totals.seconds, 600);
+    EXPECT_EQ(editor->cells[11].intervals, (std::vector<Interval>{{at(11), at(11, 10)}}));
+    EXPECT_EQ(editor->cells[11].id(), at(11));
+    EXPECT_EQ(editor->totals.seconds, 1200);
+    EXPECT_EQ(timeline.totals().seconds, 1200);
+}
+
+TEST_F(ActivityTimelineTest, OverlapCountsOnceWithinATrackerLane) {
+    ActivitySlice site = make(Source::focus, at(10, 15), at(10, 45), "Browser");
+    site.website = "docs.example.com";
+    const Records records{{day, {make(Source::focus, at(10), at(10, 30)), site}}};
+    const ActivityTimeline timeline =
+        build(records, oneDay(), {tracker({{Kind::app, "Editor", "Editor"}, {Kind::website, "example.com", "example.com"}})});
+    ASSERT_EQ(timeline.trackers.size(), 1u);
+    const ActivityTimeline::Lane& work = timeline.trackers[0];
+    EXPECT_EQ(work.id, "0F8E5A52-1B7C-4D1E-9A3B-5C6D7E8F9A0B");
+    EXPECT_EQ(work.subtitle, "2 lanes");
+    EXPECT_EQ(work.kind, std::nullopt);
+    EXPECT_EQ(work.cells[10].totals.seconds, 2700);
+    EXPECT_EQ(work.cells[10].totals.focus, 2700);
+    EXPECT_EQ(work.cells[10].intervals, (std::vector<Interval>{{at(10), at(10, 45)}}));
+    EXPECT_EQ(build(records, oneDay(), {tracker({{Kind::app, "Editor", "Editor"}})}).trackers[0].subtitle, "1 lanes");
+}
+
+TEST_F(ActivityTimelineTest, AChangeBucketBelongsToTheBinHoldingItsStart) {
+    const Records records{{day, {change(at(10, 45), 3, "/w/app/src", "app", "/w/app")}}};
+    const ActivityTimeline hours = build(records, oneDay());
+    const ActivityTimeline::Lane* changes = lane(hours, "changes|project|/w/app");
+    ASSERT_NE(changes, nullptr);
+    EXPECT_EQ(changes->cells[10].totals.changes, 3);
+    EXPECT_EQ(changes->cells[10].totals.seconds, 0);
+    EXPECT_TRUE(changes->cells[10].intervals.empty());
+    EXPECT_EQ(changes->cells[11].totals.changes, 0);
+
+    const ActivityTimeline week = build(records, range("2026-03-02", "2026-03-08"));
+    ASSERT_EQ(week.scale.label, "8 hours");
+    const ActivityTimeline::Lane* weekly = lane(week, "changes|project|/w/app");
+    ASSERT_NE(weekly, nullptr);
+    // Wednesday is the third day: bins 6, 7, 8; 10:45 falls in the one from 08:00.
+    EXPECT_EQ(weekly->cells[7].bin.start, at(8));
+    EXPECT_EQ(weekly->cells[7].totals.changes, 3);
+}
+
+TEST_F(ActivityTimelineTest, FoldersInsideProjectsGetNoLanesAndChangeLanesNeedChanges) {
+    ActivitySlice focusInFolder = make(Source::focus, at(9), at(10));
+    focusInFolder.path = "/notes";
+    const Records records{{day,
+                           {change(at(10), 4, "/w/app/src", "app", "/w/app"),
+                            change(at(11), 2, "/w/app", "app", "/w/app"), focusInFolder}}};
+    const ActivityTimeline timeline = build(records, oneDay());
+    // The project has only change buckets: a change lane, no entry lane.
+    EXPECT_EQ(lane(timeline, "project|/w/app"), nullptr);
+    ASSERT_NE(lane(timeline, "changes|project|/w/app"), nullptr);
+    EXPECT_EQ(lane(timeline, "changes|project|/w/app")->totals.changes, 6);
+    EXPECT_TRUE(lane(timeline, "changes|project|/w/app")->isChanges);
+    // Its folders, the project's own included, have no lanes at all.
+    for (const char* id : {"folder|/w/app/src", "folder|/w/app", "changes|folder|/w/app/src", "changes|folder|/w/app"}) {
+        EXPECT_EQ(lane(timeline, id), nullptr) << id;
+    }
+    // A folder with focus time only: an entry lane, no change lane.
+    ASSERT_NE(lane(timeline, "folder|/notes"), nullptr);
+    EXPECT_EQ(lane(timeline, "folder|/notes")->subtitle, "/notes");
+    EXPECT_EQ(lane(timeline, "changes|folder|/notes"), nullptr);
+    // The catalog still lists every folder.
+    std::vector<std::string> catalog;
+    for (const TrackerEntry& entry : timeline.catalog) catalog.push_back(entry.id());
+    EXPECT_EQ(catalog, (std::vector<std::string>{"app|Editor", "folder|/w/app", "folder|/notes", "folder|/w/app/src",
+                                                 "project|/w/app"}));
+}
+
+TEST_F(ActivityTimelineTest, LanesSortByWeightThenId) {
+    const Records records{{day,
+                           {make(Source::focus, at(8), at(8) + 121, "Heavy"), change(at(9), 120, "/w", "w", "/w"),
+                            make(Source::focus, at(10), at(10) + 100, "Light"),
+                            make(Source::focus, at(11), at(11) + 100, "Alike")}}};
+    const ActivityTimeline timeline = build(records, oneDay());
+    std::vector<std::string> order;
+    for (const ActivityTimeline::Lane& each : timeline.lanes) order.push_back(each.id);
+    EXPECT_EQ(order, (std::vector<std::string>{"app|Heavy", "changes|project|/w", "app|Alike", "app|Light"}));
+}
+
+TEST_F(ActivityTimelineTest, AFutureRangeHasEmptyLanesAndNoDays) {
+    const Records records{{"2026-03-10", {make(Source::focus, at(10, 0, "2026-03-10"), at(11, 0, "2026-03-10"))}}};
+    const ActivityTimeline timeline = build(records, range("2026-03-09", "2026-03-15"), {tracker({{Kind::app, "Editor", ""}})});
+    ASSERT_EQ(timeline.trackers.size(), 1u);
+    EXPECT_EQ(timeline.trackers[0].cells.size(), timeline.scale.bins.size());
+    EXPECT_EQ(timeline.trackers[0].totals, ActivityTimeline::Totals{});
+    for (const ActivityTimeline::Cell& cell : timeline.trackers[0].cells) EXPECT_TRUE(cell.intervals.empty());
+    EXPECT_TRUE(timeline.lanes.empty());
+    EXPECT_TRUE(timeline.catalog.empty());
+    EXPECT_EQ(timeline.availableDays, 0);
+    EXPECT_EQ(timeline.missingDays, 0);
+}
+
+TEST_F(ActivityTimelineTest, TodayIsCutAtNow) {
+    const Records records{{day, {make(Source::focus, at(10), at(14))}}};
+    const ActivityTimeline timeline =
+        ActivityTimeline::build(records, oneDay(), {}, 600, instant(at(12)) + std::chrono::milliseconds(900), calendar);
+    EXPECT_EQ(timeline.totals().seconds, 7200);
+    const ActivityTimeline::Lane* editor = lane(timeline, "app|Editor");
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->cells[11].totals.seconds, 3600);
+    EXPECT_EQ(editor->cells[12].totals.seconds, 0);
+    EXPECT_EQ(timeline.availableDays, 1);
+}
+
+TEST_F(ActivityTimelineTest, DaysAndHistoryCountTheInputMap) {
+    // Monday to Sunday, now on Wednesday evening: three elapsed days, two present (one empty).
+    const Records records{{"2026-03-02", {}}, {day, {make(Source::focus, at(10), at(11))}}, {"2026-03-06", {}}};
+    const ActivityTimeline timeline = build(records, range("2026-03-02", "2026-03-08"), {}, 0);
+    EXPECT_EQ(timeline.availableDays, 2);
+    EXPECT_EQ(timeline.missingDays, 1);
+    ASSERT_EQ(timeline.scale.label, "1 day");
+    const ActivityTimeline::Lane* editor = lane(timeline, "app|Editor");
+    ASSERT_NE(editor, nullptr);
+    const std::vector<int> history{1, 0, 1, 0, 1, 0, 0};
+    for (size_t i = 0; i < history.size(); ++i) {
+        EXPECT_EQ(editor->cells[i].historyDays, history[i]) << i;
+        EXPECT_EQ(editor->cells[i].hasHistory, history[i] > 0) << i;
+        EXPECT_EQ(editor->cells[i].days, 1) << i;
+    }
+    // A two-day bin touches two days.
+    const ActivityTimeline wide = build(records, range("2026-02-16", "2026-03-08"), {}, 0);
+    ASSERT_EQ(wide.scale.label, "2 days");
+    const ActivityTimeline::Cell& last = wide.lanes.at(0).cells.back();
+    EXPECT_EQ(last.days, 1);  // the 8th alone: the range ends there
+    const ActivityTimeline::Cell& pair = wide.lanes.at(0).cells.at(7);  // the 2nd and 3rd
+    EXPECT_EQ(pair.bin.start, at(0, 0, "2026-03-02"));
+    EXPECT_EQ(pair.days, 2);
+    EXPECT_EQ(pair.historyDays, 1);
+}
+
+TEST_F(ActivityTimelineTest, PowerSlicesReachNoLaneOrTotal) {
+    ActivitySlice power = make(Source::power, at(10), at(12), "Battery");
+    power.bundleID = "Battery";
+    power.path = "/power";
+    const ActivityTimeline timeline =
+        build({{day, {power}}}, oneDay(), {tracker({{Kind::power, "Battery", ""}, {Kind::folder, "/power", ""}})});
+    EXPECT_EQ(timeline.totals(), ActivityTimeline::Totals{});
+    EXPECT_TRUE(timeline.lanes.empty());
+    EXPECT_TRUE(timeline.catalog.empty());
+    EXPECT_EQ(timeline.trackers[0].totals, ActivityTimeline::Totals{});
+}
+
+TEST_F(ActivityTimelineTest, CellsKeepUpToFourDistinctNotesInTimeOrder) {
+    std::vector<ActivitySlice> slices;
+    for (const auto& [minute, note] : std::vector<std::pair<int, const char*>>{
+             {50, "f"}, {10, "b"}, {0, "a"}, {20, "b"}, {30, "c"}, {40, "d"}, {45, "e"}}) {
+        slices.push_back(make(Source::focus, at(10, minute), at(10, minute + 1)));
+        slices.back().detail = note;
+    }
+    slices.push_back(make(Source::focus, at(10, 5), at(10, 6)));  // no detail
+    const ActivityTimeline timeline = build({{day, slices}}, oneDay());
+    EXPECT_EQ(lane(timeline, "app|Editor")->cells[10].notes, (std::vector<std::string>{"a", "b", "c", "d"}));
+}
+
+TEST(ActivityTimelineTotalsTest, TotalsAndUnionFollowTheirRules) {
+    auto make = [](ActivitySlice::Source source, int64_t start, int64_t end, int64_t changes = 0) {
+        ActivitySlice slice;
+        slice.source = source;
+        slice.start = start;
+        slice.end = end;
+        slice.changes = changes;
+        return slice;
+    };
+    const std::vector<ActivitySlice> slices{
+        make(Source::focus, 100, 200),    make(Source::agent, 150, 300), make(Source::wifi, 0, 1000),
+        make(Source::changes, 120, 120, 5), make(Source::awake, 2000, 2100), make(Source::vpn, 2100, 2200),
+        make(Source::presence, 50, 60),   make(Source::passive, 60, 70), make(Source::microphone, 5000, 5000),
+        make(Source::camera, 3000, 3010), make(Source::focus, 4000, 3990, 1)};
+    const ActivityTimeline::Totals totals = ActivityTimeline::totals(slices);
+    EXPECT_EQ(totals.seconds, 1000 + 200 + 10 + 0);
+    EXPECT_EQ(totals.focus, 100);
+    EXPECT_EQ(totals.agent, 150);
+    EXPECT_EQ(totals.observed, 1000);
+    EXPECT_EQ(totals.presence, 10);
+    EXPECT_EQ(totals.passive, 10);
+    EXPECT_EQ(totals.camera, 10);
+    EXPECT_EQ(totals.microphone, 0);
+    EXPECT_EQ(totals.changes, 6);
+    // Touching intervals merge; a zero-length slice touching nothing stays; changes and a
+    // slice ending before its start are left out.
+    EXPECT_EQ(ActivityTimeline::unionIntervals(slices),
+              (std::vector<Interval>{{0, 1000}, {2000, 2200}, {3000, 3010}, {5000, 5000}}));
+    EXPECT_TRUE(ActivityTimeline::unionIntervals({}).empty());
+}
+
+TEST(ActivityTimelineTotalsTest, IsInsideChecksThePathAndItsAncestorsButNotTheRoot) {
+    const std::set<std::string> folders{"/a", "rel", "/"};
+    const std::vector<std::pair<const char*, bool>> cases{
+        {"/a", true}, {"/a/b/c", true}, {"/ab", false}, {"/b/c", false}, {"rel/x", true}, {"/", true}, {"", false}};
+    for (const auto& [path, inside] : cases) EXPECT_EQ(ActivityTimeline::isInside(folders, path), inside) << path;
+    EXPECT_FALSE(ActivityTimeline::isInside({"/a/b"}, "/a"));
+}
+
+}  // namespace
+}  // namespace morrowlake
