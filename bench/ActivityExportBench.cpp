@@ -1,7 +1,7 @@
 // The activity export of a year: 365 days of a heavy user, raw rows (the heavy day: 5,000
 // window events, 300 spans, about 50,000 change rows, 300 agent intervals) for the last 14
 // days and stored records (digest, statistics, places, thread days, weekly roll-ups) for the
-// 351 before. One load, then both renderings. Printed: load, Markdown and JSON render times,
+// 351 before, with two trackers. One load, then both renderings. Printed: load, Markdown and JSON render times,
 // the sizes written and the peak resident memory.
 #include <benchmark/benchmark.h>
 
@@ -99,13 +99,18 @@ void BM_ExportYear(benchmark::State& state) {
     const std::string to = heavy::dayKey(rawDays - 1);
     const Instant now = Instant(std::chrono::seconds(LocalDay::range(to, heavy::calendar())->start + 20 * 3600));
     const Locale locale{"en_US"};
+    const std::vector<ActivityTracker> trackers = {
+        ActivityTracker(ActivityTracker::makeID(), "Apps", {TrackerEntry(TrackerEntry::Kind::app, "App 3", "App 3")}),
+        ActivityTracker(ActivityTracker::makeID(), "Code",
+                        {TrackerEntry(TrackerEntry::Kind::folder, "/nonexistent/bench/root0", "root0")}),
+    };
     double load = 0, markdown = 0, json = 0;
     size_t markdownBytes = 0, jsonBytes = 0, records = 0;
     resetPeakResident();
     for (auto _ : state) {
         auto start = Clock::now();
         const ActivityExportDocument::Parts parts =
-            ActivityExportDocument::load(database, from, to, now, {}, heavy::calendar(), RootAvailability::all());
+            ActivityExportDocument::load(database, from, to, trackers, now, {}, heavy::calendar(), RootAvailability::all());
         load = millisecondsSince(start);
         records = parts.records.days.size();
         start = Clock::now();

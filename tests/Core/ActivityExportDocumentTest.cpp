@@ -17,8 +17,17 @@ class ActivityExportDocumentTest : public ::testing::Test {
 protected:
     ActivityExportFixture fixture;
 
-    ActivityExportDocument::Parts load(const std::string& from, const std::string& to) {
-        return ActivityExportDocument::load(fixture.database, from, to, fixture.now(), {}, fixture.calendar);
+    // Two trackers: the terminal by its bundle identifier, the editor by its name.
+    const std::vector<ActivityTracker> trackers = {
+        ActivityTracker("8B0E5B52-0D55-4B6C-9A43-3C7E2A2F0001", "Terminal time",
+                        {TrackerEntry(TrackerEntry::Kind::app, "com.example.Terminal", "Terminal")}),
+        ActivityTracker("8B0E5B52-0D55-4B6C-9A43-3C7E2A2F0002", "Editor",
+                        {TrackerEntry(TrackerEntry::Kind::app, "Editor", "Editor")}),
+    };
+
+    ActivityExportDocument::Parts load(const std::string& from, const std::string& to,
+                                       const std::vector<ActivityTracker>& with = {}) {
+        return ActivityExportDocument::load(fixture.database, from, to, with, fixture.now(), {}, fixture.calendar);
     }
     std::string render(const ActivityExportDocument::Parts& parts, DigestExporter::Format format) {
         return ActivityExportDocument::render(parts, format, fixture.locale);
@@ -32,20 +41,32 @@ protected:
 };
 
 TEST_F(ActivityExportDocumentTest, BothFormatsMatchTheirGoldenFiles) {
-    const ActivityExportDocument::Parts parts = load(ActivityExportFixture::from, ActivityExportFixture::to);
+    const ActivityExportDocument::Parts parts = load(ActivityExportFixture::from, ActivityExportFixture::to, trackers);
+    ASSERT_EQ(parts.trackers.trackers.size(), 2u);
     testing::expectSameAsGolden(render(parts, DigestExporter::Format::markdown), __FILE__, "ActivityExportDocument.md");
     testing::expectSameAsGolden(render(parts, DigestExporter::Format::json), __FILE__, "ActivityExportDocument.json");
     EXPECT_EQ(ActivityExportDocument::summary(parts, "morrowlake-2024-03-18_2024-04-02.md"),
-              "Exported 7 day records and 1 older summary record to morrowlake-2024-03-18_2024-04-02.md.");
+              "Exported 2 trackers, 7 day records and 1 older summary record to morrowlake-2024-03-18_2024-04-02.md.");
 }
 
 TEST_F(ActivityExportDocumentTest, TheDocumentJoinsItsPartsAsTheyRender) {
-    const ActivityExportDocument::Parts parts = load(ActivityExportFixture::from, ActivityExportFixture::to);
-    EXPECT_EQ(render(parts, DigestExporter::Format::markdown),
-              DigestExporter::markdown(parts.digests) + "\n" + DayRecordExport::markdown(parts.records, fixture.locale));
-    const nlohmann::json document = nlohmann::json::parse(render(parts, DigestExporter::Format::json));
-    EXPECT_EQ(document["digests"], nlohmann::json::parse(DigestExporter::json(parts.digests)));
-    EXPECT_EQ(document["day_records"], DayRecordExport::jsonObject(parts.records));
+    for (const bool withTrackers : {false, true}) {
+        SCOPED_TRACE(withTrackers);
+        const ActivityExportDocument::Parts parts = load(ActivityExportFixture::from, ActivityExportFixture::to,
+                                                         withTrackers ? trackers : std::vector<ActivityTracker>{});
+        const std::string trackerText = TrackerExport::markdown(parts.trackers);
+        EXPECT_EQ(trackerText.empty(), !withTrackers);
+        EXPECT_EQ(render(parts, DigestExporter::Format::markdown),
+                  (withTrackers ? trackerText + "\n" : "") + DigestExporter::markdown(parts.digests) + "\n" +
+                      DayRecordExport::markdown(parts.records, fixture.locale));
+        const nlohmann::json document = nlohmann::json::parse(render(parts, DigestExporter::Format::json));
+        EXPECT_EQ(document["digests"], nlohmann::json::parse(DigestExporter::json(parts.digests)));
+        EXPECT_EQ(document["day_records"], DayRecordExport::jsonObject(parts.records));
+        EXPECT_EQ(document.contains("trackers"), withTrackers);
+        if (withTrackers) {
+            EXPECT_EQ(document["trackers"], TrackerExport::jsonObject(parts.trackers));
+        }
+    }
 }
 
 TEST_F(ActivityExportDocumentTest, KeysLaterFirstAndRangesWithNothing) {
@@ -68,6 +89,8 @@ TEST_F(ActivityExportDocumentTest, KeysLaterFirstAndRangesWithNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const ActivityExportDocument::Parts parts = load(c.from, c.to);
+        EXPECT_EQ(parts.trackers, (TrackerExport::Payload{c.recordsFrom, c.recordsTo, {}, {}}));
+        EXPECT_EQ(load(c.from, c.to, trackers).trackers.from, c.recordsFrom);
         EXPECT_EQ(parts.digests.days.size(), c.digestDays);
         EXPECT_EQ(parts.records.days.size(), c.records);
         const nlohmann::json document = nlohmann::json::parse(render(parts, DigestExporter::Format::json));
@@ -97,23 +120,28 @@ TEST_F(ActivityExportDocumentTest, AnInvalidKeyFailsAfterTheDigestLoad) {
 TEST_F(ActivityExportDocumentTest, SummarySentences) {
     struct Case {
         const char* name;
+        size_t trackers;
         size_t records;
         std::vector<DayRecord> digests;
         const char* sentence;
     };
     const std::vector<Case> cases = {
-        {"one day record alone", 1, {digestDay("2024-03-18", false)}, "Exported 1 day record to a.md."},
-        {"no day records", 0, {}, "Exported 0 day records to a.md."},
-        {"two items, both singular", 1, {digestDay("2024-03-18", true)},
+        {"one day record alone", 0, 1, {digestDay("2024-03-18", false)}, "Exported 1 day record to a.md."},
+        {"no day records", 0, 0, {}, "Exported 0 day records to a.md."},
+        {"one tracker and one day record", 1, 1, {}, "Exported 1 tracker and 1 day record to a.md."},
+        {"two items, both singular", 0, 1, {digestDay("2024-03-18", true)},
          "Exported 1 day record and 1 older summary record to a.md."},
-        {"two items, both plural", 5, {digestDay("2024-03-18", true), digestDay("2024-03-19", false),
-                                       digestDay("2024-03-20", true)},
+        {"two items, both plural", 0, 5, {digestDay("2024-03-18", true), digestDay("2024-03-19", false),
+                                          digestDay("2024-03-20", true)},
          "Exported 5 day records and 2 older summary records to a.md."},
-        {"counts without grouping", 1234, {}, "Exported 1234 day records to a.md."},
+        {"three items, only the last singular", 2, 5, {digestDay("2024-03-18", true)},
+         "Exported 2 trackers, 5 day records and 1 older summary record to a.md."},
+        {"counts without grouping", 1001, 1234, {}, "Exported 1001 trackers and 1234 day records to a.md."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ActivityExportDocument::Parts parts;
+        parts.trackers.trackers.resize(c.trackers);
         parts.records.days.resize(c.records);
         parts.digests.days = c.digests;
         EXPECT_EQ(ActivityExportDocument::summary(parts, "a.md"), c.sentence);
@@ -121,7 +149,7 @@ TEST_F(ActivityExportDocumentTest, SummarySentences) {
 }
 
 TEST_F(ActivityExportDocumentTest, StoredTextsLeaveHeadingsAndListsIntact) {
-    const std::string markdown = render(load(ActivityExportFixture::from, ActivityExportFixture::to),
+    const std::string markdown = render(load(ActivityExportFixture::from, ActivityExportFixture::to, trackers),
                                         DigestExporter::Format::markdown);
     // The stored label "odd`name", the place "two\nlines", the note with "\n# Not a heading".
     EXPECT_NE(markdown.find("- ``odd`name`` — 1 changes\n"), std::string::npos);
@@ -135,8 +163,9 @@ TEST_F(ActivityExportDocumentTest, StoredTextsLeaveHeadingsAndListsIntact) {
             EXPECT_EQ(line.find("Not a heading"), std::string::npos);
         }
     }
-    // Title, Weeks, one kept week, Days, five digest days, Day records, seven record days.
-    EXPECT_EQ(headings, 1u + 1 + 1 + 1 + 5 + 1 + 7);
+    // Trackers and its two trackers, title, Weeks, one kept week, Days, five digest days, Day
+    // records, seven record days.
+    EXPECT_EQ(headings, 3u + 1 + 1 + 1 + 1 + 5 + 1 + 7);
 }
 
 }  // namespace
