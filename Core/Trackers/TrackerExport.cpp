@@ -9,6 +9,7 @@
 #include "Core/Foundation/ActiveTimeFormatting.hpp"
 #include "Core/Foundation/CountFormatting.hpp"
 #include "Core/Foundation/JSONWriter.hpp"
+#include "Core/Foundation/MarkdownText.hpp"
 
 namespace morrowlake {
 
@@ -61,7 +62,7 @@ std::string tableRow(const std::string& label, const ActivityTimeline::Totals& t
 }
 
 std::string inlineCode(std::string_view label) {
-    std::string text = TrackerExport::singleLine(label);
+    std::string text = MarkdownText::oneLine(label);
     std::replace(text.begin(), text.end(), '`', '\'');
     return "`" + text + "`";
 }
@@ -195,7 +196,7 @@ std::string TrackerExport::markdown(const Payload& payload) {
         "",
     };
     for (const Tracker& tracker : payload.trackers) {
-        lines.push_back("### " + singleLine(tracker.name));
+        lines.push_back("### " + MarkdownText::oneLine(tracker.name));
         lines.emplace_back();
         std::string lanes = "Lanes: ";
         for (size_t i = 0; i < tracker.entries.size(); ++i) {
@@ -241,29 +242,6 @@ std::string TrackerExport::markdown(const Payload& payload) {
         text += '\n';
     }
     return text;
-}
-
-std::string TrackerExport::singleLine(std::string_view text) {
-    std::string result;
-    result.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\r') {
-            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-            result += ' ';
-        } else if (c == '\n') {
-            result += ' ';
-        } else if (text.compare(i, 2, "\xC2\x85") == 0) {  // U+0085
-            result += ' ';
-            i += 1;
-        } else if (text.compare(i, 3, "\xE2\x80\xA8") == 0 || text.compare(i, 3, "\xE2\x80\xA9") == 0) {
-            result += ' ';
-            i += 2;
-        } else {
-            result += c;
-        }
-    }
-    return result;
 }
 
 }  // namespace morrowlake

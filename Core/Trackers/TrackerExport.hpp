@@ -66,8 +66,6 @@ struct TrackerExport {
     // The "## Trackers" section, ending in a line feed; empty without trackers.
     static std::string markdown(const Payload& payload);
 
-    // A name or label on one line: every line break (LF, CR, CR LF, U+0085, U+2028, U+2029) a space.
-    static std::string singleLine(std::string_view text);
 
 private:
     using Lookup = std::function<const std::vector<ActivitySlice>*(const std::string&)>;

@@ -7,6 +7,7 @@
 #include "Core/Database/Database.hpp"
 #include "Core/DayRecordExport.hpp"
 #include "Core/Foundation/JSONWriter.hpp"
+#include "Core/Foundation/MarkdownText.hpp"
 #include "Support/GoldenFile.hpp"
 #include "Support/ScopedTimeZone.hpp"
 
@@ -223,7 +224,7 @@ TEST_F(TrackerExportTest, NamesAndLabelsStayOnOneLine) {
         {"a\nb", "a b"},          {"a\rb", "a b"},          {"a\r\nb", "a b"},  {"a\xC2\x85" "b", "a b"},
         {"a\xE2\x80\xA8" "b", "a b"}, {"a\xE2\x80\xA9" "b", "a b"}, {"\n\n", "  "}, {"plain · é", "plain · é"},
     };
-    for (const auto& [text, line] : cases) EXPECT_EQ(TrackerExport::singleLine(text), line) << text;
+    for (const auto& [text, line] : cases) EXPECT_EQ(MarkdownText::oneLine(text), line) << text;
 
     TrackerExport::Payload payload{"2026-03-02", "2026-03-02", {}, {}};
     payload.trackers.push_back(
