@@ -23,11 +23,17 @@ std::vector<ActiveSpan> PopoverDay::mergedSpans() const {
     return merged;
 }
 
-int64_t PopoverDay::spanMinutes() const {
+namespace {
+
+int64_t minutesOf(const std::vector<ActiveSpan>& merged) {
     int64_t seconds = 0;
-    for (const ActiveSpan& span : mergedSpans()) seconds += span.seconds();
+    for (const ActiveSpan& span : merged) seconds += span.seconds();
     return seconds / 60;
 }
+
+}  // namespace
+
+int64_t PopoverDay::spanMinutes() const { return minutesOf(mergedSpans()); }
 
 int64_t PopoverDay::minutes() const {
     const int64_t statsMinutes = stats ? stats->activeMinutes : 0;
@@ -36,15 +42,17 @@ int64_t PopoverDay::minutes() const {
 
 std::optional<std::vector<int64_t>> PopoverDay::hours(const Calendar& calendar) const {
     const int64_t statsMinutes = stats ? stats->activeMinutes : 0;
-    if (!spans.empty() && spanMinutes() >= std::max(statsMinutes, storedMinutes)) {
-        return DayStatsBuilder::minutesByHour(mergedSpans(), calendar);
+    const std::vector<ActiveSpan> merged = spans.empty() ? std::vector<ActiveSpan>{} : mergedSpans();
+    const int64_t fromSpans = minutesOf(merged);
+    if (!spans.empty() && fromSpans >= std::max(statsMinutes, storedMinutes)) {
+        return DayStatsBuilder::minutesByHour(merged, calendar);
     }
     if (stats && stats->activeMinutesByHour.size() == 24 &&
         std::any_of(stats->activeMinutesByHour.begin(), stats->activeMinutesByHour.end(),
                     [](int64_t m) { return m > 0; })) {
         return stats->activeMinutesByHour;
     }
-    if (minutes() == 0) return std::vector<int64_t>(24, 0);
+    if (std::max({fromSpans, statsMinutes, storedMinutes}) == 0) return std::vector<int64_t>(24, 0);
     return std::nullopt;
 }
 
