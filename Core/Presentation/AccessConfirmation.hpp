@@ -1,0 +1,33 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "Core/Settings/ExternalAccessSettings.hpp"
+
+namespace morrowlake {
+
+// When a change of agent access must be confirmed by the user, and why.
+struct AccessConfirmation {
+    // The phrase handed to the authentication prompt; absent when the change needs none.
+    static std::optional<std::string> reason(const ExternalAccessSettings& from, const ExternalAccessSettings& to);
+    // The settings error when a confirmation is needed but nobody can ask for it.
+    static const std::string unavailable;
+};
+
+// Title, button and captions of the agent-access switch.
+struct AccessSwitchWording {
+    std::string title;
+    std::optional<std::string> promptTitle;
+    std::optional<std::string> caption;
+    std::string detail;
+
+    explicit AccessSwitchWording(const ExternalAccessSettings& settings);
+
+    static const std::string copiedTitle;
+    static const std::string promptHelp;
+
+    bool operator==(const AccessSwitchWording&) const = default;
+};
+
+}  // namespace morrowlake

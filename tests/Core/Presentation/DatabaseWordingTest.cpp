@@ -1,0 +1,29 @@
+#include "Core/Presentation/DatabaseWording.hpp"
+
+#include <gtest/gtest.h>
+
+namespace morrowlake {
+namespace {
+
+TEST(DatabaseWordingTest, FixedTexts) {
+    EXPECT_EQ(DatabaseWording::storage,
+              "Everything Morrowlake records stays on this Mac, in a database encrypted with a key kept in your "
+              "login keyring. Only Morrowlake and its own helper can open it without asking you; other apps, "
+              "scripts and AI agents see unreadable bytes.");
+    EXPECT_EQ(DatabaseWording::accessDoor,
+              "Agents reach your history only through Morrowlake\u2019s helper, which follows this switch. The "
+              "switch is kept in the encrypted database, so no other program can turn it on.");
+    EXPECT_EQ(DatabaseWording::consentNotSaved,
+              "Your Access choice could not be saved where Morrowlake\u2019s helper reads it, so agents that "
+              "connect through the helper may still be served under your previous choice. Try again.");
+}
+
+TEST(DatabaseWordingTest, SetAsideNoticeInsertsTheNameUnchanged) {
+    EXPECT_EQ(DatabaseWording::setAsideNotice("morrowlake.sqlite.unreadable-2026-03-03 \"x\""),
+              "Morrowlake could not unlock its earlier history: the key that encrypted it is no longer in your "
+              "login keyring. The old database is kept as morrowlake.sqlite.unreadable-2026-03-03 \"x\" and "
+              "recording continues in a new one.");
+}
+
+}  // namespace
+}  // namespace morrowlake
