@@ -14,8 +14,8 @@ AppModel::AppModel(AppPaths paths, std::shared_ptr<Clock> clock, bool servicesEn
       servicesEnabled_(servicesEnabled),
       clock_(std::move(clock)) {}
 
-void AppModel::bootstrap() {}
+MainTask<void> AppModel::bootstrap() { co_return; }
 
-void AppModel::shutdown() {}
+MainTask<void> AppModel::shutdown() { co_return; }
 
 }  // namespace morrowlake

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "App/Model/ModelBoxes.hpp"
+#include "App/Shell/MainTask.hpp"
 #include "Collectors/Framework/CollectorKind.hpp"
 #include "Collectors/Framework/CollectorStatus.hpp"
 #include "Core/Foundation/AppPaths.hpp"
@@ -115,9 +116,10 @@ public:
     std::optional<InstanceLease> instanceLease;
     const Logger log{"app"};
 
-    // Start-up and shutdown; filled by the service wiring.
-    void bootstrap();
-    void shutdown();
+    // Start-up and shutdown, main-thread coroutines; filled by the service wiring. Neither
+    // throws: a failure ends in the load state.
+    MainTask<void> bootstrap();
+    MainTask<void> shutdown();
 
 signals:
     void changed(morrowlake::AppModel::Field field);

@@ -2,8 +2,8 @@
 
 #include <chrono>
 #include <functional>
-#include <vector>
 
+#include "App/Shell/MainTask.hpp"
 #include "Core/Foundation/Log.hpp"
 
 namespace morrowlake {
@@ -12,9 +12,8 @@ namespace morrowlake {
 // on when it has finished or the limit has passed, whichever comes first.
 class AppTermination {
 public:
-    using Done = std::function<void()>;
-    // Calls its argument on the main thread once the work is over.
-    using Work = std::function<void(Done)>;
+    // A main-thread operation started by calling it.
+    using Work = std::function<MainTask<void>()>;
 
     static constexpr std::chrono::milliseconds defaultLimit{3000};
 
@@ -23,10 +22,15 @@ public:
     // How the process finally ends; QCoreApplication::exit(0) unless a test replaces it.
     static std::function<void()> exitApplication;
 
-    // `done` runs once the work has finished or the limit passed. A call while a run is under
-    // way waits for that run instead of ending at once, so a second quit never cuts the
+    // The first launch task: registers the quit work, then awaits `bootstrap`. The quit work
+    // waits for that start-up to end before it awaits `shutdown`, so a quit during start-up
+    // still stops every service start-up began, in order (both within the limit).
+    static MainTask<void> launch(Work shutdown, Work bootstrap);
+
+    // Returns once the work has finished or the limit passed. A call while a run is under way
+    // waits for that run instead of returning at once, so a second quit never cuts the
     // collectors' flush or the session end short.
-    static void run(Done done);
+    static MainTask<void> run();
     static bool isRunning();
     // Queues the termination request behind the caller's current work.
     static void requestQuit();

@@ -16,7 +16,7 @@
 #include <cstring>
 
 #include "App/Shell/ApplicationInstance.hpp"
-#include "App/Shell/MainThread.hpp"
+#include "App/Shell/MainTask.hpp"
 #include "App/Shell/MainWindowOpener.hpp"
 #include "App/Shell/Relauncher.hpp"
 #include "App/Shell/WindowPresentation.hpp"
@@ -157,14 +157,11 @@ MorrowlakeApp::MorrowlakeApp(int argc, char** argv) {
     auto paths = AppPaths::live();
     auto access = std::make_shared<AccessBox>();
     model = std::make_unique<AppModel>(paths, std::make_shared<SystemClock>(), true, access);
+    // The quit work is registered before start-up begins, so a quit during start-up still
+    // shuts the model down once start-up has ended.
     AppModel* shared = model.get();
-    MainThread::post([shared] {
-        AppTermination::work = [shared](AppTermination::Done done) {
-            shared->shutdown();
-            done();
-        };
-        shared->bootstrap();
-    });
+    MainTask<void>::startDetached(
+        AppTermination::launch([shared] { return shared->shutdown(); }, [shared] { return shared->bootstrap(); }));
 
     mainWindow_ = std::make_unique<QMainWindow>();
     mainWindow_->setWindowTitle(windowTitle);

@@ -21,9 +21,10 @@ inline QCoreApplication& qtApplication() {
     return *application;
 }
 
-// Runs every action queued on the main loop so far, and what those queue in turn.
+// Runs every action queued on the main loop so far, and what those queue in turn (each resumed
+// coroutine step is one more turn, so a chain of awaits needs a few dozen).
 inline void drainMainLoop() {
-    for (int round = 0; round < 8; ++round) QCoreApplication::processEvents(QEventLoop::AllEvents);
+    for (int round = 0; round < 64; ++round) QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
 class ManualDelays {

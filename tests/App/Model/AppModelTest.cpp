@@ -1,4 +1,5 @@
 #include "App/Model/AppModel.hpp"
+#include "App/Shell/AppTermination.hpp"
 
 #include <gtest/gtest.h>
 
@@ -90,6 +91,28 @@ TEST_F(AppModelTest, ReferenceFieldsAlwaysNotify) {
     model->setCaptureWiring(nullptr);
     model->setCaptureWiring(nullptr);
     EXPECT_EQ(notified, (std::vector<AppModel::Field>{AppModel::Field::captureWiring, AppModel::Field::captureWiring}));
+}
+
+TEST_F(AppModelTest, StartUpAndShutdownRunAsCoroutinesOnTheHeadlessLoop) {
+    testing::ManualDelays delays;
+    AppTermination::resetForTesting();
+    int exits = 0;
+    AppTermination::exitApplication = [&] { ++exits; };
+    auto model = makeModel();
+    AppModel* shared = model.get();
+    MainTask<void>::startDetached(
+        AppTermination::launch([shared] { return shared->shutdown(); }, [shared] { return shared->bootstrap(); }));
+    testing::drainMainLoop();
+    EXPECT_TRUE(AppTermination::work);
+    AppTermination::requestQuit();
+    testing::drainMainLoop();
+    EXPECT_EQ(exits, 1) << "the model's shutdown ended before the limit";
+    EXPECT_FALSE(AppTermination::work);
+    // Both stay empty until the services are wired: nothing changed, no file appeared.
+    EXPECT_EQ(model->loadState(), AppModel::LoadState::makeIdle());
+    EXPECT_FALSE(std::filesystem::exists(folder / "data"));
+    EXPECT_TRUE(notified.empty());
+    AppTermination::resetForTesting();
 }
 
 }  // namespace
