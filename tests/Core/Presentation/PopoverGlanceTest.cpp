@@ -282,7 +282,7 @@ TEST(PopoverGlanceTest, DayKeys) {
     EXPECT_EQ(Glance::dayKeys(at(2025, 10, 1), {}, berlin), keys({"2025-09-29", "2025-09-30", "2025-10-01"}));
     std::vector<std::string> fifteen;
     for (int d = 1; d <= 15; ++d) {
-        char key[16];
+        char key[32];
         std::snprintf(key, sizeof key, "2025-10-%02d", d);
         fifteen.push_back(key);
     }
