@@ -54,18 +54,6 @@ const Calendar& calendar() {
 // Day 0 is Monday 2024-01-01; day 90 is Sunday 2024-03-31, the last of a quarter.
 std::string dayKey(int day) { return *LocalDay::dayKey(day, "2024-01-01", calendar()); }
 
-uint64_t nextRandom(uint64_t& state) {
-    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-    return state >> 33;
-}
-
-double percentile(std::vector<double> values, double fraction) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    const size_t index = std::min(values.size() - 1, static_cast<size_t>(fraction * static_cast<double>(values.size())));
-    return values[index];
-}
-
 void reportPercentiles(benchmark::State& state, const std::vector<double>& milliseconds) {
     state.counters["p50_ms"] = percentile(milliseconds, 0.50);
     state.counters["p95_ms"] = percentile(milliseconds, 0.95);

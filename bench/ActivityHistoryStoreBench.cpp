@@ -43,11 +43,6 @@ std::string dayKey(int day) { return *LocalDay::dayKey(day, "2021-01-04", calend
 int64_t dayStart(int day) { return LocalDay::range(dayKey(day), calendar())->start; }
 Instant now() { return Instant(std::chrono::seconds(dayStart(archivedDays + rawDays) + 12 * 3600)); }
 
-uint64_t nextRandom(uint64_t& state) {
-    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-    return state >> 33;
-}
-
 std::string archive(int day) {
     std::vector<ActivitySlice> slices;
     uint64_t state = uint64_t(day) + 1;

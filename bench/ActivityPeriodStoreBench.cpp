@@ -46,11 +46,6 @@ double millisecondsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-uint64_t nextRandom(uint64_t& state) {
-    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-    return state >> 33;
-}
-
 const char* const apps[] = {"Editor", "Terminal", "Browser", "Mail", "Chat", "Notes", "Calendar", "Music"};
 
 std::vector<ActivitySlice> daySlices(const std::string& day, uint64_t& seed) {

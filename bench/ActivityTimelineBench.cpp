@@ -36,11 +36,6 @@ const Calendar& calendar() {
 
 std::string dayKey(int day) { return *LocalDay::dayKey(day, "2024-04-01", calendar()); }
 
-uint64_t nextRandom(uint64_t& state) {
-    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-    return state >> 33;
-}
-
 std::string project(int p) { return "/home/me/code/project" + std::to_string(p); }
 // Even folders lie in projects; odd ones are loose folders, each with a lane of its own.
 std::string folder(int f) {

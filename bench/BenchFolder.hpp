@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "Core/Encryption/DatabaseKey.hpp"
 
@@ -69,5 +71,19 @@ inline int64_t residentBytes(const char* field) {
 
 // Starts a new peak for "VmHWM:".
 inline void resetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// A small seeded generator (PCG constants): the same rows on every run.
+inline uint64_t nextRandom(uint64_t& state) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return state >> 33;
+}
+
+// The value at `fraction` (0.5 for the median) of the sorted values; 0 for none.
+inline double percentile(std::vector<double> values, double fraction) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const size_t index = std::min(values.size() - 1, static_cast<size_t>(fraction * static_cast<double>(values.size())));
+    return values[index];
+}
 
 }  // namespace morrowlake

@@ -64,11 +64,6 @@ const Calendar& calendar() {
 // Day i of the fixture, from 2024-03-01 (the 23-hour 31 March falls inside).
 std::string dayKey(int day) { return *LocalDay::dayKey(day, "2024-03-01", calendar()); }
 
-uint64_t nextRandom(uint64_t& state) {
-    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-    return state >> 33;
-}
-
 Event event(EventKind kind, std::string source, int64_t ts, std::optional<std::string> key,
             std::optional<std::string> payload, std::optional<int64_t> lastTs, std::optional<int64_t> samples) {
     Event made;

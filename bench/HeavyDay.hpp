@@ -42,11 +42,6 @@ inline const Calendar& calendar() {
 
 inline std::string dayKey(int day) { return *LocalDay::dayKey(day, "2024-03-20", calendar()); }
 
-inline uint64_t nextRandom(uint64_t& state) {
-    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-    return state >> 33;
-}
-
 inline Event event(EventKind kind, std::string source, int64_t ts, std::optional<std::string> key, std::string payload,
             std::optional<int64_t> lastTs) {
     Event made;

@@ -10,17 +10,13 @@
 #include <vector>
 
 #include "Core/Places/PlaceRollup.hpp"
+#include "bench/BenchFolder.hpp"
 
 namespace {
 
 using namespace morrowlake;
 
 const Locale kLocale{"en_US"};
-
-uint64_t nextRandom(uint64_t& state) {
-    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-    return state >> 33;
-}
 
 // Appending, not "d" + std::to_string(n): g++ 12 warns falsely (-Wrestrict) about the latter.
 std::string numbered(const char* prefix, size_t number) {

@@ -30,11 +30,6 @@ constexpr int modulesPerPackage = 33;  // 3 x 50 x 33 = 4,950 module folders + 1
 constexpr int rowCount = 50'000;
 constexpr int markerCount = 40;
 
-uint64_t nextRandom(uint64_t& state) {
-    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-    return state >> 33;
-}
-
 void touch(const std::filesystem::path& path, const std::string& text = "") { std::ofstream(path) << text; }
 
 // The folder tree and the day's rows, made once for the process.

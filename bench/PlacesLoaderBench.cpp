@@ -56,11 +56,6 @@ const Calendar& calendar() {
 
 std::string dayKey(int day) { return *LocalDay::dayKey(day, "2024-01-01", calendar()); }
 
-uint64_t nextRandom(uint64_t& state) {
-    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-    return state >> 33;
-}
-
 struct Stores {
     std::shared_ptr<Database> database;
     std::shared_ptr<FixedClock> clock;
