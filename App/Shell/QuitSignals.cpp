@@ -4,6 +4,7 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QSocketNotifier>
 
 #include "App/Shell/AppTermination.hpp"
@@ -34,8 +35,9 @@ bool QuitSignals::listen() {
         Log::app().error("Cannot read quit signals (error %d)", {errno});
         return false;
     }
-    // Lives for the process, as the loop does.
-    auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read);
+    // Owned by the application object, so it goes (and closes the descriptor) with the loop.
+    auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(notifier, &QObject::destroyed, [fd] { ::close(fd); });
     QObject::connect(notifier, &QSocketNotifier::activated, [fd] {
         signalfd_siginfo info;
         while (::read(fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {

@@ -183,7 +183,7 @@ TEST_F(MCPHandlerTest, WithAccessOffInitializeWarnsAndEveryToolIsRefused) {
     for (const MCPTool& tool : MCPTools::all()) {
         if (!MCPHandler::dispatches(tool.name)) continue;
         SCOPED_TRACE(tool.name);
-        JSONValue result = toolResult(tool.name, R"({"q":"abc","thread_id":"t"})");
+        JSONValue result = toolResult(tool.name, R"({"q":"abc","thread_id":"t","date":"2024-03-01"})");
         EXPECT_EQ(result.boolValue("isError"), true);
         EXPECT_EQ(errorCode(result), "access_disabled");
         EXPECT_EQ(errorMessage(result), AccessError::disabled().errorDescription());
