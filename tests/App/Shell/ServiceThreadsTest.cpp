@@ -1,0 +1,67 @@
+#include "App/Shell/ServiceThreads.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "Support/QtMainLoop.hpp"
+
+namespace morrowlake {
+namespace {
+
+asio::awaitable<int> answerOnPool(std::thread::id* ranOn) {
+    *ranOn = std::this_thread::get_id();
+    co_return 42;
+}
+
+asio::awaitable<void> failOnPool() {
+    throw std::runtime_error("The pool said no.");
+    co_return;
+}
+
+struct Outcome {
+    bool done = false;
+    int value = 0;
+    std::string failure;
+    std::thread::id resumedOn;
+    std::thread::id ranOn;
+};
+
+MainTask<void> awaitBoth(ServiceThreads* threads, Outcome* outcome) {
+    outcome->value = co_await onExecutor(threads->executor(), answerOnPool(&outcome->ranOn));
+    try {
+        co_await onExecutor(threads->executor(), failOnPool());
+    } catch (const std::runtime_error& error) {
+        outcome->failure = error.what();
+    }
+    auto text = co_await offMainThread(threads->blocking(), [] { return std::make_unique<std::string>("moved"); });
+    outcome->failure += " " + *text;
+    outcome->resumedOn = std::this_thread::get_id();
+    outcome->done = true;
+}
+
+// Pool work takes real thread time; the loop turns until the task has ended.
+void runUntil(const bool& done) {
+    for (int turn = 0; turn < 5000 && !done; ++turn) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+}
+
+TEST(ServiceThreadsTest, PoolWorkHandsItsValueAndFailureBackToTheMainThread) {
+    testing::qtApplication();
+    ServiceThreads threads(2, 1);
+    Outcome outcome;
+    MainTask<void>::startDetached(awaitBoth(&threads, &outcome));
+    runUntil(outcome.done);
+    ASSERT_TRUE(outcome.done);
+    EXPECT_EQ(outcome.value, 42);
+    EXPECT_EQ(outcome.failure, "The pool said no. moved");
+    EXPECT_NE(outcome.ranOn, std::this_thread::get_id()) << "the operation runs on the pool";
+    EXPECT_EQ(outcome.resumedOn, std::this_thread::get_id()) << "the task goes on on the main thread";
+}
+
+}  // namespace
+}  // namespace morrowlake
