@@ -5,6 +5,7 @@
 
 #include "App/Shell/ServiceThreads.hpp"
 #include "App/Shell/WindowPresentation.hpp"
+#include "App/Startup/OnboardingModel.hpp"
 #include "Collectors/Framework/CollectorSupervisor.hpp"
 #include "Core/Calendar/Calendar.hpp"
 #include "Core/Calendar/LocalDay.hpp"
@@ -142,6 +143,7 @@ MainTask<void> AppModel::bootstrap() {
     co_await refresh(true);
     // Enable the visible-window refresh.
     // Offer the move to the applications folder; only when none was made, present onboarding.
+    presentOnboardingIfNeeded();
 
     auto cleanup = [opened = database] { opened->cleanupOldBackup(); };
     co_await offMainThread(threads().blocking(), std::move(cleanup));
@@ -206,7 +208,7 @@ MainTask<void> AppModel::refresh(bool checkPermissions) {
     std::string today = LocalDay::dayKey(clock_->now(), Calendar::current());
     // Re-read the capture wiring's pause state and noisy folders.
     if (checkPermissions) {
-        // Let an open onboarding session re-read its permissions.
+        if (onboarding_) onboarding_->refreshPermissions();
         // Re-check the window collector's permission, then poll Wi-Fi once.
     }
     if (supervisor_) {

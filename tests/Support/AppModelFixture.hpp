@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "App/Model/AppModel.hpp"
+#include "App/Shell/MainWindowOpener.hpp"
 #include "App/Shell/ServiceThreads.hpp"
 #include "App/Shell/WindowPresentation.hpp"
 #include "Core/Database/Database.hpp"
@@ -109,8 +110,12 @@ protected:
     AppModelFixture() {
         qtApplication();
         WindowPresentation::shared().resetForTesting();
+        MainWindowOpener::resetForTesting();
     }
-    ~AppModelFixture() override { WindowPresentation::shared().resetForTesting(); }
+    ~AppModelFixture() override {
+        WindowPresentation::shared().resetForTesting();
+        MainWindowOpener::resetForTesting();
+    }
 
     // The live services with the system's parts replaced; each call is written to `steps`.
     StartupServices services() {

@@ -1,0 +1,171 @@
+#include "App/Model/AppModel.hpp"
+
+#include <gtest/gtest.h>
+
+#include "App/Shell/MainWindowOpener.hpp"
+#include "App/Startup/OnboardingModel.hpp"
+#include "Core/Settings/SettingsStore.hpp"
+#include "Support/AppModelFixture.hpp"
+
+namespace morrowlake {
+namespace {
+
+using testing::run;
+
+class AppModelOnboardingTest : public testing::AppModelFixture {
+protected:
+    std::unique_ptr<AppModel> readyModel() {
+        auto model = makeModel();
+        run(model->bootstrap());
+        EXPECT_EQ(model->loadState(), AppModel::LoadState::makeReady());
+        return model;
+    }
+};
+
+TEST_F(AppModelOnboardingTest, AFreshStartPresentsOnboardingOnceTheWindowCanOpen) {
+    auto model = readyModel();
+    ASSERT_TRUE(model->onboarding()) << "onboarding is due on a fresh folder";
+    EXPECT_TRUE(MainWindowOpener::pending) << "no opener yet: the window opens once it is installed";
+    int opened = 0;
+    MainWindowOpener::install([&] { ++opened; });
+    EXPECT_EQ(opened, 1);
+    EXPECT_TRUE(WindowPresentation::shared().hasOpenWindow);
+
+    // Due again, but a session is open: nothing changes.
+    auto session = model->onboarding();
+    model->presentOnboardingIfNeeded();
+    EXPECT_EQ(model->onboarding(), session);
+    EXPECT_EQ(opened, 1);
+}
+
+TEST_F(AppModelOnboardingTest, OnboardingIsPresentedOnlyWhenReadyAndNotCompleted) {
+    auto idle = makeModel();
+    idle->presentOnboardingIfNeeded();
+    idle->startOnboarding();
+    EXPECT_FALSE(idle->onboarding());
+    EXPECT_FALSE(MainWindowOpener::pending);
+
+    Settings completed = Settings::defaultSettings();
+    completed.onboardingCompleted = true;
+    std::filesystem::create_directories(paths.container());
+    SettingsStore(paths).save(completed);
+    auto model = makeModel();
+    run(model->bootstrap());
+    ASSERT_EQ(model->loadState(), AppModel::LoadState::makeReady());
+    EXPECT_FALSE(model->onboarding());
+    EXPECT_FALSE(MainWindowOpener::pending);
+
+    model->startOnboarding();  // "Show onboarding again"
+    ASSERT_TRUE(model->onboarding());
+    EXPECT_EQ(model->onboarding()->installer().settingsURL(), AppPaths::claudeSettingsURL());
+    EXPECT_TRUE(model->onboarding()->installer().verifiesLocation());
+    EXPECT_EQ(model->onboarding()->codex().home, AppPaths::homeDirectory());
+}
+
+TEST_F(AppModelOnboardingTest, FinishingSavesTheChoicesAndClosesTheSession) {
+    auto model = readyModel();
+    auto session = model->onboarding();
+    ASSERT_TRUE(session);
+    session->choices = [](Settings& settings) { settings.wifiTrackingEnabled = true; };
+    model->setSetupNotice(std::string("Earlier notice."));
+    run(model->finishOnboarding());
+    EXPECT_FALSE(model->onboarding());
+    EXPECT_FALSE(model->setupNotice()) << "the notice is the session's login-item message, here none";
+    Settings saved = SettingsStore(paths).load();
+    EXPECT_TRUE(saved.onboardingCompleted);
+    EXPECT_TRUE(saved.wifiTrackingEnabled);
+    EXPECT_EQ(model->settings(), saved);
+}
+
+TEST_F(AppModelOnboardingTest, AFailedFinishKeepsTheSessionWithItsError) {
+    auto model = readyModel();
+    auto session = model->onboarding();
+    ASSERT_TRUE(session);
+    std::filesystem::create_directories(paths.settingsURL() / "blocker");
+    run(model->finishOnboarding());
+    EXPECT_EQ(model->onboarding(), session);
+    ASSERT_TRUE(session->finishError());
+    EXPECT_EQ(session->finishError()->rfind("Setup could not be saved. Your choices are still here; try Finish "
+                                            "setup again. Could not save settings: ",
+                                            0),
+              0u)
+        << *session->finishError();
+    EXPECT_FALSE(session->isFinishing());
+    EXPECT_FALSE(model->settings().onboardingCompleted);
+}
+
+TEST_F(AppModelOnboardingTest, DismissingLeavesOnboardingDueButNotDuringAFinish) {
+    auto model = readyModel();
+    auto session = model->onboarding();
+    ASSERT_TRUE(session);
+
+    bool done = false;
+    MainTask<void>::startDetached(testing::completing(model->finishOnboarding(), &done));
+    bool sawFinishing = false;
+    for (int turn = 0; turn < 100 && !done && !sawFinishing; ++turn) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        sawFinishing = session->isFinishing();
+    }
+    ASSERT_TRUE(sawFinishing);
+    model->dismissOnboarding();
+    EXPECT_EQ(model->onboarding(), session) << "a running finish keeps the session";
+    testing::runUntil(done);
+    EXPECT_FALSE(model->onboarding());
+
+    model->startOnboarding();
+    ASSERT_TRUE(model->onboarding());
+    model->dismissOnboarding();
+    EXPECT_FALSE(model->onboarding());
+    model->presentOnboardingIfNeeded();
+    EXPECT_FALSE(model->onboarding()) << "finished once: completed in the settings";
+}
+
+TEST_F(AppModelOnboardingTest, TheSessionReadsItsPermissionsFromItsTestAndTheModel) {
+    auto model = readyModel();
+    bool granted = false;
+    OnboardingModel session(*model, ClaudeHookInstaller(folder / "claude.json", folder / "hook.sh", false),
+                            CodexDetector{folder.path()}, [&granted] { return granted; });
+    session.refreshPermissions();
+    EXPECT_FALSE(session.progress().accessibilityGranted);
+    EXPECT_TRUE(session.progress().captureEnabled);
+    granted = true;
+    Settings off = model->settings();
+    off.captureEnabled = false;
+    model->setSettings(off);
+    int changes = 0;
+    QObject::connect(&session, &OnboardingModel::changed, [&changes] { ++changes; });
+    session.refreshPermissions();
+    EXPECT_TRUE(session.progress().accessibilityGranted);
+    EXPECT_FALSE(session.progress().captureEnabled);
+    session.refreshPermissions();
+    EXPECT_EQ(changes, 1) << "an unchanged reading notifies nobody";
+    EXPECT_FALSE(session.id().empty());
+}
+
+TEST_F(AppModelOnboardingTest, OnlyARefreshWithPermissionChecksReachesTheOpenSession) {
+    auto model = readyModel();
+    auto session = model->onboarding();
+    ASSERT_TRUE(session);
+    session->refreshPermissions();
+    ASSERT_TRUE(session->progress().captureEnabled);
+    Settings off = model->settings();
+    off.captureEnabled = false;
+    model->setSettings(off);
+    run(model->refresh(false));
+    EXPECT_TRUE(session->progress().captureEnabled);
+    run(model->refresh(true));
+    EXPECT_FALSE(session->progress().captureEnabled);
+}
+
+TEST_F(AppModelOnboardingTest, AFinishWithoutAModelOrTwiceAnswersFalse) {
+    auto model = readyModel();
+    auto session = std::make_unique<OnboardingModel>(
+        *model, ClaudeHookInstaller(folder / "claude.json", folder / "hook.sh", false), CodexDetector{folder.path()},
+        [] { return true; });
+    model.reset();
+    EXPECT_FALSE(testing::value(session->finish()));
+    EXPECT_FALSE(session->isFinishing());
+}
+
+}  // namespace
+}  // namespace morrowlake
