@@ -33,6 +33,7 @@ class CollectorSupervisor;
 class CaptureWiring;
 class ServiceThreads;
 class OnboardingModel;
+class VisibleRefresh;
 
 // The main window's routing state (its views come later).
 struct Navigator {
@@ -160,6 +161,9 @@ public:
     const std::shared_ptr<OnboardingModel>& onboarding() const { return onboarding_; }
     // Stops every service, erases what the program stored, then restarts; answers the text to show.
     MainTask<std::string> eraseEverythingAndRelaunch();
+    // Refreshes every 30 seconds while a window is visible, once start-up has enabled it.
+    VisibleRefresh* visibleRefresh() const { return visibleRefresh_.get(); }
+    ~AppModel() override;
 
 signals:
     void changed(morrowlake::AppModel::Field field);
@@ -209,6 +213,7 @@ private:
     StartupServices services_;
     std::vector<std::shared_ptr<ObserverBox>> unlockWaits_;
     std::shared_ptr<OnboardingModel> onboarding_;
+    std::unique_ptr<VisibleRefresh> visibleRefresh_;
 };
 
 }  // namespace morrowlake

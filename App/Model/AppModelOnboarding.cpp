@@ -24,10 +24,12 @@ void AppModel::presentOnboardingIfNeeded() {
 
 void AppModel::startOnboarding() {
     if (loadState_.value != LoadState::ready || onboarding_) return;
-    // The login item: the live client with services, else a preview client of its own.
+    // Without services the system's login items are never touched.
+    LoginItemClient loginItem = servicesEnabled_ ? LoginItemClient::live() : LoginItemClient::preview();
     ClaudeHookInstaller installer(AppPaths::claudeSettingsURL(), ClaudeHookInstaller::bundledScriptURL(), true);
     CodexDetector codex{AppPaths::homeDirectory()};
-    replace(onboarding_, std::make_shared<OnboardingModel>(*this, std::move(installer), std::move(codex)),
+    replace(onboarding_, std::make_shared<OnboardingModel>(*this, std::move(installer), std::move(codex),
+                                                           std::move(loginItem)),
             Field::onboarding);
 }
 

@@ -3,21 +3,29 @@
 #include <QUuid>
 
 #include "App/Model/AppModel.hpp"
-#include "Platform/Linux/X11/X11ActiveWindow.hpp"
+#include "App/Startup/Permissions.hpp"
+#include "App/Startup/PlatformWording.hpp"
 
 namespace morrowlake {
 
 OnboardingModel::OnboardingModel(AppModel& model, ClaudeHookInstaller installer, CodexDetector codex,
-                                 AccessibilityTest accessibilityGranted)
+                                 LoginItemClient loginItem, AccessibilityTest accessibilityGranted)
     : id_(QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString()),
       model_(&model),
       installer_(std::move(installer)),
       codex_(std::move(codex)),
-      accessibilityGranted_(accessibilityGranted ? std::move(accessibilityGranted) : systemAccessibilityGranted) {}
+      loginItem_(std::move(loginItem)),
+      accessibilityGranted_(accessibilityGranted ? std::move(accessibilityGranted)
+                                                 : AccessibilityTest([] { return Permissions::isAccessibilityTrusted(); })) {
+    Progress first = progress_;
+    if (model_) first.launchAtLogin = model_->settings().launchAtLogin;
+    progress_ = first;
+}
 
-bool OnboardingModel::systemAccessibilityGranted() {
-    platform::x11::X11ActiveWindow display;
-    return display.supportsActiveWindow();
+void OnboardingModel::setLaunchAtLogin(bool wanted) {
+    Progress next = progress_;
+    next.launchAtLogin = wanted;
+    assign(progress_, next);
 }
 
 void OnboardingModel::refreshPermissions() {
@@ -34,16 +42,33 @@ MainTask<bool> OnboardingModel::finish() {
     assign(finishError_, std::optional<std::string>());
     assign(loginItemMessage_, std::optional<std::string>());
 
-    std::function<void(Settings&)> apply = [chosen = choices](Settings& settings) {
+    // The saved setting says what the system reports, not what was asked.
+    bool enabledBefore = loginItem_.isEnabled();
+    bool registeredBefore = loginItem_.isRegistered ? loginItem_.isRegistered() : enabledBefore;
+    bool wanted = progress_.launchAtLogin;
+    if (registeredBefore != wanted || (wanted && !enabledBefore)) assign(loginItemMessage_, loginItem_.setEnabled(wanted));
+    bool enabledAfter = loginItem_.isEnabled();
+    if (!loginItemMessage_ && enabledAfter != wanted)
+        assign(loginItemMessage_, std::optional<std::string>(PlatformWording::launchAtLoginNotApplied));
+
+    std::function<void(Settings&)> apply = [chosen = choices, enabledAfter](Settings& settings) {
         if (chosen) chosen(settings);
+        settings.launchAtLogin = enabledAfter;
         settings.onboardingCompleted = true;
     };
     QPointer<AppModel> model = model_;
     MainTask<bool> saving = model->updateSettings(std::move(apply));
     bool saved = co_await std::move(saving);
-    if (!saved) {
+    if (saved) {
+        setLaunchAtLogin(enabledAfter);
+    } else {
         std::string error = "Setup could not be saved. Your choices are still here; try Finish setup again.";
         if (model && model->settingsError()) error += " " + *model->settingsError();
+        bool registeredNow = loginItem_.isRegistered ? loginItem_.isRegistered() : loginItem_.isEnabled();
+        if (loginItem_.isEnabled() != enabledBefore || registeredNow != registeredBefore) {
+            if (auto undo = loginItem_.setEnabled(registeredBefore))
+                error += " The login-item change could not be undone: " + *undo;
+        }
         assign(finishError_, std::optional<std::string>(error));
     }
     assign(isFinishing_, false);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "App/Shell/MainTask.hpp"
+#include "App/Startup/LoginItem.hpp"
 #include "Core/Agents/Claude/ClaudeHookInstaller.hpp"
 #include "Core/Agents/Claude/CodexDetector.hpp"
 #include "Core/Settings/Settings.hpp"
@@ -33,13 +34,12 @@ public:
 
     // `accessibilityGranted` none: whether the X11 display's window manager publishes the
     // active window.
-    OnboardingModel(AppModel& model, ClaudeHookInstaller installer, CodexDetector codex,
+    OnboardingModel(AppModel& model, ClaudeHookInstaller installer, CodexDetector codex, LoginItemClient loginItem,
                     AccessibilityTest accessibilityGranted = {});
 
-    static bool systemAccessibilityGranted();
-
-    // Saves the choices with onboarding marked completed; false (with `finishError`) when the
-    // save failed or a finish already runs.
+    // Brings the login item to the chosen launch-at-login, then saves the choices with
+    // onboarding marked completed; false (with `finishError`) when the save failed or a finish
+    // already runs. A failed save puts the login item back as it was.
     MainTask<bool> finish();
     // Re-reads the Accessibility grant and the model's capture switch.
     void refreshPermissions();
@@ -51,6 +51,8 @@ public:
     const std::optional<std::string>& finishError() const { return finishError_; }
     const ClaudeHookInstaller& installer() const { return installer_; }
     const CodexDetector& codex() const { return codex_; }
+    const LoginItemClient& loginItem() const { return loginItem_; }
+    void setLaunchAtLogin(bool wanted);
 
     // Edits of the settings the session's steps add; applied by `finish`.
     std::function<void(Settings&)> choices;
@@ -74,6 +76,7 @@ private:
     QPointer<AppModel> model_;
     ClaudeHookInstaller installer_;
     CodexDetector codex_;
+    LoginItemClient loginItem_;
     AccessibilityTest accessibilityGranted_;
 };
 

@@ -21,7 +21,7 @@ struct PlatformWording {
     // other text unchanged.
     static std::string text(std::string_view original);
 
-    static constexpr std::string_view loginItemRefused = "The system refused the login item: ";
+    static constexpr std::string_view loginItemRefused = "The desktop refused the login item: ";
     static constexpr std::string_view loginItemNeedsApproval =
         "Your desktop needs your approval before Morrowlake can start at login. Open its Startup Applications "
         "settings to allow it.";

@@ -4,6 +4,7 @@
 
 #include "App/Shell/MainWindowOpener.hpp"
 #include "App/Startup/OnboardingModel.hpp"
+#include "App/Startup/PlatformWording.hpp"
 #include "Core/Settings/SettingsStore.hpp"
 #include "Support/AppModelFixture.hpp"
 
@@ -62,10 +63,25 @@ TEST_F(AppModelOnboardingTest, OnboardingIsPresentedOnlyWhenReadyAndNotCompleted
     EXPECT_EQ(model->onboarding()->codex().home, AppPaths::homeDirectory());
 }
 
+TEST_F(AppModelOnboardingTest, AModelWithoutServicesNeverTouchesTheSystemsLoginItem) {
+    auto model = makeModel(false);
+    run(model->bootstrap());
+    ASSERT_EQ(model->loadState(), AppModel::LoadState::makeReady());
+    EXPECT_FALSE(model->onboarding()) << "not presented without services";
+    model->startOnboarding();
+    ASSERT_TRUE(model->onboarding());
+    model->onboarding()->setLaunchAtLogin(true);
+    run(model->finishOnboarding());
+    EXPECT_FALSE(model->onboarding());
+    EXPECT_TRUE(model->settings().launchAtLogin) << "the preview item follows the choice";
+    EXPECT_FALSE(std::filesystem::exists(folder / "config" / "autostart" / LoginItem::fileName));
+}
+
 TEST_F(AppModelOnboardingTest, FinishingSavesTheChoicesAndClosesTheSession) {
     auto model = readyModel();
     auto session = model->onboarding();
     ASSERT_TRUE(session);
+    session->setLaunchAtLogin(true);
     session->choices = [](Settings& settings) { settings.wifiTrackingEnabled = true; };
     model->setSetupNotice(std::string("Earlier notice."));
     run(model->finishOnboarding());
@@ -74,6 +90,9 @@ TEST_F(AppModelOnboardingTest, FinishingSavesTheChoicesAndClosesTheSession) {
     Settings saved = SettingsStore(paths).load();
     EXPECT_TRUE(saved.onboardingCompleted);
     EXPECT_TRUE(saved.wifiTrackingEnabled);
+    EXPECT_TRUE(saved.launchAtLogin);
+    EXPECT_TRUE(std::filesystem::exists(folder / "config" / "autostart" / LoginItem::fileName))
+        << "with services the live login item is written";
     EXPECT_EQ(model->settings(), saved);
 }
 
@@ -124,7 +143,7 @@ TEST_F(AppModelOnboardingTest, TheSessionReadsItsPermissionsFromItsTestAndTheMod
     auto model = readyModel();
     bool granted = false;
     OnboardingModel session(*model, ClaudeHookInstaller(folder / "claude.json", folder / "hook.sh", false),
-                            CodexDetector{folder.path()}, [&granted] { return granted; });
+                            CodexDetector{folder.path()}, LoginItemClient::preview(), [&granted] { return granted; });
     session.refreshPermissions();
     EXPECT_FALSE(session.progress().accessibilityGranted);
     EXPECT_TRUE(session.progress().captureEnabled);
@@ -140,6 +159,72 @@ TEST_F(AppModelOnboardingTest, TheSessionReadsItsPermissionsFromItsTestAndTheMod
     session.refreshPermissions();
     EXPECT_EQ(changes, 1) << "an unchanged reading notifies nobody";
     EXPECT_FALSE(session.id().empty());
+}
+
+// A login item in memory that may refuse to change, or change without the system showing it.
+struct FakeLoginItem {
+    bool enabled = false;
+    std::optional<std::string> refusal;
+    bool ignored = false;
+    int changes = 0;
+
+    LoginItemClient client() {
+        LoginItemClient client;
+        client.isEnabled = [this] { return enabled; };
+        client.isRegistered = [this] { return enabled; };
+        client.setEnabled = [this](bool on) -> std::optional<std::string> {
+            ++changes;
+            if (refusal) return refusal;
+            if (!ignored) enabled = on;
+            return std::nullopt;
+        };
+        return client;
+    }
+};
+
+TEST_F(AppModelOnboardingTest, FinishingBringsTheLoginItemInLineAndSavesWhatTheSystemReports) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> refusal;
+        bool ignored;
+        bool savedLaunchAtLogin;
+        std::optional<std::string> message;
+    };
+    const Case cases[] = {
+        {"switched on", std::nullopt, false, true, std::nullopt},
+        {"refused", std::string("The desktop refused the login item: Read-only file system."), false, false,
+         std::string("The desktop refused the login item: Read-only file system.")},
+        {"not applied", std::nullopt, true, false, std::string(PlatformWording::launchAtLoginNotApplied)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(paths.container());
+        auto model = readyModel();
+        FakeLoginItem item{false, c.refusal, c.ignored};
+        OnboardingModel session(*model, ClaudeHookInstaller(folder / "claude.json", folder / "hook.sh", false),
+                                CodexDetector{folder.path()}, item.client(), [] { return true; });
+        session.setLaunchAtLogin(true);
+        EXPECT_TRUE(testing::value(session.finish()));
+        EXPECT_EQ(item.changes, 1);
+        EXPECT_EQ(session.loginItemMessage(), c.message);
+        EXPECT_EQ(model->settings().launchAtLogin, c.savedLaunchAtLogin);
+        EXPECT_EQ(session.progress().launchAtLogin, c.savedLaunchAtLogin);
+        EXPECT_TRUE(model->settings().onboardingCompleted);
+    }
+}
+
+TEST_F(AppModelOnboardingTest, AFailedSaveTurnsTheLoginItemBack) {
+    auto model = readyModel();
+    FakeLoginItem item;
+    OnboardingModel session(*model, ClaudeHookInstaller(folder / "claude.json", folder / "hook.sh", false),
+                            CodexDetector{folder.path()}, item.client(), [] { return true; });
+    session.setLaunchAtLogin(true);
+    std::filesystem::create_directories(paths.settingsURL() / "blocker");
+    EXPECT_FALSE(testing::value(session.finish()));
+    EXPECT_FALSE(item.enabled) << "switched on, then back off";
+    EXPECT_EQ(item.changes, 2);
+    EXPECT_TRUE(session.progress().launchAtLogin) << "the choice stays for the next try";
+    EXPECT_FALSE(model->settings().launchAtLogin);
 }
 
 TEST_F(AppModelOnboardingTest, OnlyARefreshWithPermissionChecksReachesTheOpenSession) {
@@ -161,7 +246,7 @@ TEST_F(AppModelOnboardingTest, AFinishWithoutAModelOrTwiceAnswersFalse) {
     auto model = readyModel();
     auto session = std::make_unique<OnboardingModel>(
         *model, ClaudeHookInstaller(folder / "claude.json", folder / "hook.sh", false), CodexDetector{folder.path()},
-        [] { return true; });
+        LoginItemClient::preview(), [] { return true; });
     model.reset();
     EXPECT_FALSE(testing::value(session->finish()));
     EXPECT_FALSE(session->isFinishing());
