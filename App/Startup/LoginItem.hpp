@@ -14,7 +14,7 @@ namespace morrowlake {
 struct LoginItem {
     static constexpr const char* fileName = "com.morrowlake.app.desktop";
     // The answer of a failed change, followed by the failure's sentence.
-    static constexpr const char* refusedPrefix = "The desktop refused the login item: ";
+    static constexpr const char* refusedPrefix = "The system refused the login item: ";
 
     // Where the entry lies, from the environment of the moment.
     static std::filesystem::path autostartFile();
