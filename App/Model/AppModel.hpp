@@ -12,6 +12,7 @@
 #include "App/Model/ModelBoxes.hpp"
 #include "App/Shell/MainTask.hpp"
 #include "App/Startup/StartupServices.hpp"
+#include "App/Startup/VisibleRefresh.hpp"
 #include "Collectors/Framework/CaptureSummary.hpp"
 #include "Collectors/Framework/CollectorKind.hpp"
 #include "Collectors/Framework/CollectorStatus.hpp"
@@ -152,6 +153,28 @@ public:
     // The actors' and the blocking pools the services run on.
     ServiceThreads& threads();
 
+    // Permissions, Wi-Fi access, the login item and the visible-window refresh.
+    // The system checks of the permission snapshot; an empty one asks the system.
+    struct PermissionProbes {
+        std::function<MainTask<bool>()> accessibilityTrusted;
+        std::function<bool()> loginItemEnabled;
+    };
+    PermissionProbes permissionProbes;
+    // Refreshes every 30 seconds while a registered window is visible; start-up enables it.
+    std::unique_ptr<VisibleRefresh> visibleRefresh = makeVisibleRefresh();
+    void observeRefreshWindow(RefreshWindow* window);
+    // Refreshes with permission checks (and first follows the login item) when the
+    // Accessibility, Wi-Fi or login-item state changed since the last look.
+    MainTask<void> refreshPermissionsIfChanged();
+    // Saves the switch and restarts capture; once it is on and saved, runs `request`.
+    MainTask<void> setWiFiTracking(bool wanted, std::function<void()> request);
+    // Applies the state through `registerItem` and saves it only when that accepted it; the
+    // refusal or the settings error, none on success.
+    MainTask<std::optional<std::string>> setLaunchAtLogin(
+        bool wanted, std::function<std::optional<std::string>(bool)> registerItem);
+    // The settings follow the login item's state the system reports.
+    MainTask<void> synchronizeLoginItem(bool enabled);
+
 signals:
     void changed(morrowlake::AppModel::Field field);
 
@@ -199,6 +222,12 @@ private:
     void retryBootstrapWhenUnlocked();
     StartupServices services_;
     std::vector<std::shared_ptr<ObserverBox>> unlockWaits_;
+
+    // Permissions, Wi-Fi access, the login item and the visible-window refresh.
+    std::unique_ptr<VisibleRefresh> makeVisibleRefresh();
+    void setVisibleRefreshEnabled(bool enabled);
+    void followWiFiAuthorization();
+    MainTask<bool> isAccessibilityTrusted();
 };
 
 }  // namespace morrowlake

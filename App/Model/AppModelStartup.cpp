@@ -136,11 +136,13 @@ MainTask<void> AppModel::bootstrap() {
     // Create and register the capture wiring, which restores a persisted pause.
     if (supervisor_) co_await onExecutor(threads().executor(), supervisor_->startAll());
     // Refresh with permission checks whenever the Wi-Fi authorisation changes.
+    followWiFiAuthorization();
     // Start maintenance scheduling with the database and the event store.
     // Start external access in a task of its own, not awaited.
     // Start the updater.
     co_await refresh(true);
     // Enable the visible-window refresh.
+    setVisibleRefreshEnabled(true);
     // Offer the move to the applications folder; only when none was made, present onboarding.
 
     auto cleanup = [opened = database] { opened->cleanupOldBackup(); };
@@ -187,6 +189,7 @@ MainTask<void> AppModel::retryBootstrap() {
 
 MainTask<void> AppModel::shutdown() {
     // Stop the visible-window refresh.
+    setVisibleRefreshEnabled(false);
     // Stop the capture wiring's refresh loop and end the presence session for the quit.
     std::exception_ptr failure;
     if (supervisor_) {
