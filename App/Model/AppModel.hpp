@@ -12,7 +12,6 @@
 #include "App/Model/ModelBoxes.hpp"
 #include "App/Shell/MainTask.hpp"
 #include "App/Startup/StartupServices.hpp"
-#include "App/Startup/VisibleRefresh.hpp"
 #include "Collectors/Framework/CaptureSummary.hpp"
 #include "Collectors/Framework/CollectorKind.hpp"
 #include "Collectors/Framework/CollectorStatus.hpp"
@@ -33,6 +32,9 @@ class SettingsStore;
 class CollectorSupervisor;
 class CaptureWiring;
 class ServiceThreads;
+class OnboardingModel;
+class VisibleRefresh;
+class RefreshWindow;
 
 // The main window's routing state (its views come later).
 struct Navigator {
@@ -152,6 +154,17 @@ public:
     StartupServices& services() { return services_; }
     // The actors' and the blocking pools the services run on.
     ServiceThreads& threads();
+    // First-run setup: opened when due at the end of start-up, or on request.
+    void presentOnboardingIfNeeded();
+    void startOnboarding();
+    MainTask<void> finishOnboarding();
+    void dismissOnboarding();
+    const std::shared_ptr<OnboardingModel>& onboarding() const { return onboarding_; }
+    // Stops every service, erases what the program stored, then restarts; answers the text to show.
+    MainTask<std::string> eraseEverythingAndRelaunch();
+    // Refreshes every 30 seconds while a window is visible, once start-up has enabled it.
+    VisibleRefresh* visibleRefresh() const { return visibleRefresh_.get(); }
+    ~AppModel() override;
 
     // Permissions, Wi-Fi access, the login item and the visible-window refresh.
     // The system checks of the permission snapshot; an empty one asks the system.
@@ -160,8 +173,7 @@ public:
         std::function<bool()> loginItemEnabled;
     };
     PermissionProbes permissionProbes;
-    // Refreshes every 30 seconds while a registered window is visible; start-up enables it.
-    std::unique_ptr<VisibleRefresh> visibleRefresh = makeVisibleRefresh();
+    // Tracks a window for the visible-window refresh.
     void observeRefreshWindow(RefreshWindow* window);
     // Refreshes with permission checks (and first follows the login item) when the
     // Accessibility, Wi-Fi or login-item state changed since the last look.
@@ -222,11 +234,10 @@ private:
     void retryBootstrapWhenUnlocked();
     StartupServices services_;
     std::vector<std::shared_ptr<ObserverBox>> unlockWaits_;
+    std::shared_ptr<OnboardingModel> onboarding_;
+    std::unique_ptr<VisibleRefresh> visibleRefresh_;
 
     // Permissions, Wi-Fi access, the login item and the visible-window refresh.
-    std::unique_ptr<VisibleRefresh> makeVisibleRefresh();
-    void setVisibleRefreshEnabled(bool enabled);
-    void followWiFiAuthorization();
     MainTask<bool> isAccessibilityTrusted();
 };
 

@@ -1,51 +1,17 @@
 #include "App/Model/AppModel.hpp"
 
-#include <QPointer>
-
 #include "App/Shell/ServiceThreads.hpp"
 #include "App/Startup/LoginItem.hpp"
+#include "App/Startup/OnboardingModel.hpp"
 #include "App/Startup/Permissions.hpp"
+#include "App/Startup/VisibleRefresh.hpp"
 #include "App/Startup/WiFiAuthorization.hpp"
 
 namespace morrowlake {
 
-namespace {
-// Holds the model weakly: a refresh after the model is gone does nothing.
-MainTask<void> refreshForVisibleWindow(QPointer<AppModel> model) {
-    if (!model) co_return;
-    co_await model->refresh(false);
-}
-
-MainTask<void> refreshForAuthorizationChange(QPointer<AppModel> model) {
-    if (!model) co_return;
-    co_await model->refresh(true);
-}
-}  // namespace
-
-std::unique_ptr<VisibleRefresh> AppModel::makeVisibleRefresh() {
-    QPointer<AppModel> self(this);
-    return std::make_unique<VisibleRefresh>(
-        std::chrono::seconds(30),
-        [self](bool visible) {
-            if (self) self->setIsPresentationVisible(visible);
-        },
-        [self] { return refreshForVisibleWindow(self); });
-}
-
-void AppModel::setVisibleRefreshEnabled(bool enabled) {
-    if (!visibleRefresh) return;
-    visibleRefresh->enabled = enabled;
-    visibleRefresh->reconcile();
-}
-
-void AppModel::followWiFiAuthorization() {
-    QPointer<AppModel> self(this);
-    WiFiAuthorization::shared().onAuthorizationChange = [self] { return refreshForAuthorizationChange(self); };
-}
-
 void AppModel::observeRefreshWindow(RefreshWindow* window) {
-    if (!visibleRefresh) return;
-    visibleRefresh->track(window);
+    if (!visibleRefresh_) return;
+    visibleRefresh_->track(window);
 }
 
 MainTask<void> AppModel::setWiFiTracking(bool wanted, std::function<void()> request) {
@@ -61,6 +27,8 @@ MainTask<std::optional<std::string>> AppModel::setLaunchAtLogin(
 }
 
 MainTask<void> AppModel::synchronizeLoginItem(bool enabled) {
+    // Onboarding sets the login item itself while it finishes.
+    if (onboarding_ && onboarding_->isFinishing()) co_return;
     if (enabled == settings().launchAtLogin) co_return;
     bool saved = co_await updateSettings([enabled](Settings& settings) { settings.launchAtLogin = enabled; });
     // The notice asked for an approval that is no longer needed.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "App/Startup/LoginItem.hpp"
+#include "App/Startup/OnboardingModel.hpp"
 #include "App/Startup/VisibleRefresh.hpp"
 #include "App/Startup/WiFiAuthorization.hpp"
 #include "Support/AppModelFixture.hpp"
@@ -121,6 +122,27 @@ TEST_F(AppModelPermissionsTest, StartUpRefreshesWithPermissionChecksOnEveryWiFiA
     WiFiAuthorization::shared().onAuthorizationChange = nullptr;
 }
 
+TEST_F(AppModelPermissionsTest, NoLoginItemSyncWhileOnboardingFinishes) {
+    auto model = readyModel();
+    model->startOnboarding();
+    auto session = model->onboarding();
+    ASSERT_TRUE(session);
+    bool attempted = false;
+    // The moment the session starts finishing, a permission check brings a changed login item.
+    QObject::connect(session.get(), &OnboardingModel::changed, [&] {
+        if (!session->isFinishing() || attempted) return;
+        attempted = true;
+        MainTask<void>::startDetached(model->synchronizeLoginItem(true));
+    });
+    testing::run(model->finishOnboarding());
+    testing::drainMainLoop();
+    ASSERT_TRUE(attempted);
+    EXPECT_FALSE(model->settings().launchAtLogin) << "onboarding sets the login item itself";
+
+    testing::run(model->synchronizeLoginItem(true));
+    EXPECT_TRUE(model->settings().launchAtLogin) << "once it has finished the state is followed";
+}
+
 TEST_F(AppModelPermissionsTest, SetLaunchAtLoginSavesOnlyWhatTheSystemAccepted) {
     auto model = readyModel();
     std::vector<bool> asked;
@@ -158,8 +180,8 @@ TEST_F(AppModelPermissionsTest, SetLaunchAtLoginAnswersTheSettingsErrorWhenTheSa
 TEST_F(AppModelPermissionsTest, ARegisteredWindowDrivesThePresentationFlagAndTheTimedRefresh) {
     testing::ManualDelays delays;
     auto model = readyModel();
-    ASSERT_TRUE(model->visibleRefresh);
-    EXPECT_EQ(model->visibleRefresh->interval(), 30s);
+    ASSERT_TRUE(model->visibleRefresh());
+    EXPECT_EQ(model->visibleRefresh()->interval(), 30s);
     int tick = model->refreshTick();
 
     FakeWindow window;
@@ -181,7 +203,7 @@ TEST_F(AppModelPermissionsTest, ARegisteredWindowDrivesThePresentationFlagAndThe
     testing::run(model->shutdown());
     window.setShown(true);
     EXPECT_TRUE(model->isPresentationVisible());
-    EXPECT_FALSE(model->visibleRefresh->isRunning()) << "after shutdown no timed refresh starts";
+    EXPECT_FALSE(model->visibleRefresh()->isRunning()) << "after shutdown no timed refresh starts";
     testing::drainMainLoop();
     EXPECT_EQ(model->refreshTick(), tick + 2);
 }
