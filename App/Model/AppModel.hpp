@@ -34,6 +34,7 @@ class CaptureWiring;
 class ServiceThreads;
 class OnboardingModel;
 class VisibleRefresh;
+class RefreshWindow;
 
 // The main window's routing state (its views come later).
 struct Navigator {
@@ -165,6 +166,27 @@ public:
     VisibleRefresh* visibleRefresh() const { return visibleRefresh_.get(); }
     ~AppModel() override;
 
+    // Permissions, Wi-Fi access, the login item and the visible-window refresh.
+    // The system checks of the permission snapshot; an empty one asks the system.
+    struct PermissionProbes {
+        std::function<MainTask<bool>()> accessibilityTrusted;
+        std::function<bool()> loginItemEnabled;
+    };
+    PermissionProbes permissionProbes;
+    // Tracks a window for the visible-window refresh.
+    void observeRefreshWindow(RefreshWindow* window);
+    // Refreshes with permission checks (and first follows the login item) when the
+    // Accessibility, Wi-Fi or login-item state changed since the last look.
+    MainTask<void> refreshPermissionsIfChanged();
+    // Saves the switch and restarts capture; once it is on and saved, runs `request`.
+    MainTask<void> setWiFiTracking(bool wanted, std::function<void()> request);
+    // Applies the state through `registerItem` and saves it only when that accepted it; the
+    // refusal or the settings error, none on success.
+    MainTask<std::optional<std::string>> setLaunchAtLogin(
+        bool wanted, std::function<std::optional<std::string>(bool)> registerItem);
+    // The settings follow the login item's state the system reports.
+    MainTask<void> synchronizeLoginItem(bool enabled);
+
 signals:
     void changed(morrowlake::AppModel::Field field);
 
@@ -214,6 +236,9 @@ private:
     std::vector<std::shared_ptr<ObserverBox>> unlockWaits_;
     std::shared_ptr<OnboardingModel> onboarding_;
     std::unique_ptr<VisibleRefresh> visibleRefresh_;
+
+    // Permissions, Wi-Fi access, the login item and the visible-window refresh.
+    MainTask<bool> isAccessibilityTrusted();
 };
 
 }  // namespace morrowlake
