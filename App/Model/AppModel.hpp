@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -15,9 +16,11 @@
 #include "Collectors/Framework/CaptureSummary.hpp"
 #include "Collectors/Framework/CollectorKind.hpp"
 #include "Collectors/Framework/CollectorStatus.hpp"
+#include "Collectors/Framework/PauseDuration.hpp"
 #include "Core/Foundation/AppPaths.hpp"
 #include "Core/Foundation/Clock.hpp"
 #include "Core/Foundation/InstanceLease.hpp"
+#include "Core/Events/RedactionResult.hpp"
 #include "Core/Foundation/Log.hpp"
 #include "Core/Settings/ExternalAccessSettings.hpp"
 #include "Core/Settings/Settings.hpp"
@@ -186,6 +189,24 @@ public:
         bool wanted, std::function<std::optional<std::string>(bool)> registerItem);
     // The settings follow the login item's state the system reports.
     MainTask<void> synchronizeLoginItem(bool enabled);
+
+    // Capture operations. None throws; each ends with a refresh that checks permissions.
+    static constexpr const char* captureServicesStoppedMessage =
+        "History removal is unavailable while capture services are stopped.";
+    // Saves the change, then makes the running collectors follow it; false when it was not saved.
+    MainTask<bool> updateSettingsAndRestart(std::function<void(Settings&)> change);
+    MainTask<void> pauseCapture(PauseDuration duration);
+    MainTask<void> resumeCapture();
+    // `choose` answers the folders the user picked (none: nothing happens).
+    MainTask<void> addCaptureRoots(std::function<std::vector<std::filesystem::path>()> choose);
+    MainTask<void> removeCaptureRoot(std::string path);
+    MainTask<void> resetIgnoreRules();
+    // Today's ignore rules over the last 14 days of what was recorded.
+    MainTask<RedactionResult> redactAlreadyRecorded();
+    // Start-up's capture step (create the wiring, register its collectors) and refresh's
+    // permission probes of the window and Wi-Fi collectors.
+    MainTask<void> startCapture();
+    MainTask<void> checkCapturePermissions(std::shared_ptr<CaptureWiring> wiring);
 
 signals:
     void changed(morrowlake::AppModel::Field field);

@@ -24,6 +24,7 @@
 #include "Core/Encryption/DatabaseKeyError.hpp"
 #include "Core/Settings/AccessConsentStore.hpp"
 #include "Support/DatabaseTestSupport.hpp"
+#include "Support/FakeCaptureCollectors.hpp"
 #include "Support/QtMainLoop.hpp"
 #include "Support/TemporaryDirectory.hpp"
 
@@ -152,6 +153,11 @@ protected:
             record("erase");
             return eraseResult;
         };
+        // Recording collectors: no test starts the system's readers.
+        services.captureFactory = [this](const ActorContext&) -> std::shared_ptr<CaptureFactory> {
+            captureFactory = std::make_shared<FakeCaptureFactory>(captureCalls);
+            return captureFactory;
+        };
         return services;
     }
 
@@ -188,6 +194,8 @@ protected:
     std::vector<std::function<void()>> unlockActions;
     bool relaunchLaunches = true;
     EraseEverything::Result eraseResult;
+    std::shared_ptr<CallLog> captureCalls = std::make_shared<CallLog>();
+    std::shared_ptr<FakeCaptureFactory> captureFactory;
 };
 
 }  // namespace morrowlake::testing
