@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "App/Access/OwnerConfirmation.hpp"
 #include "App/Model/ModelBoxes.hpp"
 #include "App/Shell/MainTask.hpp"
 #include "Collectors/Framework/CollectorKind.hpp"
@@ -120,6 +121,11 @@ public:
     // throws: a failure ends in the load state.
     MainTask<void> bootstrap();
     MainTask<void> shutdown();
+
+    // External access.
+    std::shared_ptr<Clock> sharedClock() const { return clock_; }
+    // Asks the device owner before access widens; tests and previews put their own here.
+    OwnerConfirmation::Action confirmOwner = OwnerConfirmation::live();
 
 signals:
     void changed(morrowlake::AppModel::Field field);
