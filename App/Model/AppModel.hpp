@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -11,12 +12,15 @@
 #include "App/Access/OwnerConfirmation.hpp"
 #include "App/Model/ModelBoxes.hpp"
 #include "App/Shell/MainTask.hpp"
+#include "App/Startup/StartupServices.hpp"
+#include "Collectors/Framework/CaptureSummary.hpp"
 #include "Collectors/Framework/CollectorKind.hpp"
 #include "Collectors/Framework/CollectorStatus.hpp"
 #include "Core/Foundation/AppPaths.hpp"
 #include "Core/Foundation/Clock.hpp"
 #include "Core/Foundation/InstanceLease.hpp"
 #include "Core/Foundation/Log.hpp"
+#include "Core/Settings/ExternalAccessSettings.hpp"
 #include "Core/Settings/Settings.hpp"
 
 namespace morrowlake {
@@ -28,6 +32,7 @@ class CollectorStateStore;
 class SettingsStore;
 class CollectorSupervisor;
 class CaptureWiring;
+class ServiceThreads;
 
 // The main window's routing state (its views come later).
 struct Navigator {
@@ -122,10 +127,42 @@ public:
     MainTask<void> bootstrap();
     MainTask<void> shutdown();
 
+    // Start-up and upkeep.
+    // The same model with the system services given (tests record and fake them).
+    AppModel(AppPaths paths, std::shared_ptr<Clock> clock, bool servicesEnabled, std::shared_ptr<AccessBox> access,
+             StartupServices services);
+    // From `failed` only: starts again, or restarts the application once everything was erased.
+    MainTask<void> retryBootstrap();
+    // Day key, collector statuses and (when asked) the permission-dependent collectors; then
+    // the refresh counter. Nothing before start-up has made the stores.
+    MainTask<void> refresh(bool checkPermissions);
+    // Saves the change through the settings store; false (and `settingsError`) when it cannot.
+    MainTask<bool> updateSettings(std::function<void(Settings&)> change);
+    // Prepares the key and opens the database off the main thread; a locked keyring arms one
+    // retry for the next unlock. Throws the opening's error.
+    MainTask<std::shared_ptr<Database>> openEncryptedDatabase();
+    // Writes the consent row the command-line tool reads; nothing before the database is open.
+    MainTask<void> storeConsent(ExternalAccessSettings consent);
+    std::string statusSummary() const;
+    CaptureSummary captureSummary() const;
+    bool isBootstrapping() const { return isBootstrapping_; }
+    const std::shared_ptr<SettingsStore>& settingsStore() const { return settingsStore_; }
+    const std::shared_ptr<CollectorStateStore>& collectorState() const { return collectorState_; }
+    const std::shared_ptr<CollectorSupervisor>& supervisor() const { return supervisor_; }
+    StartupServices& services() { return services_; }
+    // The actors' and the blocking pools the services run on.
+    ServiceThreads& threads();
+
     // External access.
     std::shared_ptr<Clock> sharedClock() const { return clock_; }
     // Asks the device owner before access widens; tests and previews put their own here.
     OwnerConfirmation::Action confirmOwner = OwnerConfirmation::live();
+    // Every consent change: confirm a widening with the owner, save settings.json, store the
+    // consent row the tool reads, apply it to the access box.
+    MainTask<void> updateAccess(std::function<void(ExternalAccessSettings&)> change);
+    MainTask<void> setExternalAccess(bool enabled);
+    // Applies the settings as they are when the task runs, in a main-thread task of its own.
+    void startExternalAccess();
 
 signals:
     void changed(morrowlake::AppModel::Field field);
@@ -166,6 +203,14 @@ private:
     AppPaths paths_;
     bool servicesEnabled_;
     std::shared_ptr<Clock> clock_;
+
+    // Start-up and upkeep.
+    bool prepareFolderAndSettings(SettingsStore& store);
+    MainTask<void> startWithoutServices();
+    void failLaunch(const std::exception_ptr& failure);
+    void retryBootstrapWhenUnlocked();
+    StartupServices services_;
+    std::vector<std::shared_ptr<ObserverBox>> unlockWaits_;
 };
 
 }  // namespace morrowlake
