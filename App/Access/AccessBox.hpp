@@ -42,6 +42,8 @@ public:
         notify_();
         return *this;
     }
+    // Back to the empty value (for an optional: nothing).
+    void reset() { *this = T{}; }
     const T& get() const { return value_; }
     operator const T&() const { return value_; }
     const T& operator*() const { return value_; }

@@ -432,6 +432,10 @@ TEST_F(AccessBoxTest, ObservedFieldsNotifyOnlyOnChange) {
     box->isRevealingToken = true;
     box->token = std::optional<std::string>("t");
     EXPECT_EQ(notified, 2);
+    box->token.reset();
+    box->token.reset();
+    EXPECT_EQ(box->token, std::nullopt);
+    EXPECT_EQ(notified, 3);
 }
 
 // A plain request to the loopback server; the whole answer.
