@@ -28,7 +28,11 @@ public:
         if (!stored) stored = "app-model-access-test-token-0123456789abcdef";
         return *stored;
     }
-    std::string regenerate() override { throw std::runtime_error("not in these tests"); }
+    std::string regenerate() override {
+        stored = "app-model-access-test-token-" + std::to_string(++regenerations) + "-abcdefghijklmnop";
+        return *stored;
+    }
+    int regenerations = 0;
     std::optional<std::string> stored;
 };
 
@@ -161,6 +165,28 @@ TEST_F(AppModelAccessTest, SetExternalAccessAndStartUpApplyTheConsent) {
     EXPECT_TRUE(box->isHTTPRunning);
     EXPECT_TRUE(reasons.empty());
     run(again->shutdown());
+}
+
+TEST_F(AppModelAccessTest, AnUnchangedUpdateStartsTheServerAgainAfterRegenerate) {
+    auto model = startedModel(Outcome::confirmed);
+    run(model->updateAccess([](ExternalAccessSettings& access) {
+        access.enabled = true;
+        access.httpEnabled = true;
+        access.httpPort = 0;
+    }));
+    ASSERT_TRUE(box->isHTTPRunning) << box->lastError->value_or("");
+    const auto first = box->token.get();
+    reasons.clear();
+
+    run(box->regenerateToken());
+    EXPECT_FALSE(box->isHTTPRunning);
+    EXPECT_NE(box->token, first);
+
+    run(model->updateAccess([](ExternalAccessSettings&) {}));
+    EXPECT_TRUE(reasons.empty()) << "nothing widened";
+    EXPECT_TRUE(box->isHTTPRunning);
+    EXPECT_EQ(box->token, tokens->stored) << "the server runs with the new token";
+    run(model->shutdown());
 }
 
 TEST_F(AppModelAccessTest, TheCommandLineToolSeesEveryConsentChange) {
