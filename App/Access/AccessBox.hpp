@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -46,6 +47,12 @@ public:
     void reset() { *this = T{}; }
     const T& get() const { return value_; }
     operator const T&() const { return value_; }
+    // `if (box.token)` as with the optional itself.
+    explicit operator bool() const
+        requires(!std::is_same_v<T, bool> && std::is_constructible_v<bool, const T&>)
+    {
+        return static_cast<bool>(value_);
+    }
     const T& operator*() const { return value_; }
     const T* operator->() const { return &value_; }
     friend bool operator==(const Observed& observed, const T& value) { return observed.value_ == value; }

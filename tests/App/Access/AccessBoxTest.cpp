@@ -7,8 +7,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
-
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
 
@@ -19,6 +17,7 @@
 #include "Core/Database/Database.hpp"
 #include "Core/Encryption/KeychainStoring.hpp"
 #include "Core/Foundation/Clock.hpp"
+#include "Support/MainLoopWaits.hpp"
 #include "Support/QtMainLoop.hpp"
 #include "Support/TemporaryDirectory.hpp"
 
@@ -461,14 +460,6 @@ std::string get(int port, const std::optional<std::string>& token) {
     return answer;
 }
 
-// Real threads run the listener; the loop turns until the operation has ended.
-void runToEnd(MainTask<void> task) {
-    bool done = false;
-    MainTask<void>::startDetached(track(std::move(task), &done));
-    for (int turn = 0; turn < 5000 && !done; ++turn) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    ASSERT_TRUE(done);
-}
-
 TEST(AccessBoxLiveTest, TheRealServerAnswersWithTheTokenAndRefusesWithout) {
     testing::qtApplication();
     testing::TemporaryDirectory folder;
@@ -478,7 +469,7 @@ TEST(AccessBoxLiveTest, TheRealServerAnswersWithTheTokenAndRefusesWithout) {
     AppModel model(AppPaths(folder / "data"), std::make_shared<SystemClock>(), true, box);
     model.database = Database::openInMemory();
 
-    runToEnd(box->apply(accessOn(0), model));
+    ASSERT_TRUE(testing::runToEnd(box->apply(accessOn(0), model)));
     ASSERT_TRUE(box->isHTTPRunning) << box->lastError->value_or("");
     ASSERT_TRUE(box->boundPort.get());
     const int port = **box->boundPort;
@@ -491,7 +482,7 @@ TEST(AccessBoxLiveTest, TheRealServerAnswersWithTheTokenAndRefusesWithout) {
     std::string wrong = get(port, std::string("not-the-token"));
     EXPECT_EQ(wrong.rfind("HTTP/1.1 401", 0), 0u) << wrong;
 
-    runToEnd(box->stopServer());
+    ASSERT_TRUE(testing::runToEnd(box->stopServer()));
     EXPECT_FALSE(box->isHTTPRunning);
     EXPECT_EQ(get(port, box->token.get()), "") << "nothing listens any more";
 }

@@ -2,10 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-
 #include "App/Shell/ServiceThreads.hpp"
 #include "Support/FakePolkitAuthority.hpp"
+#include "Support/MainLoopWaits.hpp"
 #include "Support/QtMainLoop.hpp"
 
 namespace morrowlake {
@@ -18,11 +17,10 @@ MainTask<void> ask(OwnerConfirmation::Action action, std::string reason, std::op
     *answer = co_await action(std::move(reason));
 }
 
-// The bus call takes real thread time; the loop turns until the answer is in.
 std::optional<Outcome> confirm(const OwnerConfirmation::Action& action, const std::string& reason) {
     std::optional<Outcome> answer;
     MainTask<void>::startDetached(ask(action, reason, &answer));
-    for (int turn = 0; turn < 5000 && !answer; ++turn) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    testing::turnUntil([&answer] { return answer.has_value(); });
     return answer;
 }
 

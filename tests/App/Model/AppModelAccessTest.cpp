@@ -13,13 +13,24 @@
 #include "Core/Settings/SettingsStore.hpp"
 #include "Support/AppModelFixture.hpp"
 #include "Support/CLIProcess.hpp"
+#include "Support/MainLoopWaits.hpp"
 #include "Support/TemporaryDirectory.hpp"
 
 namespace morrowlake {
 namespace {
 
 using Outcome = OwnerConfirmation::Outcome;
-using testing::run;
+// The model's operations run on real pools; each must end.
+void run(MainTask<void> task) { ASSERT_TRUE(testing::runToEnd(std::move(task))); }
+
+MainTask<void> keepAnswer(MainTask<bool> task, std::optional<bool>* answer) { answer->emplace(co_await std::move(task)); }
+
+bool saved(MainTask<bool> task) {
+    std::optional<bool> answer;
+    MainTask<void>::startDetached(keepAnswer(std::move(task), &answer));
+    testing::turnUntil([&answer] { return answer.has_value(); });
+    return answer.value_or(false);
+}
 
 class FakeTokens final : public AccessTokenProviding {
 public:
@@ -110,7 +121,7 @@ TEST_F(AppModelAccessTest, WideningAsksTheOwnerAndEachOutcomeDecidesTheChange) {
             auto model = startedModel(outcome);
             // The starting consent, saved as start-up would have it.
             ExternalAccessSettings start = c.before;
-            EXPECT_TRUE(testing::value(model->updateSettings([start](Settings& s) { s.externalAccess = start; })));
+            EXPECT_TRUE(saved(model->updateSettings([start](Settings& s) { s.externalAccess = start; })));
             run(model->storeConsent(start));
             run(box->apply(start, *model));
             model->setSettingsError(std::nullopt);
@@ -160,8 +171,7 @@ TEST_F(AppModelAccessTest, SetExternalAccessAndStartUpApplyTheConsent) {
     // A new launch over the same folder starts the server from the stored consent, unasked.
     reasons.clear();
     auto again = startedModel(Outcome::declined);
-    for (int turn = 0; turn < 20000 && !box->isHTTPRunning; ++turn)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    testing::turnUntil([this] { return box->isHTTPRunning.get(); });
     EXPECT_TRUE(box->isHTTPRunning);
     EXPECT_TRUE(reasons.empty());
     run(again->shutdown());
