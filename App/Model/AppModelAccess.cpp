@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "App/Access/AccessBox.hpp"
+#include "App/Startup/PlatformWording.hpp"
 #include "Core/Presentation/AccessConfirmation.hpp"
 
 namespace morrowlake {
@@ -13,7 +14,8 @@ MainTask<void> AppModel::updateAccess(std::function<void(ExternalAccessSettings&
     change(proposed);
 
     if (auto reason = AccessConfirmation::reason(current, proposed)) {
-        OwnerConfirmation::Outcome outcome = co_await confirmOwner(*reason);
+        // The reason reaches the authentication dialog in the desktop's words.
+        OwnerConfirmation::Outcome outcome = co_await confirmOwner(PlatformWording::text(*reason));
         if (outcome == OwnerConfirmation::Outcome::declined) co_return;
         if (outcome == OwnerConfirmation::Outcome::unavailable) {
             setSettingsError(AccessConfirmation::unavailable);

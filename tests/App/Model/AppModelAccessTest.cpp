@@ -102,11 +102,7 @@ TEST_F(AppModelAccessTest, WideningAsksTheOwnerAndEachOutcomeDecidesTheChange) {
          "let connected tools read more of your activity history"},
         {"HTTP on", withHTTP,
          [](ExternalAccessSettings& a) { a.httpEnabled = true; },
-         AccessConfirmation::reason(on(), [] {
-             ExternalAccessSettings http = on();
-             http.httpEnabled = true;
-             return http;
-         }())},
+         "open its local API to other programs on this computer"},
         {"a scope off", on(), [](ExternalAccessSettings& a) { a.stats = false; }, std::nullopt},
         {"the port", on(), [](ExternalAccessSettings& a) { a.httpPort = 50123; }, std::nullopt},
         {"access off", on(), [](ExternalAccessSettings& a) { a.enabled = false; }, std::nullopt},
