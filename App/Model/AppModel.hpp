@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "App/Access/OwnerConfirmation.hpp"
 #include "App/Model/ModelBoxes.hpp"
 #include "App/Shell/MainTask.hpp"
 #include "App/Startup/StartupServices.hpp"
@@ -207,6 +208,17 @@ public:
     // permission probes of the window and Wi-Fi collectors.
     MainTask<void> startCapture();
     MainTask<void> checkCapturePermissions(std::shared_ptr<CaptureWiring> wiring);
+
+    // External access.
+    std::shared_ptr<Clock> sharedClock() const { return clock_; }
+    // Asks the device owner before access widens; tests and previews put their own here.
+    OwnerConfirmation::Action confirmOwner = OwnerConfirmation::live();
+    // Every consent change: confirm a widening with the owner, save settings.json, store the
+    // consent row the tool reads, apply it to the access box.
+    MainTask<void> updateAccess(std::function<void(ExternalAccessSettings&)> change);
+    MainTask<void> setExternalAccess(bool enabled);
+    // Applies the settings as they are when the task runs, in a main-thread task of its own.
+    void startExternalAccess();
 
 signals:
     void changed(morrowlake::AppModel::Field field);
