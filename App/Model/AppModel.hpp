@@ -121,6 +121,13 @@ public:
     MainTask<void> bootstrap();
     MainTask<void> shutdown();
 
+    // Maintenance operations.
+    // Builds the daily maintenance, its scheduler and background activity over the open
+    // database; the launch sweep runs on the process's first start only. Nothing when running.
+    void startMaintenance(std::shared_ptr<Database> database, std::shared_ptr<EventStore> events);
+    // Returns once the scheduler has stopped and neither a pass nor the launch sweep runs.
+    MainTask<void> stopMaintenance();
+
 signals:
     void changed(morrowlake::AppModel::Field field);
 
