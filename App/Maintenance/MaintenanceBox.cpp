@@ -5,7 +5,6 @@
 #include <limits>
 
 #include "App/Shell/MainThread.hpp"
-#include "App/Shell/ServiceThreads.hpp"
 #include "Core/Maintenance/NightlyMaintenance.hpp"
 #include "Core/Maintenance/SystemMaintenanceConditions.hpp"
 
@@ -57,14 +56,6 @@ MaintenanceServices MaintenanceServices::live(ActorContext context) {
 
 MaintenanceBox::MaintenanceBox() = default;
 MaintenanceBox::~MaintenanceBox() = default;
-
-const MaintenanceServices& MaintenanceBox::services() {
-    if (!services_) {
-        ownThreads_ = std::make_unique<ServiceThreads>(1, 1);
-        services_ = MaintenanceServices::live(ownThreads_->context());
-    }
-    return *services_;
-}
 
 MaintenanceScheduler::CanRun MaintenanceBox::suitabilityCheck(std::shared_ptr<const MaintenanceConditions> conditions,
                                                               std::shared_ptr<ScreenLockFlag> lockFlag) {

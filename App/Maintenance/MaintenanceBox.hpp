@@ -21,7 +21,6 @@ class Database;
 class EventStore;
 class DayStore;
 class CollectorStateStore;
-class ServiceThreads;
 
 // Whether maintenance writes right now: a scheduler pass or the launch sweep. The hook hears the
 // combined answer on every change, from whichever thread made it; the update wiring joins here.
@@ -95,9 +94,10 @@ public:
         emit changed();
     }
 
-    // Set before the first start; unset, the live services run on threads of the box's own.
+    // Set before the first start (the model sets the live ones on the application's threads).
     void setServices(MaintenanceServices services) { services_ = std::move(services); }
-    const MaintenanceServices& services();
+    bool hasServices() const { return services_.has_value(); }
+    const MaintenanceServices& services() const { return services_.value(); }
 
     // The update wiring's busy flag follows this (see MaintenanceBusy).
     void setBusyHook(MaintenanceBusy::Hook hook) { busy_->setHook(std::move(hook)); }
@@ -120,7 +120,6 @@ signals:
 private:
     MaintenanceStatus status_{};
     std::optional<MaintenanceServices> services_;
-    std::unique_ptr<ServiceThreads> ownThreads_;
     std::shared_ptr<MaintenanceBusy> busy_ = std::make_shared<MaintenanceBusy>();
 };
 

@@ -2,20 +2,25 @@
 
 #include <QObject>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "App/Maintenance/RecentHistoryFiles.hpp"
 #include "App/Model/ModelBoxes.hpp"
 #include "App/Shell/MainTask.hpp"
+#include "App/Startup/StartupServices.hpp"
+#include "Collectors/Framework/CaptureSummary.hpp"
 #include "Collectors/Framework/CollectorKind.hpp"
 #include "Collectors/Framework/CollectorStatus.hpp"
 #include "Core/Foundation/AppPaths.hpp"
 #include "Core/Foundation/Clock.hpp"
 #include "Core/Foundation/InstanceLease.hpp"
 #include "Core/Foundation/Log.hpp"
+#include "Core/Settings/ExternalAccessSettings.hpp"
 #include "Core/Settings/Settings.hpp"
 
 namespace morrowlake {
@@ -27,6 +32,7 @@ class CollectorStateStore;
 class SettingsStore;
 class CollectorSupervisor;
 class CaptureWiring;
+class ServiceThreads;
 
 // The main window's routing state (its views come later).
 struct Navigator {
@@ -121,12 +127,49 @@ public:
     MainTask<void> bootstrap();
     MainTask<void> shutdown();
 
+    // Start-up and upkeep.
+    // The same model with the system services given (tests record and fake them).
+    AppModel(AppPaths paths, std::shared_ptr<Clock> clock, bool servicesEnabled, std::shared_ptr<AccessBox> access,
+             StartupServices services);
+    // From `failed` only: starts again, or restarts the application once everything was erased.
+    MainTask<void> retryBootstrap();
+    // Day key, collector statuses and (when asked) the permission-dependent collectors; then
+    // the refresh counter. Nothing before start-up has made the stores.
+    MainTask<void> refresh(bool checkPermissions);
+    // Saves the change through the settings store; false (and `settingsError`) when it cannot.
+    MainTask<bool> updateSettings(std::function<void(Settings&)> change);
+    // Prepares the key and opens the database off the main thread; a locked keyring arms one
+    // retry for the next unlock. Throws the opening's error.
+    MainTask<std::shared_ptr<Database>> openEncryptedDatabase();
+    // Writes the consent row the command-line tool reads; nothing before the database is open.
+    MainTask<void> storeConsent(ExternalAccessSettings consent);
+    std::string statusSummary() const;
+    CaptureSummary captureSummary() const;
+    bool isBootstrapping() const { return isBootstrapping_; }
+    const std::shared_ptr<SettingsStore>& settingsStore() const { return settingsStore_; }
+    const std::shared_ptr<CollectorStateStore>& collectorState() const { return collectorState_; }
+    const std::shared_ptr<CollectorSupervisor>& supervisor() const { return supervisor_; }
+    StartupServices& services() { return services_; }
+    // The actors' and the blocking pools the services run on.
+    ServiceThreads& threads();
+
     // Maintenance operations.
     // Builds the daily maintenance, its scheduler and background activity over the open
     // database; the launch sweep runs on the process's first start only. Nothing when running.
     void startMaintenance(std::shared_ptr<Database> database, std::shared_ptr<EventStore> events);
     // Returns once the scheduler has stopped and neither a pass nor the launch sweep runs.
     MainTask<void> stopMaintenance();
+    // Saves the raw-retention period and restarts running maintenance with it; changes apply in
+    // call order. A failed save leaves maintenance on its old policy.
+    MainTask<void> setRetentionDays(int days);
+
+    // Clearing history.
+    // Quiets every writer, erases the range from the database and the data folder's recent
+    // files, brings everything back and reports in `historyMessage`. Never throws; a second
+    // request while one runs, or one before the database is open, does nothing.
+    MainTask<void> clearHistory(HistoryRemovalRange range);
+    // The capture steps around a clear; unset, those of the capture wiring when there is one.
+    std::function<std::shared_ptr<HistoryCapture>()> historyCapture;
 
 signals:
     void changed(morrowlake::AppModel::Field field);
@@ -167,6 +210,14 @@ private:
     AppPaths paths_;
     bool servicesEnabled_;
     std::shared_ptr<Clock> clock_;
+
+    // Start-up and upkeep.
+    bool prepareFolderAndSettings(SettingsStore& store);
+    MainTask<void> startWithoutServices();
+    void failLaunch(const std::exception_ptr& failure);
+    void retryBootstrapWhenUnlocked();
+    StartupServices services_;
+    std::vector<std::shared_ptr<ObserverBox>> unlockWaits_;
 };
 
 }  // namespace morrowlake

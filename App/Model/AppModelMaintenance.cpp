@@ -1,5 +1,7 @@
 #include "App/Model/AppModel.hpp"
 
+#include <QPointer>
+
 #include <asio/post.hpp>
 
 #include "App/Shell/ServiceThreads.hpp"
@@ -31,11 +33,28 @@ void startLaunchSweep(MaintenanceBox& box, const asio::any_io_executor& pool, st
     });
 }
 
+// Holds the model weakly: a change outliving it ends quietly.
+MainTask<void> applyRetention(QPointer<AppModel> model, std::shared_ptr<MaintenanceBox::Completion> previous,
+                              std::shared_ptr<MaintenanceBox::Completion> mine, int days) {
+    if (previous && !previous->done.isSet()) co_await previous->done.wait();
+    if (model) {
+        co_await model->updateSettings([days](Settings& settings) { settings.retention.rawRetentionDays = days; });
+    }
+    // Only running maintenance restarts: a stopped one (a clear in progress, or before the
+    // database is open) takes the saved policy when it is next started.
+    if (model && !model->settingsError() && model->database && model->eventStore && model->maintenance.scheduler) {
+        co_await model->stopMaintenance();
+        if (model && !model->maintenance.scheduler) model->startMaintenance(model->database, model->eventStore);
+    }
+    mine->done.set();
+}
+
 }  // namespace
 
 void AppModel::startMaintenance(std::shared_ptr<Database> database, std::shared_ptr<EventStore> events) {
     MaintenanceBox& box = maintenance;
     if (box.scheduler) return;
+    if (!box.hasServices()) box.setServices(MaintenanceServices::live(threads().context()));
     const MaintenanceServices& services = box.services();
 
     MaintenanceServices::Inputs inputs;
@@ -75,6 +94,13 @@ MainTask<void> AppModel::stopMaintenance() {
     if (activity) activity->invalidate();
     if (scheduler) co_await onExecutor(maintenance.services().context.executor, scheduler->stop());
     if (auto sweep = maintenance.launchSweep; sweep && !sweep->done.isSet()) co_await sweep->done.wait();
+}
+
+MainTask<void> AppModel::setRetentionDays(int days) {
+    auto previous = maintenance.restart;
+    auto mine = std::make_shared<MaintenanceBox::Completion>();
+    maintenance.restart = mine;
+    co_await applyRetention(QPointer<AppModel>(this), std::move(previous), mine, days);
 }
 
 }  // namespace morrowlake

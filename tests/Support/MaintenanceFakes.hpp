@@ -47,13 +47,14 @@ private:
     mutable std::vector<std::string> reads_;
 };
 
-// Hands the flag's handler to the test, which plays logind.
+// Hands the flag's handler to the test, which plays logind; without a slot it stays unlocked.
 class FakeLockSource final : public ScreenLockSource {
 public:
-    explicit FakeLockSource(Handler* slot) : slot_(slot) {}
+    explicit FakeLockSource(Handler* slot = nullptr) : slot_(slot ? slot : &own_) {}
     void watch(Handler handler) override { *slot_ = std::move(handler); }
 
 private:
+    Handler own_;
     Handler* slot_;
 };
 

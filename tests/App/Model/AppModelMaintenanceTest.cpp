@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <semaphore>
 
+#include "Core/Settings/SettingsStore.hpp"
+#include "Support/AppModelFixture.hpp"
 #include "Support/AsyncTest.hpp"
 #include "Support/MaintenanceFakes.hpp"
 #include "Support/QtMainLoop.hpp"
@@ -235,6 +237,86 @@ TEST_F(AppModelMaintenanceTest, BuildsTheDailyMaintenanceFromTheSettingsAndTheEn
     start();
     ASSERT_EQ(built.size(), 2u);
     EXPECT_FALSE(built[1].sweepsTemporaryLocations);
+}
+
+// Retention changes over the started model: a real database and settings file, fake maintenance.
+class AppModelRetentionTest : public testing::AppModelFixture {};
+
+MainTask<void> changeRetention(AppModel* model, int days, std::vector<int>* finished) {
+    co_await model->setRetentionDays(days);
+    finished->push_back(days);
+}
+
+TEST_F(AppModelRetentionTest, StartUpStartsMaintenanceAndShutdownStopsIt) {
+    auto model = makeModel();
+    testing::run(model->bootstrap());
+    ASSERT_EQ(model->loadState(), AppModel::LoadState::makeReady());
+    EXPECT_TRUE(model->maintenance.scheduler);
+    EXPECT_TRUE(model->maintenance.activity);
+    ASSERT_EQ(maintenancePolicies.size(), 1u);
+    EXPECT_EQ(maintenancePolicies[0], RetentionPolicyConfiguration::standard());
+    testing::runUntil([&] { return launchSweeps == 1; });
+    EXPECT_EQ(launchSweeps, 1);
+
+    auto activity = model->maintenance.activity;
+    testing::run(model->shutdown());
+    EXPECT_FALSE(model->maintenance.scheduler);
+    EXPECT_FALSE(activity->isValid());
+}
+
+TEST_F(AppModelRetentionTest, ChangesAreSavedAndAppliedInCallOrder) {
+    auto model = makeModel();
+    testing::run(model->bootstrap());
+    auto first = model->maintenance.scheduler;
+
+    std::vector<int> finished;
+    MainTask<void>::startDetached(changeRetention(model.get(), 30, &finished));
+    MainTask<void>::startDetached(changeRetention(model.get(), 7, &finished));
+    testing::runUntil([&] { return finished.size() == 2; });
+
+    EXPECT_EQ(finished, (std::vector<int>{30, 7}));
+    ASSERT_EQ(maintenancePolicies.size(), 3u);
+    EXPECT_EQ(maintenancePolicies[1].rawRetentionDays, 30);
+    EXPECT_EQ(maintenancePolicies[2].rawRetentionDays, 7);
+    EXPECT_EQ(model->settings().retention.rawRetentionDays, std::optional<int64_t>(7));
+    EXPECT_EQ(SettingsStore(paths).load().retention.rawRetentionDays, std::optional<int64_t>(7));
+    ASSERT_TRUE(model->maintenance.scheduler);
+    EXPECT_NE(model->maintenance.scheduler, first);
+    EXPECT_EQ(launchSweeps, 1) << "a restart sweeps no more";
+    testing::run(model->shutdown());
+}
+
+TEST_F(AppModelRetentionTest, AFailedSaveKeepsMaintenanceOnItsPolicy) {
+    auto model = makeModel();
+    testing::run(model->bootstrap());
+    auto running = model->maintenance.scheduler;
+
+    // A settings file that cannot be replaced.
+    std::filesystem::remove(paths.settingsURL());
+    std::filesystem::create_directories(paths.settingsURL() / "blocker");
+    testing::run(model->setRetentionDays(30));
+    EXPECT_TRUE(model->settingsError());
+    EXPECT_EQ(model->maintenance.scheduler, running);
+    EXPECT_EQ(maintenancePolicies.size(), 1u);
+    EXPECT_EQ(model->settings().retention.rawRetentionDays, std::nullopt);
+    testing::run(model->shutdown());
+}
+
+TEST_F(AppModelRetentionTest, AChangeWhileMaintenanceIsStoppedStartsNothing) {
+    auto model = makeModel();
+    testing::run(model->setRetentionDays(30));  // before start-up: nothing is open
+    EXPECT_FALSE(model->maintenance.scheduler);
+    EXPECT_TRUE(maintenancePolicies.empty());
+
+    testing::run(model->bootstrap());
+    testing::run(model->stopMaintenance());
+    testing::run(model->setRetentionDays(21));
+    EXPECT_FALSE(model->maintenance.scheduler) << "a stopped maintenance stays stopped";
+    EXPECT_EQ(model->settings().retention.rawRetentionDays, std::optional<int64_t>(21));
+    model->startMaintenance(model->database, model->eventStore);
+    ASSERT_EQ(maintenancePolicies.size(), 2u);
+    EXPECT_EQ(maintenancePolicies[1].rawRetentionDays, 21) << "the next start takes the saved period";
+    testing::run(model->shutdown());
 }
 
 }  // namespace
