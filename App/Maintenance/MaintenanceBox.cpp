@@ -85,7 +85,9 @@ namespace {
 asio::awaitable<BackgroundActivity::Result> fire(std::shared_ptr<ActivityDeferral> deferral,
                                                  std::shared_ptr<MaintenanceScheduler> scheduler) {
     if (deferral->shouldDefer()) co_return BackgroundActivity::Result::deferred;
-    bool done = co_await scheduler->tick([deferral] { return deferral->shouldDefer(); });
+    // Named, never a temporary inside a co_await (g++ 12 may destroy those twice).
+    MaintenanceScheduler::ShouldDefer shouldDefer = [deferral] { return deferral->shouldDefer(); };
+    bool done = co_await scheduler->tick(std::move(shouldDefer));
     co_return done ? BackgroundActivity::Result::finished : BackgroundActivity::Result::deferred;
 }
 

@@ -12,7 +12,9 @@ namespace morrowlake {
 namespace {
 
 MainTask<void> firstTick(asio::any_io_executor executor, std::shared_ptr<MaintenanceScheduler> scheduler) {
-    co_await onExecutor(std::move(executor), scheduler->tick([] { return false; }));
+    // Named, never a temporary inside a co_await (g++ 12 may destroy those twice).
+    MaintenanceScheduler::ShouldDefer never = [] { return false; };
+    co_await onExecutor(std::move(executor), scheduler->tick(std::move(never)));
 }
 
 // Off the main thread; the busy flag covers it from before it is queued until it has ended,
@@ -38,7 +40,10 @@ MainTask<void> applyRetention(QPointer<AppModel> model, std::shared_ptr<Maintena
                               std::shared_ptr<MaintenanceBox::Completion> mine, int days) {
     if (previous && !previous->done.isSet()) co_await previous->done.wait();
     if (model) {
-        co_await model->updateSettings([days](Settings& settings) { settings.retention.rawRetentionDays = days; });
+        std::function<void(Settings&)> change = [days](Settings& settings) {
+            settings.retention.rawRetentionDays = days;
+        };
+        co_await model->updateSettings(std::move(change));
     }
     // Only running maintenance restarts: a stopped one (a clear in progress, or before the
     // database is open) takes the saved policy when it is next started.
