@@ -33,6 +33,8 @@ class SettingsStore;
 class CollectorSupervisor;
 class CaptureWiring;
 class ServiceThreads;
+class OnboardingModel;
+class VisibleRefresh;
 
 // The main window's routing state (its views come later).
 struct Navigator {
@@ -152,6 +154,17 @@ public:
     StartupServices& services() { return services_; }
     // The actors' and the blocking pools the services run on.
     ServiceThreads& threads();
+    // First-run setup: opened when due at the end of start-up, or on request.
+    void presentOnboardingIfNeeded();
+    void startOnboarding();
+    MainTask<void> finishOnboarding();
+    void dismissOnboarding();
+    const std::shared_ptr<OnboardingModel>& onboarding() const { return onboarding_; }
+    // Stops every service, erases what the program stored, then restarts; answers the text to show.
+    MainTask<std::string> eraseEverythingAndRelaunch();
+    // Refreshes every 30 seconds while a window is visible, once start-up has enabled it.
+    VisibleRefresh* visibleRefresh() const { return visibleRefresh_.get(); }
+    ~AppModel() override;
 
     // Maintenance operations.
     // Builds the daily maintenance, its scheduler and background activity over the open
@@ -218,6 +231,8 @@ private:
     void retryBootstrapWhenUnlocked();
     StartupServices services_;
     std::vector<std::shared_ptr<ObserverBox>> unlockWaits_;
+    std::shared_ptr<OnboardingModel> onboarding_;
+    std::unique_ptr<VisibleRefresh> visibleRefresh_;
 };
 
 }  // namespace morrowlake
