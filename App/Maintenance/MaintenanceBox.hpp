@@ -23,7 +23,8 @@ class DayStore;
 class CollectorStateStore;
 
 // Whether maintenance writes right now: a scheduler pass or the launch sweep. The hook hears the
-// combined answer on every change, from whichever thread made it; the update wiring joins here.
+// combined answer on every change, from whichever thread made it, under this object's lock (so
+// answers never cross): it must be quick and must not call back here. The update wiring joins here.
 class MaintenanceBusy {
 public:
     using Hook = std::function<void(bool busy)>;
