@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "App/Access/OwnerConfirmation.hpp"
+#include "App/Maintenance/RecentHistoryFiles.hpp"
 #include "App/Model/ModelBoxes.hpp"
 #include "App/Shell/MainTask.hpp"
 #include "App/Startup/StartupServices.hpp"
@@ -219,6 +220,24 @@ public:
     MainTask<void> setExternalAccess(bool enabled);
     // Applies the settings as they are when the task runs, in a main-thread task of its own.
     void startExternalAccess();
+
+    // Maintenance operations.
+    // Builds the daily maintenance, its scheduler and background activity over the open
+    // database; the launch sweep runs on the process's first start only. Nothing when running.
+    void startMaintenance(std::shared_ptr<Database> database, std::shared_ptr<EventStore> events);
+    // Returns once the scheduler has stopped and neither a pass nor the launch sweep runs.
+    MainTask<void> stopMaintenance();
+    // Saves the raw-retention period and restarts running maintenance with it; changes apply in
+    // call order. A failed save leaves maintenance on its old policy.
+    MainTask<void> setRetentionDays(int days);
+
+    // Clearing history.
+    // Quiets every writer, erases the range from the database and the data folder's recent
+    // files, brings everything back and reports in `historyMessage`. Never throws; a second
+    // request while one runs, or one before the database is open, does nothing.
+    MainTask<void> clearHistory(HistoryRemovalRange range);
+    // The capture steps around a clear; unset, those of the capture wiring when there is one.
+    std::function<std::shared_ptr<HistoryCapture>()> historyCapture;
 
 signals:
     void changed(morrowlake::AppModel::Field field);

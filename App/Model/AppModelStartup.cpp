@@ -149,7 +149,7 @@ MainTask<void> AppModel::bootstrap() {
     WiFiAuthorization::shared().onAuthorizationChange = [self]() -> MainTask<void> {
         return self ? self->refresh(true) : nothingToDo();
     };
-    // Start maintenance scheduling with the database and the event store.
+    startMaintenance(database, eventStore);
     // Start external access in a task of its own, not awaited.
     startExternalAccess();
     // Start the updater.
@@ -217,7 +217,7 @@ MainTask<void> AppModel::shutdown() {
     if (failure) log.failure("Could not stop the collectors", failure);
     // Stop the external-access server.
     co_await access().stopServer();
-    // Stop maintenance scheduling; a running pass ends first.
+    co_await stopMaintenance();
 }
 
 MainTask<void> AppModel::refresh(bool checkPermissions) {

@@ -7,28 +7,12 @@
 #include <string>
 
 #include "App/Access/AccessBox.hpp"
-#include "Core/Maintenance/MaintenanceScheduler.hpp"
+#include "App/Maintenance/MaintenanceBox.hpp"
 
 namespace morrowlake {
 
 // The main-thread holders the views observe. Their wiring arrives with the services; here they
 // hold their fields at the initial values.
-class MaintenanceBox : public QObject {
-    Q_OBJECT
-public:
-    const MaintenanceStatus& status() const { return status_; }
-    void setStatus(const MaintenanceStatus& value) {
-        if (value == status_) return;
-        status_ = value;
-        emit changed();
-    }
-signals:
-    void changed();
-
-private:
-    MaintenanceStatus status_{};
-};
-
 class UpdaterBox : public QObject {
     Q_OBJECT
 public:
