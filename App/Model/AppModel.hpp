@@ -8,8 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "App/Diagnostics/AppDiagnostics.hpp"
 #include "App/Model/ModelBoxes.hpp"
 #include "App/Shell/MainTask.hpp"
+#include "App/Updates/UpdateFramework.hpp"
+#include "App/Updates/UpdaterBox.hpp"
 #include "Collectors/Framework/CollectorKind.hpp"
 #include "Collectors/Framework/CollectorStatus.hpp"
 #include "Core/Foundation/AppPaths.hpp"
@@ -27,6 +30,7 @@ class CollectorStateStore;
 class SettingsStore;
 class CollectorSupervisor;
 class CaptureWiring;
+class ServiceThreads;
 
 // The main window's routing state (its views come later).
 struct Navigator {
@@ -121,6 +125,27 @@ public:
     MainTask<void> bootstrap();
     MainTask<void> shutdown();
 
+    // Update operations. The updater is built once at start-up; the switches are saved to the settings.
+    UpdateServices updateServices = UpdateServices::live();
+    void startUpdater();
+    void checkForUpdatesNow();
+    MainTask<void> setChecksForUpdatesAutomatically(bool value);
+    MainTask<void> setInstallsUpdatesSilently(bool value);
+
+    // Diagnostic report operations. Empty sources: the live ones over this model's paths.
+    std::optional<DiagnosticSources> diagnosticSources;
+    // Never fails: what cannot be read is left out or shown as "?" or "unknown".
+    MainTask<DiagnosticReport> makeDiagnosticReport();
+    void presentDiagnosticReport();
+    const std::shared_ptr<DiagnosticReportSession>& diagnosticReport() const { return diagnosticReport_; }
+    void setDiagnosticReport(std::shared_ptr<DiagnosticReportSession> value) {
+        replace(diagnosticReport_, std::move(value), Field::diagnosticReport);
+    }
+    // The report's own reads of the model.
+    std::string diagnosticState() const;
+    DiagnosticReport::Section permissionsSection();
+    DiagnosticReport::Section servicesSection() const;
+
 signals:
     void changed(morrowlake::AppModel::Field field);
 
@@ -160,6 +185,11 @@ private:
     AppPaths paths_;
     bool servicesEnabled_;
     std::shared_ptr<Clock> clock_;
+
+    // Diagnostic report state.
+    std::shared_ptr<DiagnosticReportSession> diagnosticReport_;
+    std::shared_ptr<ServiceThreads> reportThreads_;
+    DiagnosticSources& sources();
 };
 
 }  // namespace morrowlake

@@ -28,19 +28,6 @@ private:
     MaintenanceStatus status_{};
 };
 
-class UpdaterBox : public QObject {
-    Q_OBJECT
-public:
-    bool hasController = false;
-    bool isStopped = false;
-    std::optional<std::chrono::system_clock::time_point> lastCheck;
-    bool canCheck = false;
-    bool isPostponing = false;
-    std::optional<std::string> reminderVersion;  // the update reminder: empty until a version is offered
-signals:
-    void changed();
-};
-
 class AccessBox : public QObject {
     Q_OBJECT
 public:

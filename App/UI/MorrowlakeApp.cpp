@@ -117,7 +117,7 @@ bool MenuBarLabel::isAvailable() const {
     return QSystemTrayIcon::isSystemTrayAvailable() && QGuiApplication::platformName() != "offscreen";
 }
 
-void MenuBarLabel::redraw() { tray_.setIcon(glyph(false, model_.updaterBox.reminderVersion.has_value())); }
+void MenuBarLabel::redraw() { tray_.setIcon(glyph(false, model_.updaterBox.reminderVersion().has_value())); }
 
 void MenuBarLabel::togglePopover() {
     if (popover_ && popover_->isVisible()) {
