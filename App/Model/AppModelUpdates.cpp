@@ -37,8 +37,11 @@ void AppModel::startUpdater() {
         controller->start();
         updaterBox.setIsStopped(!controller->isStarted());
         updaterBox.refresh();
-        log.notice("the updater started on channel %{public}s",
-                   {std::string(UpdateChannels::rawValue(UpdateChannel::stable))});
+        // A failed start has logged its reason already; it must not read as started.
+        if (controller->isStarted()) {
+            log.notice("the updater started on channel %{public}s",
+                       {std::string(UpdateChannels::rawValue(UpdateChannel::stable))});
+        }
     } else {
         updaterBox.setIsStopped(true);
         log.notice("the updater stays stopped: this build carries no release signature");

@@ -119,13 +119,40 @@ TEST_F(UpdaterControllerTest, AUserCheckLeavesAnUpdaterThatCannotStartStopped) {
 }
 
 TEST_F(UpdaterControllerTest, ASignedBuildStartsAtOnceAndAFailedStartShowsStopped) {
-    signedBuild = true;
-    record->startFails = false;
-    model->startUpdater();
-    EXPECT_EQ(record->starts, 1);
-    EXPECT_FALSE(model->updaterBox.isStopped());
-    EXPECT_TRUE(model->updaterBox.canCheck()) << "refreshed after the start";
+    struct Case {
+        const char* name;
+        bool startFails;
+        bool stopped;
+        bool canCheck;
+        const char* log;
+    };
+    const Case cases[] = {
+        {"starts", false, false, true, "the updater started on channel stable"},
+        {"start fails", true, true, false, "the updater could not start: <private>"},
+    };
+    for (const Case& c : cases) {
+        testing::ScopedLogRecording logs;
+        auto made = std::make_shared<FakeFramework::Record>();
+        made->startFails = c.startFails;
+        made->canCheck = !c.startFails;
+        AppModel fresh(AppPaths(folder / "data"), std::make_shared<SystemClock>(), false, std::make_shared<AccessBox>());
+        fresh.updateServices.busyFlag = &flag;
+        fresh.updateServices.isReleaseSigned = [] { return true; };
+        fresh.updateServices.makeFramework = [made](UpdaterDelegate&, UpdaterUserDriverDelegate&) {
+            return std::make_unique<FakeFramework>(made);
+        };
+        fresh.startUpdater();
+        EXPECT_EQ(made->starts, 1) << c.name;
+        EXPECT_EQ(fresh.updaterBox.isStopped(), c.stopped) << c.name;
+        EXPECT_EQ(fresh.updaterBox.controller()->isStarted(), !c.stopped) << c.name;
+        EXPECT_EQ(fresh.updaterBox.canCheck(), c.canCheck) << c.name << ": refreshed after the start";
+        const auto messages = logs.sink->messages();
+        EXPECT_NE(std::find(messages.begin(), messages.end(), c.log), messages.end()) << c.name;
+        EXPECT_EQ(std::count(messages.begin(), messages.end(), "the updater started on channel stable"),
+                  c.stopped ? 0 : 1) << c.name;
+    }
 
+    // A failed start may be tried again.
     auto failing = std::make_shared<FakeFramework::Record>();
     auto gate = std::make_shared<RelaunchGate>(nullptr);
     UpdaterController controller(
@@ -135,7 +162,7 @@ TEST_F(UpdaterControllerTest, ASignedBuildStartsAtOnceAndAFailedStartShowsStoppe
     controller.start();
     controller.start();
     EXPECT_FALSE(controller.isStarted());
-    EXPECT_EQ(failing->starts, 2) << "a failed start may be tried again";
+    EXPECT_EQ(failing->starts, 2);
 }
 
 TEST_F(UpdaterControllerTest, ADownloadDuringMaintenanceWaitsAndInstallsOnTheMainThreadWhenItEnds) {
