@@ -55,7 +55,7 @@ struct DiagnosticSources {
     std::vector<DiagnosticLog::Store> logStores;
     // None: this system keeps no crash reports.
     std::optional<CrashReportSummary::Source> crashes;
-    // Where the report is built, off the main thread; empty: a pool of the model's own.
+    // Where the report is built, off the main thread; empty: the model's blocking pool.
     asio::any_io_executor pool;
 
     static DiagnosticSources live(const AppPaths& paths);

@@ -6,16 +6,17 @@
 namespace morrowlake {
 
 AppModel::AppModel(AppPaths paths, std::shared_ptr<Clock> clock, bool servicesEnabled, std::shared_ptr<AccessBox> access)
+    : AppModel(std::move(paths), std::move(clock), servicesEnabled, std::move(access), StartupServices::live()) {}
+
+AppModel::AppModel(AppPaths paths, std::shared_ptr<Clock> clock, bool servicesEnabled, std::shared_ptr<AccessBox> access,
+                   StartupServices services)
     : currentDayKey_(LocalDay::dayKey(clock->now(), Calendar::current())),
       databasePath_((paths.container() / "morrowlake.sqlite").string()),
       settings_(Settings::defaultSettings()),
       access_(std::move(access)),
       paths_(std::move(paths)),
       servicesEnabled_(servicesEnabled),
-      clock_(std::move(clock)) {}
-
-MainTask<void> AppModel::bootstrap() { co_return; }
-
-MainTask<void> AppModel::shutdown() { co_return; }
+      clock_(std::move(clock)),
+      services_(std::move(services)) {}
 
 }  // namespace morrowlake

@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -11,6 +12,8 @@
 #include "App/Diagnostics/AppDiagnostics.hpp"
 #include "App/Model/ModelBoxes.hpp"
 #include "App/Shell/MainTask.hpp"
+#include "App/Startup/StartupServices.hpp"
+#include "Collectors/Framework/CaptureSummary.hpp"
 #include "App/Updates/UpdateFramework.hpp"
 #include "App/Updates/UpdaterBox.hpp"
 #include "Collectors/Framework/CollectorKind.hpp"
@@ -19,6 +22,7 @@
 #include "Core/Foundation/Clock.hpp"
 #include "Core/Foundation/InstanceLease.hpp"
 #include "Core/Foundation/Log.hpp"
+#include "Core/Settings/ExternalAccessSettings.hpp"
 #include "Core/Settings/Settings.hpp"
 
 namespace morrowlake {
@@ -125,6 +129,32 @@ public:
     MainTask<void> bootstrap();
     MainTask<void> shutdown();
 
+    // Start-up and upkeep.
+    // The same model with the system services given (tests record and fake them).
+    AppModel(AppPaths paths, std::shared_ptr<Clock> clock, bool servicesEnabled, std::shared_ptr<AccessBox> access,
+             StartupServices services);
+    // From `failed` only: starts again, or restarts the application once everything was erased.
+    MainTask<void> retryBootstrap();
+    // Day key, collector statuses and (when asked) the permission-dependent collectors; then
+    // the refresh counter. Nothing before start-up has made the stores.
+    MainTask<void> refresh(bool checkPermissions);
+    // Saves the change through the settings store; false (and `settingsError`) when it cannot.
+    MainTask<bool> updateSettings(std::function<void(Settings&)> change);
+    // Prepares the key and opens the database off the main thread; a locked keyring arms one
+    // retry for the next unlock. Throws the opening's error.
+    MainTask<std::shared_ptr<Database>> openEncryptedDatabase();
+    // Writes the consent row the command-line tool reads; nothing before the database is open.
+    MainTask<void> storeConsent(ExternalAccessSettings consent);
+    std::string statusSummary() const;
+    CaptureSummary captureSummary() const;
+    bool isBootstrapping() const { return isBootstrapping_; }
+    const std::shared_ptr<SettingsStore>& settingsStore() const { return settingsStore_; }
+    const std::shared_ptr<CollectorStateStore>& collectorState() const { return collectorState_; }
+    const std::shared_ptr<CollectorSupervisor>& supervisor() const { return supervisor_; }
+    StartupServices& services() { return services_; }
+    // The actors' and the blocking pools the services run on.
+    ServiceThreads& threads();
+
     // Update operations. The updater is built once at start-up; the switches are saved to the settings.
     UpdateServices updateServices = UpdateServices::live();
     void startUpdater();
@@ -132,7 +162,8 @@ public:
     MainTask<void> setChecksForUpdatesAutomatically(bool value);
     MainTask<void> setInstallsUpdatesSilently(bool value);
 
-    // Diagnostic report operations. Empty sources: the live ones over this model's paths.
+    // Diagnostic report operations. Empty sources: the live ones over this model's paths; no
+    // pool in them: the model's blocking pool.
     std::optional<DiagnosticSources> diagnosticSources;
     // Never fails: what cannot be read is left out or shown as "?" or "unknown".
     MainTask<DiagnosticReport> makeDiagnosticReport();
@@ -186,9 +217,16 @@ private:
     bool servicesEnabled_;
     std::shared_ptr<Clock> clock_;
 
+    // Start-up and upkeep.
+    bool prepareFolderAndSettings(SettingsStore& store);
+    MainTask<void> startWithoutServices();
+    void failLaunch(const std::exception_ptr& failure);
+    void retryBootstrapWhenUnlocked();
+    StartupServices services_;
+    std::vector<std::shared_ptr<ObserverBox>> unlockWaits_;
+
     // Diagnostic report state.
     std::shared_ptr<DiagnosticReportSession> diagnosticReport_;
-    std::shared_ptr<ServiceThreads> reportThreads_;
     DiagnosticSources& sources();
 };
 

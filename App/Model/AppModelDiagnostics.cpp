@@ -4,7 +4,6 @@
 #include "App/Shell/AccessHelper.hpp"
 #include "App/Shell/MainWindowOpener.hpp"
 #include "App/Shell/ServiceThreads.hpp"
-#include "Collectors/Framework/CaptureSummary.hpp"
 #include "Collectors/Framework/CollectorDiagnostics.hpp"
 #include "Core/Agents/Claude/ClaudeHookInstaller.hpp"
 #include "Core/Diagnostics/DiagnosticReportBuilder.hpp"
@@ -23,12 +22,8 @@ std::string AppModel::diagnosticState() const {
         case LoadState::failed: return "couldn\u2019t start: " + loadState_.message;
         case LoadState::ready: break;
     }
-    // The capture headline; the wiring's pause state and end join once capture is wired.
-    CaptureSummary summary(settings_.captureEnabled, false, collectorStatuses_);
-    if (summary == CaptureSummary::stopped && isBootstrapping_ && collectorStatuses_.empty()) {
-        summary = CaptureSummary::starting;
-    }
-    return AppDiagnostics::readyState(summary.title(), std::nullopt);
+    // The pause end joins once the capture wiring holds one.
+    return AppDiagnostics::readyState(captureSummary().title(), std::nullopt);
 }
 
 DiagnosticReport::Section AppModel::permissionsSection() {
@@ -67,11 +62,7 @@ MainTask<DiagnosticReport> AppModel::makeDiagnosticReport() {
     inputs.log = std::nullopt;
     inputs.crashes = std::nullopt;
 
-    asio::any_io_executor pool = given.pool;
-    if (!pool) {
-        if (!reportThreads_) reportThreads_ = std::make_shared<ServiceThreads>(1, 1);
-        pool = reportThreads_->blocking();
-    }
+    asio::any_io_executor pool = given.pool ? given.pool : threads().blocking();
     // Names, files, the journal and the database are read off the main thread.
     auto work = [inputs = std::move(inputs), extra = trackerNames, sources = given, paths = paths_,
                  database = database, now, launch]() mutable {

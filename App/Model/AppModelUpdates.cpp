@@ -19,6 +19,7 @@ void AppModel::startUpdater() {
             if (box) box->apply(event);
         }));
 
+    // From here on maintenance's status callback keeps the flag (startMaintenance).
     flag.set(maintenance.status().isRunning);
     // Observers stay for the life of the flag, which outlives the model: hold nothing strongly.
     std::weak_ptr<RelaunchGate> weakGate = gate;
@@ -63,18 +64,18 @@ MainTask<void> AppModel::setChecksForUpdatesAutomatically(bool value) {
     if (const std::shared_ptr<UpdaterController>& controller = updaterBox.controller()) {
         controller->updater().setAutomaticallyChecksForUpdates(value);
     }
-    // updateSettings: checksForUpdatesAutomatically = value (start-up's settings update).
+    // A failed save stays recorded as the settings error.
+    co_await updateSettings([value](Settings& settings) { settings.checksForUpdatesAutomatically = value; });
     updaterBox.refresh();
-    co_return;
 }
 
 MainTask<void> AppModel::setInstallsUpdatesSilently(bool value) {
     if (const std::shared_ptr<UpdaterController>& controller = updaterBox.controller()) {
         controller->updater().setAutomaticallyDownloadsUpdates(value);
     }
-    // updateSettings: installsUpdatesSilently = value (start-up's settings update).
+    // A failed save stays recorded as the settings error.
+    co_await updateSettings([value](Settings& settings) { settings.installsUpdatesSilently = value; });
     updaterBox.refresh();
-    co_return;
 }
 
 }  // namespace morrowlake

@@ -105,13 +105,15 @@ TEST_F(AppModelTest, StartUpAndShutdownRunAsCoroutinesOnTheHeadlessLoop) {
     testing::drainMainLoop();
     EXPECT_TRUE(AppTermination::work);
     AppTermination::requestQuit();
-    testing::drainMainLoop();
+    // Start-up opens the database on the blocking pool; every pool result comes back as an event,
+    // so the loop waits for events (no clock) until the quit is through.
+    for (int turn = 0; turn < 100000 && exits == 0; ++turn)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     EXPECT_EQ(exits, 1) << "the model's shutdown ended before the limit";
     EXPECT_FALSE(AppTermination::work);
-    // Both stay empty until the services are wired: nothing changed, no file appeared.
-    EXPECT_EQ(model->loadState(), AppModel::LoadState::makeIdle());
-    EXPECT_FALSE(std::filesystem::exists(folder / "data"));
-    EXPECT_TRUE(notified.empty());
+    // The quit waited for start-up, which reached ready in the temporary data folder.
+    EXPECT_EQ(model->loadState(), AppModel::LoadState::makeReady());
+    EXPECT_TRUE(std::filesystem::exists(folder / "data" / "morrowlake.sqlite"));
     AppTermination::resetForTesting();
 }
 

@@ -1,0 +1,182 @@
+#pragma once
+
+// The application model over a temporary data folder with the system's parts replaced: a real
+// SQLCipher database, a keyring in memory, and every start-up service call recorded in order.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <functional>
+#include <ostream>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "App/Model/AppModel.hpp"
+#include "App/Shell/ServiceThreads.hpp"
+#include "App/Shell/WindowPresentation.hpp"
+#include "Core/Database/Database.hpp"
+#include "Core/Encryption/DatabaseKeyError.hpp"
+#include "Core/Settings/AccessConsentStore.hpp"
+#include "Support/DatabaseTestSupport.hpp"
+#include "Support/QtMainLoop.hpp"
+#include "Support/TemporaryDirectory.hpp"
+
+namespace morrowlake {
+
+inline void PrintTo(const AppModel::LoadState& state, std::ostream* out) {
+    static const char* const names[] = {"idle", "ready", "failed"};
+    *out << names[state.value];
+    if (state.value == AppModel::LoadState::failed) *out << "(\"" << state.message << "\")";
+}
+
+}  // namespace morrowlake
+
+namespace morrowlake::testing {
+
+// Pool work takes real thread time. Each turn of the loop waits for the next event (every pool
+// result comes back as one), so nothing here waits on a clock; the count only ends a hung test.
+inline void runUntil(const std::function<bool()>& done) {
+    for (int turn = 0; turn < 100000 && !done(); ++turn)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+inline void runUntil(const bool& done) {
+    runUntil([&done] { return done; });
+}
+
+inline MainTask<void> completing(MainTask<void> task, bool* done) {
+    co_await std::move(task);
+    *done = true;
+}
+
+template <typename T>
+MainTask<void> answering(MainTask<T> task, std::optional<T>* answer, bool* done) {
+    answer->emplace(co_await std::move(task));
+    *done = true;
+}
+
+inline void run(MainTask<void> task) {
+    bool done = false;
+    MainTask<void>::startDetached(completing(std::move(task), &done));
+    runUntil(done);
+    ASSERT_TRUE(done);
+}
+
+template <typename T>
+T value(MainTask<T> task) {
+    std::optional<T> answer;
+    bool done = false;
+    MainTask<void>::startDetached(answering(std::move(task), &answer, &done));
+    runUntil(done);
+    EXPECT_TRUE(done);
+    return answer.value_or(T{});
+}
+
+// The keyring of the tests: one key kept across openings; "locked" refuses it as a locked
+// login keyring does.
+struct FakeKeyring {
+    std::mutex mutex;
+    MemoryDatabaseKeyStore keys;
+    bool locked = false;
+};
+
+class ForwardingKeyStore final : public DatabaseKeyStoring {
+public:
+    explicit ForwardingKeyStore(std::shared_ptr<FakeKeyring> keyring) : keyring_(std::move(keyring)) {}
+    std::optional<DatabaseKey> load() override {
+        std::lock_guard lock(keyring_->mutex);
+        if (keyring_->locked) throw DatabaseKeyError::keychainLocked();
+        return keyring_->keys.load();
+    }
+    void save(const DatabaseKey& key) override {
+        std::lock_guard lock(keyring_->mutex);
+        keyring_->keys.save(key);
+    }
+    void deleteKey() override {
+        std::lock_guard lock(keyring_->mutex);
+        keyring_->keys.deleteKey();
+    }
+
+private:
+    std::shared_ptr<FakeKeyring> keyring_;
+};
+
+class AppModelFixture : public ::testing::Test {
+protected:
+    AppModelFixture() {
+        qtApplication();
+        WindowPresentation::shared().resetForTesting();
+    }
+    ~AppModelFixture() override { WindowPresentation::shared().resetForTesting(); }
+
+    // The live services with the system's parts replaced; each call is written to `steps`.
+    StartupServices services() {
+        StartupServices services = StartupServices::live();
+        services.threads = threads;
+        services.trustedHelpers = [] { return std::vector<std::filesystem::path>{}; };
+        auto live = services.openDatabase;
+        services.keyStore = [this](const AppPaths&, const std::vector<std::filesystem::path>&) {
+            record("keyStore");
+            return std::make_unique<ForwardingKeyStore>(keyring);
+        };
+        services.openDatabase = [this, live](const AppPaths& paths, DatabaseKeyStoring& store, Instant now) {
+            record("openDatabase");
+            return live(paths, store, now);
+        };
+        services.takeLease = [this](const std::filesystem::path& container) {
+            record("lease");
+            return InstanceLease(container);
+        };
+        services.requestQuit = [this] { record("requestQuit"); };
+        services.watchUnlock = [this](std::function<void()> unlocked) -> std::shared_ptr<void> {
+            record("watchUnlock");
+            unlockActions.push_back(std::move(unlocked));
+            return std::make_shared<int>(0);
+        };
+        services.relaunch = [this](const std::filesystem::path&) {
+            record("relaunch");
+            return relaunchLaunches;
+        };
+        services.relaunchOrExplain = [this] { record("relaunchOrExplain"); };
+        services.erase = [this](const AppPaths&) {
+            record("erase");
+            return eraseResult;
+        };
+        return services;
+    }
+
+    std::unique_ptr<AppModel> makeModel(bool servicesEnabled = true, std::optional<AppPaths> at = std::nullopt) {
+        return std::make_unique<AppModel>(at.value_or(paths), clock, servicesEnabled, std::make_shared<AccessBox>(),
+                                          services());
+    }
+
+    void record(const std::string& step) {
+        std::lock_guard lock(stepsMutex);
+        steps.push_back(step);
+    }
+    std::vector<std::string> takeSteps() {
+        std::lock_guard lock(stepsMutex);
+        return std::exchange(steps, {});
+    }
+
+    static std::optional<ExternalAccessSettings> storedConsent(Database& database) {
+        return database.read([](Connection& connection) { return AccessConsentStore::load(connection); });
+    }
+
+    TemporaryDirectory folder;
+    AppPaths paths{folder / "data"};
+    std::shared_ptr<FixedClock> clock =
+        std::make_shared<FixedClock>(Instant(std::chrono::seconds(1714550400)));  // 2024-05-01 08:00 UTC
+    std::shared_ptr<ServiceThreads> threads = std::make_shared<ServiceThreads>(2, 1);
+    std::shared_ptr<FakeKeyring> keyring = std::make_shared<FakeKeyring>();
+    std::mutex stepsMutex;
+    std::vector<std::string> steps;
+    std::vector<std::function<void()>> unlockActions;
+    bool relaunchLaunches = true;
+    EraseEverything::Result eraseResult;
+};
+
+}  // namespace morrowlake::testing
