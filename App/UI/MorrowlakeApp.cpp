@@ -88,7 +88,8 @@ void MorrowlakeCommands::addTo(QMenu* menu) {
         if (field == AppModel::Field::loadState)
             exportActivity->setEnabled(model_.loadState().value == AppModel::LoadState::ready);
     });
-    menu->addAction(QString::fromUtf8("Create Diagnostic Report…"));
+    QAction* report = menu->addAction(QString::fromUtf8("Create Diagnostic Report…"));
+    connect(report, &QAction::triggered, this, [this] { model_.presentDiagnosticReport(); });
     menu->addSeparator();
     QAction* quit = menu->addAction("Quit Morrowlake");
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
@@ -100,6 +101,7 @@ MenuBarLabel::MenuBarLabel(AppModel& model, std::function<void()> openWindow, QM
     tray_.setToolTip(windowTitle);
     tray_.setContextMenu(menu);
     redraw();
+    connect(&model_.updaterBox, &UpdaterBox::changed, this, [this] { redraw(); });
     connect(&tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger) togglePopover();
         if (reason == QSystemTrayIcon::DoubleClick) {
