@@ -75,12 +75,15 @@ struct ExecutorAwaiter {
 }  // namespace detail
 
 // Awaits an actor's or a pool's asio operation from a main-thread task.
+// Awaiters and operands are named locals: g++ 12 may destroy a temporary inside a co_await
+// expression twice.
 template <typename T>
 MainTask<T> onExecutor(asio::any_io_executor executor, asio::awaitable<T> operation) {
+    detail::ExecutorAwaiter<T> awaiter(std::move(executor), std::move(operation));
     if constexpr (std::is_void_v<T>) {
-        co_await detail::ExecutorAwaiter<T>(std::move(executor), std::move(operation));
+        co_await awaiter;
     } else {
-        co_return co_await detail::ExecutorAwaiter<T>(std::move(executor), std::move(operation));
+        co_return co_await awaiter;
     }
 }
 
@@ -89,10 +92,11 @@ template <typename F>
 MainTask<std::invoke_result_t<F>> offMainThread(asio::any_io_executor pool, F call) {
     using Result = std::invoke_result_t<F>;
     auto body = [](F work) -> asio::awaitable<Result> { co_return work(); };
+    MainTask<Result> task = onExecutor(std::move(pool), body(std::move(call)));
     if constexpr (std::is_void_v<Result>) {
-        co_await onExecutor(std::move(pool), body(std::move(call)));
+        co_await std::move(task);
     } else {
-        co_return co_await onExecutor(std::move(pool), body(std::move(call)));
+        co_return co_await std::move(task);
     }
 }
 
