@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -9,15 +10,19 @@
 #include <string>
 #include <vector>
 
+#include "App/Access/OwnerConfirmation.hpp"
+#include "App/Maintenance/RecentHistoryFiles.hpp"
 #include "App/Model/ModelBoxes.hpp"
 #include "App/Shell/MainTask.hpp"
 #include "App/Startup/StartupServices.hpp"
 #include "Collectors/Framework/CaptureSummary.hpp"
 #include "Collectors/Framework/CollectorKind.hpp"
 #include "Collectors/Framework/CollectorStatus.hpp"
+#include "Collectors/Framework/PauseDuration.hpp"
 #include "Core/Foundation/AppPaths.hpp"
 #include "Core/Foundation/Clock.hpp"
 #include "Core/Foundation/InstanceLease.hpp"
+#include "Core/Events/RedactionResult.hpp"
 #include "Core/Foundation/Log.hpp"
 #include "Core/Settings/ExternalAccessSettings.hpp"
 #include "Core/Settings/Settings.hpp"
@@ -186,6 +191,53 @@ public:
         bool wanted, std::function<std::optional<std::string>(bool)> registerItem);
     // The settings follow the login item's state the system reports.
     MainTask<void> synchronizeLoginItem(bool enabled);
+
+    // Capture operations. None throws; each ends with a refresh that checks permissions.
+    static constexpr const char* captureServicesStoppedMessage =
+        "History removal is unavailable while capture services are stopped.";
+    // Saves the change, then makes the running collectors follow it; false when it was not saved.
+    MainTask<bool> updateSettingsAndRestart(std::function<void(Settings&)> change);
+    MainTask<void> pauseCapture(PauseDuration duration);
+    MainTask<void> resumeCapture();
+    // `choose` answers the folders the user picked (none: nothing happens).
+    MainTask<void> addCaptureRoots(std::function<std::vector<std::filesystem::path>()> choose);
+    MainTask<void> removeCaptureRoot(std::string path);
+    MainTask<void> resetIgnoreRules();
+    // Today's ignore rules over the last 14 days of what was recorded.
+    MainTask<RedactionResult> redactAlreadyRecorded();
+    // Start-up's capture step (create the wiring, register its collectors) and refresh's
+    // permission probes of the window and Wi-Fi collectors.
+    MainTask<void> startCapture();
+    MainTask<void> checkCapturePermissions(std::shared_ptr<CaptureWiring> wiring);
+
+    // External access.
+    std::shared_ptr<Clock> sharedClock() const { return clock_; }
+    // Asks the device owner before access widens; tests and previews put their own here.
+    OwnerConfirmation::Action confirmOwner = OwnerConfirmation::live();
+    // Every consent change: confirm a widening with the owner, save settings.json, store the
+    // consent row the tool reads, apply it to the access box.
+    MainTask<void> updateAccess(std::function<void(ExternalAccessSettings&)> change);
+    MainTask<void> setExternalAccess(bool enabled);
+    // Applies the settings as they are when the task runs, in a main-thread task of its own.
+    void startExternalAccess();
+
+    // Maintenance operations.
+    // Builds the daily maintenance, its scheduler and background activity over the open
+    // database; the launch sweep runs on the process's first start only. Nothing when running.
+    void startMaintenance(std::shared_ptr<Database> database, std::shared_ptr<EventStore> events);
+    // Returns once the scheduler has stopped and neither a pass nor the launch sweep runs.
+    MainTask<void> stopMaintenance();
+    // Saves the raw-retention period and restarts running maintenance with it; changes apply in
+    // call order. A failed save leaves maintenance on its old policy.
+    MainTask<void> setRetentionDays(int days);
+
+    // Clearing history.
+    // Quiets every writer, erases the range from the database and the data folder's recent
+    // files, brings everything back and reports in `historyMessage`. Never throws; a second
+    // request while one runs, or one before the database is open, does nothing.
+    MainTask<void> clearHistory(HistoryRemovalRange range);
+    // The capture steps around a clear; unset, those of the capture wiring when there is one.
+    std::function<std::shared_ptr<HistoryCapture>()> historyCapture;
 
 signals:
     void changed(morrowlake::AppModel::Field field);
