@@ -15,7 +15,8 @@ void AppModel::observeRefreshWindow(RefreshWindow* window) {
 }
 
 MainTask<void> AppModel::setWiFiTracking(bool wanted, std::function<void()> request) {
-    bool saved = co_await updateSettings([wanted](Settings& settings) { settings.wifiTrackingEnabled = wanted; });
+    bool saved =
+        co_await updateSettingsAndRestart([wanted](Settings& settings) { settings.wifiTrackingEnabled = wanted; });
     if (saved && wanted && request) request();
 }
 

@@ -49,13 +49,6 @@ std::string execArgument(const std::string& path) {
     return value;
 }
 
-std::filesystem::path runningExecutable() {
-    std::error_code error;
-    auto path = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) throw FileError::fromErrno("/proc/self/exe", error.value(), "Could not read");
-    return path;
-}
-
 void removeEntry(const std::filesystem::path& file) {
     std::error_code error;
     std::filesystem::remove(file, error);
@@ -77,6 +70,17 @@ std::filesystem::path LoginItem::autostartFile() {
     if (config != nullptr && config[0] == '/') base = config;
     else base = AppPaths::homeDirectory() / ".config";
     return base / "autostart" / fileName;
+}
+
+std::filesystem::path LoginItem::runningProgram(const std::filesystem::path& link) {
+    std::error_code error;
+    std::string path = std::filesystem::read_symlink(link, error).string();
+    if (error) throw FileError::fromErrno(link, error.value(), "Could not read");
+    // An update that replaced the file leaves the new program at the same path.
+    const std::string deleted = " (deleted)";
+    if (path.size() > deleted.size() && path.compare(path.size() - deleted.size(), deleted.size(), deleted) == 0)
+        path.resize(path.size() - deleted.size());
+    return path;
 }
 
 std::string LoginItem::desktopEntry(const std::filesystem::path& executable) {
@@ -124,7 +128,7 @@ std::optional<std::string> LoginItem::set(bool enabled) {
     try {
         auto file = autostartFile();
         if (enabled) {
-            std::string entry = desktopEntry(runningExecutable());
+            std::string entry = desktopEntry(runningProgram());
             createFolder(file.parent_path());
             AtomicFile::write(file, entry, 0644);
         } else {

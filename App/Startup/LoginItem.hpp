@@ -22,6 +22,9 @@ struct LoginItem {
     // success; on failure the refusal followed by the reason, which is also logged.
     static std::optional<std::string> set(bool enabled);
 
+    // The program `link` names ("/proc/self/exe"); a program replaced on disk since it started
+    // still names its path, not the kernel's " (deleted)" mark. Throws FileError.
+    static std::filesystem::path runningProgram(const std::filesystem::path& link = "/proc/self/exe");
     // The entry's text for a program; throws LoginItemError for a path no entry can hold.
     static std::string desktopEntry(const std::filesystem::path& executable);
     // Whether an entry's text leaves it switched on.

@@ -22,7 +22,7 @@ void WiFiAuthorization::requestAccess() {}
 
 void WiFiAuthorization::openSettings() {}
 
-void WiFiAuthorization::authorizationDidChange() {
+void WiFiAuthorization::locationManagerDidChangeAuthorization() {
     MainTask<void>::startDetached(runChange());
 }
 

@@ -21,7 +21,7 @@ public:
     void openSettings();
     // An authorisation change: runs `onAuthorizationChange` in a task of its own. Nothing on
     // Linux changes it; it is the one door for a source that would.
-    void authorizationDidChange();
+    void locationManagerDidChangeAuthorization();
 
 private:
     WiFiAuthorization() = default;

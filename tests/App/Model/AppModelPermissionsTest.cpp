@@ -112,12 +112,12 @@ TEST_F(AppModelPermissionsTest, WiFiTrackingRequestsAccessOnlyWhenSwitchedOnAndS
 TEST_F(AppModelPermissionsTest, StartUpRefreshesWithPermissionChecksOnEveryWiFiAuthorisationChange) {
     auto model = readyModel();
     int tick = model->refreshTick();
-    WiFiAuthorization::shared().authorizationDidChange();
+    WiFiAuthorization::shared().locationManagerDidChangeAuthorization();
     testing::runUntil([&] { return model->refreshTick() > tick; });
     EXPECT_EQ(model->refreshTick(), tick + 1);
 
     model.reset();
-    WiFiAuthorization::shared().authorizationDidChange();
+    WiFiAuthorization::shared().locationManagerDidChangeAuthorization();
     testing::drainMainLoop();  // the action holds the model weakly: nothing happens once it is gone
     WiFiAuthorization::shared().onAuthorizationChange = nullptr;
 }

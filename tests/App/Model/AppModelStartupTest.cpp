@@ -289,7 +289,7 @@ TEST_F(AppModelStartupTest, StartUpSwitchesTheVisibleRefreshAndWiFiChangesOnAndS
     ASSERT_TRUE(WiFiAuthorization::shared().onAuthorizationChange);
 
     int tick = model->refreshTick();
-    WiFiAuthorization::shared().authorizationDidChange();
+    WiFiAuthorization::shared().locationManagerDidChangeAuthorization();
     testing::runUntil([&] { return model->refreshTick() == tick + 1; });
     EXPECT_EQ(model->refreshTick(), tick + 1) << "a changed authorisation refreshes";
 

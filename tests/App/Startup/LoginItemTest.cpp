@@ -93,6 +93,26 @@ TEST_F(LoginItemTest, TheProgramPathIsQuotedAndEscapedForTheExecLine) {
     EXPECT_ANY_THROW(LoginItem::desktopEntry(std::string("/tmp/x\tY")));
 }
 
+TEST_F(LoginItemTest, TheRunningProgramIsTheLinkedPathEvenAfterItWasReplaced) {
+    struct Case {
+        std::string target;
+        fs::path program;
+    };
+    const std::vector<Case> cases{
+        {"/usr/bin/morrowlake", "/usr/bin/morrowlake"},
+        {"/usr/bin/morrowlake (deleted)", "/usr/bin/morrowlake"},
+        {"/opt/My Apps/morrowlake (deleted)", "/opt/My Apps/morrowlake"},
+    };
+    for (const auto& c : cases) {
+        fs::path link = folder / "exe";
+        fs::remove(link);
+        fs::create_symlink(c.target, link);
+        EXPECT_EQ(LoginItem::runningProgram(link), c.program) << c.target;
+    }
+    EXPECT_EQ(LoginItem::runningProgram(), fs::read_symlink("/proc/self/exe"));
+    EXPECT_ANY_THROW(LoginItem::runningProgram(folder / "missing"));
+}
+
 TEST_F(LoginItemTest, AFailedChangeAnswersTheRefusalAndLogsItsReason) {
     testing::ScopedLogRecording recording;
     // A file where the autostart folder belongs: nothing can be written below it.

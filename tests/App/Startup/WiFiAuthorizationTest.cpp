@@ -36,12 +36,12 @@ TEST(WiFiAuthorizationTest, EachAuthorisationChangeRunsTheActionSetWhenItRuns) {
     testing::qtApplication();
     auto& authorization = WiFiAuthorization::shared();
     authorization.onAuthorizationChange = nullptr;
-    authorization.authorizationDidChange();
+    authorization.locationManagerDidChangeAuthorization();
     testing::drainMainLoop();  // nothing set: nothing runs
 
     int changes = 0;
-    authorization.authorizationDidChange();
-    authorization.authorizationDidChange();
+    authorization.locationManagerDidChangeAuthorization();
+    authorization.locationManagerDidChangeAuthorization();
     authorization.onAuthorizationChange = [&changes] { return countChange(&changes); };
     testing::drainMainLoop();
     EXPECT_EQ(changes, 2) << "one task per change, reading the action when it runs";
