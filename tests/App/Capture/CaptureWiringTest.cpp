@@ -164,6 +164,24 @@ TEST_F(CaptureWiringTest, ReplacedFileCollectorTakesTheNewSettingsAndIsPausedWhi
     EXPECT_EQ(std::count(stopped.begin(), stopped.end(), "file#1.stop"), 0);
 }
 
+TEST_F(CaptureWiringTest, ASecondApplyStartedMeanwhileComparesAgainstTheFirstOnesSettings) {
+    auto wiring = runningWiring();
+    Settings next = wiring->settings;
+    next.idleThresholdSeconds = 900;
+    next.vpnTrackingEnabled = true;
+    auto both = [](std::shared_ptr<CaptureWiring> w, Settings s) -> MainTask<void> {
+        MainTask<void> first = w->apply(s);
+        MainTask<void> second = w->apply(s);
+        MainTask<void>::startDetached(std::move(first));
+        co_await std::move(second);
+    };
+    ASSERT_TRUE(runToEnd(both(wiring, next)));
+    testing::drainMainLoop();
+    Calls calls = log->take();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "session.setIdleThreshold(900)"), 1);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "vpn.setEnabled(1)"), 1);
+}
+
 TEST_F(CaptureWiringTest, TurningCodexOffOpensItsExclusionWindow) {
     auto wiring = runningWiring();
     Settings next = wiring->settings;
