@@ -169,14 +169,16 @@ TEST_F(CaptureWiringTest, ASecondApplyStartedMeanwhileComparesAgainstTheFirstOne
     Settings next = wiring->settings;
     next.idleThresholdSeconds = 900;
     next.vpnTrackingEnabled = true;
-    auto both = [](std::shared_ptr<CaptureWiring> w, Settings s) -> MainTask<void> {
-        MainTask<void> first = w->apply(s);
-        MainTask<void> second = w->apply(s);
-        MainTask<void>::startDetached(std::move(first));
-        co_await std::move(second);
+    auto marking = [](MainTask<void> task, std::shared_ptr<bool> done) -> MainTask<void> {
+        co_await std::move(task);
+        *done = true;
     };
-    ASSERT_TRUE(runToEnd(both(wiring, next)));
-    testing::drainMainLoop();
+    auto firstDone = std::make_shared<bool>(false);
+    // The first starts on the next turn, after the second has stored its settings.
+    MainTask<void>::startDetached(marking(wiring->apply(next), firstDone));
+    ASSERT_TRUE(runToEnd(wiring->apply(next)));
+    for (int turn = 0; turn < 200000 && !*firstDone; ++turn) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    ASSERT_TRUE(*firstDone);
     Calls calls = log->take();
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "session.setIdleThreshold(900)"), 1);
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "vpn.setEnabled(1)"), 1);
