@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <exception>
 
+#include "App/Access/MoveToApplications.hpp"
 #include "App/Capture/CaptureWiring.hpp"
 #include "App/Shell/ServiceThreads.hpp"
 #include "App/Shell/WindowPresentation.hpp"
@@ -148,14 +149,15 @@ MainTask<void> AppModel::bootstrap() {
     WiFiAuthorization::shared().onAuthorizationChange = [self]() -> MainTask<void> {
         return self ? self->refresh(true) : nothingToDo();
     };
-    // Start maintenance scheduling with the database and the event store.
+    startMaintenance(database, eventStore);
     // Start external access in a task of its own, not awaited.
+    startExternalAccess();
     // Start the updater.
     co_await refresh(true);
     visibleRefresh_->enabled = true;
     visibleRefresh_->reconcile();
     // Offer the move to the applications folder; only when none was made, present onboarding.
-    presentOnboardingIfNeeded();
+    if (!MoveToApplications::offerIfNeeded()) presentOnboardingIfNeeded();
 
     auto cleanup = [opened = database] { opened->cleanupOldBackup(); };
     co_await offMainThread(threads().blocking(), std::move(cleanup));
@@ -214,7 +216,8 @@ MainTask<void> AppModel::shutdown() {
     }
     if (failure) log.failure("Could not stop the collectors", failure);
     // Stop the external-access server.
-    // Stop maintenance scheduling; a running pass ends first.
+    co_await access().stopServer();
+    co_await stopMaintenance();
 }
 
 MainTask<void> AppModel::refresh(bool checkPermissions) {
