@@ -4,7 +4,7 @@
 #include <QString>
 
 #include <algorithm>
-#include <tuple>
+#include <cctype>
 
 #include "Collectors/Apps/AppIdentity.hpp"
 #include "Collectors/Apps/X11RunningApplications.hpp"

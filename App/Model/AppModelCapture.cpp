@@ -27,7 +27,14 @@ MainTask<void> AppModel::startCapture() {
     auto wiring = std::make_shared<CaptureWiring>(paths_, database, eventStore, collectorState_, supervisor_,
                                                   settings_, std::move(services));
     setCaptureWiring(wiring);
-    co_await wiring->registerCollectors();
+    // The collectors report their own trouble; a failure here leaves capture to its statuses.
+    std::exception_ptr failure;
+    try {
+        co_await wiring->registerCollectors();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) log.failure("Could not register the collectors", failure);
 }
 
 MainTask<void> AppModel::checkCapturePermissions(std::shared_ptr<CaptureWiring> wiring) {

@@ -165,5 +165,4 @@ private:
     std::shared_ptr<CallLog> log_;
 };
 
-
 }  // namespace morrowlake::testing

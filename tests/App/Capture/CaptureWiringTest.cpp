@@ -164,6 +164,26 @@ TEST_F(CaptureWiringTest, ReplacedFileCollectorTakesTheNewSettingsAndIsPausedWhi
     EXPECT_EQ(std::count(stopped.begin(), stopped.end(), "file#1.stop"), 0);
 }
 
+TEST_F(CaptureWiringTest, ASecondApplyStartedMeanwhileComparesAgainstTheFirstOnesSettings) {
+    auto wiring = runningWiring();
+    Settings next = wiring->settings;
+    next.idleThresholdSeconds = 900;
+    next.vpnTrackingEnabled = true;
+    auto marking = [](MainTask<void> task, std::shared_ptr<bool> done) -> MainTask<void> {
+        co_await std::move(task);
+        *done = true;
+    };
+    auto firstDone = std::make_shared<bool>(false);
+    // The first starts on the next turn, after the second has stored its settings.
+    MainTask<void>::startDetached(marking(wiring->apply(next), firstDone));
+    ASSERT_TRUE(runToEnd(wiring->apply(next)));
+    for (int turn = 0; turn < 200000 && !*firstDone; ++turn) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    ASSERT_TRUE(*firstDone);
+    Calls calls = log->take();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "session.setIdleThreshold(900)"), 1);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "vpn.setEnabled(1)"), 1);
+}
+
 TEST_F(CaptureWiringTest, TurningCodexOffOpensItsExclusionWindow) {
     auto wiring = runningWiring();
     Settings next = wiring->settings;
