@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "App/Access/AccessBox.hpp"
 #include "App/Maintenance/MaintenanceBox.hpp"
 
 namespace morrowlake {
@@ -21,19 +22,6 @@ public:
     bool canCheck = false;
     bool isPostponing = false;
     std::optional<std::string> reminderVersion;  // the update reminder: empty until a version is offered
-signals:
-    void changed();
-};
-
-class AccessBox : public QObject {
-    Q_OBJECT
-public:
-    std::optional<std::string> token;
-    bool isRevealingToken = false;
-    bool isHTTPRunning = false;
-    bool isStarting = false;
-    std::optional<int> boundPort;
-    std::optional<std::string> lastError;
 signals:
     void changed();
 };

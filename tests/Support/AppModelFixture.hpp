@@ -26,6 +26,7 @@
 #include "Core/Settings/AccessConsentStore.hpp"
 #include "Support/AsyncTest.hpp"
 #include "Support/DatabaseTestSupport.hpp"
+#include "Support/FakeCaptureCollectors.hpp"
 #include "Support/MaintenanceFakes.hpp"
 #include "Support/QtMainLoop.hpp"
 #include "Support/TemporaryDirectory.hpp"
@@ -155,6 +156,11 @@ protected:
             record("erase");
             return eraseResult;
         };
+        // Recording collectors: no test starts the system's readers.
+        services.captureFactory = [this](const ActorContext&) -> std::shared_ptr<CaptureFactory> {
+            captureFactory = std::make_shared<FakeCaptureFactory>(captureCalls);
+            return captureFactory;
+        };
         return services;
     }
 
@@ -211,6 +217,8 @@ protected:
     std::vector<std::function<void()>> unlockActions;
     bool relaunchLaunches = true;
     EraseEverything::Result eraseResult;
+    std::shared_ptr<CallLog> captureCalls = std::make_shared<CallLog>();
+    std::shared_ptr<FakeCaptureFactory> captureFactory;
     std::shared_ptr<ManualTimers> maintenanceTimers = std::make_shared<ManualTimers>();
     std::shared_ptr<FakeConditions> maintenanceConditions = [] {
         auto conditions = std::make_shared<FakeConditions>();
