@@ -10,19 +10,23 @@
 #include <string>
 #include <vector>
 
+#include "App/Access/AccessBox.hpp"
 #include "App/Access/OwnerConfirmation.hpp"
+#include "App/Diagnostics/AppDiagnostics.hpp"
+#include "App/Maintenance/MaintenanceBox.hpp"
 #include "App/Maintenance/RecentHistoryFiles.hpp"
-#include "App/Model/ModelBoxes.hpp"
 #include "App/Shell/MainTask.hpp"
 #include "App/Startup/StartupServices.hpp"
+#include "App/Updates/UpdateFramework.hpp"
+#include "App/Updates/UpdaterBox.hpp"
 #include "Collectors/Framework/CaptureSummary.hpp"
 #include "Collectors/Framework/CollectorKind.hpp"
 #include "Collectors/Framework/CollectorStatus.hpp"
 #include "Collectors/Framework/PauseDuration.hpp"
+#include "Core/Events/RedactionResult.hpp"
 #include "Core/Foundation/AppPaths.hpp"
 #include "Core/Foundation/Clock.hpp"
 #include "Core/Foundation/InstanceLease.hpp"
-#include "Core/Events/RedactionResult.hpp"
 #include "Core/Foundation/Log.hpp"
 #include "Core/Settings/ExternalAccessSettings.hpp"
 #include "Core/Settings/Settings.hpp"
@@ -239,6 +243,28 @@ public:
     // The capture steps around a clear; unset, those of the capture wiring when there is one.
     std::function<std::shared_ptr<HistoryCapture>()> historyCapture;
 
+    // Update operations. The updater is built once at start-up; the switches are saved to the settings.
+    UpdateServices updateServices = UpdateServices::live();
+    void startUpdater();
+    void checkForUpdatesNow();
+    MainTask<void> setChecksForUpdatesAutomatically(bool value);
+    MainTask<void> setInstallsUpdatesSilently(bool value);
+
+    // Diagnostic report operations. Empty sources: the live ones over this model's paths; no
+    // pool in them: the model's blocking pool.
+    std::optional<DiagnosticSources> diagnosticSources;
+    // Never fails: what cannot be read is left out or shown as "?" or "unknown".
+    MainTask<DiagnosticReport> makeDiagnosticReport();
+    void presentDiagnosticReport();
+    const std::shared_ptr<DiagnosticReportSession>& diagnosticReport() const { return diagnosticReport_; }
+    void setDiagnosticReport(std::shared_ptr<DiagnosticReportSession> value) {
+        replace(diagnosticReport_, std::move(value), Field::diagnosticReport);
+    }
+    // The report's own reads of the model.
+    std::string diagnosticState() const;
+    DiagnosticReport::Section permissionsSection();
+    DiagnosticReport::Section servicesSection() const;
+
 signals:
     void changed(morrowlake::AppModel::Field field);
 
@@ -291,6 +317,10 @@ private:
 
     // Permissions, Wi-Fi access, the login item and the visible-window refresh.
     MainTask<bool> isAccessibilityTrusted();
+
+    // Diagnostic report state.
+    std::shared_ptr<DiagnosticReportSession> diagnosticReport_;
+    DiagnosticSources& sources();
 };
 
 }  // namespace morrowlake

@@ -153,6 +153,7 @@ MainTask<void> AppModel::bootstrap() {
     // Start external access in a task of its own, not awaited.
     startExternalAccess();
     // Start the updater.
+    startUpdater();
     co_await refresh(true);
     visibleRefresh_->enabled = true;
     visibleRefresh_->reconcile();

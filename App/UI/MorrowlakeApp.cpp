@@ -91,7 +91,8 @@ void MorrowlakeCommands::addTo(QMenu* menu) {
         if (field == AppModel::Field::loadState)
             exportActivity->setEnabled(model_.loadState().value == AppModel::LoadState::ready);
     });
-    menu->addAction(QString::fromUtf8("Create Diagnostic Report…"));
+    QAction* report = menu->addAction(QString::fromUtf8("Create Diagnostic Report…"));
+    connect(report, &QAction::triggered, this, [this] { model_.presentDiagnosticReport(); });
     menu->addSeparator();
     QAction* quit = menu->addAction("Quit Morrowlake");
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
@@ -103,6 +104,7 @@ MenuBarLabel::MenuBarLabel(AppModel& model, std::function<void()> openWindow, QM
     tray_.setToolTip(windowTitle);
     tray_.setContextMenu(menu);
     redraw();
+    connect(&model_.updaterBox, &UpdaterBox::changed, this, [this] { redraw(); });
     connect(&tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger) togglePopover();
         if (reason == QSystemTrayIcon::DoubleClick) {
@@ -120,7 +122,7 @@ bool MenuBarLabel::isAvailable() const {
     return QSystemTrayIcon::isSystemTrayAvailable() && QGuiApplication::platformName() != "offscreen";
 }
 
-void MenuBarLabel::redraw() { tray_.setIcon(glyph(false, model_.updaterBox.reminderVersion.has_value())); }
+void MenuBarLabel::redraw() { tray_.setIcon(glyph(false, model_.updaterBox.reminderVersion().has_value())); }
 
 void MenuBarLabel::togglePopover() {
     if (popover_ && popover_->isVisible()) {

@@ -1,8 +1,5 @@
 #include "CLI/Commands/ReportCommand.hpp"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <exception>
 #include <ostream>
@@ -26,22 +23,7 @@ ReportCommand::ReportCommand(const CLIEntry& entry) : entry_(entry) {}
 
 std::vector<std::string> ReportCommand::processNames() { return {"morrowlake", "morrowlake-cli"}; }
 
-std::vector<std::string> ReportCommand::userNames() {
-    std::vector<std::string> names;
-    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16'384);
-    passwd entry{};
-    passwd* result = nullptr;
-    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &result) != 0 || !result) return names;
-    if (result->pw_name && *result->pw_name) names.emplace_back(result->pw_name);
-    if (result->pw_gecos) {
-        // GECOS: "Full Name,room,work phone,home phone,other"; only the name is the user's.
-        std::string gecos = result->pw_gecos;
-        std::string fullName = gecos.substr(0, gecos.find(','));
-        if (!fullName.empty()) names.push_back(std::move(fullName));
-    }
-    return names;
-}
+std::vector<std::string> ReportCommand::userNames() { return DiagnosticInputs::userNames(); }
 
 DiagnosticInputs::App ReportCommand::app() { return DiagnosticInputs::thisBuild(outsideLocation); }
 

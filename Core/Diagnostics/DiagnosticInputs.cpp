@@ -1,5 +1,8 @@
 #include "Core/Diagnostics/DiagnosticInputs.hpp"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "Core/Foundation/PathText.hpp"
@@ -123,6 +126,23 @@ std::vector<std::string> DiagnosticInputs::hostNames(const std::filesystem::path
     if (std::optional<std::string> name = platform::host::hostName()) names.push_back(*name);
     if (std::optional<std::string> pretty = platform::host::prettyHostName(machineInfo)) {
         if (std::find(names.begin(), names.end(), *pretty) == names.end()) names.push_back(*pretty);
+    }
+    return names;
+}
+
+std::vector<std::string> DiagnosticInputs::userNames() {
+    std::vector<std::string> names;
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16'384);
+    passwd entry{};
+    passwd* result = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &result) != 0 || !result) return names;
+    if (result->pw_name && *result->pw_name) names.emplace_back(result->pw_name);
+    if (result->pw_gecos) {
+        // GECOS: "Full Name,room,work phone,home phone,other"; only the name is the user's.
+        std::string gecos = result->pw_gecos;
+        std::string fullName = gecos.substr(0, gecos.find(','));
+        if (!fullName.empty()) names.push_back(std::move(fullName));
     }
     return names;
 }

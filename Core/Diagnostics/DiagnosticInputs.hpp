@@ -106,6 +106,9 @@ struct DiagnosticInputs {
     // the computer's name out.
     static std::vector<std::string> hostNames();
     static std::vector<std::string> hostNames(const std::filesystem::path& machineInfo);
+
+    // The login name, then the full name of the password database's GECOS field (each when set).
+    static std::vector<std::string> userNames();
 };
 
 }  // namespace morrowlake

@@ -14,6 +14,7 @@
 
 #include "App/Capture/CaptureCollectors.hpp"
 #include "App/Shell/MainTask.hpp"
+#include "Support/MainLoopWaits.hpp"
 
 namespace morrowlake::testing {
 
@@ -164,17 +165,5 @@ private:
     std::shared_ptr<CallLog> log_;
 };
 
-// Turns the Qt loop until the main-thread task has ended; the actors it awaits run on pool
-// threads, so this counts turns, not time.
-inline bool runToEnd(MainTask<void> task) {
-    auto done = std::make_shared<bool>(false);
-    auto wrapper = [](MainTask<void> inner, std::shared_ptr<bool> flag) -> MainTask<void> {
-        co_await std::move(inner);
-        *flag = true;
-    };
-    MainTask<void>::startDetached(wrapper(std::move(task), done));
-    for (int turn = 0; turn < 200000 && !*done; ++turn) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    return *done;
-}
 
 }  // namespace morrowlake::testing

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 #include "App/Shell/MainTask.hpp"
 
@@ -19,17 +20,18 @@ inline void turnUntil(const std::function<bool()>& done) {
     for (int turn = 0; turn < 6000 && !done(); ++turn) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
-inline MainTask<void> settingFlag(MainTask<void> task, bool* done) {
+// The flag is shared: a hung task that ends after the wait gave up still has one to set.
+inline MainTask<void> settingFlag(MainTask<void> task, std::shared_ptr<bool> done) {
     co_await std::move(task);
     *done = true;
 }
 
 // Whether the task ended.
 [[nodiscard]] inline bool runToEnd(MainTask<void> task) {
-    bool done = false;
-    MainTask<void>::startDetached(settingFlag(std::move(task), &done));
-    turnUntil([&done] { return done; });
-    return done;
+    auto done = std::make_shared<bool>(false);
+    MainTask<void>::startDetached(settingFlag(std::move(task), done));
+    turnUntil([&done] { return *done; });
+    return *done;
 }
 
 }  // namespace morrowlake::testing

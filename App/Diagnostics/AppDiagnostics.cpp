@@ -1,0 +1,181 @@
+#include "App/Diagnostics/AppDiagnostics.hpp"
+
+#include <QUuid>
+
+#include <unistd.h>
+
+#include <unicode/datefmt.h>
+#include <unicode/locid.h>
+#include <unicode/timezone.h>
+#include <unicode/unistr.h>
+
+#include <exception>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "App/Shell/AccessHelper.hpp"
+#include "App/Access/AccessBox.hpp"
+#include "App/Updates/UpdaterBox.hpp"
+#include "Core/Agents/Claude/ClaudeHookInstaller.hpp"
+#include "Core/Foundation/Locale.hpp"
+#include "Core/Foundation/PathText.hpp"
+#include "Core/Trackers/ActivityTrackerFile.hpp"
+#include "Platform/Linux/Proc/ProcReader.hpp"
+#include "Platform/Linux/X11/X11ActiveWindow.hpp"
+
+namespace morrowlake {
+
+namespace {
+
+std::string lowercase(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+}
+
+std::string trimmed(const std::string& text) {
+    const size_t first = text.find_first_not_of(" \t\r");
+    if (first == std::string::npos) return {};
+    const size_t last = text.find_last_not_of(" \t\r");
+    return text.substr(first, last - first + 1);
+}
+
+}  // namespace
+
+std::string SigningDescription::current() { return DiagnosticInputs::unavailableSignature; }
+
+DiagnosticReportSession::DiagnosticReportSession()
+    : id(QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString()) {}
+
+DiagnosticSources DiagnosticSources::live(const AppPaths& paths) { return live(paths, processEnvironment()); }
+
+DiagnosticSources DiagnosticSources::live(const AppPaths& paths, const Environment& environment) {
+    DiagnosticSources sources;
+    sources.home = AppPaths::homeDirectory(environment);
+    sources.hostNames = [] { return DiagnosticInputs::hostNames(); };
+    sources.userNames = [] { return DiagnosticInputs::userNames(); };
+    sources.launchDate = []() -> std::optional<Instant> {
+        std::optional<double> started = platform::proc::ProcReader().startTime(::getpid());
+        if (!started) return std::nullopt;
+        return Instant(std::chrono::duration_cast<Instant::duration>(std::chrono::duration<double>(*started)));
+    };
+    sources.bundlePath = [] { return AccessHelper::runningExecutable().string(); };
+    sources.mac = [](const std::filesystem::path& home) { return DiagnosticInputs::currentMac(home); };
+    // Window titles are readable when an EWMH window manager answers on X11.
+    sources.isAccessibilityTrusted = [] { return platform::x11::X11ActiveWindow().supportsActiveWindow(); };
+    const std::filesystem::path trackers = ActivityTrackerFile::url(paths.container());
+    sources.trackerNames = [trackers] {
+        std::vector<std::string> names;
+        // Read only: a report never sets a damaged file aside.
+        std::ifstream file(trackers, std::ios::binary);
+        if (!file) return names;
+        std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        try {
+            for (const ActivityTracker& tracker : ActivityTracker::decode(text)) names.push_back(tracker.name);
+        } catch (...) {
+            Log::app().failure("the report reads no tracker names", std::current_exception(), LogLevel::info);
+        }
+        return names;
+    };
+    sources.loginItemFile = AppDiagnostics::autostartFile(environment);
+    sources.claudeSettingsURL = AppPaths::claudeSettingsURL(environment);
+    sources.hookScriptURL = ClaudeHookInstaller::bundledScriptURL();
+    if (CrashReportSummary::isAvailable()) sources.crashes = CrashReportSummary::journal();
+    return sources;
+}
+
+std::filesystem::path AppDiagnostics::autostartFile(const Environment& environment) {
+    auto found = environment.find("XDG_CONFIG_HOME");
+    std::filesystem::path config = found != environment.end() && !found->second.empty() &&
+                                           std::filesystem::path(found->second).is_absolute()
+                                       ? std::filesystem::path(found->second)
+                                       : AppPaths::homeDirectory(environment) / ".config";
+    return config / "autostart" / autostartFileName;
+}
+
+std::string AppDiagnostics::loginItemStatus(const std::filesystem::path& autostartFile) {
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(autostartFile, error);
+    if (status.type() == std::filesystem::file_type::not_found) return "not registered";
+    if (error || !std::filesystem::is_regular_file(status)) return "unknown";
+    std::ifstream file(autostartFile);
+    if (!file) return "unknown";
+    // Desktop sessions skip an entry marked hidden or switched off.
+    std::string line;
+    bool inEntry = false;
+    while (std::getline(file, line)) {
+        line = trimmed(line);
+        if (!line.empty() && line.front() == '[') {
+            inEntry = line == "[Desktop Entry]";
+            continue;
+        }
+        if (!inEntry) continue;
+        const size_t equals = line.find('=');
+        if (equals == std::string::npos) continue;
+        const std::string key = trimmed(line.substr(0, equals));
+        const std::string value = lowercase(trimmed(line.substr(equals + 1)));
+        if ((key == "Hidden" && value == "true") || (key == "X-GNOME-Autostart-enabled" && value == "false")) {
+            return "not registered";
+        }
+    }
+    return file.bad() ? "unknown" : "enabled";
+}
+
+DiagnosticReport::Section AppDiagnostics::permissionsSection(bool accessibilityTrusted, const std::string& loginItem) {
+    DiagnosticReport::Section section;
+    section.title = "Permissions";
+    section.rows = {
+        {"Accessibility", accessibilityTrusted ? "granted" : "not granted"},
+        {"Location", locationNotNeeded},
+        {"login item", loginItem},
+    };
+    return section;
+}
+
+DiagnosticReport::Section AppDiagnostics::servicesSection(const UpdaterBox& updater, const AccessBox& access,
+                                                          const Calendar& calendar) {
+    std::string updates;
+    if (updater.isStopped()) {
+        updates = "not in this build";
+    } else if (!updater.lastCheck()) {
+        updates = "not checked yet";
+    } else {
+        updates = "last checked " + dateAndTime(*updater.lastCheck(), calendar);
+    }
+    if (updater.isPostponing()) updates += " \u00B7 waiting for maintenance";
+
+    DiagnosticReport::Section section;
+    section.title = "Services";
+    section.rows.push_back({"updates", updates});
+    const std::optional<int>& port = access.boundPort;
+    const std::optional<std::string>& lastError = access.lastError;
+    section.rows.push_back({"local API", access.isHTTPRunning
+                                             ? "listening on 127.0.0.1:" + (port ? std::to_string(*port) : "?")
+                                             : "not listening"});
+    if (lastError) section.rows.push_back({"local API error", *lastError});
+    return section;
+}
+
+std::string AppDiagnostics::readyState(std::string_view captureTitle, std::optional<Instant> pausedUntil,
+                                       const Calendar& calendar) {
+    std::string state(captureTitle);
+    if (pausedUntil) state += " until " + dateAndTime(*pausedUntil, calendar);
+    return state;
+}
+
+std::string AppDiagnostics::dateAndTime(Instant instant, const Calendar& calendar) {
+    const std::string identifier = Locale::current().identifier;
+    std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createDateTimeInstance(
+        icu::DateFormat::kMedium, icu::DateFormat::kShort, icu::Locale(identifier.c_str())));
+    if (!format) return calendar.format(instant, "yyyy-MM-dd HH:mm");
+    format->adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(calendar.timeZone)));
+    icu::UnicodeString text;
+    format->format(static_cast<UDate>(unixSecondsExact(instant) * 1000.0), text);
+    std::string result;
+    text.toUTF8String(result);
+    return result;
+}
+
+}  // namespace morrowlake
