@@ -2,8 +2,12 @@
 
 #include <cctype>
 
+#include "App/Capture/CaptureWiring.hpp"
 #include "App/Maintenance/RecentHistoryFiles.hpp"
 #include "App/Shell/ServiceThreads.hpp"
+#include "Collectors/Agents/AgentWorkTracker.hpp"
+#include "Collectors/Framework/CaptureController.hpp"
+#include "Collectors/Framework/CollectorSupervisor.hpp"
 #include "Core/Events/EventStore.hpp"
 #include "Core/Foundation/MorrowlakeError.hpp"
 
@@ -15,6 +19,32 @@ std::string lowercased(std::string_view text) {
     for (char& c : result) c = char(std::tolower(static_cast<unsigned char>(c)));
     return result;
 }
+
+
+// The capture wiring's controller, supervisor and agent-work tracker, each awaited where the
+// collectors run.
+class WiringCapture final : public HistoryCapture {
+public:
+    explicit WiringCapture(std::shared_ptr<CaptureWiring> wiring) : wiring_(std::move(wiring)) {}
+
+    MainTask<void> suspendForHistoryRemoval() override {
+        co_await onExecutor(executor(), wiring_->controller->suspendForHistoryRemoval());
+    }
+    MainTask<void> stopAll() override { co_await onExecutor(executor(), wiring_->supervisor->stopAll()); }
+    MainTask<void> stopTracker() override { co_await onExecutor(executor(), wiring_->agents->stop()); }
+    MainTask<void> startTracker(double sweepInterval) override {
+        co_await onExecutor(executor(), wiring_->agents->start(sweepInterval));
+    }
+    MainTask<void> startAll() override { co_await onExecutor(executor(), wiring_->supervisor->startAll()); }
+    MainTask<void> finishHistoryRemoval() override {
+        co_await onExecutor(executor(), wiring_->controller->finishHistoryRemoval());
+    }
+    MainTask<void> refresh() override { co_await wiring_->refresh(); }
+
+private:
+    asio::any_io_executor executor() const { return wiring_->context().executor; }
+    std::shared_ptr<CaptureWiring> wiring_;
+};
 
 }  // namespace
 
@@ -31,7 +61,11 @@ MainTask<void> AppModel::clearHistory(HistoryRemovalRange range) {
     const bool maintenanceWasRunning = bool(maintenance.scheduler);
     co_await stopMaintenance();
 
-    std::shared_ptr<HistoryCapture> capture = historyCapture ? historyCapture() : nullptr;
+    std::shared_ptr<HistoryCapture> capture;
+    if (historyCapture)
+        capture = historyCapture();
+    else if (captureWiring_)
+        capture = std::make_shared<WiringCapture>(captureWiring_);
     std::exception_ptr quieting;
     if (capture) {
         try {

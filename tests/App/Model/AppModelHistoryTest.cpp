@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <set>
 
 #include "Core/Database/Connection.hpp"
@@ -274,12 +275,35 @@ TEST_F(AppModelHistoryTest, ASecondRequestWhileOneRunsChangesNothing) {
 
 TEST_F(AppModelHistoryTest, WithoutCaptureTheEraseStillRunsAndStoppedMaintenanceStaysStopped) {
     startModel(/*withCapture=*/false);
+    model->historyCapture = [] { return std::shared_ptr<HistoryCapture>(); };  // no capture wiring
     testing::run(model->stopMaintenance());
     fillFiles();
     testing::run(model->clearHistory(HistoryRemovalRange::oneDay));
     EXPECT_EQ(model->historyMessage(), "Cleared last 24 hours. Settings and trackers are unchanged.");
     EXPECT_EQ(recentFilesLeft(), std::set<std::string>{"memo-temp/two-days.txt"});
     EXPECT_FALSE(model->maintenance.scheduler) << "it comes back only when it was running";
+    testing::run(model->shutdown());
+}
+
+TEST_F(AppModelHistoryTest, TheCaptureWiringsCollectorsPauseAndStopForTheEraseAndComeBack) {
+    startModel(/*withCapture=*/false);
+    ASSERT_TRUE(model->captureWiring());
+    captureCalls->take();
+    testing::run(model->clearHistory(HistoryRemovalRange::oneHour));
+    EXPECT_EQ(model->historyMessage(), "Cleared last hour. Settings and trackers are unchanged.");
+    auto calls = captureCalls->take();
+    auto at = [&](const std::string& call) {
+        return std::find(calls.begin(), calls.end(), call) - calls.begin();
+    };
+    for (const std::string name : {"window", "session", "file#1"}) {
+        SCOPED_TRACE(name);
+        ASSERT_LT(at(name + ".stop"), std::ptrdiff_t(calls.size()));
+        ASSERT_LT(at(name + ".start"), std::ptrdiff_t(calls.size()));
+        EXPECT_LT(at(name + ".stop"), at(name + ".start"));
+    }
+    EXPECT_LT(at("window.setPaused(1)"), at("window.stop"));
+    EXPECT_LT(at("window.start"), at("window.setPaused(0)"));
+    EXPECT_TRUE(model->maintenance.scheduler);
     testing::run(model->shutdown());
 }
 

@@ -185,6 +185,18 @@ TEST_F(AppModelMaintenanceTest, TheActivityTicksEvery900SecondsAndStopsWithMaint
     EXPECT_EQ(conditions->idleReads(), 6);
 }
 
+TEST_F(AppModelMaintenanceTest, ALockedScreenLetsAPassRunWhileTheMachineSeemsInUse) {
+    conditions->idle = 5;
+    start();
+    EXPECT_EQ(pass->automatic, 0) << "in use and unlocked: the first tick runs nothing";
+    EXPECT_TRUE(model->maintenance.scheduler);
+
+    logind(true);
+    async.advance(900);
+    settle();
+    EXPECT_EQ(pass->automatic, 1);
+}
+
 TEST_F(AppModelMaintenanceTest, StopWaitsForTheLaunchSweepWhichKeepsMaintenanceBusy) {
     // The sweep holds one thread of a real pool until the test lets it go; the pass uses the other.
     asio::thread_pool pool(2);
