@@ -1,9 +1,19 @@
 #include "App/Model/AppModel.hpp"
 
+#include <QPointer>
+
+#include <chrono>
+
+#include "App/Startup/OnboardingModel.hpp"
+#include "App/Startup/VisibleRefresh.hpp"
 #include "Core/Calendar/Calendar.hpp"
 #include "Core/Calendar/LocalDay.hpp"
 
 namespace morrowlake {
+
+namespace {
+MainTask<void> nothingToDo() { co_return; }
+}  // namespace
 
 AppModel::AppModel(AppPaths paths, std::shared_ptr<Clock> clock, bool servicesEnabled, std::shared_ptr<AccessBox> access)
     : AppModel(std::move(paths), std::move(clock), servicesEnabled, std::move(access), StartupServices::live()) {}
@@ -17,6 +27,17 @@ AppModel::AppModel(AppPaths paths, std::shared_ptr<Clock> clock, bool servicesEn
       paths_(std::move(paths)),
       servicesEnabled_(servicesEnabled),
       clock_(std::move(clock)),
-      services_(std::move(services)) {}
+      services_(std::move(services)) {
+    // Both actions hold the model weakly: they do nothing once it is gone.
+    QPointer<AppModel> self(this);
+    visibleRefresh_ = std::make_unique<VisibleRefresh>(
+        std::chrono::seconds(30),
+        [self](bool visible) {
+            if (self) self->setIsPresentationVisible(visible);
+        },
+        [self]() -> MainTask<void> { return self ? self->refresh(false) : nothingToDo(); });
+}
+
+AppModel::~AppModel() = default;
 
 }  // namespace morrowlake

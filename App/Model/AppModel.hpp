@@ -35,6 +35,8 @@ class SettingsStore;
 class CollectorSupervisor;
 class CaptureWiring;
 class ServiceThreads;
+class OnboardingModel;
+class VisibleRefresh;
 
 // The main window's routing state (its views come later).
 struct Navigator {
@@ -154,6 +156,17 @@ public:
     StartupServices& services() { return services_; }
     // The actors' and the blocking pools the services run on.
     ServiceThreads& threads();
+    // First-run setup: opened when due at the end of start-up, or on request.
+    void presentOnboardingIfNeeded();
+    void startOnboarding();
+    MainTask<void> finishOnboarding();
+    void dismissOnboarding();
+    const std::shared_ptr<OnboardingModel>& onboarding() const { return onboarding_; }
+    // Stops every service, erases what the program stored, then restarts; answers the text to show.
+    MainTask<std::string> eraseEverythingAndRelaunch();
+    // Refreshes every 30 seconds while a window is visible, once start-up has enabled it.
+    VisibleRefresh* visibleRefresh() const { return visibleRefresh_.get(); }
+    ~AppModel() override;
 
     // Update operations. The updater is built once at start-up; the switches are saved to the settings.
     UpdateServices updateServices = UpdateServices::live();
@@ -172,9 +185,8 @@ public:
     void setDiagnosticReport(std::shared_ptr<DiagnosticReportSession> value) {
         replace(diagnosticReport_, std::move(value), Field::diagnosticReport);
     }
-    // The report's own reads of the model.
+    // The report's own reads of the model; the permissions section is read off the main thread.
     std::string diagnosticState() const;
-    DiagnosticReport::Section permissionsSection();
     DiagnosticReport::Section servicesSection() const;
 
 signals:
@@ -224,6 +236,8 @@ private:
     void retryBootstrapWhenUnlocked();
     StartupServices services_;
     std::vector<std::shared_ptr<ObserverBox>> unlockWaits_;
+    std::shared_ptr<OnboardingModel> onboarding_;
+    std::unique_ptr<VisibleRefresh> visibleRefresh_;
 
     // Diagnostic report state.
     std::shared_ptr<DiagnosticReportSession> diagnosticReport_;

@@ -26,12 +26,6 @@ std::string AppModel::diagnosticState() const {
     return AppDiagnostics::readyState(captureSummary().title(), std::nullopt);
 }
 
-DiagnosticReport::Section AppModel::permissionsSection() {
-    DiagnosticSources& given = sources();
-    return AppDiagnostics::permissionsSection(given.isAccessibilityTrusted && given.isAccessibilityTrusted(),
-                                              AppDiagnostics::loginItemStatus(given.loginItemFile));
-}
-
 DiagnosticReport::Section AppModel::servicesSection() const {
     return AppDiagnostics::servicesSection(updaterBox, *access_);
 }
@@ -58,7 +52,8 @@ MainTask<DiagnosticReport> AppModel::makeDiagnosticReport() {
     inputs.settings = settings;
     inputs.maintenance = maintenance.status();
     if (ready) inputs.trackers = static_cast<int64_t>(trackerNames.size());
-    inputs.sections = {permissionsSection(), CollectorDiagnostics::collectors(collectorStatuses_), servicesSection()};
+    // The permissions section goes first once the task has read it.
+    inputs.sections = {CollectorDiagnostics::collectors(collectorStatuses_), servicesSection()};
     inputs.log = std::nullopt;
     inputs.crashes = std::nullopt;
 
@@ -66,6 +61,11 @@ MainTask<DiagnosticReport> AppModel::makeDiagnosticReport() {
     // Names, files, the journal and the database are read off the main thread.
     auto work = [inputs = std::move(inputs), extra = trackerNames, sources = given, paths = paths_,
                  database = database, now, launch]() mutable {
+            // Asking the display blocks for a round trip.
+            inputs.sections.insert(
+                inputs.sections.begin(),
+                AppDiagnostics::permissionsSection(sources.isAccessibilityTrusted && sources.isAccessibilityTrusted(),
+                                                   AppDiagnostics::loginItemStatus(sources.loginItemFile)));
             if (sources.hostNames) {
                 for (std::string& name : sources.hostNames()) extra.push_back(std::move(name));
             }

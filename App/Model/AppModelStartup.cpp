@@ -1,10 +1,15 @@
 #include "App/Model/AppModel.hpp"
 
+#include <QPointer>
+
 #include <cerrno>
 #include <exception>
 
 #include "App/Shell/ServiceThreads.hpp"
 #include "App/Shell/WindowPresentation.hpp"
+#include "App/Startup/OnboardingModel.hpp"
+#include "App/Startup/VisibleRefresh.hpp"
+#include "App/Startup/WiFiAuthorization.hpp"
 #include "Collectors/Framework/CollectorSupervisor.hpp"
 #include "Core/Calendar/Calendar.hpp"
 #include "Core/Calendar/LocalDay.hpp"
@@ -30,6 +35,8 @@ void applyDockPolicy(bool showDockIcon) {
 void logReady(const Logger& log, const AppPaths& paths) {
     log.notice("Morrowlake is ready at %{private}s", {paths.container().string()});
 }
+
+MainTask<void> nothingToDo() { co_return; }
 
 void logConsentDisagreed(const Logger& log) {
     log.notice("settings.json disagreed with the stored access consent; the stored consent stands");
@@ -135,14 +142,19 @@ MainTask<void> AppModel::bootstrap() {
 
     // Create and register the capture wiring, which restores a persisted pause.
     if (supervisor_) co_await onExecutor(threads().executor(), supervisor_->startAll());
-    // Refresh with permission checks whenever the Wi-Fi authorisation changes.
+    QPointer<AppModel> self(this);
+    WiFiAuthorization::shared().onAuthorizationChange = [self]() -> MainTask<void> {
+        return self ? self->refresh(true) : nothingToDo();
+    };
     // Start maintenance scheduling with the database and the event store.
     // Start external access in a task of its own, not awaited.
     // Start the updater.
     startUpdater();
     co_await refresh(true);
-    // Enable the visible-window refresh.
+    visibleRefresh_->enabled = true;
+    visibleRefresh_->reconcile();
     // Offer the move to the applications folder; only when none was made, present onboarding.
+    presentOnboardingIfNeeded();
 
     auto cleanup = [opened = database] { opened->cleanupOldBackup(); };
     co_await offMainThread(threads().blocking(), std::move(cleanup));
@@ -187,7 +199,8 @@ MainTask<void> AppModel::retryBootstrap() {
 }
 
 MainTask<void> AppModel::shutdown() {
-    // Stop the visible-window refresh.
+    visibleRefresh_->enabled = false;
+    visibleRefresh_->reconcile();
     // Stop the capture wiring's refresh loop and end the presence session for the quit.
     std::exception_ptr failure;
     if (supervisor_) {
@@ -207,7 +220,7 @@ MainTask<void> AppModel::refresh(bool checkPermissions) {
     std::string today = LocalDay::dayKey(clock_->now(), Calendar::current());
     // Re-read the capture wiring's pause state and noisy folders.
     if (checkPermissions) {
-        // Let an open onboarding session re-read its permissions.
+        if (onboarding_) onboarding_->refreshPermissions();
         // Re-check the window collector's permission, then poll Wi-Fi once.
     }
     if (supervisor_) {

@@ -16,8 +16,10 @@
 #include <vector>
 
 #include "App/Model/AppModel.hpp"
+#include "App/Shell/MainWindowOpener.hpp"
 #include "App/Shell/ServiceThreads.hpp"
 #include "App/Shell/WindowPresentation.hpp"
+#include "App/Startup/WiFiAuthorization.hpp"
 #include "Core/Database/Database.hpp"
 #include "Core/Encryption/DatabaseKeyError.hpp"
 #include "Core/Settings/AccessConsentStore.hpp"
@@ -109,8 +111,13 @@ protected:
     AppModelFixture() {
         qtApplication();
         WindowPresentation::shared().resetForTesting();
+        MainWindowOpener::resetForTesting();
     }
-    ~AppModelFixture() override { WindowPresentation::shared().resetForTesting(); }
+    ~AppModelFixture() override {
+        WiFiAuthorization::shared().onAuthorizationChange = nullptr;
+        WindowPresentation::shared().resetForTesting();
+        MainWindowOpener::resetForTesting();
+    }
 
     // The live services with the system's parts replaced; each call is written to `steps`.
     StartupServices services() {
@@ -167,6 +174,10 @@ protected:
     }
 
     TemporaryDirectory folder;
+    // The user's folders (autostart entry, agent settings) lie in the temporary folder too.
+    ScopedEnvironment home{"HOME", (folder / "home").c_str()};
+    ScopedEnvironment config{"XDG_CONFIG_HOME", (folder / "config").c_str()};
+    ScopedEnvironment data{"XDG_DATA_HOME", (folder / "share").c_str()};
     AppPaths paths{folder / "data"};
     std::shared_ptr<FixedClock> clock =
         std::make_shared<FixedClock>(Instant(std::chrono::seconds(1714550400)));  // 2024-05-01 08:00 UTC

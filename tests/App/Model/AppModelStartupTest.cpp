@@ -9,6 +9,8 @@
 
 #include "App/Shell/ServiceThreads.hpp"
 #include "App/Shell/WindowPresentation.hpp"
+#include "App/Startup/VisibleRefresh.hpp"
+#include "App/Startup/WiFiAuthorization.hpp"
 #include "Collectors/Framework/CollectorSupervisor.hpp"
 #include "Collectors/Framework/NoopCollector.hpp"
 #include "Core/Database/Database.hpp"
@@ -271,6 +273,42 @@ TEST_F(AppModelStartupTest, RefreshReadsTheSupervisorsStatusesAndShutdownStopsIt
     EXPECT_EQ(value(onExecutor(threads->executor(), collector->stopCount())), 1);
     EXPECT_EQ(model->loadState(), AppModel::LoadState::makeReady()) << "shutdown leaves the load state";
     EXPECT_TRUE(model->database) << "and the stores";
+}
+
+TEST_F(AppModelStartupTest, StartUpSwitchesTheVisibleRefreshAndWiFiChangesOnAndShutdownOff) {
+    auto model = makeModel();
+    ASSERT_TRUE(model->visibleRefresh());
+    EXPECT_FALSE(model->visibleRefresh()->enabled);
+    EXPECT_EQ(model->visibleRefresh()->interval(), std::chrono::seconds(30));
+    run(model->bootstrap());
+    ASSERT_EQ(model->loadState(), AppModel::LoadState::makeReady());
+    EXPECT_TRUE(model->visibleRefresh()->enabled);
+    ASSERT_TRUE(WiFiAuthorization::shared().onAuthorizationChange);
+
+    int tick = model->refreshTick();
+    WiFiAuthorization::shared().authorizationDidChange();
+    testing::runUntil([&] { return model->refreshTick() == tick + 1; });
+    EXPECT_EQ(model->refreshTick(), tick + 1) << "a changed authorisation refreshes";
+
+    run(model->shutdown());
+    EXPECT_FALSE(model->visibleRefresh()->enabled);
+    EXPECT_FALSE(model->visibleRefresh()->isRunning());
+
+    // Once the model is gone, a change reaches nothing.
+    model.reset();
+    bool done = false;
+    MainTask<void>::startDetached(testing::completing(WiFiAuthorization::shared().onAuthorizationChange(), &done));
+    runUntil(done);
+    EXPECT_TRUE(done);
+}
+
+TEST_F(AppModelStartupTest, AModelWithoutServicesLeavesTheVisibleRefreshOff) {
+    auto model = makeModel(false);
+    run(model->bootstrap());
+    ASSERT_EQ(model->loadState(), AppModel::LoadState::makeReady());
+    EXPECT_FALSE(model->visibleRefresh()->enabled);
+    EXPECT_FALSE(WiFiAuthorization::shared().onAuthorizationChange);
+    EXPECT_FALSE(model->onboarding());
 }
 
 TEST_F(AppModelStartupTest, ShutdownAfterAFailedStartFindsNothingToStop) {

@@ -36,6 +36,11 @@ protected:
         runtime = folder / "runtime";
         std::filesystem::create_directories(runtime);
         ::chmod(runtime.c_str(), 0700);
+        // A finished setup with capture off: the copies open their window only when asked and
+        // record nothing of this machine.
+        std::filesystem::create_directories(folder / "data");
+        std::ofstream(folder / "data" / "settings.json")
+            << R"({"onboardingCompleted": true, "captureEnabled": false, "wifiTrackingEnabled": false})";
     }
     void TearDown() override {
         for (pid_t pid : started) {
@@ -48,12 +53,16 @@ protected:
         std::vector<std::string> environment;
         for (char** entry = environ; *entry; ++entry) {
             std::string_view text(*entry);
-            if (text.starts_with("XDG_RUNTIME_DIR=") || text.starts_with("QT_QPA_PLATFORM=") ||
-                text.starts_with("MORROWLAKE_HOME=") || text.starts_with("MORROWLAKE_LOG_LEVEL="))
+            if (text.starts_with("XDG_") || text.starts_with("QT_QPA_PLATFORM=") || text.starts_with("HOME=") ||
+                text.starts_with("MORROWLAKE_HOME=") || text.starts_with("MORROWLAKE_LOG_LEVEL=") ||
+                text.starts_with("DISPLAY=") || text.starts_with("DBUS_SESSION_BUS_ADDRESS="))
                 continue;
             environment.emplace_back(text);
         }
         environment.push_back("XDG_RUNTIME_DIR=" + runtimeFolder.string());
+        environment.push_back("HOME=" + (folder / "home").string());
+        environment.push_back("XDG_CONFIG_HOME=" + (folder / "home" / ".config").string());
+        environment.push_back("XDG_DATA_HOME=" + (folder / "home" / ".local" / "share").string());
         environment.push_back("QT_QPA_PLATFORM=offscreen");
         environment.push_back("MORROWLAKE_HOME=" + (folder / "data").string());
         environment.push_back("MORROWLAKE_LOG_LEVEL=info");

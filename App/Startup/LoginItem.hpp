@@ -1,0 +1,48 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace morrowlake {
+
+// The application as a login item: an XDG autostart entry,
+// $XDG_CONFIG_HOME/autostart/com.morrowlake.app.desktop (else ~/.config/...). The desktop
+// starts it at login unless it says Hidden=true. Nothing waits for the user's approval here.
+struct LoginItem {
+    static constexpr const char* fileName = "com.morrowlake.app.desktop";
+    // The answer of a failed change, followed by the failure's sentence.
+    static constexpr const char* refusedPrefix = "The desktop refused the login item: ";
+
+    // Where the entry lies, from the environment of the moment.
+    static std::filesystem::path autostartFile();
+    // The entry exists and is switched on.
+    static bool isRegistered();
+    // Writes the entry (atomically, starting the running program) or removes it. Nothing on
+    // success; the refusal text on failure, which is logged with its reason.
+    static std::optional<std::string> set(bool enabled);
+
+    // The entry's text for a program; throws LoginItemError for a path no entry can hold.
+    static std::string desktopEntry(const std::filesystem::path& executable);
+    // Whether an entry's text leaves it switched on.
+    static bool isSwitchedOn(const std::string& entry);
+};
+
+// The three actions onboarding and the settings use, live or in memory.
+struct LoginItemClient {
+    std::function<bool()> isEnabled;
+    std::function<std::optional<std::string>(bool)> setEnabled;
+    std::function<bool()> isRegistered;  // absent in the preview
+
+    struct PreviewState {
+        bool enabled = false;
+    };
+
+    static LoginItemClient live();
+    // Its own state, false at first; touches nothing outside it.
+    static LoginItemClient preview();
+};
+
+}  // namespace morrowlake

@@ -1,0 +1,54 @@
+#include "App/Startup/Permissions.hpp"
+
+#include "Core/Foundation/AppPaths.hpp"
+#include "Core/Foundation/Log.hpp"
+#include "Platform/Linux/X11/X11ActiveWindow.hpp"
+
+namespace morrowlake {
+
+namespace {
+std::shared_ptr<FolderChooser>& installedChooser() {
+    static std::shared_ptr<FolderChooser> chooser;
+    return chooser;
+}
+}  // namespace
+
+bool Permissions::isAccessibilityTrusted(const std::string& display, std::chrono::milliseconds replyTimeout) {
+    platform::x11::X11ActiveWindow window(display, replyTimeout);
+    return window.supportsActiveWindow();
+}
+
+void Permissions::openAccessibilitySettings() {
+    Log::app().notice(
+        "Window capture needs no permission here, only an X11 display whose window manager publishes the active window");
+}
+
+std::vector<std::filesystem::path> Permissions::chooseFolders(const std::optional<std::filesystem::path>& startingAt) {
+    auto chooser = installedChooser();
+    if (!chooser) return {};
+    return chooser->chooseFolders(startingAt.value_or(AppPaths::homeDirectory()), chooseFoldersButton,
+                                  chooseFoldersMessage);
+}
+
+void Permissions::setFolderChooser(std::shared_ptr<FolderChooser> chooser) { installedChooser() = std::move(chooser); }
+
+AccessibilityRequest::AccessibilityRequest(Action prompt, Action openSettings)
+    : prompt_(std::move(prompt)), openSettings_(std::move(openSettings)) {}
+
+AccessibilityRequest& AccessibilityRequest::shared() {
+    static AccessibilityRequest instance(
+        [] { Log::app().notice("Window capture asks no permission here; it reads the X11 display directly"); },
+        [] { Permissions::openAccessibilitySettings(); });
+    return instance;
+}
+
+void AccessibilityRequest::request() {
+    if (!hasPrompted) {
+        hasPrompted = true;
+        if (prompt_) prompt_();
+        return;
+    }
+    if (openSettings_) openSettings_();
+}
+
+}  // namespace morrowlake
