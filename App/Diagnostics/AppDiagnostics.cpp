@@ -117,11 +117,13 @@ DiagnosticReport::Section AppDiagnostics::servicesSection(const UpdaterBox& upda
     DiagnosticReport::Section section;
     section.title = "Services";
     section.rows.push_back({"updates", updates});
-    section.rows.push_back({"local API", access.isHTTPRunning
-                                             ? "listening on 127.0.0.1:" +
-                                                   (access.boundPort ? std::to_string(*access.boundPort) : "?")
+    const std::optional<int>& port = access.boundPort.get();
+    section.rows.push_back({"local API", access.isHTTPRunning.get()
+                                             ? "listening on 127.0.0.1:" + (port ? std::to_string(*port) : "?")
                                              : "not listening"});
-    if (access.lastError) section.rows.push_back({"local API error", *access.lastError});
+    if (const std::optional<std::string>& error = access.lastError.get()) {
+        section.rows.push_back({"local API error", *error});
+    }
     return section;
 }
 

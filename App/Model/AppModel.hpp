@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -9,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "App/Access/OwnerConfirmation.hpp"
 #include "App/Diagnostics/AppDiagnostics.hpp"
+#include "App/Maintenance/RecentHistoryFiles.hpp"
 #include "App/Model/ModelBoxes.hpp"
 #include "App/Shell/MainTask.hpp"
 #include "App/Startup/StartupServices.hpp"
@@ -18,9 +21,11 @@
 #include "Collectors/Framework/CaptureSummary.hpp"
 #include "Collectors/Framework/CollectorKind.hpp"
 #include "Collectors/Framework/CollectorStatus.hpp"
+#include "Collectors/Framework/PauseDuration.hpp"
 #include "Core/Foundation/AppPaths.hpp"
 #include "Core/Foundation/Clock.hpp"
 #include "Core/Foundation/InstanceLease.hpp"
+#include "Core/Events/RedactionResult.hpp"
 #include "Core/Foundation/Log.hpp"
 #include "Core/Settings/ExternalAccessSettings.hpp"
 #include "Core/Settings/Settings.hpp"
@@ -37,6 +42,7 @@ class CaptureWiring;
 class ServiceThreads;
 class OnboardingModel;
 class VisibleRefresh;
+class RefreshWindow;
 
 // The main window's routing state (its views come later).
 struct Navigator {
@@ -168,6 +174,74 @@ public:
     VisibleRefresh* visibleRefresh() const { return visibleRefresh_.get(); }
     ~AppModel() override;
 
+    // Permissions, Wi-Fi access, the login item and the visible-window refresh.
+    // The system checks of the permission snapshot; an empty one asks the system.
+    struct PermissionProbes {
+        std::function<MainTask<bool>()> accessibilityTrusted;
+        std::function<bool()> loginItemEnabled;
+    };
+    PermissionProbes permissionProbes;
+    // Tracks a window for the visible-window refresh.
+    void observeRefreshWindow(RefreshWindow* window);
+    // Refreshes with permission checks (and first follows the login item) when the
+    // Accessibility, Wi-Fi or login-item state changed since the last look.
+    MainTask<void> refreshPermissionsIfChanged();
+    // Saves the switch and restarts capture; once it is on and saved, runs `request`.
+    MainTask<void> setWiFiTracking(bool wanted, std::function<void()> request);
+    // Applies the state through `registerItem` and saves it only when that accepted it; the
+    // refusal or the settings error, none on success.
+    MainTask<std::optional<std::string>> setLaunchAtLogin(
+        bool wanted, std::function<std::optional<std::string>(bool)> registerItem);
+    // The settings follow the login item's state the system reports.
+    MainTask<void> synchronizeLoginItem(bool enabled);
+
+    // Capture operations. None throws; each ends with a refresh that checks permissions.
+    static constexpr const char* captureServicesStoppedMessage =
+        "History removal is unavailable while capture services are stopped.";
+    // Saves the change, then makes the running collectors follow it; false when it was not saved.
+    MainTask<bool> updateSettingsAndRestart(std::function<void(Settings&)> change);
+    MainTask<void> pauseCapture(PauseDuration duration);
+    MainTask<void> resumeCapture();
+    // `choose` answers the folders the user picked (none: nothing happens).
+    MainTask<void> addCaptureRoots(std::function<std::vector<std::filesystem::path>()> choose);
+    MainTask<void> removeCaptureRoot(std::string path);
+    MainTask<void> resetIgnoreRules();
+    // Today's ignore rules over the last 14 days of what was recorded.
+    MainTask<RedactionResult> redactAlreadyRecorded();
+    // Start-up's capture step (create the wiring, register its collectors) and refresh's
+    // permission probes of the window and Wi-Fi collectors.
+    MainTask<void> startCapture();
+    MainTask<void> checkCapturePermissions(std::shared_ptr<CaptureWiring> wiring);
+
+    // External access.
+    std::shared_ptr<Clock> sharedClock() const { return clock_; }
+    // Asks the device owner before access widens; tests and previews put their own here.
+    OwnerConfirmation::Action confirmOwner = OwnerConfirmation::live();
+    // Every consent change: confirm a widening with the owner, save settings.json, store the
+    // consent row the tool reads, apply it to the access box.
+    MainTask<void> updateAccess(std::function<void(ExternalAccessSettings&)> change);
+    MainTask<void> setExternalAccess(bool enabled);
+    // Applies the settings as they are when the task runs, in a main-thread task of its own.
+    void startExternalAccess();
+
+    // Maintenance operations.
+    // Builds the daily maintenance, its scheduler and background activity over the open
+    // database; the launch sweep runs on the process's first start only. Nothing when running.
+    void startMaintenance(std::shared_ptr<Database> database, std::shared_ptr<EventStore> events);
+    // Returns once the scheduler has stopped and neither a pass nor the launch sweep runs.
+    MainTask<void> stopMaintenance();
+    // Saves the raw-retention period and restarts running maintenance with it; changes apply in
+    // call order. A failed save leaves maintenance on its old policy.
+    MainTask<void> setRetentionDays(int days);
+
+    // Clearing history.
+    // Quiets every writer, erases the range from the database and the data folder's recent
+    // files, brings everything back and reports in `historyMessage`. Never throws; a second
+    // request while one runs, or one before the database is open, does nothing.
+    MainTask<void> clearHistory(HistoryRemovalRange range);
+    // The capture steps around a clear; unset, those of the capture wiring when there is one.
+    std::function<std::shared_ptr<HistoryCapture>()> historyCapture;
+
     // Update operations. The updater is built once at start-up; the switches are saved to the settings.
     UpdateServices updateServices = UpdateServices::live();
     void startUpdater();
@@ -238,6 +312,9 @@ private:
     std::vector<std::shared_ptr<ObserverBox>> unlockWaits_;
     std::shared_ptr<OnboardingModel> onboarding_;
     std::unique_ptr<VisibleRefresh> visibleRefresh_;
+
+    // Permissions, Wi-Fi access, the login item and the visible-window refresh.
+    MainTask<bool> isAccessibilityTrusted();
 
     // Diagnostic report state.
     std::shared_ptr<DiagnosticReportSession> diagnosticReport_;

@@ -1,5 +1,6 @@
 #include <chrono>
 
+#include "App/Capture/CaptureWiring.hpp"
 #include "App/Model/AppModel.hpp"
 #include "App/Shell/AccessHelper.hpp"
 #include "App/Shell/MainWindowOpener.hpp"
@@ -22,8 +23,9 @@ std::string AppModel::diagnosticState() const {
         case LoadState::failed: return "couldn\u2019t start: " + loadState_.message;
         case LoadState::ready: break;
     }
-    // The pause end joins once the capture wiring holds one.
-    return AppDiagnostics::readyState(captureSummary().title(), std::nullopt);
+    std::optional<Instant> pausedUntil;
+    if (captureWiring_) pausedUntil = captureWiring_->pausedUntil();
+    return AppDiagnostics::readyState(captureSummary().title(), pausedUntil);
 }
 
 DiagnosticReport::Section AppModel::servicesSection() const {

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <exception>
 
+#include "App/Access/MoveToApplications.hpp"
+#include "App/Capture/CaptureWiring.hpp"
 #include "App/Shell/ServiceThreads.hpp"
 #include "App/Shell/WindowPresentation.hpp"
 #include "App/Startup/OnboardingModel.hpp"
@@ -141,20 +143,22 @@ MainTask<void> AppModel::bootstrap() {
     logReady(log, paths_);
 
     // Create and register the capture wiring, which restores a persisted pause.
+    co_await startCapture();
     if (supervisor_) co_await onExecutor(threads().executor(), supervisor_->startAll());
     QPointer<AppModel> self(this);
     WiFiAuthorization::shared().onAuthorizationChange = [self]() -> MainTask<void> {
         return self ? self->refresh(true) : nothingToDo();
     };
-    // Start maintenance scheduling with the database and the event store.
+    startMaintenance(database, eventStore);
     // Start external access in a task of its own, not awaited.
+    startExternalAccess();
     // Start the updater.
     startUpdater();
     co_await refresh(true);
     visibleRefresh_->enabled = true;
     visibleRefresh_->reconcile();
     // Offer the move to the applications folder; only when none was made, present onboarding.
-    presentOnboardingIfNeeded();
+    if (!MoveToApplications::offerIfNeeded()) presentOnboardingIfNeeded();
 
     auto cleanup = [opened = database] { opened->cleanupOldBackup(); };
     co_await offMainThread(threads().blocking(), std::move(cleanup));
@@ -202,6 +206,7 @@ MainTask<void> AppModel::shutdown() {
     visibleRefresh_->enabled = false;
     visibleRefresh_->reconcile();
     // Stop the capture wiring's refresh loop and end the presence session for the quit.
+    if (std::shared_ptr<CaptureWiring> wiring = captureWiring_) co_await wiring->shutdownForQuit();
     std::exception_ptr failure;
     if (supervisor_) {
         try {
@@ -212,16 +217,20 @@ MainTask<void> AppModel::shutdown() {
     }
     if (failure) log.failure("Could not stop the collectors", failure);
     // Stop the external-access server.
-    // Stop maintenance scheduling; a running pass ends first.
+    co_await access().stopServer();
+    co_await stopMaintenance();
 }
 
 MainTask<void> AppModel::refresh(bool checkPermissions) {
     if (!eventStore) co_return;
     std::string today = LocalDay::dayKey(clock_->now(), Calendar::current());
     // Re-read the capture wiring's pause state and noisy folders.
+    std::shared_ptr<CaptureWiring> wiring = captureWiring_;
+    if (wiring) co_await wiring->refresh();
     if (checkPermissions) {
         if (onboarding_) onboarding_->refreshPermissions();
         // Re-check the window collector's permission, then poll Wi-Fi once.
+        if (wiring) co_await checkCapturePermissions(wiring);
     }
     if (supervisor_) {
         std::exception_ptr failure;
@@ -265,7 +274,7 @@ std::string AppModel::statusSummary() const {
 CaptureSummary AppModel::captureSummary() const {
     if (loadState_.value == LoadState::idle) return CaptureSummary::starting;
     if (loadState_.value == LoadState::failed) return CaptureSummary::stopped;
-    bool paused = false;  // the capture wiring's pause state, once it exists
+    bool paused = captureWiring_ && captureWiring_->isPaused();
     CaptureSummary summary(settings_.captureEnabled, paused, collectorStatuses_);
     // The moment between ready and the first statuses does not show as stopped.
     if (summary == CaptureSummary::stopped && isBootstrapping_ && collectorStatuses_.empty())

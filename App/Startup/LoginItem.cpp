@@ -6,6 +6,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "App/Startup/PlatformWording.hpp"
 #include "Core/Foundation/AppPaths.hpp"
 #include "Core/Foundation/AtomicFile.hpp"
 #include "Core/Foundation/FileError.hpp"
@@ -133,7 +134,7 @@ std::optional<std::string> LoginItem::set(bool enabled) {
     } catch (...) {
         auto failure = std::current_exception();
         Log::app().failure("Login item change failed: %{private}s", failure);
-        return std::string(refusedPrefix) + describe(failure);
+        return PlatformWording::text("macOS refused the login item: " + describe(failure));
     }
 }
 

@@ -13,15 +13,13 @@ namespace morrowlake {
 // starts it at login unless it says Hidden=true. Nothing waits for the user's approval here.
 struct LoginItem {
     static constexpr const char* fileName = "com.morrowlake.app.desktop";
-    // The answer of a failed change, followed by the failure's sentence.
-    static constexpr const char* refusedPrefix = "The desktop refused the login item: ";
 
     // Where the entry lies, from the environment of the moment.
     static std::filesystem::path autostartFile();
     // The entry exists and is switched on.
     static bool isRegistered();
     // Writes the entry (atomically, starting the running program) or removes it. Nothing on
-    // success; the refusal text on failure, which is logged with its reason.
+    // success; on failure the refusal followed by the reason, which is also logged.
     static std::optional<std::string> set(bool enabled);
 
     // The entry's text for a program; throws LoginItemError for a path no entry can hold.

@@ -14,8 +14,10 @@
 
 namespace morrowlake {
 
+class CaptureFactory;
 class Database;
 class ServiceThreads;
+struct ActorContext;
 
 // Holds the token of one screen-unlock wait, so the wait's own action can end it.
 struct ObserverBox {
@@ -49,6 +51,8 @@ struct StartupServices {
     std::function<void()> relaunchOrExplain;
     std::function<std::filesystem::path()> bundleURL;
     std::function<EraseEverything::Result(const AppPaths&)> erase;
+    // The collectors capture starts; none: the ones over the system.
+    std::function<std::shared_ptr<CaptureFactory>(const ActorContext&)> captureFactory;
 
     static StartupServices live();
     // The pools of the running application, made on first use and kept for the process.

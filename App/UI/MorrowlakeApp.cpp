@@ -20,6 +20,9 @@
 #include "App/Shell/MainWindowOpener.hpp"
 #include "App/Shell/Relauncher.hpp"
 #include "App/Shell/WindowPresentation.hpp"
+#include "App/Startup/Permissions.hpp"
+#include "App/UI/FileDialogFolderChooser.hpp"
+#include "App/UI/QWindowRefreshWindow.hpp"
 
 namespace morrowlake {
 
@@ -140,6 +143,7 @@ void MenuBarLabel::togglePopover() {
     popover_->adjustSize();
     popover_->move(area.bottomLeft());
     popover_->show();
+    model_.observeRefreshWindow(QWindowRefreshWindow::forWindow(popover_->windowHandle()));
 }
 
 void MenuBarLabel::task() {
@@ -156,6 +160,7 @@ MorrowlakeApp::MorrowlakeApp(int argc, char** argv) {
         if (std::strcmp(argv[index], "--open-main") == 0) opensMainWindow = true;
     }
     ApplicationInstance::claimOrExit();
+    Permissions::setFolderChooser(std::make_shared<FileDialogFolderChooser>());
     auto paths = AppPaths::live();
     auto access = std::make_shared<AccessBox>();
     model = std::make_unique<AppModel>(paths, std::make_shared<SystemClock>(), true, access);
@@ -174,6 +179,9 @@ MorrowlakeApp::MorrowlakeApp(int argc, char** argv) {
     content->setAlignment(Qt::AlignCenter);
     mainWindow_->setCentralWidget(content);
     new WindowReader(content, [](QWidget* window) { WindowPresentation::shared().registerWindow(window); });
+    new WindowReader(content, [shared](QWidget* window) {
+        shared->observeRefreshWindow(QWindowRefreshWindow::forWindow(window->windowHandle()));
+    });
     commands_ = std::make_unique<MorrowlakeCommands>(*model);
     commands_->addTo(mainWindow_->menuBar()->addMenu("Morrowlake"));
     auto* trayMenu = new QMenu(mainWindow_.get());

@@ -28,4 +28,15 @@ std::optional<DeviceApp> X11RunningApplications::firstApplication(std::string_vi
     return std::nullopt;
 }
 
+std::vector<DeviceApp> X11RunningApplications::applications() {
+    std::vector<DeviceApp> result;
+    if (!display_ || !identity_) return result;
+    std::lock_guard lock(mutex_);
+    for (uint32_t window : display_->clientWindows()) {
+        auto info = display_->windowInfo(window);
+        if (info) result.push_back(identity_->application(info->pid, info->instanceName, info->className));
+    }
+    return result;
+}
+
 }  // namespace morrowlake

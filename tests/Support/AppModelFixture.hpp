@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 
+#include <atomic>
 #include <functional>
 #include <ostream>
 #include <memory>
@@ -23,7 +24,10 @@
 #include "Core/Database/Database.hpp"
 #include "Core/Encryption/DatabaseKeyError.hpp"
 #include "Core/Settings/AccessConsentStore.hpp"
+#include "Support/AsyncTest.hpp"
 #include "Support/DatabaseTestSupport.hpp"
+#include "Support/FakeCaptureCollectors.hpp"
+#include "Support/MaintenanceFakes.hpp"
 #include "Support/QtMainLoop.hpp"
 #include "Support/TemporaryDirectory.hpp"
 
@@ -152,12 +156,37 @@ protected:
             record("erase");
             return eraseResult;
         };
+        // Recording collectors: no test starts the system's readers.
+        services.captureFactory = [this](const ActorContext&) -> std::shared_ptr<CaptureFactory> {
+            captureFactory = std::make_shared<FakeCaptureFactory>(captureCalls);
+            return captureFactory;
+        };
         return services;
     }
 
     std::unique_ptr<AppModel> makeModel(bool servicesEnabled = true, std::optional<AppPaths> at = std::nullopt) {
-        return std::make_unique<AppModel>(at.value_or(paths), clock, servicesEnabled, std::make_shared<AccessBox>(),
-                                          services());
+        auto model = std::make_unique<AppModel>(at.value_or(paths), clock, servicesEnabled,
+                                                std::make_shared<AccessBox>(), services());
+        model->maintenance.setServices(maintenanceServices());
+        return model;
+    }
+
+    // Maintenance on the test's pools with timers that never fire, over a counting pass; the
+    // machine is in use, so no tick runs a pass unless a test says otherwise.
+    MaintenanceServices maintenanceServices() {
+        MaintenanceServices services;
+        services.context = ActorContext{threads->executor(), threads->blocking(), maintenanceTimers};
+        services.conditions = maintenanceConditions;
+        services.screenLock = [] {
+            return std::make_shared<ScreenLockFlag>(std::make_unique<FakeLockSource>());
+        };
+        services.environment = [] { return Environment{}; };
+        // Kept apart from `steps`, which the start-up tests compare whole.
+        services.makeWork = [this](const MaintenanceServices::Inputs& inputs) {
+            maintenancePolicies.push_back(inputs.policy);
+            return MaintenanceServices::Work{maintenancePass, [this] { ++launchSweeps; }};
+        };
+        return services;
     }
 
     void record(const std::string& step) {
@@ -188,6 +217,17 @@ protected:
     std::vector<std::function<void()>> unlockActions;
     bool relaunchLaunches = true;
     EraseEverything::Result eraseResult;
+    std::shared_ptr<CallLog> captureCalls = std::make_shared<CallLog>();
+    std::shared_ptr<FakeCaptureFactory> captureFactory;
+    std::shared_ptr<ManualTimers> maintenanceTimers = std::make_shared<ManualTimers>();
+    std::shared_ptr<FakeConditions> maintenanceConditions = [] {
+        auto conditions = std::make_shared<FakeConditions>();
+        conditions->idle = 0;
+        return conditions;
+    }();
+    std::shared_ptr<CountingPass> maintenancePass = std::make_shared<CountingPass>();
+    std::vector<RetentionPolicyConfiguration> maintenancePolicies;  // one per start, main thread
+    std::atomic<int> launchSweeps{0};
 };
 
 }  // namespace morrowlake::testing

@@ -264,8 +264,11 @@ TEST_F(AppModelStartupTest, RefreshReadsTheSupervisorsStatusesAndShutdownStopsIt
     run(onExecutor(threads->executor(), model->supervisor()->registerCollector(collector)));
     run(onExecutor(threads->executor(), model->supervisor()->startAll()));
     run(model->refresh(false));
-    EXPECT_EQ(model->collectorStatuses(),
-              (std::map<CollectorKind, CollectorStatus>{{CollectorKind::window, CollectorStatus::makeRunning()}}));
+    // The capture wiring's eight supervised kinds (recorders that run), the window one replaced.
+    EXPECT_EQ(model->collectorStatuses().size(), 8u);
+    for (const auto& [kind, status] : model->collectorStatuses())
+        EXPECT_EQ(status, CollectorStatus::makeRunning()) << kind.rawValue();
+    EXPECT_EQ(model->collectorStatuses().count(CollectorKind::window), 1u);
     EXPECT_EQ(model->captureSummary(), CaptureSummary::collecting);
     EXPECT_EQ(model->statusSummary(), "Collecting");
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "App/Startup/PlatformWording.hpp"
 #include "Support/RecordingLogSink.hpp"
 #include "Support/TemporaryDirectory.hpp"
 
@@ -99,8 +100,8 @@ TEST_F(LoginItemTest, AFailedChangeAnswersTheRefusalAndLogsItsReason) {
     testing::writeFile(folder / "config" / "autostart", "not a folder");
     auto answer = LoginItem::set(true);
     ASSERT_TRUE(answer);
-    EXPECT_EQ(answer->rfind(LoginItem::refusedPrefix, 0), 0u) << *answer;
-    EXPECT_GT(answer->size(), std::string(LoginItem::refusedPrefix).size()) << "the reason follows";
+    EXPECT_EQ(answer->rfind(PlatformWording::loginItemRefused, 0), 0u) << *answer;
+    EXPECT_GT(answer->size(), PlatformWording::loginItemRefused.size()) << "the reason follows";
     EXPECT_FALSE(LoginItem::isRegistered());
 
     // An entry that cannot be removed.
@@ -108,7 +109,7 @@ TEST_F(LoginItemTest, AFailedChangeAnswersTheRefusalAndLogsItsReason) {
     fs::create_directories(entryFile() / "inside");
     auto removal = LoginItem::set(false);
     ASSERT_TRUE(removal);
-    EXPECT_EQ(removal->rfind(LoginItem::refusedPrefix, 0), 0u) << *removal;
+    EXPECT_EQ(removal->rfind(PlatformWording::loginItemRefused, 0), 0u) << *removal;
 
     std::vector<LogRecord> failures;
     for (const auto& record : recording.sink->records())

@@ -1,0 +1,148 @@
+#include "App/Access/AccessBox.hpp"
+
+#include "Access/AccessSettingsBox.hpp"
+#include "App/Model/AppModel.hpp"
+#include "Core/Foundation/Log.hpp"
+#include "Core/Foundation/MorrowlakeError.hpp"
+#include "Core/Settings/ExternalAccess.hpp"
+
+namespace morrowlake {
+
+AccessBox::AccessBox() : ownThreads_(std::make_unique<ServiceThreads>(2, 1)) {
+    tokens_ = std::make_shared<AccessTokenStore>();
+    blocking_ = ownThreads_->blocking();
+    makeServer_ = liveServer(ownThreads_->context());
+}
+
+AccessBox::AccessBox(std::shared_ptr<AccessTokenProviding> tokens, asio::any_io_executor blocking,
+                     ServerFactory makeServer)
+    : tokens_(std::move(tokens)), blocking_(std::move(blocking)), makeServer_(std::move(makeServer)) {}
+
+AccessBox::~AccessBox() = default;
+
+AppModel* AccessBox::model() const { return static_cast<AppModel*>(model_.data()); }
+
+AccessBox::ServerFactory AccessBox::liveServer(ActorContext context) {
+    return [context](const AccessServerParts& parts) -> std::shared_ptr<AccessServer> {
+        return makeLiveAccessServer(context, parts, serverReadTimeout, serverMaxConnections);
+    };
+}
+
+std::optional<std::string> AccessBox::maskedToken() const {
+    const auto& held = token.get();
+    if (!held || held->empty()) return std::nullopt;
+    if (isRevealingToken) return *held;
+    return ExternalAccess::maskToken(*held);
+}
+
+std::shared_ptr<AccessServer> AccessBox::clearServerState() {
+    std::shared_ptr<AccessServer> old = std::exchange(server_, nullptr);
+    isHTTPRunning = false;
+    isStarting = false;
+    boundPort = std::nullopt;
+    lastError = std::nullopt;
+    return old;
+}
+
+MainTask<void> AccessBox::apply(ExternalAccessSettings settings, AppModel& model) {
+    const int64_t mine = ++generation_;
+    model_ = &model;
+
+    if (!consent_) consent_ = std::make_shared<AccessSettingsBox>(model.settings().externalAccess, false);
+    consent_->update(settings, false);
+
+    std::shared_ptr<Database> database = model.database;
+    if (!settings.enabled || !settings.httpEnabled || !database) {
+        ++generation_;
+        if (auto old = clearServerState()) co_await old->stop();
+        co_return;
+    }
+    if (isHTTPRunning && boundPort == std::optional<int>(settings.httpPort)) co_return;
+
+    if (auto old = clearServerState()) co_await old->stop();
+    if (generation_ != mine) co_return;
+
+    isStarting = true;
+    lastError = std::nullopt;
+
+    std::exception_ptr failure;
+    try {
+        std::string fresh = co_await offMainActor([](AccessTokenProviding& tokens) { return tokens.ensureToken(); });
+        if (generation_ != mine) co_return;
+        token = std::optional<std::string>(fresh);
+
+        std::shared_ptr<AccessServer> built =
+            makeServer_(AccessServerParts{database, consent_, model.sharedClock(), fresh, settings.httpPort});
+        server_ = built;
+        co_await built->start();
+        if (generation_ != mine) {
+            // Started for a choice that has been replaced meanwhile.
+            co_await built->stop();
+            co_return;
+        }
+        auto port = built->port();
+        boundPort = port ? std::optional<int>(static_cast<int>(*port)) : std::optional<int>(settings.httpPort);
+        isHTTPRunning = true;
+        isStarting = false;
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+
+    if (generation_ != mine) co_return;
+    std::string description = describe(failure);
+    lastError = std::optional<std::string>(description);
+    isHTTPRunning = false;
+    isStarting = false;
+    if (auto held = std::exchange(server_, nullptr)) co_await held->stop();
+    Log::access().error("Could not start the local API: %{private}s", {description});
+}
+
+MainTask<void> AccessBox::loadToken() {
+    AppModel* applied = model();
+    if (!applied || !applied->settings().externalAccess.enabled) co_return;
+    const int64_t mine = generation_;
+    std::optional<std::string> read;
+    try {
+        read = co_await offMainActor([](AccessTokenProviding& tokens) { return tokens.token(); });
+    } catch (...) {
+        Log::access().failure("Could not read the local API token", std::current_exception());
+    }
+    if (generation_ == mine) token = read;
+}
+
+MainTask<void> AccessBox::regenerateToken() {
+    ++generation_;
+    if (auto old = clearServerState()) co_await old->stop();
+    const int64_t mine = generation_;
+    try {
+        std::string fresh = co_await offMainActor([](AccessTokenProviding& tokens) { return tokens.regenerate(); });
+        if (generation_ == mine) {
+            token = std::optional<std::string>(fresh);
+            isRevealingToken = false;
+        }
+    } catch (...) {
+        std::exception_ptr failure = std::current_exception();
+        lastError = std::optional<std::string>(describe(failure));
+        Log::access().failure("Could not replace the local API token", failure);
+    }
+}
+
+MainTask<void> AccessBox::stopServer() {
+    ++generation_;
+    if (auto old = clearServerState()) co_await old->stop();
+}
+
+MainTask<void> AccessBox::clearLog(std::shared_ptr<Database> database) {
+    if (!database) co_return;
+    AccessLogStore store(*database, SystemClock::shared());
+    try {
+        auto clear = [store] { return store.clear(); };  // named: see offMainActor
+        co_await offMainThread(blocking_, std::move(clear));
+    } catch (...) {
+        Log::access().failure("Could not clear the access log", std::current_exception());
+    }
+    recent = std::vector<AccessLogEntry>{};
+}
+
+}  // namespace morrowlake

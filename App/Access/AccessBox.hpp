@@ -1,0 +1,151 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+#include <asio/any_io_executor.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "Access/AccessLogStore.hpp"
+#include "Access/AccessTokenStore.hpp"
+#include "App/Access/AccessServer.hpp"
+#include "App/Shell/MainTask.hpp"
+#include "Core/Concurrency/ActorContext.hpp"
+#include "Core/Foundation/Clock.hpp"
+#include "Core/Settings/ExternalAccessSettings.hpp"
+
+namespace morrowlake {
+
+class AccessSettingsBox;
+class AppModel;
+class Database;
+class ServiceThreads;
+
+// A field the views observe: assigning an equal value notifies nobody.
+template <typename T>
+class Observed {
+public:
+    explicit Observed(std::function<void()> notify, T value = T{}) : value_(std::move(value)), notify_(std::move(notify)) {}
+    Observed(const Observed&) = delete;
+    Observed& operator=(const Observed&) = delete;
+
+    Observed& operator=(const T& value) {
+        if (value_ == value) return *this;
+        value_ = value;
+        notify_();
+        return *this;
+    }
+    // Back to the empty value (for an optional: nothing).
+    void reset() { *this = T{}; }
+    const T& get() const { return value_; }
+    operator const T&() const { return value_; }
+    // `if (box.token)` as with the optional itself.
+    explicit operator bool() const
+        requires(!std::is_same_v<T, bool> && std::is_constructible_v<bool, const T&>)
+    {
+        return static_cast<bool>(value_);
+    }
+    const T& operator*() const { return value_; }
+    const T* operator->() const { return &value_; }
+    friend bool operator==(const Observed& observed, const T& value) { return observed.value_ == value; }
+
+private:
+    T value_;
+    std::function<void()> notify_;
+};
+
+// The main-thread holder of external access: owns the loopback server for the life of the
+// process and holds what the settings views show about it. No lock: overlapping operations are
+// resolved by the generation counter, which every continuation compares with its own.
+class AccessBox : public QObject {
+    Q_OBJECT
+public:
+    using ServerFactory = std::function<std::shared_ptr<AccessServer>(const AccessServerParts&)>;
+
+    static constexpr double serverReadTimeout = 5;
+    static constexpr int64_t serverMaxConnections = 32;
+
+    // The login keyring's token store, threads of the box's own and the live server.
+    AccessBox();
+    // Keyring calls run on `blocking`; `makeServer` builds each server.
+    AccessBox(std::shared_ptr<AccessTokenProviding> tokens, asio::any_io_executor blocking, ServerFactory makeServer);
+    ~AccessBox() override;
+
+    // LocalHTTPServer over the access queries, the access log and the MCP bridge, its actors on
+    // `context`.
+    static ServerFactory liveServer(ActorContext context);
+
+    Observed<std::optional<std::string>> token{[this] { emit changed(); }};
+    Observed<bool> isRevealingToken{[this] { emit changed(); }, false};
+    Observed<bool> isHTTPRunning{[this] { emit changed(); }, false};
+    Observed<bool> isStarting{[this] { emit changed(); }, false};
+    Observed<std::optional<int>> boundPort{[this] { emit changed(); }};
+    Observed<std::optional<std::string>> lastError{[this] { emit changed(); }};
+    Observed<std::vector<AccessLogEntry>> recent{[this] { emit changed(); }};
+
+    // Empty while no token is loaded; the token while revealed; else its masked form.
+    std::optional<std::string> maskedToken() const;
+
+    const std::shared_ptr<AccessServer>& server() const { return server_; }
+    const std::shared_ptr<AccessTokenProviding>& tokens() const { return tokens_; }
+    int64_t generation() const { return generation_; }
+    // The model last applied with; gone with it.
+    AppModel* model() const;
+    const std::shared_ptr<AccessSettingsBox>& consent() const { return consent_; }
+
+    // Makes the server match `settings`: starts it, restarts it on another port or with a new
+    // token, or stops it. The consent holder takes the settings first, so a running server
+    // obeys narrowed scopes from the next request on.
+    MainTask<void> apply(ExternalAccessSettings settings, AppModel& model);
+    // Fills `token` from the keyring without creating one, only while access is on.
+    MainTask<void> loadToken();
+    // Stops the server and replaces the token; the caller re-applies to start it again.
+    MainTask<void> regenerateToken();
+    // Stops and forgets the server.
+    MainTask<void> stopServer();
+    // Deletes the access log and empties `recent`, also when the deletion failed; without a
+    // database nothing happens.
+    MainTask<void> clearLog(std::shared_ptr<Database> database);
+
+    // Takes the server out and resets the server fields; the caller stops what it gets back.
+    std::shared_ptr<AccessServer> clearServerState();
+
+    // A keyring call on the blocking pool with the box's token store; resumes on the main thread.
+    // Callers pass capture-free calls: g++ 12 destroys a capturing temporary inside co_await twice.
+    template <typename F>
+    MainTask<std::invoke_result_t<F, AccessTokenProviding&>> offMainActor(F call);
+
+signals:
+    void changed();
+
+private:
+    std::unique_ptr<ServiceThreads> ownThreads_;  // first: the server's executors outlive it
+    std::shared_ptr<AccessTokenProviding> tokens_;
+    asio::any_io_executor blocking_;
+    ServerFactory makeServer_;
+    std::shared_ptr<AccessServer> server_;
+    int64_t generation_ = 0;
+    QPointer<QObject> model_;  // an AppModel; QObject so this header needs none
+    std::shared_ptr<AccessSettingsBox> consent_;
+};
+
+}  // namespace morrowlake
+
+#include "App/Shell/ServiceThreads.hpp"
+
+namespace morrowlake {
+
+template <typename F>
+MainTask<std::invoke_result_t<F, AccessTokenProviding&>> AccessBox::offMainActor(F call) {
+    return offMainThread(blocking_, [tokens = tokens_, call = std::move(call)] { return call(*tokens); });
+}
+
+}  // namespace morrowlake

@@ -1,0 +1,119 @@
+#include "App/Model/AppModel.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <exception>
+
+#include "App/Capture/CaptureWiring.hpp"
+#include "App/Shell/ServiceThreads.hpp"
+#include "Collectors/Framework/CaptureController.hpp"
+#include "Core/CaptureRules/IgnoreRules.hpp"
+#include "Core/Events/RetroactiveRedaction.hpp"
+
+namespace morrowlake {
+namespace {
+
+constexpr int64_t redactionWindowSeconds = 1209600;  // 14 days
+
+}  // namespace
+
+MainTask<void> AppModel::startCapture() {
+    if (!database || !eventStore || !collectorState_ || !supervisor_) co_return;
+    ActorContext context = threads().context();
+    CaptureWiring::Services services;
+    services.context = context;
+    services.clock = clock_;
+    if (services_.captureFactory) services.factory = services_.captureFactory(context);
+    auto wiring = std::make_shared<CaptureWiring>(paths_, database, eventStore, collectorState_, supervisor_,
+                                                  settings_, std::move(services));
+    setCaptureWiring(wiring);
+    co_await wiring->registerCollectors();
+}
+
+MainTask<void> AppModel::checkCapturePermissions(std::shared_ptr<CaptureWiring> wiring) {
+    auto executor = wiring->context().executor;
+    std::exception_ptr failure;
+    try {
+        (void)co_await onExecutor(executor, wiring->window->refreshPermission());
+        co_await onExecutor(executor, wiring->wifi->pollOnce());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) log.failure("Could not check the capture permissions", failure);
+}
+
+MainTask<bool> AppModel::updateSettingsAndRestart(std::function<void(Settings&)> change) {
+    bool saved = co_await updateSettings(std::move(change));
+    if (!saved) co_return false;
+    if (std::shared_ptr<CaptureWiring> wiring = captureWiring_) co_await wiring->apply(settings_);
+    co_await refresh(true);
+    co_return true;
+}
+
+MainTask<void> AppModel::pauseCapture(PauseDuration duration) {
+    if (std::shared_ptr<CaptureWiring> wiring = captureWiring_) {
+        co_await onExecutor(wiring->context().executor, wiring->controller->pause(duration));
+        co_await wiring->refresh();
+    }
+    co_await refresh(true);
+}
+
+MainTask<void> AppModel::resumeCapture() {
+    if (std::shared_ptr<CaptureWiring> wiring = captureWiring_) {
+        co_await onExecutor(wiring->context().executor, wiring->controller->resume());
+        co_await wiring->refresh();
+    }
+    co_await refresh(true);
+}
+
+MainTask<void> AppModel::addCaptureRoots(std::function<std::vector<std::filesystem::path>()> choose) {
+    std::vector<std::filesystem::path> chosen = choose ? choose() : std::vector<std::filesystem::path>{};
+    if (chosen.empty()) co_return;
+    std::vector<std::string> paths;
+    for (const std::filesystem::path& folder : chosen) paths.push_back(folder.string());
+    std::vector<std::string> before = settings_.roots;
+    std::function<void(Settings&)> append = [paths](Settings& settings) {
+        for (const std::string& path : paths)
+            if (std::find(settings.roots.begin(), settings.roots.end(), path) == settings.roots.end())
+                settings.roots.push_back(path);
+    };
+    bool saved = co_await updateSettingsAndRestart(std::move(append));
+    if (!saved) co_return;
+    if (settings_.roots != before) co_return;  // the settings change replaced the file collector
+    // Every folder was watched already: the user still asked for file capture to start over.
+    if (std::shared_ptr<CaptureWiring> wiring = captureWiring_) {
+        co_await wiring->replaceFileCollector(wiring->settings);
+        co_await wiring->refresh();
+    }
+    co_await refresh(true);
+}
+
+MainTask<void> AppModel::removeCaptureRoot(std::string path) {
+    std::function<void(Settings&)> remove = [path](Settings& settings) { std::erase(settings.roots, path); };
+    (void)co_await updateSettingsAndRestart(std::move(remove));
+}
+
+MainTask<void> AppModel::resetIgnoreRules() {
+    std::function<void(Settings&)> reset = [](Settings& settings) { settings.resetIgnoreRulesToDefaults(); };
+    (void)co_await updateSettingsAndRestart(std::move(reset));
+}
+
+MainTask<RedactionResult> AppModel::redactAlreadyRecorded() {
+    int64_t now = std::chrono::duration_cast<std::chrono::seconds>(clock_->now().time_since_epoch()).count();
+    int64_t since = now - redactionWindowSeconds;
+    std::shared_ptr<CaptureWiring> wiring = captureWiring_;
+    if (!wiring) co_return RedactionResult{0, 0, std::string(captureServicesStoppedMessage)};
+    auto redact = [database = wiring->database, changes = wiring->changeStore, clock = clock_,
+                   rules = wiring->settings.ignoreRules(), since] {
+        return RetroactiveRedaction(database, clock).applyIgnoreRulesRetroactively(rules, since, changes.get());
+    };
+    RedactionResult result = co_await offMainThread(wiring->context().blocking, std::move(redact));
+    if (result.total() > 0) {
+        activity.invalidate();
+        setHistoryRevision(historyRevision_ + 1);
+    }
+    co_await refresh(true);
+    co_return result;
+}
+
+}  // namespace morrowlake

@@ -1,0 +1,90 @@
+#include "App/Model/AppModel.hpp"
+
+#include <cctype>
+
+#include "App/Maintenance/RecentHistoryFiles.hpp"
+#include "App/Shell/ServiceThreads.hpp"
+#include "Core/Events/EventStore.hpp"
+#include "Core/Foundation/MorrowlakeError.hpp"
+
+namespace morrowlake {
+namespace {
+
+std::string lowercased(std::string_view text) {
+    std::string result(text);
+    for (char& c : result) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return result;
+}
+
+}  // namespace
+
+MainTask<void> AppModel::clearHistory(HistoryRemovalRange range) {
+    // Set before the first await: a second request on the main thread cannot pass.
+    if (isClearingHistory()) co_return;
+    if (!database || !eventStore) co_return;
+    setIsClearingHistory(true);
+    setHistoryMessage(std::nullopt);
+
+    // A retention change between its stop and its start would otherwise start maintenance in
+    // the middle of the clear; one that comes later finds maintenance stopped and leaves it.
+    if (auto pending = maintenance.restart; pending && !pending->done.isSet()) co_await pending->done.wait();
+    const bool maintenanceWasRunning = bool(maintenance.scheduler);
+    co_await stopMaintenance();
+
+    std::shared_ptr<HistoryCapture> capture = historyCapture ? historyCapture() : nullptr;
+    std::exception_ptr quieting;
+    if (capture) {
+        try {
+            co_await capture->suspendForHistoryRemoval();
+            co_await capture->stopAll();
+            co_await capture->stopTracker();
+        } catch (...) {
+            quieting = std::current_exception();
+        }
+    }
+
+    std::exception_ptr failure = quieting;
+    const Instant now = clock_->now();
+    if (!failure) {
+        try {
+            // Named, not a temporary inside the co_await: g++ 12 destroys such captures twice.
+            auto erase = [events = eventStore, range, now] { events->clearHistory(range, now); };
+            co_await offMainThread(threads().blocking(), std::move(erase));
+            RecentHistoryFiles::remove(paths_.container(), range, now);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    activity.invalidate();
+    setHistoryRevision(historyRevision() + 1);
+    if (failure) {
+        log.failure("History could not be fully cleared", failure);
+        setHistoryMessage("History could not be fully cleared: " + describe(failure));
+    } else {
+        setHistoryMessage("Cleared " + lowercased(range.title()) + ". Settings and trackers are unchanged.");
+    }
+
+    // Whatever happened, everything comes back; one step failing does not keep the next away.
+    if (capture) {
+        auto step = [this](const char* what, const std::exception_ptr& error) {
+            if (error) log.failure("Bringing capture back after clearing history: %{public}s", {what}, error);
+        };
+        std::exception_ptr error;
+        try { co_await capture->startTracker(300); } catch (...) { error = std::current_exception(); }
+        step("agent work", error);
+        error = nullptr;
+        try { co_await capture->startAll(); } catch (...) { error = std::current_exception(); }
+        step("collectors", error);
+        error = nullptr;
+        try { co_await capture->finishHistoryRemoval(); } catch (...) { error = std::current_exception(); }
+        step("suspension", error);
+        error = nullptr;
+        try { co_await capture->refresh(); } catch (...) { error = std::current_exception(); }
+        step("refresh", error);
+    }
+    if (maintenanceWasRunning) startMaintenance(database, eventStore);
+    setIsClearingHistory(false);
+    co_await refresh(true);
+}
+
+}  // namespace morrowlake
