@@ -13,36 +13,20 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <sstream>
 
-#include "App/Shell/AccessHelper.hpp"
 #include "App/Access/AccessBox.hpp"
+#include "App/Shell/AccessHelper.hpp"
+#include "App/Startup/LoginItem.hpp"
+#include "App/Startup/Permissions.hpp"
 #include "App/Updates/UpdaterBox.hpp"
 #include "Core/Agents/Claude/ClaudeHookInstaller.hpp"
 #include "Core/Foundation/Locale.hpp"
 #include "Core/Foundation/PathText.hpp"
 #include "Core/Trackers/ActivityTrackerFile.hpp"
 #include "Platform/Linux/Proc/ProcReader.hpp"
-#include "Platform/Linux/X11/X11ActiveWindow.hpp"
 
 namespace morrowlake {
-
-namespace {
-
-std::string lowercase(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
-}
-
-std::string trimmed(const std::string& text) {
-    const size_t first = text.find_first_not_of(" \t\r");
-    if (first == std::string::npos) return {};
-    const size_t last = text.find_last_not_of(" \t\r");
-    return text.substr(first, last - first + 1);
-}
-
-}  // namespace
 
 std::string SigningDescription::current() { return DiagnosticInputs::unavailableSignature; }
 
@@ -63,8 +47,7 @@ DiagnosticSources DiagnosticSources::live(const AppPaths& paths, const Environme
     };
     sources.bundlePath = [] { return AccessHelper::runningExecutable().string(); };
     sources.mac = [](const std::filesystem::path& home) { return DiagnosticInputs::currentMac(home); };
-    // Window titles are readable when an EWMH window manager answers on X11.
-    sources.isAccessibilityTrusted = [] { return platform::x11::X11ActiveWindow().supportsActiveWindow(); };
+    sources.isAccessibilityTrusted = [] { return Permissions::isAccessibilityTrusted(); };
     const std::filesystem::path trackers = ActivityTrackerFile::url(paths.container());
     sources.trackerNames = [trackers] {
         std::vector<std::string> names;
@@ -92,7 +75,7 @@ std::filesystem::path AppDiagnostics::autostartFile(const Environment& environme
                                            std::filesystem::path(found->second).is_absolute()
                                        ? std::filesystem::path(found->second)
                                        : AppPaths::homeDirectory(environment) / ".config";
-    return config / "autostart" / autostartFileName;
+    return config / "autostart" / LoginItem::fileName;
 }
 
 std::string AppDiagnostics::loginItemStatus(const std::filesystem::path& autostartFile) {
@@ -100,27 +83,12 @@ std::string AppDiagnostics::loginItemStatus(const std::filesystem::path& autosta
     const std::filesystem::file_status status = std::filesystem::status(autostartFile, error);
     if (status.type() == std::filesystem::file_type::not_found) return "not registered";
     if (error || !std::filesystem::is_regular_file(status)) return "unknown";
-    std::ifstream file(autostartFile);
+    std::ifstream file(autostartFile, std::ios::binary);
     if (!file) return "unknown";
-    // Desktop sessions skip an entry marked hidden or switched off.
-    std::string line;
-    bool inEntry = false;
-    while (std::getline(file, line)) {
-        line = trimmed(line);
-        if (!line.empty() && line.front() == '[') {
-            inEntry = line == "[Desktop Entry]";
-            continue;
-        }
-        if (!inEntry) continue;
-        const size_t equals = line.find('=');
-        if (equals == std::string::npos) continue;
-        const std::string key = trimmed(line.substr(0, equals));
-        const std::string value = lowercase(trimmed(line.substr(equals + 1)));
-        if ((key == "Hidden" && value == "true") || (key == "X-GNOME-Autostart-enabled" && value == "false")) {
-            return "not registered";
-        }
-    }
-    return file.bad() ? "unknown" : "enabled";
+    std::ostringstream contents;
+    contents << file.rdbuf();
+    if (file.bad()) return "unknown";
+    return LoginItem::isSwitchedOn(contents.str()) ? "enabled" : "not registered";
 }
 
 DiagnosticReport::Section AppDiagnostics::permissionsSection(bool accessibilityTrusted, const std::string& loginItem) {
@@ -149,12 +117,13 @@ DiagnosticReport::Section AppDiagnostics::servicesSection(const UpdaterBox& upda
     DiagnosticReport::Section section;
     section.title = "Services";
     section.rows.push_back({"updates", updates});
-    const std::optional<int>& port = access.boundPort;
-    const std::optional<std::string>& lastError = access.lastError;
-    section.rows.push_back({"local API", access.isHTTPRunning
+    const std::optional<int>& port = access.boundPort.get();
+    section.rows.push_back({"local API", access.isHTTPRunning.get()
                                              ? "listening on 127.0.0.1:" + (port ? std::to_string(*port) : "?")
                                              : "not listening"});
-    if (lastError) section.rows.push_back({"local API error", *lastError});
+    if (const std::optional<std::string>& error = access.lastError.get()) {
+        section.rows.push_back({"local API error", *error});
+    }
     return section;
 }
 

@@ -64,14 +64,14 @@ struct DiagnosticSources {
 
 // The application's own parts of the report: its sections and texts.
 struct AppDiagnostics {
-    static constexpr const char* autostartFileName = "com.morrowlake.app.desktop";
     static constexpr const char* cliProcessName = "morrowlake-cli";
     static constexpr const char* appProcessName = "morrowlake";
     static constexpr const char* locationNotNeeded = "not needed on this system";
     static constexpr int64_t logWindowSeconds = 86'400;
     static constexpr int64_t crashWindowSeconds = 2'592'000;
 
-    // $XDG_CONFIG_HOME/autostart/com.morrowlake.app.desktop (else ~/.config/autostart/…).
+    // The login item's entry, $XDG_CONFIG_HOME/autostart/com.morrowlake.app.desktop (else
+    // ~/.config/autostart/…), from the given environment.
     static std::filesystem::path autostartFile(const Environment& environment);
     // "enabled", "not registered" or "unknown" (the file cannot be read).
     static std::string loginItemStatus(const std::filesystem::path& autostartFile);

@@ -260,9 +260,8 @@ public:
     void setDiagnosticReport(std::shared_ptr<DiagnosticReportSession> value) {
         replace(diagnosticReport_, std::move(value), Field::diagnosticReport);
     }
-    // The report's own reads of the model.
+    // The report's own reads of the model; the permissions section is read off the main thread.
     std::string diagnosticState() const;
-    DiagnosticReport::Section permissionsSection();
     DiagnosticReport::Section servicesSection() const;
 
 signals:

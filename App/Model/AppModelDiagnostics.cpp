@@ -1,5 +1,6 @@
 #include <chrono>
 
+#include "App/Capture/CaptureWiring.hpp"
 #include "App/Model/AppModel.hpp"
 #include "App/Shell/AccessHelper.hpp"
 #include "App/Shell/MainWindowOpener.hpp"
@@ -22,14 +23,9 @@ std::string AppModel::diagnosticState() const {
         case LoadState::failed: return "couldn\u2019t start: " + loadState_.message;
         case LoadState::ready: break;
     }
-    // The pause end joins once the capture wiring holds one.
-    return AppDiagnostics::readyState(captureSummary().title(), std::nullopt);
-}
-
-DiagnosticReport::Section AppModel::permissionsSection() {
-    DiagnosticSources& given = sources();
-    return AppDiagnostics::permissionsSection(given.isAccessibilityTrusted && given.isAccessibilityTrusted(),
-                                              AppDiagnostics::loginItemStatus(given.loginItemFile));
+    std::optional<Instant> pausedUntil;
+    if (captureWiring_) pausedUntil = captureWiring_->pausedUntil();
+    return AppDiagnostics::readyState(captureSummary().title(), pausedUntil);
 }
 
 DiagnosticReport::Section AppModel::servicesSection() const {
@@ -58,7 +54,8 @@ MainTask<DiagnosticReport> AppModel::makeDiagnosticReport() {
     inputs.settings = settings;
     inputs.maintenance = maintenance.status();
     if (ready) inputs.trackers = static_cast<int64_t>(trackerNames.size());
-    inputs.sections = {permissionsSection(), CollectorDiagnostics::collectors(collectorStatuses_), servicesSection()};
+    // The permissions section goes first once the task has read it.
+    inputs.sections = {CollectorDiagnostics::collectors(collectorStatuses_), servicesSection()};
     inputs.log = std::nullopt;
     inputs.crashes = std::nullopt;
 
@@ -66,6 +63,11 @@ MainTask<DiagnosticReport> AppModel::makeDiagnosticReport() {
     // Names, files, the journal and the database are read off the main thread.
     auto work = [inputs = std::move(inputs), extra = trackerNames, sources = given, paths = paths_,
                  database = database, now, launch]() mutable {
+            // Asking the display blocks for a round trip.
+            inputs.sections.insert(
+                inputs.sections.begin(),
+                AppDiagnostics::permissionsSection(sources.isAccessibilityTrusted && sources.isAccessibilityTrusted(),
+                                                   AppDiagnostics::loginItemStatus(sources.loginItemFile)));
             if (sources.hostNames) {
                 for (std::string& name : sources.hostNames()) extra.push_back(std::move(name));
             }

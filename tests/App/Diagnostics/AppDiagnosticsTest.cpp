@@ -9,6 +9,7 @@
 #include "App/Model/AppModel.hpp"
 #include "App/Shell/MainWindowOpener.hpp"
 #include "App/Shell/ServiceThreads.hpp"
+#include "App/Startup/LoginItem.hpp"
 #include "App/Updates/SchedulerBusyFlag.hpp"
 #include "App/Updates/UpdaterController.hpp"
 #include "Support/QtMainLoop.hpp"
@@ -59,7 +60,7 @@ protected:
         };
         sources.isAccessibilityTrusted = [] { return true; };
         sources.trackerNames = [] { return std::vector<std::string>{"Project Falcon", "Quarterly Taxes"}; };
-        sources.loginItemFile = folder / "config" / "autostart" / AppDiagnostics::autostartFileName;
+        sources.loginItemFile = folder / "config" / "autostart" / LoginItem::fileName;
         sources.claudeSettingsURL = folder / ".claude" / "settings.json";
         sources.hookScriptURL = folder / "hook.sh";
         // One log line names every secret the report must hide.
@@ -203,7 +204,7 @@ TEST_F(AppDiagnosticsTest, TheServicesRowsFollowTheUpdaterAndTheLocalServer) {
 }
 
 TEST_F(AppDiagnosticsTest, ThePermissionsRowsReadTheAutostartFile) {
-    const std::filesystem::path file = folder / "autostart" / AppDiagnostics::autostartFileName;
+    const std::filesystem::path file = folder / "autostart" / LoginItem::fileName;
     struct Case {
         const char* name;
         std::optional<std::string> contents;  // none: no file
@@ -212,7 +213,7 @@ TEST_F(AppDiagnosticsTest, ThePermissionsRowsReadTheAutostartFile) {
     const Case cases[] = {
         {"no file", std::nullopt, "not registered"},
         {"an entry", "[Desktop Entry]\nType=Application\nExec=morrowlake\n", "enabled"},
-        {"hidden", "[Desktop Entry]\nExec=morrowlake\nHidden=True\n", "not registered"},
+        {"hidden", "[Desktop Entry]\nExec=morrowlake\nHidden=true\n", "not registered"},
         {"switched off", "[Desktop Entry]\nX-GNOME-Autostart-enabled=false\n", "not registered"},
         {"hidden in another group only", "[Desktop Entry]\nExec=morrowlake\n[Desktop Action x]\nHidden=true\n", "enabled"},
     };

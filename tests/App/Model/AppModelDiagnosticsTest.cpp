@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "App/Capture/CaptureWiring.hpp"
 #include "Core/Trackers/ActivityTrackerFile.hpp"
 #include "Support/AppModelFixture.hpp"
 
@@ -52,6 +53,11 @@ TEST_F(AppModelDiagnosticsTest, AStartedModelReportsItsDatabaseAndHidesItsTracke
     EXPECT_EQ(report.text.find("Harbour Renovation"), std::string::npos) << report.text;
     EXPECT_NE(report.text.find("local API error"), std::string::npos);
     EXPECT_NE(report.text.find("not available on this system"), std::string::npos);
+
+    run(model->pauseCapture(PauseDuration::oneHour));
+    ASSERT_TRUE(model->captureWiring() && model->captureWiring()->pausedUntil());
+    EXPECT_EQ(model->diagnosticState(),
+              "Capture paused until " + AppDiagnostics::dateAndTime(*model->captureWiring()->pausedUntil()));
     run(model->shutdown());
 }
 

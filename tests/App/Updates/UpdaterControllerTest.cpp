@@ -166,11 +166,12 @@ TEST_F(UpdaterControllerTest, ASignedBuildStartsAtOnceAndAFailedStartShowsStoppe
 }
 
 TEST_F(UpdaterControllerTest, ADownloadDuringMaintenanceWaitsAndInstallsOnTheMainThreadWhenItEnds) {
-    MaintenanceStatus running;
-    running.isRunning = true;
-    model->maintenance.setStatus(running);
+    model->maintenance.busy()->setSweepRunning(true);
     model->startUpdater();
-    EXPECT_TRUE(flag.busy()) << "the flag starts from maintenance's status";
+    EXPECT_TRUE(flag.busy()) << "the flag starts from maintenance's state: the launch sweep runs";
+    model->maintenance.busy()->setPassRunning(true);
+    model->maintenance.busy()->setSweepRunning(false);
+    EXPECT_TRUE(flag.busy()) << "a pass still runs";
 
     int installs = 0;
     ASSERT_TRUE(record->delegate);
@@ -179,7 +180,10 @@ TEST_F(UpdaterControllerTest, ADownloadDuringMaintenanceWaitsAndInstallsOnTheMai
     EXPECT_TRUE(model->updaterBox.isPostponing());
     EXPECT_EQ(model->updaterBox.explanation(), "Updates are not available on this system.") << "stopped wins";
 
-    std::thread([this] { flag.set(false); }).join();
+    // The scheduler reports the pass's end from its own thread.
+    std::thread([this] { model->maintenance.busy()->setPassRunning(false); }).join();
+    EXPECT_FALSE(flag.busy());
+    EXPECT_EQ(installs, 0) << "the install waits for the main loop";
     testing::drainMainLoop();
     EXPECT_EQ(installs, 1);
     EXPECT_FALSE(model->updaterBox.isPostponing()) << "the idle observer refreshed the box";
