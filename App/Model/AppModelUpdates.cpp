@@ -20,7 +20,7 @@ void AppModel::startUpdater() {
         }));
 
     // From here on maintenance's status callback keeps the flag (startMaintenance).
-    flag.set(maintenance.busy()->isBusy());
+    flag.set(maintenance.status().isRunning || maintenance.busy()->isBusy());
     // Observers stay for the life of the flag, which outlives the model: hold nothing strongly.
     std::weak_ptr<RelaunchGate> weakGate = gate;
     flag.addIdleObserver([weakGate, box] {
