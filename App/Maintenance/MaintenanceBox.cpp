@@ -16,6 +16,11 @@ void MaintenanceBusy::setHook(Hook hook) {
     publish();
 }
 
+bool MaintenanceBusy::hasHook() const {
+    std::lock_guard lock(mutex_);
+    return bool(hook_);
+}
+
 void MaintenanceBusy::setPassRunning(bool running) {
     std::lock_guard lock(mutex_);
     pass_ = running;

@@ -30,6 +30,7 @@ public:
     using Hook = std::function<void(bool busy)>;
     // Tells the hook the current answer at once.
     void setHook(Hook hook);
+    bool hasHook() const;
     void setPassRunning(bool running);
     void setSweepRunning(bool running);
     bool isBusy() const;
@@ -100,7 +101,8 @@ public:
     bool hasServices() const { return services_.has_value(); }
     const MaintenanceServices& services() const { return services_.value(); }
 
-    // The update wiring's busy flag follows this (see MaintenanceBusy).
+    // The update wiring's busy flag follows this (see MaintenanceBusy); the model joins its
+    // SchedulerBusyFlag on the first start unless a hook is set already.
     void setBusyHook(MaintenanceBusy::Hook hook) { busy_->setHook(std::move(hook)); }
     const std::shared_ptr<MaintenanceBusy>& busy() const { return busy_; }
 

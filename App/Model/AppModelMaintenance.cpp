@@ -5,6 +5,7 @@
 #include <asio/post.hpp>
 
 #include "App/Shell/ServiceThreads.hpp"
+#include "App/Updates/SchedulerBusyFlag.hpp"
 #include "Core/Days/DayStore.hpp"
 #include "Core/Events/CollectorStateStore.hpp"
 
@@ -60,6 +61,10 @@ void AppModel::startMaintenance(std::shared_ptr<Database> database, std::shared_
     MaintenanceBox& box = maintenance;
     if (box.scheduler) return;
     if (!box.hasServices()) box.setServices(MaintenanceServices::live(threads().context()));
+    if (!box.busy()->hasHook()) {
+        SchedulerBusyFlag* flag = updateServices.busyFlag ? updateServices.busyFlag : &SchedulerBusyFlag::shared();
+        box.setBusyHook([flag](bool busy) { flag->set(busy); });
+    }
     const MaintenanceServices& services = box.services();
 
     MaintenanceServices::Inputs inputs;

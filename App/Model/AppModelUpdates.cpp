@@ -19,9 +19,8 @@ void AppModel::startUpdater() {
             if (box) box->apply(event);
         }));
 
-    // The flag follows maintenance from now on, a pass or the launch sweep alike; the hook
-    // tells the current answer at once.
-    maintenance.setBusyHook([&flag](bool busy) { flag.set(busy); });
+    // From here on maintenance's status callback keeps the flag (startMaintenance).
+    flag.set(maintenance.status().isRunning || maintenance.busy()->isBusy());
     // Observers stay for the life of the flag, which outlives the model: hold nothing strongly.
     std::weak_ptr<RelaunchGate> weakGate = gate;
     flag.addIdleObserver([weakGate, box] {

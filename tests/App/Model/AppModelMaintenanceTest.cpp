@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <semaphore>
 
+#include "App/Updates/SchedulerBusyFlag.hpp"
 #include "Core/Settings/SettingsStore.hpp"
 #include "Support/AppModelFixture.hpp"
 #include "Support/AsyncTest.hpp"
@@ -274,6 +275,20 @@ TEST_F(AppModelRetentionTest, StartUpStartsMaintenanceAndShutdownStopsIt) {
     testing::run(model->shutdown());
     EXPECT_FALSE(model->maintenance.scheduler);
     EXPECT_FALSE(activity->isValid());
+}
+
+TEST_F(AppModelRetentionTest, TheUpdateWiringsBusyFlagFollowsTheSweepAndThePasses) {
+    SchedulerBusyFlag flag;
+    std::atomic<int> idles{0};
+    flag.addIdleObserver([&idles] { ++idles; });
+    maintenanceConditions->idle = 600;  // suitable: the first tick runs a pass
+    auto model = makeModel();
+    model->updateServices.busyFlag = &flag;
+    testing::run(model->bootstrap());
+    testing::runUntil([&] { return launchSweeps == 1 && maintenancePass->automatic == 1 && !flag.busy(); });
+    EXPECT_FALSE(flag.busy());
+    EXPECT_GE(idles.load(), 1) << "busy while the sweep or the pass ran, idle after";
+    testing::run(model->shutdown());
 }
 
 TEST_F(AppModelRetentionTest, ChangesAreSavedAndAppliedInCallOrder) {
