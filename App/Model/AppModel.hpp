@@ -268,6 +268,9 @@ signals:
     void changed(morrowlake::AppModel::Field field);
 
 private:
+    // The update wiring's busy flag, following maintenance (a pass or the launch sweep) from the
+    // first of the two services to start.
+    SchedulerBusyFlag& joinBusyFlag();
     template <typename T>
     void assign(T& slot, const T& value, Field field) {
         if (slot == value) return;

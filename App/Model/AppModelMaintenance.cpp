@@ -57,14 +57,17 @@ MainTask<void> applyRetention(QPointer<AppModel> model, std::shared_ptr<Maintena
 
 }  // namespace
 
+SchedulerBusyFlag& AppModel::joinBusyFlag() {
+    SchedulerBusyFlag* flag = updateServices.busyFlag ? updateServices.busyFlag : &SchedulerBusyFlag::shared();
+    if (!maintenance.busy()->hasHook()) maintenance.setBusyHook([flag](bool busy) { flag->set(busy); });
+    return *flag;
+}
+
 void AppModel::startMaintenance(std::shared_ptr<Database> database, std::shared_ptr<EventStore> events) {
     MaintenanceBox& box = maintenance;
     if (box.scheduler) return;
     if (!box.hasServices()) box.setServices(MaintenanceServices::live(threads().context()));
-    if (!box.busy()->hasHook()) {
-        SchedulerBusyFlag* flag = updateServices.busyFlag ? updateServices.busyFlag : &SchedulerBusyFlag::shared();
-        box.setBusyHook([flag](bool busy) { flag->set(busy); });
-    }
+    joinBusyFlag();
     const MaintenanceServices& services = box.services();
 
     MaintenanceServices::Inputs inputs;

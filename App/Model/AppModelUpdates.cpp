@@ -8,7 +8,7 @@ namespace morrowlake {
 
 void AppModel::startUpdater() {
     if (updaterBox.hasController()) return;
-    SchedulerBusyFlag& flag = updateServices.busyFlag ? *updateServices.busyFlag : SchedulerBusyFlag::shared();
+    SchedulerBusyFlag& flag = joinBusyFlag();
 
     auto busyCheck = std::make_shared<BusyCheck>(flag);
     auto gate = std::make_shared<RelaunchGate>([busyCheck] { return busyCheck->isBusy(); });
@@ -19,7 +19,7 @@ void AppModel::startUpdater() {
             if (box) box->apply(event);
         }));
 
-    // From here on maintenance's status callback keeps the flag (startMaintenance).
+    // From here on maintenance's busy hook keeps the flag.
     flag.set(maintenance.status().isRunning || maintenance.busy()->isBusy());
     // Observers stay for the life of the flag, which outlives the model: hold nothing strongly.
     std::weak_ptr<RelaunchGate> weakGate = gate;
