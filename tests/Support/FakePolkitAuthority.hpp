@@ -3,7 +3,6 @@
 // A private D-Bus daemon and a stand-in polkit authority on it, for the owner-confirmation
 // tests: the authority answers CheckAuthorization as the test says and records what it was asked.
 
-#include <signal.h>
 #include <systemd/sd-bus.h>
 
 #include <atomic>
@@ -13,37 +12,10 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
+
+#include "Support/PrivateBus.hpp"
 
 namespace morrowlake::testing {
-
-// `dbus-daemon --session` on a socket of its own; empty address when it cannot start.
-class PrivateBus {
-public:
-    PrivateBus() {
-        std::string started;
-        if (FILE* pipe = ::popen("dbus-daemon --session --fork --print-address=1 --print-pid=1 2>/dev/null", "r")) {
-            char buffer[512];
-            while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) started.append(buffer, n);
-            ::pclose(pipe);
-        }
-        size_t newline = started.find('\n');
-        if (newline == std::string::npos) return;
-        pid_ = static_cast<pid_t>(std::atol(started.c_str() + newline + 1));
-        if (pid_ > 0) address_ = started.substr(0, newline);
-    }
-    ~PrivateBus() {
-        if (pid_ > 0) ::kill(pid_, SIGTERM);
-    }
-    PrivateBus(const PrivateBus&) = delete;
-    PrivateBus& operator=(const PrivateBus&) = delete;
-
-    const std::string& address() const { return address_; }
-
-private:
-    std::string address_;
-    pid_t pid_ = 0;
-};
 
 class FakePolkitAuthority {
 public:
@@ -62,38 +34,14 @@ public:
     // `refusesDetails`: an unprivileged caller that passes details is refused, as some
     // authorities do.
     FakePolkitAuthority(const std::string& address, Reply reply, bool refusesDetails = false)
-        : reply_(reply), refusesDetails_(refusesDetails) {
-        if (sd_bus_new(&bus_) < 0) return;
-        sd_bus_set_address(bus_, address.c_str());
-        sd_bus_set_bus_client(bus_, 1);
-        if (sd_bus_start(bus_) < 0) return;
-        static const sd_bus_vtable vtable[] = {
-            SD_BUS_VTABLE_START(0),
-            SD_BUS_METHOD("CheckAuthorization", "(sa{sv})sa{ss}us", "(bba{ss})", &FakePolkitAuthority::check, 0),
-            SD_BUS_VTABLE_END,
-        };
-        if (sd_bus_add_object_vtable(bus_, nullptr, "/org/freedesktop/PolicyKit1/Authority",
-                                     "org.freedesktop.PolicyKit1.Authority", vtable, this) < 0)
-            return;
-        if (sd_bus_request_name(bus_, "org.freedesktop.PolicyKit1", 0) < 0) return;
-        ready_ = true;
-        thread_ = std::thread([this] {
-            while (!stopping_) {
-                int rc = sd_bus_process(bus_, nullptr);
-                if (rc < 0) break;
-                if (rc == 0) sd_bus_wait(bus_, 50'000);
-            }
-        });
-    }
-    ~FakePolkitAuthority() {
-        stopping_ = true;
-        if (thread_.joinable()) thread_.join();
-        if (bus_) sd_bus_flush_close_unref(bus_);
-    }
+        : reply_(reply),
+          refusesDetails_(refusesDetails),
+          peer_(address, "org.freedesktop.PolicyKit1", "/org/freedesktop/PolicyKit1/Authority",
+                "org.freedesktop.PolicyKit1.Authority", vtable(), this) {}
     FakePolkitAuthority(const FakePolkitAuthority&) = delete;
     FakePolkitAuthority& operator=(const FakePolkitAuthority&) = delete;
 
-    bool ready() const { return ready_; }
+    bool ready() const { return peer_.ready(); }
     int calls() const { return calls_; }
     std::optional<Request> lastRequest() const {
         std::lock_guard guard(lock_);
@@ -103,6 +51,14 @@ public:
 private:
     static int check(sd_bus_message* message, void* self, sd_bus_error* error) {
         return static_cast<FakePolkitAuthority*>(self)->answer(message, error);
+    }
+    static const sd_bus_vtable* vtable() {
+        static const sd_bus_vtable table[] = {
+            SD_BUS_VTABLE_START(0),
+            SD_BUS_METHOD("CheckAuthorization", "(sa{sv})sa{ss}us", "(bba{ss})", &FakePolkitAuthority::check, 0),
+            SD_BUS_VTABLE_END,
+        };
+        return table;
     }
 
     int answer(sd_bus_message* message, sd_bus_error* error) {
@@ -168,13 +124,11 @@ private:
 
     Reply reply_;
     bool refusesDetails_;
-    sd_bus* bus_ = nullptr;
-    bool ready_ = false;
-    std::atomic<bool> stopping_{false};
     std::atomic<int> calls_{0};
     mutable std::mutex lock_;
     std::optional<Request> last_;
-    std::thread thread_;
+    // Last: it answers from its thread as soon as it exists, and stops first.
+    BusPeer peer_;
 };
 
 }  // namespace morrowlake::testing
