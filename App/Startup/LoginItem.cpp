@@ -66,7 +66,7 @@ void createFolder(const std::filesystem::path& folder) {
 std::filesystem::path LoginItem::autostartFile() {
     const char* config = std::getenv("XDG_CONFIG_HOME");
     std::filesystem::path base;
-    // The base directory specification ignores a relative value.
+    // XDG base directories ignore a relative value.
     if (config != nullptr && config[0] == '/') base = config;
     else base = AppPaths::homeDirectory() / ".config";
     return base / "autostart" / fileName;
