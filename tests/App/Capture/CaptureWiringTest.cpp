@@ -18,6 +18,7 @@
 #include "Core/Events/EventStore.hpp"
 #include "Support/AsyncTest.hpp"
 #include "Support/FakeCaptureCollectors.hpp"
+#include "Support/MainLoopWaits.hpp"
 #include "Support/QtMainLoop.hpp"
 #include "Support/RecordingLogSink.hpp"
 
@@ -177,7 +178,7 @@ TEST_F(CaptureWiringTest, ASecondApplyStartedMeanwhileComparesAgainstTheFirstOne
     // The first starts on the next turn, after the second has stored its settings.
     MainTask<void>::startDetached(marking(wiring->apply(next), firstDone));
     ASSERT_TRUE(runToEnd(wiring->apply(next)));
-    for (int turn = 0; turn < 200000 && !*firstDone; ++turn) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    testing::turnUntil([&] { return *firstDone; });
     ASSERT_TRUE(*firstDone);
     Calls calls = log->take();
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "session.setIdleThreshold(900)"), 1);
@@ -250,11 +251,9 @@ TEST_F(CaptureWiringTest, RefreshLoopRunsEveryIntervalUntilShutdownForQuit) {
     delays.advance(std::chrono::seconds(29));
     EXPECT_EQ(log->take(), Calls{});
     delays.advance(std::chrono::seconds(1));
-    for (int turn = 0; turn < 2000 && wiring->noisyDirectories().empty(); ++turn)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    testing::turnUntil([&] { return !wiring->noisyDirectories().empty(); });
     EXPECT_EQ(wiring->noisyDirectories().size(), 1u);
-    for (int turn = 0; turn < 2000 && delays.pendingCount() == 0; ++turn)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    testing::turnUntil([&] { return delays.pendingCount() != 0; });
     EXPECT_EQ(delays.pendingCount(), 1u) << "the next pass is scheduled";
     log->take();
 

@@ -12,6 +12,7 @@
 #include "App/Startup/LoginItem.hpp"
 #include "App/Updates/SchedulerBusyFlag.hpp"
 #include "App/Updates/UpdaterController.hpp"
+#include "Support/MainLoopWaits.hpp"
 #include "Support/QtMainLoop.hpp"
 #include "Support/TemporaryDirectory.hpp"
 
@@ -90,7 +91,7 @@ protected:
         };
         MainTask<void>::startDetached(run(model.get(), &made));
         // The pool takes real thread time; the loop turns until the report is back.
-        for (int turn = 0; turn < 20000 && !made; ++turn) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        testing::turnUntil([&made] { return made.has_value(); });
         EXPECT_TRUE(made);
         return made.value_or(DiagnosticReport{});
     }

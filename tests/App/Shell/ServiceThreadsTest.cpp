@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "Support/MainLoopWaits.hpp"
 #include "Support/QtMainLoop.hpp"
 
 namespace morrowlake {
@@ -45,17 +46,13 @@ MainTask<void> awaitBoth(ServiceThreads* threads, Outcome* outcome) {
     outcome->done = true;
 }
 
-// Pool work takes real thread time; the loop turns until the task has ended.
-void runUntil(const bool& done) {
-    for (int turn = 0; turn < 5000 && !done; ++turn) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-}
 
 TEST(ServiceThreadsTest, PoolWorkHandsItsValueAndFailureBackToTheMainThread) {
     testing::qtApplication();
     ServiceThreads threads(2, 1);
     Outcome outcome;
     MainTask<void>::startDetached(awaitBoth(&threads, &outcome));
-    runUntil(outcome.done);
+    testing::turnUntil([&outcome] { return outcome.done; });
     ASSERT_TRUE(outcome.done);
     EXPECT_EQ(outcome.value, 42);
     EXPECT_EQ(outcome.failure, "The pool said no. moved");
