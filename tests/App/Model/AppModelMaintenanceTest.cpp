@@ -5,7 +5,9 @@
 #include <asio/thread_pool.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <semaphore>
+#include <thread>
 
 #include "App/Updates/SchedulerBusyFlag.hpp"
 #include "Core/Settings/SettingsStore.hpp"
@@ -79,11 +81,13 @@ protected:
             testing::drainMainLoop();
         }
     }
-    // For work on a real pool: turns until `done`, a bounded number of times.
+    // For work on a real pool: turns until `done`; each turn yields the processor a little, so
+    // a loaded machine only makes this slower (the bound only ends a hung test).
     void runUntil(const bool& done) {
-        for (int turn = 0; turn < 5000 && !done; ++turn) {
+        for (int turn = 0; turn < 20000 && !done; ++turn) {
             async.drain();
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            if (!done) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
     bool lastBusy() {
