@@ -10,13 +10,13 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "Access/AccessLogStore.hpp"
 #include "Access/AccessTokenStore.hpp"
 #include "App/Access/AccessServer.hpp"
+#include "App/Shell/Observed.hpp"
 #include "App/Shell/MainTask.hpp"
 #include "Core/Concurrency/ActorContext.hpp"
 #include "Core/Foundation/Clock.hpp"
@@ -28,39 +28,6 @@ class AccessSettingsBox;
 class AppModel;
 class Database;
 class ServiceThreads;
-
-// A field the views observe: assigning an equal value notifies nobody.
-template <typename T>
-class Observed {
-public:
-    explicit Observed(std::function<void()> notify, T value = T{}) : value_(std::move(value)), notify_(std::move(notify)) {}
-    Observed(const Observed&) = delete;
-    Observed& operator=(const Observed&) = delete;
-
-    Observed& operator=(const T& value) {
-        if (value_ == value) return *this;
-        value_ = value;
-        notify_();
-        return *this;
-    }
-    // Back to the empty value (for an optional: nothing).
-    void reset() { *this = T{}; }
-    const T& get() const { return value_; }
-    operator const T&() const { return value_; }
-    // `if (box.token)` as with the optional itself.
-    explicit operator bool() const
-        requires(!std::is_same_v<T, bool> && std::is_constructible_v<bool, const T&>)
-    {
-        return static_cast<bool>(value_);
-    }
-    const T& operator*() const { return value_; }
-    const T* operator->() const { return &value_; }
-    friend bool operator==(const Observed& observed, const T& value) { return observed.value_ == value; }
-
-private:
-    T value_;
-    std::function<void()> notify_;
-};
 
 // The main-thread holder of external access: owns the loopback server for the life of the
 // process and holds what the settings views show about it. No lock: overlapping operations are

@@ -25,31 +25,31 @@ OnboardingModel::OnboardingModel(AppModel& model, ClaudeHookInstaller installer,
 void OnboardingModel::setLaunchAtLogin(bool wanted) {
     Progress next = progress_;
     next.launchAtLogin = wanted;
-    assign(progress_, next);
+    progress_ = next;
 }
 
 void OnboardingModel::refreshPermissions() {
     Progress next = progress_;
     next.accessibilityGranted = accessibilityGranted_();
     if (model_) next.captureEnabled = model_->settings().captureEnabled;
-    assign(progress_, next);
+    progress_ = next;
 }
 
 MainTask<bool> OnboardingModel::finish() {
     if (isFinishing_ || !model_) co_return false;
-    assign(isFinishing_, true);
+    isFinishing_ = true;
     refreshPermissions();
-    assign(finishError_, std::optional<std::string>());
-    assign(loginItemMessage_, std::optional<std::string>());
+    finishError_.reset();
+    loginItemMessage_.reset();
 
     // The saved setting says what the system reports, not what was asked.
     bool enabledBefore = loginItem_.isEnabled();
     bool registeredBefore = loginItem_.isRegistered ? loginItem_.isRegistered() : enabledBefore;
-    bool wanted = progress_.launchAtLogin;
-    if (registeredBefore != wanted || (wanted && !enabledBefore)) assign(loginItemMessage_, loginItem_.setEnabled(wanted));
+    bool wanted = progress_->launchAtLogin;
+    if (registeredBefore != wanted || (wanted && !enabledBefore)) loginItemMessage_ = loginItem_.setEnabled(wanted);
     bool enabledAfter = loginItem_.isEnabled();
     if (!loginItemMessage_ && enabledAfter != wanted)
-        assign(loginItemMessage_, std::optional<std::string>(PlatformWording::launchAtLoginNotApplied));
+        loginItemMessage_ = std::optional<std::string>(PlatformWording::launchAtLoginNotApplied);
 
     std::function<void(Settings&)> apply = [chosen = choices, enabledAfter](Settings& settings) {
         if (chosen) chosen(settings);
@@ -69,9 +69,9 @@ MainTask<bool> OnboardingModel::finish() {
             if (auto undo = loginItem_.setEnabled(registeredBefore))
                 error += " The login-item change could not be undone: " + *undo;
         }
-        assign(finishError_, std::optional<std::string>(error));
+        finishError_ = std::optional<std::string>(error);
     }
-    assign(isFinishing_, false);
+    isFinishing_ = false;
     co_return saved;
 }
 

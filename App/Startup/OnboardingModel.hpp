@@ -8,6 +8,7 @@
 #include <string>
 
 #include "App/Shell/MainTask.hpp"
+#include "App/Shell/Observed.hpp"
 #include "App/Startup/LoginItem.hpp"
 #include "Core/Agents/Claude/ClaudeHookInstaller.hpp"
 #include "Core/Agents/Claude/CodexDetector.hpp"
@@ -61,18 +62,13 @@ signals:
     void changed();
 
 private:
-    template <typename T>
-    void assign(T& slot, const T& value) {
-        if (slot == value) return;
-        slot = value;
-        emit changed();
-    }
+    void notify() { emit changed(); }
 
     std::string id_;
-    Progress progress_;
-    bool isFinishing_ = false;
-    std::optional<std::string> loginItemMessage_;
-    std::optional<std::string> finishError_;
+    Observed<Progress> progress_{[this] { notify(); }};
+    Observed<bool> isFinishing_{[this] { notify(); }};
+    Observed<std::optional<std::string>> loginItemMessage_{[this] { notify(); }};
+    Observed<std::optional<std::string>> finishError_{[this] { notify(); }};
     QPointer<AppModel> model_;
     ClaudeHookInstaller installer_;
     CodexDetector codex_;

@@ -17,9 +17,9 @@ std::string UpdaterBox::feedURL() const {
 
 void UpdaterBox::refresh() {
     if (!controller_) return;
-    assign(lastCheck_, controller_->updater().lastUpdateCheckDate());
-    assign(canCheck_, controller_->updater().canCheckForUpdates());
-    assign(isPostponing_, controller_->gate().isHolding());
+    lastCheck_ = controller_->updater().lastUpdateCheckDate();
+    canCheck_ = controller_->updater().canCheckForUpdates();
+    isPostponing_ = controller_->gate().isHolding();
 }
 
 void UpdaterBox::apply(const UpdateReminder::Event& event) {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "App/Shell/Observed.hpp"
 #include "App/Updates/UpdaterController.hpp"
 #include "Core/Foundation/Clock.hpp"
 #include "Core/Presentation/MenuBarGlyphState.hpp"
@@ -26,7 +27,7 @@ public:
     bool hasController() const { return controller_ != nullptr; }
 
     bool isStopped() const { return isStopped_; }
-    void setIsStopped(bool value) { assign(isStopped_, value); }
+    void setIsStopped(bool value) { isStopped_ = value; }
     const std::optional<Instant>& lastCheck() const { return lastCheck_; }
     bool canCheck() const { return canCheck_; }
     bool isPostponing() const { return isPostponing_; }
@@ -48,18 +49,13 @@ signals:
     void changed();
 
 private:
-    template <typename T>
-    void assign(T& slot, const T& value) {
-        if (slot == value) return;
-        slot = value;
-        emit changed();
-    }
+    void notify() { emit changed(); }
 
     std::shared_ptr<UpdaterController> controller_;
-    bool isStopped_ = false;
-    std::optional<Instant> lastCheck_;
-    bool canCheck_ = false;
-    bool isPostponing_ = false;
+    Observed<bool> isStopped_{[this] { notify(); }};
+    Observed<std::optional<Instant>> lastCheck_{[this] { notify(); }};
+    Observed<bool> canCheck_{[this] { notify(); }};
+    Observed<bool> isPostponing_{[this] { notify(); }};
     UpdateReminder reminder_;
 };
 
