@@ -86,8 +86,24 @@ bool registered(const std::filesystem::path& log) {
 void BM_ApplicationIdle(benchmark::State& state) {
     BenchFolder folder("morrowlake-idle");
     pid_t pid = startApplication(folder.path);
-    for (int turn = 0; turn < 300 && !registered(folder.path / "app.log"); ++turn)
+    // A child that has exited still has its frozen times in /proc until it is reaped.
+    bool reaped = false;
+    auto running = [&] {
+        if (!reaped && ::waitpid(pid, nullptr, WNOHANG) == pid) reaped = true;
+        return !reaped;
+    };
+    auto stop = [&] {
+        if (reaped) return;
+        ::kill(pid, SIGTERM);
+        ::waitpid(pid, nullptr, 0);
+    };
+    for (int turn = 0; turn < 300 && running() && !registered(folder.path / "app.log"); ++turn)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (!registered(folder.path / "app.log")) {
+        stop();
+        state.SkipWithError("the application did not register its collectors; see its log");
+        return;
+    }
     // Past start-up's own work before the idle minute begins.
     std::this_thread::sleep_for(std::chrono::seconds(2));
     double perMinute = 0;
@@ -96,8 +112,11 @@ void BM_ApplicationIdle(benchmark::State& state) {
         std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
         perMinute = (cpuSeconds(pid) - before) * 60.0 / idleSeconds;
     }
-    ::kill(pid, SIGTERM);
-    ::waitpid(pid, nullptr, 0);
+    if (!running()) {
+        state.SkipWithError("the application exited during the idle minute");
+        return;
+    }
+    stop();
     state.counters["cpu_s_per_min"] = perMinute;
     std::printf("application idle: %.3f CPU s per minute (goal <= 0.3)\n", perMinute);
 }

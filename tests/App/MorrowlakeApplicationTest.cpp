@@ -21,6 +21,7 @@
 
 #include "Support/CLIProcess.hpp"
 #include "Support/HookScriptProcess.hpp"
+#include "Support/PrivateBus.hpp"
 #include "Support/TemporaryDirectory.hpp"
 #include "Support/XvfbServer.hpp"
 
@@ -61,25 +62,6 @@ private:
         xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window, property, type, 32, 1, &value);
     }
     xcb_connection_t* c_;
-};
-
-// A private session bus; its daemon ends with the object.
-class SessionBus {
-public:
-    explicit SessionBus(const std::filesystem::path& socket) {
-        std::string command = "dbus-daemon --session --fork --print-pid=1 --address=unix:path=" + socket.string();
-        FILE* pipe = ::popen(command.c_str(), "r");
-        if (!pipe || std::fscanf(pipe, "%d", &pid_) != 1) throw std::runtime_error("no session bus");
-        ::pclose(pipe);
-        address = "unix:path=" + socket.string();
-    }
-    ~SessionBus() {
-        if (pid_ > 0) ::kill(pid_, SIGTERM);
-    }
-    std::string address;
-
-private:
-    int pid_ = -1;
 };
 
 // The application with its output in a file.
@@ -157,7 +139,8 @@ TEST(MorrowlakeApplicationTest, RecordsWindowsFilesAndPromptsAndQuitsCleanlyOnSI
 
     testing::XvfbServer x;
     FocusedWindow window(x.display(), "Quarterly plan — Editor");
-    SessionBus bus(runtime / "bus");
+    testing::PrivateBus bus;
+    ASSERT_FALSE(bus.address().empty()) << "no session bus";
     std::map<std::string, std::string> environment = testing::cliEnvironment({
         {"HOME", home.string()},
         {"XDG_CONFIG_HOME", (home / ".config").string()},
@@ -171,7 +154,7 @@ TEST(MorrowlakeApplicationTest, RecordsWindowsFilesAndPromptsAndQuitsCleanlyOnSI
         {"MORROWLAKE_LOG_LEVEL", "debug"},
         {"QT_QPA_PLATFORM", "offscreen"},
         {"DISPLAY", x.display()},
-        {"DBUS_SESSION_BUS_ADDRESS", bus.address},
+        {"DBUS_SESSION_BUS_ADDRESS", bus.address()},
     });
     const std::filesystem::path log = folder / "app.log";
     ApplicationProcess app(environment, log);
