@@ -92,13 +92,14 @@ public:
 
 }  // namespace
 
-LiveCaptureFactory::LiveCaptureFactory(ActorContext context)
-    : context_(std::move(context)), display_(std::make_shared<platform::x11::X11ActiveWindow>()) {
+LiveCaptureFactory::LiveCaptureFactory(ActorContext context) : context_(std::move(context)) {
     auto proc = std::make_shared<const platform::proc::ProcReader>();
     identity_ = std::make_shared<const AppIdentity>(proc, std::make_shared<const platform::desktop::DesktopEntries>());
-    apps_ = std::make_shared<const ProcessApps>(std::make_shared<X11RunningApplications>(display_, identity_),
-                                                identity_, proc);
-    frontmost_ = std::make_shared<FrontmostApplication>(display_, identity_);
+    // An X11 connection each: the device and power reads run on different pool threads, and a
+    // connection serves one caller at a time.
+    auto running = std::make_shared<X11RunningApplications>(std::make_shared<platform::x11::X11ActiveWindow>(), identity_);
+    apps_ = std::make_shared<const ProcessApps>(std::move(running), identity_, proc);
+    frontmost_ = std::make_shared<FrontmostApplication>(std::make_shared<platform::x11::X11ActiveWindow>(), identity_);
 }
 
 LiveCaptureFactory::~LiveCaptureFactory() = default;

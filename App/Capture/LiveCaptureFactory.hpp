@@ -31,7 +31,6 @@ public:
 
 private:
     ActorContext context_;
-    std::shared_ptr<platform::x11::X11ActiveWindow> display_;
     std::shared_ptr<const AppIdentity> identity_;
     std::shared_ptr<const ProcessApps> apps_;
     std::shared_ptr<FrontmostApplication> frontmost_;
