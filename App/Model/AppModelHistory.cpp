@@ -82,9 +82,12 @@ MainTask<void> AppModel::clearHistory(HistoryRemovalRange range) {
     if (!failure) {
         try {
             // Named, not a temporary inside the co_await: g++ 12 destroys such captures twice.
-            auto erase = [events = eventStore, range, now] { events->clearHistory(range, now); };
+            // The files too: a large audio folder is no work for the main thread.
+            auto erase = [events = eventStore, range, now, container = paths_.container()] {
+                events->clearHistory(range, now);
+                RecentHistoryFiles::remove(container, range, now);
+            };
             co_await offMainThread(threads().blocking(), std::move(erase));
-            RecentHistoryFiles::remove(paths_.container(), range, now);
         } catch (...) {
             failure = std::current_exception();
         }

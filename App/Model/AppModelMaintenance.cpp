@@ -73,7 +73,7 @@ void AppModel::startMaintenance(std::shared_ptr<Database> database, std::shared_
     MaintenanceServices::Inputs inputs;
     inputs.database = database;
     inputs.eventStore = std::move(events);
-    inputs.dayStore = std::make_shared<DayStore>(database, SystemClock::shared());
+    inputs.dayStore = std::make_shared<DayStore>(database, clock_);
     inputs.state = std::make_shared<CollectorStateStore>(database);
     inputs.policy = settings().retentionPolicy();
     inputs.sweepsTemporaryLocations = !AppPaths::allowsTemporaryRoots(services.environment());
