@@ -62,20 +62,11 @@ DiagnosticSources DiagnosticSources::live(const AppPaths& paths, const Environme
         }
         return names;
     };
-    sources.loginItemFile = AppDiagnostics::autostartFile(environment);
+    sources.loginItemFile = LoginItem::autostartFile(environment);
     sources.claudeSettingsURL = AppPaths::claudeSettingsURL(environment);
     sources.hookScriptURL = ClaudeHookInstaller::bundledScriptURL();
     if (CrashReportSummary::isAvailable()) sources.crashes = CrashReportSummary::journal();
     return sources;
-}
-
-std::filesystem::path AppDiagnostics::autostartFile(const Environment& environment) {
-    auto found = environment.find("XDG_CONFIG_HOME");
-    std::filesystem::path config = found != environment.end() && !found->second.empty() &&
-                                           std::filesystem::path(found->second).is_absolute()
-                                       ? std::filesystem::path(found->second)
-                                       : AppPaths::homeDirectory(environment) / ".config";
-    return config / "autostart" / LoginItem::fileName;
 }
 
 std::string AppDiagnostics::loginItemStatus(const std::filesystem::path& autostartFile) {

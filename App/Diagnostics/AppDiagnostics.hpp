@@ -70,9 +70,6 @@ struct AppDiagnostics {
     static constexpr int64_t logWindowSeconds = 86'400;
     static constexpr int64_t crashWindowSeconds = 2'592'000;
 
-    // The login item's entry, $XDG_CONFIG_HOME/autostart/com.morrowlake.app.desktop (else
-    // ~/.config/autostart/…), from the given environment.
-    static std::filesystem::path autostartFile(const Environment& environment);
     // "enabled", "not registered" or "unknown" (the file cannot be read).
     static std::string loginItemStatus(const std::filesystem::path& autostartFile);
 

@@ -106,7 +106,7 @@ MainTask<void> AppModel::resetIgnoreRules() {
 }
 
 MainTask<RedactionResult> AppModel::redactAlreadyRecorded() {
-    int64_t now = std::chrono::duration_cast<std::chrono::seconds>(clock_->now().time_since_epoch()).count();
+    int64_t now = unixSeconds(clock_->now());
     int64_t since = now - redactionWindowSeconds;
     std::shared_ptr<CaptureWiring> wiring = captureWiring_;
     if (!wiring) co_return RedactionResult{0, 0, std::string(captureServicesStoppedMessage)};

@@ -63,12 +63,14 @@ void createFolder(const std::filesystem::path& folder) {
 
 }  // namespace
 
-std::filesystem::path LoginItem::autostartFile() {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    std::filesystem::path base;
+std::filesystem::path LoginItem::autostartFile() { return autostartFile(processEnvironment()); }
+
+std::filesystem::path LoginItem::autostartFile(const Environment& environment) {
+    auto config = environment.find("XDG_CONFIG_HOME");
     // XDG base directories ignore a relative value.
-    if (config != nullptr && config[0] == '/') base = config;
-    else base = AppPaths::homeDirectory() / ".config";
+    std::filesystem::path base = config != environment.end() && config->second.starts_with('/')
+                                     ? std::filesystem::path(config->second)
+                                     : AppPaths::homeDirectory(environment) / ".config";
     return base / "autostart" / fileName;
 }
 

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "Core/Foundation/AppPaths.hpp"
+
 namespace morrowlake {
 
 // The application as a login item: an XDG autostart entry,
@@ -14,8 +16,9 @@ namespace morrowlake {
 struct LoginItem {
     static constexpr const char* fileName = "com.morrowlake.app.desktop";
 
-    // Where the entry lies, from the environment of the moment.
+    // Where the entry lies, from the environment of the moment or a given one.
     static std::filesystem::path autostartFile();
+    static std::filesystem::path autostartFile(const Environment& environment);
     // The entry exists and is switched on.
     static bool isRegistered();
     // Writes the entry (atomically, starting the running program) or removes it. Nothing on

@@ -4,6 +4,8 @@
 #include <QFileDialog>
 #include <QStandardPaths>
 
+#include "App/UI/FileDialogFolderChooser.hpp"
+#include "Core/Foundation/AppPaths.hpp"
 #include "Platform/Linux/Desktop/DesktopEntries.hpp"
 
 namespace morrowlake {
@@ -34,16 +36,9 @@ std::vector<std::string> InstalledAppsDialogs::choose() {
     return identifiers;
 }
 
+// The one folder panel, which can choose several folders.
 std::vector<std::filesystem::path> InstalledAppsDialogs::chooseIgnoredFolders() {
-    QFileDialog dialog(nullptr, QString::fromUtf8(foldersMessage), QDir::homePath());
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly, true);
-    dialog.setOption(QFileDialog::ReadOnly, true);
-    dialog.setLabelText(QFileDialog::Accept, QString::fromUtf8(buttonTitle));
-    std::vector<std::filesystem::path> folders;
-    if (dialog.exec() != QDialog::Accepted) return folders;
-    for (const QString& folder : dialog.selectedFiles()) folders.emplace_back(folder.toStdString());
-    return folders;
+    return FileDialogFolderChooser().chooseFolders(AppPaths::homeDirectory(), buttonTitle, foldersMessage);
 }
 
 }  // namespace morrowlake

@@ -232,12 +232,6 @@ TEST_F(AppDiagnosticsTest, ThePermissionsRowsReadTheAutostartFile) {
     EXPECT_EQ(section.rows, (std::vector<DiagnosticReport::Row>{{"Accessibility", "not granted"},
                                                                 {"Location", "not needed on this system"},
                                                                 {"login item", "enabled"}}));
-
-    EXPECT_EQ(AppDiagnostics::autostartFile({{"HOME", "/home/u"}, {"XDG_CONFIG_HOME", "/cfg"}}),
-              "/cfg/autostart/com.morrowlake.app.desktop");
-    EXPECT_EQ(AppDiagnostics::autostartFile({{"HOME", "/home/u"}, {"XDG_CONFIG_HOME", "relative"}}),
-              "/home/u/.config/autostart/com.morrowlake.app.desktop");
-    EXPECT_EQ(AppDiagnostics::autostartFile({{"HOME", "/home/u"}}), "/home/u/.config/autostart/com.morrowlake.app.desktop");
 }
 
 TEST_F(AppDiagnosticsTest, BeforeStartUpTheReportHasNoSettingsButEverySectionOfItsOwn) {

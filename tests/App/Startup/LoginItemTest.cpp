@@ -146,6 +146,12 @@ TEST_F(LoginItemTest, WithoutAnAbsoluteConfigFolderTheEntryLiesInTheHomeConfigFo
         testing::ScopedEnvironment unset("XDG_CONFIG_HOME", value);
         EXPECT_EQ(LoginItem::autostartFile(), folder / ".config" / "autostart" / "com.morrowlake.app.desktop");
     }
+    // The diagnostic report names the entry from the environment it was given.
+    EXPECT_EQ(LoginItem::autostartFile({{"HOME", "/home/u"}, {"XDG_CONFIG_HOME", "/cfg"}}),
+              "/cfg/autostart/com.morrowlake.app.desktop");
+    EXPECT_EQ(LoginItem::autostartFile({{"HOME", "/home/u"}, {"XDG_CONFIG_HOME", "relative"}}),
+              "/home/u/.config/autostart/com.morrowlake.app.desktop");
+    EXPECT_EQ(LoginItem::autostartFile({{"HOME", "/home/u"}}), "/home/u/.config/autostart/com.morrowlake.app.desktop");
 }
 
 TEST_F(LoginItemTest, TheLiveClientFollowsTheEntry) {
