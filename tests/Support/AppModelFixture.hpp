@@ -27,6 +27,7 @@
 #include "Support/AsyncTest.hpp"
 #include "Support/DatabaseTestSupport.hpp"
 #include "Support/FakeCaptureCollectors.hpp"
+#include "Support/MainLoopWaits.hpp"
 #include "Support/MaintenanceFakes.hpp"
 #include "Support/QtMainLoop.hpp"
 #include "Support/TemporaryDirectory.hpp"
@@ -43,42 +44,25 @@ inline void PrintTo(const AppModel::LoadState& state, std::ostream* out) {
 
 namespace morrowlake::testing {
 
-// Pool work takes real thread time. Each turn of the loop waits for the next event (every pool
-// result comes back as one), so nothing here waits on a clock; the count only ends a hung test.
-inline void runUntil(const std::function<bool()>& done) {
-    for (int turn = 0; turn < 100000 && !done(); ++turn)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-}
+// Pool work takes real thread time: these wait in the loop (see MainLoopWaits).
+inline void runUntil(const std::function<bool()>& done) { turnUntil(done); }
 inline void runUntil(const bool& done) {
-    runUntil([&done] { return done; });
+    turnUntil([&done] { return done; });
 }
 
-inline MainTask<void> completing(MainTask<void> task, bool* done) {
-    co_await std::move(task);
-    *done = true;
-}
-
+// The answer is shared, as the flag is: a task that ends after the wait gave up writes nothing freed.
 template <typename T>
-MainTask<void> answering(MainTask<T> task, std::optional<T>* answer, bool* done) {
+MainTask<void> answering(MainTask<T> task, std::shared_ptr<std::optional<T>> answer) {
     answer->emplace(co_await std::move(task));
-    *done = true;
 }
 
-inline void run(MainTask<void> task) {
-    bool done = false;
-    MainTask<void>::startDetached(completing(std::move(task), &done));
-    runUntil(done);
-    ASSERT_TRUE(done);
-}
+inline void run(MainTask<void> task) { ASSERT_TRUE(runToEnd(std::move(task))); }
 
 template <typename T>
 T value(MainTask<T> task) {
-    std::optional<T> answer;
-    bool done = false;
-    MainTask<void>::startDetached(answering(std::move(task), &answer, &done));
-    runUntil(done);
-    EXPECT_TRUE(done);
-    return answer.value_or(T{});
+    auto answer = std::make_shared<std::optional<T>>();
+    EXPECT_TRUE(runToEnd(answering(std::move(task), answer)));
+    return answer->value_or(T{});
 }
 
 // The keyring of the tests: one key kept across openings; "locked" refuses it as a locked

@@ -253,8 +253,9 @@ TEST_F(AppModelHistoryTest, ASecondRequestWhileOneRunsChangesNothing) {
     startModel();
     MainEvent gate;
     capture->gate = &gate;
-    bool firstDone = false;
-    MainTask<void>::startDetached(testing::completing(model->clearHistory(HistoryRemovalRange::all), &firstDone));
+    auto first = std::make_shared<bool>(false);
+    const bool& firstDone = *first;
+    MainTask<void>::startDetached(testing::settingFlag(model->clearHistory(HistoryRemovalRange::all), first));
     testing::runUntil([&] { return !order.empty(); });
     ASSERT_TRUE(model->isClearingHistory());
     std::vector<AppModel::Field> notified;

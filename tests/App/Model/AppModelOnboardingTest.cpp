@@ -118,8 +118,9 @@ TEST_F(AppModelOnboardingTest, DismissingLeavesOnboardingDueButNotDuringAFinish)
     auto session = model->onboarding();
     ASSERT_TRUE(session);
 
-    bool done = false;
-    MainTask<void>::startDetached(testing::completing(model->finishOnboarding(), &done));
+    auto finished = std::make_shared<bool>(false);
+    const bool& done = *finished;
+    MainTask<void>::startDetached(testing::settingFlag(model->finishOnboarding(), finished));
     bool sawFinishing = false;
     for (int turn = 0; turn < 100 && !done && !sawFinishing; ++turn) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);

@@ -33,7 +33,7 @@ namespace {
 using testing::run;
 using testing::runUntil;
 using testing::value;
-using testing::completing;
+using testing::settingFlag;
 
 class AppModelStartupTest : public testing::AppModelFixture {};
 
@@ -67,12 +67,12 @@ TEST_F(AppModelStartupTest, FreshFolderStartsWithDefaultsStoresTheConsentAndWrit
 
 TEST_F(AppModelStartupTest, CallsOnAReadyOrRunningModelChangeNothing) {
     auto model = makeModel();
-    bool first = false;
-    bool second = false;
-    MainTask<void>::startDetached(completing(model->bootstrap(), &first));
-    MainTask<void>::startDetached(completing(model->bootstrap(), &second));
-    runUntil(first);
-    runUntil(second);
+    auto first = std::make_shared<bool>(false);
+    auto second = std::make_shared<bool>(false);
+    MainTask<void>::startDetached(settingFlag(model->bootstrap(), first));
+    MainTask<void>::startDetached(settingFlag(model->bootstrap(), second));
+    runUntil(*first);
+    runUntil(*second);
     EXPECT_EQ(model->loadState(), AppModel::LoadState::makeReady());
     EXPECT_EQ(takeSteps(), (std::vector<std::string>{"lease", "keyStore", "openDatabase"}))
         << "the second call returned at once";
@@ -299,10 +299,10 @@ TEST_F(AppModelStartupTest, StartUpSwitchesTheVisibleRefreshAndWiFiChangesOnAndS
 
     // Once the model is gone, a change reaches nothing.
     model.reset();
-    bool done = false;
-    MainTask<void>::startDetached(testing::completing(WiFiAuthorization::shared().onAuthorizationChange(), &done));
-    runUntil(done);
-    EXPECT_TRUE(done);
+    auto done = std::make_shared<bool>(false);
+    MainTask<void>::startDetached(settingFlag(WiFiAuthorization::shared().onAuthorizationChange(), done));
+    runUntil(*done);
+    EXPECT_TRUE(*done);
 }
 
 TEST_F(AppModelStartupTest, AModelWithoutServicesLeavesTheVisibleRefreshOff) {
