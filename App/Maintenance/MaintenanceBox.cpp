@@ -38,6 +38,11 @@ bool MaintenanceBusy::isBusy() const {
     return pass_ || sweep_;
 }
 
+void MaintenanceBusy::tell(const Hook& hook) const {
+    std::lock_guard lock(mutex_);
+    hook(pass_ || sweep_);
+}
+
 // Under the mutex, so two threads' answers reach the hook in the order they were made.
 void MaintenanceBusy::publish() {
     if (hook_) hook_(pass_ || sweep_);

@@ -34,6 +34,8 @@ public:
     void setPassRunning(bool running);
     void setSweepRunning(bool running);
     bool isBusy() const;
+    // Tells `hook` the current answer under the lock, so no change from another thread crosses it.
+    void tell(const Hook& hook) const;
 
 private:
     void publish();  // under mutex_

@@ -19,8 +19,9 @@ void AppModel::startUpdater() {
             if (box) box->apply(event);
         }));
 
-    // From here on maintenance's busy hook keeps the flag.
-    flag.set(maintenance.status().isRunning || maintenance.busy()->isBusy());
+    // Maintenance's own answer, not its status: the status reaches the main thread after a pass
+    // has started or ended. From here on the busy hook keeps the flag.
+    maintenance.busy()->tell([&flag](bool busy) { flag.set(busy); });
     // Observers stay for the life of the flag, which outlives the model: hold nothing strongly.
     std::weak_ptr<RelaunchGate> weakGate = gate;
     flag.addIdleObserver([weakGate, box] {

@@ -72,5 +72,21 @@ TEST_F(AppModelUpdatesTest, ASwitchBeforeStartUpReachesTheUpdaterButIsNotSaved) 
     EXPECT_FALSE(std::filesystem::exists(paths.settingsURL()));
 }
 
+// The flag starts from maintenance's own answer: the status reaches the main thread only after
+// a pass has started or ended, so it may still say a finished pass runs.
+TEST_F(AppModelUpdatesTest, TheBusyFlagStartsFromMaintenancesOwnAnswer) {
+    for (bool passRunning : {false, true}) {
+        SCOPED_TRACE(passRunning ? "a pass runs" : "the last pass has ended");
+        auto model = makeUpdatingModel();
+        MaintenanceStatus stale;
+        stale.isRunning = !passRunning;
+        model->maintenance.setStatus(stale);
+        model->maintenance.busy()->setPassRunning(passRunning);
+        flag.set(!passRunning);
+        model->startUpdater();
+        EXPECT_EQ(flag.busy(), passRunning);
+    }
+}
+
 }  // namespace
 }  // namespace morrowlake
