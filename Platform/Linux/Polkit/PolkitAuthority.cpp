@@ -4,9 +4,8 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
-#include <sstream>
+
+#include "Platform/Linux/Proc/ProcReader.hpp"
 
 namespace morrowlake::platform::polkit {
 
@@ -93,30 +92,11 @@ sd_bus* openBus(const std::optional<std::string>& address) {
 
 }  // namespace
 
-std::optional<uint64_t> ProcessSubject::startTimeFromStat(const std::string& statText) {
-    // "pid (comm) state ppid …": count from the last ')', after which field 3 begins.
-    size_t close = statText.rfind(')');
-    if (close == std::string::npos) return std::nullopt;
-    std::istringstream fields(statText.substr(close + 1));
-    std::string field;
-    for (int index = 3; index <= 22; ++index) {
-        if (!(fields >> field)) return std::nullopt;
-    }
-    if (field.empty() || field.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
-    try {
-        return std::stoull(field);
-    } catch (...) {
-        return std::nullopt;
-    }
-}
-
 ProcessSubject ProcessSubject::self() {
     ProcessSubject subject;
     subject.pid = static_cast<uint32_t>(::getpid());
     subject.uid = static_cast<uint32_t>(::getuid());
-    std::ifstream in("/proc/self/stat");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    subject.startTime = startTimeFromStat(text).value_or(0);
+    subject.startTime = proc::ProcReader().startTicks(::getpid()).value_or(0);
     return subject;
 }
 

@@ -25,8 +25,6 @@ struct ProcessSubject {
 
     // The calling process; a start time that cannot be read stays 0.
     static ProcessSubject self();
-    // Field 22 of a /proc/PID/stat text (the command name may hold spaces and parentheses).
-    static std::optional<uint64_t> startTimeFromStat(const std::string& statText);
 };
 
 enum class Answer {

@@ -61,11 +61,10 @@ std::optional<int32_t> ProcReader::parentPID(int32_t pid) const {
     return parent;
 }
 
-std::optional<double> ProcReader::startTime(int32_t pid) const {
+std::optional<uint64_t> ProcReader::startTicks(int32_t pid) const {
     if (pid <= 0) return std::nullopt;
     auto stat = readBounded(entry(pid, "stat"), maximumSmallFileBytes);
-    auto system = readBounded(root_ / "stat", maximumSmallFileBytes);
-    if (!stat || !system) return std::nullopt;
+    if (!stat) return std::nullopt;
     std::size_t close = stat->rfind(')');
     if (close == std::string::npos) return std::nullopt;
     // Fields after the command: state is field 3, so start time (22) is the 20th of the rest.
@@ -82,7 +81,14 @@ std::optional<double> ProcReader::startTime(int32_t pid) const {
     uint64_t ticks = 0;
     auto [ticksEnd, ticksStatus] = std::from_chars(field.data(), field.data() + field.size(), ticks);
     if (ticksStatus != std::errc() || ticksEnd != field.data() + field.size()) return std::nullopt;
+    return ticks;
+}
 
+std::optional<double> ProcReader::startTime(int32_t pid) const {
+    std::optional<uint64_t> ticks = startTicks(pid);
+    if (!ticks) return std::nullopt;
+    auto system = readBounded(root_ / "stat", maximumSmallFileBytes);
+    if (!system) return std::nullopt;
     std::size_t at = system->find("\nbtime ");
     if (at == std::string::npos) return std::nullopt;
     const char* begin = system->data() + at + 7;
@@ -91,7 +97,7 @@ std::optional<double> ProcReader::startTime(int32_t pid) const {
     if (bootStatus != std::errc() || bootEnd == begin) return std::nullopt;
     long perSecond = ::sysconf(_SC_CLK_TCK);
     if (perSecond <= 0) return std::nullopt;
-    return static_cast<double>(boot) + static_cast<double>(ticks) / static_cast<double>(perSecond);
+    return static_cast<double>(boot) + static_cast<double>(*ticks) / static_cast<double>(perSecond);
 }
 
 std::optional<std::string> ProcReader::environmentValue(int32_t pid, std::string_view name) const {

@@ -27,6 +27,8 @@ public:
     // When the process started, in seconds since 1970: field 22 of <pid>/stat (clock ticks
     // since boot) added to "btime" of <root>/stat.
     std::optional<double> startTime(int32_t pid) const;
+    // Field 22 of <pid>/stat alone: clock ticks since boot.
+    std::optional<uint64_t> startTicks(int32_t pid) const;
     // One variable of <pid>/environ (read at most maximumEnvironmentBytes); none when unset or
     // unreadable (another user's process).
     std::optional<std::string> environmentValue(int32_t pid, std::string_view name) const;

@@ -13,13 +13,7 @@ using platform::polkit::Answer;
 using platform::polkit::ProcessSubject;
 using Reply = testing::FakePolkitAuthority::Reply;
 
-TEST(PolkitAuthorityTest, ReadsTheStartTimeFromProcStat) {
-    EXPECT_EQ(ProcessSubject::startTimeFromStat(
-                  "1234 (a (weird) name) S 1 1234 1234 0 -1 4194560 100 0 0 0 1 2 0 0 20 0 1 0 987654 1000 10"),
-              987654u);
-    EXPECT_EQ(ProcessSubject::startTimeFromStat("1234 (short) S 1 2"), std::nullopt);
-    EXPECT_EQ(ProcessSubject::startTimeFromStat("no parenthesis"), std::nullopt);
-
+TEST(PolkitAuthorityTest, TheSubjectIsThisProcessWithItsStartTime) {
     ProcessSubject self = ProcessSubject::self();
     EXPECT_EQ(self.pid, static_cast<uint32_t>(::getpid()));
     EXPECT_EQ(self.uid, static_cast<uint32_t>(::getuid()));

@@ -71,8 +71,12 @@ TEST(ProcReaderTest, StartTimeIsBootTimePlusTicks) {
     writeBytes(root / "stat", "cpu  1 2 3\nbtime 1700000000\nprocesses 5\n");
     ProcReader reader(root.path());
     EXPECT_EQ(reader.startTime(9), 1700000030.0);
+    EXPECT_EQ(reader.startTicks(9), static_cast<uint64_t>(perSecond * 30));
     writeBytes(root / "8/stat", "8 (short) S 1 2");
     EXPECT_EQ(reader.startTime(8), std::nullopt);
+    EXPECT_EQ(reader.startTicks(8), std::nullopt);
+    writeBytes(root / "7/stat", "no parenthesis");
+    EXPECT_EQ(reader.startTicks(7), std::nullopt);
 }
 
 }  // namespace
