@@ -2,7 +2,6 @@
 
 #include <QUuid>
 
-#include <unistd.h>
 
 #include <unicode/datefmt.h>
 #include <unicode/locid.h>
@@ -24,7 +23,6 @@
 #include "Core/Foundation/Locale.hpp"
 #include "Core/Foundation/PathText.hpp"
 #include "Core/Trackers/ActivityTrackerFile.hpp"
-#include "Platform/Linux/Proc/ProcReader.hpp"
 
 namespace morrowlake {
 
@@ -40,11 +38,7 @@ DiagnosticSources DiagnosticSources::live(const AppPaths& paths, const Environme
     sources.home = AppPaths::homeDirectory(environment);
     sources.hostNames = [] { return DiagnosticInputs::hostNames(); };
     sources.userNames = [] { return DiagnosticInputs::userNames(); };
-    sources.launchDate = []() -> std::optional<Instant> {
-        std::optional<double> started = platform::proc::ProcReader().startTime(::getpid());
-        if (!started) return std::nullopt;
-        return Instant(std::chrono::duration_cast<Instant::duration>(std::chrono::duration<double>(*started)));
-    };
+    sources.launchDate = [] { return DiagnosticLog::processStart(); };
     sources.bundlePath = [] { return AccessHelper::runningExecutable().string(); };
     sources.mac = [](const std::filesystem::path& home) { return DiagnosticInputs::currentMac(home); };
     sources.isAccessibilityTrusted = [] { return Permissions::isAccessibilityTrusted(); };

@@ -196,10 +196,12 @@ DiagnosticLog::Component DiagnosticLog::component(const LogComponent& stored) {
     return piece;
 }
 
-Instant DiagnosticLog::launchDate(Instant now) {
+std::optional<Instant> DiagnosticLog::processStart() {
     std::optional<double> started = platform::proc::ProcReader().startTime(::getpid());
-    if (!started) return now - std::chrono::hours(24);
+    if (!started) return std::nullopt;
     return Instant(std::chrono::duration_cast<Instant::duration>(std::chrono::duration<double>(*started)));
 }
+
+Instant DiagnosticLog::launchDate(Instant now) { return processStart().value_or(now - std::chrono::hours(24)); }
 
 }  // namespace morrowlake

@@ -83,6 +83,8 @@ struct DiagnosticLog {
     static Component component(const LogComponent& stored);
     // When this process started (/proc), else 24 hours before now.
     static Instant launchDate(Instant now);
+    // When this process started; none when /proc cannot tell.
+    static std::optional<Instant> processStart();
 };
 
 }  // namespace morrowlake
