@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <system_error>
 
+#include "Core/Foundation/AppPaths.hpp"
 #include "Core/Foundation/FileError.hpp"
 
 namespace morrowlake {
@@ -52,7 +53,7 @@ void RecentHistoryFiles::remove(const fs::path& container, HistoryRemovalRange r
             if (error) throw FileError::fromErrno(folder, error.value(), "Could not list");
         }
     }
-    fs::path backup = container / backupName;
+    fs::path backup = AppPaths(container).preMigrationBackupURL();
     if (entryExists(backup) && due(backup)) removeEntry(backup);
 }
 

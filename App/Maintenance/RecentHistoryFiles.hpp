@@ -12,7 +12,6 @@ namespace morrowlake {
 // inside "audio" and "memo-temp" and the pre-migration backup.
 struct RecentHistoryFiles {
     static constexpr const char* folders[] = {"audio", "memo-temp"};
-    static constexpr const char* backupName = "morrowlake.sqlite.pre-migration";
 
     // Removes those modified at or after the range's cutoff (all of them for `all`), the folders
     // in order, then the backup; missing ones are skipped. Symbolic links are removed, never
