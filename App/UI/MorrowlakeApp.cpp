@@ -178,9 +178,9 @@ MorrowlakeApp::MorrowlakeApp(int argc, char** argv) {
     auto* content = new QLabel(windowTitle);
     content->setAlignment(Qt::AlignCenter);
     mainWindow_->setCentralWidget(content);
-    new WindowReader(content, [](QWidget* window) { WindowPresentation::shared().registerWindow(window); });
     new WindowReader(content, [shared](QWidget* window) {
         shared->observeRefreshWindow(QWindowRefreshWindow::forWindow(window->windowHandle()));
+        WindowPresentation::shared().registerWindow(window);
     });
     commands_ = std::make_unique<MorrowlakeCommands>(*model);
     commands_->addTo(mainWindow_->menuBar()->addMenu("Morrowlake"));
