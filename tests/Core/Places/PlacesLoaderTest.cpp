@@ -201,6 +201,20 @@ TEST_F(PlacesLoaderTest, AStoredDayWhoseRowsArePurgedKeepsTheRangeOnTheRecords) 
     EXPECT_TRUE(loader.range(PlaceTreeKind::changes, key(5, 10), key(5, 12)).fromRawRows);
 }
 
+TEST_F(PlacesLoaderTest, AStoredDayWithPresenceAloneNeedsNoRowsOfItsOwn) {
+    // Just after midnight today's record holds only the idle stretch since then.
+    change("/home/me/proj", "a.c", at(2024, 5, 10, 9), 5);
+    storeRecord(key(5, 10), "alpha", 30);
+    const int64_t midnight = unixSeconds(*LocalDay::date(key(5, 11), calendar));
+    DayPlaces today(DayPlaces::currentSchema, key(5, 11), {}, {}, {}, {},
+                    {DayPlaces::Span(midnight, midnight + 1800, PresenceState::idle, std::nullopt)}, {},
+                    DayFingerprint{0, 0, 0, 0});
+    places->store(today, key(5, 11));
+    const PlacesRange range = loader.range(PlaceTreeKind::changes, key(5, 10), key(5, 11));
+    EXPECT_TRUE(range.fromRawRows);
+    EXPECT_EQ(range.places.total.here, 5);
+}
+
 TEST_F(PlacesLoaderTest, WithoutRecordsAKindWithoutRawRowsIsTheEmptyStoredRollup) {
     change("/home/me/proj", "a.c", at(2024, 5, 10, 9), 5);
     session(SessionMarker::activeStart, at(2024, 5, 10, 9));
