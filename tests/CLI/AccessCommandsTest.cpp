@@ -503,7 +503,7 @@ protected:
         shared = new TemporaryDirectory();
         const fs::path demo = fs::canonical(shared->path()) / "demo";
         const auto env = cliEnvironment({{"HOME", (fs::canonical(shared->path()) / "home").string()}});
-        CLIOutcome made = CLIProcess::run({"demo-db", demo.string(), "--weeks", "1"}, env);
+        CLIOutcome made = CLIProcess::run({"demo-db", demo.string(), "--weeks", "2"}, env);
         ASSERT_EQ(made.status, 0) << made.err;
         auto opened = Database::open(demo / "morrowlake.sqlite", ContainerKeyFile(demo).load());
         AccessConsentStore(opened->writer()).save(consent(true), SystemClock::shared()->now());

@@ -362,20 +362,31 @@ protected:
         ChangeStore changes(db, calendar);
         now = unixSeconds(SystemClock::shared()->now());
         for (int offset = 1; offset <= 50; ++offset) {
-            const int64_t at = now - offset * 86400;
+            const int64_t at = noon(offset);
             events.insert(Event{{}, at, EventKind::session, EventSource::session, "active_start",
                                 R"({"reason":"launch"})", at, 1});
             events.insert(Event{{}, at + 60, EventKind::window, "window", "com.example.editor",
                                 R"({"title":"main.c"})", at + 600, 30});
         }
         // Yesterday: a file of a folder that is gone and one of a worktree that is gone.
-        changeDay = LocalDay::dayKey(instantFromUnixSeconds(static_cast<double>(now - 86400)), calendar);
-        changes.record(gone.string(), "a.txt", now - 86400, false, 1, 0, 0, ChangeFlags());
-        changes.record(code.string(), "repo/.claude/worktrees/feature/src/a.c", now - 86400, false, 1, 0, 0,
+        changeDay = dayKey(1);
+        changes.record(gone.string(), "a.txt", noon(1), false, 1, 0, 0, ChangeFlags());
+        changes.record(code.string(), "repo/.claude/worktrees/feature/src/a.c", noon(1), false, 1, 0, 0,
                        ChangeFlags());
-        changes.record(code.string(), "top.txt", now - 86400, false, 1, 0, 0, ChangeFlags());
+        changes.record(code.string(), "top.txt", noon(1), false, 1, 0, 0, ChangeFlags());
         db.reset();
         fs::remove_all(gone);
+    }
+
+    // Calendar days, not multiples of 86400 s, so a day change of the clock or a DST shift
+    // within the last 50 days moves no row into another day.
+    std::string dayKey(int daysAgo) const {
+        const Calendar calendar = Calendar::current();
+        return *LocalDay::dayKey(-daysAgo, LocalDay::dayKey(instantFromUnixSeconds(static_cast<double>(now)), calendar),
+                                 calendar);
+    }
+    int64_t noon(int daysAgo) const {
+        return unixSeconds(*LocalDay::date(dayKey(daysAgo), Calendar::current())) + 12 * 3600;
     }
 
     // A copy of the fixture folder, as the command asks for.
@@ -472,10 +483,7 @@ TEST_F(RetentionCommandTest, RunPrintsTheWarningsOfThePass) {
     const CLIOutcome outcome = CLIProcess::run({"retention", "run", "--db", target.string()}, cli());
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     std::vector<std::string> purged;
-    for (int offset = 50; offset >= 46; --offset) {
-        purged.push_back(LocalDay::dayKey(instantFromUnixSeconds(static_cast<double>(now - offset * 86400)),
-                                          Calendar::current()));
-    }
+    for (int offset = 50; offset >= 46; --offset) purged.push_back(dayKey(offset));
     std::istringstream lines(outcome.out);
     std::vector<std::string> printed;
     for (std::string line; std::getline(lines, line);) printed.push_back(line);
