@@ -3,9 +3,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -18,13 +15,15 @@
 #include <vector>
 
 #include "BenchFolder.hpp"
+#include "tests/Support/ApplicationProcess.hpp"
 
 namespace morrowlake {
 namespace {
 
 constexpr int idleSeconds = 60;
 
-pid_t startApplication(const std::filesystem::path& folder) {
+// A finished setup watching one folder, every folder inside the bench's own.
+std::map<std::string, std::string> prepare(const std::filesystem::path& folder) {
     std::filesystem::create_directories(folder / "data");
     std::filesystem::create_directories(folder / "run");
     std::filesystem::create_directories(folder / "watched");
@@ -41,23 +40,7 @@ pid_t startApplication(const std::filesystem::path& folder) {
         {"MORROWLAKE_LOG_LEVEL", "notice"},
         {"QT_QPA_PLATFORM", "offscreen"},
     };
-    std::vector<std::string> variables;
-    for (const auto& [name, value] : environment) variables.push_back(name + "=" + value);
-    const std::string program = MORROWLAKE_APP_PATH;
-    const std::string log = (folder / "app.log").string();
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        int output = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(output, 1);
-        ::dup2(output, 2);
-        std::vector<char*> argv{const_cast<char*>(program.c_str()), nullptr};
-        std::vector<char*> envp;
-        for (auto& variable : variables) envp.push_back(variable.data());
-        envp.push_back(nullptr);
-        ::execve(program.c_str(), argv.data(), envp.data());
-        ::_exit(127);
-    }
-    return pid;
+    return environment;
 }
 
 // User plus system time of the process so far, in seconds.
@@ -85,17 +68,11 @@ bool registered(const std::filesystem::path& log) {
 
 void BM_ApplicationIdle(benchmark::State& state) {
     BenchFolder folder("morrowlake-idle");
-    pid_t pid = startApplication(folder.path);
-    // A child that has exited still has its frozen times in /proc until it is reaped.
-    bool reaped = false;
-    auto running = [&] {
-        if (!reaped && ::waitpid(pid, nullptr, WNOHANG) == pid) reaped = true;
-        return !reaped;
-    };
+    testing::ApplicationProcess app(MORROWLAKE_APP_PATH, prepare(folder.path), folder.path / "app.log");
+    auto running = [&] { return app.running(); };
     auto stop = [&] {
-        if (reaped) return;
-        ::kill(pid, SIGTERM);
-        ::waitpid(pid, nullptr, 0);
+        app.terminate();
+        app.wait();
     };
     for (int turn = 0; turn < 300 && running() && !registered(folder.path / "app.log"); ++turn)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -108,9 +85,9 @@ void BM_ApplicationIdle(benchmark::State& state) {
     std::this_thread::sleep_for(std::chrono::seconds(2));
     double perMinute = 0;
     for (auto _ : state) {
-        double before = cpuSeconds(pid);
+        double before = cpuSeconds(app.pid());
         std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
-        perMinute = (cpuSeconds(pid) - before) * 60.0 / idleSeconds;
+        perMinute = (cpuSeconds(app.pid()) - before) * 60.0 / idleSeconds;
     }
     if (!running()) {
         state.SkipWithError("the application exited during the idle minute");

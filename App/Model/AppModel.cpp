@@ -28,14 +28,20 @@ AppModel::AppModel(AppPaths paths, std::shared_ptr<Clock> clock, bool servicesEn
       servicesEnabled_(servicesEnabled),
       clock_(std::move(clock)),
       services_(std::move(services)) {
-    // Both actions hold the model weakly: they do nothing once it is gone.
+    // Both actions hold the model weakly.
     QPointer<AppModel> self(this);
     visibleRefresh_ = std::make_unique<VisibleRefresh>(
         std::chrono::seconds(30),
         [self](bool visible) {
             if (self) self->setIsPresentationVisible(visible);
         },
-        [self]() -> MainTask<void> { return self ? self->refresh(false) : nothingToDo(); });
+        refreshWhileAlive(false));
+}
+
+std::function<MainTask<void>()> AppModel::refreshWhileAlive(bool checkPermissions) {
+    return [self = QPointer<AppModel>(this), checkPermissions]() -> MainTask<void> {
+        return self ? self->refresh(checkPermissions) : nothingToDo();
+    };
 }
 
 AppModel::~AppModel() = default;

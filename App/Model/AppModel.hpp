@@ -271,6 +271,8 @@ private:
     // The update wiring's busy flag, following maintenance (a pass or the launch sweep) from the
     // first of the two services to start.
     SchedulerBusyFlag& joinBusyFlag();
+    // A refresh for a service to call later; it does nothing once the model is gone.
+    std::function<MainTask<void>()> refreshWhileAlive(bool checkPermissions);
     template <typename T>
     void assign(T& slot, const T& value, Field field) {
         if (slot == value) return;

@@ -38,8 +38,6 @@ void logReady(const Logger& log, const AppPaths& paths) {
     log.notice("Morrowlake is ready at %{private}s", {paths.container().string()});
 }
 
-MainTask<void> nothingToDo() { co_return; }
-
 void logConsentDisagreed(const Logger& log) {
     log.notice("settings.json disagreed with the stored access consent; the stored consent stands");
 }
@@ -145,10 +143,7 @@ MainTask<void> AppModel::bootstrap() {
     // Create and register the capture wiring, which restores a persisted pause.
     co_await startCapture();
     if (supervisor_) co_await onExecutor(threads().executor(), supervisor_->startAll());
-    QPointer<AppModel> self(this);
-    WiFiAuthorization::shared().onAuthorizationChange = [self]() -> MainTask<void> {
-        return self ? self->refresh(true) : nothingToDo();
-    };
+    WiFiAuthorization::shared().onAuthorizationChange = refreshWhileAlive(true);
     startMaintenance(database, eventStore);
     // Start external access in a task of its own, not awaited.
     startExternalAccess();

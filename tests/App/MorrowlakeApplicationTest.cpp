@@ -4,9 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -19,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "Support/ApplicationProcess.hpp"
 #include "Support/CLIProcess.hpp"
 #include "Support/HookScriptProcess.hpp"
 #include "Support/PrivateBus.hpp"
@@ -62,53 +60,6 @@ private:
         xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window, property, type, 32, 1, &value);
     }
     xcb_connection_t* c_;
-};
-
-// The application with its output in a file.
-class ApplicationProcess {
-public:
-    ApplicationProcess(const std::map<std::string, std::string>& environment, const std::filesystem::path& log) {
-        std::vector<std::string> variables;
-        for (const auto& [name, value] : environment) variables.push_back(name + "=" + value);
-        const std::string program = MORROWLAKE_APP_PATH;
-        pid_ = ::fork();
-        if (pid_ < 0) throw std::runtime_error("fork");
-        if (pid_ == 0) {
-            int output = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            ::dup2(output, 1);
-            ::dup2(output, 2);
-            int input = ::open("/dev/null", O_RDONLY);
-            ::dup2(input, 0);
-            std::vector<char*> argv{const_cast<char*>(program.c_str()), nullptr};
-            std::vector<char*> envp;
-            for (auto& variable : variables) envp.push_back(variable.data());
-            envp.push_back(nullptr);
-            ::execve(program.c_str(), argv.data(), envp.data());
-            ::_exit(127);
-        }
-    }
-    ~ApplicationProcess() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    void terminate() const { ::kill(pid_, SIGTERM); }
-    // The exit status; -1 when a signal ended it or it did not end within the bound.
-    int wait() {
-        for (int turn = 0; turn < 3000; ++turn) {
-            int status = 0;
-            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return -1;
-    }
-
-private:
-    pid_t pid_ = -1;
 };
 
 std::string slurp(const std::filesystem::path& file) {
@@ -157,7 +108,7 @@ TEST(MorrowlakeApplicationTest, RecordsWindowsFilesAndPromptsAndQuitsCleanlyOnSI
         {"DBUS_SESSION_BUS_ADDRESS", bus.address()},
     });
     const std::filesystem::path log = folder / "app.log";
-    ApplicationProcess app(environment, log);
+    testing::ApplicationProcess app(MORROWLAKE_APP_PATH, environment, log);
     // Registered, and the file collector has its watch (it starts after registration).
     ASSERT_TRUE(eventually([&] {
         std::string written = slurp(log);
