@@ -68,19 +68,21 @@ public:
     asio::awaitable<bool> refreshPermission() override { return real_->refreshPermission(); }
 };
 
-template <typename Real>
-class LiveSwitched final : public Forwarding<SwitchedCapture, Real> {
+// Also forwards the switch and the one-off poll.
+template <typename Interface, typename Real>
+class Switching : public Forwarding<Interface, Real> {
 public:
-    using Forwarding<SwitchedCapture, Real>::Forwarding;
+    using Forwarding<Interface, Real>::Forwarding;
     asio::awaitable<void> setEnabled(bool enabled) override { return this->real_->setEnabled(enabled); }
     asio::awaitable<void> pollOnce() override { return this->real_->pollOnce(); }
 };
 
-class LiveDevices final : public Forwarding<DeviceCapture, DeviceUsageCollector> {
+template <typename Real>
+using LiveSwitched = Switching<SwitchedCapture, Real>;
+
+class LiveDevices final : public Switching<DeviceCapture, DeviceUsageCollector> {
 public:
-    using Forwarding::Forwarding;
-    asio::awaitable<void> setEnabled(bool enabled) override { return real_->setEnabled(enabled); }
-    asio::awaitable<void> pollOnce() override { return real_->pollOnce(); }
+    using Switching::Switching;
     asio::awaitable<void> setMinimumSeconds(int64_t seconds) override { return real_->setMinimumSeconds(seconds); }
 };
 
