@@ -69,12 +69,11 @@ bool registered(const std::filesystem::path& log) {
 void BM_ApplicationIdle(benchmark::State& state) {
     BenchFolder folder("morrowlake-idle");
     testing::ApplicationProcess app(MORROWLAKE_APP_PATH, prepare(folder.path), folder.path / "app.log");
-    auto running = [&] { return app.running(); };
     auto stop = [&] {
         app.terminate();
         app.wait();
     };
-    for (int turn = 0; turn < 300 && running() && !registered(folder.path / "app.log"); ++turn)
+    for (int turn = 0; turn < 300 && app.running() && !registered(folder.path / "app.log"); ++turn)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     if (!registered(folder.path / "app.log")) {
         stop();
@@ -89,7 +88,7 @@ void BM_ApplicationIdle(benchmark::State& state) {
         std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
         perMinute = (cpuSeconds(app.pid()) - before) * 60.0 / idleSeconds;
     }
-    if (!running()) {
+    if (!app.running()) {
         state.SkipWithError("the application exited during the idle minute");
         return;
     }

@@ -2,7 +2,6 @@
 
 #include <QUuid>
 
-
 #include <unicode/datefmt.h>
 #include <unicode/locid.h>
 #include <unicode/timezone.h>

@@ -498,8 +498,10 @@ DayPlaces::Tree DayPlaces::separatedAttention(bool websitesView) const {
     return Tree(merged.sortedByID(), attention.here, attention.away, attention.agent);
 }
 
-bool DayPlaces::isEmpty() const {
-    return changes.isEmpty() && attention.isEmpty() && websites.isEmpty() && agents.isEmpty() && presence.empty();
+bool DayPlaces::isEmpty() const { return treesEmpty() && presence.empty(); }
+
+bool DayPlaces::treesEmpty() const {
+    return changes.isEmpty() && attention.isEmpty() && websites.isEmpty() && agents.isEmpty();
 }
 
 int64_t DayPlaces::seconds(PresenceState state) const {

@@ -199,6 +199,8 @@ struct DayPlaces {
 
     // All four stored trees empty and no presence spans.
     bool isEmpty() const;
+    // All four stored trees empty, whatever the presence.
+    bool treesEmpty() const;
     int64_t seconds(PresenceState state) const;
 
     friend bool operator==(const DayPlaces&, const DayPlaces&) = default;

@@ -142,12 +142,8 @@ bool PlacesLoader::rawWindowCovers(const std::vector<std::string>& days, const s
     for (std::string& key : changeStore_->dayKeysWithChanges(firstDay, lastDay)) withRows.insert(std::move(key));
     withRows.merge(agentWork_->dayKeysWithWork(firstDay, lastDay));
     // A record with no place rows (presence alone, as today's just after midnight) hides nothing.
-    return std::all_of(stored.begin(), stored.end(), [&](const auto& entry) {
-        const DayPlaces& record = entry.second;
-        const bool placeless = record.changes.isEmpty() && record.attention.isEmpty() && record.websites.isEmpty() &&
-                               record.agents.isEmpty();
-        return placeless || withRows.contains(entry.first);
-    });
+    return std::all_of(stored.begin(), stored.end(),
+                       [&](const auto& entry) { return entry.second.treesEmpty() || withRows.contains(entry.first); });
 }
 
 std::optional<PlaceTree> PlacesLoader::rawTree(PlaceTreeKind kind, const std::vector<std::string>& days) {

@@ -46,7 +46,6 @@ MainTask<void> awaitBoth(ServiceThreads* threads, Outcome* outcome) {
     outcome->done = true;
 }
 
-
 TEST(ServiceThreadsTest, PoolWorkHandsItsValueAndFailureBackToTheMainThread) {
     testing::qtApplication();
     ServiceThreads threads(2, 1);
