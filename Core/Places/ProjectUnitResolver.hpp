@@ -26,8 +26,10 @@ public:
 
     // With a root the walk stops at it; without one at the home folder for paths below it,
     // else at the path's mount point. Folders on network or FUSE mounts are tested only
-    // below a watched root on them.
-    std::string unit(std::string_view path, const std::optional<std::string>& root = std::nullopt);
+    // below a watched root on them. `isFolder` false: the path is a file, which its name
+    // never makes a document package (every folder above it is a folder).
+    std::string unit(std::string_view path, const std::optional<std::string>& root = std::nullopt,
+                     bool isFolder = true);
     // The worktree-folded working folder of an absolute or "~" path; others unchanged.
     std::string repositoryPath(std::string_view path);
     // Host (lower-cased, no "www.") and, for known sites, the repository, project, design
@@ -35,8 +37,8 @@ public:
     static std::optional<std::vector<std::string>> website(std::string_view address);
 
     // The boundary test of one folder of a walk: folders the walk may not list (see above)
-    // count only by their name as document packages.
-    bool isBoundary(const std::string& folder, const std::optional<std::string>& root);
+    // count only by their name as document packages. A file (`isFolder` false) never does.
+    bool isBoundary(const std::string& folder, const std::optional<std::string>& root, bool isFolder = true);
 
     ProjectBoundaries& boundaries() { return boundaries_; }
     const MountTable& mounts();
@@ -45,6 +47,7 @@ private:
     struct Key {
         std::optional<std::string> root;
         std::string path;
+        bool isFolder = true;
         bool operator==(const Key&) const = default;
     };
     struct KeyHash {
