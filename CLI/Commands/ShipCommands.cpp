@@ -192,6 +192,15 @@ int ShipCommands::retention(const ShipOptions& options) {
         return static_cast<int>(CLIStatus::failure);
     }
 
+    // Opening for writing would make a new database (and key) where none is.
+    std::error_code missing;
+    if (!std::filesystem::is_regular_file(databaseURL, missing)) {
+        out_.flush();
+        err_ << "No database at " << databaseURL.string() << ". Point --db at a copy of one.\n";
+        err_.flush();
+        return static_cast<int>(CLIStatus::failure);
+    }
+
     std::shared_ptr<Database> database = database_.openForWriting(databaseURL, command);
     std::shared_ptr<const Clock> clock = SystemClock::shared();
     const Calendar calendar = Calendar::current();

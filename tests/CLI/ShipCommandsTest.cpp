@@ -453,6 +453,26 @@ TEST_F(RetentionCommandTest, TheLiveFolderIsRefusedBeforeAnythingOpens) {
     EXPECT_TRUE(testing::folderEntries(live).empty());
 }
 
+// A path with no database: one line, status 1, and neither a database nor a key appears.
+TEST_F(RetentionCommandTest, NoDatabaseAtThePathCreatesNothing) {
+    const fs::path empty = root / "empty";
+    fs::create_directories(empty);
+    writeFile(empty / "settings.json", R"({"roots":[]})");
+    // A folder is no database either.
+    for (const fs::path& target : {empty / "morrowlake.sqlite", empty, root / "absent" / "morrowlake.sqlite"}) {
+        for (const std::string subcommand : {"run", "sweep"}) {
+            SCOPED_TRACE(target.string() + " " + subcommand);
+            const CLIOutcome outcome = CLIProcess::run({"retention", subcommand, "--db", target.string()}, cli());
+            EXPECT_EQ(outcome.status, 1);
+            EXPECT_EQ(outcome.out, "");
+            EXPECT_EQ(outcome.err, "No database at " + target.string() + ". Point --db at a copy of one.\n");
+            EXPECT_EQ(testing::folderEntries(empty), std::set<std::string>{"settings.json"});
+            EXPECT_EQ(readFile(empty / "settings.json"), R"({"roots":[]})");
+            EXPECT_FALSE(fs::exists(root / "absent"));
+        }
+    }
+}
+
 TEST_F(RetentionCommandTest, RunPrintsTheSummaryOfThePass) {
     const fs::path target = copy("run");
     const CLIOutcome outcome = CLIProcess::run({"retention", "run", "--db", target.string()}, cli());
