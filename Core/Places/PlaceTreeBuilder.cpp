@@ -228,10 +228,7 @@ void PlaceTreeBuilder::ChangesFeed::add(const ChangeRow& row) {
 
     std::vector<std::string> components = mapper_.changeComponents(row.root, row.path);
     const std::string absolute = PlacePathMapper::joinPath(root.path, joined(components));
-    // The mapped path still names the changed file unless the mapping dropped its name.
-    const std::vector<std::string> raw = PlacePathMapper::splitPath(row.path);
-    const bool namesAFile = !row.isDir && !components.empty() && !raw.empty() && components.back() == raw.back();
-    const std::string unit = units_.unit(absolute, root.path, !namesAFile);
+    const std::string unit = units_.unit(absolute, root.path);
     // The unit and the root meet as standardized components, never as a character cut.
     std::vector<std::string> unitComponents = PlacePathMapper::splitPath(unit);
     std::vector<std::string> path{root.label};
@@ -243,8 +240,11 @@ void PlaceTreeBuilder::ChangesFeed::add(const ChangeRow& row) {
         path.insert(path.end(), components.begin(), components.end());
     }
 
-    // Credited to the file itself, not to a boundary folder above it.
-    if (namesAFile && unit == PlacePathMapper::standardized(absolute)) filePlaces_.insert(placeKey(path));
+    // Credited to the changed file itself: to no boundary folder above it, and the mapping
+    // kept its name.
+    if (!row.isDir && unit == PlacePathMapper::standardized(absolute) && !components.empty() &&
+        components.back() == lastComponent(row.path))
+        filePlaces_.insert(placeKey(path));
 
     PlaceWeight weight(static_cast<double>(row.here), static_cast<double>(row.away), static_cast<double>(row.agent));
     double rank = std::sqrt(weight.nameable());

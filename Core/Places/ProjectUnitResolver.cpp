@@ -111,7 +111,7 @@ bool isCodeHost(std::string_view host) { return host == "github.com" || host == 
 
 std::size_t ProjectUnitResolver::KeyHash::operator()(const Key& key) const noexcept {
     std::size_t seed = std::hash<std::string>{}(key.path);
-    std::size_t root = (key.root ? std::hash<std::string>{}(*key.root) : 0x51ed27) + (key.isFolder ? 0 : 1);
+    std::size_t root = key.root ? std::hash<std::string>{}(*key.root) : 0x51ed27;
     return seed ^ (root + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
 }
 
@@ -136,8 +136,8 @@ bool ProjectUnitResolver::isBoundary(const std::string& folder, const std::optio
     return boundaries_.isBoundary(folder, isFolder);
 }
 
-std::string ProjectUnitResolver::unit(std::string_view path, const std::optional<std::string>& root, bool isFolder) {
-    Key asked{root, std::string(path), isFolder};
+std::string ProjectUnitResolver::unit(std::string_view path, const std::optional<std::string>& root) {
+    Key asked{root, std::string(path)};
     if (auto it = cache_.find(asked); it != cache_.end()) return it->second;
 
     const std::string d = PlacePathMapper::standardized(IgnoreRules::documentPath(path));
@@ -148,22 +148,19 @@ std::string ProjectUnitResolver::unit(std::string_view path, const std::optional
     struct Step {
         std::string folder;
         bool isBoundary;
-        bool isFolder;
     };
     std::vector<Step> trail;
     std::optional<Boundary> remembered;
     bool complete = false;
     std::string current = d;
     for (int parents = 0;;) {
-        // Everything above the start is a folder; the remembered chains hold folders only.
-        const bool folder = isFolder || !trail.empty();
-        if (auto it = folder ? ancestors_.find(AncestorKey{top, current, root.has_value()}) : ancestors_.end();
+        if (auto it = ancestors_.find(AncestorKey{top, current, root.has_value()});
             it != ancestors_.end() && it->second.depth <= maximumWalk - static_cast<int>(trail.size())) {
             remembered = it->second;
             complete = true;
             break;
         }
-        trail.push_back({current, isBoundary(current, walkRoot, folder), folder});
+        trail.push_back({current, isBoundary(current, walkRoot)});
         if (current == top || current == "/") {
             complete = true;
             break;
@@ -195,7 +192,7 @@ std::string ProjectUnitResolver::unit(std::string_view path, const std::optional
         int i = 0;
         for (auto it = trail.rbegin(); it != trail.rend(); ++it, ++i) {
             if (!outermost && it->isBoundary) outermost = it->folder;
-            if (it->isFolder) ancestors_[AncestorKey{top, it->folder, root.has_value()}] = Boundary{outermost, base + i + 1};
+            ancestors_[AncestorKey{top, it->folder, root.has_value()}] = Boundary{outermost, base + i + 1};
         }
     }
 

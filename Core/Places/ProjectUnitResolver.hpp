@@ -26,10 +26,8 @@ public:
 
     // With a root the walk stops at it; without one at the home folder for paths below it,
     // else at the path's mount point. Folders on network or FUSE mounts are tested only
-    // below a watched root on them. `isFolder` false: the path is a file, which its name
-    // never makes a document package (every folder above it is a folder).
-    std::string unit(std::string_view path, const std::optional<std::string>& root = std::nullopt,
-                     bool isFolder = true);
+    // below a watched root on them.
+    std::string unit(std::string_view path, const std::optional<std::string>& root = std::nullopt);
     // The worktree-folded working folder of an absolute or "~" path; others unchanged.
     std::string repositoryPath(std::string_view path);
     // Host (lower-cased, no "www.") and, for known sites, the repository, project, design
@@ -47,7 +45,6 @@ private:
     struct Key {
         std::optional<std::string> root;
         std::string path;
-        bool isFolder = true;
         bool operator==(const Key&) const = default;
     };
     struct KeyHash {

@@ -60,19 +60,6 @@ TEST_F(ProjectUnitResolverTest, ARootThatIsARepositoryHoldsEveryPath) {
     EXPECT_EQ(units.unit(at("top.c"), at() + "/"), at());
 }
 
-TEST_F(ProjectUnitResolverTest, AFileNamedLikeADocumentPackageIsNoUnitOfItsOwn) {
-    marker("repo");
-    std::filesystem::create_directories(folder.path() / "loose");
-    ProjectUnitResolver units = resolver();
-    EXPECT_EQ(units.unit(at("repo/sheets/Q1.numbers"), at(), false), at("repo"));
-    EXPECT_EQ(units.unit(at("loose/Q2.numbers"), at(), false), at("loose/Q2.numbers"));
-    // The same path as a folder is a package; remembered answers keep the two apart.
-    EXPECT_EQ(units.unit(at("loose/Q2.numbers"), at()), at("loose/Q2.numbers"));
-    EXPECT_EQ(units.unit(at("loose/Q2.numbers/inner.xml"), at(), false), at("loose/Q2.numbers"));
-    EXPECT_EQ(units.unit(at("loose/Q2.numbers"), at(), false), at("loose/Q2.numbers"));
-    EXPECT_EQ(units.unit(at("repo/Deck.key"), at()), at("repo"));
-}
-
 TEST_F(ProjectUnitResolverTest, AnswersAndWalkedAncestorsAreRemembered) {
     marker("a");
     ProjectUnitResolver units = resolver();
