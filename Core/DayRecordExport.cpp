@@ -4,12 +4,12 @@
 #include <utility>
 
 #include "Core/Activity/ActivityDayRecord.hpp"
+#include "Core/Calendar/ActiveTimeFormatting.hpp"
+#include "Core/Calendar/RangeNavigation.hpp"
 #include "Core/Days/DayStore.hpp"
-#include "Core/Foundation/ActiveTimeFormatting.hpp"
 #include "Core/Foundation/CancellationError.hpp"
 #include "Core/Foundation/CountFormatting.hpp"
 #include "Core/Foundation/MarkdownText.hpp"
-#include "Core/Presentation/RangeNavigation.hpp"
 
 namespace morrowlake {
 namespace {

@@ -9,6 +9,7 @@
 #include "CLI/CLIEntry.hpp"
 #include "CLI/Commands/ShipCommands.hpp"
 #include "Core/Agents/AgentWorkStore.hpp"
+#include "Core/Calendar/WeekNavigation.hpp"
 #include "Core/CaptureRules/PathFilter.hpp"
 #include "Core/CaptureRules/ThrowawayMarker.hpp"
 #include "Core/Changes/ChangeStore.hpp"
@@ -29,7 +30,6 @@
 #include "Core/Places/DayPlacesStore.hpp"
 #include "Core/Places/PlaceRollup.hpp"
 #include "Core/Places/RootAvailability.hpp"
-#include "Core/Presentation/WeekNavigation.hpp"
 #include "Core/Settings/SettingsStore.hpp"
 
 namespace morrowlake {

@@ -12,9 +12,9 @@
 
 #include "Core/Activity/ActivitySlice.hpp"
 #include "Core/Calendar/Calendar.hpp"
+#include "Core/Calendar/RangeNavigation.hpp"
 #include "Core/Days/DayFingerprint.hpp"
 #include "Core/Foundation/Clock.hpp"
-#include "Core/Presentation/RangeNavigation.hpp"
 #include "Core/Trackers/TrackerEntry.hpp"
 
 namespace morrowlake {

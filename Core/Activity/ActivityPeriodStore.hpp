@@ -13,12 +13,12 @@
 #include "Core/Activity/ActivitySlice.hpp"
 #include "Core/Activity/DayResult.hpp"
 #include "Core/Calendar/Calendar.hpp"
+#include "Core/Calendar/RangeNavigation.hpp"
 #include "Core/Foundation/Clock.hpp"
 #include "Core/Places/DayPlacesBuilder.hpp"
 #include "Core/Places/RootAvailability.hpp"
 #include "Core/Presentation/DayLanesLoader.hpp"
 #include "Core/Presentation/PlacesGlance.hpp"
-#include "Core/Presentation/RangeNavigation.hpp"
 
 namespace morrowlake {
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <chrono>
 
+#include "Core/Calendar/ActiveTimeFormatting.hpp"
 #include "Core/Calendar/IntensityRamp.hpp"
 #include "Core/Calendar/LocalDay.hpp"
-#include "Core/Foundation/ActiveTimeFormatting.hpp"
+#include "Core/Calendar/WeekNavigation.hpp"
 #include "Core/Foundation/CountFormatting.hpp"
-#include "Core/Presentation/WeekNavigation.hpp"
 
 namespace morrowlake {
 

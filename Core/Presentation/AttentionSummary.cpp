@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Core/Foundation/ActiveTimeFormatting.hpp"
+#include "Core/Calendar/ActiveTimeFormatting.hpp"
 #include "Core/Presentation/PlaceAppearance.hpp"
 
 namespace morrowlake {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Core/Calendar/Calendar.hpp"
+#include "Core/Calendar/RangeNavigation.hpp"
 #include "Core/Days/DayStore.hpp"
 #include "Core/Foundation/Clock.hpp"
 #include "Core/Foundation/Locale.hpp"
@@ -16,7 +17,6 @@
 #include "Core/Presentation/PlaceAppearance.hpp"
 #include "Core/Presentation/PlacesGridModel.hpp"
 #include "Core/Presentation/RangeGlance.hpp"
-#include "Core/Presentation/RangeNavigation.hpp"
 
 namespace morrowlake {
 

@@ -10,8 +10,8 @@
 
 #include "Core/Activity/ActivitySlice.hpp"
 #include "Core/Calendar/Calendar.hpp"
+#include "Core/Calendar/RangeNavigation.hpp"
 #include "Core/Foundation/Clock.hpp"
-#include "Core/Presentation/RangeNavigation.hpp"
 #include "Core/Trackers/ActivityTracker.hpp"
 #include "Core/Trackers/TimelineScale.hpp"
 #include "Core/Trackers/TrackerEntry.hpp"

@@ -4,9 +4,9 @@
 #include <chrono>
 
 #include "Core/Activity/ActivityPeriodStore.hpp"
+#include "Core/Calendar/ActiveTimeFormatting.hpp"
 #include "Core/Calendar/LocalDay.hpp"
 #include "Core/DayRecordExport.hpp"
-#include "Core/Foundation/ActiveTimeFormatting.hpp"
 #include "Core/Foundation/CountFormatting.hpp"
 #include "Core/Foundation/JSONWriter.hpp"
 #include "Core/Foundation/MarkdownText.hpp"

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "Core/Calendar/Calendar.hpp"
-#include "Core/Presentation/RangeGranularity.hpp"
-#include "Core/Presentation/RangeMode.hpp"
-#include "Core/Presentation/WeekNavigation.hpp"
+#include "Core/Calendar/RangeGranularity.hpp"
+#include "Core/Calendar/RangeMode.hpp"
+#include "Core/Calendar/WeekNavigation.hpp"
 
 namespace morrowlake {
 

@@ -1,4 +1,4 @@
-#include "Core/Presentation/RangeNavigation.hpp"
+#include "Core/Calendar/RangeNavigation.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Core/Presentation/WeekNavigation.hpp"
+#include "Core/Calendar/WeekNavigation.hpp"
 
 #include <gtest/gtest.h>
 

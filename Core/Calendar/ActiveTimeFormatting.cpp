@@ -1,4 +1,4 @@
-#include "Core/Foundation/ActiveTimeFormatting.hpp"
+#include "Core/Calendar/ActiveTimeFormatting.hpp"
 
 #include <algorithm>
 #include <cstdio>
