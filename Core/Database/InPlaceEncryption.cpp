@@ -1,4 +1,4 @@
-#include "Core/Encryption/InPlaceEncryption.hpp"
+#include "Core/Database/InPlaceEncryption.hpp"
 
 #include <sqlite3.h>
 
@@ -8,7 +8,7 @@
 
 #include "Core/Database/Connection.hpp"
 #include "Core/Database/DatabaseError.hpp"
-#include "Core/Encryption/EncryptedExport.hpp"
+#include "Core/Database/EncryptedExport.hpp"
 #include "Core/Foundation/FileError.hpp"
 #include "Core/Foundation/Log.hpp"
 

@@ -1,4 +1,4 @@
-#include "Core/Encryption/DatabaseKeyring.hpp"
+#include "Core/Database/DatabaseKeyring.hpp"
 
 #include <stdio.h>
 #include <time.h>

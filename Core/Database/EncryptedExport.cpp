@@ -1,4 +1,4 @@
-#include "Core/Encryption/EncryptedExport.hpp"
+#include "Core/Database/EncryptedExport.hpp"
 
 #include <fcntl.h>
 #include <stdlib.h>
