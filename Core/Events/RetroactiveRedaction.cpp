@@ -4,6 +4,7 @@
 
 #include "Core/CaptureRules/IgnoreRules.hpp"
 #include "Core/CaptureRules/PathPrefix.hpp"
+#include "Core/CaptureRules/WindowSample.hpp"
 #include "Core/Changes/ChangeStore.hpp"
 #include "Core/Database/Connection.hpp"
 #include "Core/Events/FilePayload.hpp"
@@ -11,7 +12,6 @@
 #include "Core/Events/Trim.hpp"
 #include "Core/Events/WindowKey.hpp"
 #include "Core/Events/WindowPayload.hpp"
-#include "Core/Events/WindowSample.hpp"
 #include "Core/Foundation/Log.hpp"
 #include "Core/Foundation/PathText.hpp"
 

@@ -1,12 +1,13 @@
-// The capture-rule members of Settings; kept apart so the record itself stays plain.
+// The capture-rule members of Settings, beside the rules they build: the record stays plain
+// and Settings includes nothing of the capture rules.
 #include <set>
 
-#include "Core/Foundation/PathText.hpp"
-#include "Core/Foundation/ResolvedPath.hpp"
 #include "Core/CaptureRules/IgnoreRules.hpp"
 #include "Core/CaptureRules/PathFilter.hpp"
-#include "Core/Settings/Settings.hpp"
 #include "Core/CaptureRules/ThrowawayDirectories.hpp"
+#include "Core/Foundation/PathText.hpp"
+#include "Core/Foundation/ResolvedPath.hpp"
+#include "Core/Settings/Settings.hpp"
 
 namespace morrowlake {
 

@@ -1,4 +1,4 @@
-#include "Core/CaptureRules/TransientArtifacts.hpp"
+#include "Core/Places/TransientArtifacts.hpp"
 
 #include "Core/Foundation/PathText.hpp"
 #include "Core/Places/RootAvailability.hpp"

@@ -1,4 +1,4 @@
-#include "Core/Events/HiddenReason.hpp"
+#include "Core/CaptureRules/HiddenReason.hpp"
 
 #include <array>
 #include <utility>

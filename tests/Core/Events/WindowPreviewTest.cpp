@@ -1,4 +1,4 @@
-#include "Core/CaptureRules/WindowPreview.hpp"
+#include "Core/Events/WindowPreview.hpp"
 
 #include <gtest/gtest.h>
 

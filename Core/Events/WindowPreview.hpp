@@ -3,9 +3,9 @@
 #include <optional>
 #include <string>
 
-#include "Core/Events/HiddenReason.hpp"
-#include "Core/Events/WindowSample.hpp"
+#include "Core/CaptureRules/HiddenReason.hpp"
 #include "Core/CaptureRules/IgnoreRules.hpp"
+#include "Core/CaptureRules/WindowSample.hpp"
 
 namespace morrowlake {
 

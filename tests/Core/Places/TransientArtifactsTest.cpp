@@ -1,4 +1,4 @@
-#include "Core/CaptureRules/TransientArtifacts.hpp"
+#include "Core/Places/TransientArtifacts.hpp"
 
 #include <gtest/gtest.h>
 
