@@ -13,7 +13,7 @@
 #include "Core/Activity/ActivitySlice.hpp"
 #include "Core/Calendar/Calendar.hpp"
 #include "Core/Calendar/RangeNavigation.hpp"
-#include "Core/Days/DayFingerprint.hpp"
+#include "Core/Events/DayFingerprint.hpp"
 #include "Core/Foundation/Clock.hpp"
 #include "Core/Trackers/TrackerEntry.hpp"
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "Core/Calendar/ActiveTimeFormatting.hpp"
+#include "Core/Calendar/DateFormatter.hpp"
 #include "Core/Foundation/CountFormatting.hpp"
-#include "Core/Presentation/ActivityDetails.hpp"
 
 namespace morrowlake {
 

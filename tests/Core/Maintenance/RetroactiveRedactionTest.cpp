@@ -1,13 +1,13 @@
-#include "Core/Events/RetroactiveRedaction.hpp"
+#include "Core/Maintenance/RetroactiveRedaction.hpp"
 
 #include <gtest/gtest.h>
 
+#include "Core/CaptureRules/IgnoreRules.hpp"
 #include "Core/Changes/ChangeStore.hpp"
-#include "Core/Events/RedactionResult.hpp"
 #include "Core/Events/Trim.hpp"
 #include "Core/Events/WindowKey.hpp"
 #include "Core/Events/WindowPayload.hpp"
-#include "Core/CaptureRules/IgnoreRules.hpp"
+#include "Core/Maintenance/RedactionResult.hpp"
 #include "Support/EventFixtures.hpp"
 #include "Support/RecordingLogSink.hpp"
 

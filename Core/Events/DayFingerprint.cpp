@@ -1,13 +1,10 @@
-#include "Core/Days/DayFingerprint.hpp"
+#include "Core/Events/DayFingerprint.hpp"
 
 #include <algorithm>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
 
-#include "Core/Agents/AgentWork.hpp"
-#include "Core/Changes/ChangeRow.hpp"
-#include "Core/Days/DayJSON.hpp"
 #include "Core/Events/Event.hpp"
 
 namespace morrowlake {
@@ -17,18 +14,6 @@ DayFingerprint DayFingerprint::make(const std::vector<Event>& events) {
     for (const Event& event : events) {
         if (event.kind.isContext()) continue;
         print.add(event.ts, event.lastTs, event.samples, isHiddenWindow(event));
-    }
-    return print;
-}
-
-DayFingerprint DayFingerprint::make(const std::vector<Event>& events, const std::vector<ChangeRow>& changes,
-                                    const std::vector<AgentWork>& agentWork) {
-    DayFingerprint print = make(events);
-    for (const ChangeRow& row : changes) {
-        print.add(row.bucketTs, std::nullopt, row.here + row.away + row.agent, row.isDir);
-    }
-    for (const AgentWork& work : agentWork) {
-        print.add(work.startTs, work.endTs ? *work.endTs : work.lastTs, work.prompts, work.isOpen());
     }
     return print;
 }
@@ -58,18 +43,6 @@ bool DayFingerprint::isHiddenWindow(const Event& event) {
     auto found = payload.find("hidden");
     if (found == payload.end() || found->is_null()) return false;
     return !(found->is_string() && found->get_ref<const std::string&>().empty());
-}
-
-void to_json(nlohmann::json& json, const DayFingerprint& fingerprint) {
-    json = nlohmann::json{{"e", fingerprint.events}, {"t", fingerprint.maxTs}, {"s", fingerprint.samples},
-                          {"h", fingerprint.hidden}};
-}
-
-void from_json(const nlohmann::json& json, DayFingerprint& fingerprint) {
-    const std::string path = "\"fp\"";
-    DayJSON::object(json, path);
-    auto read = [&](const char* key) { return DayJSON::integer(DayJSON::required(json, key, path), DayJSON::member(path, key)); };
-    fingerprint = DayFingerprint{read("e"), read("t"), read("s"), read("h")};
 }
 
 }  // namespace morrowlake

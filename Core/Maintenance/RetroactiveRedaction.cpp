@@ -1,4 +1,4 @@
-#include "Core/Events/RetroactiveRedaction.hpp"
+#include "Core/Maintenance/RetroactiveRedaction.hpp"
 
 #include <exception>
 
@@ -8,12 +8,12 @@
 #include "Core/Changes/ChangeStore.hpp"
 #include "Core/Database/Connection.hpp"
 #include "Core/Events/FilePayload.hpp"
-#include "Core/Events/RedactionResult.hpp"
 #include "Core/Events/Trim.hpp"
 #include "Core/Events/WindowKey.hpp"
 #include "Core/Events/WindowPayload.hpp"
 #include "Core/Foundation/Log.hpp"
 #include "Core/Foundation/PathText.hpp"
+#include "Core/Maintenance/RedactionResult.hpp"
 
 namespace morrowlake {
 

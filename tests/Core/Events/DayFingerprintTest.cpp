@@ -1,4 +1,4 @@
-#include "Core/Days/DayFingerprint.hpp"
+#include "Core/Events/DayFingerprint.hpp"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 
 namespace morrowlake {
 
-struct AgentWork;
-struct ChangeRow;
+struct AgentWork;  // Core/Agents/AgentWork.hpp
+struct ChangeRow;  // Core/Changes/ChangeRow.hpp
 struct Event;
 
 // A summary of one local day's raw rows; a derived record whose stored
@@ -23,7 +23,8 @@ struct DayFingerprint {
 
     // Activity events only (session, window, file, prompt); context kinds add nothing.
     static DayFingerprint make(const std::vector<Event>& events);
-    // The caller passes one day's rows; nothing is filtered by date here.
+    // The caller passes one day's rows; nothing is filtered by date here
+    // (defined with the day records, Core/Days/DayFingerprintRecord.cpp).
     static DayFingerprint make(const std::vector<Event>& events, const std::vector<ChangeRow>& changes,
                                const std::vector<AgentWork>& agentWork);
 
@@ -40,7 +41,7 @@ struct DayFingerprint {
 };
 
 // {"e","t","s","h"}: all four written, all four required and whole numbers on reading
-// (DayRecordError otherwise).
+// (DayRecordError otherwise). Defined with the day records that store it.
 void to_json(nlohmann::json& json, const DayFingerprint& fingerprint);
 void from_json(const nlohmann::json& json, DayFingerprint& fingerprint);
 

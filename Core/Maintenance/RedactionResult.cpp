@@ -1,4 +1,4 @@
-#include "Core/Events/RedactionResult.hpp"
+#include "Core/Maintenance/RedactionResult.hpp"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "Core/Maintenance/HistoryRemovalRange.hpp"
+#include "Core/Events/HistoryRemovalRange.hpp"
 
 #include <gtest/gtest.h>
 
