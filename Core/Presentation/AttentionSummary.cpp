@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "Core/Calendar/ActiveTimeFormatting.hpp"
-#include "Core/Presentation/PlaceAppearance.hpp"
+#include "Core/Places/PlaceAppearance.hpp"
 
 namespace morrowlake {
 

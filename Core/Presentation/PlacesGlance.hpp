@@ -13,8 +13,8 @@
 #include "Core/Foundation/Locale.hpp"
 #include "Core/Places/DayPlaces.hpp"
 #include "Core/Places/DayPlacesBuilder.hpp"
+#include "Core/Places/PlaceAppearance.hpp"
 #include "Core/Presentation/AttentionSummary.hpp"
-#include "Core/Presentation/PlaceAppearance.hpp"
 #include "Core/Presentation/PlacesGridModel.hpp"
 #include "Core/Presentation/RangeGlance.hpp"
 

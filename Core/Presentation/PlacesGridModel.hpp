@@ -16,10 +16,10 @@
 #include "Core/Foundation/Locale.hpp"
 #include "Core/Places/DayPlaces.hpp"
 #include "Core/Places/DayPlacesBuilder.hpp"
+#include "Core/Places/PlaceAppearance.hpp"
 #include "Core/Places/PlaceRollup.hpp"
 #include "Core/Places/RolledPlaces.hpp"
 #include "Core/Presentation/DayLanes.hpp"
-#include "Core/Presentation/PlaceAppearance.hpp"
 
 namespace morrowlake {
 

@@ -1,4 +1,4 @@
-#include "Core/DayRecordExport.hpp"
+#include "Core/Export/DayRecordExport.hpp"
 
 #include <map>
 #include <utility>

@@ -1,11 +1,11 @@
-#include "Core/Trackers/TrackerExport.hpp"
+#include "Core/Export/TrackerExport.hpp"
 
 #include <gtest/gtest.h>
 
 #include "Core/Calendar/LocalDay.hpp"
 #include "Core/Database/Connection.hpp"
 #include "Core/Database/Database.hpp"
-#include "Core/DayRecordExport.hpp"
+#include "Core/Export/DayRecordExport.hpp"
 #include "Core/Foundation/JSONWriter.hpp"
 #include "Core/Foundation/MarkdownText.hpp"
 #include "Support/GoldenFile.hpp"

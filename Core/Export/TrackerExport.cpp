@@ -1,15 +1,15 @@
-#include "Core/Trackers/TrackerExport.hpp"
+#include "Core/Export/TrackerExport.hpp"
 
 #include <algorithm>
 #include <chrono>
 
-#include "Core/Activity/ActivityPeriodStore.hpp"
 #include "Core/Calendar/ActiveTimeFormatting.hpp"
 #include "Core/Calendar/LocalDay.hpp"
-#include "Core/DayRecordExport.hpp"
+#include "Core/Export/DayRecordExport.hpp"
 #include "Core/Foundation/CountFormatting.hpp"
 #include "Core/Foundation/JSONWriter.hpp"
 #include "Core/Foundation/MarkdownText.hpp"
+#include "Core/Presentation/ActivityPeriodStore.hpp"
 
 namespace morrowlake {
 

@@ -1,4 +1,4 @@
-#include "Core/Activity/ActivityPeriodStore.hpp"
+#include "Core/Presentation/ActivityPeriodStore.hpp"
 
 #include <algorithm>
 #include <utility>

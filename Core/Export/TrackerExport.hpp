@@ -10,12 +10,12 @@
 #include <nlohmann/json.hpp>
 
 #include "Core/Activity/ActivitySlice.hpp"
+#include "Core/Activity/TrackerEntry.hpp"
 #include "Core/Calendar/RangeNavigation.hpp"
 #include "Core/Foundation/Clock.hpp"
 #include "Core/Places/RootAvailability.hpp"
 #include "Core/Trackers/ActivityTimeline.hpp"
 #include "Core/Trackers/ActivityTracker.hpp"
-#include "Core/Trackers/TrackerEntry.hpp"
 
 namespace morrowlake {
 

@@ -1,4 +1,4 @@
-#include "Core/ActivityExportDocument.hpp"
+#include "Core/Export/ActivityExportDocument.hpp"
 
 #include <cstdint>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "Core/Presentation/PlaceAppearance.hpp"
+#include "Core/Places/PlaceAppearance.hpp"
 
 #include <gtest/gtest.h>
 

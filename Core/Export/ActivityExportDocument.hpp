@@ -8,13 +8,13 @@
 
 #include "Core/Calendar/Calendar.hpp"
 #include "Core/Database/Database.hpp"
-#include "Core/DayRecordExport.hpp"
+#include "Core/Export/DayRecordExport.hpp"
+#include "Core/Export/TrackerExport.hpp"
 #include "Core/Foundation/Clock.hpp"
 #include "Core/Foundation/Locale.hpp"
 #include "Core/Places/RootAvailability.hpp"
 #include "Core/Presentation/DigestExporter.hpp"
 #include "Core/Trackers/ActivityTracker.hpp"
-#include "Core/Trackers/TrackerExport.hpp"
 
 namespace morrowlake {
 

@@ -1,4 +1,4 @@
-#include "Core/Trackers/TrackerEntry.hpp"
+#include "Core/Activity/TrackerEntry.hpp"
 
 #include <gtest/gtest.h>
 
