@@ -3,9 +3,9 @@
 #include <utility>
 
 #include "Access/AccessJSON.hpp"
+#include "Core/CaptureRules/HiddenReason.hpp"
 #include "Core/CaptureRules/URLSanitizer.hpp"
 #include "Core/Events/FilePayload.hpp"
-#include "Core/Events/HiddenReason.hpp"
 #include "Core/Events/PromptPayload.hpp"
 #include "Core/Events/SessionPayload.hpp"
 #include "Core/Events/WindowPayload.hpp"

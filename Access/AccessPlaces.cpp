@@ -5,7 +5,7 @@
 #include "Access/AccessError.hpp"
 #include "Access/AccessJSON.hpp"
 #include "Core/Calendar/LocalDay.hpp"
-#include "Core/Presentation/RangeNavigation.hpp"
+#include "Core/Calendar/RangeNavigation.hpp"
 
 namespace morrowlake {
 

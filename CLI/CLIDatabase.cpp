@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "Core/Database/DatabaseFileState.hpp"
+#include "Core/Database/DatabaseKeyring.hpp"
 #include "Core/Encryption/ContainerKeyFile.hpp"
-#include "Core/Encryption/DatabaseKeyring.hpp"
 #include "Core/Encryption/KeychainDatabaseKeyStore.hpp"
 #include "Core/Foundation/PathText.hpp"
 #include "Core/Foundation/ResolvedPath.hpp"

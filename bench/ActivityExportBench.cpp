@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "bench/BenchFolder.hpp"
-#include "bench/HeavyDay.hpp"
-#include "Core/ActivityExportDocument.hpp"
 #include "Core/Calendar/LocalDay.hpp"
 #include "Core/Database/Connection.hpp"
 #include "Core/Database/Database.hpp"
 #include "Core/Days/DayStats.hpp"
+#include "Core/Export/ActivityExportDocument.hpp"
 #include "Core/Places/DayPlaces.hpp"
+#include "bench/BenchFolder.hpp"
+#include "bench/HeavyDay.hpp"
 
 namespace {
 

@@ -14,14 +14,14 @@
 #include <string>
 #include <vector>
 
-#include "bench/BenchFolder.hpp"
 #include "Core/Activity/ActivityArchive.hpp"
-#include "Core/Activity/ActivityPeriodStore.hpp"
 #include "Core/Calendar/LocalDay.hpp"
 #include "Core/Database/Connection.hpp"
 #include "Core/Database/Database.hpp"
 #include "Core/Days/DayStats.hpp"
+#include "Core/Presentation/ActivityPeriodStore.hpp"
 #include "Core/Presentation/PlacesGridModel.hpp"
+#include "bench/BenchFolder.hpp"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "Core/Calendar/LocalDay.hpp"
-#include "Core/Trackers/TrackerExport.hpp"
+#include "Core/Export/TrackerExport.hpp"
 
 namespace {
 

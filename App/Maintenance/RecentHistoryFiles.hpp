@@ -3,8 +3,8 @@
 #include <filesystem>
 
 #include "App/Shell/MainTask.hpp"
+#include "Core/Events/HistoryRemovalRange.hpp"
 #include "Core/Foundation/Clock.hpp"
-#include "Core/Maintenance/HistoryRemovalRange.hpp"
 
 namespace morrowlake {
 

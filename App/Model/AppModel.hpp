@@ -23,11 +23,11 @@
 #include "Collectors/Framework/CollectorKind.hpp"
 #include "Collectors/Framework/CollectorStatus.hpp"
 #include "Collectors/Framework/PauseDuration.hpp"
-#include "Core/Events/RedactionResult.hpp"
 #include "Core/Foundation/AppPaths.hpp"
 #include "Core/Foundation/Clock.hpp"
 #include "Core/Foundation/InstanceLease.hpp"
 #include "Core/Foundation/Log.hpp"
+#include "Core/Maintenance/RedactionResult.hpp"
 #include "Core/Settings/ExternalAccessSettings.hpp"
 #include "Core/Settings/Settings.hpp"
 

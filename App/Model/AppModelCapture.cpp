@@ -8,7 +8,7 @@
 #include "App/Shell/ServiceThreads.hpp"
 #include "Collectors/Framework/CaptureController.hpp"
 #include "Core/CaptureRules/IgnoreRules.hpp"
-#include "Core/Events/RetroactiveRedaction.hpp"
+#include "Core/Maintenance/RetroactiveRedaction.hpp"
 
 namespace morrowlake {
 namespace {

@@ -6,7 +6,7 @@
 #include "App/Shell/Relauncher.hpp"
 #include "App/Shell/ServiceThreads.hpp"
 #include "Core/Database/Database.hpp"
-#include "Core/Encryption/DatabaseKeyring.hpp"
+#include "Core/Database/DatabaseKeyring.hpp"
 #include "Core/Encryption/DatabaseKeys.hpp"
 #include "Core/Encryption/KeychainStore.hpp"
 #include "Platform/Linux/Logind/LogindMonitor.hpp"

@@ -9,6 +9,8 @@
 #include "CLI/CLIEntry.hpp"
 #include "CLI/Commands/ShipCommands.hpp"
 #include "Core/Agents/AgentWorkStore.hpp"
+#include "Core/Calendar/WeekNavigation.hpp"
+#include "Core/CaptureRules/HiddenReason.hpp"
 #include "Core/CaptureRules/PathFilter.hpp"
 #include "Core/CaptureRules/ThrowawayMarker.hpp"
 #include "Core/Changes/ChangeStore.hpp"
@@ -18,7 +20,6 @@
 #include "Core/Events/EventKind.hpp"
 #include "Core/Events/EventSource.hpp"
 #include "Core/Events/EventStore.hpp"
-#include "Core/Events/HiddenReason.hpp"
 #include "Core/Events/SessionMarker.hpp"
 #include "Core/Events/Trim.hpp"
 #include "Core/Events/WindowKey.hpp"
@@ -31,7 +32,6 @@
 #include "Core/Places/DayPlacesStore.hpp"
 #include "Core/Places/PlaceRollup.hpp"
 #include "Core/Places/RootAvailability.hpp"
-#include "Core/Presentation/WeekNavigation.hpp"
 #include "Core/Settings/SettingsStore.hpp"
 
 namespace morrowlake {

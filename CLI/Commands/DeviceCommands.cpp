@@ -16,11 +16,11 @@
 #include "CLI/Commands/LiveProviders.hpp"
 #include "Collectors/Devices/DeviceUsageCollector.hpp"
 #include "Collectors/Devices/SystemDeviceUsageProvider.hpp"
+#include "Core/Calendar/ActiveTimeFormatting.hpp"
 #include "Core/Calendar/Calendar.hpp"
 #include "Core/Events/DeviceUsageHistory.hpp"
 #include "Core/Events/EventStore.hpp"
 #include "Core/Events/Trim.hpp"
-#include "Core/Foundation/ActiveTimeFormatting.hpp"
 #include "Core/Foundation/Locale.hpp"
 
 namespace morrowlake {

@@ -5,7 +5,7 @@
 
 #include "CLI/CLIEntry.hpp"
 #include "Core/CaptureRules/BrowserFamilies.hpp"
-#include "Core/CaptureRules/WindowPreview.hpp"
+#include "Core/Events/WindowPreview.hpp"
 #include "Core/Foundation/Log.hpp"
 #include "Core/Settings/SettingsStore.hpp"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "Core/Events/HiddenReason.hpp"
+#include "Core/CaptureRules/HiddenReason.hpp"
 
 namespace morrowlake {
 

@@ -11,12 +11,12 @@
 #include "CLI/Commands/LiveProviders.hpp"
 #include "Collectors/Power/SystemPowerProvider.hpp"
 #include "Collectors/VPN/SystemVPNProvider.hpp"
+#include "Core/Calendar/ActiveTimeFormatting.hpp"
 #include "Core/Calendar/Calendar.hpp"
 #include "Core/Events/EventStore.hpp"
 #include "Core/Events/PowerHistory.hpp"
 #include "Core/Events/VPNHistory.hpp"
 #include "Core/Events/VPNPayload.hpp"
-#include "Core/Foundation/ActiveTimeFormatting.hpp"
 #include "Core/Presentation/ContextWording.hpp"
 
 namespace morrowlake {

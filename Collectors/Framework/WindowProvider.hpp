@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Core/Events/WindowSample.hpp"
+#include "Core/CaptureRules/WindowSample.hpp"
 
 #include <asio/awaitable.hpp>
 

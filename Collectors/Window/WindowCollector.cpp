@@ -1,9 +1,9 @@
 #include "Collectors/Window/WindowCollector.hpp"
 
-#include "Core/Concurrency/TimerLoop.hpp"
-#include "Core/Events/HiddenReason.hpp"
-#include "Core/Settings/Defaults.hpp"
+#include "Core/CaptureRules/HiddenReason.hpp"
 #include "Core/CaptureRules/URLSanitizer.hpp"
+#include "Core/Concurrency/TimerLoop.hpp"
+#include "Core/Settings/Defaults.hpp"
 
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>

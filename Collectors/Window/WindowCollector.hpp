@@ -1,16 +1,16 @@
 #pragma once
 
 #include "Collectors/Framework/Collector.hpp"
-#include "Core/Concurrency/Actor.hpp"
-#include "Core/Concurrency/TaskHandle.hpp"
 #include "Collectors/Framework/SessionActivityProvider.hpp"
 #include "Collectors/Framework/WindowProvider.hpp"
+#include "Core/Concurrency/Actor.hpp"
+#include "Core/Concurrency/TaskHandle.hpp"
 #include "Core/Events/EventStore.hpp"
 #include "Core/Events/WindowDeduper.hpp"
+#include "Core/Events/WindowPreview.hpp"
 #include "Core/Foundation/Clock.hpp"
 #include "Core/Foundation/Log.hpp"
 #include "Core/Settings/Settings.hpp"
-#include "Core/CaptureRules/WindowPreview.hpp"
 
 #include <cstdint>
 #include <memory>

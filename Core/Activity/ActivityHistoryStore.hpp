@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "Core/Activity/ActivitySlice.hpp"
+#include "Core/Activity/TrackerEntry.hpp"
 #include "Core/Calendar/Calendar.hpp"
-#include "Core/Days/DayFingerprint.hpp"
+#include "Core/Calendar/RangeNavigation.hpp"
+#include "Core/Events/DayFingerprint.hpp"
 #include "Core/Foundation/Clock.hpp"
-#include "Core/Presentation/RangeNavigation.hpp"
-#include "Core/Trackers/TrackerEntry.hpp"
 
 namespace morrowlake {
 

@@ -11,12 +11,12 @@
 
 #include "Core/Agents/AgentWork.hpp"
 #include "Core/Calendar/Calendar.hpp"
+#include "Core/Calendar/RangeNavigation.hpp"
 #include "Core/Changes/ChangeRow.hpp"
 #include "Core/Days/DayStore.hpp"
 #include "Core/Events/Event.hpp"
 #include "Core/Foundation/Clock.hpp"
 #include "Core/Places/RootAvailability.hpp"
-#include "Core/Presentation/RangeNavigation.hpp"
 
 namespace morrowlake {
 

@@ -13,7 +13,7 @@
 #include "Core/Calendar/Calendar.hpp"
 #include "Core/Calendar/LocalDay.hpp"
 #include "Core/Database/Database.hpp"
-#include "Core/Days/DayFingerprint.hpp"
+#include "Core/Events/DayFingerprint.hpp"
 #include "Core/Foundation/Clock.hpp"
 
 namespace morrowlake {

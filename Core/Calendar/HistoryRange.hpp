@@ -7,8 +7,8 @@
 #include "Core/Calendar/Calendar.hpp"
 #include "Core/Calendar/HistoryPaging.hpp"
 #include "Core/Calendar/HistoryRangePreset.hpp"
+#include "Core/Calendar/RangeNavigation.hpp"
 #include "Core/Foundation/Clock.hpp"
-#include "Core/Presentation/RangeNavigation.hpp"
 
 namespace morrowlake {
 

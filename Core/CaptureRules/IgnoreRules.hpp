@@ -5,11 +5,11 @@
 #include <string_view>
 #include <vector>
 
-#include "Core/Events/HiddenReason.hpp"
-#include "Core/Events/WindowSample.hpp"
+#include "Core/CaptureRules/HiddenReason.hpp"
 #include "Core/CaptureRules/IgnoreClasses.hpp"
 #include "Core/CaptureRules/PathFilter.hpp"
 #include "Core/CaptureRules/PrivateBrowsingDetector.hpp"
+#include "Core/CaptureRules/WindowSample.hpp"
 
 namespace morrowlake {
 

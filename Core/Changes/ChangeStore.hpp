@@ -15,7 +15,7 @@
 #include "Core/Changes/ChangeFlush.hpp"
 #include "Core/Changes/ChangeRow.hpp"
 #include "Core/Database/Database.hpp"
-#include "Core/Days/DayFingerprint.hpp"
+#include "Core/Events/DayFingerprint.hpp"
 
 namespace morrowlake {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Core/Days/DayFingerprint.hpp"
+#include "Core/Events/DayFingerprint.hpp"
 
 namespace morrowlake {
 

@@ -4,7 +4,7 @@
 #include <limits>
 #include <set>
 
-#include "Core/Days/DayStatsBuilder.hpp"
+#include "Core/Events/ActiveSpan.hpp"
 #include "Core/Events/CollectorStateKeys.hpp"
 #include "Core/Events/CollectorStateStore.hpp"
 #include "Core/Events/ContextInterval.hpp"

@@ -11,15 +11,15 @@
 
 #include "Core/Calendar/Calendar.hpp"
 #include "Core/Calendar/LocalDay.hpp"
+#include "Core/CaptureRules/HiddenReason.hpp"
 #include "Core/Database/Database.hpp"
-#include "Core/Days/DayFingerprint.hpp"
+#include "Core/Events/DayFingerprint.hpp"
 #include "Core/Events/Event.hpp"
 #include "Core/Events/EventKind.hpp"
-#include "Core/Events/HiddenReason.hpp"
+#include "Core/Events/HistoryRemovalRange.hpp"
 #include "Core/Events/SessionMarker.hpp"
 #include "Core/Events/WindowWriteResult.hpp"
 #include "Core/Foundation/Clock.hpp"
-#include "Core/Maintenance/HistoryRemovalRange.hpp"
 
 namespace morrowlake {
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "Core/Foundation/ActiveTimeFormatting.hpp"
+#include "Core/Calendar/ActiveTimeFormatting.hpp"
+#include "Core/Calendar/DateFormatter.hpp"
 #include "Core/Foundation/CountFormatting.hpp"
-#include "Core/Presentation/ActivityDetails.hpp"
 
 namespace morrowlake {
 

@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include "Core/Events/HiddenReason.hpp"
-#include "Core/Events/WindowPayload.hpp"
-#include "Core/Events/WindowSample.hpp"
+#include "Core/CaptureRules/HiddenReason.hpp"
 #include "Core/CaptureRules/IgnoreRules.hpp"
+#include "Core/CaptureRules/WindowSample.hpp"
+#include "Core/Events/WindowPayload.hpp"
 
 namespace morrowlake {
 

@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Core/Events/HiddenReason.hpp"
+#include "Core/CaptureRules/HiddenReason.hpp"
 
 namespace morrowlake {
 

@@ -13,7 +13,6 @@
 #include "Core/CaptureRules/PathFilter.hpp"
 #include "Core/CaptureRules/ThrowawayDirectories.hpp"
 #include "Core/CaptureRules/ThrowawayMarker.hpp"
-#include "Core/CaptureRules/TransientArtifacts.hpp"
 #include "Core/Changes/ChangeStore.hpp"
 #include "Core/Days/DayStatsJob.hpp"
 #include "Core/Days/DayStore.hpp"
@@ -24,9 +23,10 @@
 #include "Core/Foundation/CancellationError.hpp"
 #include "Core/Foundation/Log.hpp"
 #include "Core/Foundation/PathText.hpp"
+#include "Core/Maintenance/RetentionJob.hpp"
 #include "Core/Places/DayPlacesJob.hpp"
 #include "Core/Places/DayPlacesStore.hpp"
-#include "Core/Maintenance/RetentionJob.hpp"
+#include "Core/Places/TransientArtifacts.hpp"
 
 namespace morrowlake {
 

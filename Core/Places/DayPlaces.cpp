@@ -10,7 +10,7 @@
 #include "Core/Days/DayRecordError.hpp"
 #include "Core/Events/Trim.hpp"
 #include "Core/Foundation/CountFormatting.hpp"
-#include "Core/Presentation/PlaceAppearance.hpp"
+#include "Core/Places/PlaceAppearance.hpp"
 #include "Platform/Linux/Text/UTF8Text.hpp"
 
 namespace morrowlake {

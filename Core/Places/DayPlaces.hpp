@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Core/Changes/ChangeFlags.hpp"
-#include "Core/Days/DayFingerprint.hpp"
+#include "Core/Events/DayFingerprint.hpp"
 #include "Core/Foundation/Locale.hpp"
 #include "Core/Places/PlaceWeight.hpp"
 #include "Core/Places/RolledPlaces.hpp"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "Core/Calendar/Calendar.hpp"
-#include "Core/Days/DayFingerprint.hpp"
+#include "Core/Events/DayFingerprint.hpp"
 #include "Core/Foundation/Clock.hpp"
 #include "Core/Places/DayPlaces.hpp"
 #include "Core/Places/DayPlacesBuilder.hpp"

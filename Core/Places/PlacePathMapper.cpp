@@ -4,8 +4,8 @@
 
 #include "Core/CaptureRules/DirectoryLabel.hpp"
 #include "Core/CaptureRules/GeneratedName.hpp"
-#include "Core/CaptureRules/TransientArtifacts.hpp"
 #include "Core/Foundation/PathText.hpp"
+#include "Core/Places/TransientArtifacts.hpp"
 #include "Platform/Linux/Files/BoundedRead.hpp"
 #include "Platform/Linux/Text/UTF8Text.hpp"
 

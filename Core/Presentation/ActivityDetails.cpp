@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <chrono>
 
+#include "Core/Calendar/ActiveTimeFormatting.hpp"
 #include "Core/Calendar/IntensityRamp.hpp"
 #include "Core/Calendar/LocalDay.hpp"
-#include "Core/Foundation/ActiveTimeFormatting.hpp"
+#include "Core/Calendar/WeekNavigation.hpp"
 #include "Core/Foundation/CountFormatting.hpp"
-#include "Core/Presentation/WeekNavigation.hpp"
 
 namespace morrowlake {
 
@@ -25,22 +25,6 @@ std::string changeCount(int64_t count) {
 std::optional<PlaceTreeKind> treeOf(DayRowGroup group) { return group.tree(); }
 
 }  // namespace
-
-std::string ActivityDetails::DateFormatter::string(int64_t unixSeconds) const { return string(instantOf(unixSeconds)); }
-
-ActivityDetails::DateFormatter ActivityDetails::formatter(std::string pattern, const Calendar& calendar) {
-    return DateFormatter{std::move(pattern), calendar};
-}
-
-std::string ActivityDetails::duration(int64_t seconds) {
-    if (seconds < 0) seconds = 0;
-    const int64_t hours = seconds / 3600;
-    const int64_t minutes = (seconds % 3600) / 60;
-    const std::string rest = std::to_string(seconds % 60) + " s";
-    if (seconds >= 3600) return std::to_string(hours) + " h " + std::to_string(minutes) + " m " + rest;
-    if (seconds >= 60) return std::to_string(minutes) + " m " + rest;
-    return rest;
-}
 
 std::string ActivityDetails::joinLines(const std::vector<std::string>& lines) {
     std::string text;

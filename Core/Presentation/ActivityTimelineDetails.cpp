@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "Core/Calendar/ActiveTimeFormatting.hpp"
 #include "Core/Calendar/LocalDay.hpp"
-#include "Core/Foundation/ActiveTimeFormatting.hpp"
 #include "Core/Foundation/CountFormatting.hpp"
 #include "Core/Presentation/ActivityDetails.hpp"
 #include "Core/Presentation/ContextWording.hpp"

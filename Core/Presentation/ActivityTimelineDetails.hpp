@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "Core/Calendar/RangeNavigation.hpp"
 #include "Core/Presentation/RangeGlance.hpp"
-#include "Core/Presentation/RangeNavigation.hpp"
 #include "Core/Trackers/ActivityTimeline.hpp"
 
 namespace morrowlake {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Core/Foundation/ActiveTimeFormatting.hpp"
+#include "Core/Calendar/ActiveTimeFormatting.hpp"
 #include "Core/Foundation/CountFormatting.hpp"
 #include "Core/Presentation/ActivityDetails.hpp"
 #include "Core/Presentation/ActivityTimelineDetails.hpp"

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "Core/Calendar/RangeNavigation.hpp"
 #include "Core/Presentation/PlacesGlance.hpp"
-#include "Core/Presentation/RangeNavigation.hpp"
 #include "Core/Presentation/TimelineAxis.hpp"
 #include "Core/Trackers/ActivityTimeline.hpp"
 

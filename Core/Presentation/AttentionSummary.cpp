@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Core/Foundation/ActiveTimeFormatting.hpp"
-#include "Core/Presentation/PlaceAppearance.hpp"
+#include "Core/Calendar/ActiveTimeFormatting.hpp"
+#include "Core/Places/PlaceAppearance.hpp"
 
 namespace morrowlake {
 

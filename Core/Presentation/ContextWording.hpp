@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "Core/Activity/TrackerEntry.hpp"
 #include "Core/Events/CaptureDevice.hpp"
-#include "Core/Trackers/TrackerEntry.hpp"
 
 namespace morrowlake {
 

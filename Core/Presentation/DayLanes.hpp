@@ -10,8 +10,8 @@
 #include "Core/Calendar/DayAxis.hpp"
 #include "Core/Changes/ChangeFlags.hpp"
 #include "Core/Places/DayPlaces.hpp"
+#include "Core/Places/PlaceAppearance.hpp"
 #include "Core/Presentation/DayLaneWording.hpp"
-#include "Core/Presentation/PlaceAppearance.hpp"
 
 namespace morrowlake {
 

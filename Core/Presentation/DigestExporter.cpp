@@ -6,10 +6,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Core/Calendar/ActiveTimeFormatting.hpp"
 #include "Core/Calendar/LocalDay.hpp"
 #include "Core/Days/ThreadRegistry.hpp"
 #include "Core/Days/WeekRollup.hpp"
-#include "Core/Foundation/ActiveTimeFormatting.hpp"
 #include "Core/Foundation/JSONWriter.hpp"
 #include "Core/Foundation/MarkdownText.hpp"
 

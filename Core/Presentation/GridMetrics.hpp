@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "Core/Presentation/RangeMode.hpp"
+#include "Core/Calendar/RangeMode.hpp"
 
 namespace morrowlake {
 

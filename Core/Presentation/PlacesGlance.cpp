@@ -4,8 +4,8 @@
 #include <set>
 #include <utility>
 
+#include "Core/Calendar/ActiveTimeFormatting.hpp"
 #include "Core/Calendar/LocalDay.hpp"
-#include "Core/Foundation/ActiveTimeFormatting.hpp"
 #include "Core/Foundation/CountFormatting.hpp"
 
 namespace morrowlake {

@@ -7,16 +7,16 @@
 #include <vector>
 
 #include "Core/Calendar/Calendar.hpp"
+#include "Core/Calendar/RangeNavigation.hpp"
 #include "Core/Days/DayStore.hpp"
 #include "Core/Foundation/Clock.hpp"
 #include "Core/Foundation/Locale.hpp"
 #include "Core/Places/DayPlaces.hpp"
 #include "Core/Places/DayPlacesBuilder.hpp"
+#include "Core/Places/PlaceAppearance.hpp"
 #include "Core/Presentation/AttentionSummary.hpp"
-#include "Core/Presentation/PlaceAppearance.hpp"
 #include "Core/Presentation/PlacesGridModel.hpp"
 #include "Core/Presentation/RangeGlance.hpp"
-#include "Core/Presentation/RangeNavigation.hpp"
 
 namespace morrowlake {
 

@@ -1,6 +1,6 @@
 #include "Core/Presentation/PlacesGridModel.hpp"
 
-#include "Core/Foundation/ActiveTimeFormatting.hpp"
+#include "Core/Calendar/ActiveTimeFormatting.hpp"
 #include "Core/Foundation/CountFormatting.hpp"
 
 namespace morrowlake {

@@ -9,17 +9,17 @@
 #include <vector>
 
 #include "Core/Calendar/Calendar.hpp"
+#include "Core/Calendar/RangeGranularity.hpp"
+#include "Core/Calendar/RangeNavigation.hpp"
 #include "Core/Days/DayStore.hpp"
 #include "Core/Foundation/Clock.hpp"
 #include "Core/Foundation/Locale.hpp"
 #include "Core/Places/DayPlaces.hpp"
 #include "Core/Places/DayPlacesBuilder.hpp"
+#include "Core/Places/PlaceAppearance.hpp"
 #include "Core/Places/PlaceRollup.hpp"
 #include "Core/Places/RolledPlaces.hpp"
 #include "Core/Presentation/DayLanes.hpp"
-#include "Core/Presentation/PlaceAppearance.hpp"
-#include "Core/Presentation/RangeGranularity.hpp"
-#include "Core/Presentation/RangeNavigation.hpp"
 
 namespace morrowlake {
 

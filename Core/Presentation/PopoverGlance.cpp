@@ -4,8 +4,8 @@
 #include <cmath>
 #include <set>
 
+#include "Core/Calendar/ActiveTimeFormatting.hpp"
 #include "Core/Calendar/LocalDay.hpp"
-#include "Core/Foundation/ActiveTimeFormatting.hpp"
 #include "Core/Presentation/ActivityDetails.hpp"
 
 namespace morrowlake {

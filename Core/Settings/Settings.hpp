@@ -83,7 +83,7 @@ struct Settings {
     bool ignoreRulesAreDefault() const;  // ignoreClassesVersion is not compared
     std::vector<std::string> userIgnoredPaths() const;
 
-    // The window ignore rules of these settings (SettingsCaptureRules.cpp). Never fails.
+    // The window ignore rules of these settings (Core/CaptureRules/SettingsCaptureRules.cpp). Never fails.
     IgnoreRules ignoreRules() const;
     // A window de-duplicator over ignoreRules(), with no current stretch (WindowDeduper.cpp).
     WindowDeduper windowDeduper() const;

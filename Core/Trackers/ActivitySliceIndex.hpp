@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Core/Activity/ActivitySlice.hpp"
-#include "Core/Trackers/TrackerEntry.hpp"
+#include "Core/Activity/TrackerEntry.hpp"
 
 namespace morrowlake {
 

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "Core/Activity/ActivitySlice.hpp"
+#include "Core/Activity/TrackerEntry.hpp"
 #include "Core/Calendar/Calendar.hpp"
+#include "Core/Calendar/RangeNavigation.hpp"
 #include "Core/Foundation/Clock.hpp"
-#include "Core/Presentation/RangeNavigation.hpp"
 #include "Core/Trackers/ActivityTracker.hpp"
 #include "Core/Trackers/TimelineScale.hpp"
-#include "Core/Trackers/TrackerEntry.hpp"
 
 namespace morrowlake {
 

@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Core/Activity/ActivitySlice.hpp"
-#include "Core/Trackers/TrackerEntry.hpp"
+#include "Core/Activity/TrackerEntry.hpp"
 
 namespace morrowlake {
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "Core/Calendar/Calendar.hpp"
+#include "Core/Calendar/RangeNavigation.hpp"
 #include "Core/Foundation/Clock.hpp"
-#include "Core/Presentation/RangeNavigation.hpp"
 
 namespace morrowlake {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Core/Trackers/TrackerEntry.hpp"
+#include "Core/Activity/TrackerEntry.hpp"
 
 namespace morrowlake {
 

@@ -11,9 +11,9 @@
 
 #include "Core/Database/DatabaseError.hpp"
 #include "Core/Database/DatabaseFileState.hpp"
+#include "Core/Database/DatabaseKeyring.hpp"
 #include "Core/Database/DatabaseMigrations.hpp"
-#include "Core/Encryption/DatabaseKeyring.hpp"
-#include "Core/Encryption/InPlaceEncryption.hpp"
+#include "Core/Database/InPlaceEncryption.hpp"
 #include "Support/DatabaseTestSupport.hpp"
 #include "Support/TemporaryDirectory.hpp"
 

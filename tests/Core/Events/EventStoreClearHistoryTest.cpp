@@ -11,7 +11,7 @@
 #include "Core/Database/Connection.hpp"
 #include "Core/Database/DatabaseError.hpp"
 #include "Core/Events/CollectorStateStore.hpp"
-#include "Core/Maintenance/HistoryRemovalRange.hpp"
+#include "Core/Events/HistoryRemovalRange.hpp"
 #include "Support/EventFixtures.hpp"
 
 using namespace morrowlake;

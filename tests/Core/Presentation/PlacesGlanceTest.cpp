@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Core/Calendar/ActiveTimeFormatting.hpp"
 #include "Core/Calendar/LocalDay.hpp"
-#include "Core/Foundation/ActiveTimeFormatting.hpp"
 
 namespace morrowlake {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Core/Foundation/ActiveTimeFormatting.hpp"
+#include "Core/Calendar/ActiveTimeFormatting.hpp"
 
 namespace morrowlake {
 namespace {

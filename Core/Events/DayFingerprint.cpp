@@ -1,0 +1,48 @@
+#include "Core/Events/DayFingerprint.hpp"
+
+#include <algorithm>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "Core/Events/Event.hpp"
+
+namespace morrowlake {
+
+DayFingerprint DayFingerprint::make(const std::vector<Event>& events) {
+    DayFingerprint print;
+    for (const Event& event : events) {
+        if (event.kind.isContext()) continue;
+        print.add(event.ts, event.lastTs, event.samples, isHiddenWindow(event));
+    }
+    return print;
+}
+
+void DayFingerprint::merge(const DayFingerprint& other) {
+    events += other.events;
+    maxTs = std::max(maxTs, other.maxTs);
+    samples += other.samples;
+    hidden += other.hidden;
+}
+
+void DayFingerprint::add(int64_t ts, std::optional<int64_t> lastTs, std::optional<int64_t> rowSamples,
+                         bool isHidden) {
+    events += 1;
+    maxTs = std::max({maxTs, ts, lastTs.value_or(ts)});
+    if (rowSamples && *rowSamples >= 0) samples += *rowSamples;
+    if (isHidden) hidden += 1;
+}
+
+bool DayFingerprint::isHiddenWindow(const Event& event) {
+    if (event.kind != EventKind::window || !event.payload) return false;
+    const std::string_view text = *event.payload;
+    // A key can only be "hidden" when the text spells it out or escapes a character.
+    if (text.find("hidden") == std::string_view::npos && text.find("\\u") == std::string_view::npos) return false;
+    const nlohmann::json payload = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
+    if (payload.is_discarded() || !payload.is_object()) return false;
+    auto found = payload.find("hidden");
+    if (found == payload.end() || found->is_null()) return false;
+    return !(found->is_string() && found->get_ref<const std::string&>().empty());
+}
+
+}  // namespace morrowlake

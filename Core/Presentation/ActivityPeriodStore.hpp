@@ -1,0 +1,107 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Core/Activity/ActivityPeriodInput.hpp"
+#include "Core/Activity/ActivitySlice.hpp"
+#include "Core/Activity/DayResult.hpp"
+#include "Core/Calendar/Calendar.hpp"
+#include "Core/Calendar/RangeNavigation.hpp"
+#include "Core/Foundation/Clock.hpp"
+#include "Core/Places/DayPlacesBuilder.hpp"
+#include "Core/Places/RootAvailability.hpp"
+#include "Core/Presentation/DayLanesLoader.hpp"
+#include "Core/Presentation/PlacesGlance.hpp"
+
+namespace morrowlake {
+
+class Database;
+
+// Turns a range of days into what the activity window shows, rebuilding only the days whose
+// input changed since the store built them, and reusing a period's snapshot while none did.
+// Both caches are bounded. A plain class: one mutex holds each whole load, which blocks and
+// belongs off the UI thread; the caller cancels a load through `isCancelled`.
+class ActivityPeriodStore {
+public:
+    static constexpr size_t maxCachedDays = 120;
+    static constexpr size_t maxCachedPeriods = 4;
+    static constexpr int64_t maxCachedItems = 100000;
+
+    using Slices = std::shared_ptr<const std::vector<ActivitySlice>>;
+
+    struct Snapshot {
+        int64_t revision = 0;  // a reused snapshot keeps its own
+        RangeNavigation range;
+        // The days that have slices; the lists are shared with the day cache, never copied.
+        std::map<std::string, Slices> records;
+        std::optional<DayLanesLoaded> detail;  // one-day ranges only
+        PlacesGridModel grid;                  // the places grid over the whole range
+        PlacesGlance statistics;
+        std::optional<PlacesRangeLoaded> retained;  // the grid of the days without slices
+    };
+
+    // One calendar serves every build of this store.
+    ActivityPeriodStore(std::shared_ptr<Database> database, RootAvailability availableRoots,
+                        Calendar calendar = Calendar::current(), DayPlacesBuilder::Services services = {});
+
+    // The range's snapshot. Rethrows the read's errors before anything changes; cancellation
+    // (CancellationError) is checked after the read and before each day, and leaves the days
+    // built so far cached and no snapshot stored. `isCancelled` runs under the store's lock, so
+    // it must not call back into the store.
+    std::shared_ptr<const Snapshot> load(const RangeNavigation& range, Instant now,
+                                         const std::function<bool()>& isCancelled = {});
+
+    // The keys the latest load rebuilt, in key order.
+    std::vector<std::string> lastRebuiltDays() const;
+
+    // The period key: first day key, "|", last day key.
+    static std::string periodKey(const RangeNavigation& range, const Calendar& calendar);
+    // The merged unrolled trees of the range's days with places; none when one of them has no
+    // trees (it was assembled from stored records) or no day has places.
+    static std::optional<DayPlacesBuilder::Trees> rawTrees(const std::vector<std::string>& keys,
+                                                           const std::map<std::string, const DayResult*>& results);
+
+private:
+    struct CachedDay {
+        ActivityPeriodInput::Day input;
+        DayResult result;  // its slices moved to `slices`
+        Slices slices;     // null: the day has no slices
+        int64_t revision = 0;
+        int64_t lastUse = 0;
+    };
+    struct CachedPeriod {
+        std::vector<int64_t> revisions;
+        std::shared_ptr<const Snapshot> snapshot;
+        int64_t lastUse = 0;
+    };
+
+    std::shared_ptr<const Snapshot> makeSnapshot(const RangeNavigation& range, const std::vector<std::string>& keys,
+                                                 const std::map<std::string, const CachedDay*>& days, Instant now);
+    std::optional<PlacesRangeLoaded> retainedGrid(const std::vector<std::string>& keys,
+                                                  const std::map<std::string, Slices>& records,
+                                                  const std::map<std::string, DayPlaces>& places,
+                                                  const std::vector<DaySummary>& summaries, Instant now) const;
+    // Keeps what the current load (`use_`) needs: its days and its period stay.
+    void trimCache(const std::string& currentPeriod);
+
+    std::shared_ptr<Database> database_;
+    RootAvailability roots_;
+    Calendar calendar_;
+    DayPlacesBuilder::Services services_;
+
+    mutable std::mutex mutex_;
+    std::map<std::string, CachedDay> days_;
+    std::map<std::string, CachedPeriod> periods_;
+    int64_t revision_ = 0;
+    int64_t use_ = 0;
+    std::vector<std::string> lastRebuiltDays_;
+};
+
+}  // namespace morrowlake

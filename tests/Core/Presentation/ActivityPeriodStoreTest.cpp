@@ -1,0 +1,224 @@
+#include "Core/Presentation/ActivityPeriodStore.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "Core/Calendar/LocalDay.hpp"
+#include "Core/Database/Connection.hpp"
+#include "Core/Database/Database.hpp"
+#include "Core/Events/CollectorStateKeys.hpp"
+#include "Core/Foundation/CancellationError.hpp"
+#include "Support/ScopedTimeZone.hpp"
+
+namespace morrowlake {
+namespace {
+
+using Keys = std::vector<std::string>;
+
+class ActivityPeriodStoreTest : public ::testing::Test {
+protected:
+    testing::ScopedTimeZone zone{"Europe/Berlin"};
+    Calendar calendar = Calendar::inTimeZone("Europe/Berlin");
+    std::shared_ptr<Database> database = Database::openInMemory();
+    DayPlacesBuilder::Services services = [] {
+        DayPlacesBuilder::Services made;
+        made.boundaries = [] { return ProjectBoundaries::none(); };
+        return made;
+    }();
+    ActivityPeriodStore store{database, RootAvailability::all(), calendar, services};
+
+    int64_t at(const std::string& day, int hour, int minute = 0) const {
+        return LocalDay::range(day, calendar)->start + hour * 3600 + minute * 60;
+    }
+    static Instant instant(int64_t seconds) { return Instant(std::chrono::seconds(seconds)); }
+    void sql(const std::string& statement, const DatabaseArguments& arguments = {}) {
+        database->write([&](Connection& db) { db.execute(statement, arguments); });
+    }
+    // An hour of work in an editor: a presence span and its window samples.
+    void addWork(const std::string& day, int hour, const std::string& app = "Editor") {
+        const int64_t from = at(day, hour), to = from + 3600;
+        sql("INSERT INTO events (ts, kind, source, key, payload) VALUES (?, 'session', 'session', 'active_start', "
+            "'{\"reason\":\"launch\"}')",
+            {from});
+        sql("INSERT INTO events (ts, kind, source, key, payload) VALUES (?, 'session', 'session', 'active_end', "
+            "'{\"reason\":\"idle\"}')",
+            {to});
+        for (int64_t ts = from; ts < to; ts += 60)
+            sql("INSERT INTO events (ts, kind, source, payload, last_ts, samples) VALUES (?, 'window', ?, ?, ?, 3)",
+                {ts, "com.example." + app, "{\"app\":\"" + app + "\",\"title\":\"Notes\"}", ts + 59});
+    }
+    void storePlaces(const std::string& day, int64_t seconds) {
+        DayPlaces places;
+        places.date = day;
+        places.attention = DayPlaces::Tree(
+            {DayPlaces::Place("Editor", {"Editor"}, DayPlaces::Place::Kind::place, seconds, 0, 0, 0, "1", {}, {}, 0)},
+            seconds, 0, 0);
+        places.totals.activeSeconds = seconds;
+        places.totals.attentionSeconds = seconds;
+        sql("INSERT INTO day_places (date, schema, places_json) VALUES (?, 3, ?)", {day, places.jsonString()});
+    }
+    void setHeartbeat(int64_t ts) {
+        sql("INSERT OR REPLACE INTO collector_state (key, value) VALUES (?, ?)",
+            {std::string(CollectorStateKeys::sessionHeartbeat), std::to_string(ts)});
+    }
+    RangeNavigation week(const char* key) const { return *RangeNavigation::make(RangeMode::week, key, calendar); }
+    RangeNavigation days(const std::string& from, const std::string& to) const {
+        return *RangeNavigation::make(from, to, calendar);
+    }
+    std::shared_ptr<const ActivityPeriodStore::Snapshot> load(const RangeNavigation& range, int64_t now) {
+        return store.load(range, instant(now));
+    }
+};
+
+TEST_F(ActivityPeriodStoreTest, AnUnchangedPastWeekIsReused) {
+    addWork("2026-03-03", 9);
+    addWork("2026-03-04", 14, "Terminal");
+    const int64_t now = at("2026-03-20", 12);
+    auto first = load(week("2026-W10"), now);
+    EXPECT_EQ(store.lastRebuiltDays(), (Keys{"2026-03-02", "2026-03-03", "2026-03-04", "2026-03-05", "2026-03-06",
+                                             "2026-03-07", "2026-03-08"}));
+    EXPECT_EQ(first->revision, 8);  // seven days, then the snapshot
+    EXPECT_EQ(first->records.size(), 2u);  // past days without raw rows or archive have no slices
+    EXPECT_FALSE(first->records.at("2026-03-03")->empty());
+    EXPECT_FALSE(first->detail);
+    EXPECT_EQ(first->grid.range, week("2026-W10"));
+    EXPECT_EQ(first->statistics.totalActiveMinutes, 120);
+    EXPECT_FALSE(first->retained);
+
+    auto second = load(week("2026-W10"), now + 3600);
+    EXPECT_EQ(second, first);
+    EXPECT_TRUE(store.lastRebuiltDays().empty());
+}
+
+TEST_F(ActivityPeriodStoreTest, TodayIsRebuiltWhenTheTickMoves) {
+    addWork("2026-03-04", 9);
+    setHeartbeat(at("2026-03-04", 10));
+    const int64_t now = at("2026-03-04", 10) / 30 * 30 + 30;  // the start of a tick
+    auto first = load(week("2026-W10"), now);
+    auto same = load(week("2026-W10"), now + 10);
+    EXPECT_EQ(same, first);
+    EXPECT_TRUE(store.lastRebuiltDays().empty());
+
+    auto later = load(week("2026-W10"), now + 31);
+    EXPECT_EQ(store.lastRebuiltDays(), Keys{"2026-03-04"});
+    EXPECT_GT(later->revision, first->revision);
+
+    // Days after today carry the heartbeat: it moving rebuilds them, not the past days.
+    setHeartbeat(at("2026-03-04", 10) + 5);
+    load(week("2026-W10"), now + 40);
+    EXPECT_EQ(store.lastRebuiltDays(), (Keys{"2026-03-04", "2026-03-05", "2026-03-06", "2026-03-07", "2026-03-08"}));
+}
+
+TEST_F(ActivityPeriodStoreTest, OneDayRangesShareDaysAndGetTheirDetail) {
+    addWork("2026-03-03", 9);
+    const int64_t now = at("2026-03-20", 12);
+    load(week("2026-W10"), now);
+    auto day = load(days("2026-03-03", "2026-03-03"), now);
+    EXPECT_TRUE(store.lastRebuiltDays().empty());
+    ASSERT_TRUE(day->detail);
+    DayLanesLoader loader(database, calendar, PlaceRollup::Configuration::standard, RootAvailability::all(), services);
+    EXPECT_EQ(*day->detail, loader.load("2026-03-03", {}, instant(now)));
+    ASSERT_TRUE(day->detail->lanes);
+    EXPECT_EQ(day->detail->activeMinutes, 60);
+}
+
+TEST_F(ActivityPeriodStoreTest, StoredOnlyDaysAreRetainedAndACorruptArchiveLoads) {
+    storePlaces("2026-03-02", 1800);
+    storePlaces("2026-03-03", 2400);
+    storePlaces("2026-03-04", 600);
+    sql("INSERT INTO activity_days (date, records_json) VALUES ('2026-03-04', 'not json')");
+    addWork("2026-03-05", 9);
+    const int64_t now = at("2026-03-20", 12);
+    auto snapshot = load(week("2026-W10"), now);
+    EXPECT_EQ(snapshot->records.count("2026-03-02"), 0u);
+    EXPECT_EQ(snapshot->records.count("2026-03-04"), 0u);
+    EXPECT_EQ(snapshot->records.count("2026-03-05"), 1u);
+    ASSERT_TRUE(snapshot->retained);
+    EXPECT_EQ(snapshot->retained->grid.range.firstDayKey(calendar), "2026-03-02");
+    EXPECT_EQ(snapshot->retained->grid.range.lastDayKey(), "2026-03-08");  // the last day without slices
+    EXPECT_EQ(snapshot->retained->glance.totalActiveMinutes, 80);
+    EXPECT_EQ(snapshot->retained->glance.daysWithPlaces, 3);
+    EXPECT_EQ(snapshot->statistics.daysWithPlaces, 4);
+    // A stored day sends the whole range to the stored places: no trees for the glance.
+    std::vector<DayPlaces> records;
+    for (const auto& [key, record] : ActivityDayRecord::load(*database, "2026-03-02", "2026-03-08", instant(now),
+                                                             RootAvailability::all(), calendar))
+        if (record.places) records.push_back(*record.places);
+    ASSERT_EQ(records.size(), 4u);
+    EXPECT_EQ(snapshot->statistics.attention, AttentionSummary::build(records));
+
+    auto again = load(week("2026-W10"), now);
+    EXPECT_EQ(again, snapshot);
+}
+
+TEST_F(ActivityPeriodStoreTest, PeriodsAndDaysAreEvictedLeastRecentlyUsedFirst) {
+    const int64_t now = at("2026-12-20", 12);
+    const char* weeks[] = {"2026-W20", "2026-W21", "2026-W22", "2026-W23", "2026-W24"};
+    std::vector<int64_t> revisions;
+    for (const char* key : weeks) revisions.push_back(load(week(key), now)->revision);
+    // The fifth period pushed out the first; its days are still cached.
+    auto first = load(week(weeks[0]), now);
+    EXPECT_TRUE(store.lastRebuiltDays().empty());
+    EXPECT_NE(first->revision, revisions[0]);
+    // W21 is now the least recently used period: W20 stays.
+    EXPECT_EQ(load(week(weeks[0]), now), first);
+
+    // 18 weeks hold 126 days; the oldest-used days go, smaller keys first.
+    for (int number = 30; number < 48; ++number) {
+        char key[32];
+        std::snprintf(key, sizeof key, "2026-W%02d", number);
+        load(week(key), now);
+    }
+    load(week(weeks[0]), now);  // used before the 18 weeks: evicted
+    EXPECT_EQ(store.lastRebuiltDays().size(), 7u);
+    load(week("2026-W47"), now);  // the latest: kept
+    EXPECT_TRUE(store.lastRebuiltDays().empty());
+}
+
+TEST_F(ActivityPeriodStoreTest, APastYearLoadedTwiceRebuildsNothing) {
+    for (const char* day : {"2025-03-03", "2025-06-10", "2025-11-28"}) addWork(day, 10);
+    const RangeNavigation year = days("2025-01-01", "2025-12-31");
+    const int64_t now = at("2026-03-01", 12);
+    auto first = load(year, now);
+    EXPECT_EQ(store.lastRebuiltDays().size(), 365u);
+    EXPECT_EQ(first->grid.columns.size(), 12u);
+    auto second = load(year, now + 600);
+    EXPECT_EQ(second->revision, first->revision);
+    EXPECT_TRUE(store.lastRebuiltDays().empty());
+}
+
+TEST_F(ActivityPeriodStoreTest, ACancelledLoadKeepsItsDaysAndNoSnapshot) {
+    addWork("2026-03-03", 9);
+    const int64_t now = at("2026-03-20", 12);
+    int calls = 0;
+    // Asked after the read, then before each day: the fourth question comes before day 3.
+    auto cancelAtDay3 = [&calls] { return ++calls == 4; };
+    EXPECT_THROW(store.load(week("2026-W10"), instant(now), cancelAtDay3), CancellationError);
+    EXPECT_EQ(store.lastRebuiltDays(), (Keys{"2026-03-02", "2026-03-03"}));
+
+    auto snapshot = load(week("2026-W10"), now);
+    EXPECT_EQ(store.lastRebuiltDays(), (Keys{"2026-03-04", "2026-03-05", "2026-03-06", "2026-03-07", "2026-03-08"}));
+    EXPECT_EQ(snapshot->revision, 8);
+    EXPECT_THROW(store.load(week("2026-W10"), instant(now), [] { return true; }), CancellationError);
+}
+
+TEST_F(ActivityPeriodStoreTest, TwoThreadsLoadAtOnce) {
+    addWork("2026-03-03", 9);
+    addWork("2026-03-10", 9);
+    const int64_t now = at("2026-03-20", 12);
+    std::shared_ptr<const ActivityPeriodStore::Snapshot> a, b;
+    std::thread first([&] { a = load(week("2026-W10"), now); });
+    std::thread second([&] { b = load(days("2026-03-03", "2026-03-11"), now); });
+    first.join();
+    second.join();
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->statistics.totalActiveMinutes, 60);
+    EXPECT_EQ(b->statistics.totalActiveMinutes, 120);
+    EXPECT_NE(a->revision, b->revision);
+    EXPECT_EQ(a->records.at("2026-03-03"), b->records.at("2026-03-03"));  // one shared list
+}
+
+}  // namespace
+}  // namespace morrowlake
