@@ -1,7 +1,7 @@
 // Core before Qt: Qt's `slots` keyword would rewrite a member of the places record.
 #include "Collectors/Framework/CaptureSummary.hpp"
-#include "Core/Presentation/PlaceAppearance.hpp"
-#include "Core/Trackers/TrackerEntry.hpp"
+#include "Core/Places/PlaceAppearance.hpp"
+#include "Core/Activity/TrackerEntry.hpp"
 
 #include "App/UI/Kit/SymbolIcon.hpp"
 
