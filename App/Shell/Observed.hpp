@@ -1,12 +1,14 @@
 #pragma once
 
+#include <concepts>
 #include <functional>
 #include <type_traits>
 #include <utility>
 
 namespace morrowlake {
 
-// A field the views observe: assigning an equal value notifies nobody.
+// A field the views observe: assigning an equal value notifies nobody. A value without `==`
+// (a rendered timeline, a place grid) cannot be compared, so every assignment notifies.
 template <typename T>
 class Observed {
 public:
@@ -15,8 +17,14 @@ public:
     Observed& operator=(const Observed&) = delete;
 
     Observed& operator=(const T& value) {
-        if (value_ == value) return *this;
+        if (isSame(value)) return *this;
         value_ = value;
+        notify_();
+        return *this;
+    }
+    Observed& operator=(T&& value) {
+        if (isSame(value)) return *this;
+        value_ = std::move(value);
         notify_();
         return *this;
     }
@@ -32,9 +40,21 @@ public:
     }
     const T& operator*() const { return value_; }
     const T* operator->() const { return &value_; }
-    friend bool operator==(const Observed& observed, const T& value) { return observed.value_ == value; }
+    friend bool operator==(const Observed& observed, const T& value)
+        requires std::equality_comparable<T>
+    {
+        return observed.value_ == value;
+    }
 
 private:
+    bool isSame(const T& value) const {
+        if constexpr (std::equality_comparable<T>) {
+            return value_ == value;
+        } else {
+            return false;
+        }
+    }
+
     T value_;
     std::function<void()> notify_;
 };

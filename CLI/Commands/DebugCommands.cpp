@@ -113,6 +113,15 @@ CLIError CLIError::hookNotFound() {
     return CLIError(Case::hookNotFound, 0, "Could not find morrowlake-claude-hook.sh. Pass --hook PATH.");
 }
 
+CLIError CLIError::hookNotExecutable(const std::filesystem::path& script) {
+    return CLIError(Case::hookNotExecutable, 0, "No executable hook script at " + script.string() + ".");
+}
+
+bool DebugCommands::isExecutableFile(const std::filesystem::path& script) {
+    std::error_code error;
+    return std::filesystem::is_regular_file(script, error) && ::access(script.c_str(), X_OK) == 0;
+}
+
 DebugCommands::DebugCommands(const CLIEntry& entry, std::shared_ptr<const Clock> clock)
     : entry_(entry), clock_(clock ? std::move(clock) : SystemClock::shared()) {}
 
@@ -138,7 +147,9 @@ std::optional<std::filesystem::path> DebugCommands::resolveHook(const std::optio
     if (explicitPath) {
         std::filesystem::path given(
             PathText::expandingTilde(*explicitPath, AppPaths::homeDirectory(entry_.environment()).string()));
-        if (isFile(given)) return given;
+        // Never another script in its place: this is the one the user asked to try.
+        if (!isExecutableFile(given)) throw CLIError::hookNotExecutable(given);
+        return given;
     }
     std::filesystem::path shipped = ClaudeHookInstaller::bundledScriptURL();
     if (isFile(shipped)) return shipped;

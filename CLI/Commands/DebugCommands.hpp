@@ -27,10 +27,13 @@ struct NoisyDirectory;
 // Why a debug command could not do its work; what() is the sentence the tool prints.
 class CLIError : public MorrowlakeError {
 public:
-    enum class Case { hookFailed, hookNotFound };
+    enum class Case { hookFailed, hookNotFound, hookNotExecutable };
 
     static CLIError hookFailed(int status);
     static CLIError hookNotFound();
+    // A script given by path that could not run as the hook: missing, no regular file, or
+    // without the right to execute it.
+    static CLIError hookNotExecutable(const std::filesystem::path& script);
 
     Case errorCase() const { return case_; }
     int status() const { return status_; }  // hookFailed
@@ -87,6 +90,9 @@ public:
     void hookLine(const std::string& text, const std::optional<std::string>& hookPath,
                   const std::optional<std::string>& cwd) const;
 
+    // An existing regular file this process may execute: what Claude Code runs as the hook.
+    static bool isExecutableFile(const std::filesystem::path& script);
+
     // The compact payload a prompt-submit hook gets: keys sorted, "/" plain.
     static std::string payload(const std::string& prompt, const std::string& cwd, const std::string& sessionID);
     // "debug-" and the first 8 characters of a fresh random UUID in upper case.
@@ -102,8 +108,9 @@ public:
     static int dispatchWiFi(CLIEntry& entry);
 
 private:
-    // "--hook" when a file lies there, else the script shipped beside the program; never a
-    // path relative to the current folder, which would run whatever a checkout holds.
+    // "--hook", which must be an executable file (else CLIError::hookNotExecutable), else the
+    // script shipped beside the program; never a path relative to the current folder, which
+    // would run whatever a checkout holds.
     std::optional<std::filesystem::path> resolveHook(const std::optional<std::string>& explicitPath) const;
     // The script's exit status (128 + the signal when one ended it).
     int runScript(const std::filesystem::path& script, const std::string& input) const;

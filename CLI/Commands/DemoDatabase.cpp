@@ -13,6 +13,8 @@
 #include "Core/CaptureRules/ThrowawayMarker.hpp"
 #include "Core/Changes/ChangeStore.hpp"
 #include "Core/Days/DayStore.hpp"
+#include "Core/Events/CollectorStateKeys.hpp"
+#include "Core/Events/CollectorStateStore.hpp"
 #include "Core/Events/EventKind.hpp"
 #include "Core/Events/EventSource.hpp"
 #include "Core/Events/EventStore.hpp"
@@ -786,6 +788,9 @@ DemoDatabase::Outcome DemoDatabase::run(const std::string& path, int64_t weeks, 
     makeChanges(changeStore, rawDays, now, random);
     makeAgentWork(agentStore, rawDays, now, random);
     makePlaces(covered, eventStore, changeStore, agentStore, placesStore, now, random, calendar);
+    // These Codex rows follow today's import rules and have no session files behind them: an
+    // application started on the folder must not re-ingest (and so delete) them.
+    CollectorStateStore(db).set(std::to_string(unixSeconds(now)), CollectorStateKeys::codexReingest);
 
     outcome.changeRows = changeStore.count();
     outcome.agentIntervals = agentStore.count();

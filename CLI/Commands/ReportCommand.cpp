@@ -4,6 +4,7 @@
 #include <exception>
 #include <ostream>
 
+#include "Access/AccessSettingsBox.hpp"
 #include "CLI/CLIDatabase.hpp"
 #include "CLI/CLIEntry.hpp"
 #include "Collectors/Framework/CollectorDiagnostics.hpp"
@@ -67,6 +68,11 @@ void ReportCommand::run(const std::optional<std::filesystem::path>& databaseURL)
             }
         }
     }
+
+    // The consent row is what access honours (and `access status` shows); settings.json only
+    // mirrors it, and only when the application last wrote it. Without a database the mirror
+    // is all there is.
+    if (database && settings) settings->externalAccess = AccessSettingsBox(database).access();
 
     DiagnosticInputs inputs;
     inputs.app = app();

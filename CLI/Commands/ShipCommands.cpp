@@ -8,6 +8,7 @@
 #include "CLI/CLIDatabase.hpp"
 #include "CLI/CLIEntry.hpp"
 #include "CLI/CLIOptions.hpp"
+#include "CLI/Commands/DebugCommands.hpp"
 #include "Core/Calendar/Calendar.hpp"
 #include "Core/Days/DayStore.hpp"
 #include "Core/Events/CollectorStateStore.hpp"
@@ -148,6 +149,9 @@ int ShipCommands::hook(const ShipOptions& options) {
     }
     if (subcommand == "install" || subcommand == "uninstall") {
         const bool installing = subcommand == "install";
+        // Claude Code runs the hook command itself: a script that cannot run is never installed.
+        if (installing && !DebugCommands::isExecutableFile(hookInstaller.scriptURL()))
+            throw CLIError::hookNotExecutable(hookInstaller.scriptURL());
         const ClaudeHookChange change = hookInstaller.plannedChange(installing);
         if (change.isNoop()) {
             out_ << "(no change)\n";
@@ -188,6 +192,15 @@ int ShipCommands::retention(const ShipOptions& options) {
     if (std::optional<std::string> refusal = refuseTheLiveContainer(databaseURL, command, database_)) {
         out_.flush();
         err_ << *refusal << '\n';
+        err_.flush();
+        return static_cast<int>(CLIStatus::failure);
+    }
+
+    // Opening for writing would make a new database (and key) where none is.
+    std::error_code missing;
+    if (!std::filesystem::is_regular_file(databaseURL, missing)) {
+        out_.flush();
+        err_ << "No database at " << databaseURL.string() << ". Point --db at a copy of one.\n";
         err_.flush();
         return static_cast<int>(CLIStatus::failure);
     }

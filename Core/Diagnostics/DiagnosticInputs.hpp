@@ -66,6 +66,8 @@ struct DiagnosticInputs {
     App app;
     Mac mac;
     std::string state;
+    // Its externalAccess is the consent stored in the database where the caller could read
+    // it, so the report says what access honours.
     std::optional<Settings> settings;
     std::optional<MaintenanceStatus> maintenance;
     std::optional<ClaudeHookStatus> hook;

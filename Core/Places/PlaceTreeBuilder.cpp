@@ -84,9 +84,21 @@ ChangeRow legacyRow(const Event& event) {
     return row;
 }
 
+// The key of a place path in a feed's file places.
+std::string placeKey(const std::vector<std::string>& path) {
+    std::string key;
+    for (const std::string& component : path) {
+        key += component;
+        key += '\0';
+    }
+    return key;
+}
+
 // Every root label is a boundary; below them the ranked children are tested depth first,
 // in orderedChildren order, so which folders the visit limit leaves out is reproducible.
-void markBoundaries(PlaceTree& tree, const std::map<std::string, std::string>& rootsByLabel, ProjectUnitResolver& units) {
+// A leaf among `filePlaces` is a file: only the probe may make it a boundary, never its name.
+void markBoundaries(PlaceTree& tree, const std::map<std::string, std::string>& rootsByLabel, ProjectUnitResolver& units,
+                    const std::unordered_set<std::string>& filePlaces) {
     struct Entry {
         std::vector<std::string> path;
         std::string folder;
@@ -112,7 +124,8 @@ void markBoundaries(PlaceTree& tree, const std::map<std::string, std::string>& r
             if (++visited >= PlaceTreeBuilder::maximumMarkingVisits) break;
             Entry next{entry.path, PlacePathMapper::joinPath(entry.folder, child->name), entry.root};
             next.path.push_back(child->name);
-            if (!DirectoryLabel::normalize(next.folder).empty() && units.isBoundary(next.folder, entry.root))
+            const bool isFolder = !child->isLeaf() || !filePlaces.contains(placeKey(next.path));
+            if (!DirectoryLabel::normalize(next.folder).empty() && units.isBoundary(next.folder, entry.root, isFolder))
                 marks.push_back(next.path);
             children.push_back(std::move(next));
         }
@@ -227,6 +240,12 @@ void PlaceTreeBuilder::ChangesFeed::add(const ChangeRow& row) {
         path.insert(path.end(), components.begin(), components.end());
     }
 
+    // Credited to the changed file itself: to no boundary folder above it, and the mapping
+    // kept its name.
+    if (!row.isDir && unit == PlacePathMapper::standardized(absolute) && !components.empty() &&
+        components.back() == lastComponent(row.path))
+        filePlaces_.insert(placeKey(path));
+
     PlaceWeight weight(static_cast<double>(row.here), static_cast<double>(row.away), static_cast<double>(row.agent));
     double rank = std::sqrt(weight.nameable());
     if (row.flags.contains(ChangeFlags::bulkCopy)) rank = std::min(rank, 100.0);
@@ -235,7 +254,7 @@ void PlaceTreeBuilder::ChangesFeed::add(const ChangeRow& row) {
 }
 
 PlaceTree PlaceTreeBuilder::ChangesFeed::finish() {
-    markBoundaries(tree_, rootsByLabel_, units_);
+    markBoundaries(tree_, rootsByLabel_, units_, filePlaces_);
     return std::move(tree_);
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "Core/Agents/AgentWork.hpp"
@@ -82,6 +83,9 @@ struct PlaceTreeBuilder {
         std::map<std::string, std::string> labels_;
         std::unordered_map<std::string, RootForm> forms_;
         std::map<std::string, std::string> rootsByLabel_;
+        // Places that name a changed file itself (components joined by NUL): such a leaf is
+        // no folder, so its name never makes it a document package.
+        std::unordered_set<std::string> filePlaces_;
     };
 
     // Focus time fed a part at a time, with one resolver for every part; equals one `attention`

@@ -53,9 +53,11 @@ ProjectBoundaries ProjectBoundaries::fixed(std::set<std::string> paths) {
     });
 }
 
-bool ProjectBoundaries::isBoundary(std::string_view path) {
+bool ProjectBoundaries::isBoundary(std::string_view path, bool isFolder) {
     std::string n = DirectoryLabel::normalize(path);
     if (n.empty()) return false;
+    // By name, so never remembered: a file of the same name must not take the answer over.
+    if (isFolder && isDocumentPackage(n)) return true;
     if (auto it = answers_.find(n); it != answers_.end()) return it->second;
     if (shared_) {
         if (std::optional<bool> remembered = shared_->answer(n)) {
@@ -63,7 +65,7 @@ bool ProjectBoundaries::isBoundary(std::string_view path) {
             return *remembered;
         }
     }
-    const bool answer = isDocumentPackage(n) || probe_(n);
+    const bool answer = probe_(n);
     answers_.emplace(n, answer);
     if (shared_) shared_->store(answer, n);
     return answer;

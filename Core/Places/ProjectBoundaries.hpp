@@ -48,8 +48,8 @@ private:
 };
 
 // Whether a folder is a project of its own: a document package by name, else what the
-// probe says (for `live`, a marker among its entries). Answers are remembered for the life
-// of the value and, with a shared memo, for `BoundaryMemo::lifetime` across builds.
+// probe says (for `live`, a marker among its entries). Probe answers are remembered for the
+// life of the value and, with a shared memo, for `BoundaryMemo::lifetime` across builds.
 class ProjectBoundaries {
 public:
     using Probe = std::function<bool(const std::string& folder)>;
@@ -67,8 +67,9 @@ public:
     // Document packages and the folders whose normalised path is in the set.
     static ProjectBoundaries fixed(std::set<std::string> paths);
 
-    // The empty path is never a boundary and is not remembered.
-    bool isBoundary(std::string_view path);
+    // The empty path is never a boundary and is not remembered. A regular file is never a
+    // document package, whatever its name: with `isFolder` false only the probe answers.
+    bool isBoundary(std::string_view path, bool isFolder = true);
 
     // A folder whose last component ends with a document-package suffix (any case).
     static bool isDocumentPackage(std::string_view normalizedPath);

@@ -129,10 +129,11 @@ const MountTable& ProjectUnitResolver::mounts() {
     return *mounts_;
 }
 
-bool ProjectUnitResolver::isBoundary(const std::string& folder, const std::optional<std::string>& root) {
+bool ProjectUnitResolver::isBoundary(const std::string& folder, const std::optional<std::string>& root,
+                                     bool isFolder) {
     // Folders the walk may not list still count by their name.
-    if (!mounts().mayProbe(folder, root)) return ProjectBoundaries::isDocumentPackage(folder);
-    return boundaries_.isBoundary(folder);
+    if (!mounts().mayProbe(folder, root)) return isFolder && ProjectBoundaries::isDocumentPackage(folder);
+    return boundaries_.isBoundary(folder, isFolder);
 }
 
 std::string ProjectUnitResolver::unit(std::string_view path, const std::optional<std::string>& root) {

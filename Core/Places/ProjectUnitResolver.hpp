@@ -35,8 +35,8 @@ public:
     static std::optional<std::vector<std::string>> website(std::string_view address);
 
     // The boundary test of one folder of a walk: folders the walk may not list (see above)
-    // count only by their name as document packages.
-    bool isBoundary(const std::string& folder, const std::optional<std::string>& root);
+    // count only by their name as document packages. A file (`isFolder` false) never does.
+    bool isBoundary(const std::string& folder, const std::optional<std::string>& root, bool isFolder = true);
 
     ProjectBoundaries& boundaries() { return boundaries_; }
     const MountTable& mounts();

@@ -48,6 +48,12 @@ cat >> "$inbox" || exit 4
 printf '\n' >> "$inbox"
 )";
 
+// A hook script as Claude Code needs it: a regular file the user may execute.
+void writeScript(const fs::path& path, const std::string& text) {
+    writeFile(path, text);
+    fs::permissions(path, fs::perms(0755));
+}
+
 class DebugCommandsTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -59,7 +65,7 @@ protected:
         fs::create_directories(home);
         fs::create_directories(inbox.parent_path());
         fs::create_directories(script.parent_path());
-        writeFile(script, recordingScript);
+        writeScript(script, recordingScript);
         environment = cliEnvironment({{"HOME", home.string()}, {"MORROWLAKE_HOME", data.string()}});
     }
 
@@ -125,7 +131,7 @@ TEST_F(DebugCommandsTest, AScriptThatFailsFailsTheCommandBeforeAnythingIsPrinted
     for (int status : {3, 1, 127}) {
         SCOPED_TRACE(status);
         const fs::path failing = root / ("exit" + std::to_string(status) + ".sh");
-        writeFile(failing, "cat >/dev/null\nexit " + std::to_string(status) + "\n");
+        writeScript(failing, "cat >/dev/null\nexit " + std::to_string(status) + "\n");
         CLIOutcome outcome = hookLine({"hello", "--hook", failing.string()});
         EXPECT_EQ(outcome.status, 1);
         EXPECT_EQ(outcome.out, "");
@@ -133,7 +139,7 @@ TEST_F(DebugCommandsTest, AScriptThatFailsFailsTheCommandBeforeAnythingIsPrinted
     }
     // One that never reads its input is judged by its status alone, whatever the prompt's size.
     const fs::path deaf = root / "deaf.sh";
-    writeFile(deaf, "exit 0\n");
+    writeScript(deaf, "exit 0\n");
     CLIOutcome large = hookLine({std::string(100000, 'x'), "--hook", deaf.string()});
     EXPECT_EQ(large.status, 0);
     EXPECT_EQ(large.err, "");
@@ -141,20 +147,20 @@ TEST_F(DebugCommandsTest, AScriptThatFailsFailsTheCommandBeforeAnythingIsPrinted
 
 TEST_F(DebugCommandsTest, TheInboxIsMeasuredBestEffort) {
     const fs::path quiet = root / "quiet.sh";
-    writeFile(quiet, "cat >/dev/null\n");
+    writeScript(quiet, "cat >/dev/null\n");
     CLIOutcome outcome = hookLine({"hello", "--hook", quiet.string(), "--cwd", "/"});
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.out.substr(outcome.out.find('\n') + 1),
               "inbox " + inbox.string() + " is now 0 byte(s)\n");
 }
 
-TEST_F(DebugCommandsTest, HookPathsExpandTildeAndFallThroughToTheShippedScript) {
-    writeFile(home / "mine.sh", recordingScript);
+TEST_F(DebugCommandsTest, HookPathsExpandTildeAndWithoutOneTheShippedScriptRuns) {
+    writeScript(home / "mine.sh", recordingScript);
     CLIOutcome tilde = hookLine({"hello", "--hook", "~/mine.sh"});
     EXPECT_EQ(tilde.status, 0);
     EXPECT_NE(tilde.out.find(" through " + (home / "mine.sh").string() + "\n"), std::string::npos) << tilde.out;
 
-    // A missing --hook, and a checkout's script in the working folder, both pass to the script
+    // Without --hook a checkout's script in the working folder is passed over for the script
     // shipped beside the program, which appends its own line to the same inbox.
     const fs::path checkout = root / "checkout";
     fs::create_directories(checkout / "App" / "Resources");
@@ -164,9 +170,7 @@ TEST_F(DebugCommandsTest, HookPathsExpandTildeAndFallThroughToTheShippedScript) 
     const fs::path shipped = fs::path(testing::cliPath()).parent_path() / ClaudeHookInstaller::scriptFileName;
     ASSERT_TRUE(fs::exists(shipped));
     fs::remove(inbox);
-    CLIOutcome fallback =
-        CLIProcess::run({"debug", "hook-line", "through the real script", "--hook", (root / "nothing.sh").string()},
-                        environment, checkout.string());
+    CLIOutcome fallback = CLIProcess::run({"debug", "hook-line", "through the real script"}, environment, checkout.string());
     EXPECT_EQ(fallback.err, "");
     EXPECT_EQ(fallback.status, 0);
     ASSERT_TRUE(fs::exists(inbox));
@@ -177,12 +181,29 @@ TEST_F(DebugCommandsTest, HookPathsExpandTildeAndFallThroughToTheShippedScript) 
     EXPECT_EQ(fallback.out, lines(shipped, payload.size(), fs::file_size(inbox)));
 }
 
+// A --hook that cannot run as the hook fails the command at once, whatever else is shipped.
+TEST_F(DebugCommandsTest, AHookThatIsNoExecutableFileFailsWithoutRunningAnother) {
+    const fs::path plain = root / "plain.sh";
+    writeFile(plain, recordingScript);
+    fs::permissions(plain, fs::perms(0644));
+    for (const fs::path& given : {root / "none.sh", plain, root / "hooks"}) {
+        SCOPED_TRACE(given.string());
+        CLIOutcome outcome = hookLine({"hello", "--hook", given.string()});
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_EQ(outcome.err, "No executable hook script at " + given.string() + ".\n");
+        EXPECT_FALSE(fs::exists(inbox));
+    }
+    CLIOutcome tilde = hookLine({"hello", "--hook", "~/missing.sh"});
+    EXPECT_EQ(tilde.err, "No executable hook script at " + (home / "missing.sh").string() + ".\n");
+}
+
 TEST_F(DebugCommandsTest, WithoutAnyScriptTheCommandSaysWhatToPass) {
     if (fs::exists(ClaudeHookInstaller::bundledScriptURL())) GTEST_SKIP() << "a script is installed on this machine";
     std::ostringstream out, err;
     CLIEntry entry({{"HOME", home.string()}, {"MORROWLAKE_HOME", data.string()}}, out, err,
                    std::make_shared<CLIDatabase>());
-    EXPECT_EQ(entry.run({"debug", "hook-line", "hello", "--hook", (root / "none.sh").string()}), 1);
+    EXPECT_EQ(entry.run({"debug", "hook-line", "hello"}), 1);
     EXPECT_EQ(out.str(), "");
     EXPECT_EQ(err.str(), "Could not find morrowlake-claude-hook.sh. Pass --hook PATH.\n");
     EXPECT_STREQ(CLIError::hookNotFound().what(), "Could not find morrowlake-claude-hook.sh. Pass --hook PATH.");

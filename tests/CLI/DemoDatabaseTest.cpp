@@ -14,20 +14,26 @@
 #include "Access/AccessSettingsBox.hpp"
 #include "CLI/CLIDatabase.hpp"
 #include "CLI/CLIEntry.hpp"
+#include "Collectors/Agents/AgentWorkTracker.hpp"
+#include "Collectors/Agents/Codex/CodexSessionsCollector.hpp"
 #include "Core/Agents/AgentWorkStore.hpp"
+#include "Core/Agents/Codex/CodexReingest.hpp"
 #include "Core/CaptureRules/ThrowawayMarker.hpp"
 #include "Core/Changes/ChangeStore.hpp"
 #include "Core/Database/Connection.hpp"
 #include "Core/Database/Database.hpp"
 #include "Core/Days/DayStore.hpp"
 #include "Core/Encryption/ContainerKeyFile.hpp"
+#include "Core/Events/CollectorStateStore.hpp"
 #include "Core/Events/EventStore.hpp"
 #include "Core/Events/WindowPayload.hpp"
 #include "Core/Foundation/InstanceLease.hpp"
 #include "Core/Places/DayPlacesStore.hpp"
 #include "Core/Settings/SettingsStore.hpp"
+#include "Support/AsyncTest.hpp"
 #include "Support/CLIProcess.hpp"
 #include "Support/DatabaseTestSupport.hpp"
+#include "Support/FakeFileEventSource.hpp"
 #include "Support/ScopedTimeZone.hpp"
 #include "Support/TemporaryDirectory.hpp"
 
@@ -261,7 +267,7 @@ TEST_F(DemoDatabaseRunTest, GoldenTwoWeeksAreReproducible) {
     const std::string text = dump(*open(first), first);
     EXPECT_EQ(text, dump(*open(second), second));
     EXPECT_EQ(outcome.days, 10);  // Monday 23 March to Wednesday 1 April
-    EXPECT_EQ(fnv1a(text), 0x4257668e480fa955ULL) << "rows changed: " << outcome.changeRows << " changes, "
+    EXPECT_EQ(fnv1a(text), 0x7fc5e442759663f9ULL) << "rows changed: " << outcome.changeRows << " changes, "
                                    << outcome.agentIntervals << " intervals, " << outcome.placesDays << " places";
 
     std::istringstream lines(printed);
@@ -671,6 +677,55 @@ TEST_F(DemoDatabaseRunTest, UsageAndWeeksLimits) {
         EXPECT_EQ(entry.run({"demo-db", folder.string(), "--weeks", weeks, "--seed", "0"}), 0) << err.str();
         EXPECT_NE(out.str().find(" days · 1 weeks · seed 0\n"), std::string::npos) << out.str();
     }
+}
+
+// The application's Codex reader re-ingests what older import rules stored unless the marker
+// says today's rules made it. The demonstration's Codex rows have no session files behind
+// them, so a re-ingest would delete them for good.
+TEST_F(DemoDatabaseRunTest, AnApplicationStartedOnTheFolderKeepsItsCodexWork) {
+    const fs::path folder = root / "demo";
+    const std::map<std::string, std::string> env = cliEnvironment({{"HOME", home.string()}});
+    ASSERT_EQ(CLIProcess::run({"demo-db", folder.string(), "--weeks", "1"}, env).status, 0);
+    const fs::path file = folder / "morrowlake.sqlite";
+    auto codexRows = [](Database& db) {
+        return db.read([](Connection& connection) {
+            std::vector<std::string> rows;
+            for (const Row& row : connection.rows("SELECT session_id || ' ' || start_ts || ' ' || end_ts FROM agent_work "
+                                                  "WHERE tool = 'codex' UNION ALL SELECT 'prompt ' || ts FROM events "
+                                                  "WHERE source = 'codex' ORDER BY 1"))
+                rows.push_back(row.get<std::string>(0));
+            return rows;
+        });
+    };
+    const std::vector<std::string> made = codexRows(*open(folder));
+    ASSERT_FALSE(made.empty());
+
+    // Two starts of the reader as the capture wiring builds it, each over a fresh opening.
+    const fs::path sessions = root / "codex-sessions";
+    fs::create_directories(sessions);
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        std::shared_ptr<Database> db = database->openForWriting(file, "check");
+        testing::AsyncTest test;
+        const Calendar calendar = Calendar::current();
+        auto state = std::make_shared<CollectorStateStore>(db);
+        auto events = std::make_shared<EventStore>(db, SystemClock::shared(), calendar);
+        auto tracker = std::make_shared<AgentWorkTracker>(test.context(), std::make_shared<AgentWorkStore>(db, calendar),
+                                                          SystemClock::shared());
+        auto repair = std::make_shared<CodexReingest>(db, state, SystemClock::shared(), calendar);
+        auto reader = std::make_shared<CodexSessionsCollector>(test.context(), sessions,
+                                                               std::make_shared<testing::FakeFileEventSource>(), events,
+                                                               state, tracker, repair, SystemClock::shared(), true);
+        test.run(reader->start());
+        test.run(reader->stop());
+        EXPECT_EQ(repair->lastWindowStart(), std::nullopt) << "no re-ingest ran";
+        EXPECT_EQ(codexRows(*db), made);
+    }
+
+    CLIOutcome agents = CLIProcess::run({"places", "--range", "week", "--tree", "agents", "--db", file.string()},
+                                        cliEnvironment({{"HOME", home.string()}, {"MORROWLAKE_ALLOW_TEMP_ROOTS", "1"}}));
+    ASSERT_EQ(agents.status, 0) << agents.err;
+    EXPECT_NE(agents.out.find("\n  Codex"), std::string::npos) << agents.out;
 }
 
 // The consent a demonstration turns on through `debug sql`, exactly as scripts/run writes it.

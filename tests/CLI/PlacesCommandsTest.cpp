@@ -4,10 +4,12 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "CLI/CLIDatabase.hpp"
 #include "CLI/CLIOptions.hpp"
+#include "CLI/Commands/DemoDatabase.hpp"
 #include "CLI/Commands/PlacesFormat.hpp"
 #include "Core/Calendar/LocalDay.hpp"
 #include "Core/Database/Database.hpp"
@@ -287,6 +289,40 @@ TEST_F(PlacesCommandsProcessTest, EachRangeListsEveryTreeKindOverItsWindow) {
     CLIOutcome week = CLIProcess::run({"places", "--range", "week", "--tree", "changes"}, env);
     EXPECT_NE(week.out.find("CHANGES  ·  raw rows\n"), std::string::npos) << week.out;
     EXPECT_EQ(week.out.find("(nothing)"), std::string::npos) << week.out;
+}
+
+// The demonstration's files are no document packages, so the week's changes roll up to its
+// folders and little is left to "Other".
+TEST_F(PlacesCommandsProcessTest, TheWeeksChangesNameTheDemonstrationsFolders) {
+    CLIOutcome week = CLIProcess::run({"places", "--range", "week", "--tree", "changes"}, env);
+    ASSERT_EQ(week.status, 0) << week.err;
+    std::vector<std::pair<std::string, double>> shares;
+    std::istringstream lines(week.out.substr(week.out.find("CHANGES")));
+    std::string line;
+    std::getline(lines, line);
+    while (std::getline(lines, line) && !line.empty()) {
+        const size_t percent = line.find('%');
+        if (percent == std::string::npos) continue;
+        const size_t start = line.find_last_of(' ', percent) + 1;
+        std::string label = line.substr(0, start);
+        label.erase(0, label.find_first_not_of(" \u00B7"));
+        label.erase(label.find_last_not_of(' ') + 1);
+        shares.emplace_back(label, std::stod(line.substr(start, percent - start)));
+    }
+    std::string listed;
+    for (const auto& [label, share] : shares) listed += label + " " + std::to_string(share) + "%\n";
+
+    const std::set<std::string> folders{"vltava-crm", "morrowlake", "infra", "Documents", "automation", "design-system"};
+    int named = 0;
+    double other = 0;
+    for (const auto& [label, share] : shares) {
+        if (folders.contains(label.substr(0, label.find('/')))) ++named;
+        if (label.starts_with("Other")) other += share;
+        for (const std::string& extension : DemoDatabase::fileExtensions())
+            EXPECT_FALSE(label.ends_with("." + extension)) << listed;
+    }
+    EXPECT_GE(named, 3) << listed;
+    EXPECT_LT(other, 25.0) << listed;
 }
 
 TEST_F(PlacesCommandsProcessTest, TreeNamesOneKindAndExplainAddsTheDecisions) {

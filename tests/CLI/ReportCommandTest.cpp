@@ -9,6 +9,7 @@
 #include "Collectors/Framework/CollectorStatus.hpp"
 #include "Core/Database/Database.hpp"
 #include "Core/Foundation/Clock.hpp"
+#include "Core/Settings/AccessConsentStore.hpp"
 #include "Core/Diagnostics/DiagnosticInputs.hpp"
 #include "Support/CLIProcess.hpp"
 #include "Support/TemporaryDirectory.hpp"
@@ -145,6 +146,38 @@ TEST_F(ReportCommandTest, NeverALogExcerptMaintenanceStatusOrTrackerCount) {
         EXPECT_EQ(row(outcome.out, "running for"), std::nullopt);
         EXPECT_EQ(row(outcome.out, "trackers"), std::nullopt);
     }
+}
+
+// The consent row, not settings.json's mirror of it, is what the report and `access status`
+// show: turned on and off through the row alone, the two agree each time.
+TEST_F(ReportCommandTest, ExternalAccessIsTheStoredConsentAsAccessStatusShowsIt) {
+    makeDatabase(other);
+    writeFile(other / "settings.json", R"({"externalAccess": {"enabled": false}})");
+    const std::string file = (other / "morrowlake.sqlite").string();
+    struct Case {
+        bool enabled;
+        std::string reportLine;
+        std::string statusLine;
+    };
+    const Case cases[] = {
+        {true, "on \u00B7 HTTP off \u00B7 places, digests, stats, raw events", "  enabled    yes\n"},
+        {false, "off", "  enabled    no — turn it on in Settings › Access\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.enabled);
+        ExternalAccessSettings consent;
+        consent.enabled = c.enabled;
+        CLIDatabase chooser(Environment{{"HOME", (root / "elsewhere").string()}}, nullptr, SystemClock::shared());
+        AccessConsentStore(chooser.openForWriting(file, "test")->writer()).save(consent, SystemClock::shared()->now());
+
+        CLIOutcome outcome = report({"--db", file});
+        ASSERT_EQ(outcome.status, 0) << outcome.err;
+        EXPECT_EQ(row(outcome.out, "external access"), c.reportLine) << outcome.out;
+        CLIOutcome status = CLIProcess::run({"access", "status", "--db", file}, cliEnvironment({{"HOME", home.string()}}));
+        ASSERT_EQ(status.status, 0) << status.err;
+        EXPECT_NE(status.out.find(c.statusLine), std::string::npos) << status.out;
+    }
+    EXPECT_EQ(readFile(other / "settings.json"), R"({"externalAccess": {"enabled": false}})");
 }
 
 TEST(ReportCommandNamesTest, CrashesCoverBothProgramsAndUserNamesStartWithTheLogin) {

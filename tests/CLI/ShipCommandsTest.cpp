@@ -47,6 +47,7 @@ protected:
         fs::create_directories(settings.parent_path());
         fs::create_directories(script.parent_path());
         writeFile(script, "#!/bin/sh\nexit 0\n");
+        fs::permissions(script, fs::perms(0755));
         environment = {{"HOME", home.string()}};
         database = std::make_shared<CLIDatabase>(environment, [] { return nullptr; }, SystemClock::shared());
     }
@@ -236,6 +237,35 @@ TEST_F(ShipCommandsTest, InstallAndUninstallAskUnlessTold) {
     EXPECT_EQ(removed.out, diff + "\n" + question + "uninstalled\nbackup: " + installer(script).backupURL().string() + "\n");
     EXPECT_EQ(installer(script).status(), ClaudeHookStatus::makeNotInstalled());
     EXPECT_EQ(json::parse(readFile(settings)).value("model", ""), "opus");
+}
+
+// Claude Code runs the installed command itself: a script it could not run is refused with
+// one line before anything is shown or written, asked for or not.
+TEST_F(ShipCommandsTest, InstallRefusesAScriptThatIsNoExecutableFile) {
+    fs::permissions(script, fs::perms(0644));
+    writeFile(settings, R"({"model":"opus"})");
+    for (const fs::path& given : {root / "no" / "such" / "script.sh", script, script.parent_path()}) {
+        for (const std::vector<std::string>& extra : {std::vector<std::string>{"--yes"}, std::vector<std::string>{}}) {
+            SCOPED_TRACE(given.string() + (extra.empty() ? " asked" : " --yes"));
+            std::vector<std::string> words{"hook", "install", "--settings", settings.string(), "--hook", given.string()};
+            words.insert(words.end(), extra.begin(), extra.end());
+            CLIOutcome outcome = run(words, "y\n");
+            EXPECT_EQ(outcome.status, 1);
+            EXPECT_EQ(outcome.out, "");
+            EXPECT_EQ(outcome.err, "No executable hook script at " + given.string() + ".\n");
+            EXPECT_EQ(readFile(settings), R"({"model":"opus"})");
+            EXPECT_FALSE(fs::exists(installer(given).backupURL()));
+        }
+    }
+    // The same through the program, and with the script made executable it installs.
+    const auto cli = cliEnvironment({{"HOME", home.string()}});
+    CLIOutcome program = CLIProcess::run(
+        {"hook", "install", "--yes", "--settings", settings.string(), "--hook", (root / "none.sh").string()}, cli);
+    EXPECT_EQ(program.status, 1);
+    EXPECT_EQ(program.err, "No executable hook script at " + (root / "none.sh").string() + ".\n");
+    fs::permissions(script, fs::perms(0700));
+    EXPECT_EQ(run(hook({"install", "--yes"})).status, 0);
+    EXPECT_EQ(installer(script).status(), ClaudeHookStatus::makeInstalled(script.string()));
 }
 
 TEST_F(ShipCommandsTest, NothingToChangeNeverAsks) {
@@ -451,6 +481,26 @@ TEST_F(RetentionCommandTest, TheLiveFolderIsRefusedBeforeAnythingOpens) {
     EXPECT_EQ(outcome.status, 1);
     EXPECT_NE(outcome.err.find("Point retention run at a throwaway directory."), std::string::npos);
     EXPECT_TRUE(testing::folderEntries(live).empty());
+}
+
+// A path with no database: one line, status 1, and neither a database nor a key appears.
+TEST_F(RetentionCommandTest, NoDatabaseAtThePathCreatesNothing) {
+    const fs::path empty = root / "empty";
+    fs::create_directories(empty);
+    writeFile(empty / "settings.json", R"({"roots":[]})");
+    // A folder is no database either.
+    for (const fs::path& target : {empty / "morrowlake.sqlite", empty, root / "absent" / "morrowlake.sqlite"}) {
+        for (const std::string subcommand : {"run", "sweep"}) {
+            SCOPED_TRACE(target.string() + " " + subcommand);
+            const CLIOutcome outcome = CLIProcess::run({"retention", subcommand, "--db", target.string()}, cli());
+            EXPECT_EQ(outcome.status, 1);
+            EXPECT_EQ(outcome.out, "");
+            EXPECT_EQ(outcome.err, "No database at " + target.string() + ". Point --db at a copy of one.\n");
+            EXPECT_EQ(testing::folderEntries(empty), std::set<std::string>{"settings.json"});
+            EXPECT_EQ(readFile(empty / "settings.json"), R"({"roots":[]})");
+            EXPECT_FALSE(fs::exists(root / "absent"));
+        }
+    }
 }
 
 TEST_F(RetentionCommandTest, RunPrintsTheSummaryOfThePass) {

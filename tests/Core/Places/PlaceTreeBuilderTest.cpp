@@ -11,6 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Core/Places/PlaceRollup.hpp"
+
 #include "Support/TemporaryDirectory.hpp"
 
 using namespace morrowlake;
@@ -261,6 +263,48 @@ TEST_F(PlaceTreeBuilderDiskTest, ARootThatIsARepositoryTakesEveryRow) {
                                                dayStart, dayEnd, liveRoots(), PlacePathMapper::standard(), counting(), mounts());
     EXPECT_EQ(leafPaths(tree), (std::vector<Path>{{"repo"}}));
     EXPECT_EQ(nodeAt(tree, {"repo"}).own, PlaceWeight(3, 0, 0));
+}
+
+// A file is never a document package, whatever its name: a folder of spreadsheets rolls up
+// as one folder. A folder with such a name still is one, known from its row or its contents.
+TEST_F(PlaceTreeBuilderDiskTest, DocumentPackageNamesMakeOnlyFoldersBoundaries) {
+    std::vector<ChangeRow> rows;
+    for (int i = 0; i < 10; ++i) {
+        write("code/sheets/x" + std::to_string(i) + ".numbers");
+        rows.push_back(changeRow(at("code"), "sheets/x" + std::to_string(i) + ".numbers", 3));
+    }
+    write("code/sheets/old/summary.txt");
+    rows.push_back(changeRow(at("code"), "sheets/old/summary.txt", 2));
+    write("code/talks/Deck.key/slide.xml");
+    rows.push_back(changeRow(at("code"), "talks/Deck.key/slide.xml", 4));
+    std::filesystem::create_directories(folder.path() / "code/talks/Plan.pages");
+    ChangeRow package = changeRow(at("code"), "talks/Plan.pages", 4);
+    package.isDir = true;
+    rows.push_back(package);
+    std::filesystem::create_directories(folder.path() / "data");
+
+    PlaceTree tree = PlaceTreeBuilder::changes(rows, {}, dayStart, dayEnd, liveRoots(), PlacePathMapper::standard(),
+                                               counting(), mounts());
+    for (int i = 0; i < 10; ++i) {
+        const Path file{"code", "sheets", "x" + std::to_string(i) + ".numbers"};
+        ASSERT_NE(tree.node(file), nullptr) << file.back();
+        EXPECT_FALSE(tree.node(file)->isBoundary) << file.back();
+    }
+    EXPECT_FALSE(nodeAt(tree, {"code", "sheets"}).isBoundary);
+    EXPECT_TRUE(nodeAt(tree, {"code", "talks", "Deck.key"}).isBoundary);
+    EXPECT_TRUE(nodeAt(tree, {"code", "talks", "Deck.key"}).isLeaf());
+    EXPECT_TRUE(nodeAt(tree, {"code", "talks", "Plan.pages"}).isBoundary);
+
+    // The roll-up names the folder, not single spreadsheets.
+    const RolledPlaces rolled = PlaceRollup::roll(tree, PlaceRollup::Configuration::standard, {}, Locale{"en_US"});
+    std::string shown;
+    bool folderShown = false;
+    for (const RolledPlaces::Row& row : rolled.rows) {
+        shown += row.label + " (" + std::string(RolledPlaces::Row::caseName(row.kind)) + ")\n";
+        folderShown = folderShown || row.path == Path{"code", "sheets"};
+        EXPECT_FALSE(row.label.ends_with(".numbers")) << row.label;
+    }
+    EXPECT_TRUE(folderShown) << shown;
 }
 
 TEST(PlaceTreeBuilderMarkingTest, TheVisitLimitMarksTheSameChildrenWhateverTheRowOrder) {

@@ -143,6 +143,17 @@ TEST(ProjectBoundariesTest, DocumentPackagesAreBoundariesWithoutAListing) {
     EXPECT_TRUE(fixed.isBoundary("/r/a/"));
     EXPECT_FALSE(fixed.isBoundary("/r/b"));
     EXPECT_TRUE(fixed.isBoundary("/r/b/Plan.key"));
+
+    // A file's name never makes it a package; only the probe answers for it, and the answer
+    // by name is never remembered for a file of the same path.
+    CountingProbe files;
+    files.answer = false;
+    ProjectBoundaries mixed(files.probe());
+    EXPECT_FALSE(mixed.isBoundary("/r/Sheet.numbers", false));
+    EXPECT_EQ(files.calls, 1);
+    EXPECT_TRUE(mixed.isBoundary("/r/Sheet.numbers"));
+    EXPECT_FALSE(mixed.isBoundary("/r/Sheet.numbers", false));
+    EXPECT_TRUE(ProjectBoundaries::fixed({"/r/Listed.key"}).isBoundary("/r/Listed.key", false));
 }
 
 TEST(ProjectBoundariesTest, TheEmptyPathIsNeverABoundaryNorRemembered) {

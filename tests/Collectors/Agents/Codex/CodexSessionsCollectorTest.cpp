@@ -589,3 +589,59 @@ TEST_F(CodexSessionsCollectorTest, AResumeWaitsForAFailingFileToImport) {
     EXPECT_EQ(status(collector), CollectorStatus::makeRunning());
     EXPECT_TRUE(prompts().empty()) << "lines read while resuming are not recorded";
 }
+
+// Over a database file reopened for every start, as the application opens it at launch:
+// what earlier rules stored in the window is replaced by the re-import, older history stays,
+// and a later start changes nothing.
+TEST_F(CodexSessionsCollectorTest, OnADatabaseFileTheReingestReplacesOnlyTheWindowAndOnlyOnce) {
+    writeTree();
+    const fs::path file = temp.path() / "data" / "morrowlake.sqlite";
+    fs::create_directories(file.parent_path());
+    const DatabaseKey key = DatabaseKey::random();
+    const int64_t windowStart = nowSeconds - 14 * day;
+    auto startReader = [&](bool reingests) {
+        std::shared_ptr<Database> db = Database::open(file, key);
+        auto fileState = std::make_shared<CollectorStateStore>(db);
+        auto fileWork = std::make_shared<AgentWorkStore>(db, calendar);
+        auto repair = reingests ? std::make_shared<CodexReingest>(db, fileState, clock, calendar) : nullptr;
+        auto reader = std::make_shared<CodexSessionsCollector>(
+            test.context(), root, source, std::make_shared<EventStore>(db, clock, calendar), fileState,
+            std::make_shared<AgentWorkTracker>(test.context(), fileWork, clock), repair, clock, true);
+        test.run(reader->start());
+        test.run(reader->stop());
+        return repair ? repair->lastWindowStart() : std::nullopt;
+    };
+    auto stored = [&] {
+        return Database::open(file, key)->read([](Connection& db) {
+            std::vector<WorkRow> all;
+            for (const Row& row : db.rows("SELECT session_id, start_ts, end_ts, last_ts FROM agent_work "
+                                          "WHERE tool = 'codex' ORDER BY start_ts, session_id"))
+                all.push_back(WorkRow{row.get<std::string>(0), row.get<int64_t>(1), row.optional<int64_t>(2),
+                                      row.get<int64_t>(3)});
+            return all;
+        });
+    };
+
+    // A start under earlier rules, whose intervals of the window came out wrong, and a
+    // session from before the window.
+    startReader(false);
+    // Closed as the re-ingest closes what its re-import leaves open, so both sides compare.
+    AgentWorkStore(Database::open(file, key), calendar).closeStale(clock->now(), 1800);
+    const std::vector<WorkRow> imported = stored();
+    ASSERT_EQ(imported.size(), 3u);
+    {
+        std::shared_ptr<Database> db = Database::open(file, key);
+        db->write([](Connection& connection) { connection.execute("UPDATE agent_work SET end_ts = end_ts + 777"); });
+        AgentWorkStore(db, calendar)
+            .record(AgentWork(std::nullopt, "codex", "/srv/older", "older", windowStart - 3 * day,
+                              windowStart - 3 * day + 600, windowStart - 3 * day + 600, 2));
+    }
+
+    EXPECT_EQ(startReader(true), windowStart);
+    std::vector<WorkRow> expected{{"older", windowStart - 3 * day, windowStart - 3 * day + 600, windowStart - 3 * day + 600}};
+    expected.insert(expected.end(), imported.begin(), imported.end());
+    EXPECT_EQ(stored(), expected);
+
+    EXPECT_EQ(startReader(true), std::nullopt) << "the marker holds";
+    EXPECT_EQ(stored(), expected);
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QFont>
+
+namespace morrowlake {
+
+// The platform's named text styles as fonts of our own: Inter at each style's pixel size and
+// weight (one point is one logical pixel), with the same sizes for the two variants the views
+// ask for. Qt 6.4 cannot switch Inter's tabular figures on, so monospaced digits come from a
+// sans family whose ten digits share one advance; monospaced text is DejaVu Sans Mono.
+class TextStyle {
+public:
+    enum Name { largeTitle, title, title2, title3, headline, subheadline, body, callout, footnote, caption, caption2 };
+    enum class Variant { standard, monospacedDigits, monospaced };
+
+    static constexpr const char* family = "Inter";
+    static constexpr const char* digitsFamily = "DejaVu Sans";
+    static constexpr const char* monospacedFamily = "DejaVu Sans Mono";
+
+    static int pixelSize(Name style);
+    static QFont::Weight weight(Name style);
+    static QFont font(Name style, Variant variant = Variant::standard);
+    // A fixed size where a view names one ("the system font at size 10, semibold").
+    static QFont system(int pixelSize, QFont::Weight weight = QFont::Normal, Variant variant = Variant::standard);
+
+    // Loads the bundled fonts and makes the body style the application's font; once.
+    static void install();
+};
+
+}  // namespace morrowlake

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QLabel>
+
+namespace morrowlake {
+
+// Text that wraps onto as many lines as it needs and is never cut short: it reports the height it
+// needs for a width, so a layout gives it every line. Plain text always (a message, a path or a
+// title from the model must not render as markup).
+class WrapLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit WrapLabel(const QString& text = {}, QWidget* parent = nullptr);
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    QSize textSize(int width) const;
+};
+
+}  // namespace morrowlake
