@@ -36,3 +36,18 @@ function(morrowlake_link name visibility)
     target_link_libraries(${name} ${visibility} ${ARGN})
   endif()
 endfunction()
+
+# The heavy third-party and standard headers most of a library's files parse (JSON, asio's
+# coroutines), compiled once per library instead of once per file.
+set(MORROWLAKE_PRECOMPILED_HEADERS
+  <nlohmann/json.hpp>
+  <asio/any_io_executor.hpp> <asio/awaitable.hpp> <asio/co_spawn.hpp> <asio/detached.hpp>
+  <asio/strand.hpp> <asio/use_awaitable.hpp>
+  <algorithm> <chrono> <filesystem> <functional> <map> <memory> <mutex> <optional> <set>
+  <string> <string_view> <unordered_map> <vector>)
+function(morrowlake_precompile_headers target)
+  get_target_property(type ${target} TYPE)
+  if(NOT type STREQUAL "INTERFACE_LIBRARY")
+    target_precompile_headers(${target} PRIVATE ${MORROWLAKE_PRECOMPILED_HEADERS})
+  endif()
+endfunction()

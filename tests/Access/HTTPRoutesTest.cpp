@@ -77,7 +77,7 @@ TEST(HTTPRouteTest, ComponentsDropEmptyPieces) {
     EXPECT_EQ(root.match({}), Captures{});
 }
 
-TEST(HTTPRouterTest, TableHoldsTheFifteenRoutesInOrder) {
+TEST(HTTPRoutesTest, TableHoldsTheFifteenRoutesInOrder) {
     const std::vector<std::vector<std::string>> expected = {
         {"GET", "/v1/overview", "overview", "What Morrowlake holds and which scopes are on"},
         {"GET", "/v1/places", "places", "Where the work went, over a range"},
@@ -103,7 +103,7 @@ TEST(HTTPRouterTest, TableHoldsTheFifteenRoutesInOrder) {
     }
 }
 
-TEST(HTTPRouterTest, TwoDescriptionsCarryTheDefaultRetentionWindow) {
+TEST(HTTPRoutesTest, TwoDescriptionsCarryTheDefaultRetentionWindow) {
     const std::vector<HTTPRoute>& routes = HTTPRouter::routes();
     EXPECT_EQ(routes[3].description,
               "One row per file per 15-minute bucket inside the raw-retention window (14 days by default), with "
@@ -118,7 +118,7 @@ std::vector<std::string> parameterNames(const HTTPRoute& route) {
     return names;
 }
 
-TEST(HTTPRouterTest, ParametersInOrderWithTheSharedDefinitions) {
+TEST(HTTPRoutesTest, ParametersInOrderWithTheSharedDefinitions) {
     const std::map<std::string, std::vector<std::string>> expected = {
         {"overview", {}},
         {"places", {"range", "date", "from", "to", "tree", "explain"}},
@@ -168,7 +168,7 @@ TEST(HTTPRouterTest, ParametersInOrderWithTheSharedDefinitions) {
     EXPECT_EQ(HTTPRouter::routes()[6].parameters[1].type, "integer");
 }
 
-TEST(HTTPRouterTest, FirstUseFromManyThreadsBuildsOneTable) {
+TEST(HTTPRoutesTest, FirstUseFromManyThreadsBuildsOneTable) {
     std::vector<const std::vector<HTTPRoute>*> seen(8);
     std::vector<std::thread> threads;
     for (size_t i = 0; i < seen.size(); ++i) threads.emplace_back([&seen, i] { seen[i] = &HTTPRouter::routes(); });

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "Support/TemporaryDirectory.hpp"
@@ -33,7 +34,7 @@ TEST(AccessHelperTest, PrefersTheToolBesideTheApplicationThenTheBuildTree) {
 }
 
 TEST(AccessHelperTest, TheRunningTestIsNoBundle) {
-    EXPECT_EQ(AccessHelper::runningExecutable().filename(), "AccessHelperTest");
+    EXPECT_EQ(AccessHelper::runningExecutable().filename(), std::filesystem::read_symlink("/proc/self/exe").filename());
     EXPECT_FALSE(AccessHelper::isBundled());
 }
 

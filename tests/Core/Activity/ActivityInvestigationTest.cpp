@@ -85,7 +85,8 @@ protected:
                                      const std::vector<ChangeRow>& changes = {}, const std::vector<AgentWork>& agents = {},
                                      std::optional<int64_t> now = std::nullopt, std::set<std::string> boundaries = {}) {
         ProjectUnitResolver units = resolver(std::move(boundaries));
-        const int64_t nowSeconds = now ? *now : LocalDay::range(day, berlin())->end + 86400;
+        const auto range = LocalDay::range(day, berlin());
+        const int64_t nowSeconds = now ? *now : (range ? range->end + 86400 : 0);
         return ActivityInvestigation::slices(day, events, changes, agents, instant(nowSeconds), std::nullopt, units, berlin());
     }
 

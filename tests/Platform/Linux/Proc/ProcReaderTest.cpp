@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <unistd.h>
 
 namespace morrowlake::platform::proc {
@@ -53,7 +55,7 @@ TEST(ProcReaderTest, ReadsThisProcessFromTheRealProc) {
     auto self = static_cast<int32_t>(::getpid());
     auto path = reader.executablePath(self);
     ASSERT_TRUE(path.has_value());
-    EXPECT_NE(path->find("ProcReaderTest"), std::string::npos);
+    EXPECT_EQ(*path, std::filesystem::read_symlink("/proc/self/exe").string());
     EXPECT_EQ(reader.parentPID(self), static_cast<int32_t>(::getppid()));
     // This process started a moment ago.
     auto started = reader.startTime(self);
