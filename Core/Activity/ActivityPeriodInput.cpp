@@ -16,11 +16,7 @@ namespace morrowlake {
 
 namespace {
 
-struct Span {
-    std::string key;
-    int64_t start = 0;
-    int64_t end = 0;
-};
+using Span = ActivityPeriodInput::Bounds;
 
 // The first span whose end is after `instant`.
 std::vector<Span>::const_iterator firstEndingAfter(const std::vector<Span>& spans, int64_t instant) {
@@ -52,18 +48,52 @@ bool ActivityPeriodInput::Day::hasRaw() const {
     return !summary || !summary->statsJSON;
 }
 
-ActivityPeriodInput ActivityPeriodInput::read(Database& database, const RangeNavigation& range, Instant now,
-                                              const RootAvailability& roots, bool includeArchive,
-                                              const Calendar& calendar, const std::function<bool()>& isCancelled) {
-    const std::vector<std::string> keys = range.dayKeys(calendar);
-    std::vector<Span> spans;
-    for (const std::string& key : keys) {
+std::vector<ActivityPeriodInput::Bounds> ActivityPeriodInput::bounds(const RangeNavigation& range,
+                                                                    const Calendar& calendar) {
+    std::vector<Bounds> days;
+    for (const std::string& key : range.dayKeys(calendar)) {
         std::optional<Instant> start = LocalDay::date(key, calendar);
         if (!start) continue;
         std::optional<Instant> end = calendar.adding(Calendar::Field::day, 1, *start);
         if (!end) continue;
-        spans.push_back({key, unixSeconds(*start), unixSeconds(*end)});
+        days.push_back({key, unixSeconds(*start), unixSeconds(*end)});
     }
+    return days;
+}
+
+std::map<std::string, std::vector<AgentWork>> ActivityPeriodInput::agentsByDay(Connection& db,
+                                                                               const std::vector<Bounds>& days,
+                                                                               int64_t nowSeconds,
+                                                                               const std::function<bool()>& isCancelled) {
+    std::map<std::string, std::vector<AgentWork>> placed;
+    if (days.empty()) return placed;
+    const int64_t rangeStart = days.front().start;
+    const int64_t rangeEnd = days.back().end;
+    std::vector<AgentWork> work;
+    db.forEach(agentWorkSQL, {rangeStart, rangeEnd, rangeStart, rangeStart, rangeStart, openAgentSeconds, rangeStart},
+               [&](const Row& row) { work.push_back(AgentWork::fromRow(row)); });
+    std::stable_sort(work.begin(), work.end(), [](const AgentWork& a, const AgentWork& b) {
+        if (a.startTs != b.startTs) return a.startTs < b.startTs;
+        return a.id.value_or(0) < b.id.value_or(0);
+    });
+    for (const AgentWork& interval : work) {
+        if (isCancelled && isCancelled()) throw CancellationError();
+        const int64_t effectiveEnd =
+            interval.endTs ? *interval.endTs
+                           : std::min(ActivityInvestigation::saturatingAdd(interval.lastTs, openAgentSeconds), nowSeconds);
+        const int64_t overlapEnd = std::max(effectiveEnd, ActivityInvestigation::saturatingAdd(interval.startTs, 1));
+        for (auto it = firstEndingAfter(days, interval.startTs); it != days.end() && it->start < overlapEnd; ++it) {
+            placed[it->key].push_back(interval);
+        }
+    }
+    return placed;
+}
+
+ActivityPeriodInput ActivityPeriodInput::read(Database& database, const RangeNavigation& range, Instant now,
+                                              const RootAvailability& roots, bool includeArchive,
+                                              const Calendar& calendar, const std::function<bool()>& isCancelled) {
+    const std::vector<std::string> keys = range.dayKeys(calendar);
+    const std::vector<Span> spans = bounds(range, calendar);
     ActivityPeriodInput input;
     if (spans.empty()) return input;
 
@@ -87,24 +117,7 @@ ActivityPeriodInput ActivityPeriodInput::read(Database& database, const RangeNav
             if (const Span* span = spanOf(spans, change.bucketTs)) input.days[span->key].changes.push_back(std::move(change));
         });
 
-        std::vector<AgentWork> work;
-        db.forEach(agentWorkSQL,
-                   {rangeStart, rangeEnd, rangeStart, rangeStart, rangeStart, openAgentSeconds, rangeStart},
-                   [&](const Row& row) { work.push_back(AgentWork::fromRow(row)); });
-        std::stable_sort(work.begin(), work.end(), [](const AgentWork& a, const AgentWork& b) {
-            if (a.startTs != b.startTs) return a.startTs < b.startTs;
-            return a.id.value_or(0) < b.id.value_or(0);
-        });
-        for (const AgentWork& interval : work) {
-            if (isCancelled && isCancelled()) throw CancellationError();
-            const int64_t effectiveEnd =
-                interval.endTs ? *interval.endTs
-                               : std::min(ActivityInvestigation::saturatingAdd(interval.lastTs, openAgentSeconds), nowSeconds);
-            const int64_t overlapEnd = std::max(effectiveEnd, ActivityInvestigation::saturatingAdd(interval.startTs, 1));
-            for (auto it = firstEndingAfter(spans, interval.startTs); it != spans.end() && it->start < overlapEnd; ++it) {
-                input.days[it->key].agents.push_back(interval);
-            }
-        }
+        for (auto& [key, work] : agentsByDay(db, spans, nowSeconds, isCancelled)) input.days[key].agents = std::move(work);
 
         if (includeArchive) {
             db.forEach(archiveSQL, {firstKey, lastKey}, [&](const Row& row) {

@@ -1,0 +1,150 @@
+#include "Core/Activity/ActivityDayStats.hpp"
+
+#include <algorithm>
+#include <vector>
+
+#include "Core/Activity/ActivityDayRecord.hpp"
+#include "Core/Activity/ActivityPeriodInput.hpp"
+#include "Core/Calendar/LocalDay.hpp"
+#include "Core/Calendar/RangeNavigation.hpp"
+#include "Core/Database/Connection.hpp"
+#include "Core/Database/Database.hpp"
+#include "Core/Days/DayStatsBuilder.hpp"
+#include "Core/Days/DayStore.hpp"
+#include "Core/Events/CollectorStateKeys.hpp"
+#include "Core/Events/CollectorStateStore.hpp"
+#include "Core/Events/EventKind.hpp"
+#include "Core/Foundation/Log.hpp"
+
+namespace morrowlake {
+
+namespace {
+
+// The record's active seconds as DayPlaces decodes them (absent or negative: 0), without
+// decoding its trees; none when the text is no JSON or the value no number.
+constexpr const char* placesSecondsSQL =
+    "SELECT date, CASE WHEN NOT json_valid(places_json) THEN NULL\n"
+    "    WHEN json_type(places_json, '$.tt.active_s') IS NULL THEN 0\n"
+    "    WHEN json_type(places_json, '$.tt.active_s') IN ('integer', 'real')\n"
+    "        THEN MAX(CAST(json_extract(places_json, '$.tt.active_s') AS INTEGER), 0)\n"
+    "    END\n"
+    "FROM day_places WHERE date >= ? AND date <= ? AND places_json IS NOT NULL";
+
+struct Inputs {
+    std::vector<Event> events;
+    std::vector<ChangeRow> changes;
+    bool agents = false;
+    std::optional<DaySummary> summary;
+    bool places = false;
+    std::optional<int64_t> placesSeconds;
+};
+
+const ActivityPeriodInput::Bounds* boundsOf(const std::vector<ActivityPeriodInput::Bounds>& days, int64_t instant) {
+    auto it = std::upper_bound(days.begin(), days.end(), instant,
+                               [](int64_t value, const ActivityPeriodInput::Bounds& day) { return value < day.end; });
+    if (it == days.end() || instant < it->start) return nullptr;
+    return &*it;
+}
+
+std::optional<int64_t> heartbeatOf(Connection& db) {
+    std::optional<Row> row = db.row(ActivityPeriodInput::heartbeatSQL, {std::string(CollectorStateKeys::sessionHeartbeat)});
+    if (!row) return std::nullopt;
+    const DatabaseValue& value = (*row)[0];
+    if (const int64_t* integer = value.integerIf()) return *integer;
+    if (const std::string* text = value.textIf()) return CollectorStateStore::parseInteger(*text);
+    return std::nullopt;
+}
+
+std::optional<DayStats> storedStats(std::string_view dayKey, const DaySummary& summary) {
+    if (!summary.statsJSON) return std::nullopt;
+    try {
+        return DayStats::fromJSON(*summary.statsJSON);
+    } catch (...) {
+        Log::store().failure("Stored statistics of %{public}s do not decode", {std::string(dayKey)},
+                             std::current_exception(), LogLevel::notice);
+        return std::nullopt;
+    }
+}
+
+// ActivityPeriodInput::Day::hasRaw on what this read holds.
+bool hasRaw(const Inputs& day, bool isToday) {
+    if (!day.events.empty() || !day.changes.empty()) return true;
+    if (!day.agents) return false;
+    if (isToday) return true;
+    if (day.places) return false;
+    return !day.summary || !day.summary->statsJSON;
+}
+
+}  // namespace
+
+std::map<std::string, ActivityDayStats> ActivityDayStats::load(Database& database, std::string_view from,
+                                                               std::string_view to, Instant now,
+                                                               const Calendar& calendar) {
+    std::map<std::string, ActivityDayStats> result;
+    std::optional<RangeNavigation> range = RangeNavigation::make(from, to, calendar);
+    if (!range) return result;
+    const std::vector<ActivityPeriodInput::Bounds> days = ActivityPeriodInput::bounds(*range, calendar);
+    if (days.empty()) return result;
+    const std::string today = LocalDay::dayKey(now, calendar);
+    const int64_t nowSeconds = unixSeconds(now);
+    const std::string& firstKey = days.front().key;
+    const std::string& lastKey = days.back().key;
+
+    std::map<std::string, Inputs> inputs;
+    std::optional<int64_t> heartbeat;
+    database.read([&](Connection& db) {
+        db.forEach("SELECT * FROM events WHERE " + EventKind::supportedSQL() + " AND ts >= ? AND ts < ? ORDER BY ts, id",
+                   {days.front().start, days.back().end}, [&](const Row& row) {
+                       Event event = Event::fromRow(row);
+                       if (const auto* day = boundsOf(days, event.ts)) inputs[day->key].events.push_back(std::move(event));
+                   });
+        db.forEach(ActivityPeriodInput::changesSQL, {days.front().start, days.back().end}, [&](const Row& row) {
+            ChangeRow change = ChangeRow::fromRow(row);
+            if (const auto* day = boundsOf(days, change.bucketTs)) inputs[day->key].changes.push_back(std::move(change));
+        });
+        for (const auto& [key, work] : ActivityPeriodInput::agentsByDay(db, days, nowSeconds)) inputs[key].agents = !work.empty();
+        db.forEach(ActivityPeriodInput::summariesSQL, {firstKey, lastKey}, [&](const Row& row) {
+            DaySummary summary = DaySummary::fromRow(row);
+            std::string key = summary.date;
+            inputs[key].summary = std::move(summary);
+        });
+        db.forEach(placesSecondsSQL, {firstKey, lastKey}, [&](const Row& row) {
+            Inputs& day = inputs[row.get<std::string>(0)];
+            day.places = true;
+            day.placesSeconds = row.optional<int64_t>(1);
+        });
+        heartbeat = heartbeatOf(db);
+    });
+
+    for (const ActivityPeriodInput::Bounds& bounds : days) {
+        auto found = inputs.find(bounds.key);
+        if (found == inputs.end()) continue;
+        const Inputs& day = found->second;
+        const bool raw = hasRaw(day, bounds.key == today);
+        if (!raw && !day.summary && !day.places) continue;
+        ActivityDayStats& record = result[bounds.key];
+        if (raw && bounds.key <= today) {
+            if (std::optional<LocalDay::Range> span = LocalDay::range(bounds.key, calendar)) {
+                const std::optional<int64_t> beat =
+                    heartbeat ? std::optional<int64_t>(std::min(*heartbeat, bounds.end)) : std::nullopt;
+                const std::vector<ActiveSpan> spans = DayStatsBuilder::spans(day.events, *span, nowSeconds, beat);
+                record.stats = DayStatsBuilder::build(day.events, day.changes, spans, ActivityDayRecord::pollSeconds, calendar);
+            } else {
+                record.stats = DayStats::empty();
+            }
+            record.activeMinutes = record.stats->activeMinutes;
+            record.isLive = true;
+            continue;
+        }
+        if (day.summary) record.stats = storedStats(bounds.key, *day.summary);
+        std::optional<int64_t> minutes;
+        auto consider = [&](int64_t value) { minutes = minutes ? std::max(*minutes, value) : value; };
+        if (day.summary) consider(day.summary->activeMinutes);
+        if (record.stats) consider(record.stats->activeMinutes);
+        if (day.placesSeconds) consider(*day.placesSeconds / 60);
+        record.activeMinutes = minutes;
+    }
+    return result;
+}
+
+}  // namespace morrowlake
