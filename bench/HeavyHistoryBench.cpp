@@ -406,8 +406,8 @@ void runQuery(benchmark::State& state, const Fill& fill, const Query& query) {
 
 // MARK: capture commits with and without the counters
 
-// Two hours of a heavy day as the collectors commit them: a change flush a minute, a window
-// sample every 10 s, an agent interval every 140 s with its prompt.
+// Two hours of a heavy day as the collectors commit them, from now on: a change flush a minute,
+// a window sample every 10 s, an agent interval every 140 s with its prompt.
 double captureSeconds(bool counters) {
     BenchFolder folder("morrowlake-heavy-capture");
     auto database = Database::open(folder.path / "capture.sqlite", DatabaseKey::random());
@@ -419,13 +419,15 @@ double captureSeconds(bool counters) {
             for (const std::string& name : names) db.execute("DROP TRIGGER \"" + name + "\"");
         });
     }
+    // Rows of now, as capture writes them: the counters take them once they are an hour old.
     const std::string day = dayKey(-1);
-    const int64_t morning = wall(day, 8);
+    const int64_t morning = unixSeconds(SystemClock().now()) / 900 * 900 - 600;
     auto clock = std::make_shared<FixedClock>(at(morning));
     EventStore events(database, clock, calendar());
     ChangeStore changes(database, calendar());
     AgentImportCommit importer(database);
-    const DayRows rows = heavyDay(day, 1);
+    DayRows rows = heavyDay(day, 1);
+    for (ChangeRow& row : rows.changes) row.bucketTs += morning - wall(day, 8);
     const int64_t hours = 2;
     const auto start = std::chrono::steady_clock::now();
     size_t nextChange = 0;
@@ -468,7 +470,7 @@ void BM_CaptureCommits(benchmark::State& state) {
     for (auto _ : state) {
         // Alternated, and the fastest of each kept: the machine's load falls on both.
         double with = 1e9, without = 1e9;
-        for (int round = 0; round < 3; ++round) {
+        for (int round = 0; round < 11; ++round) {
             without = std::min(without, captureSeconds(false));
             with = std::min(with, captureSeconds(true));
         }
