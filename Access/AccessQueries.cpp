@@ -4,6 +4,7 @@
 
 #include "Access/AccessDayKey.hpp"
 #include "Access/AccessError.hpp"
+#include "Core/Activity/DerivedDays.hpp"
 
 namespace morrowlake {
 
@@ -14,8 +15,8 @@ AccessQueries::AccessQueries(std::shared_ptr<Database> database, ExternalAccessS
 
 AccessQueries::AccessQueries(std::shared_ptr<Database> database, std::shared_ptr<AccessSettingsBox> settings,
                              std::shared_ptr<const Clock> clock, Calendar calendar, RootAvailability availableRoots)
-    : settings_(std::move(settings)), database_(std::move(database)), clock_(std::move(clock)),
-      calendar_(std::move(calendar)), availableRoots_(std::move(availableRoots)) {}
+    : settings_(std::move(settings)), database_(std::move(database)), derived_(std::make_shared<DerivedDays>()),
+      clock_(std::move(clock)), calendar_(std::move(calendar)), availableRoots_(std::move(availableRoots)) {}
 
 ExternalAccessSettings AccessQueries::access() const { return settings_->access(); }
 

@@ -38,6 +38,7 @@
 namespace morrowlake {
 
 class Database;
+class DerivedDays;
 class Row;
 
 // The read-only facade that outside tools reach (HTTP API, MCP server, command-line tool).
@@ -252,6 +253,8 @@ private:
 
     std::shared_ptr<AccessSettingsBox> settings_;
     std::shared_ptr<Database> database_;
+    // The finished days derived from raw rows, kept for the process: the queries never write.
+    std::shared_ptr<DerivedDays> derived_;
     std::shared_ptr<const Clock> clock_;
     Calendar calendar_;
     RootAvailability availableRoots_;

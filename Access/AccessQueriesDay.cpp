@@ -58,7 +58,7 @@ AccessDayDetail AccessQueries::day(std::string_view date, std::optional<int64_t>
 
     if (consent.allows(AccessScope::stats)) {
         std::map<std::string, ActivityDayStats> records =
-            ActivityDayStats::load(*database_, key, key, clock_->now(), calendar_);
+            ActivityDayStats::load(*database_, key, key, clock_->now(), calendar_, derived_.get());
         auto found = records.find(key);
         // The derived record wins over the row's minutes, also when it has none.
         if (found == records.end()) {

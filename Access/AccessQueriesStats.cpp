@@ -39,7 +39,7 @@ AccessStatsResponse AccessQueries::stats(const std::optional<std::string>& from,
 
     // One load for the whole range, statistics only; each day is then only looked up.
     const std::map<std::string, ActivityDayStats> records =
-        ActivityDayStats::load(*database_, fromKey, toKey, clock_->now(), calendar_);
+        ActivityDayStats::load(*database_, fromKey, toKey, clock_->now(), calendar_, derived_.get());
     const std::vector<std::string> keys = dayKeys(fromKey, toKey, calendar_);
 
     std::map<std::string, DayStats> statsByDay;

@@ -5,12 +5,15 @@
 
 #include "Core/Activity/ActivityDayRecord.hpp"
 #include "Core/Activity/ActivityPeriodInput.hpp"
+#include "Core/Activity/DerivedDays.hpp"
+#include "Core/Calendar/OpenSpan.hpp"
 #include "Core/Calendar/LocalDay.hpp"
 #include "Core/Calendar/RangeNavigation.hpp"
 #include "Core/Database/Connection.hpp"
 #include "Core/Database/Database.hpp"
 #include "Core/Days/DayStatsBuilder.hpp"
 #include "Core/Days/DayStore.hpp"
+#include "Core/Days/DayVersions.hpp"
 #include "Core/Events/CollectorStateKeys.hpp"
 #include "Core/Events/CollectorStateStore.hpp"
 #include "Core/Events/EventKind.hpp"
@@ -31,20 +34,16 @@ constexpr const char* placesSecondsSQL =
     "FROM day_places WHERE date >= ? AND date <= ? AND places_json IS NOT NULL";
 
 struct Inputs {
-    std::vector<Event> events;
-    std::vector<ChangeRow> changes;
+    std::optional<DayVersion> version;  // none without events and change rows
     bool agents = false;
     std::optional<DaySummary> summary;
     bool places = false;
     std::optional<int64_t> placesSeconds;
+    // A finished day's statistics as stored or kept, when current; else the rows to build from.
+    std::optional<DayStats> ready;
+    std::vector<Event> events;
+    std::vector<ChangeRow> changes;
 };
-
-const ActivityPeriodInput::Bounds* boundsOf(const std::vector<ActivityPeriodInput::Bounds>& days, int64_t instant) {
-    auto it = std::upper_bound(days.begin(), days.end(), instant,
-                               [](int64_t value, const ActivityPeriodInput::Bounds& day) { return value < day.end; });
-    if (it == days.end() || instant < it->start) return nullptr;
-    return &*it;
-}
 
 std::optional<int64_t> heartbeatOf(Connection& db) {
     std::optional<Row> row = db.row(ActivityPeriodInput::heartbeatSQL, {std::string(CollectorStateKeys::sessionHeartbeat)});
@@ -68,18 +67,33 @@ std::optional<DayStats> storedStats(std::string_view dayKey, const DaySummary& s
 
 // ActivityPeriodInput::Day::hasRaw on what this read holds.
 bool hasRaw(const Inputs& day, bool isToday) {
-    if (!day.events.empty() || !day.changes.empty()) return true;
+    if (day.version && (day.version->hasEvents() || day.version->hasChanges())) return true;
     if (!day.agents) return false;
     if (isToday) return true;
     if (day.places) return false;
     return !day.summary || !day.summary->statsJSON;
 }
 
+// Stored statistics built from the rows the day holds now. A day with neither activity nor
+// changes is built again: it is cheap, and such a record says nothing its rows can confirm.
+bool isCurrent(const std::optional<DayStats>& stored, const DayVersion& version) {
+    const DayFingerprint now = version.statistics();
+    return stored && stored->fingerprint && now.events > 0 && *stored->fingerprint == now;
+}
+
+DerivedDays::Key derivationKey(const Inputs& day, const std::optional<int64_t>& heartbeat) {
+    return DerivedDays::Key{*day.version, heartbeat, {}, {}};
+}
+
+std::optional<int64_t> cappedHeartbeat(const std::optional<int64_t>& heartbeat, int64_t dayEnd) {
+    return heartbeat ? std::optional<int64_t>(std::min(*heartbeat, dayEnd)) : std::nullopt;
+}
+
 }  // namespace
 
 std::map<std::string, ActivityDayStats> ActivityDayStats::load(Database& database, std::string_view from,
                                                                std::string_view to, Instant now,
-                                                               const Calendar& calendar) {
+                                                               const Calendar& calendar, DerivedDays* derived) {
     std::map<std::string, ActivityDayStats> result;
     std::optional<RangeNavigation> range = RangeNavigation::make(from, to, calendar);
     if (!range) return result;
@@ -89,19 +103,13 @@ std::map<std::string, ActivityDayStats> ActivityDayStats::load(Database& databas
     const int64_t nowSeconds = unixSeconds(now);
     const std::string& firstKey = days.front().key;
     const std::string& lastKey = days.back().key;
+    std::vector<std::string> keys;
+    for (const ActivityPeriodInput::Bounds& day : days) keys.push_back(day.key);
 
     std::map<std::string, Inputs> inputs;
     std::optional<int64_t> heartbeat;
     database.read([&](Connection& db) {
-        db.forEach("SELECT * FROM events WHERE " + EventKind::supportedSQL() + " AND ts >= ? AND ts < ? ORDER BY ts, id",
-                   {days.front().start, days.back().end}, [&](const Row& row) {
-                       Event event = Event::fromRow(row);
-                       if (const auto* day = boundsOf(days, event.ts)) inputs[day->key].events.push_back(std::move(event));
-                   });
-        db.forEach(ActivityPeriodInput::changesSQL, {days.front().start, days.back().end}, [&](const Row& row) {
-            ChangeRow change = ChangeRow::fromRow(row);
-            if (const auto* day = boundsOf(days, change.bucketTs)) inputs[day->key].changes.push_back(std::move(change));
-        });
+        for (auto& [key, version] : DayVersions::read(db, keys, calendar)) inputs[key].version = std::move(version);
         for (const auto& [key, work] : ActivityPeriodInput::agentsByDay(db, days, nowSeconds)) inputs[key].agents = !work.empty();
         db.forEach(ActivityPeriodInput::summariesSQL, {firstKey, lastKey}, [&](const Row& row) {
             DaySummary summary = DaySummary::fromRow(row);
@@ -114,21 +122,50 @@ std::map<std::string, ActivityDayStats> ActivityDayStats::load(Database& databas
             day.placesSeconds = row.optional<int64_t>(1);
         });
         heartbeat = heartbeatOf(db);
+
+        // Only the days to build read their rows: today, and finished days without current
+        // statistics that were not built before.
+        const std::string eventsSQL =
+            "SELECT * FROM events WHERE " + EventKind::supportedSQL() + " AND ts >= ? AND ts < ? ORDER BY ts, id";
+        for (const ActivityPeriodInput::Bounds& bounds : days) {
+            auto found = inputs.find(bounds.key);
+            if (found == inputs.end() || !found->second.version || bounds.key > today) continue;
+            Inputs& day = found->second;
+            if (bounds.key < today) {
+                std::optional<DayStats> stored = day.summary ? storedStats(bounds.key, *day.summary) : std::nullopt;
+                if (isCurrent(stored, *day.version)) {
+                    day.ready = std::move(stored);
+                    continue;
+                }
+                if (derived) {
+                    day.ready = derived->stats(bounds.key, derivationKey(day, cappedHeartbeat(heartbeat, bounds.end)));
+                    if (day.ready) continue;
+                }
+            }
+            db.forEach(eventsSQL, {bounds.start, bounds.end}, [&](const Row& row) { day.events.push_back(Event::fromRow(row)); });
+            db.forEach(ActivityPeriodInput::changesSQL, {bounds.start, bounds.end},
+                       [&](const Row& row) { day.changes.push_back(ChangeRow::fromRow(row)); });
+        }
     });
 
     for (const ActivityPeriodInput::Bounds& bounds : days) {
         auto found = inputs.find(bounds.key);
         if (found == inputs.end()) continue;
-        const Inputs& day = found->second;
+        Inputs& day = found->second;
         const bool raw = hasRaw(day, bounds.key == today);
         if (!raw && !day.summary && !day.places) continue;
         ActivityDayStats& record = result[bounds.key];
         if (raw && bounds.key <= today) {
-            if (std::optional<LocalDay::Range> span = LocalDay::range(bounds.key, calendar)) {
-                const std::optional<int64_t> beat =
-                    heartbeat ? std::optional<int64_t>(std::min(*heartbeat, bounds.end)) : std::nullopt;
+            const std::optional<int64_t> beat = cappedHeartbeat(heartbeat, bounds.end);
+            if (day.ready) {
+                record.stats = std::move(day.ready);
+            } else if (std::optional<LocalDay::Range> span = LocalDay::range(bounds.key, calendar)) {
                 const std::vector<ActiveSpan> spans = DayStatsBuilder::spans(day.events, *span, nowSeconds, beat);
                 record.stats = DayStatsBuilder::build(day.events, day.changes, spans, ActivityDayRecord::pollSeconds, calendar);
+                // Until its presence can no longer be live, a finished day still moves with now.
+                if (derived && day.version && bounds.key < today && nowSeconds >= bounds.end + OpenSpan::staleAfterSeconds) {
+                    derived->keepStats(bounds.key, derivationKey(day, beat), *record.stats);
+                }
             } else {
                 record.stats = DayStats::empty();
             }

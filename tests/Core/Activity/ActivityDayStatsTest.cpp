@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "Core/Activity/ActivityDayRecord.hpp"
+#include "Core/Activity/DerivedDays.hpp"
 #include "Core/Database/Connection.hpp"
+#include "Support/QueryPlan.hpp"
 #include "Support/RecordedHistory.hpp"
 
 namespace morrowlake::testing {
@@ -23,9 +27,20 @@ protected:
         }
         return expected;
     }
-    std::map<std::string, ActivityDayStats> load(const std::string& from, const std::string& to) const {
+    std::map<std::string, ActivityDayStats> load(const std::string& from, const std::string& to,
+                                                 DerivedDays* derived = nullptr) const {
         return ActivityDayStats::load(*history.fixture.database, from, to, history.fixture.clock->now(),
-                                      history.fixture.calendar);
+                                      history.fixture.calendar, derived);
+    }
+    // Whether a load read raw rows of events or changes.
+    static bool readRows(const std::vector<std::string>& statements) {
+        for (const std::string& statement : statements) {
+            if (statement.rfind("SELECT * FROM events", 0) == 0 || statement.rfind("SELECT * FROM changes", 0) == 0) return true;
+        }
+        return false;
+    }
+    std::optional<DayStats> storedStats(int offset) const {
+        return DayStore(history.fixture.database, history.fixture.clock).stats(history.day(offset));
     }
 };
 
@@ -53,6 +68,70 @@ TEST_F(ActivityDayStatsTest, APlacesRecordGivesItsActiveSecondsAsTheFullRecordDe
         });
         EXPECT_EQ(load(day, day), fromRecords(day, day)) << text;
     }
+}
+
+TEST_F(ActivityDayStatsTest, AFinishedDayWithCurrentStatisticsIsAnsweredFromThemWithoutItsRows) {
+    const std::string yesterday = history.day(-1);
+    StatementLog log(*history.fixture.database);
+    const std::map<std::string, ActivityDayStats> loaded = load(yesterday, yesterday);
+    EXPECT_FALSE(readRows(log.statements()));
+    ASSERT_EQ(loaded.count(yesterday), 1u);
+    EXPECT_EQ(loaded.at(yesterday).stats, storedStats(-1));
+    EXPECT_TRUE(loaded.at(yesterday).isLive);
+    EXPECT_EQ(loaded, fromRecords(yesterday, yesterday));
+}
+
+TEST_F(ActivityDayStatsTest, AFinishedDayChangedAfterItsStatisticsWereStoredIsBuiltAgainEachTimeItChanges) {
+    DerivedDays derived;
+    const std::string yesterday = history.day(-1);
+    const std::vector<std::function<void()>> changes{
+        [&] { history.rows.window("Editor", history.at(-1, 20), history.at(-1, 20, 30)); },
+        [&] { history.rows.change("/home/me/code/app", "src/main.cpp", history.at(-1, 9), 7); },
+        [&] { history.fixture.database->write([&](Connection& db) {
+                  db.execute("DELETE FROM events WHERE kind = 'prompt' AND ts >= ?", {history.at(-1, 0)});
+              }); },
+    };
+    for (size_t i = 0; i < changes.size(); ++i) {
+        SCOPED_TRACE(i);
+        changes[i]();
+        const std::map<std::string, ActivityDayStats> expected = fromRecords(yesterday, yesterday);
+        EXPECT_NE(expected.at(yesterday).stats, storedStats(-1));
+        EXPECT_EQ(load(yesterday, yesterday, &derived), expected);
+        // Kept once built: the next load reads no rows, until the rows change again.
+        StatementLog log(*history.fixture.database);
+        EXPECT_EQ(load(yesterday, yesterday, &derived), expected);
+        EXPECT_FALSE(readRows(log.statements()));
+    }
+}
+
+TEST_F(ActivityDayStatsTest, WhereTheOwnerMayWriteABuiltDayIsStoredAndThenCurrent) {
+    DerivedDays storing(history.fixture.database, history.fixture.clock);
+    const std::string day = history.day(-5);  // raw rows, no statistics stored
+    ASSERT_FALSE(storedStats(-5));
+    const std::map<std::string, ActivityDayStats> built = load(day, day, &storing);
+    ASSERT_TRUE(storedStats(-5));
+    EXPECT_EQ(storedStats(-5), built.at(day).stats);
+
+    StatementLog log(*history.fixture.database);
+    EXPECT_EQ(load(day, day), built);
+    EXPECT_FALSE(readRows(log.statements()));
+}
+
+TEST_F(ActivityDayStatsTest, TodayIsBuiltFromItsRowsAtEveryLoad) {
+    DerivedDays derived;
+    const std::string today = history.day(0);
+    const std::map<std::string, ActivityDayStats> first = load(today, today, &derived);
+    history.fixture.clock->advance(std::chrono::seconds(600));
+    history.fixture.database->write([&](Connection& db) {
+        db.execute(CollectorStateStore::upsertSQL,
+                   {std::string(CollectorStateKeys::sessionHeartbeat), std::to_string(history.at(0, 15, 9))});
+    });
+    StatementLog log(*history.fixture.database);
+    const std::map<std::string, ActivityDayStats> later = load(today, today, &derived);
+    EXPECT_TRUE(readRows(log.statements()));
+    // The open presence span has grown with the clock.
+    EXPECT_EQ(later.at(today).stats->activeMinutes, first.at(today).stats->activeMinutes + 10);
+    EXPECT_EQ(later, fromRecords(today, today));
 }
 
 }  // namespace
