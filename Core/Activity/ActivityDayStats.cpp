@@ -14,8 +14,6 @@
 #include "Core/Days/DayStatsBuilder.hpp"
 #include "Core/Days/DayStore.hpp"
 #include "Core/Days/DayVersions.hpp"
-#include "Core/Events/CollectorStateKeys.hpp"
-#include "Core/Events/CollectorStateStore.hpp"
 #include "Core/Events/EventKind.hpp"
 #include "Core/Foundation/Log.hpp"
 
@@ -44,15 +42,6 @@ struct Inputs {
     std::vector<Event> events;
     std::vector<ChangeRow> changes;
 };
-
-std::optional<int64_t> heartbeatOf(Connection& db) {
-    std::optional<Row> row = db.row(ActivityPeriodInput::heartbeatSQL, {std::string(CollectorStateKeys::sessionHeartbeat)});
-    if (!row) return std::nullopt;
-    const DatabaseValue& value = (*row)[0];
-    if (const int64_t* integer = value.integerIf()) return *integer;
-    if (const std::string* text = value.textIf()) return CollectorStateStore::parseInteger(*text);
-    return std::nullopt;
-}
 
 std::optional<DayStats> storedStats(std::string_view dayKey, const DaySummary& summary) {
     if (!summary.statsJSON) return std::nullopt;
@@ -121,7 +110,7 @@ std::map<std::string, ActivityDayStats> ActivityDayStats::load(Database& databas
             day.places = true;
             day.placesSeconds = row.optional<int64_t>(1);
         });
-        heartbeat = heartbeatOf(db);
+        heartbeat = ActivityPeriodInput::heartbeat(db);
 
         // Only the days to build read their rows: today, and finished days without current
         // statistics that were not built before.

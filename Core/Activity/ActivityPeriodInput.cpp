@@ -30,14 +30,6 @@ const Span* spanOf(const std::vector<Span>& spans, int64_t instant) {
     return &*it;
 }
 
-std::optional<int64_t> heartbeatValue(const std::optional<Row>& row) {
-    if (!row) return std::nullopt;
-    const DatabaseValue& value = (*row)[0];
-    if (const int64_t* integer = value.integerIf()) return *integer;
-    if (const std::string* text = value.textIf()) return CollectorStateStore::parseInteger(*text);
-    return std::nullopt;
-}
-
 }  // namespace
 
 bool ActivityPeriodInput::Day::hasRaw() const {
@@ -59,6 +51,15 @@ std::vector<ActivityPeriodInput::Bounds> ActivityPeriodInput::bounds(const Range
         days.push_back({key, unixSeconds(*start), unixSeconds(*end)});
     }
     return days;
+}
+
+std::optional<int64_t> ActivityPeriodInput::heartbeat(Connection& db) {
+    std::optional<Row> row = db.row(heartbeatSQL, {std::string(CollectorStateKeys::sessionHeartbeat)});
+    if (!row) return std::nullopt;
+    const DatabaseValue& value = (*row)[0];
+    if (const int64_t* integer = value.integerIf()) return *integer;
+    if (const std::string* text = value.textIf()) return CollectorStateStore::parseInteger(*text);
+    return std::nullopt;
 }
 
 std::map<std::string, std::vector<AgentWork>> ActivityPeriodInput::agentsByDay(Connection& db,
@@ -134,8 +135,7 @@ ActivityPeriodInput ActivityPeriodInput::read(Database& database, const RangeNav
             auto it = input.days.find(summary.date);
             if (it != input.days.end()) it->second.summary = std::move(summary);
         });
-        const std::optional<int64_t> heartbeat =
-            heartbeatValue(db.row(heartbeatSQL, {std::string(CollectorStateKeys::sessionHeartbeat)}));
+        const std::optional<int64_t> heartbeat = ActivityPeriodInput::heartbeat(db);
 
         for (const Span& span : spans) {
             Day& day = input.days[span.key];

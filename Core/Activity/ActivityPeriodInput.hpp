@@ -76,6 +76,8 @@ struct ActivityPeriodInput {
     // The agent intervals of agentWorkSQL over the days, each placed in every day it overlaps
     // (an open one until its last sign of life plus openAgentSeconds, at most `nowSeconds`).
     // `isCancelled` is asked before each interval is placed; true throws CancellationError.
+    // The last presence heartbeat as collector state stores it; none when absent or unreadable.
+    static std::optional<int64_t> heartbeat(Connection& db);
     static std::map<std::string, std::vector<AgentWork>> agentsByDay(Connection& db, const std::vector<Bounds>& days,
                                                                      int64_t nowSeconds,
                                                                      const std::function<bool()>& isCancelled = {});

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Core/Calendar/Calendar.hpp"
+#include "Core/Days/DayVersions.hpp"
 #include "Core/Foundation/Clock.hpp"
 #include "Core/Foundation/Locale.hpp"
 #include "Core/Foundation/MorrowlakeError.hpp"
@@ -24,6 +25,7 @@
 namespace morrowlake {
 
 class AgentWorkStore;
+class Connection;
 class ChangeStore;
 class DayPlacesStore;
 class EventStore;
@@ -58,11 +60,14 @@ struct PlacesRange {
     friend bool operator==(const PlacesRange&, const PlacesRange&) = default;
 };
 
-// Places of a range of days, or of one day, for readers outside the capture path. A range is
-// rolled from the raw rows of the whole range while they still reach back to its first day
-// and to every stored day in it, otherwise from the stored day records: never a mix. Writes
-// nothing and keeps no state, so calls may come from any thread; they block and throw the
-// stores' errors unchanged.
+// Places of a range of days, or of one day, for readers outside the capture path. A range in
+// which some day's stored record is current (it carries the fingerprint the day's rows give
+// now, and every root counts as it did for the record) is rolled from those records, from the
+// records of days whose rows are gone, and from the raw rows of every other day. Without a
+// current record a range is rolled from the raw rows of the whole range while they still
+// reach back to its first day and to every stored day in it, otherwise from the stored day
+// records. Writes nothing and keeps no state, so calls may come from any thread; they block
+// and throw the stores' errors unchanged.
 class PlacesLoader {
 public:
     static constexpr const char* foldedLeaf = "Other";
@@ -86,6 +91,21 @@ public:
     // day with neither, or a key that is no real date.
     std::optional<DayPlaces> day(std::string_view dayKey);
 
+    // What the days' rows are now: the fingerprint the day places job stores for each day
+    // that has rows (activity events, change rows, agent work), from the day counters, and
+    // whether every stored root counts both for `availableRoots` and by the live rule (the
+    // jobs' rules admit at least those).
+    struct CurrentRows {
+        std::map<std::string, DayVersion> versions;
+        std::map<std::string, DayFingerprint> agents;
+        std::map<std::string, DayFingerprint> fingerprints;
+        bool rootsCount = true;
+    };
+    static CurrentRows currentRows(Connection& db, const std::vector<std::string>& days, const Calendar& calendar,
+                                   const RootAvailability& availableRoots);
+    // A record of the current schema whose fingerprint is the day's rows' now.
+    static bool isCurrent(const DayPlaces& record, const std::string& dayKey, const CurrentRows& rows);
+
     // Adds the rows of a stored day tree; Other and Background rows go under foldedLeaf and
     // backgroundLeaf. The stored tree's own totals are not used.
     static void merge(const DayPlaces::Tree& stored, PlaceTree& tree);
@@ -94,6 +114,11 @@ public:
                                             const Calendar& calendar);
 
 private:
+    // The roll-up of a range with current records; empty when none is current.
+    std::optional<PlacesRange> mixed(PlaceTreeKind kind, std::string_view firstDay, std::string_view lastDay,
+                                     const std::vector<std::string>& days,
+                                     const std::map<std::string, DayPlaces>& stored,
+                                     const RolledPlaces::PathSet& previous);
     bool rawWindowCovers(const std::vector<std::string>& days, const std::map<std::string, DayPlaces>& stored);
     std::optional<PlaceTree> rawTree(PlaceTreeKind kind, const std::vector<std::string>& days);
     std::vector<PlaceTreeBuilder::Span> rangeSpans(const std::vector<std::string>& days);

@@ -29,6 +29,9 @@ namespace morrowlake::testing {
 struct RecordedHistory {
     AccessFixture fixture;
     AccessPlaceRows rows{fixture};
+    // The folder of the two watched roots, "app" and "lib"; none exist on disk unless the
+    // caller makes them.
+    std::string code;
 
     std::string day(int offset) const { return *LocalDay::dayKey(offset, "2024-04-05", fixture.calendar); }
     int64_t at(int offset, int hour, int minute = 0) const {
@@ -43,12 +46,12 @@ struct RecordedHistory {
         rows.window("Editor", start + 60, start + 5400 + variant * 300);
         rows.window("Browser", start + 5500, start + 7800, "https://github.com/me/app/pull/" + std::to_string(7 + variant));
         rows.window("Terminal", start + 7900, start + 10'000 - variant * 200);
-        rows.change("/home/me/code/app", "src/main.cpp", start, 4 + variant, 1, 2);
-        rows.change("/home/me/code/app", "src/view/list.cpp", start + 900, 3, 0, 1);
-        rows.change("/home/me/code/app", "docs/guide.md", start + 1800, 1 + variant);
-        rows.change("/home/me/code/lib", "include/lib.hpp", start + 2700, 2, 2, 0);
-        rows.work("/home/me/code/app", start + 600, start + 2400 + variant * 60);
-        fixture.insert(EventKind::prompt, "claude", start + 610, std::string("/home/me/code/app"), R"({"session_id":"s1"})",
+        rows.change(code + "/app", "src/main.cpp", start, 4 + variant, 1, 2);
+        rows.change(code + "/app", "src/view/list.cpp", start + 900, 3, 0, 1);
+        rows.change(code + "/app", "docs/guide.md", start + 1800, 1 + variant);
+        rows.change(code + "/lib", "include/lib.hpp", start + 2700, 2, 2, 0);
+        rows.work(code + "/app", start + 600, start + 2400 + variant * 60);
+        fixture.insert(EventKind::prompt, "claude", start + 610, std::string(code + "/app"), R"({"session_id":"s1"})",
                        start + 610, 1);
     }
 
@@ -75,10 +78,10 @@ struct RecordedHistory {
         AgentWorkStore(fixture.database, fixture.calendar).deleteWorkOnDay(day(offset));
     }
 
-    RecordedHistory() {
+    explicit RecordedHistory(std::string codeFolder = "/home/me/code") : code(std::move(codeFolder)) {
         for (int offset : {-40, -20, -10, -5, -1}) work(offset, 9, offset % 3 == 0 ? 1 : 0);
         work(-20, 14, 2);
-        rows.work("/home/me/code/lib", at(-2, 10), at(-2, 11));
+        rows.work(code + "/lib", at(-2, 10), at(-2, 11));
         fixture.insert(EventKind::wifi, "wifi", at(-3, 8), std::string("home"), R"({"state":"connected","ssid":"home"})",
                        at(-3, 12), 40);
         nightlyRecords(at(0, 3));
@@ -88,13 +91,13 @@ struct RecordedHistory {
         work(0, 8, 1);
         nightlyRecords(at(0, 12));
         // Imported late: rows after the records were stored, and a day whose records went.
-        rows.change("/home/me/code/app", "src/late.cpp", at(-10, 18), 6);
+        rows.change(code + "/app", "src/late.cpp", at(-10, 18), 6);
         rows.window("Editor", at(-10, 19), at(-10, 19, 40));
         forgetRecords(-5);
         EventStore(fixture.database, fixture.clock, fixture.calendar)
             .recordSession(SessionMarker::activeStart, "launch", Instant(std::chrono::seconds(at(0, 13))));
         rows.window("Editor", at(0, 13, 1), at(0, 14, 50));
-        rows.change("/home/me/code/app", "src/main.cpp", at(0, 13, 30), 5);
+        rows.change(code + "/app", "src/main.cpp", at(0, 13, 30), 5);
         fixture.database->write([&](Connection& db) {
             db.execute(CollectorStateStore::upsertSQL,
                        {std::string(CollectorStateKeys::sessionHeartbeat), std::to_string(at(0, 14, 59))});
