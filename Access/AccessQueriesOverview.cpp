@@ -132,17 +132,28 @@ std::vector<AccessPlaceExample> AccessQueries::examplePlaces(const std::string& 
     std::optional<std::string> from = LocalDay::dayKey(-6, endingOn, calendar_);
     if (!from) return {};
     PlacesLoader loader = placesLoader();
-    std::vector<AccessPlaceExample> examples;
-    for (PlaceTreeKind kind : PlaceTreeKind::allCases()) {
-        PlacesRange range;
-        try {
-            range = loader.range(kind, *from, endingOn);
-        } catch (...) {
-            // Examples are a courtesy: a tree that cannot be rolled gives none.
-            Log::access().failure("Could not roll %{public}s places for the overview",
-                                  {std::string(kind.rawValue())}, std::current_exception());
-            continue;
+    const std::vector<PlaceTreeKind> kinds(PlaceTreeKind::allCases().begin(), PlaceTreeKind::allCases().end());
+    // The four trees from one reading of the week; should that fail, each on its own.
+    std::vector<std::optional<PlacesRange>> ranges(kinds.size());
+    try {
+        std::vector<PlacesRange> rolled = loader.ranges(kinds, *from, endingOn);
+        for (size_t i = 0; i < kinds.size(); ++i) ranges[i] = std::move(rolled[i]);
+    } catch (...) {
+        for (size_t i = 0; i < kinds.size(); ++i) {
+            try {
+                ranges[i] = loader.range(kinds[i], *from, endingOn);
+            } catch (...) {
+                // Examples are a courtesy: a tree that cannot be rolled gives none.
+                Log::access().failure("Could not roll %{public}s places for the overview",
+                                      {std::string(kinds[i].rawValue())}, std::current_exception());
+            }
         }
+    }
+    std::vector<AccessPlaceExample> examples;
+    for (size_t i = 0; i < kinds.size(); ++i) {
+        if (!ranges[i]) continue;
+        const PlaceTreeKind kind = kinds[i];
+        const PlacesRange& range = *ranges[i];
         const double whole = range.places.total.here + range.places.total.away;
         int taken = 0;
         for (const RolledPlaces::Row& row : range.places.rows) {

@@ -346,8 +346,7 @@ AccessPlacesResponse AccessQueries::places(const std::optional<std::string>& ran
     std::vector<AccessPlaceTree> trees;
     trees.reserve(kinds.size());
     bool cut = false;
-    for (PlaceTreeKind kind : kinds) {
-        PlacesRange rolled = loader.range(kind, span.from, span.to);
+    for (const PlacesRange& rolled : loader.ranges(kinds, span.from, span.to)) {
         cut = cut || (explain && rolled.decisions.size() > maxListedDecisions);
         trees.push_back(AccessQueries::tree(rolled, dayMarks, explain, allowsNames));
     }

@@ -293,6 +293,7 @@ std::map<std::string, DayFingerprint> AgentWorkStore::fingerprintsByDay(const st
 std::map<std::string, DayFingerprint> AgentWorkStore::fingerprintsByDay(Connection& db, const Calendar& calendar,
                                                                         const std::optional<DaySpan>& span) {
     std::map<std::string, DayFingerprint> days;
+    LocalDay::KeyCache starts(calendar), tops(calendar);
     Cursor cursor = span ? db.cursor(fingerprintSpanSQL, {span->range.end, span->range.start})
                          : db.cursor(fingerprintSQL);
     while (std::optional<Row> row = cursor.next()) {
@@ -302,8 +303,8 @@ std::map<std::string, DayFingerprint> AgentWorkStore::fingerprintsByDay(Connecti
         const int64_t top = std::max(start, finish);
         const std::optional<int64_t> prompts = row->optional<int64_t>(3);
 
-        std::string key = LocalDay::dayKey(instantFromUnixSeconds(static_cast<double>(start)), calendar);
-        std::string last = LocalDay::dayKey(instantFromUnixSeconds(static_cast<double>(top)), calendar);
+        std::string key = starts.key(start);
+        std::string last = tops.key(top);
         if (span) {
             // The walk below passes through every day in between, so it may start and stop
             // at the span's own days.

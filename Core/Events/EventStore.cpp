@@ -26,32 +26,6 @@ constexpr const char* insertSQL =
 
 Instant instantAt(int64_t seconds) { return Instant(std::chrono::seconds(seconds)); }
 
-// Day keys of many rows in a row: rows of one day share one calendar lookup.
-class DayKeyCache {
-public:
-    explicit DayKeyCache(const Calendar& calendar) : calendar_(calendar) {}
-
-    const std::string& key(int64_t ts) {
-        if (ts >= start_ && ts < end_) return key_;
-        key_ = LocalDay::dayKey(instantAt(ts), calendar_);
-        LocalDay::Range range = LocalDay::range(instantAt(ts), calendar_);
-        if (ts >= range.start && ts < range.end) {
-            start_ = range.start;
-            end_ = range.end;
-        } else {
-            start_ = 1;
-            end_ = 0;
-        }
-        return key_;
-    }
-
-private:
-    const Calendar& calendar_;
-    int64_t start_ = 1;
-    int64_t end_ = 0;
-    std::string key_;
-};
-
 std::vector<Event> fetchEvents(Connection& db, std::string_view sql, const DatabaseArguments& arguments) {
     std::vector<Event> events;
     db.forEach(sql, arguments, [&](const Row& row) { events.push_back(Event::fromRow(row)); });
@@ -241,7 +215,7 @@ std::map<std::string, int64_t> EventStore::maxTsByDay(std::optional<LocalDay::Ra
     }
     return database_->read([&](Connection& db) {
         std::map<std::string, int64_t> result;
-        DayKeyCache days(calendar_);
+        LocalDay::KeyCache days(calendar_);
         db.forEach(sql, arguments, [&](const Row& row) {
             const int64_t ts = row.get<int64_t>(0);
             const int64_t m = row.optional<int64_t>(1).value_or(ts);
@@ -285,7 +259,7 @@ std::map<std::string, DayFingerprint> EventStore::fingerprintsByDay(EventKindFil
     }
     return database_->read([&](Connection& db) {
         std::map<std::string, DayFingerprint> result;
-        DayKeyCache days(calendar_);
+        LocalDay::KeyCache days(calendar_);
         Cursor cursor = db.cursor(sql, arguments);
         while (std::optional<Row> row = cursor.next()) {
             const int64_t ts = row->get<int64_t>(0);

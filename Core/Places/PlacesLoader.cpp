@@ -80,17 +80,48 @@ std::vector<std::string> PlacesLoader::dayKeys(std::string_view firstDay, std::s
 
 PlacesRange PlacesLoader::range(PlaceTreeKind kind, std::string_view firstDay, std::string_view lastDay,
                                 const RolledPlaces::PathSet& previous) {
-    if (!LocalDay::strictRange(firstDay, calendar_) || !LocalDay::strictRange(lastDay, calendar_)) {
-        return emptyRange(kind, firstDay, lastDay);
-    }
+    return std::move(ranges({kind}, firstDay, lastDay, previous).front());
+}
+
+std::vector<PlacesRange> PlacesLoader::ranges(const std::vector<PlaceTreeKind>& kinds, std::string_view firstDay,
+                                              std::string_view lastDay, const RolledPlaces::PathSet& previous) {
+    std::vector<PlacesRange> results;
+    auto empty = [&] {
+        for (PlaceTreeKind kind : kinds) results.push_back(emptyRange(kind, firstDay, lastDay));
+        return results;
+    };
+    if (!LocalDay::strictRange(firstDay, calendar_) || !LocalDay::strictRange(lastDay, calendar_)) return empty();
     const std::optional<int> count = LocalDay::dayCount(firstDay, lastDay, calendar_);
     if (count && *count + int64_t{1} > maximumRangeDays) throw PlacesLoaderError::rangeTooLong(firstDay, lastDay, *count + int64_t{1});
     const std::vector<std::string> days = dayKeys(firstDay, lastDay, calendar_);
-    if (days.empty()) return emptyRange(kind, firstDay, lastDay);
+    if (days.empty()) return empty();
 
+    // Read once for every kind.
     const std::map<std::string, DayPlaces> stored = dayPlaces_->places(firstDay, lastDay);
-    if (std::optional<PlacesRange> mix = mixed(kind, firstDay, lastDay, days, stored, previous)) return std::move(*mix);
-    const bool covers = rawWindowCovers(days, stored);
+    std::optional<CurrentRows> rows;
+    if (!stored.empty()) {
+        rows = eventStore_->database()->read(
+            [&](Connection& db) { return currentRows(db, days, calendar_, availableRoots_); });
+        if (std::none_of(stored.begin(), stored.end(),
+                         [&](const auto& entry) { return isCurrent(entry.second, entry.first, *rows); })) {
+            rows.reset();
+        }
+    }
+    std::optional<bool> covers;
+    for (PlaceTreeKind kind : kinds) {
+        if (rows) {
+            results.push_back(mixed(kind, firstDay, lastDay, days, stored, *rows, previous));
+            continue;
+        }
+        if (!covers) covers = rawWindowCovers(days, stored);
+        results.push_back(rolled(kind, firstDay, lastDay, days, stored, *covers, previous));
+    }
+    return results;
+}
+
+PlacesRange PlacesLoader::rolled(PlaceTreeKind kind, std::string_view firstDay, std::string_view lastDay,
+                                 const std::vector<std::string>& days, const std::map<std::string, DayPlaces>& stored,
+                                 bool covers, const RolledPlaces::PathSet& previous) {
     PlacesRange result = emptyRange(kind, firstDay, lastDay);
     if (covers || stored.empty()) {
         std::optional<PlaceTree> raw = rawTree(kind, days);
@@ -144,17 +175,9 @@ bool PlacesLoader::isCurrent(const DayPlaces& record, const std::string& dayKey,
     return found != rows.fingerprints.end() && *record.fingerprint == found->second;
 }
 
-std::optional<PlacesRange> PlacesLoader::mixed(PlaceTreeKind kind, std::string_view firstDay, std::string_view lastDay,
-                                               const std::vector<std::string>& days,
-                                               const std::map<std::string, DayPlaces>& stored,
-                                               const RolledPlaces::PathSet& previous) {
-    if (stored.empty()) return std::nullopt;
-    const CurrentRows rows = eventStore_->database()->read(
-        [&](Connection& db) { return currentRows(db, days, calendar_, availableRoots_); });
-    if (std::none_of(stored.begin(), stored.end(),
-                     [&](const auto& entry) { return isCurrent(entry.second, entry.first, rows); })) {
-        return std::nullopt;
-    }
+PlacesRange PlacesLoader::mixed(PlaceTreeKind kind, std::string_view firstDay, std::string_view lastDay,
+                                const std::vector<std::string>& days, const std::map<std::string, DayPlaces>& stored,
+                                const CurrentRows& rows, const RolledPlaces::PathSet& previous) {
     const std::string today = LocalDay::dayKey(clock_->now(), calendar_);
     const std::string yesterday = LocalDay::dayKey(-1, today, calendar_).value_or(today);
 

@@ -87,6 +87,9 @@ public:
     // the empty roll-up without a read; more than maximumRangeDays days throw PlacesLoaderError.
     PlacesRange range(PlaceTreeKind kind, std::string_view firstDay, std::string_view lastDay,
                       const RolledPlaces::PathSet& previous = {});
+    // One range for each kind, in order, the stored records and the days' rows read once.
+    std::vector<PlacesRange> ranges(const std::vector<PlaceTreeKind>& kinds, std::string_view firstDay,
+                                    std::string_view lastDay, const RolledPlaces::PathSet& previous = {});
     // The stored record, else one built from the day's raw rows and not stored; none for a
     // day with neither, or a key that is no real date.
     std::optional<DayPlaces> day(std::string_view dayKey);
@@ -114,11 +117,15 @@ public:
                                             const Calendar& calendar);
 
 private:
-    // The roll-up of a range with current records; empty when none is current.
-    std::optional<PlacesRange> mixed(PlaceTreeKind kind, std::string_view firstDay, std::string_view lastDay,
-                                     const std::vector<std::string>& days,
-                                     const std::map<std::string, DayPlaces>& stored,
-                                     const RolledPlaces::PathSet& previous);
+    // The roll-up of a range in which some record is current.
+    PlacesRange mixed(PlaceTreeKind kind, std::string_view firstDay, std::string_view lastDay,
+                      const std::vector<std::string>& days, const std::map<std::string, DayPlaces>& stored,
+                      const CurrentRows& rows, const RolledPlaces::PathSet& previous);
+    // Without a current record: from the raw rows when `covers` (or nothing is stored) and
+    // they give a tree, else from the stored records.
+    PlacesRange rolled(PlaceTreeKind kind, std::string_view firstDay, std::string_view lastDay,
+                       const std::vector<std::string>& days, const std::map<std::string, DayPlaces>& stored,
+                       bool covers, const RolledPlaces::PathSet& previous);
     bool rawWindowCovers(const std::vector<std::string>& days, const std::map<std::string, DayPlaces>& stored);
     std::optional<PlaceTree> rawTree(PlaceTreeKind kind, const std::vector<std::string>& days);
     std::vector<PlaceTreeBuilder::Span> rangeSpans(const std::vector<std::string>& days);
