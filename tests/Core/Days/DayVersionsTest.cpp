@@ -233,6 +233,25 @@ TEST_F(DayVersionsTest, RowsOfTheLastHourAreReadFromTheRowsUntilAWriteSealsThem)
     database->write([&](Connection& db) { EXPECT_FALSE(DayVersionsSchema::seal(db, now - 7200)); });
 }
 
+TEST(DayVersionsMigrationTest, ADatabaseBeforeTheMigrationIsCountedFromItsRows) {
+    // As the tool reads a database the application has not opened since it was updated.
+    const Calendar calendar = Calendar::inTimeZone("Europe/Berlin");
+    auto old = Database::openInMemory({.migrationLimitForTesting = DatabaseMigrations::identifiers().size() - 1});
+    const int64_t start = LocalDay::range("2024-03-11", calendar)->start;
+    old->write([&](Connection& db) {
+        db.execute("INSERT INTO events (ts, kind, source, last_ts, samples) VALUES (?, 'window', 'a', ?, 4)",
+                   {start + 3600, start + 3700});
+        db.execute("INSERT INTO changes (bucket_ts, root, path, here) VALUES (?, '/r', 'p', 2)", {start + 900});
+    });
+    const std::map<std::string, DayVersion> days =
+        old->read([&](Connection& db) { return DayVersions::read(db, {"2024-03-11"}, calendar); });
+    ASSERT_EQ(days.count("2024-03-11"), 1u);
+    EXPECT_EQ(days.at("2024-03-11").activity, (DayFingerprint{1, start + 3700, 4, 0}));
+    EXPECT_EQ(days.at("2024-03-11").changes, (DayFingerprint{1, start + 900, 2, 0}));
+    EXPECT_EQ(old->read([](Connection& db) { return DayVersions::totals(db, DayVersionsSchema::activity()); }),
+              (DayVersions::Totals{1, start + 3600, start + 3700}));
+}
+
 TEST(DayVersionsMigrationTest, TheMigrationCountsTheRowsAlreadyStored) {
     testing::TemporaryDirectory folder;
     const auto url = folder / "morrowlake.sqlite";
