@@ -4,6 +4,7 @@
 #include <limits>
 #include <set>
 
+#include "Core/Database/DayVersionsSchema.hpp"
 #include "Core/Events/ActiveSpan.hpp"
 #include "Core/Events/CollectorStateKeys.hpp"
 #include "Core/Events/CollectorStateStore.hpp"
@@ -240,18 +241,9 @@ std::map<std::string, DayFingerprint> EventStore::fingerprintsByDay(EventKindFil
 
 std::map<std::string, DayFingerprint> EventStore::fingerprintsByDay(EventKindFilter filter,
                                                                     std::optional<LocalDay::Range> span) {
-    // The hidden test of DayFingerprint::isHiddenWindow: only a payload that spells "hidden"
-    // or escapes a character can hold the key, and json_valid keeps a malformed one from
-    // failing the whole read.
-    std::string sql =
-        "SELECT ts, last_ts, samples,\n"
-        "       CASE WHEN kind = 'window'\n"
-        "             AND (instr(payload, 'hidden') > 0 OR instr(payload, '\\u') > 0)\n"
-        "             AND json_valid(payload)\n"
-        "            THEN COALESCE(json_extract(payload, '$.hidden'), '') <> ''\n"
-        "            ELSE 0 END AS hidden\n"
-        "FROM events\n"
-        "WHERE " + EventKind::sql(filter);
+    // The hidden test of DayFingerprint::isHiddenWindow, as the day counters apply it.
+    std::string sql = "SELECT ts, last_ts, samples, " + DayVersionsSchema::activity().hidden("events") +
+                      " AS hidden\nFROM events\nWHERE " + EventKind::sql(filter);
     DatabaseArguments arguments;
     if (span) {
         sql += " AND ts >= ? AND ts < ?";
