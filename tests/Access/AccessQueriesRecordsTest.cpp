@@ -14,6 +14,8 @@
 
 #include "Access/AccessError.hpp"
 #include "Access/AccessQueries.hpp"
+#include "Core/Activity/DerivedDays.hpp"
+#include "Core/Days/DayStore.hpp"
 #include "Support/GoldenFile.hpp"
 #include "Support/QueryPlan.hpp"
 #include "Support/RecordedHistoryOnDisk.hpp"
@@ -104,6 +106,37 @@ TEST(AccessQueriesRecordsPlanTest, NoQueryReadsAWholeTableOfRawRows) {
         if (statement.rfind("EXPLAIN", 0) == 0) continue;
         EXPECT_EQ(historyScans(queryPlan(*fixture.database, statement)), std::vector<std::string>{}) << statement;
     }
+}
+
+// A finished day answered from its records while they are current, and from its rows once it
+// changed; an owner that may write stores what it built.
+TEST(AccessQueriesRecordsStaleTest, AFinishedDayChangedAfterItsRecordsIsDerivedAgainNeverAnsweredFromThem) {
+    RecordedHistoryOnDisk disk;
+    RecordedHistory& history = disk.history;
+    AccessFixture& fixture = history.fixture;
+    const std::string yesterday = history.day(-1);
+    disk.tamperRecord(-1);
+    fixture.database->write([&](Connection& db) {
+        db.execute("UPDATE days SET stats_json = json_set(stats_json, '$.sessions', 99) WHERE date = ?", {yesterday});
+    });
+    auto storing = std::make_shared<DerivedDays>(fixture.database, fixture.clock);
+    const AccessQueries queries(fixture.database, std::make_shared<AccessSettingsBox>(AccessFixture::on(), false),
+                                fixture.clock, fixture.calendar, RootAvailability::all(), storing);
+    auto sessions = [&] { return queries.stats(yesterday, yesterday).days.at(0).sessions; };
+    auto lanes = [&] { return queries.dayLanes(yesterday).json().dump(); };
+    EXPECT_EQ(sessions(), 99);
+    EXPECT_NE(lanes().find("tampered.cpp"), std::string::npos);
+
+    history.rows.window("Editor", history.at(-1, 20), history.at(-1, 20, 30));
+    EXPECT_EQ(sessions(), 1);
+    EXPECT_EQ(lanes().find("tampered.cpp"), std::string::npos);
+    // Stored for the next reader, with the fingerprint of the rows it was built from.
+    const std::optional<DayStats> stored = DayStore(fixture.database, fixture.clock).stats(yesterday);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->sessions, 1);
+    const AccessQueries fresh = fixture.queries(AccessFixture::on());
+    EXPECT_EQ(fresh.stats(yesterday, yesterday).days.at(0).sessions, 1);
+    EXPECT_EQ(fresh.dayLanes(yesterday).json().dump(), lanes());
 }
 
 TEST(AccessQueriesRecordsTest, EveryQueryAndRangeAnswersAsTheDerivationFromRawRowsDid) {
