@@ -406,12 +406,19 @@ void runQuery(benchmark::State& state, const Fill& fill, const Query& query) {
 
 // MARK: capture commits with and without the counters
 
-// Two hours of a heavy day as the collectors commit them, from now on: a change flush a minute,
-// a window sample every 10 s, an agent interval every 140 s with its prompt.
-double captureSeconds(bool counters) {
-    BenchFolder folder("morrowlake-heavy-capture");
-    auto database = Database::open(folder.path / "capture.sqlite", DatabaseKey::random());
-    if (!counters) {
+// One database written by capture: with the day counters, or with their triggers dropped.
+struct CaptureDatabase {
+    BenchFolder folder{"morrowlake-heavy-capture"};
+    std::shared_ptr<Database> database = Database::open(folder.path / "capture.sqlite", DatabaseKey::random());
+    std::shared_ptr<FixedClock> clock;
+    EventStore events;
+    ChangeStore changes{database, calendar()};
+    AgentImportCommit importer{database};
+    double seconds = 0;
+
+    CaptureDatabase(bool counters, int64_t morning)
+        : clock(std::make_shared<FixedClock>(at(morning))), events(database, clock, calendar()) {
+        if (counters) return;
         database->write([](Connection& db) {
             std::vector<std::string> names;
             for (const Row& row : db.rows("SELECT name FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'day_versions_%'"))
@@ -419,30 +426,17 @@ double captureSeconds(bool counters) {
             for (const std::string& name : names) db.execute("DROP TRIGGER \"" + name + "\"");
         });
     }
-    // Rows of now, as capture writes them: the counters take them once they are an hour old.
-    const std::string day = dayKey(-1);
-    const int64_t morning = unixSeconds(SystemClock().now()) / 900 * 900 - 600;
-    auto clock = std::make_shared<FixedClock>(at(morning));
-    EventStore events(database, clock, calendar());
-    ChangeStore changes(database, calendar());
-    AgentImportCommit importer(database);
-    DayRows rows = heavyDay(day, 1);
-    for (ChangeRow& row : rows.changes) row.bucketTs += morning - wall(day, 8);
-    const int64_t hours = 2;
-    const auto start = std::chrono::steady_clock::now();
-    size_t nextChange = 0;
-    for (int64_t minute = 0; minute < hours * 60; ++minute) {
-        const int64_t t = morning + minute * 60;
+
+    // One minute of capture: six window samples, a change flush, and every 140 s an agent
+    // interval with its prompt.
+    void minute(int64_t minute, int64_t t, const ChangeFlush& flush) {
+        const auto start = std::chrono::steady_clock::now();
         for (int s = 0; s < 6; ++s) {
             const int window = static_cast<int>((minute * 6 + s) / 4);
             events.recordWindowSample("Editor", "org.example.editor" + std::to_string(window % 4),
                                       "Document " + std::to_string(window % 300), std::nullopt, std::nullopt,
                                       std::nullopt, false, at(t + s * 10));
         }
-        ChangeFlush flush;
-        // The day's rows in order, 71 a minute as the file collector's flush hands them over.
-        while (nextChange < rows.changes.size() && flush.rows.size() < 71) flush.rows.push_back(rows.changes[nextChange++]);
-        flush.checkpoints = {{"bench.files", std::to_string(t)}};
         changes.commit(flush);
         if ((minute * 60) / 140 != (minute * 60 + 60) / 140) {
             const std::string session = "s" + std::to_string(minute % 7);
@@ -453,14 +447,39 @@ double captureSeconds(bool counters) {
             batch.checkpoints = {{"bench.agents", std::to_string(t)}};
             importer.commit(batch, 1800);
         }
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+};
 
 struct CaptureFigures {
     double with = 0;
     double without = 0;
 };
+
+// Two hours of a heavy day as the collectors commit them, from now on, into both databases a
+// minute at a time, in turns (so the machine's load falls on both alike). Rows of now, as
+// capture writes them: the counters take them once they are an hour old.
+CaptureFigures captureSeconds() {
+    const std::string day = dayKey(-1);
+    const int64_t morning = unixSeconds(SystemClock().now()) / 900 * 900 - 600;
+    DayRows rows = heavyDay(day, 1);
+    for (ChangeRow& row : rows.changes) row.bucketTs += morning - wall(day, 8);
+    CaptureDatabase with(true, morning), without(false, morning);
+    size_t nextChange = 0;
+    for (int64_t minute = 0; minute < 120; ++minute) {
+        const int64_t t = morning + minute * 60;
+        ChangeFlush flush;
+        // The day's rows in order, 71 a minute as the file collector's flush hands them over.
+        while (nextChange < rows.changes.size() && flush.rows.size() < 71) flush.rows.push_back(rows.changes[nextChange++]);
+        flush.checkpoints = {{"bench.files", std::to_string(t)}};
+        CaptureDatabase& first = minute % 2 ? with : without;
+        CaptureDatabase& second = minute % 2 ? without : with;
+        first.minute(minute, t, flush);
+        second.minute(minute, t, flush);
+    }
+    return {with.seconds, without.seconds};
+}
+
 CaptureFigures& capture() {
     static CaptureFigures figures;
     return figures;
@@ -468,14 +487,14 @@ CaptureFigures& capture() {
 
 void BM_CaptureCommits(benchmark::State& state) {
     for (auto _ : state) {
-        // Alternated, and the fastest of each kept: the machine's load falls on both.
-        double with = 1e9, without = 1e9;
-        for (int round = 0; round < 11; ++round) {
-            without = std::min(without, captureSeconds(false));
-            with = std::min(with, captureSeconds(true));
-        }
-        capture() = {with, without};
-        state.SetIterationTime(with);
+        // The median round by its ratio.
+        std::vector<CaptureFigures> rounds;
+        for (int round = 0; round < 7; ++round) rounds.push_back(captureSeconds());
+        std::sort(rounds.begin(), rounds.end(), [](const CaptureFigures& a, const CaptureFigures& b) {
+            return a.with / a.without < b.with / b.without;
+        });
+        capture() = rounds[rounds.size() / 2];
+        state.SetIterationTime(capture().with);
     }
     state.counters["with_s"] = capture().with;
     state.counters["without_s"] = capture().without;
@@ -518,7 +537,8 @@ void printTable() {
     }
     if (capture().without > 0) {
         const double ratio = capture().with / capture().without;
-        std::printf("\ncapture commits of two heavy hours: %.3f s with the counters, %.3f s without, ratio %.3f (%s)\n",
+        std::printf("\ncapture commits of two heavy hours (median of 7): %.3f s with the counters, %.3f s without, "
+                    "ratio %.3f (%s)\n",
                     capture().with, capture().without, ratio, ratio < 1.05 ? "goal < 1.05: met" : "goal < 1.05: MISSED");
     }
 }

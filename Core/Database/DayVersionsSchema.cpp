@@ -1,5 +1,6 @@
 #include "Core/Database/DayVersionsSchema.hpp"
 
+#include <chrono>
 #include <vector>
 
 #include "Core/Database/Connection.hpp"
@@ -79,10 +80,11 @@ std::string changeRow(const DayVersionsSchema::Source& s, const std::string& con
 
 // The triggers of one raw table over the sources it holds. Each tests the seal once: a row of
 // the last hour (the hot path of capture) passes it at the cost of that one lookup.
-std::string triggers(const std::string& table, const std::vector<const DayVersionsSchema::Source*>& sources) {
+std::string triggers(const std::string& table, const std::vector<const DayVersionsSchema::Source*>& sources,
+                     int64_t sealed) {
     const DayVersionsSchema::Source& first = *sources.front();
     const std::string prefix = "day_versions_" + table;
-    const std::string seal = "(SELECT until FROM day_versions_sealed)";
+    const std::string seal = std::to_string(sealed);
     auto anyMember = [&](const std::string& row) {
         std::string text;
         for (const DayVersionsSchema::Source* s : sources) text += (text.empty() ? "(" : " OR ") + s->member(row);
@@ -93,20 +95,27 @@ std::string triggers(const std::string& table, const std::vector<const DayVersio
     for (const DayVersionsSchema::Source* s : sources) {
         inserted += addRow(*s, s->member("NEW"));
         deleted += removeRow(*s, s->member("OLD"));
-        const std::string inPlace = "(" + s->counted("OLD") + " AND " + s->counted("NEW") + " AND " + s->slot("OLD") +
-                                    " = " + s->slot("NEW") + " AND OLD.id = NEW.id)";
-        updated += changeRow(*s, inPlace) + removeRow(*s, s->counted("OLD") + " AND NOT " + inPlace) +
-                   addRow(*s, s->counted("NEW") + " AND NOT " + inPlace);
+        const std::string inPlace = "(" + s->counted("OLD", sealed) + " AND " + s->counted("NEW", sealed) + " AND " +
+                                    s->slot("OLD") + " = " + s->slot("NEW") + " AND OLD.id = NEW.id)";
+        updated += changeRow(*s, inPlace) + removeRow(*s, s->counted("OLD", sealed) + " AND NOT " + inPlace) +
+                   addRow(*s, s->counted("NEW", sealed) + " AND NOT " + inPlace);
     }
+    // The seal first: capture's rows fail it at once.
     std::string text;
-    text += "CREATE TRIGGER " + prefix + "_insert AFTER INSERT ON " + table + " WHEN " + anyMember("NEW") + " AND NEW." +
-            time + " < " + seal + "\nBEGIN\n" + inserted + "END;\n";
-    text += "CREATE TRIGGER " + prefix + "_delete AFTER DELETE ON " + table + " WHEN " + anyMember("OLD") + " AND OLD." +
-            time + " < " + seal + "\nBEGIN\n" + deleted + "END;\n";
-    text += "CREATE TRIGGER " + prefix + "_update AFTER UPDATE OF " + first.columns + " ON " + table + " WHEN (" +
-            anyMember("OLD") + " OR " + anyMember("NEW") + ") AND MIN(OLD." + time + ", NEW." + time + ") < " + seal +
-            "\nBEGIN\n" + updated + "END;\n";
+    text += "CREATE TRIGGER " + prefix + "_insert AFTER INSERT ON " + table + " WHEN NEW." + time + " < " + seal +
+            " AND " + anyMember("NEW") + "\nBEGIN\n" + inserted + "END;\n";
+    text += "CREATE TRIGGER " + prefix + "_delete AFTER DELETE ON " + table + " WHEN OLD." + time + " < " + seal +
+            " AND " + anyMember("OLD") + "\nBEGIN\n" + deleted + "END;\n";
+    text += "CREATE TRIGGER " + prefix + "_update AFTER UPDATE OF " + first.columns + " ON " + table + " WHEN MIN(OLD." +
+            time + ", NEW." + time + ") < " + seal + " AND (" + anyMember("OLD") + " OR " + anyMember("NEW") +
+            ")\nBEGIN\n" + updated + "END;\n";
     return text;
+}
+
+std::string allTriggers(int64_t sealed) {
+    return triggers("events", {&DayVersionsSchema::activity(), &DayVersionsSchema::context()}, sealed) +
+           triggers("changes", {&DayVersionsSchema::changes()}, sealed) +
+           triggers("agent_work", {&DayVersionsSchema::agentWork()}, sealed);
 }
 
 // The rows of [?1, ?2) added into their slots.
@@ -133,8 +142,8 @@ std::string DayVersionsSchema::Source::member(const std::string& row) const {
     return "1";
 }
 
-std::string DayVersionsSchema::Source::counted(const std::string& row) const {
-    return "(" + member(row) + " AND " + column(row, time) + " < (SELECT until FROM day_versions_sealed))";
+std::string DayVersionsSchema::Source::counted(const std::string& row, int64_t sealed) const {
+    return "(" + member(row) + " AND " + column(row, time) + " < " + std::to_string(sealed) + ")";
 }
 
 std::string DayVersionsSchema::Source::slot(const std::string& row) const { return floorSlot(column(row, time)); }
@@ -197,6 +206,9 @@ const std::array<DayVersionsSchema::Source, 4>& DayVersionsSchema::sources() {
 
 const std::string& DayVersionsSchema::migrationScript() {
     static const std::string script = [] {
+        // Sealed where a write now would seal it, and the rows before counted.
+        const int64_t sealed = sealFor(
+            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
         std::string text =
             "CREATE TABLE day_versions (\n"
             "    source TEXT NOT NULL,\n"
@@ -210,20 +222,15 @@ const std::string& DayVersionsSchema::migrationScript() {
             "    PRIMARY KEY (source, slot)\n"
             ") WITHOUT ROWID;\n"
             "CREATE TABLE day_versions_sealed (until INTEGER NOT NULL);\n";
-        // Sealed where a write now would seal it (sealFor), and the rows before counted.
-        const std::string now = "(CAST(strftime('%s', 'now') AS INTEGER) - " + std::to_string(unsealedSeconds) + ")";
-        text += "INSERT INTO day_versions_sealed (until) VALUES (" + now + " - ((" + now + " % 900) + 900) % 900);\n";
+        text += "INSERT INTO day_versions_sealed (until) VALUES (" + std::to_string(sealed) + ");\n";
         for (const Source& source : sources()) {
             std::string backfill = countInto(source);
             const std::string bounds = "r." + std::string(source.time) + " >= ?1 AND r." + source.time + " < ?2";
             backfill.replace(backfill.find(bounds), bounds.size(),
-                             "r." + std::string(source.time) + " < (SELECT until FROM day_versions_sealed)");
+                             "r." + std::string(source.time) + " < " + std::to_string(sealed));
             text += backfill + ";\n";
         }
-        text += triggers("events", {&activity(), &context()});
-        text += triggers("changes", {&changes()});
-        text += triggers("agent_work", {&agentWork()});
-        return text;
+        return text + allTriggers(sealed);
     }();
     return script;
 }
@@ -250,6 +257,11 @@ bool DayVersionsSchema::seal(Connection& db, int64_t until) {
     if (!sealed || until <= *sealed) return false;
     for (const Source& source : sources()) db.execute(countInto(source), {*sealed, until});
     db.execute("UPDATE day_versions_sealed SET until = ?", {until});
+    // The triggers hold the seal as a constant: a lookup of it would cost every capture row.
+    for (const char* table : {"events", "changes", "agent_work"})
+        for (const char* write : {"insert", "delete", "update"})
+            db.execute(std::string("DROP TRIGGER IF EXISTS day_versions_") + table + "_" + write);
+    db.executeScript(allTriggers(until));
     return true;
 }
 

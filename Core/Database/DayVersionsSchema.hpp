@@ -17,10 +17,11 @@ class Connection;
 // A greatest value that a delete or a shrinking update may have lowered is left NULL and
 // read again from the slot's rows.
 //
-// Only rows before the seal (`day_versions_sealed`) are counted: the last hour's rows grow in
-// place sample by sample, and a counter written with each of them would add a page to every
-// capture commit. Readers count the rows after the seal from the rows themselves; a write
-// moves the seal on (Database::write), counting the quarter hours it passes.
+// Only rows before the seal (`day_versions_sealed`, and a constant in the triggers) are
+// counted: the last hour's rows grow in place sample by sample, and a counter written with each
+// of them would add a page to every capture commit. Readers count the rows after the seal from
+// the rows themselves; a write moves the seal on (Database::write), counting the quarter hours
+// it passes and writing the triggers again.
 struct DayVersionsSchema {
     static constexpr const char* table = "day_versions";
     static constexpr int64_t slotSeconds = 900;
@@ -33,7 +34,7 @@ struct DayVersionsSchema {
         const char* columns;  // the columns the counted values read, for UPDATE OF
         // Expressions over one row, named by `row` ("NEW", "OLD" or a table alias).
         std::string member(const std::string& row) const;
-        std::string counted(const std::string& row) const;  // a member before the seal
+        std::string counted(const std::string& row, int64_t sealed) const;  // a member before the seal
         std::string slot(const std::string& row) const;
         std::string samples(const std::string& row) const;
         std::string hidden(const std::string& row) const;
@@ -49,8 +50,8 @@ struct DayVersionsSchema {
     static const Source& changes() { return sources()[2]; }
     static const Source& agentWork() { return sources()[3]; }
 
-    // The tables, sealed where a write now would seal them with the rows before counted, and
-    // the triggers.
+    // The tables, sealed where a write at the script's making would seal them with the rows
+    // before counted, and the triggers.
     static const std::string& migrationScript();
     // The counters of one source's rows with ?1 <= time < ?2, straight from the rows: rows,
     // samples, hidden, latest, end, id (NULL maxima without rows).
@@ -60,8 +61,9 @@ struct DayVersionsSchema {
     static int64_t sealFor(int64_t now);
     // None before the migration.
     static std::optional<int64_t> sealedUntil(Connection& db);
-    // Counts the rows from the seal to `until` and moves the seal there, inside the caller's
-    // write; false (nothing written) when the seal is there already or the table is missing.
+    // Counts the rows from the seal to `until` and moves the seal there, triggers included,
+    // inside the caller's write; false (nothing written) when the seal is there already or the
+    // table is missing.
     static bool seal(Connection& db, int64_t until);
 };
 

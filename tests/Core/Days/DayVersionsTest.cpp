@@ -23,11 +23,12 @@ using Slots = std::map<std::tuple<std::string, int64_t>, std::vector<std::option
 
 // Every source's slots of the rows before the seal, straight from the rows.
 Slots freshSlots(Connection& db) {
+    const int64_t sealed = *DayVersionsSchema::sealedUntil(db);
     Slots slots;
     for (const DayVersionsSchema::Source& s : DayVersionsSchema::sources()) {
         const std::string sql = "SELECT " + s.slot("r") + ", COUNT(*), SUM(" + s.samples("r") + "), SUM(" + s.hidden("r") +
                                 "), MAX(" + s.latest("r") + "), MAX(" + s.end("r") + "), MAX(r.id) FROM " + s.table +
-                                " AS r WHERE " + s.counted("r") + " GROUP BY 1";
+                                " AS r WHERE " + s.counted("r", sealed) + " GROUP BY 1";
         for (const Row& row : db.rows(sql)) {
             std::vector<std::optional<int64_t>> values;
             for (int i = 1; i <= 6; ++i) values.push_back(row.optional<int64_t>(i));
@@ -229,6 +230,12 @@ TEST_F(DayVersionsTest, RowsOfTheLastHourAreReadFromTheRowsUntilAWriteSealsThem)
     database->write([&](Connection& db) { EXPECT_TRUE(DayVersionsSchema::seal(db, (now / 900 + 1) * 900)); });
     EXPECT_GT(slotsAfter(now - 900), 0);
     expectCountersOfTheRows(*database, "sealed");
+    EXPECT_EQ(fromCounters({today}), fromStores(today, today));
+    // The triggers count them from now on.
+    live.recordWindowSample("Editor", "org.example.editor", "notes.md", std::nullopt, std::nullopt, std::nullopt, false,
+                            Instant(std::chrono::seconds(now - 580)));
+    changes.record("/home/me/code", "src/b.c", now / 900 * 900, false, 1, 0, 0, {});
+    expectCountersOfTheRows(*database, "written after the seal moved");
     EXPECT_EQ(fromCounters({today}), fromStores(today, today));
     database->write([&](Connection& db) { EXPECT_FALSE(DayVersionsSchema::seal(db, now - 7200)); });
 }
