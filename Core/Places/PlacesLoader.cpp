@@ -41,7 +41,7 @@ PlacesLoader::PlacesLoader(std::shared_ptr<EventStore> eventStore, std::shared_p
                            std::shared_ptr<AgentWorkStore> agentWork, std::shared_ptr<DayPlacesStore> dayPlaces,
                            std::shared_ptr<const Clock> clock, Calendar calendar,
                            PlaceRollup::Configuration configuration, RootAvailability availableRoots,
-                           DayPlacesBuilder::Services services)
+                           DayPlacesBuilder::Services services, Mixing mixing)
     : eventStore_(std::move(eventStore)),
       changeStore_(std::move(changeStore)),
       agentWork_(std::move(agentWork)),
@@ -51,6 +51,7 @@ PlacesLoader::PlacesLoader(std::shared_ptr<EventStore> eventStore, std::shared_p
       configuration_(configuration),
       availableRoots_(std::move(availableRoots)),
       services_(std::move(services)),
+      mixing_(mixing),
       locale_(services_.locale.value_or(Locale::current())) {
     if (!eventStore_ || !changeStore_ || !agentWork_ || !dayPlaces_ || !clock_) {
         throw std::invalid_argument("PlacesLoader needs its stores and clock");
@@ -99,7 +100,7 @@ std::vector<PlacesRange> PlacesLoader::ranges(const std::vector<PlaceTreeKind>& 
     // Read once for every kind.
     const std::map<std::string, DayPlaces> stored = dayPlaces_->places(firstDay, lastDay);
     std::optional<CurrentRows> rows;
-    if (!stored.empty()) {
+    if (mixing_ == Mixing::currentRecords && !stored.empty()) {
         rows = eventStore_->database()->read(
             [&](Connection& db) { return currentRows(db, days, calendar_, availableRoots_); });
         if (std::none_of(stored.begin(), stored.end(),

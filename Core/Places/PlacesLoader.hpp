@@ -60,14 +60,15 @@ struct PlacesRange {
     friend bool operator==(const PlacesRange&, const PlacesRange&) = default;
 };
 
-// Places of a range of days, or of one day, for readers outside the capture path. A range in
-// which some day's stored record is current (it carries the fingerprint the day's rows give
-// now, and every root counts as it did for the record) is rolled from those records, from the
-// records of days whose rows are gone, and from the raw rows of every other day. Without a
-// current record a range is rolled from the raw rows of the whole range while they still
-// reach back to its first day and to every stored day in it, otherwise from the stored day
-// records. Writes nothing and keeps no state, so calls may come from any thread; they block
-// and throw the stores' errors unchanged.
+// Places of a range of days, or of one day, for readers outside the capture path. A range is
+// rolled from the raw rows of the whole range while they still reach back to its first day
+// and to every stored day in it, otherwise from the stored day records: never a mix, unless
+// the loader mixes current records. Then a range in which some day's stored record is current
+// (it carries the fingerprint the day's rows give now, and every root counts as it did for
+// the record) is rolled from those records, from the records of days whose rows are gone, and
+// from the raw rows of every other day: fast over heavy days, but a record keeps only the
+// places its day showed, so a long range names fewer of them. Writes nothing and keeps no
+// state, so calls may come from any thread; they block and throw the stores' errors unchanged.
 class PlacesLoader {
 public:
     static constexpr const char* foldedLeaf = "Other";
@@ -76,12 +77,15 @@ public:
     // About ten years; a longer range is refused before anything is read.
     static constexpr int64_t maximumRangeDays = 3660;
 
+    enum class Mixing { never, currentRecords };
+
     // The stores must count days in this very calendar (std::invalid_argument otherwise).
     PlacesLoader(std::shared_ptr<EventStore> eventStore, std::shared_ptr<ChangeStore> changeStore,
                  std::shared_ptr<AgentWorkStore> agentWork, std::shared_ptr<DayPlacesStore> dayPlaces,
                  std::shared_ptr<const Clock> clock, Calendar calendar,
                  PlaceRollup::Configuration configuration = PlaceRollup::Configuration::standard,
-                 RootAvailability availableRoots = RootAvailability::live(), DayPlacesBuilder::Services services = {});
+                 RootAvailability availableRoots = RootAvailability::live(), DayPlacesBuilder::Services services = {},
+                 Mixing mixing = Mixing::never);
 
     // Both days included. A key that is no real date, or a last day before the first, gives
     // the empty roll-up without a read; more than maximumRangeDays days throw PlacesLoaderError.
@@ -143,6 +147,7 @@ private:
     PlaceRollup::Configuration configuration_;
     RootAvailability availableRoots_;
     DayPlacesBuilder::Services services_;
+    Mixing mixing_;
     Locale locale_;
 };
 

@@ -19,7 +19,8 @@ protected:
                             std::make_shared<ChangeStore>(fixture.database, fixture.calendar),
                             std::make_shared<AgentWorkStore>(fixture.database, fixture.calendar),
                             std::make_shared<DayPlacesStore>(fixture.database, fixture.clock), fixture.clock,
-                            fixture.calendar, PlaceRollup::Configuration::standard, RootAvailability::all());
+                            fixture.calendar, PlaceRollup::Configuration::standard, RootAvailability::all(), {},
+                            PlacesLoader::Mixing::currentRecords);
     }
     static bool shows(const PlacesRange& range, const std::string& leaf) {
         for (const RolledPlaces::Row& row : range.places.rows) {
@@ -57,6 +58,18 @@ TEST_F(PlacesLoaderRecordsTest, WithoutACurrentRecordTheRangeIsRolledAsBefore) {
     EXPECT_TRUE(range.fromRawRows);
     EXPECT_FALSE(shows(range, "tampered.cpp"));
     EXPECT_TRUE(range.missingDays.empty());
+}
+
+TEST_F(PlacesLoaderRecordsTest, ALoaderThatDoesNotMixRollsTheRawRowsOfTheRangeAsBefore) {
+    disk.tamperRecord(-1);
+    PlacesLoader raw(std::make_shared<EventStore>(fixture.database, fixture.clock, fixture.calendar),
+                     std::make_shared<ChangeStore>(fixture.database, fixture.calendar),
+                     std::make_shared<AgentWorkStore>(fixture.database, fixture.calendar),
+                     std::make_shared<DayPlacesStore>(fixture.database, fixture.clock), fixture.clock, fixture.calendar,
+                     PlaceRollup::Configuration::standard, RootAvailability::all());
+    const PlacesRange range = raw.range(PlaceTreeKind::changes, history.day(-6), history.day(0));
+    EXPECT_TRUE(range.fromRawRows);
+    EXPECT_FALSE(shows(range, "tampered.cpp"));
 }
 
 TEST_F(PlacesLoaderRecordsTest, APurgedDayGivesItsRecordBesideTheCurrentOnes) {
