@@ -22,6 +22,8 @@
 #include "App/Shell/WindowPresentation.hpp"
 #include "App/Startup/Permissions.hpp"
 #include "App/UI/FileDialogFolderChooser.hpp"
+#include "App/UI/Kit/Appearance.hpp"
+#include "App/UI/Kit/TextStyle.hpp"
 #include "App/UI/QWindowRefreshWindow.hpp"
 
 namespace morrowlake {
@@ -160,6 +162,10 @@ MorrowlakeApp::MorrowlakeApp(int argc, char** argv) {
         if (std::strcmp(argv[index], "--open-main") == 0) opensMainWindow = true;
     }
     ApplicationInstance::claimOrExit();
+    // Only the copy that stays loads the fonts and asks the desktop for its appearance: one that
+    // hands over exits at once.
+    TextStyle::install();
+    Appearance::set(Appearance::Choice::none);
     Permissions::setFolderChooser(std::make_shared<FileDialogFolderChooser>());
     auto paths = AppPaths::live();
     auto access = std::make_shared<AccessBox>();

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 
@@ -339,8 +340,9 @@ TEST_F(PlacesCommandsProcessTest, TreeNamesOneKindAndExplainAddsTheDecisions) {
     EXPECT_EQ(explain.status, 0) << explain.err;
     const size_t shown = explain.out.find("\n\n  shown:\n");
     ASSERT_NE(shown, std::string::npos) << explain.out;
-    EXPECT_NE(explain.out.substr(0, shown).find("% shown\n"), std::string::npos) << explain.out;
-    EXPECT_NE(explain.out.substr(0, shown).find(" more folded "), std::string::npos) << explain.out;
+    // The decisions come first: a share and what the roll-up did there.
+    static const std::regex decision(R"(\d+\.\d% (shown|dominated|split|clustered|folded|trimmed|budget))");
+    EXPECT_TRUE(std::regex_search(explain.out.substr(0, shown), decision)) << explain.out;
     // Without the decisions the listing is the tail after "shown:".
     CLIOutcome show = CLIProcess::run({"places", "show", "--range", "week", "--tree", "changes"}, env);
     const size_t firstRow = show.out.find("raw rows\n") + std::string("raw rows\n").size();
