@@ -319,6 +319,13 @@ TEST_F(LocalHTTPServerTest, LimitsAreAnsweredAsTheyAreReached) {
     const std::vector<Case> cases = {
         {"431", "GET /" + std::string(8200, 'a'), HTTPConnection::headersTooLarge()},
         {"400", "GET\r\n\r\n", HTTPConnection::malformed()},
+        {"port not a number", "GET /v1/openapi.json HTTP/1.1\r\nHost: 127.0.0.1:abc\r\n\r\n",
+         HTTPConnection::malformed()},
+        {"two Host headers", "GET /v1/openapi.json HTTP/1.1\r\nHost: localhost\r\nHost: localhost\r\n\r\n",
+         HTTPConnection::malformed()},
+        {"two lengths", "POST /mcp HTTP/1.1\r\nHost: localhost\r\nContent-Length: 2\r\nContent-Length: 3\r\n\r\n{}",
+         HTTPConnection::malformed()},
+        {"HTTP/9.9", "GET /v1/openapi.json HTTP/9.9\r\nHost: localhost\r\n\r\n", HTTPConnection::malformed()},
         // Answered from the head alone: the body is never sent.
         {"413 body", "POST /mcp HTTP/1.1\r\nHost: localhost\r\nContent-Length: 65537\r\n\r\n",
          HTTPConnection::bodyTooLarge()},
