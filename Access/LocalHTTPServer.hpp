@@ -83,8 +83,8 @@ private:
 // The loopback HTTP/1.1 server of the local API: one listener on 127.0.0.1 (never the IPv6
 // loopback), at most `maxConnections` connections at once, one request per connection; with
 // every slot taken a newcomer evicts the connection that has waited longest for its request
-// (ConnectionGate). Bind and listen are synchronous, so start() is ready or failed at once. Make it with
-// std::make_shared and call stop() before letting it go.
+// (ConnectionGate). Bind and listen are synchronous, so start() is ready or failed at once.
+// Make it with std::make_shared and call stop() before letting it go.
 class LocalHTTPServer final : public Actor, public std::enable_shared_from_this<LocalHTTPServer> {
 public:
     static constexpr double defaultReadTimeout = 5;
