@@ -87,11 +87,11 @@ struct Session {
         error = err.str();
     }
 
-    // A commit that changes no value, as a collector's would change some.
+    // A commit of the application's: the same consent again, stamped now.
     void write() const {
-        application->write([](Connection& db) {
-            db.execute("UPDATE days SET status = status WHERE rowid = (SELECT MIN(rowid) FROM days)");
-        });
+        ExternalAccessSettings consent;
+        consent.enabled = true;
+        AccessConsentStore(application->writer()).save(consent, SystemClock::shared()->now());
     }
 };
 
