@@ -143,6 +143,8 @@ std::optional<AccessCommands::Context> AccessCommands::Context::open(const Acces
     system.environment = environment;
     auto queries = std::make_shared<AccessQueries>(opened, settings, SystemClock::shared(), Calendar::current(),
                                                    RootAvailability::live(system));
+    // The log writes through its own connection; the kept overview must not count those.
+    if (log) queries->watchWritesThrough(log->writer());
     return Context{opened, databaseURL, std::move(settings), std::move(queries), std::move(log)};
 }
 
