@@ -148,9 +148,10 @@ void MenuBarLabel::togglePopover() {
 
 void MenuBarLabel::task() {
     MainWindowOpener::install(openWindow_);
+    // A route of its own: the window's start no longer restores the remembered section over it.
     MainWindowOpener::settingsOpener = [this] {
-        if (!model_.navigator.hasExplicitRoute) model_.navigator.hasExplicitRoute = true;
-        if (model_.navigator.section != Navigator::Section::settings) model_.navigator.section = Navigator::Section::settings;
+        model_.navigator.hasExplicitRoute = true;
+        model_.navigator.section = MainWindowSection::settings;
         MainWindowOpener::openMainWindow();
     };
 }
