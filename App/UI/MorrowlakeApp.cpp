@@ -21,6 +21,7 @@
 #include "App/Shell/Relauncher.hpp"
 #include "App/Shell/WindowPresentation.hpp"
 #include "App/Startup/Permissions.hpp"
+#include "App/UI/Design/Theme.hpp"
 #include "App/UI/FileDialogFolderChooser.hpp"
 #include "App/UI/QWindowRefreshWindow.hpp"
 
@@ -176,6 +177,7 @@ MorrowlakeApp::MorrowlakeApp(int argc, char** argv) {
     mainWindow_->setObjectName("main");
     mainWindow_->setMinimumSize(960, 600);
     mainWindow_->resize(1200, 760);
+    themeFollowingSettings(mainWindow_.get(), *model);
     auto* content = new QLabel(windowTitle);
     content->setAlignment(Qt::AlignCenter);
     mainWindow_->setCentralWidget(content);
