@@ -15,16 +15,6 @@
 namespace morrowlake {
 namespace {
 
-// The widget alone on a transparent image at 2×, without the window background a top-level
-// widget paints first.
-QImage drawnAlone(QWidget& widget) {
-    QImage image(widget.size() * 2, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(2);
-    image.fill(Qt::transparent);
-    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-    return image.convertToFormat(QImage::Format_ARGB32);
-}
-
 class IntensityLegendTest : public testing::WidgetTest {
 protected:
     // The legend inside a themed window, drawn on the window colour at 2×.
@@ -67,7 +57,7 @@ TEST_F(IntensityLegendTest, FourSwatchesFaintestFirstBetweenLessAndMore) {
     IntensityLegend legend;
     legend.resize(legend.sizeHint());
     theme(&legend, blue);
-    QImage image = drawnAlone(legend);
+    QImage image = testing::renderWidget(legend, 2, QWidget::DrawChildren).convertToFormat(QImage::Format_ARGB32);
     const QColor accent = blue.accent.sRGB();
     for (size_t step = 0; step < 4; ++step) {
         SCOPED_TRACE(step);
@@ -86,7 +76,10 @@ TEST_F(IntensityLegendTest, FollowsTheThemeWhenItChanges) {
     auto* legend = new IntensityLegend(&window);
     legend->resize(legend->sizeHint());
     QPointF deep = IntensityLegend::geometry(QFontMetricsF(Typography::label())).swatches[3].center();
-    auto deepColour = [&] { return drawnAlone(*legend).pixelColor((deep * 2).toPoint()); };
+    auto deepColour = [&] {
+        QImage image = testing::renderWidget(*legend, 2, QWidget::DrawChildren).convertToFormat(QImage::Format_ARGB32);
+        return image.pixelColor((deep * 2).toPoint());
+    };
     EXPECT_EQ(deepColour().rgb(), Theme::defaultTheme().accent.sRGB().rgb());
     theme(&window, blue);
     EXPECT_EQ(deepColour().rgb(), blue.accent.sRGB().rgb());

@@ -16,16 +16,6 @@ namespace {
 
 class PlaceIconTest : public testing::WidgetTest {};
 
-// The widget alone on a transparent image at 2×, without the window background a top-level
-// widget paints first.
-QImage drawnAlone(QWidget& widget) {
-    QImage image(widget.size() * 2, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(2);
-    image.fill(Qt::transparent);
-    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-    return image.convertToFormat(QImage::Format_ARGB32);
-}
-
 // The strongest ink of a drawing: the alpha of its symbol's colour.
 int strongestAlpha(const QImage& drawn) {
     QImage image = drawn.convertToFormat(QImage::Format_ARGB32);
@@ -64,8 +54,10 @@ TEST_F(PlaceIconTest, SummaryKindsAreTertiaryAndNamedKindsSecondary) {
     PlaceIcon hidden(PlaceKind::hidden, 12);
     PlaceIcon app(PlaceKind::app, 12);
     for (PlaceIcon* icon : {&hidden, &app}) icon->resize(icon->sizeHint());
-    EXPECT_NEAR(strongestAlpha(drawnAlone(hidden)), Appearance::label(Appearance::Label::tertiary).alpha(), 3);
-    EXPECT_NEAR(strongestAlpha(drawnAlone(app)), Appearance::label(Appearance::Label::secondary).alpha(), 3);
+    EXPECT_NEAR(strongestAlpha(testing::renderWidget(hidden, 2, QWidget::DrawChildren)),
+                Appearance::label(Appearance::Label::tertiary).alpha(), 3);
+    EXPECT_NEAR(strongestAlpha(testing::renderWidget(app, 2, QWidget::DrawChildren)),
+                Appearance::label(Appearance::Label::secondary).alpha(), 3);
 }
 
 TEST_F(PlaceIconTest, IsHiddenFromAccessibility) {

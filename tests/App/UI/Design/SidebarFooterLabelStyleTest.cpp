@@ -18,7 +18,8 @@ class SidebarFooterLabelStyleTest : public testing::WidgetTest {};
 TEST_F(SidebarFooterLabelStyleTest, TheIconSitsInAnEighteenPointFrameBesideTheTitlesFirstLine) {
     QWidget footer;
     auto* layout = new QVBoxLayout(&footer);
-    auto* label = new SidebarFooterLabel("Files need access to Documents, Downloads and the Desktop folder", "folder.badge.questionmark");
+    auto* label = new SidebarFooterLabel("Files need access to Documents, Downloads and the Desktop folder",
+                                         "folder.badge.questionmark");
     label->setFont(Typography::caption());
     layout->addWidget(label);
     footer.resize(160, 120);
