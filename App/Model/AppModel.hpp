@@ -13,6 +13,7 @@
 #include "App/Access/AccessBox.hpp"
 #include "App/Access/OwnerConfirmation.hpp"
 #include "App/Diagnostics/AppDiagnostics.hpp"
+#include "App/Features/Navigation/Navigator.hpp"
 #include "App/Maintenance/MaintenanceBox.hpp"
 #include "App/Maintenance/RecentHistoryFiles.hpp"
 #include "App/Shell/MainTask.hpp"
@@ -44,13 +45,6 @@ class ServiceThreads;
 class OnboardingModel;
 class VisibleRefresh;
 class RefreshWindow;
-
-// The main window's routing state (its views come later).
-struct Navigator {
-    enum class Section { activity, settings };
-    bool hasExplicitRoute = false;
-    Section section = Section::activity;
-};
 
 // The activity window's model in its empty state.
 struct ActivityModel {
@@ -84,7 +78,7 @@ public:
     // Opens nothing, reads no file, starts no task: start-up does all of that.
     AppModel(AppPaths paths, std::shared_ptr<Clock> clock, bool servicesEnabled, std::shared_ptr<AccessBox> access);
 
-    Navigator navigator;
+    Navigator navigator{MainWindowSection::activity};
     MaintenanceBox maintenance;
     ActivityModel activity;
     UpdaterBox updaterBox;

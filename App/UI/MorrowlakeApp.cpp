@@ -21,6 +21,7 @@
 #include "App/Shell/Relauncher.hpp"
 #include "App/Shell/WindowPresentation.hpp"
 #include "App/Startup/Permissions.hpp"
+#include "App/UI/Design/Theme.hpp"
 #include "App/UI/FileDialogFolderChooser.hpp"
 #include "App/UI/Kit/Appearance.hpp"
 #include "App/UI/Kit/TextStyle.hpp"
@@ -150,9 +151,10 @@ void MenuBarLabel::togglePopover() {
 
 void MenuBarLabel::task() {
     MainWindowOpener::install(openWindow_);
+    // A route of its own: the window's start no longer restores the remembered section over it.
     MainWindowOpener::settingsOpener = [this] {
-        if (!model_.navigator.hasExplicitRoute) model_.navigator.hasExplicitRoute = true;
-        if (model_.navigator.section != Navigator::Section::settings) model_.navigator.section = Navigator::Section::settings;
+        model_.navigator.hasExplicitRoute = true;
+        model_.navigator.section = MainWindowSection::settings;
         MainWindowOpener::openMainWindow();
     };
 }
@@ -181,6 +183,7 @@ MorrowlakeApp::MorrowlakeApp(int argc, char** argv) {
     mainWindow_->setObjectName("main");
     mainWindow_->setMinimumSize(960, 600);
     mainWindow_->resize(1200, 760);
+    themeFollowingSettings(mainWindow_.get(), *model);
     auto* content = new QLabel(windowTitle);
     content->setAlignment(Qt::AlignCenter);
     mainWindow_->setCentralWidget(content);
