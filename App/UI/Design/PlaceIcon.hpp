@@ -3,7 +3,7 @@
 // The places record has a member Qt's `slots` keyword would rewrite.
 #pragma push_macro("slots")
 #undef slots
-#include "Core/Presentation/PlaceAppearance.hpp"
+#include "Core/Places/PlaceAppearance.hpp"
 #pragma pop_macro("slots")
 
 #include <QWidget>
