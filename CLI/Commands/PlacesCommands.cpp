@@ -83,9 +83,7 @@ int PlacesCommands::dispatch(const std::vector<std::string>& arguments) {
     const PlacesOptions options(arguments);
     const std::string subcommand = options.positional.size() >= 2 ? options.positional[1] : "show";
     if (subcommand != "show" && subcommand != "explain") {
-        out_ << usage() << '\n';
-        out_.flush();
-        return static_cast<int>(CLIStatus::usage);
+        return CLIEntry::mistake("Unknown command “places " + subcommand + "”.", usage(), true, out_, err_);
     }
     try {
         return show(options, subcommand == "explain");

@@ -337,17 +337,28 @@ TEST_F(AccessCommandsTest, WrongSubcommandsAndQueryArgumentsAreUsageErrorsWithou
     const std::string list = AccessCommands::toolList() + "\n";
     const std::string usage = CLIOptions::helpText("access") + "\n";
     const std::string nowhere = (root / "nowhere.sqlite").string();
+    const std::string queryUsage = std::string(AccessCommands::queryUsage) + "\n";
     struct Case {
         std::vector<std::string> words;
         std::string err;
     };
     const std::vector<Case> cases{
-        {{"access"}, usage},
-        {{"access", "nope"}, usage},
+        {{"access"}, "morrowlake-cli access needs a subcommand: status, tools or query.\n" + usage},
+        {{"access", "nope"}, "Unknown command “access nope”.\n" + usage},
         {{"access", "query", "--db", nowhere}, "Usage: morrowlake-cli access query TOOL 'JSON'\n\n" + list},
         {{"access", "query", "nope", "--db", nowhere}, "Unknown tool “nope”.\n\n" + list},
         {{"access", "query", "morrowlake_nope", "{}"}, "Unknown tool “morrowlake_nope”.\n\n" + list},
         {{"access", "query", "places", "{range", "--db", nowhere}, "The arguments are not JSON: {range\n"},
+        // Arguments the tool's schema refuses, named before any database is opened.
+        {{"access", "query", "places", "[1]", "--db", nowhere},
+         "The arguments must be a JSON object, got [1].\n" + queryUsage},
+        {{"access", "query", "places", R"({"range":7})", "--db", nowhere},
+         "`range` must be text, got 7.\n" + queryUsage},
+        {{"access", "query", "places", R"({"foo":1})", "--db", nowhere},
+         "`foo` is not an argument of morrowlake_places; it takes date, explain, from, range, to, tree.\n" +
+             queryUsage},
+        {{"access", "query", "changes", R"({"limit":"ten"})", "--db", nowhere},
+         "`limit` must be a whole number, got \"ten\".\n" + queryUsage},
     };
     for (const Case& c : cases) {
         CLIOutcome outcome = run(c.words);
