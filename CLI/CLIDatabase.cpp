@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "Core/Database/DatabaseError.hpp"
 #include "Core/Database/DatabaseFileState.hpp"
 #include "Core/Encryption/ContainerKeyFile.hpp"
 #include "Core/Encryption/DatabaseKeyring.hpp"
@@ -49,6 +50,27 @@ CLIDatabase::Failure CLIDatabase::Failure::noKey(std::filesystem::path databaseU
                            " file beside it.";
     return Failure(Kind::noKey, std::move(sentence), {}, std::move(databaseURL));
 }
+
+CLIDatabase::Failure CLIDatabase::Failure::keyDoesNotOpen(std::filesystem::path databaseURL) {
+    std::string sentence = "The stored key does not open " + databaseURL.string() +
+                           ": it is not the key this database was made with, or the file is damaged.";
+    return Failure(Kind::keyDoesNotOpen, std::move(sentence), {}, std::move(databaseURL));
+}
+
+namespace {
+
+// The engine's "file is not a database" in the tool's words; any other failure unchanged.
+template <class Open>
+std::shared_ptr<Database> opening(const std::filesystem::path& databaseURL, Open open) {
+    try {
+        return open();
+    } catch (const DatabaseError& error) {
+        if (error.isNotADatabase()) throw CLIDatabase::Failure::keyDoesNotOpen(databaseURL);
+        throw;
+    }
+}
+
+}  // namespace
 
 CLIDatabase::CLIDatabase()
     : CLIDatabase(
@@ -117,7 +139,12 @@ std::shared_ptr<Database> CLIDatabase::openForWriting(const std::filesystem::pat
                                                       const std::string& command) const {
     std::optional<DatabaseKey> key = CLIDatabase::key(databaseURL, Purpose::writing, command);
     if (!key) throw Failure::noKey(databaseURL);
-    return Database::open(databaseURL, key);
+    return opening(databaseURL, [&] { return Database::open(databaseURL, key); });
+}
+
+std::shared_ptr<Database> CLIDatabase::openReadOnly(const std::filesystem::path& databaseURL,
+                                                    const std::optional<DatabaseKey>& key) {
+    return opening(databaseURL, [&] { return Database::openReadOnly(databaseURL, key); });
 }
 
 }  // namespace morrowlake

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <iostream>
 #include <utility>
 
@@ -92,6 +93,9 @@ int CLIEntry::main(int argc, char** argv) {
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
     silenceEngineLog();
+    // Standard error carries plain sentences to the person at the terminal; the log goes to the
+    // journal alone, unless a developer asks for it here with MORROWLAKE_LOG_LEVEL.
+    if (!std::getenv("MORROWLAKE_LOG_LEVEL")) Log::setStderrFallback(false);
     CLIEntry entry(std::cout, std::cerr);
     int status = entry.run(std::move(arguments));
     std::cout.flush();
@@ -201,7 +205,9 @@ std::shared_ptr<Database> CLIEntry::openDatabase() const {
     const std::filesystem::path databaseURL = defaultDatabaseURL();
     std::optional<DatabaseKey> key = inspectedKey(databaseURL);
     try {
-        return Database::openReadOnly(databaseURL, key);
+        return CLIDatabase::openReadOnly(databaseURL, key);
+    } catch (const CLIDatabase::Failure& failure) {
+        fail(failure.what());
     } catch (...) {
         fail("Could not open " + databaseURL.string() + ": " + describe(std::current_exception()));
     }

@@ -135,7 +135,10 @@ std::optional<AccessCommands::Context> AccessCommands::Context::open(const Acces
     }
     std::shared_ptr<Database> opened;
     try {
-        opened = Database::openReadOnly(databaseURL, key);
+        opened = CLIDatabase::openReadOnly(databaseURL, key);
+    } catch (const CLIDatabase::Failure& failure) {
+        write(failure.what(), err);
+        return std::nullopt;
     } catch (...) {
         write("Could not open " + databaseURL.string() + ": " + describe(std::current_exception()), err);
         return std::nullopt;

@@ -122,7 +122,7 @@ int PlacesCommands::show(const PlacesOptions& options, bool explain) {
     }
 
     const std::optional<DatabaseKey> key = database_.key(databaseURL, CLIDatabase::Purpose::debugRead, keyCommand);
-    const std::shared_ptr<Database> database = Database::openReadOnly(databaseURL, key);
+    const std::shared_ptr<Database> database = CLIDatabase::openReadOnly(databaseURL, key);
     RootAvailability::System system;
     system.environment = environment_;
     PlacesLoader loader(std::make_shared<EventStore>(database, clock_, calendar),

@@ -150,7 +150,7 @@ void SQLCommand::run(const std::filesystem::path& databaseURL, const std::string
     const std::string statement = UnicodeTrim::trimmingWhitespaceAndNewlines(sql);
     if (isReadOnly(statement)) {
         std::optional<DatabaseKey> key = database_.key(databaseURL, CLIDatabase::Purpose::debugRead, commandName);
-        std::shared_ptr<Database> database = Database::openReadOnly(databaseURL, key);
+        std::shared_ptr<Database> database = CLIDatabase::openReadOnly(databaseURL, key);
         database->read([&](Connection& connection) { runStatements(connection.handle(), statement, out_); });
         out_.flush();
         return;

@@ -416,7 +416,7 @@ TEST_F(AccessCommandsTest, TheContextNamesWhyItDoesNotOpen) {
     ContainerKeyFile(folder).save(DatabaseKey::random());
     CLIOutcome wrongKey = run({"access", "status"});
     EXPECT_EQ(wrongKey.status, 1);
-    EXPECT_EQ(wrongKey.err.rfind("Could not open " + file.string() + ": ", 0), 0u) << wrongKey.err;
+    EXPECT_EQ(wrongKey.err, std::string(CLIDatabase::Failure::keyDoesNotOpen(file).what()) + "\n");
     EXPECT_EQ(wrongKey.out, "");
 }
 

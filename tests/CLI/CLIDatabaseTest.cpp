@@ -268,8 +268,12 @@ TEST_F(CLIDatabaseTest, OpenForWritingNeverSetsAnEncryptedFileAside) {
     try {
         database().openForWriting(file, "retention run");
         FAIL() << "opened with the wrong key";
-    } catch (const DatabaseError& error) {
-        EXPECT_TRUE(error.isNotADatabase()) << error.what();
+    } catch (const CLIDatabase::Failure& failure) {
+        EXPECT_EQ(failure.kind(), Kind::keyDoesNotOpen);
+        EXPECT_EQ(failure.path(), file);
+        EXPECT_EQ(std::string(failure.what()), "The stored key does not open " + file.string() +
+                                                   ": it is not the key this database was made with, or the file is "
+                                                   "damaged.");
     }
     EXPECT_EQ(snapshot(throwaway), withKeyFile);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
 
@@ -203,7 +204,8 @@ TEST_F(CLIEntryTest, DebugDaysOnAnEmptyTableAndOnFilesItCannotOpen) {
     writeFile(locked.parent_path() / ContainerKeyFile::fileName, DatabaseKey::random().hex());
     outcome = run({"debug", "days", "--db", locked.string()});
     EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(outcome.err, "Could not open " + locked.string() + ": file is not a database\n");
+    EXPECT_EQ(outcome.err, std::string(CLIDatabase::Failure::keyDoesNotOpen(locked).what()) + "\n");
+    EXPECT_NE(outcome.err.find("The stored key does not open " + locked.string()), std::string::npos);
 
     // Without its key file, and with a key file that holds no key: the key choice's own texts.
     fs::remove(locked.parent_path() / ContainerKeyFile::fileName);
@@ -364,6 +366,24 @@ TEST_F(CLIEntryTest, MistakesAreNamedThenTheUsageFollowsWithStatusTwo) {
     EXPECT_EQ(comment.out, "1\n");
 }
 
+// A damaged page makes the database layer log; the person at the terminal reads one sentence,
+// never a record in the journal's format, whether or not a journal listens.
+TEST_F(CLIEntryTest, ItsLogNeverReachesStandardError) {
+    const fs::path demo = throwaway / "damaged";
+    auto environment = cliEnvironment(
+        {{"HOME", home.string()}, {"MORROWLAKE_HOME", demo.string()}, {"MORROWLAKE_ALLOW_TEMP_ROOTS", "1"}});
+    ASSERT_EQ(CLIProcess::run({"demo-db", demo.string(), "--weeks", "1"}, environment).status, 0);
+    {
+        std::fstream file(demo / "morrowlake.sqlite", std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(4096 * 50 + 100);
+        file.write(std::string(64, '\0').data(), 64);
+    }
+    environment.erase("MORROWLAKE_LOG_LEVEL");
+    CLIOutcome outcome = CLIProcess::run({"debug", "status"}, environment);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "database disk image is malformed\n");
+}
+
 TEST_F(CLIEntryTest, TheProgramEndsWithTheStatusOfItsCommand) {
     const auto environment = cliEnvironment({{"HOME", home.string()}});
     CLIOutcome help = CLIProcess::run({}, environment);
@@ -410,7 +430,17 @@ TEST_F(CLIEntryTest, TheProgramEndsWithTheStatusOfItsCommand) {
     CLIOutcome wrongKey = CLIProcess::run({"debug", "days", "--db", locked.string()}, environment);
     EXPECT_EQ(wrongKey.status, 1);
     EXPECT_EQ(wrongKey.out, "");
-    EXPECT_EQ(wrongKey.err, "Could not open " + locked.string() + ": file is not a database\n");
+    EXPECT_EQ(wrongKey.err, std::string(CLIDatabase::Failure::keyDoesNotOpen(locked).what()) + "\n");
+    // Every command that opens it says the same.
+    for (const std::vector<std::string>& words : std::vector<std::vector<std::string>>{
+             {"places", "--db", locked.string()},
+             {"access", "status", "--db", locked.string()},
+             {"debug", "sql", "SELECT 1", "--db", locked.string()},
+             {"debug", "sql", "DELETE FROM events", "--db", locked.string()}}) {
+        CLIOutcome outcome = CLIProcess::run(words, environment);
+        EXPECT_EQ(outcome.status, 1) << words[0];
+        EXPECT_EQ(outcome.err, wrongKey.err) << words[0];
+    }
 
     CLIOutcome failing = CLIProcess::run({"debug", "sql", "SELECT 'kept'; SELECT * FROM nowhere", "--db", file},
                                          environment);
