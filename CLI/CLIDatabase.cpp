@@ -11,6 +11,7 @@
 #include "Core/Encryption/KeychainDatabaseKeyStore.hpp"
 #include "Core/Foundation/PathText.hpp"
 #include "Core/Foundation/ResolvedPath.hpp"
+#include "Core/Presentation/PlatformWording.hpp"
 
 namespace morrowlake {
 
@@ -34,7 +35,7 @@ CLIDatabase::Failure CLIDatabase::Failure::liveContainer(std::string command) {
         "morrowlake-cli serves it only through external access, as Settings › Access allows: turn access on and use "
         "`morrowlake-cli access query <tool>`. For development, point " +
         command + " at a throwaway container (MORROWLAKE_HOME or --db).";
-    return Failure(Kind::liveContainer, std::move(sentence), std::move(command), {});
+    return Failure(Kind::liveContainer, PlatformWording::text(sentence), std::move(command), {});
 }
 
 CLIDatabase::Failure CLIDatabase::Failure::notYetEncrypted(std::filesystem::path databaseURL) {
@@ -48,7 +49,7 @@ CLIDatabase::Failure CLIDatabase::Failure::noKey(std::filesystem::path databaseU
         ". A database opens only where it was made: the live one with the key in your login keychain, a throwaway one with the ";
     std::string sentence = "No key for " + databaseURL.string() + opensWhereMade + ContainerKeyFile::fileName +
                            " file beside it.";
-    return Failure(Kind::noKey, std::move(sentence), {}, std::move(databaseURL));
+    return Failure(Kind::noKey, PlatformWording::text(sentence), {}, std::move(databaseURL));
 }
 
 CLIDatabase::Failure CLIDatabase::Failure::keyDoesNotOpen(std::filesystem::path databaseURL) {

@@ -263,7 +263,7 @@ TEST_F(AccessCommandsTest, StatusReportsTheStoredConsent) {
 TEST_F(AccessCommandsTest, StatusWithTheHTTPAPIOnProbesTheToken) {
     seed(consent(true, {}, true));
     CLIOutcome issued = run({"access", "status"});
-    EXPECT_NE(issued.out.find("\n  http       on, 127.0.0.1:48123\n  token      issued (in the Keychain)\n\n"),
+    EXPECT_NE(issued.out.find("\n  http       on, 127.0.0.1:48123\n  token      issued (in the login keyring)\n\n"),
               std::string::npos)
         << issued.out;
     EXPECT_EQ(tokens->reads, 1);
@@ -276,11 +276,11 @@ TEST_F(AccessCommandsTest, StatusWithTheHTTPAPIOnProbesTheToken) {
 TEST_F(AccessCommandsTest, TheTokenProbeGivesUpWhenTheKeyringDoesNotAnswer) {
     auto silent = std::make_shared<ProbedTokens>("a-token", true);
     EXPECT_EQ(AccessCommands::tokenDescription(0, [silent] { return silent; }),
-              "unknown — the Keychain did not answer (a locked screen does this)");
+              "unknown — the login keyring did not answer (a locked keyring does this)");
     silent->release();  // the probe's thread ends now
 
     auto answering = std::make_shared<ProbedTokens>("a-token");
-    EXPECT_EQ(AccessCommands::tokenDescription(30, [answering] { return answering; }), "issued (in the Keychain)");
+    EXPECT_EQ(AccessCommands::tokenDescription(30, [answering] { return answering; }), "issued (in the login keyring)");
     auto empty = std::make_shared<ProbedTokens>(std::nullopt);
     EXPECT_EQ(AccessCommands::tokenDescription(30, [empty] { return empty; }), "none yet");
     auto failing = [] () -> std::shared_ptr<AccessTokenProviding> { throw std::runtime_error("no bus"); };
@@ -443,7 +443,7 @@ TEST_F(AccessCommandsTest, TheLiveDatabaseNeedsTheUnlockedKeyring) {
     EXPECT_EQ(locked.out, "");
     EXPECT_EQ(locked.err, std::string(DatabaseKeyError::keychainLocked().what()) + "\n");
     EXPECT_EQ(std::string(DatabaseKeyError::keychainLocked().what()),
-              "Morrowlake needs your login keychain to open its history, and the keychain is unavailable while the "
+              "Morrowlake needs your login keyring to open its history, and the login keyring is unavailable while the "
               "screen is locked.");
 
     liveKeyLocked = false;

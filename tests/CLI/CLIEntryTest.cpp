@@ -4,10 +4,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <cctype>
 #include <map>
 #include <sstream>
 
 #include "CLI/CLIFormat.hpp"
+#include "Access/MCPTools.hpp"
 #include "CLI/Commands/AccessCommands.hpp"
 #include "Core/Database/Connection.hpp"
 #include "Core/Database/Database.hpp"
@@ -382,6 +384,72 @@ TEST_F(CLIEntryTest, ItsLogNeverReachesStandardError) {
     CLIOutcome outcome = CLIProcess::run({"debug", "status"}, environment);
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.err, "database disk image is malformed\n");
+}
+
+// Every text a person or an AI client reads from the tool, over a demonstration folder with
+// access on: none names the other desktop's computer or its parts.
+TEST_F(CLIEntryTest, NoOutputNamesTheMacOrItsParts) {
+    const fs::path demo = throwaway / "demo";
+    const std::string db = (demo / "morrowlake.sqlite").string();
+    const auto environment = cliEnvironment(
+        {{"HOME", home.string()}, {"MORROWLAKE_HOME", demo.string()}, {"MORROWLAKE_ALLOW_TEMP_ROOTS", "1"}});
+    std::string all;
+    auto run = [&](const std::vector<std::string>& words) {
+        CLIOutcome outcome = CLIProcess::run(words, environment);
+        all += outcome.out + outcome.err;
+        return outcome;
+    };
+    ASSERT_EQ(run({"demo-db", demo.string(), "--weeks", "2"}).status, 0);
+    ASSERT_EQ(run({"debug", "sql",
+                   "INSERT OR REPLACE INTO access_consent (id, settings_json, updated_at) VALUES (1, "
+                   "'{\"digests\":true,\"enabled\":true,\"httpEnabled\":true,\"httpPort\":47615,\"places\":true,"
+                   "\"rawEvents\":true,\"stats\":true}', 0)",
+                   "--db", db})
+                  .status,
+              0);
+    const std::string day = run({"debug", "sql", "SELECT max(date) FROM day_places", "--db", db}).out.substr(0, 10);
+    for (const std::vector<std::string>& words : std::vector<std::vector<std::string>>{
+             {}, {"help", "places"}, {"help", "access"}, {"help", "hook"}, {"db", "path"},
+             {"debug", "events"}, {"debug", "changes"}, {"debug", "status"}, {"debug", "days"}, {"debug", "tail"},
+             {"debug", "wifi", "--date", day}, {"debug", "devices", "--date", day}, {"debug", "power", "--date", day},
+             {"debug", "vpn", "--date", day}, {"debug", "report"}, {"debug", "ignore", "Quarterly plan"},
+             {"places", "--range", "week"}, {"places", "explain", "--date", day}, {"places", "--tree", "websites"},
+             {"access", "status"}, {"access", "tools"}, {"hook", "status"},
+             // Refusals and mistakes are read too.
+             {"debug", "days", "--db", (live / "morrowlake.sqlite").string()}, {"frobnicate"},
+             {"access", "query", "places", R"({"range":7})"}}) {
+        run(words);
+    }
+    const std::string dated = R"({"date":")" + day + R"("})";
+    std::string session = R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{}})" "\n"
+                          R"({"jsonrpc":"2.0","id":1,"method":"tools/list"})" "\n";
+    int id = 2;
+    for (const MCPTool& tool : MCPTools::all()) {
+        const std::string arguments = tool.name == "morrowlake_day_lanes" || tool.name == "morrowlake_get_day" ? dated
+                                      : tool.name == "morrowlake_get_thread"                              ? R"({"thread_id":"abcdefgh"})"
+                                      : tool.name == "morrowlake_search"                                  ? R"({"q":"plan"})"
+                                                                                                          : "{}";
+        run({"access", "query", tool.name, arguments});
+        session += R"({"jsonrpc":"2.0","id":)" + std::to_string(id++) + R"(,"method":"tools/call","params":{"name":")" +
+                   tool.name + R"(","arguments":)" + arguments + "}}\n";
+    }
+    CLIProcess mcp({"mcp"}, environment, {}, true);
+    mcp.send(session);
+    CLIOutcome served = mcp.finish();
+    EXPECT_EQ(served.status, 0) << served.err;
+    EXPECT_EQ(std::count(served.out.begin(), served.out.end(), '\n'), id) << served.out.substr(0, 2000);
+    all += served.out + served.err;
+
+    // Whole words only: "com.apple.finder" or "Machine" are no mention.
+    auto isWord = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; };
+    for (const std::string word : {"Mac", "macOS", "Keychain", "keychain", "Finder", "Dock"}) {
+        for (size_t at = all.find(word); at != std::string::npos; at = all.find(word, at + 1)) {
+            const size_t end = at + word.size();
+            if ((at > 0 && isWord(all[at - 1])) || (end < all.size() && isWord(all[end]))) continue;
+            ADD_FAILURE() << "“" << word << "” in: " << all.substr(at < 80 ? 0 : at - 80, 160);
+        }
+    }
+    EXPECT_GT(all.size(), 100'000u);  // the run read real answers
 }
 
 TEST_F(CLIEntryTest, TheProgramEndsWithTheStatusOfItsCommand) {
