@@ -37,9 +37,9 @@ std::filesystem::path fileLocation(const std::string& word) {
     return path;
 }
 
-const std::string placesSection = R"(PLACES (v0.2 — docs/PLACES.md)
+const std::string placesSection = R"(PLACES (docs/PLACES.md)
   morrowlake-cli places         [--range day|week|4weeks|quarter] [--date YYYY-MM-DD]
-                                [--tree changes|attention|agents] [--db PATH]
+                                [--tree changes|attention|websites|agents] [--db PATH]
   morrowlake-cli places explain [same options]
 
   places          the adaptive rollup, as an indented tree with shares and the
@@ -49,7 +49,7 @@ const std::string placesSection = R"(PLACES (v0.2 — docs/PLACES.md)
                   per project boundary, then shown, dominated → descended, split,
                   clustered, folded, trimmed)";
 
-const std::string shipSection = R"(SHIP (M5)
+const std::string shipSection = R"(RETENTION AND HOOK
   morrowlake-cli retention run   --db PATH
   morrowlake-cli retention sweep --db PATH
                                  # sweep = the launch sweep: removed worktrees,
@@ -205,7 +205,7 @@ std::optional<size_t> CLIOptions::commandPosition(const std::vector<std::string>
 }
 
 const std::string& CLIOptions::generalSection() {
-    static const std::string text = R"(morrowlake-cli — read-only debug access to Morrowlake's database
+    static const std::string text = R"(morrowlake-cli — Morrowlake's database and its helpers, from a terminal
 
 USAGE
   morrowlake-cli debug events    [--last N] [--db PATH]
