@@ -7,11 +7,18 @@
 
 #include "Core/Activity/ActivityInvestigation.hpp"
 #include "Core/Calendar/LocalDay.hpp"
+#include "Core/Foundation/PlatformWording.hpp"
 #include "Core/Trackers/ActivitySliceIndex.hpp"
 
 namespace morrowlake {
 
 namespace {
+
+// A presence entry carries the label it was stored with ("At your Mac"); it is shown in this
+// system's words. Every other label is the user's own app, site or folder, shown as it is.
+std::string shownLabel(const TrackerEntry& entry) {
+    return entry.kind == TrackerEntry::Kind::presence ? PlatformWording::text(entry.label) : entry.label;
+}
 
 using Source = ActivitySlice::Source;
 
@@ -268,7 +275,7 @@ ActivityTimeline ActivityTimeline::build(const std::map<std::string, std::vector
         if (!hasFolders || !std::all_of(matched.begin(), matched.end(), isChange)) {
             Lane lane;
             lane.id = entry.id();
-            lane.label = entry.label;
+            lane.label = shownLabel(entry);
             lane.subtitle = entry.value;
             lane.kind = entry.kind;
             lane.entries = {entry};
@@ -283,7 +290,7 @@ ActivityTimeline ActivityTimeline::build(const std::map<std::string, std::vector
         if (count < 1) continue;
         Lane lane;
         lane.id = changesLanePrefix + entry.id();
-        lane.label = entry.label;
+        lane.label = shownLabel(entry);
         lane.subtitle = entry.value;
         lane.kind = entry.kind;
         lane.isChanges = true;

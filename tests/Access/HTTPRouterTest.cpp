@@ -30,7 +30,7 @@ const std::string badHost =
 const std::string noToken = "The local HTTP API has no token yet. Turn it on in Morrowlake › Settings › Access.";
 const std::string noBearer =
     "Authorization: Bearer <token> is required. The token is in Morrowlake › Settings › Access.";
-const std::string wrongBearer = "That token is not this Mac's token.";
+const std::string wrongBearer = "That token is not this computer's token.";
 
 HTTPRequest request(const std::string& method, const std::string& target, std::map<std::string, std::string> headers,
                     const std::string& body = "") {

@@ -333,8 +333,10 @@ TEST_F(PlacesCommandsProcessTest, TreeNamesOneKindAndExplainAddsTheDecisions) {
     EXPECT_EQ(websites.out.find("CHANGES"), std::string::npos);
     EXPECT_EQ(websites.out.find("APPS"), std::string::npos);
 
+    // A tree that names no kind is refused, not read as all four.
     CLIOutcome unnamed = CLIProcess::run({"places", "--tree", "files"}, env);
-    EXPECT_NE(unnamed.out.find("\nAGENTS  ·  "), std::string::npos);
+    EXPECT_EQ(unnamed.status, 2);
+    EXPECT_EQ(unnamed.err, "--tree must be one of changes, attention, websites, agents, got “files”.\n");
 
     CLIOutcome explain = CLIProcess::run({"places", "explain", "--range", "week", "--tree", "changes"}, env);
     EXPECT_EQ(explain.status, 0) << explain.err;
@@ -363,9 +365,9 @@ TEST_F(PlacesCommandsProcessTest, UsageMissingDatabaseAndTheLiveFolder) {
     fs::create_directories(live);
     testing::writeFile(live / "morrowlake.sqlite", "not yet a database");
     const std::vector<Case> cases{
-        {{"places", "--range", "year"}, {}, 2, usage, ""},
-        {{"places", "--date", "2025-02-30"}, {}, 2, usage, ""},
-        {{"places", "list"}, {}, 2, usage, ""},
+        {{"places", "--range", "year"}, {}, 2, usage, "--range must be one of day, week, 4weeks, quarter, got “year”.\n"},
+        {{"places", "--date", "2025-02-30"}, {}, 2, usage, "--date must be a day as YYYY-MM-DD, got “2025-02-30”.\n"},
+        {{"places", "list"}, {}, 2, usage, "Unknown command “places list”.\n"},
         {{"places", "--db", missing.string()},
          {},
          1,

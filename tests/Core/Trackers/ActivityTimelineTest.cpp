@@ -149,6 +149,19 @@ TEST_F(ActivityTimelineTest, LanesSortByWeightThenId) {
     EXPECT_EQ(order, (std::vector<std::string>{"app|Heavy", "changes|project|/w", "app|Alike", "app|Light"}));
 }
 
+// The presence label keeps the bytes it was stored with and shows in this system's words; an
+// app's own name is never rewritten.
+TEST_F(ActivityTimelineTest, APresenceLaneShowsItsLabelThroughTheWordingTable) {
+    const Records records{{day, {make(Source::presence, at(8), at(9)), make(Source::focus, at(9), at(10), "the Mac")}}};
+    const ActivityTimeline timeline = build(records, oneDay());
+    const ActivityTimeline::Lane* presence = lane(timeline, "presence|active");
+    ASSERT_TRUE(presence);
+    EXPECT_EQ(presence->label, "At your computer");
+    EXPECT_EQ(presence->entries.at(0).label, TrackerEntry::activeLabel);
+    ASSERT_TRUE(lane(timeline, "app|the Mac"));
+    EXPECT_EQ(lane(timeline, "app|the Mac")->label, "the Mac");
+}
+
 TEST_F(ActivityTimelineTest, AFutureRangeHasEmptyLanesAndNoDays) {
     const Records records{{"2026-03-10", {make(Source::focus, at(10, 0, "2026-03-10"), at(11, 0, "2026-03-10"))}}};
     const ActivityTimeline timeline = build(records, range("2026-03-09", "2026-03-15"), {tracker({{Kind::app, "Editor", ""}})});
