@@ -267,7 +267,7 @@ TEST_F(DemoDatabaseRunTest, GoldenTwoWeeksAreReproducible) {
     const std::string text = dump(*open(first), first);
     EXPECT_EQ(text, dump(*open(second), second));
     EXPECT_EQ(outcome.days, 10);  // Monday 23 March to Wednesday 1 April
-    EXPECT_EQ(fnv1a(text), 0x849a83c86a4fb287ULL) << "rows changed: " << outcome.changeRows << " changes, "
+    EXPECT_EQ(fnv1a(text), 0x8f14afc4c38fb9fbULL) << "rows changed: " << outcome.changeRows << " changes, "
                                    << outcome.agentIntervals << " intervals, " << outcome.placesDays << " places";
 
     std::istringstream lines(printed);
