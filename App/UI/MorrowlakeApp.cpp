@@ -26,6 +26,7 @@
 #include "App/UI/Kit/Appearance.hpp"
 #include "App/UI/Kit/TextStyle.hpp"
 #include "App/UI/QWindowRefreshWindow.hpp"
+#include "App/UI/Support/HoverDetails.hpp"
 
 namespace morrowlake {
 
@@ -138,6 +139,7 @@ void MenuBarLabel::togglePopover() {
         auto* layout = new QVBoxLayout(popup);
         layout->addWidget(new QLabel(windowTitle, popup));
         popup->setMaximumWidth(280);
+        hoverDetailsSurface(popup, 280);
         popover_ = popup;
         presentation_.window = popup;
         presentation_.usesStatusItem = true;
@@ -187,6 +189,7 @@ MorrowlakeApp::MorrowlakeApp(int argc, char** argv) {
     auto* content = new QLabel(windowTitle);
     content->setAlignment(Qt::AlignCenter);
     mainWindow_->setCentralWidget(content);
+    hoverDetailsSurface(content, 360);
     new WindowReader(content, [shared](QWidget* window) {
         shared->observeRefreshWindow(QWindowRefreshWindow::forWindow(window->windowHandle()));
         WindowPresentation::shared().registerWindow(window);
