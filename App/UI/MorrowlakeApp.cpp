@@ -8,13 +8,12 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QPainter>
-#include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include <cstring>
 
+#include "App/Capture/CaptureWiring.hpp"
 #include "App/Shell/ApplicationInstance.hpp"
 #include "App/Shell/MainTask.hpp"
 #include "App/Shell/MainWindowOpener.hpp"
@@ -25,6 +24,7 @@
 #include "App/UI/FileDialogFolderChooser.hpp"
 #include "App/UI/Kit/Appearance.hpp"
 #include "App/UI/Kit/TextStyle.hpp"
+#include "App/UI/MenuBar/MenuBarGlyph.hpp"
 #include "App/UI/QWindowRefreshWindow.hpp"
 #include "App/UI/Support/HoverDetails.hpp"
 
@@ -40,22 +40,6 @@ void activate(QWidget* window) {
     window->activateWindow();
 }
 
-// The status glyph: a filled disc, hollow while paused, with a dot when an update waits.
-QIcon glyph(bool isPaused, bool hasUpdate) {
-    QPixmap pixmap(32, 32);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor("#C8963E"), 3));
-    painter.setBrush(isPaused ? Qt::NoBrush : QBrush(QColor("#C8963E")));
-    painter.drawEllipse(4, 4, 24, 24);
-    if (hasUpdate) {
-        painter.setBrush(Qt::red);
-        painter.setPen(Qt::NoPen);
-        painter.drawEllipse(22, 2, 8, 8);
-    }
-    return QIcon(pixmap);
-}
 }  // namespace
 
 WindowReader::WindowReader(QWidget* view, std::function<void(QWidget*)> onWindow)
@@ -105,10 +89,14 @@ void MorrowlakeCommands::addTo(QMenu* menu) {
 
 MenuBarLabel::MenuBarLabel(AppModel& model, std::function<void()> openWindow, QMenu* menu)
     : model_(model), openWindow_(std::move(openWindow)) {
-    tray_.setToolTip(windowTitle);
     tray_.setContextMenu(menu);
-    redraw();
+    followCaptureWiring();
+    connect(&model_, &AppModel::changed, this, [this](AppModel::Field field) {
+        if (field == AppModel::Field::captureWiring) followCaptureWiring();
+    });
     connect(&model_.updaterBox, &UpdaterBox::changed, this, [this] { redraw(); });
+    // The tray keeps the pixmaps it was given: a new appearance sets the glyph again.
+    connect(&Appearance::shared(), &Appearance::changed, this, [this] { redraw(); });
     connect(&tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger) togglePopover();
         if (reason == QSystemTrayIcon::DoubleClick) {
@@ -126,7 +114,22 @@ bool MenuBarLabel::isAvailable() const {
     return QSystemTrayIcon::isSystemTrayAvailable() && QGuiApplication::platformName() != "offscreen";
 }
 
-void MenuBarLabel::redraw() { tray_.setIcon(glyph(false, model_.updaterBox.reminderVersion().has_value())); }
+MenuBarGlyphState MenuBarLabel::glyphState() const {
+    const std::shared_ptr<CaptureWiring>& wiring = model_.captureWiring();
+    return {wiring && wiring->isPaused(), model_.updaterBox.reminderVersion().has_value()};
+}
+
+void MenuBarLabel::redraw() { MenuBarGlyph{glyphState()}.show(tray_); }
+
+void MenuBarLabel::followCaptureWiring() {
+    disconnect(wiringChanges_);
+    if (const std::shared_ptr<CaptureWiring>& wiring = model_.captureWiring()) {
+        wiringChanges_ = connect(wiring.get(), &CaptureWiring::changed, this, [this](CaptureWiring::Field field) {
+            if (field == CaptureWiring::Field::isPaused) redraw();
+        });
+    }
+    redraw();
+}
 
 void MenuBarLabel::togglePopover() {
     if (popover_ && popover_->isVisible()) {
