@@ -53,10 +53,10 @@ inline constexpr std::string_view keptAwakeDefinition =
     "Time an app kept the Mac from sleeping while you were away, for a request it made since your last session "
     "began. It says which app asked, not what it was doing.";
 inline constexpr std::string_view settingsTitle = "Screen & sleep";
-inline constexpr std::string_view settingsToggle = "Record which app keeps the screen on or the Mac awake";
+inline constexpr std::string_view settingsToggle = "Record which app keeps the screen on or the computer awake";
 inline constexpr std::string_view settingsFootnote =
-    "Every 30 seconds while you are away, records which app keeps the screen on or the Mac from sleeping. Never "
-    "what an app is doing, and Linux asks for no permission. Pausing capture pauses this too.";
+    "Every 30 seconds while you are away, records which app keeps the screen on or the computer from sleeping. "
+    "Never what an app is doing, and Linux asks for no permission. Pausing capture pauses this too.";
 inline constexpr std::string_view presenceFootnote =
     "When nothing but a short break from the keyboard ended your session and the app in front keeps the screen "
     "on, Activity shows that time as Screen kept on, separate from focus time, for up to three hours after the "
@@ -98,6 +98,8 @@ inline constexpr LinuxWording linuxWording[] = {
     {"DeviceUsageWording.definition", "macOS does not say which app uses the camera", "Linux does not say which app uses the camera"},
     {"DeviceUsageWording.cameraFootnote", "macOS does not say which app uses the camera", "Linux does not say which app uses the camera"},
     {"DeviceUsageWording.settingsFootnote", "and macOS asks for no permission", "and Linux asks for no permission"},
+    {"PowerWording.settingsToggle", "or the Mac awake", "or the computer awake"},
+    {"PowerWording.settingsFootnote", "or the Mac from sleeping", "or the computer from sleeping"},
     {"PowerWording.settingsFootnote", "and macOS asks for no permission", "and Linux asks for no permission"},
     {"VPNWording.definition", "by the name System Settings lists it under", "by the name NetworkManager lists it under"},
     {"VPNWording.definition", "A VPN app that does not register with macOS, such as Tunnelblick or the openvpn command,",

@@ -18,7 +18,7 @@ TEST(PlatformWordingTest, NoShownTextNamesTheOtherSystem) {
         EXPECT_FALSE(std::string_view(entry.desktop).ends_with("Mac"));
         EXPECT_FALSE(entry.desktop.empty());
     }
-    EXPECT_GE(originals.size(), 7u);
+    EXPECT_GE(originals.size(), 8u);
 }
 
 TEST(PlatformWordingTest, TextsAreLookedUpWholeOrByTheirPrefix) {
@@ -32,6 +32,10 @@ TEST(PlatformWordingTest, TextsAreLookedUpWholeOrByTheirPrefix) {
         {"macOS has not applied the launch-at-login change. Review Login Items in System Settings.",
          std::string(PlatformWording::launchAtLoginNotApplied)},
         {"open its local API to other programs on this Mac", std::string(PlatformWording::localAPIOnThisComputer)},
+        {"macOS needs Location Services permission to reveal a Wi-Fi name \u2014 Morrowlake collects no coordinates, "
+         "router addresses or nearby networks, and names never reach the external API.",
+         "The Wi-Fi name comes from NetworkManager and needs no permission \u2014 Morrowlake collects no coordinates, "
+         "router addresses or nearby networks, and names never reach the external API."},
         // Only whole texts: a longer text that merely starts like one is left alone.
         {"open its local API to other programs on this Mac today", "open its local API to other programs on this Mac today"},
         {"Collecting", "Collecting"},

@@ -40,10 +40,11 @@ TEST(ContextWordingTest, ConstantTexts) {
          "Time an app kept the Mac from sleeping while you were away, for a request it made since your last session "
          "began. It says which app asked, not what it was doing."},
         {"PowerWording.settingsTitle", PowerWording::settingsTitle, "Screen & sleep"},
-        {"PowerWording.settingsToggle", PowerWording::settingsToggle, "Record which app keeps the screen on or the Mac awake"},
+        {"PowerWording.settingsToggle", PowerWording::settingsToggle,
+         "Record which app keeps the screen on or the computer awake"},
         {"PowerWording.settingsFootnote", PowerWording::settingsFootnote,
-         "Every 30 seconds while you are away, records which app keeps the screen on or the Mac from sleeping. Never what "
-         "an app is doing, and Linux asks for no permission. Pausing capture pauses this too."},
+         "Every 30 seconds while you are away, records which app keeps the screen on or the computer from sleeping. "
+         "Never what an app is doing, and Linux asks for no permission. Pausing capture pauses this too."},
         {"PowerWording.presenceFootnote", PowerWording::presenceFootnote,
          "When nothing but a short break from the keyboard ended your session and the app in front keeps the screen on, "
          "Activity shows that time as Screen kept on, separate from focus time, for up to three hours after the last "
@@ -62,8 +63,12 @@ TEST(ContextWordingTest, ConstantTexts) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(c.actual, c.text);
-        // Only the desktop's machine keeps its name ("Mac"); its system, settings and apps do not.
+        // Neither the other desktop's system, its settings nor its apps are named; the settings'
+        // texts do not name its machine either.
         EXPECT_EQ(c.actual.find("macOS"), std::string_view::npos);
+        if (std::string_view(c.name).starts_with("PowerWording.settings")) {
+            EXPECT_EQ(c.actual.find("Mac"), std::string_view::npos);
+        }
         EXPECT_EQ(c.actual.find("System Settings"), std::string_view::npos);
         EXPECT_EQ(c.actual.find("Tunnelblick"), std::string_view::npos);
     }
@@ -75,6 +80,7 @@ TEST(ContextWordingTest, LinuxTable) {
         if (name == "DeviceUsageWording.definition") return DeviceUsageWording::definition;
         if (name == "DeviceUsageWording.cameraFootnote") return DeviceUsageWording::cameraFootnote;
         if (name == "DeviceUsageWording.settingsFootnote") return DeviceUsageWording::settingsFootnote;
+        if (name == "PowerWording.settingsToggle") return PowerWording::settingsToggle;
         if (name == "PowerWording.settingsFootnote") return PowerWording::settingsFootnote;
         if (name == "VPNWording.definition") return VPNWording::definition;
         if (name == "VPNWording.settingsFootnote") return VPNWording::settingsFootnote;
@@ -89,7 +95,7 @@ TEST(ContextWordingTest, LinuxTable) {
         EXPECT_EQ(text.find(row.original), std::string_view::npos);
         ++rows;
     }
-    EXPECT_EQ(rows, 9u);
+    EXPECT_EQ(rows, 11u);
 }
 
 TEST(ContextWordingTest, DeviceCaptions) {
