@@ -9,6 +9,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include <cstring>
@@ -26,6 +27,7 @@
 #include "App/UI/Kit/TextStyle.hpp"
 #include "App/UI/MenuBar/MenuBarGlyph.hpp"
 #include "App/UI/QWindowRefreshWindow.hpp"
+#include "App/UI/Settings/SettingsView.hpp"
 #include "App/UI/Support/HoverDetails.hpp"
 
 namespace morrowlake {
@@ -189,8 +191,22 @@ MorrowlakeApp::MorrowlakeApp(int argc, char** argv) {
     mainWindow_->setMinimumSize(960, 600);
     mainWindow_->resize(1200, 760);
     themeFollowingSettings(mainWindow_.get(), *model);
-    auto* content = new QLabel(windowTitle);
-    content->setAlignment(Qt::AlignCenter);
+    // The Activity section is still a placeholder; Settings shows its view whenever the
+    // navigator routes there.
+    auto* content = new QStackedWidget;
+    auto* activity = new QLabel(windowTitle);
+    activity->setAlignment(Qt::AlignCenter);
+    content->addWidget(activity);
+    auto* settings = new SettingsView(*model);
+    content->addWidget(settings);
+    auto showSection = [content, activity, settings, shared] {
+        content->setCurrentWidget(shared->navigator.section == MainWindowSection::settings ? static_cast<QWidget*>(settings)
+                                                                                          : activity);
+    };
+    showSection();
+    QObject::connect(&model->navigator, &Navigator::changed, content, [showSection](Navigator::Field field) {
+        if (field == Navigator::Field::section) showSection();
+    });
     mainWindow_->setCentralWidget(content);
     hoverDetailsSurface(content, 360);
     new WindowReader(content, [shared](QWidget* window) {

@@ -41,6 +41,9 @@ const std::vector<PlatformWording::Entry>& PlatformWording::table() {
          ownerConfirmationUnavailable},
         {"open its local API to other programs on this Mac", localAPIOnThisComputer},
         {"assertions: none that keep the screen on or the Mac awake", noAssertions},
+        {"macOS needs Location Services permission to reveal a Wi-Fi name \u2014 Morrowlake collects no coordinates, "
+         "router addresses or nearby networks, and names never reach the external API.",
+         wifiNameWithoutPermission},
         {"macOS is running Morrowlake from a temporary, read-only copy of the download, where it cannot update "
          "itself. The download itself stays where it is.",
          translocated},

@@ -40,6 +40,9 @@ struct PlatformWording {
         "Make sure your account has a password and a polkit authentication agent is running.";
     static constexpr std::string_view localAPIOnThisComputer = "open its local API to other programs on this computer";
     static constexpr std::string_view noAssertions = "assertions: none that keep the screen on or the computer awake";
+    static constexpr std::string_view wifiNameWithoutPermission =
+        "The Wi-Fi name comes from NetworkManager and needs no permission \u2014 Morrowlake collects no coordinates, "
+        "router addresses or nearby networks, and names never reach the external API.";
     static constexpr std::string_view translocated =
         "The system is running Morrowlake from a temporary, read-only copy of the download, where it cannot update "
         "itself. The download itself stays where it is.";

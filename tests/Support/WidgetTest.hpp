@@ -67,6 +67,8 @@ inline QImage renderWidget(QWidget& widget, qreal scale = 2,
 
 class WidgetTest : public ::testing::Test {
 protected:
+    // Before any member: a member that needs the loop (manual delays, a model) finds this one.
+    WidgetTest() { widgetApplication(); }
     void SetUp() override {
         widgetApplication();
         Appearance::set(Appearance::Choice::light);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -28,6 +30,20 @@ constexpr std::string_view rawValue(SettingsPane pane) {
     return "general";
 }
 
+// The tab's title ("General", "Capture", …).
+constexpr std::string_view title(SettingsPane pane) {
+    switch (pane) {
+        case SettingsPane::general: return "General";
+        case SettingsPane::capture: return "Capture";
+        case SettingsPane::retention: return "Retention";
+        case SettingsPane::updates: return "Updates";
+        case SettingsPane::access: return "Access";
+        case SettingsPane::privacy: return "Privacy";
+        case SettingsPane::about: return "About";
+    }
+    return "General";
+}
+
 // Exact, case-sensitive match of a raw value.
 constexpr std::optional<SettingsPane> settingsPane(std::string_view raw) {
     for (SettingsPane pane : allSettingsPanes)
@@ -36,3 +52,11 @@ constexpr std::optional<SettingsPane> settingsPane(std::string_view raw) {
 }
 
 }  // namespace morrowlake
+
+// A pane hashes as its raw value.
+template <>
+struct std::hash<morrowlake::SettingsPane> {
+    std::size_t operator()(morrowlake::SettingsPane pane) const noexcept {
+        return std::hash<std::string_view>{}(morrowlake::rawValue(pane));
+    }
+};

@@ -36,6 +36,9 @@ TEST(PlatformWordingTest, TextsAreLookedUpWholeByTheirPrefixOrByTheirPhrases) {
         {"macOS has not applied the launch-at-login change. Review Login Items in System Settings.",
          std::string(PlatformWording::launchAtLoginNotApplied)},
         {"open its local API to other programs on this Mac", std::string(PlatformWording::localAPIOnThisComputer)},
+        {"macOS needs Location Services permission to reveal a Wi-Fi name \u2014 Morrowlake collects no coordinates, "
+         "router addresses or nearby networks, and names never reach the external API.",
+         std::string(PlatformWording::wifiNameWithoutPermission)},
         // Phrases anywhere in a text, as whole words.
         {"open its local API to other programs on this Mac today",
          "open its local API to other programs on this computer today"},
