@@ -15,16 +15,6 @@ namespace morrowlake {
 
 namespace {
 
-bool isCancellation(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const CancellationError&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 ActivityModel::Services withLiveJobs(ActivityModel::Services services) {
     if (!services.clock) services.clock = SystemClock::shared();
     if (!services.loads) services.loads = [] { return StartupServices::sharedThreads()->blocking(); };
@@ -112,18 +102,13 @@ MainTask<void> ActivityModel::runLoad(QPointer<ActivityModel> self, std::optiona
     wait.onCancel([flag] { flag.cancel(); });
     auto job = [load = self->services_.loadPage, stores = *stores, selection, periodStore = self->periodStore_,
                 isCancelled = flag.reader()] { return load(stores, selection, periodStore, isCancelled); };
-    Snapshot snapshot;
-    std::exception_ptr failure;
-    try {
-        MainTask<Snapshot> task = offMainThread(self->services_.loads(), std::move(job));
-        snapshot = co_await std::move(task);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    MainTask<Attempt<Snapshot>> task = tryOffMainThread(self->services_.loads(), std::move(job));
+    const Attempt<Snapshot> loaded = co_await std::move(task);
     if (!self) co_return;
+    const std::exception_ptr& failure = loaded.failure();
     if (!wait.isCancelled()) {
         if (!failure && self->generation_ == mine) {
-            if (snapshot) {
+            if (const Snapshot& snapshot = *loaded) {
                 self->applySnapshot(snapshot, selection);
                 MainTask<void> rendering = self->render(wait);
                 co_await std::move(rendering);
@@ -182,20 +167,15 @@ MainTask<void> ActivityModel::runRender(QPointer<ActivityModel> self, TaskHandle
     const CancelFlag flag = self->renderFlag_;
     wait.onCancel([flag] { flag.cancel(); });
     auto job = [render = self->services_.render, input, isCancelled = flag.reader()] { return render(input, isCancelled); };
-    Presentation made;
-    std::exception_ptr failure;
-    try {
-        MainTask<Presentation> task = offMainThread(self->services_.renders(), std::move(job));
-        made = co_await std::move(task);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    MainTask<Attempt<Presentation>> task = tryOffMainThread(self->services_.renders(), std::move(job));
+    const Attempt<Presentation> built = co_await std::move(task);
     if (!self || self->renderGeneration_ != mine || wait.isCancelled() || flag.isCancelled()) co_return;
-    if (failure || !made) {
+    if (!built || !*built) {
         // A render has nothing to report: the page keeps what it shows.
-        if (failure) self->log_.failure("The activity timeline could not be built", failure);
+        if (built.failure()) self->log_.failure("The activity timeline could not be built", built.failure());
         co_return;
     }
+    const Presentation made = *built;
     self->show(made);
     self->rendered_.push_back(CachedRender{input.revision, std::move(input.trackers), made});
     while (self->rendered_.size() > renderCacheSize) self->rendered_.pop_front();

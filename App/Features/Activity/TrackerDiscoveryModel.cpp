@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <exception>
-#include <map>
+#include <string_view>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 
 #include "App/Shell/ServiceThreads.hpp"
@@ -25,6 +26,21 @@ bool inCatalogOrder(const TrackerEntry& a, const TrackerEntry& b) {
     return std::forward_as_tuple(rawValue(a.kind), a.label, a.value) <
            std::forward_as_tuple(rawValue(b.kind), b.label, b.value);
 }
+
+// An entry's identity (kind and value) without its text.
+struct EntryKey {
+    TrackerEntry::Kind kind;
+    std::string_view value;
+
+    static EntryKey of(const TrackerEntry& entry) { return {entry.kind, entry.value}; }
+    bool operator==(const EntryKey&) const = default;
+};
+
+struct EntryKeyHash {
+    std::size_t operator()(const EntryKey& key) const noexcept {
+        return std::hash<std::string_view>{}(key.value) * 31 + static_cast<std::size_t>(key.kind);
+    }
+};
 
 }  // namespace
 
@@ -55,24 +71,18 @@ void TrackerDiscoveryModel::refresh(Loader loader) {
 MainTask<void> TrackerDiscoveryModel::loadCatalog(QPointer<TrackerDiscoveryModel> self, int64_t generation,
                                                   CancelFlag flag, Loader loader, asio::any_io_executor pool) {
     auto job = [loader = std::move(loader), isCancelled = flag.reader()] { return loader(isCancelled); };
-    std::vector<TrackerEntry> entries;
-    std::exception_ptr failure;
-    try {
-        MainTask<std::vector<TrackerEntry>> task = offMainThread(std::move(pool), std::move(job));
-        entries = co_await std::move(task);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    MainTask<Attempt<std::vector<TrackerEntry>>> task = tryOffMainThread(std::move(pool), std::move(job));
+    Attempt<std::vector<TrackerEntry>> loaded = co_await std::move(task);
     if (!self || generation != self->catalogGeneration_ || flag.isCancelled()) co_return;
     self->catalogTask_.reset();
-    if (failure) {
-        activityLog().failure("The lane catalogue could not be loaded", failure);
+    if (!loaded) {
+        activityLog().failure("The lane catalogue could not be loaded", loaded.failure());
         self->isLoading_ = false;
-        self->error_ = std::string(loadFailedPrefix) + describe(failure);
+        self->error_ = std::string(loadFailedPrefix) + describe(loaded.failure());
         co_return;
     }
     self->hasGlobalCatalog_ = true;
-    self->replace(std::move(entries));
+    self->replace(std::move(*loaded));
     self->isLoading_ = false;
 }
 
@@ -102,25 +112,46 @@ void TrackerDiscoveryModel::reset() {
 
 void TrackerDiscoveryModel::includeVisible(const std::vector<TrackerEntry>& entries) {
     if (hasGlobalCatalog_) return;
+    // Runs after every render on the main thread, with a lane per entry: keyed without
+    // building identity texts, and a period already merged sorts nothing.
+    const std::vector<TrackerEntry>& current = catalog_.get();
+    std::unordered_map<EntryKey, std::size_t, EntryKeyHash> positions;
+    positions.reserve(current.size() + entries.size());
+    for (std::size_t i = 0; i < current.size(); ++i) positions.insert_or_assign(EntryKey::of(current[i]), i);
+    const bool merged = std::all_of(entries.begin(), entries.end(), [&](const TrackerEntry& entry) {
+        auto found = positions.find(EntryKey::of(entry));
+        return found != positions.end() && current[found->second].label == entry.label;
+    });
+    if (merged) {
+        keepCatalog();
+        return;
+    }
     // Later wins: a shown entry brings its label over the catalogue's.
-    std::map<std::string, TrackerEntry> byID;
-    for (const TrackerEntry& entry : catalog_.get()) byID.insert_or_assign(entry.id(), entry);
-    for (const TrackerEntry& entry : entries) byID.insert_or_assign(entry.id(), entry);
-    std::vector<TrackerEntry> merged;
-    merged.reserve(byID.size());
-    for (auto& [id, entry] : byID) merged.push_back(std::move(entry));
-    std::sort(merged.begin(), merged.end(), inCatalogOrder);
-    replace(std::move(merged));
+    std::vector<TrackerEntry> next = current;
+    for (const TrackerEntry& entry : entries) {
+        auto [found, added] = positions.try_emplace(EntryKey::of(entry), next.size());
+        if (added) {
+            next.push_back(entry);
+        } else {
+            next[found->second] = entry;
+        }
+    }
+    std::sort(next.begin(), next.end(), inCatalogOrder);
+    replace(std::move(next));
 }
 
 void TrackerDiscoveryModel::replace(std::vector<TrackerEntry> entries) {
     if (catalog_ == entries) {
-        if (searchCutOff_) search();
+        keepCatalog();
         return;
     }
     catalog_ = std::move(entries);
     index_.reset();
     search();
+}
+
+void TrackerDiscoveryModel::keepCatalog() {
+    if (searchCutOff_) search();
 }
 
 void TrackerDiscoveryModel::search() {
@@ -153,24 +184,18 @@ MainTask<void> TrackerDiscoveryModel::runSearchTask(QPointer<TrackerDiscoveryMod
     auto work = [search = std::move(search), job = std::move(job), isCancelled = flag.reader()] {
         return search(job, isCancelled);
     };
-    SearchResult result;
-    std::exception_ptr failure;
-    try {
-        MainTask<SearchResult> task = offMainThread(std::move(pool), std::move(work));
-        result = co_await std::move(task);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    MainTask<Attempt<SearchResult>> task = tryOffMainThread(std::move(pool), std::move(work));
+    Attempt<SearchResult> searched = co_await std::move(task);
     if (!self || generation != self->searchGeneration_ || flag.isCancelled()) co_return;
     self->searchTask_.reset();
-    if (failure) {
+    if (!searched) {
         // A search has no failure to show: it finds nothing.
-        activityLog().failure("The lane search failed", failure);
+        activityLog().failure("The lane search failed", searched.failure());
         self->isSearching_ = false;
         co_return;
     }
-    self->index_ = std::move(result.index);
-    self->matches_ = std::move(result.matches);
+    self->index_ = std::move(searched->index);
+    self->matches_ = std::move(searched->matches);
     self->isSearching_ = false;
 }
 

@@ -88,6 +88,8 @@ private:
     void search();
     // A different list becomes the catalogue, drops the index and searches again.
     void replace(std::vector<TrackerEntry> entries);
+    // The catalogue stays as it is: only a search `cancel` cut off runs again.
+    void keepCatalog();
 
     static MainTask<void> loadCatalog(QPointer<TrackerDiscoveryModel> self, int64_t generation, CancelFlag flag,
                                       Loader loader, asio::any_io_executor pool);
