@@ -1,5 +1,7 @@
 #include "App/Features/Activity/ActivityModel.hpp"
 
+#include <asio/post.hpp>
+
 #include <exception>
 #include <utility>
 
@@ -14,6 +16,13 @@
 namespace morrowlake {
 
 namespace {
+
+// Hands the last references of big values to the pool: freeing a heavy day's slices or a
+// cached render's lanes takes longer than the main thread may.
+template <typename T>
+void releaseOffMainThread(const asio::any_io_executor& pool, T value) {
+    asio::post(pool, [value = std::move(value)] {});
+}
 
 ActivityModel::Services withLiveJobs(ActivityModel::Services services) {
     if (!services.clock) services.clock = SystemClock::shared();
@@ -81,7 +90,7 @@ MainTask<void> ActivityModel::runLoad(QPointer<ActivityModel> self, std::optiona
         self->invalidate();
         self->periodStore_ = self->services_.makePeriodStore(stores->database);
         self->sourceDatabase_ = stores->database;
-        self->rendered_.clear();
+        releaseOffMainThread(self->services_.renders(), std::exchange(self->rendered_, {}));
     }
     if (!self->periodStore_) co_return;
     self->sourceStores_ = stores;
@@ -125,7 +134,7 @@ MainTask<void> ActivityModel::runLoad(QPointer<ActivityModel> self, std::optiona
 void ActivityModel::applySnapshot(const Snapshot& snapshot, const HistoryRange& selection) {
     logApplied(snapshot);
     dataRevision_ = snapshot->revision;
-    records_ = snapshot->records;
+    releaseOffMainThread(services_.renders(), std::exchange(records_, snapshot->records));
     range = snapshot->range;
     legacy = snapshot->retained ? std::shared_ptr<const PlacesRangeLoaded>(snapshot, &*snapshot->retained) : nullptr;
     dayDetail = snapshot->detail;
@@ -178,7 +187,10 @@ MainTask<void> ActivityModel::runRender(QPointer<ActivityModel> self, TaskHandle
     const Presentation made = *built;
     self->show(made);
     self->rendered_.push_back(CachedRender{input.revision, std::move(input.trackers), made});
-    while (self->rendered_.size() > renderCacheSize) self->rendered_.pop_front();
+    while (self->rendered_.size() > renderCacheSize) {
+        releaseOffMainThread(self->services_.renders(), std::move(self->rendered_.front()));
+        self->rendered_.pop_front();
+    }
     self->discovery.includeVisible(made->timeline().catalog);
     // The width moved while the build ran: once more at the new one.
     if (TimelineScale::make(input.range, self->width, calendar) != made->timeline().scale) {
@@ -195,13 +207,13 @@ void ActivityModel::show(const Presentation& shown) {
 void ActivityModel::invalidate() {
     periodStore_.reset();
     sourceDatabase_.reset();
-    rendered_.clear();
+    releaseOffMainThread(services_.renders(), std::exchange(rendered_, {}));
     dataRevision_ = 0;
     raiseGeneration();
     raiseRenderGeneration();
     discovery.reset();
     sourceStores_.reset();
-    records_.clear();
+    releaseOffMainThread(services_.renders(), std::exchange(records_, {}));
     loadedSelection_.reset();
     timeline.reset();
     presentation.reset();

@@ -1,10 +1,11 @@
 #include "App/Features/Activity/TrackerDiscoveryModel.hpp"
 
 #include <algorithm>
+#include <compare>
 #include <exception>
+#include <iterator>
 #include <string_view>
 #include <tuple>
-#include <unordered_map>
 #include <utility>
 
 #include "App/Shell/ServiceThreads.hpp"
@@ -33,13 +34,7 @@ struct EntryKey {
     std::string_view value;
 
     static EntryKey of(const TrackerEntry& entry) { return {entry.kind, entry.value}; }
-    bool operator==(const EntryKey&) const = default;
-};
-
-struct EntryKeyHash {
-    std::size_t operator()(const EntryKey& key) const noexcept {
-        return std::hash<std::string_view>{}(key.value) * 31 + static_cast<std::size_t>(key.kind);
-    }
+    auto operator<=>(const EntryKey&) const = default;
 };
 
 }  // namespace
@@ -112,31 +107,46 @@ void TrackerDiscoveryModel::reset() {
 
 void TrackerDiscoveryModel::includeVisible(const std::vector<TrackerEntry>& entries) {
     if (hasGlobalCatalog_) return;
-    // Runs after every render on the main thread, with a lane per entry: keyed without
-    // building identity texts, and a period already merged sorts nothing.
+    // Runs on the main thread after every render, with thousands of entries. The catalogue is
+    // in catalogue order here (only merges made it), as a timeline's entries are: a period
+    // already merged builds nothing, and a new one merges two sorted lists.
     const std::vector<TrackerEntry>& current = catalog_.get();
-    std::unordered_map<EntryKey, std::size_t, EntryKeyHash> positions;
-    positions.reserve(current.size() + entries.size());
-    for (std::size_t i = 0; i < current.size(); ++i) positions.insert_or_assign(EntryKey::of(current[i]), i);
-    const bool merged = std::all_of(entries.begin(), entries.end(), [&](const TrackerEntry& entry) {
-        auto found = positions.find(EntryKey::of(entry));
-        return found != positions.end() && current[found->second].label == entry.label;
-    });
-    if (merged) {
+    const bool entriesSorted = std::is_sorted(entries.begin(), entries.end(), inCatalogOrder);
+    if (entriesSorted && std::includes(current.begin(), current.end(), entries.begin(), entries.end(), inCatalogOrder)) {
         keepCatalog();
         return;
     }
-    // Later wins: a shown entry brings its label over the catalogue's.
-    std::vector<TrackerEntry> next = current;
-    for (const TrackerEntry& entry : entries) {
-        auto [found, added] = positions.try_emplace(EntryKey::of(entry), next.size());
-        if (added) {
-            next.push_back(entry);
-        } else {
-            next[found->second] = entry;
-        }
-    }
-    std::sort(next.begin(), next.end(), inCatalogOrder);
+    // Later wins: a shown entry brings its label over the catalogue's, and over an earlier one
+    // of its own identity.
+    std::vector<std::pair<EntryKey, std::size_t>> shown;
+    shown.reserve(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) shown.emplace_back(EntryKey::of(entries[i]), i);
+    std::stable_sort(shown.begin(), shown.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::size_t> winners;
+    winners.reserve(shown.size());
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        if (i + 1 == shown.size() || shown[i + 1].first != shown[i].first) winners.push_back(shown[i].second);
+    std::sort(winners.begin(), winners.end());
+    std::vector<TrackerEntry> added;
+    added.reserve(winners.size());
+    for (std::size_t i : winners) added.push_back(entries[i]);
+    if (!entriesSorted) std::sort(added.begin(), added.end(), inCatalogOrder);
+
+    auto isShown = [&shown](const TrackerEntry& entry) {
+        const EntryKey key = EntryKey::of(entry);
+        auto found = std::lower_bound(shown.begin(), shown.end(), key,
+                                      [](const auto& item, const EntryKey& wanted) { return item.first < wanted; });
+        return found != shown.end() && found->first == key;
+    };
+    std::vector<TrackerEntry> kept;
+    kept.reserve(current.size());
+    for (const TrackerEntry& entry : current)
+        if (!isShown(entry)) kept.push_back(entry);
+    std::vector<TrackerEntry> next;
+    next.reserve(kept.size() + added.size());
+    std::merge(std::make_move_iterator(kept.begin()), std::make_move_iterator(kept.end()),
+               std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()), std::back_inserter(next),
+               inCatalogOrder);
     replace(std::move(next));
 }
 

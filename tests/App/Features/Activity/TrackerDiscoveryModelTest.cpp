@@ -164,6 +164,11 @@ TEST_F(TrackerDiscoveryModelTest, AMergeKeepsOneEntryPerIdentityWithTheVisibleLa
                                         entry(Kind::app, "org.example.Alpha", "Zeta"),
                                         entry(Kind::website, "github.com", "github.com")}));
     EXPECT_EQ(model.matches(), model.catalog());
+    // Of one identity shown twice the later stays; sorted shown entries merge in place.
+    model.includeVisible({entry(Kind::vpn, "wg0", "first"), entry(Kind::vpn, "wg0", "second")});
+    model.includeVisible({entry(Kind::app, "org.example.Beta", "Beta"), entry(Kind::camera, "cam", "Camera")});
+    EXPECT_EQ(labels(model.catalog()),
+              (std::vector<std::string>{"claude", "Beta", "Editor", "Zeta", "Camera", "second", "github.com"}));
 
     // Once the whole history is in, shown periods add nothing.
     model.refresh(latchedLoader());
