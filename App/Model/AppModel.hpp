@@ -13,6 +13,7 @@
 #include "App/Access/AccessBox.hpp"
 #include "App/Access/OwnerConfirmation.hpp"
 #include "App/Diagnostics/AppDiagnostics.hpp"
+#include "App/Features/Activity/ActivityModel.hpp"
 #include "App/Features/Navigation/Navigator.hpp"
 #include "App/Maintenance/MaintenanceBox.hpp"
 #include "App/Maintenance/RecentHistoryFiles.hpp"
@@ -45,12 +46,6 @@ class ServiceThreads;
 class OnboardingModel;
 class VisibleRefresh;
 class RefreshWindow;
-
-// The activity window's model in its empty state.
-struct ActivityModel {
-    int generation = 0;
-    void invalidate() { ++generation; }
-};
 
 // The application's one main-thread model: created at launch, alive for the process. Views read
 // its fields; an assignment of an equal value notifies nobody, a reference field always notifies.
@@ -265,6 +260,7 @@ private:
     // The update wiring's busy flag, following maintenance (a pass or the launch sweep) from the
     // first of the two services to start.
     SchedulerBusyFlag& joinBusyFlag();
+    ActivityModel::Services activityServices(std::shared_ptr<Clock> clock);
     // A refresh for a service to call later; it does nothing once the model is gone.
     std::function<MainTask<void>()> refreshWhileAlive(bool checkPermissions);
     template <typename T>

@@ -213,6 +213,20 @@ TEST_F(ActivityTimelineTest, DaysAndHistoryCountTheInputMap) {
     EXPECT_EQ(pair.historyDays, 1);
 }
 
+TEST_F(ActivityTimelineTest, SharedDayListsBuildTheSameTimelineWithoutCopies) {
+    // The period store's shared lists, a null one standing for a day present without slices.
+    const Records records{{"2026-03-02", {}},
+                          {day, {make(Source::focus, at(10), at(11)), change(at(10, 30), 3, "/code/app/main.c")}},
+                          {"2026-03-06", {}}};
+    std::map<std::string, ActivityTimeline::SharedSlices> shared;
+    for (const auto& [key, slices] : records)
+        shared[key] = slices.empty() ? nullptr : std::make_shared<const std::vector<ActivitySlice>>(slices);
+    const std::vector<ActivityTracker> trackers{tracker({{Kind::app, "Editor", "Editor"}})};
+    const RangeNavigation week = range("2026-03-02", "2026-03-08");
+    EXPECT_EQ(ActivityTimeline::build(shared, week, trackers, 600, evening(), calendar), build(records, week, trackers));
+    EXPECT_EQ(shared.at(day).use_count(), 1) << "the build keeps nothing of the lists";
+}
+
 TEST_F(ActivityTimelineTest, PowerSlicesReachNoLaneOrTotal) {
     ActivitySlice power = make(Source::power, at(10), at(12), "Battery");
     power.bundleID = "Battery";
