@@ -88,6 +88,8 @@ public:
           stack_(new WeekCellStack(row.cells, this)) {
         setFocusPolicy(Qt::NoFocus);
         setEnabled(!row.isFuture);
+        // The row is the one element; its cells speak only through the hover card.
+        hideFromAccessibility(stack_);
         setAccessibleName(WeekHeatmap::accessibilityLabel(row));
         setAccessibleDescription(QString::fromLatin1(WeekHeatmap::rowHint));
         setFixedHeight(static_cast<int>(WeekHeatmap::rowHeight()));

@@ -38,9 +38,11 @@ TEST_F(MonthCalendarTest, AMonthFromAWednesdayHasTwoBlanksThatAreNothing) {
     EXPECT_FALSE(calendar->dayButtons()[20]->isEnabled());
     EXPECT_EQ(opened, (std::vector<std::string>{"2026-04-15", "2026-04-01"}));
 
-    // A future day keeps its hover card.
+    // A future day keeps its hover card: the pointer over the disabled button still asks for it.
     HoverDetailsSurface* surface = hoverDetailsSurface(&window, 280);
-    HoverDetailsTarget::of(calendar->dayButtons()[20])->show(QPointF(3, 3));
+    QTest::mouseMove(calendar->dayButtons()[14], QPoint(3, 3));
+    QTest::mouseMove(calendar->dayButtons()[20], QPoint(3, 3));
+    testing::processWidgetEvents();
     ASSERT_TRUE(surface->model().request());
     EXPECT_EQ(surface->model().request()->text, "Tuesday, 21 April 2026\nActive time: —");
 }

@@ -146,6 +146,11 @@ TEST_F(WeekHeatmapTest, AClickOnADayRowOpensItsDayAndAFutureRowNothing) {
     EXPECT_EQ(surface->model().request()->text.toStdString(),
               PopoverGlance::detail(testing::fixedWeek().rows[0], 0, testing::fixedWeek().hours) +
                   "\nMonday, 13 April 2026");
+    // A future row is disabled for clicks only: the pointer over its cells still explains them.
+    QTest::mouseMove(map->cellStacks()[4], QPoint(2, 3));
+    testing::processWidgetEvents();
+    ASSERT_TRUE(surface->model().request());
+    EXPECT_TRUE(surface->model().request()->text.startsWith("Friday, 17 April 2026 · 07:00 to 08:00 · 0 min"));
 }
 
 TEST_F(WeekHeatmapTest, MatchesItsGoldenImagesInLightAndDark) {
