@@ -79,15 +79,8 @@ MonthCalendar::MonthCalendar(PopoverGlance::Month month, std::function<void(cons
     for (size_t row = 0; row < month_.rows.size(); ++row) {
         const PopoverGlance::MonthRow& week = month_.rows[row];
         for (size_t column = 0; column < week.days.size() && column < 7; ++column) {
-            const PopoverGlance::MonthDay& day = week.days[column];
-            if (!day.dayKey || !day.day) continue;
-            auto* button = new MonthDayButton(day, this);
-            hoverDetails(button, hoverText(day));
-            // After the target, which takes the hint for its own text.
-            button->setAccessibleDescription(QString::fromLatin1(dayHint));
-            connect(button, &QAbstractButton::clicked, this, [onOpenDay, key = *day.dayKey] {
-                if (onOpenDay) onOpenDay(key);
-            });
+            QAbstractButton* button = cell(week.days[column], onOpenDay, this);
+            if (!button) continue;
             days_.push_back(button);
             placed_.push_back({button, row, column});
         }
@@ -98,6 +91,19 @@ MonthCalendar::MonthCalendar(PopoverGlance::Month month, std::function<void(cons
     }
     connect(&Appearance::shared(), &Appearance::changed, this, [this] { update(); });
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+QAbstractButton* MonthCalendar::cell(const PopoverGlance::MonthDay& day,
+                                     const std::function<void(const std::string&)>& onOpenDay, QWidget* parent) {
+    if (!day.dayKey || !day.day) return nullptr;
+    auto* button = new MonthDayButton(day, parent);
+    hoverDetails(button, hoverText(day));
+    // After the target, which takes the hint for its own text.
+    button->setAccessibleDescription(QString::fromLatin1(dayHint));
+    QObject::connect(button, &QAbstractButton::clicked, button, [onOpenDay, key = *day.dayKey] {
+        if (onOpenDay) onOpenDay(key);
+    });
+    return button;
 }
 
 MonthCalendar::NumberColour MonthCalendar::numberStyle(const Cell& cell, ColorScheme scheme) {

@@ -36,6 +36,10 @@ public:
     MonthCalendar(PopoverGlance::Month month, std::function<void(const std::string&)> onOpenDay,
                   QWidget* parent = nullptr);
 
+    // A day's button, clickable unless it is still to come; none for a blank place, which
+    // stays an empty, unspoken rectangle.
+    static QAbstractButton* cell(const PopoverGlance::MonthDay& day,
+                                 const std::function<void(const std::string&)>& onOpenDay, QWidget* parent);
     static NumberColour numberStyle(const PopoverGlance::Cell& cell, ColorScheme scheme);
     static QColor colour(NumberColour number);
     // The seven day columns and the total's column of a calendar `width` wide, `top` and `height`.
