@@ -7,18 +7,11 @@
 
 #include "Core/Activity/ActivityInvestigation.hpp"
 #include "Core/Calendar/LocalDay.hpp"
-#include "Core/Foundation/PlatformWording.hpp"
 #include "Core/Trackers/ActivitySliceIndex.hpp"
 
 namespace morrowlake {
 
 namespace {
-
-// A presence entry carries the label it was stored with ("At your Mac"); it is shown in this
-// system's words. Every other label is the user's own app, site or folder, shown as it is.
-std::string shownLabel(const TrackerEntry& entry) {
-    return entry.kind == TrackerEntry::Kind::presence ? PlatformWording::text(entry.label) : entry.label;
-}
 
 using Source = ActivitySlice::Source;
 
@@ -287,7 +280,7 @@ ActivityTimeline buildOver(const Records& records, const RangeNavigation& range,
         if (!hasFolders || !std::all_of(matched.begin(), matched.end(), isChange)) {
             Lane lane;
             lane.id = entry.id();
-            lane.label = shownLabel(entry);
+            lane.label = entry.shownLabel();
             lane.subtitle = entry.value;
             lane.kind = entry.kind;
             lane.entries = {entry};
@@ -302,7 +295,7 @@ ActivityTimeline buildOver(const Records& records, const RangeNavigation& range,
         if (count < 1) continue;
         Lane lane;
         lane.id = ActivityTimeline::changesLanePrefix + entry.id();
-        lane.label = shownLabel(entry);
+        lane.label = entry.shownLabel();
         lane.subtitle = entry.value;
         lane.kind = entry.kind;
         lane.isChanges = true;

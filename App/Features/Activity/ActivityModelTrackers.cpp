@@ -65,7 +65,7 @@ void ActivityModel::toggle(const TrackerEntry& entry) {
     entries.push_back(entry);
     draftEntries = std::move(entries);
     // Only a truly empty name: spaces are the user's.
-    if (draftName.get().empty()) draftName = entry.label;
+    if (draftName.get().empty()) draftName = entry.shownLabel();
 }
 
 bool ActivityModel::canSave() const {
