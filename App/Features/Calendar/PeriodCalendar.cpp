@@ -85,7 +85,7 @@ int CalendarDate::weekday() const {
 
 CalendarDate CalendarDate::addingDays(int days) const { return fromSerial(serial() + days); }
 
-PeriodCalendar::PeriodCalendar(HistoryRange selection, Calendar calendar, std::string locale, std::function<Instant()> now)
+PeriodCalendar::PeriodCalendar(Calendar calendar, std::string locale, std::function<Instant()> now)
     : calendar_(std::move(calendar)), locale_(std::move(locale)), now_(std::move(now)) {
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::Calendar> localeCalendar(icu::Calendar::createInstance(icuLocale(locale_), status));
@@ -95,7 +95,6 @@ PeriodCalendar::PeriodCalendar(HistoryRange selection, Calendar calendar, std::s
     }
     const CalendarDate current = today();
     month_ = {current.year, current.month, 1};
-    appear(selection);
 }
 
 Instant PeriodCalendar::now() const { return now_ ? now_() : std::chrono::system_clock::now(); }

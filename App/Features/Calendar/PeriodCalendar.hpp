@@ -36,9 +36,9 @@ class PeriodCalendar {
 public:
     static constexpr int cellCount = 42;
 
-    // `locale` empty: the process's ICU default. The calendar's first weekday comes from it.
-    explicit PeriodCalendar(HistoryRange selection, Calendar calendar = Calendar::current(), std::string locale = {},
-                            std::function<Instant()> now = {});
+    // Empty, on the current month. `locale` empty: the process's ICU default; the calendar's
+    // first weekday comes from it.
+    explicit PeriodCalendar(Calendar calendar = Calendar::current(), std::string locale = {}, std::function<Instant()> now = {});
 
     // The step run each time the view is shown: picks the period's first and last day and
     // shows the month of the first.

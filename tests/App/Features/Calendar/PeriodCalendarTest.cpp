@@ -13,10 +13,22 @@ Instant march20() { return *Calendar::inTimeZone("Europe/Berlin").date(2025, 3, 
 
 PeriodCalendar calendarAt(Instant now, HistoryRange selection = HistoryRange(HistoryRangePreset::custom, "2025-03-01", "2025-03-01"),
                           std::string zone = "Europe/Berlin", std::string locale = "en_GB") {
-    return PeriodCalendar(std::move(selection), Calendar::inTimeZone(std::move(zone)), std::move(locale), [now] { return now; });
+    PeriodCalendar calendar(Calendar::inTimeZone(std::move(zone)), std::move(locale), [now] { return now; });
+    calendar.appear(selection);
+    return calendar;
 }
 
 CalendarDate day(int year, int month, int d) { return {year, month, d}; }
+
+TEST(PeriodCalendarTest, ANewCalendarIsEmptyOnTheCurrentMonth) {
+    const Instant now = march20();
+    const PeriodCalendar calendar(Calendar::inTimeZone("Europe/Berlin"), "en_GB", [now] { return now; });
+    EXPECT_FALSE(calendar.first());
+    EXPECT_FALSE(calendar.canApply());
+    EXPECT_FALSE(calendar.applied());
+    EXPECT_EQ(calendar.summary(), "No dates selected");
+    EXPECT_EQ(calendar.month(), day(2025, 3, 1));
+}
 
 TEST(PeriodCalendarTest, PickingOrdersTheTwoDaysAndRestartsOnTheThirdClick) {
     PeriodCalendar calendar = calendarAt(march20());
