@@ -37,11 +37,7 @@ public:
     MainEvent* gate = nullptr;
 };
 
-struct WidgetApplicationFirst {
-    WidgetApplicationFirst() { testing::widgetApplication(); }
-};
-
-class ClearHistoryMenuTest : public WidgetApplicationFirst, public testing::AppModelFixture {
+class ClearHistoryMenuTest : public testing::WidgetApplicationFirst, public testing::AppModelFixture {
 protected:
     void SetUp() override {
         Appearance::set(Appearance::Choice::light);
