@@ -73,7 +73,7 @@ AccessQuickSwitch::AccessQuickSwitch(AppModel& model, std::function<void()> open
     settingsButton_->setAutoRaise(true);
     settingsButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     settingsButton_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    settingsButton_->setToolTip(shown("Open Settings \u203a Access"));
+    settingsButton_->setToolTip(shown("Open Settings › Access"));
     settingsButton_->setAccessibleName("Agent access settings");
     settingsButton_->setStyleSheet("QToolButton { text-align: left; border: none; }");
     foregroundStyle(settingsButton_, Appearance::Label::secondary);

@@ -70,7 +70,7 @@ ClearHistoryMenu::ClearHistoryMenu(AppModel& model, Label label, QWidget* parent
 
 void ClearHistoryMenu::refresh() {
     const bool clearing = model_.isClearingHistory();
-    label_(*button_, clearing ? QString::fromUtf8("Clearing history\u2026") : QString("Clear history"), symbol);
+    label_(*button_, clearing ? QString::fromUtf8("Clearing history…") : QString("Clear history"), symbol);
     button_->setEnabled(!clearing);
     const std::optional<std::string>& text = model_.historyMessage();
     outcome_->setVisible(text.has_value());
