@@ -132,6 +132,8 @@ void PeriodCalendarView::build() {
     monthMenu_->setToolButtonStyle(Qt::ToolButtonTextOnly);
     monthMenu_->setFont(TextStyle::font(TextStyle::headline));
     monthMenu_->setAccessibleName("Choose month and year");
+    // A borderless menu: the title alone, without the arrow Fusion draws over its last letters.
+    monthMenu_->setStyleSheet("QToolButton { border: none; padding: 2px 4px; } QToolButton::menu-indicator { image: none; width: 0; }");
     monthMenu_->setMenu(new QMenu(monthMenu_));
     connect(monthMenu_->menu(), &QMenu::aboutToShow, this, &PeriodCalendarView::rebuildMenu);
     QToolButton* next = chevron("chevron.right", "Next month", this);
