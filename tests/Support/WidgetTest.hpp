@@ -65,6 +65,12 @@ inline QImage renderWidget(QWidget& widget, qreal scale = 2,
     return image;
 }
 
+// A first base for a view test over the model fixture: the QApplication exists before the
+// fixture asks for its Qt application, which then reuses it.
+struct WidgetApplicationFirst {
+    WidgetApplicationFirst() { widgetApplication(); }
+};
+
 class WidgetTest : public ::testing::Test {
 protected:
     // Before any member: a member that needs the loop (manual delays, a model) finds this one.
