@@ -106,7 +106,10 @@ TEST_F(KeyedTaskTest, AnOwnerDestroyedMidWorkGetsNothing) {
     view.reset();
     slow->open();
     testing::turnUntil([&] { return *worked == 1; });
-    testing::drainMainLoop();
+    // The work is done once it counted; the task ends when the main thread has resumed and
+    // dropped it, which lets the gate go.
+    testing::turnUntil([&] { return slow.use_count() == 1; });
+    EXPECT_EQ(slow.use_count(), 1) << "the task never ended";
     EXPECT_EQ(*worked, 1);
 }
 
