@@ -90,7 +90,8 @@ TEST_F(KeyedTaskTest, AKeyChangeMidWorkDropsTheOldResultAndDeliversTheNewOnTheMa
     testing::turnUntil([&] { return view.applied.size() == 1; });
     slow->open();
     testing::turnUntil([&] { return *worked == 2; });
-    testing::drainMainLoop();
+    // The stale task ends once the main thread has resumed and dropped it, letting the gate go.
+    testing::turnUntil([&] { return slow.use_count() == 1; });
 
     EXPECT_EQ(view.applied, std::vector<std::string>{"day 2"});
     ASSERT_EQ(view.appliedOn.size(), 1u);
