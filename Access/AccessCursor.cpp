@@ -51,7 +51,7 @@ AccessCursor::Position AccessCursor::parse(std::string_view text) {
         if (ts && id) return Position{*ts, *id};
     }
     std::string message = "cursor must be the `next_cursor` from a previous call, got “";
-    message += text;
+    message += AccessError::shown(text);
     message += "”.";
     throw AccessError::badArgument(std::move(message));
 }

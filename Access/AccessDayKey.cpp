@@ -18,7 +18,7 @@ std::string AccessDayKey::validate(std::string_view value, std::string_view fiel
     }
     std::string message(field);
     message += " must be a date as YYYY-MM-DD, got “";
-    message += value;
+    message += AccessError::shown(value);
     message += "”.";
     throw AccessError::badArgument(std::move(message));
 }

@@ -2,11 +2,18 @@
 
 #include <utility>
 
+#include "Core/Events/Trim.hpp"
+
 namespace morrowlake {
 
 AccessError::AccessError(Kind kind, AccessScope scope, std::string message, std::string sentence)
     : MorrowlakeError(sentence), kind_(kind), scope_(scope), message_(std::move(message)),
       description_(std::move(sentence)) {}
+
+std::string AccessError::shown(std::string_view given) {
+    if (static_cast<int64_t>(Trim::characterCount(given)) <= shownLength) return std::string(given);
+    return Trim::clamp(given, shownLength - 1) + "…";
+}
 
 AccessError AccessError::scopeOff(AccessScope scope) {
     std::string sentence = "The “";

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,11 @@ public:
     static AccessError badArgument(std::string message);
     static AccessError notFound(std::string message);
     static AccessError disabled();
+
+    // A value the caller gave, as a refusal quotes it: at most `shownLength` characters, the
+    // last of a longer one "…", so a huge argument cannot make a huge answer.
+    static constexpr int64_t shownLength = 200;
+    static std::string shown(std::string_view given);
 
     // What the servers answer for any failure that is not an AccessError (code "internal").
     static constexpr const char* internalMessage =

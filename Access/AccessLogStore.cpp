@@ -91,7 +91,7 @@ void AccessLogStore::record(const std::string& client, std::string_view action,
     if (detail) cleaned = cleanedDetail(*detail);
     const std::string cutAction = Trim::clamp(action, maxActionLength);
     try {
-        writer_->write([&](Connection& db) {
+        writer_->writeLog([&](Connection& db) {
             db.execute(insertSQL, {ts, client, cutAction, cleaned, rows});
             db.execute(trimSQL, {maxRows});
         });
@@ -118,7 +118,7 @@ std::vector<AccessLogEntry> AccessLogStore::recent(Database& database, int64_t l
 }
 
 int64_t AccessLogStore::clear() const {
-    return writer_->write([](Connection& db) {
+    return writer_->writeLog([](Connection& db) {
         db.execute("DELETE FROM access_log");
         return db.changes();
     });

@@ -163,7 +163,7 @@ AccessPlaceRange AccessPlaceRange::parse(const std::optional<std::string>& text)
         if (range != day) message += ", ";
         message += range.rawValue();
     }
-    message += "; got “" + *text + "”.";
+    message += "; got “" + AccessError::shown(*text) + "”.";
     throw AccessError::badArgument(std::move(message));
 }
 

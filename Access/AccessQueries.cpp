@@ -5,6 +5,7 @@
 #include "Access/AccessDayKey.hpp"
 #include "Access/AccessError.hpp"
 #include "Core/Activity/DerivedDays.hpp"
+#include "Core/Database/Database.hpp"
 
 namespace morrowlake {
 
@@ -18,7 +19,16 @@ AccessQueries::AccessQueries(std::shared_ptr<Database> database, std::shared_ptr
                              std::shared_ptr<DerivedDays> derived)
     : settings_(std::move(settings)), database_(std::move(database)),
       derived_(derived ? std::move(derived) : std::make_shared<DerivedDays>()), clock_(std::move(clock)),
-      calendar_(std::move(calendar)), availableRoots_(std::move(availableRoots)) {}
+      calendar_(std::move(calendar)), availableRoots_(std::move(availableRoots)),
+      overviewCache_(std::make_shared<OverviewCache>()) {
+    overviewCache_->versionSource = database_->writer();
+}
+
+void AccessQueries::watchWritesThrough(std::shared_ptr<DatabasePool> pool) {
+    std::lock_guard guard(overviewCache_->lock);
+    overviewCache_->versionSource = std::move(pool);
+    overviewCache_->last.reset();
+}
 
 ExternalAccessSettings AccessQueries::access() const { return settings_->access(); }
 

@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -27,6 +28,7 @@
 #include "Core/Calendar/Calendar.hpp"
 #include "Core/Calendar/LocalDay.hpp"
 #include "Core/Changes/ChangeStore.hpp"
+#include "Core/Database/DatabasePool.hpp"
 #include "Core/Foundation/Clock.hpp"
 #include "Core/Places/DayPlaces.hpp"
 #include "Core/Places/PlacesLoader.hpp"
@@ -139,8 +141,14 @@ public:
     AccessDayLanes dayLanes(std::string_view date) const;
 
     // Scopes, coverage, counts, example places of the last seven days and the legacy threads
-    // of the last fourteen, with the guidance notes.
+    // of the last fourteen, with the guidance notes. The last answer is kept (shared by
+    // copies) and given again, with a fresh generation time, while the consent, the day and
+    // the database's data version are those it was made for: then nothing is read.
     AccessOverview overview() const;
+    // The pool whose writer tells the overview whether anything changed: the one the access
+    // log writes through, so that its own rows leave the kept answer alone. By default the
+    // facade's database; the command-line tool logs through a connection of its own.
+    void watchWritesThrough(std::shared_ptr<DatabasePool> pool);
 
     // The place records, built without input or output.
 
@@ -250,6 +258,20 @@ private:
     std::vector<AccessPlaceExample> examplePlaces(const std::string& endingOn, int perTree,
                                                   const ExternalAccessSettings& consent) const;
 
+    // The last overview and what it was made for.
+    struct OverviewCache {
+        struct Entry {
+            ExternalAccessSettings consent;
+            std::string today;
+            DatabasePool::DataVersion version;
+            AccessOverview answer;
+        };
+        std::mutex lock;
+        std::shared_ptr<DatabasePool> versionSource;
+        std::optional<Entry> last;
+    };
+    AccessOverview freshOverview(const ExternalAccessSettings& consent, const std::string& today) const;
+
     // The hits in the order the records are read, before sorting.
     std::vector<AccessSearchHit> searchDigests(const std::string& needle,
                                                const std::pair<std::string, std::string>& range) const;
@@ -261,6 +283,7 @@ private:
     std::shared_ptr<const Clock> clock_;
     Calendar calendar_;
     RootAvailability availableRoots_;
+    std::shared_ptr<OverviewCache> overviewCache_;
 };
 
 }  // namespace morrowlake

@@ -49,7 +49,7 @@ std::optional<std::string> toolFilter(const std::optional<std::string>& tool) {
         message += known.rawValue();
         first = false;
     }
-    message += "; got “" + *tool + "”.";
+    message += "; got “" + AccessError::shown(*tool) + "”.";
     throw AccessError::badArgument(std::move(message));
 }
 

@@ -36,7 +36,7 @@ std::optional<EventKind> kindFilter(const std::optional<std::string>& kind) {
         message += activity.rawValue();
         first = false;
     }
-    message += "; got “" + *kind + "”.";
+    message += "; got “" + AccessError::shown(*kind) + "”.";
     throw AccessError::badArgument(std::move(message));
 }
 

@@ -170,6 +170,32 @@ std::vector<AccessPlaceExample> AccessQueries::examplePlaces(const std::string& 
 AccessOverview AccessQueries::overview() const {
     const ExternalAccessSettings consent = gate();
     const std::string today = LocalDay::dayKey(clock_->now(), calendar_);
+    OverviewCache& cache = *overviewCache_;
+    std::shared_ptr<DatabasePool> source;
+    {
+        std::lock_guard guard(cache.lock);
+        source = cache.versionSource;
+    }
+    // Before any read: a write after this makes the next version differ.
+    const std::optional<DatabasePool::DataVersion> version = source->dataVersion();
+    if (version) {
+        std::lock_guard guard(cache.lock);
+        if (cache.last && cache.last->version == *version && cache.last->today == today &&
+            cache.last->consent == consent) {
+            AccessOverview answer = cache.last->answer;
+            answer.generatedAt = unixSeconds(clock_->now());
+            return answer;
+        }
+    }
+    AccessOverview answer = freshOverview(consent, today);
+    if (version) {
+        std::lock_guard guard(cache.lock);
+        if (cache.versionSource == source) cache.last = OverviewCache::Entry{consent, today, *version, answer};
+    }
+    return answer;
+}
+
+AccessOverview AccessQueries::freshOverview(const ExternalAccessSettings& consent, const std::string& today) const {
     const std::string windowStart = LocalDay::dayKey(-threadWindowDays, today, calendar_).value_or(today);
 
     OverviewSnapshot snapshot = overviewSnapshot(windowStart);

@@ -96,7 +96,7 @@ std::vector<PlaceTreeKind> AccessQueries::treeKinds(const std::optional<std::str
         if (i > 0) message += ", ";
         message += all[i].rawValue();
     }
-    message += ", or all; got “" + *tree + "”.";
+    message += ", or all; got “" + AccessError::shown(*tree) + "”.";
     throw AccessError::badArgument(std::move(message));
 }
 

@@ -24,7 +24,7 @@ std::optional<ThreadStatus> statusFilter(const std::optional<std::string>& statu
         message += known.rawValue();
         first = false;
     }
-    message += "; got “" + *status + "”.";
+    message += "; got “" + AccessError::shown(*status) + "”.";
     throw AccessError::badArgument(std::move(message));
 }
 
@@ -72,7 +72,7 @@ AccessThreadDetail AccessQueries::thread(std::string_view id, std::optional<int6
 
     ThreadRegistry registry(database_, clock_);
     std::optional<ThreadRecord> record = registry.thread(trimmed);
-    if (!record) throw AccessError::notFound("No thread “" + trimmed + "”");
+    if (!record) throw AccessError::notFound("No thread “" + AccessError::shown(trimmed) + "”");
     std::vector<std::string> aliases = registry.aliases(trimmed);
     std::vector<ThreadDay> days = registry.threadDaysOf(trimmed);
 

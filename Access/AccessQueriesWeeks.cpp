@@ -63,7 +63,7 @@ std::string canonicalWeek(std::string_view value) {
 std::string AccessQueries::validateWeek(std::string_view value, std::string_view field) {
     if (weekParts(value)) return std::string(value);
     throw AccessError::badArgument(std::string(field) + " must be an ISO week as YYYY-Www, got “" +
-                                   std::string(value) + "”.");
+                                   AccessError::shown(value) + "”.");
 }
 
 std::vector<std::string> AccessQueries::dayKeys(std::string_view from, std::string_view to,

@@ -5,6 +5,8 @@
 #include <asio/post.hpp>
 #include <asio/write.hpp>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <exception>
@@ -57,36 +59,76 @@ ConnectionGate::ConnectionGate(int64_t limit) : limit_(limit < 1 ? 1 : limit) {}
 
 int64_t ConnectionGate::open() const {
     std::lock_guard guard(lock_);
-    return open_;
+    return static_cast<int64_t>(entries_.size());
 }
 
-std::optional<ConnectionGate::Slot> ConnectionGate::admit() {
+ConnectionGate::Admission ConnectionGate::admit() {
+    Admission admission;
+    std::function<void()> evict;
     {
         std::lock_guard guard(lock_);
-        if (open_ >= limit_) return std::nullopt;
-        ++open_;
+        if (static_cast<int64_t>(entries_.size()) >= limit_) {
+            auto victim = std::find_if(entries_.begin(), entries_.end(),
+                                       [](const auto& entry) { return entry.second.evictable; });
+            if (victim == entries_.end()) return admission;
+            evict = std::move(victim->second.evict);
+            entries_.erase(victim);
+            admission.evicted = true;
+        }
+        const uint64_t id = nextID_++;
+        entries_.emplace(id, Entry{});
+        admission.slot = Slot(shared_from_this(), id);
     }
-    return Slot(shared_from_this());
+    if (evict) evict();
+    return admission;
 }
 
-void ConnectionGate::leave() {
+void ConnectionGate::leave(uint64_t id) {
     std::lock_guard guard(lock_);
-    if (open_ > 0) --open_;
+    entries_.erase(id);
 }
 
-ConnectionGate::Slot::Slot(Slot&& other) noexcept : gate_(std::move(other.gate_)) { other.gate_ = nullptr; }
+ConnectionGate::Slot::Slot(Slot&& other) noexcept : gate_(std::move(other.gate_)), id_(other.id_) {
+    other.gate_ = nullptr;
+}
 
 ConnectionGate::Slot& ConnectionGate::Slot::operator=(Slot&& other) noexcept {
     if (this != &other) {
         release();
         gate_ = std::move(other.gate_);
+        id_ = other.id_;
         other.gate_ = nullptr;
     }
     return *this;
 }
 
 void ConnectionGate::Slot::release() {
-    if (std::shared_ptr<ConnectionGate> gate = std::exchange(gate_, nullptr)) gate->leave();
+    if (std::shared_ptr<ConnectionGate> gate = std::exchange(gate_, nullptr)) gate->leave(id_);
+}
+
+bool ConnectionGate::Slot::isHeld() const {
+    if (!gate_) return false;
+    std::lock_guard guard(gate_->lock_);
+    return gate_->entries_.contains(id_);
+}
+
+void ConnectionGate::Slot::waiting(std::function<void()> evict) {
+    if (!gate_) return;
+    std::lock_guard guard(gate_->lock_);
+    auto entry = gate_->entries_.find(id_);
+    if (entry == gate_->entries_.end()) return;
+    entry->second.evictable = true;
+    entry->second.evict = std::move(evict);
+}
+
+bool ConnectionGate::Slot::answering() {
+    if (!gate_) return false;
+    std::lock_guard guard(gate_->lock_);
+    auto entry = gate_->entries_.find(id_);
+    if (entry == gate_->entries_.end()) return false;
+    entry->second.evictable = false;
+    entry->second.evict = nullptr;
+    return true;
 }
 
 // MARK: - Reader
@@ -157,11 +199,12 @@ HTTPConnection::Reader::Outcome HTTPConnection::Reader::readRequest() {
 
 HTTPConnection::HTTPConnection(asio::ip::tcp::socket connection, std::shared_ptr<const HTTPRouter> router,
                                std::shared_ptr<MCPResponding> handler, double timeout, const ActorContext& context,
-                               ConnectionGate::Slot onFinish)
+                               ConnectionGate::Slot onFinish, BootClock::time_point accepted)
     : connection_(std::move(connection)),
       router_(std::move(router)),
       handler_(std::move(handler)),
       timeout_(std::isfinite(timeout) && timeout > 0 ? timeout : defaultTimeout),
+      accepted_(accepted),
       blocking_(context.blocking),
       onFinish_(std::move(onFinish)) {
     TimerFactory& timers = context.timers ? *context.timers : *BootTimerFactory::shared();
@@ -172,7 +215,10 @@ HTTPConnection::HTTPConnection(asio::ip::tcp::socket connection, std::shared_ptr
 
 void HTTPConnection::start() {
     retained_ = shared_from_this();
-    arm(readTimer_, timeout_, &HTTPConnection::readTimedOut);
+    // From accept, not from here: a busy pool that starts the connection late, or a client
+    // that trickles its head, gains no time.
+    const double waited = std::chrono::duration<double>(BootClock::now() - accepted_).count();
+    arm(readTimer_, std::max(0.0, timeout_ - waited), &HTTPConnection::readTimedOut);
     std::error_code error;
     const asio::ip::tcp::endpoint peer = connection_.remote_endpoint(error);
     if (error || !isLoopback(peer.address())) {
@@ -180,7 +226,18 @@ void HTTPConnection::start() {
         end();
         return;
     }
+    onFinish_.waiting(evictionAction());
     receive();
+}
+
+std::function<void()> HTTPConnection::evictionAction() {
+    return [weak = weak_from_this(), strand = connection_.get_executor()] {
+        // Its slot is the newcomer's already: closed without an answer, as a refused one is.
+        auto evict = [weak] {
+            if (std::shared_ptr<HTTPConnection> self = weak.lock()) self->end();
+        };
+        asio::post(strand, std::move(evict));
+    };
 }
 
 void HTTPConnection::arm(const std::shared_ptr<Timer>& timer, double seconds, void (HTTPConnection::*fired)()) {
@@ -221,6 +278,11 @@ void HTTPConnection::received(const std::error_code& error, size_t count) {
         send(std::move(outcome.answer), true);
         return;
     case Reader::Outcome::Kind::request:
+        // Evicted while the last bytes were on their way: the slot is gone.
+        if (!onFinish_.answering()) {
+            end();
+            return;
+        }
         isDispatched_ = true;
         dispatch(std::move(outcome.request));
         return;
@@ -254,6 +316,10 @@ void HTTPConnection::dispatch(HTTPRequest request) {
 void HTTPConnection::send(HTTPResponse response, bool early) {
     // One answer per connection: a time-out or an error answer may have gone first.
     if (isFinished_) return;
+    if (!onFinish_.answering()) {
+        end();
+        return;
+    }
     isFinished_ = true;
     readTimer_->cancel();
     outgoing_ = response.serialized();
@@ -274,6 +340,8 @@ void HTTPConnection::written(const std::error_code& error, bool early) {
     std::error_code ignored;
     connection_.shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
     isDraining_ = true;
+    // Answered; what it still sends is dropped, so a newcomer may have the slot.
+    onFinish_.waiting(evictionAction());
     arm(drainTimer_, drainTimeout, &HTTPConnection::end);
     if (!isReading_) receive();
 }

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -16,6 +18,7 @@
 
 #include "Access/HTTPMessages.hpp"
 #include "Core/Concurrency/ActorContext.hpp"
+#include "Core/Concurrency/BootClock.hpp"
 
 namespace morrowlake {
 
@@ -24,10 +27,14 @@ class MCPResponding;
 class Timer;
 
 // How many connections may be open at once. Shared by every listener a server ever starts, so
-// connections of an earlier listener still count. Safe from any thread.
+// connections of an earlier listener still count. When every slot is taken, a newcomer takes
+// the slot of the connection that has waited longest without a complete request (never one
+// being answered), so a program that holds connections open cannot shut other clients out.
+// Safe from any thread.
 class ConnectionGate : public std::enable_shared_from_this<ConnectionGate> {
 public:
-    // One admitted connection's place: given back exactly once, by release() or when it goes.
+    // One admitted connection's place: given back exactly once, by release(), when it goes,
+    // or when the connection is evicted.
     class Slot {
     public:
         Slot() = default;
@@ -38,29 +45,49 @@ public:
         ~Slot() { release(); }
 
         void release();
-        bool isHeld() const { return gate_ != nullptr; }
+        // Admitted and neither released nor evicted.
+        bool isHeld() const;
+        // The connection waits for its request and may be evicted: `evict` then runs once,
+        // on the admitting thread, after the slot has passed to the newcomer.
+        void waiting(std::function<void()> evict);
+        // The connection is being answered and is never evicted from now on. False when it
+        // was evicted already: it must end without an answer.
+        bool answering();
 
     private:
         friend class ConnectionGate;
-        explicit Slot(std::shared_ptr<ConnectionGate> gate) : gate_(std::move(gate)) {}
+        Slot(std::shared_ptr<ConnectionGate> gate, uint64_t id) : gate_(std::move(gate)), id_(id) {}
         std::shared_ptr<ConnectionGate> gate_;
+        uint64_t id_ = 0;
+    };
+
+    struct Admission {
+        std::optional<Slot> slot;  // none: refused, every slot is being answered
+        bool evicted = false;      // the slot was taken from a waiting connection
     };
 
     // A limit below 1 counts as 1. Make it with std::make_shared.
     explicit ConnectionGate(int64_t limit);
 
     int64_t limit() const { return limit_; }
-    // Admitted and not yet ended.
+    // Admitted and not yet ended or evicted.
     int64_t open() const;
-    // A slot while fewer than `limit` are open; nothing otherwise.
-    std::optional<Slot> admit();
+    // A free slot; else the slot of the connection admitted first among those waiting (its
+    // eviction action runs before this returns); else nothing.
+    Admission admit();
 
 private:
-    void leave();
+    struct Entry {
+        bool evictable = false;
+        std::function<void()> evict;
+    };
+    void leave(uint64_t id);
 
     const int64_t limit_;
     mutable std::mutex lock_;
-    int64_t open_ = 0;
+    // By admission order, so the first evictable entry is the one that has waited longest.
+    std::map<uint64_t, Entry> entries_;
+    uint64_t nextID_ = 1;
 };
 
 // One admitted connection: checks the peer, reads one request within the time-out and the
@@ -104,10 +131,10 @@ public:
     };
 
     // `connection` must be open and bound to a strand of its own. `timeout` that is not a
-    // finite positive number counts as the default 5 seconds.
+    // finite positive number counts as the default 5 seconds; it runs from `accepted`.
     HTTPConnection(asio::ip::tcp::socket connection, std::shared_ptr<const HTTPRouter> router,
                    std::shared_ptr<MCPResponding> handler, double timeout, const ActorContext& context,
-                   ConnectionGate::Slot onFinish);
+                   ConnectionGate::Slot onFinish, BootClock::time_point accepted = BootClock::now());
     HTTPConnection(const HTTPConnection&) = delete;
     HTTPConnection& operator=(const HTTPConnection&) = delete;
 
@@ -136,6 +163,8 @@ private:
     void send(HTTPResponse response, bool early);
     void written(const std::error_code& error, bool early);
     void readTimedOut();
+    // What the gate runs when it gives this connection's slot to a newcomer.
+    std::function<void()> evictionAction();
     void end();
     void arm(const std::shared_ptr<Timer>& timer, double seconds, void (HTTPConnection::*fired)());
 
@@ -143,6 +172,7 @@ private:
     std::shared_ptr<const HTTPRouter> router_;
     std::shared_ptr<MCPResponding> handler_;
     double timeout_;
+    BootClock::time_point accepted_;
     asio::any_io_executor blocking_;
     std::shared_ptr<Timer> readTimer_;
     std::shared_ptr<Timer> writeTimer_;

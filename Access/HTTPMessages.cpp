@@ -216,19 +216,36 @@ HTTPRequest::Head HTTPRequest::parseHead(std::string_view data) {
     result.request.target = std::string(parts[1]);
     result.request.version = parts.size() > 2 ? std::string(parts[2]) : std::string("HTTP/1.1");
 
+    if (result.request.version != "HTTP/1.1" && result.request.version != "HTTP/1.0") {
+        throw HTTPParseError::malformed("Only HTTP/1.0 and HTTP/1.1 are served.");
+    }
+
     for (size_t i = 1; i < lines.size(); ++i) {
         std::string_view line = lines[i];
         if (line.empty()) continue;
         size_t colon = line.find(':');
         if (colon == std::string_view::npos) throw HTTPParseError::malformed("Malformed header line.");
         std::string name = lowercased(trimmed(line.substr(0, colon)));
-        // The first occurrence of a header wins.
-        result.request.headers.emplace(std::move(name), trimmed(line.substr(colon + 1)));
+        std::string value = trimmed(line.substr(colon + 1));
+        // A repeat that could make us and a proxy in front read different requests is refused;
+        // any other repeat keeps the first value.
+        if (auto first = result.request.headers.find(name); first != result.request.headers.end()) {
+            if (name == "host") throw HTTPParseError::malformed("Two Host headers.");
+            if (name == "content-length" && first->second != value) {
+                throw HTTPParseError::malformed("Two different Content-Length headers.");
+            }
+            continue;
+        }
+        result.request.headers.emplace(std::move(name), std::move(value));
     }
 
     const auto& headers = result.request.headers;
     if (headers.contains("transfer-encoding")) {
         throw HTTPParseError::malformed("Transfer-Encoding is not supported; send the body with Content-Length.");
+    }
+    if (auto host = headers.find("host"); host != headers.end()) {
+        const std::optional<HTTPHost> parts = HTTPHost::split(host->second);
+        if (parts && !parts->portIsDigits()) throw HTTPParseError::malformed("The Host port is not a number.");
     }
     if (auto length = headers.find("content-length"); length != headers.end()) {
         std::optional<int64_t> value = int64Value(length->second);
@@ -237,6 +254,25 @@ HTTPRequest::Head HTTPRequest::parseHead(std::string_view data) {
     }
     result.bodyOffset = end + terminator.size();
     return result;
+}
+
+std::optional<HTTPHost> HTTPHost::split(std::string_view value) {
+    HTTPHost host{value, std::nullopt};
+    if (!value.empty() && value.front() == '[') {
+        const size_t close = value.find(']');
+        if (close == std::string_view::npos) return std::nullopt;
+        host.name = value.substr(1, close - 1);
+        const std::string_view rest = value.substr(close + 1);
+        if (!rest.empty() && rest.front() == ':') host.port = rest.substr(1);
+    } else if (const size_t colon = value.rfind(':'); colon != std::string_view::npos) {
+        host.name = value.substr(0, colon);
+        host.port = value.substr(colon + 1);
+    }
+    return host;
+}
+
+bool HTTPHost::portIsDigits() const {
+    return !port || std::all_of(port->begin(), port->end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 HTTPRequest::Head HTTPRequest::parseHead(std::span<const uint8_t> data) {

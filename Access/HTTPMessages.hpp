@@ -48,7 +48,7 @@ struct HTTPRequest {
 
     std::string method;   // upper-cased by the parser
     std::string target;   // as received: escapes and "+" kept
-    std::string version;  // not validated
+    std::string version;  // "HTTP/1.0" or "HTTP/1.1" when parsed
     std::map<std::string, std::string> headers;  // names lower-cased, values trimmed
     std::vector<uint8_t> body;
 
@@ -78,6 +78,19 @@ struct HTTPRequest {
     // One target part: "+" as a space, then percent-decoding into UTF-8; where that fails,
     // the text with "+" replaced and every escape as written.
     static std::string decode(std::string_view part);
+};
+
+// A Host value cut at its port: an IPv6 literal loses its brackets; `port` is the text after
+// the colon that ends the name (none without one, empty for "localhost:").
+struct HTTPHost {
+    std::string_view name;
+    std::optional<std::string_view> port;
+
+    // None for a bracket that is never closed. Text after a closing bracket that does not
+    // begin with a colon is no port.
+    static std::optional<HTTPHost> split(std::string_view value);
+    // No port, an empty one, or plain decimal digits.
+    bool portIsDigits() const;
 };
 
 struct HTTPRequest::Head {

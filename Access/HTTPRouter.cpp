@@ -11,6 +11,7 @@
 #include "Access/OpenAPIDocument.hpp"
 #include "Core/Events/Trim.hpp"
 #include "Core/Foundation/Log.hpp"
+#include "Core/Foundation/PlatformWording.hpp"
 #include "Core/Settings/ExternalAccess.hpp"
 #include "Platform/Linux/Text/UTF8Text.hpp"
 
@@ -282,30 +283,18 @@ std::optional<HTTPResponse> HTTPRouter::admit(const HTTPRequest& request) const 
             bearerChallenge);
     }
     if (!ExternalAccess::constantTimeEquals(*presented, *token_)) {
-        return HTTPResponse::error(401, "unauthorized", "That token is not this Mac's token.", bearerChallenge);
+        return HTTPResponse::error(401, "unauthorized", PlatformWording::text("That token is not this Mac's token."), bearerChallenge);
     }
     return std::nullopt;
 }
 
 bool HTTPRouter::hostIsLocal(const std::optional<std::string>& host) const {
     if (!host || host->empty()) return false;
-    const std::string_view value = *host;
-    std::string_view name = value;
-    std::optional<std::string_view> portText;
-    if (value.front() == '[') {
-        const size_t close = value.find(']');
-        if (close == std::string_view::npos) return false;
-        name = value.substr(1, close - 1);
-        const std::string_view rest = value.substr(close + 1);
-        if (!rest.empty() && rest.front() == ':') portText = rest.substr(1);
-    } else if (const size_t colon = value.rfind(':'); colon != std::string_view::npos) {
-        name = value.substr(0, colon);
-        portText = value.substr(colon + 1);
-    }
-    if (!isLocalName(name)) return false;
-    // An empty or non-numeric port counts as none.
-    const std::optional<int64_t> port = portText ? integer(*portText) : std::nullopt;
-    return !port || *port == port_;
+    const std::optional<HTTPHost> parts = HTTPHost::split(*host);
+    if (!parts || !isLocalName(parts->name)) return false;
+    // An empty port counts as none; any other must be this one, in plain digits.
+    if (!parts->port || parts->port->empty()) return true;
+    return parts->portIsDigits() && integer(*parts->port) == port_;
 }
 
 bool HTTPRouter::originIsLocal(std::string_view origin) {

@@ -30,7 +30,13 @@ void logListening(int64_t port) { Log::access().notice("Local API listening on 1
 
 void logStopped() { Log::access().notice("Local API stopped"); }
 
-void logRefused(int64_t limit) { Log::access().error("Refused a connection: %{public}ld already open", {limit}); }
+void logRefused(int64_t count) {
+    Log::access().error("Refused %{public}ld connections in the last 10 s: all slots busy", {count});
+}
+
+void logEvicted(int64_t count) {
+    Log::access().error("Evicted %{public}ld waiting connections in the last 10 s: all slots busy", {count});
+}
 
 void logAcceptFailure(int error) { Log::access().error("Could not accept a connection: %{public}s", {std::strerror(error)}); }
 
@@ -96,6 +102,40 @@ asio::awaitable<void> ContinuationBox::wait() {
     if (failure) std::rethrow_exception(failure);
 }
 
+// MARK: - Refusal log
+
+RefusalLog::RefusalLog(std::shared_ptr<TimerFactory> timers, asio::any_io_executor strand)
+    : timers_(timers ? std::move(timers) : BootTimerFactory::shared()), strand_(std::move(strand)) {}
+
+void RefusalLog::refused() { count(refused_); }
+
+void RefusalLog::evicted() { count(evicted_); }
+
+void RefusalLog::count(int64_t& counter) {
+    ++counter;
+    if (window_) return;
+    window_ = timers_->makeTimer(strand_);
+    asio::co_spawn(strand_, closeWindow(shared_from_this(), window_), asio::detached);
+}
+
+asio::awaitable<void> RefusalLog::closeWindow(std::shared_ptr<RefusalLog> self, std::shared_ptr<Timer> window) {
+    co_await window->wait(windowSeconds);
+    // A flush has written this window already and may have opened the next.
+    if (self->window_ != window) co_return;
+    self->window_.reset();
+    self->write();
+}
+
+void RefusalLog::flush() {
+    if (std::shared_ptr<Timer> window = std::exchange(window_, nullptr)) window->cancel();
+    write();
+}
+
+void RefusalLog::write() {
+    if (refused_ > 0) logRefused(std::exchange(refused_, 0));
+    if (evicted_ > 0) logEvicted(std::exchange(evicted_, 0));
+}
+
 // MARK: - Server
 
 LocalHTTPServer::ServerError::ServerError(std::string message)
@@ -108,7 +148,8 @@ LocalHTTPServer::LocalHTTPServer(ActorContext context, HTTPRouter router, std::s
       handler_(std::move(handler)),
       requestedPort_(port),
       readTimeout_(readTimeout),
-      gate_(std::make_shared<ConnectionGate>(maxConnections)) {}
+      gate_(std::make_shared<ConnectionGate>(maxConnections)),
+      refusals_(std::make_shared<RefusalLog>(this->context().timers, strand())) {}
 
 LocalHTTPServer::~LocalHTTPServer() {
     // Not stopped: close on the strand, where the accept loop uses it.
@@ -194,7 +235,7 @@ asio::awaitable<void> LocalHTTPServer::startBody(std::shared_ptr<LocalHTTPServer
     logListening(resolved);
     // With port 0 the router learns the port only now: Host checks and the document need it.
     Admission admission{self->context(), self->gate_, std::make_shared<const HTTPRouter>(self->router_.withPort(resolved)),
-                        self->handler_, self->readTimeout_};
+                        self->handler_, self->readTimeout_, self->refusals_};
     asio::co_spawn(self->strand(), acceptLoop(listener, cancellation, std::move(admission)), asio::detached);
 }
 
@@ -211,6 +252,7 @@ asio::awaitable<void> LocalHTTPServer::stopBody(std::shared_ptr<LocalHTTPServer>
         listener->close(ignored);
     }
     if (cancellation) co_await cancellation->wait();
+    self->refusals_->flush();
     logStopped();
 }
 
@@ -229,7 +271,7 @@ asio::awaitable<void> LocalHTTPServer::acceptLoop(std::shared_ptr<asio::ip::tcp:
         int descriptor = -1;
         const AcceptResult result = acceptOne(listener->native_handle(), descriptor);
         if (result == AcceptResult::accepted) {
-            admission.admit(descriptor);
+            admission.admit(descriptor, BootClock::now());
         } else if (result == AcceptResult::pause) {
             // Out of descriptors: waiting again at once would spin.
             asio::steady_timer pause(co_await asio::this_coro::executor, std::chrono::milliseconds(100));
@@ -241,14 +283,16 @@ asio::awaitable<void> LocalHTTPServer::acceptLoop(std::shared_ptr<asio::ip::tcp:
     cancellation->finish();
 }
 
-void LocalHTTPServer::Admission::admit(int descriptor) const {
-    std::optional<ConnectionGate::Slot> slot = gate->admit();
-    if (!slot) {
-        // Refused before any work: the client sees the connection closed.
-        logRefused(gate->limit());
+void LocalHTTPServer::Admission::admit(int descriptor, BootClock::time_point accepted) const {
+    ConnectionGate::Admission admitted = gate->admit();
+    if (!admitted.slot) {
+        // Every slot is being answered. Refused before any work: the client sees the
+        // connection closed.
+        refusals->refused();
         ::close(descriptor);
         return;
     }
+    if (admitted.evicted) refusals->evicted();
     asio::ip::tcp::socket connection(asio::make_strand(context.executor));
     std::error_code error;
     connection.assign(asio::ip::tcp::v4(), descriptor, error);
@@ -258,7 +302,7 @@ void LocalHTTPServer::Admission::admit(int descriptor) const {
         return;
     }
     auto served = std::make_shared<HTTPConnection>(std::move(connection), router, handler, readTimeout, context,
-                                                   std::move(*slot));
+                                                   std::move(*admitted.slot), accepted);
     auto begin = [served] { served->start(); };
     asio::dispatch(served->executor(), std::move(begin));
 }

@@ -14,6 +14,8 @@
 #include "Access/HTTPRouter.hpp"
 #include "Core/Concurrency/Actor.hpp"
 #include "Core/Concurrency/AsyncEvent.hpp"
+#include "Core/Concurrency/BootClock.hpp"
+#include "Core/Concurrency/Timer.hpp"
 #include "Core/Foundation/MorrowlakeError.hpp"
 
 namespace morrowlake {
@@ -50,10 +52,39 @@ private:
     AsyncEvent resumed_;
 };
 
+// Refused and evicted connections, written as counts once per window instead of a line each:
+// a flood would otherwise write tens of thousands of lines and push the application's own
+// messages out of the journal's rate limit. Used on one strand only.
+class RefusalLog : public std::enable_shared_from_this<RefusalLog> {
+public:
+    static constexpr double windowSeconds = 10;
+
+    // The window's timer runs on `strand`. Make it with std::make_shared.
+    RefusalLog(std::shared_ptr<TimerFactory> timers, asio::any_io_executor strand);
+
+    // Each opens a window when none is open; it is written when the window ends.
+    void refused();
+    void evicted();
+    // Writes and closes the open window now.
+    void flush();
+
+private:
+    void count(int64_t& counter);
+    void write();
+    static asio::awaitable<void> closeWindow(std::shared_ptr<RefusalLog> self, std::shared_ptr<Timer> window);
+
+    std::shared_ptr<TimerFactory> timers_;
+    asio::any_io_executor strand_;
+    std::shared_ptr<Timer> window_;
+    int64_t refused_ = 0;
+    int64_t evicted_ = 0;
+};
+
 // The loopback HTTP/1.1 server of the local API: one listener on 127.0.0.1 (never the IPv6
-// loopback), at most `maxConnections` connections at once, one request per connection. Bind
-// and listen are synchronous, so start() is ready or failed at once. Make it with
-// std::make_shared and call stop() before letting it go.
+// loopback), at most `maxConnections` connections at once, one request per connection; with
+// every slot taken a newcomer evicts the connection that has waited longest for its request
+// (ConnectionGate). Bind and listen are synchronous, so start() is ready or failed at once.
+// Make it with std::make_shared and call stop() before letting it go.
 class LocalHTTPServer final : public Actor, public std::enable_shared_from_this<LocalHTTPServer> {
 public:
     static constexpr double defaultReadTimeout = 5;
@@ -106,8 +137,9 @@ private:
         std::shared_ptr<const HTTPRouter> router;
         std::shared_ptr<MCPResponding> handler;
         double readTimeout;
+        std::shared_ptr<RefusalLog> refusals;
 
-        void admit(int descriptor) const;
+        void admit(int descriptor, BootClock::time_point accepted) const;
     };
 
     static asio::awaitable<void> startBody(std::shared_ptr<LocalHTTPServer> self);
@@ -120,6 +152,7 @@ private:
     const int64_t requestedPort_;
     const double readTimeout_;
     const std::shared_ptr<ConnectionGate> gate_;
+    const std::shared_ptr<RefusalLog> refusals_;
     // On the strand.
     std::shared_ptr<asio::ip::tcp::acceptor> listener_;
     std::shared_ptr<ListenerCancellation> cancellation_;

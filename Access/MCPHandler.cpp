@@ -5,6 +5,7 @@
 
 #include "Access/AccessError.hpp"
 #include "Access/AccessLogStore.hpp"
+#include "Access/MCPArguments.hpp"
 #include "Access/MCPTools.hpp"
 #include "Core/Events/Trim.hpp"
 #include "Core/Foundation/Log.hpp"
@@ -54,9 +55,9 @@ struct ToolRoute {
     Dispatch call;
 };
 
-// In catalogue order. Arguments are read with the JSONValue accessors: text only from a JSON
-// string, integers also from a number (cut toward zero) or a decimal string, the flag only
-// from a bool; anything else counts as absent. Every other check is the query's.
+// In catalogue order. The arguments were checked against the tool's schema before, so the
+// JSONValue accessors find every member given; required members and every range, format and
+// default are checked here and by the query.
 const std::array<ToolRoute, 13>& routes() {
     static const std::array<ToolRoute, 13> table = {{
         {&MCPTools::overview,
@@ -147,7 +148,7 @@ const ToolRoute* route(std::string_view tool) {
 }
 
 std::string unknownToolMessage(std::string_view name) {
-    return "Unknown tool “" + std::string(name) + "”. Call tools/list for the " +
+    return "Unknown tool “" + AccessError::shown(name) + "”. Call tools/list for the " +
            std::to_string(MCPTools::all().size()) + " Morrowlake tools.";
 }
 
@@ -270,7 +271,7 @@ MCPHandler::Step MCPHandler::classify(std::string_view message) const {
         return Step::answer(
             rpcError(*id, methodNotFound, "Morrowlake exposes tools only; it has no " + segment + "."));
     }
-    return Step::answer(rpcError(*id, methodNotFound, "Unknown method “" + *method + "”."));
+    return Step::answer(rpcError(*id, methodNotFound, "Unknown method “" + AccessError::shown(*method) + "”."));
 }
 
 MCPHandler::Step MCPHandler::callTool(const JSONValue& id, const JSONValue& params) const {
@@ -339,7 +340,15 @@ MCPHandler::ToolOutcome MCPHandler::outcome(const AccessQueries& queries, const 
 std::pair<JSONValue, std::optional<int64_t>> MCPHandler::execute(const AccessQueries& queries, std::string_view tool,
                                                                  const JSONValue& arguments) {
     const ToolRoute* found = route(tool);
-    if (!found || !found->call) throw AccessError::badArgument("Unknown tool “" + std::string(tool) + "”.");
+    if (!found || !found->call) {
+        throw AccessError::badArgument("Unknown tool “" + AccessError::shown(tool) + "”.");
+    }
+    try {
+        MCPArguments::check(found->tool().inputSchema, arguments, tool);
+    } catch (const AccessError&) {
+        queries.gate();  // access off is refused before any argument is looked at
+        throw;
+    }
     return found->call(queries, arguments);
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "Core/Foundation/PlatformWording.hpp"
 #include "Core/Settings/Defaults.hpp"
 
 namespace morrowlake {
@@ -11,13 +12,14 @@ namespace morrowlake {
 const std::string& MCPTools::instructions() {
     static const std::string text = [] {
         const std::vector<std::string> lines = {
-        "Morrowlake records activity on one Mac. Help the user understand patterns using "
-        "recorded evidence; it does not measure productivity, output quality or intent. The "
-        "read-only tools read local activity and log access; they cannot change capture settings "
-        "or history. No screenshots or document/file contents are collected. Filenames, paths, "
-        "window titles, URLs and agent metadata can be present; the words of agent prompts are "
-        "never kept, only when and where one was sent. A connected AI client may send returned "
-        "data to its model provider. Request only what the user's question needs.",
+        PlatformWording::text(
+            "Morrowlake records activity on one Mac. Help the user understand patterns using "
+            "recorded evidence; it does not measure productivity, output quality or intent. The "
+            "read-only tools read local activity and log access; they cannot change capture settings "
+            "or history. No screenshots or document/file contents are collected. Filenames, paths, "
+            "window titles, URLs and agent metadata can be present; the words of agent prompts are "
+            "never kept, only when and where one was sent. A connected AI client may send returned "
+            "data to its model provider. Request only what the user's question needs."),
         "",
         "START AND CHOOSE A TOOL",
         "1. Call morrowlake_overview first. Use its today/time_zone to resolve relative dates, "

@@ -6,6 +6,7 @@
 
 #include "Access/AccessSchema.hpp"
 #include "Access/HTTPRouter.hpp"
+#include "Core/Foundation/PlatformWording.hpp"
 #include "Core/Settings/AccessScope.hpp"
 #include "Core/Settings/Defaults.hpp"
 
@@ -122,7 +123,7 @@ JSONValue OpenAPIDocument::make(int port, const ExternalAccessSettings& scopes) 
                                                  })}})}})},
         {"info", JSONValue::object({
                      {"description", description(scopes)},
-                     {"summary", "Read-only access to what Morrowlake recorded on this Mac."},
+                     {"summary", PlatformWording::text("Read-only access to what Morrowlake recorded on this Mac.")},
                      {"title", "Morrowlake local API"},
                      {"version", std::to_string(AccessSchema::version)},
                  })},

@@ -1,8 +1,6 @@
 #include <QApplication>
 
 #include "App/Shell/QuitSignals.hpp"
-#include "App/UI/Kit/Appearance.hpp"
-#include "App/UI/Kit/TextStyle.hpp"
 #include "App/UI/MorrowlakeApp.hpp"
 
 int main(int argc, char** argv) {
@@ -12,8 +10,6 @@ int main(int argc, char** argv) {
     // Closing the window leaves the tray application running; quitting is an explicit request.
     QApplication::setQuitOnLastWindowClosed(false);
     morrowlake::QuitSignals::listen();
-    morrowlake::TextStyle::install();
-    morrowlake::Appearance::set(morrowlake::Appearance::Choice::none);
     morrowlake::MorrowlakeApp app(argc, argv);
     QApplication::exec();
     return 0;

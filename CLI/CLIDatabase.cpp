@@ -4,12 +4,14 @@
 
 #include <utility>
 
+#include "Core/Database/DatabaseError.hpp"
 #include "Core/Database/DatabaseFileState.hpp"
 #include "Core/Database/DatabaseKeyring.hpp"
 #include "Core/Encryption/ContainerKeyFile.hpp"
 #include "Core/Encryption/KeychainDatabaseKeyStore.hpp"
 #include "Core/Foundation/PathText.hpp"
 #include "Core/Foundation/ResolvedPath.hpp"
+#include "Core/Foundation/PlatformWording.hpp"
 
 namespace morrowlake {
 
@@ -33,7 +35,7 @@ CLIDatabase::Failure CLIDatabase::Failure::liveContainer(std::string command) {
         "morrowlake-cli serves it only through external access, as Settings › Access allows: turn access on and use "
         "`morrowlake-cli access query <tool>`. For development, point " +
         command + " at a throwaway container (MORROWLAKE_HOME or --db).";
-    return Failure(Kind::liveContainer, std::move(sentence), std::move(command), {});
+    return Failure(Kind::liveContainer, PlatformWording::text(sentence), std::move(command), {});
 }
 
 CLIDatabase::Failure CLIDatabase::Failure::notYetEncrypted(std::filesystem::path databaseURL) {
@@ -47,8 +49,29 @@ CLIDatabase::Failure CLIDatabase::Failure::noKey(std::filesystem::path databaseU
         ". A database opens only where it was made: the live one with the key in your login keychain, a throwaway one with the ";
     std::string sentence = "No key for " + databaseURL.string() + opensWhereMade + ContainerKeyFile::fileName +
                            " file beside it.";
-    return Failure(Kind::noKey, std::move(sentence), {}, std::move(databaseURL));
+    return Failure(Kind::noKey, PlatformWording::text(sentence), {}, std::move(databaseURL));
 }
+
+CLIDatabase::Failure CLIDatabase::Failure::keyDoesNotOpen(std::filesystem::path databaseURL) {
+    std::string sentence = "The stored key does not open " + databaseURL.string() +
+                           ": it is not the key this database was made with, or the file is damaged.";
+    return Failure(Kind::keyDoesNotOpen, std::move(sentence), {}, std::move(databaseURL));
+}
+
+namespace {
+
+// The engine's "file is not a database" in the tool's words; any other failure unchanged.
+template <class Open>
+std::shared_ptr<Database> opening(const std::filesystem::path& databaseURL, Open open) {
+    try {
+        return open();
+    } catch (const DatabaseError& error) {
+        if (error.isNotADatabase()) throw CLIDatabase::Failure::keyDoesNotOpen(databaseURL);
+        throw;
+    }
+}
+
+}  // namespace
 
 CLIDatabase::CLIDatabase()
     : CLIDatabase(
@@ -117,7 +140,12 @@ std::shared_ptr<Database> CLIDatabase::openForWriting(const std::filesystem::pat
                                                       const std::string& command) const {
     std::optional<DatabaseKey> key = CLIDatabase::key(databaseURL, Purpose::writing, command);
     if (!key) throw Failure::noKey(databaseURL);
-    return Database::open(databaseURL, key);
+    return opening(databaseURL, [&] { return Database::open(databaseURL, key); });
+}
+
+std::shared_ptr<Database> CLIDatabase::openReadOnly(const std::filesystem::path& databaseURL,
+                                                    const std::optional<DatabaseKey>& key) {
+    return opening(databaseURL, [&] { return Database::openReadOnly(databaseURL, key); });
 }
 
 }  // namespace morrowlake

@@ -25,11 +25,13 @@ public:
 
     class Failure : public MorrowlakeError {
     public:
-        enum class Kind { liveContainer, notYetEncrypted, noKey };
+        enum class Kind { liveContainer, notYetEncrypted, noKey, keyDoesNotOpen };
 
         static Failure liveContainer(std::string command);
         static Failure notYetEncrypted(std::filesystem::path databaseURL);
         static Failure noKey(std::filesystem::path databaseURL);
+        // The engine found no database under the key: a wrong key, or a damaged file.
+        static Failure keyDoesNotOpen(std::filesystem::path databaseURL);
 
         Kind kind() const { return kind_; }
         const std::string& command() const { return command_; }        // liveContainer
@@ -63,6 +65,9 @@ public:
                                    const std::string& command) const;
     // The full opening (schema created or migrated), with the key of purpose `writing`.
     std::shared_ptr<Database> openForWriting(const std::filesystem::path& databaseURL, const std::string& command) const;
+    // Database::openReadOnly; a key that opens no database is Failure::keyDoesNotOpen.
+    static std::shared_ptr<Database> openReadOnly(const std::filesystem::path& databaseURL,
+                                                  const std::optional<DatabaseKey>& key);
 
     const Environment& environment() const { return environment_; }
 

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <iostream>
 #include <utility>
 
@@ -51,27 +52,36 @@ CLIEntry::CLIEntry(Environment environment, std::ostream& out, std::ostream& err
     : environment_(std::move(environment)), out_(out), err_(err), database_(std::move(database)) {}
 
 const std::vector<CLICommand>& CLIEntry::table() {
+    using Options = std::vector<std::string_view>;
+    const std::string& general = CLIOptions::generalSection();
+    const std::string places = CLIOptions::helpText("places");
+    const std::string ship = CLIOptions::helpText("retention");
+    const std::string access = CLIOptions::helpText("access");
     static const std::vector<CLICommand> commands{
-        {"debug", "events", DebugCommands::dispatchEvents},
-        {"debug", "changes", DebugCommands::dispatchChanges},
-        {"debug", "status", DebugCommands::dispatchStatus},
-        {"debug", "days", DebugDaysCommand::dispatch},
-        {"debug", "tail", DebugCommands::dispatchTail},
-        {"debug", "wifi", DebugCommands::dispatchWiFi},
-        {"debug", "devices", DeviceCommands::dispatch},
-        {"debug", "power", PowerCommands::dispatchPower},
-        {"debug", "vpn", PowerCommands::dispatchVPN},
-        {"debug", "hook-line", DebugCommands::dispatchHookLine},
-        {"debug", "ignore", IgnoreCommands::dispatch},
-        {"debug", "report", ReportCommand::dispatch},
-        {"debug", "sql", SQLCommand::dispatch},
-        {"hook", std::nullopt, ShipCommands::run},
-        {"retention", std::nullopt, ShipCommands::run},
-        {"places", std::nullopt, PlacesCommands::run},
-        {"mcp", std::nullopt, AccessCommands::run},
+        {"debug", "events", DebugCommands::dispatchEvents, Options{"--last", "--db"}, general},
+        {"debug", "changes", DebugCommands::dispatchChanges, Options{"--last", "--db"}, general},
+        {"debug", "status", DebugCommands::dispatchStatus, Options{"--db"}, general},
+        {"debug", "days", DebugDaysCommand::dispatch, Options{"--last", "--db"}, general},
+        {"debug", "tail", DebugCommands::dispatchTail, Options{"--follow", "--last", "--db"}, general},
+        {"debug", "wifi", DebugCommands::dispatchWiFi, Options{"--date", "--db"}, general},
+        {"debug", "devices", DeviceCommands::dispatch, Options{"--date", "--db", "--follow"}, general},
+        {"debug", "power", PowerCommands::dispatchPower, Options{"--date", "--db", "--follow"}, general},
+        {"debug", "vpn", PowerCommands::dispatchVPN, Options{"--date", "--db", "--follow"}, general},
+        {"debug", "hook-line", DebugCommands::dispatchHookLine, Options{"--hook", "--cwd"}, hookLineUsage, false, 2},
+        {"debug", "ignore", IgnoreCommands::dispatch, Options{"--bundle", "--url", "--document", "--settings"},
+         ignoreUsage, false, 2},
+        {"debug", "report", ReportCommand::dispatch, Options{"--db"}, general},
+        {"debug", "sql", SQLCommand::dispatch, Options{"--db"}, sqlUsage, false, 2},
+        {"hook", std::nullopt, ShipCommands::run, Options{"--settings", "--hook", "--yes"}, ship, true},
+        {"retention", std::nullopt, ShipCommands::run, Options{"--db"}, ship, true},
+        {"places", std::nullopt, PlacesCommands::run, Options{"--range", "--date", "--tree", "--db"}, places, true},
+        {"mcp", std::nullopt, AccessCommands::run, Options{"--db"}, access},
+        {"access", "status", AccessCommands::run, Options{"--db", "--last"}, access},
+        {"access", "tools", AccessCommands::run, Options{}, access},
+        {"access", "query", AccessCommands::run, Options{"--db", "--compact"}, AccessCommands::queryUsage, false, 3},
         {"access", std::nullopt, AccessCommands::run},
-        {"db", "path", printDatabasePath},
-        {"demo-db", std::nullopt, DemoDatabase::dispatch},
+        {"db", "path", printDatabasePath, Options{"--db"}, general},
+        {"demo-db", std::nullopt, DemoDatabase::dispatch, Options{"--weeks", "--seed"}, demoDatabaseUsage},
         {"help", std::nullopt, [](CLIEntry& entry) { return entry.printHelp(entry.options().subcommand); }},
         // No command at all: the whole help.
         {"", std::nullopt, [](CLIEntry& entry) { return entry.printHelp(""); }},
@@ -83,6 +93,9 @@ int CLIEntry::main(int argc, char** argv) {
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
     silenceEngineLog();
+    // Standard error carries plain sentences to the person at the terminal; the log goes to the
+    // journal alone, unless a developer asks for it here with MORROWLAKE_LOG_LEVEL.
+    if (!std::getenv("MORROWLAKE_LOG_LEVEL")) Log::setStderrFallback(false);
     CLIEntry entry(std::cout, std::cerr);
     int status = entry.run(std::move(arguments));
     std::cout.flush();
@@ -124,9 +137,19 @@ int CLIEntry::dispatch() {
                (!candidate.subcommand || *candidate.subcommand == options_.subcommand);
     });
     if (row == commands.end()) {
-        err_ << CLIOptions::generalSection() << '\n';
-        err_.flush();
-        return static_cast<int>(CLIStatus::usage);
+        const std::string words = options_.subcommand.empty() ? options_.command
+                                                              : options_.command + " " + options_.subcommand;
+        const std::string sentence = (options_.command == "debug" || options_.command == "db") &&
+                                             options_.subcommand.empty()
+                                         ? "morrowlake-cli " + options_.command + " needs a subcommand."
+                                         : "Unknown command “" + words + "”.";
+        return mistake(sentence, CLIOptions::generalSection(), false, out_, err_);
+    }
+    if (row->options) {
+        const std::string words = row->subcommand ? row->command + " " + *row->subcommand : row->command;
+        if (std::optional<std::string> sentence = CLIOptions::mistake(arguments_, words, *row->options, row->freeText)) {
+            return mistake(*sentence, row->usage, row->usageToOutput, out_, err_);
+        }
     }
     int status = row->run(*this);
     out_.flush();
@@ -146,6 +169,19 @@ void CLIEntry::usageError(std::optional<std::string> message) const {
 }
 
 void CLIEntry::print(std::string_view line) const { out_ << line << '\n'; }
+
+int CLIEntry::mistake(std::string_view sentence, std::string_view usage, bool usageToOutput, std::ostream& out,
+                      std::ostream& err) {
+    out.flush();
+    err << sentence << '\n';
+    err.flush();
+    if (!usage.empty()) {
+        std::ostream& to = usageToOutput ? out : err;
+        to << usage << '\n';
+        to.flush();
+    }
+    return static_cast<int>(CLIStatus::usage);
+}
 
 std::filesystem::path CLIEntry::defaultDatabaseURL() const {
     if (options_.databaseURL) return *options_.databaseURL;
@@ -169,7 +205,9 @@ std::shared_ptr<Database> CLIEntry::openDatabase() const {
     const std::filesystem::path databaseURL = defaultDatabaseURL();
     std::optional<DatabaseKey> key = inspectedKey(databaseURL);
     try {
-        return Database::openReadOnly(databaseURL, key);
+        return CLIDatabase::openReadOnly(databaseURL, key);
+    } catch (const CLIDatabase::Failure& failure) {
+        fail(failure.what());
     } catch (...) {
         fail("Could not open " + databaseURL.string() + ": " + describe(std::current_exception()));
     }

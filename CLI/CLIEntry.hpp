@@ -31,11 +31,17 @@ struct CLIExit {
 };
 
 // One row of the command table: the words it answers to and its work, which returns the
-// exit status. No subcommand: any second word (or none).
+// exit status. No subcommand: any second word (or none). A row with `options` has its command
+// line checked before the work (CLIOptions::mistake); a mistake is one sentence on standard
+// error, then `usage` (on standard output where `usageToOutput`), status 2.
 struct CLICommand {
     std::string command;
     std::optional<std::string> subcommand;
     std::function<int(CLIEntry&)> run;
+    std::optional<std::vector<std::string_view>> options = std::nullopt;
+    std::string usage = {};
+    bool usageToOutput = false;
+    std::optional<size_t> freeText = std::nullopt;  // see CLIOptions::mistake
 };
 
 // The tool's entry: one command per process. Takes the words after the program path,
@@ -71,6 +77,10 @@ public:
     [[noreturn]] void fail(const std::string& message) const;
     // A usage error: the message (if any) on standard error, status 2. Never returns.
     [[noreturn]] void usageError(std::optional<std::string> message) const;
+    // A mistake in the command line: the sentence on standard error, then the usage on `out`
+    // or standard error; answers status 2.
+    static int mistake(std::string_view sentence, std::string_view usage, bool usageToOutput, std::ostream& out,
+                       std::ostream& err);
     // One result line on standard output.
     void print(std::string_view line) const;
 

@@ -1,8 +1,14 @@
 #include "CLI/CLIOptions.hpp"
 
+#include <algorithm>
 #include <limits>
 
+#include "CLI/Commands/DemoDatabase.hpp"
+#include "Core/Calendar/Calendar.hpp"
+#include "Core/Calendar/LocalDay.hpp"
+#include "Core/Events/Trim.hpp"
 #include "Core/Foundation/PathText.hpp"
+#include "Core/Places/PlaceWeight.hpp"
 
 namespace morrowlake {
 
@@ -31,9 +37,9 @@ std::filesystem::path fileLocation(const std::string& word) {
     return path;
 }
 
-const std::string placesSection = R"(PLACES (v0.2 — docs/PLACES.md)
+const std::string placesSection = R"(PLACES (docs/PLACES.md)
   morrowlake-cli places         [--range day|week|4weeks|quarter] [--date YYYY-MM-DD]
-                                [--tree changes|attention|agents] [--db PATH]
+                                [--tree changes|attention|websites|agents] [--db PATH]
   morrowlake-cli places explain [same options]
 
   places          the adaptive rollup, as an indented tree with shares and the
@@ -43,7 +49,7 @@ const std::string placesSection = R"(PLACES (v0.2 — docs/PLACES.md)
                   per project boundary, then shown, dominated → descended, split,
                   clustered, folded, trimmed)";
 
-const std::string shipSection = R"(SHIP (M5)
+const std::string shipSection = R"(RETENTION AND HOOK
   morrowlake-cli retention run   --db PATH
   morrowlake-cli retention sweep --db PATH
                                  # sweep = the launch sweep: removed worktrees,
@@ -86,7 +92,106 @@ bool isFlag(std::string_view word) {
     return word == "--follow" || word == "-f" || word == "--no-interpretation" || word == "--help" || word == "-h";
 }
 
+// One option word of the whole tool: the long name it stands for, whether it takes the next
+// word, what that word must be (for the sentence of a mistake) and the check of it.
+struct OptionRule {
+    std::string_view word;
+    std::string_view name;
+    bool takesValue;
+    std::string_view what = {};
+    bool (*valid)(std::string_view) = nullptr;
+};
+
+bool isDay(std::string_view value) { return LocalDay::strictRange(value, Calendar::current()).has_value(); }
+
+const std::vector<OptionRule>& optionRules() {
+    static const std::vector<OptionRule> rules = [] {
+        constexpr std::string_view path = "a path";
+        const auto count = [](std::string_view value) {
+            const std::optional<int64_t> number = CLIOptions::signedNumber(value);
+            return number && *number >= 1;
+        };
+        const auto weeks = [](std::string_view value) {
+            const std::optional<int64_t> number = CLIOptions::signedNumber(value);
+            return number && *number >= 1 && *number <= DemoDatabase::maxWeeks;
+        };
+        const auto seed = [](std::string_view value) { return CLIOptions::unsignedNumber(value).has_value(); };
+        const auto range = [](std::string_view value) {
+            return value == "day" || value == "week" || value == "4weeks" || value == "month" || value == "quarter";
+        };
+        const auto tree = [](std::string_view value) { return PlaceTreeKind::fromRawValue(value).has_value(); };
+        static const std::string weeksText = "a whole number from 1 to " + std::to_string(DemoDatabase::maxWeeks);
+        static const std::string seedText =
+            "a whole number from 0 to " + std::to_string(std::numeric_limits<uint64_t>::max());
+        return std::vector<OptionRule>{
+            {"--last", "--last", true, "a whole number of 1 or more", count},
+            {"-n", "--last", true, "a whole number of 1 or more", count},
+            {"--weeks", "--weeks", true, weeksText, weeks},
+            {"--seed", "--seed", true, seedText, seed},
+            {"--date", "--date", true, "a day as YYYY-MM-DD", isDay},
+            {"--range", "--range", true, "one of day, week, 4weeks, quarter", range},
+            {"--tree", "--tree", true, "one of changes, attention, websites, agents", tree},
+            {"--db", "--db", true, path},
+            {"--hook", "--hook", true, path},
+            {"--cwd", "--cwd", true, path},
+            {"--settings", "--settings", true, path},
+            {"--document", "--document", true, path},
+            {"--bundle", "--bundle", true, "an application identifier"},
+            {"--url", "--url", true, "an address"},
+            {"--follow", "--follow", false},
+            {"-f", "--follow", false},
+            {"--compact", "--compact", false},
+            {"--yes", "--yes", false},
+            {"-y", "--yes", false},
+            {"--no-interpretation", "--no-interpretation", false},
+            {"--help", "--help", false},
+            {"-h", "--help", false},
+        };
+    }();
+    return rules;
+}
+
+// Read by every command: help, and the deprecated switch old scripts still pass.
+bool acceptedEverywhere(std::string_view name) { return name == "--help" || name == "--no-interpretation"; }
+
+// A word as a mistake quotes it: a pasted paragraph stays one line.
+std::string inQuotes(std::string_view word) {
+    constexpr int64_t longest = 80;
+    std::string text = Trim::clamp(word, longest);
+    if (text.size() < word.size()) text += "…";
+    return "“" + text + "”";
+}
+
 }  // namespace
+
+std::optional<std::string> CLIOptions::mistake(const std::vector<std::string>& words, std::string_view command,
+                                               const std::vector<std::string_view>& accepted,
+                                               std::optional<size_t> freeText) {
+    const std::string tool = "morrowlake-cli " + std::string(command);
+    size_t positional = 0;
+    for (size_t i = 0; i < words.size(); ++i) {
+        const std::string& word = words[i];
+        const auto rule = std::find_if(optionRules().begin(), optionRules().end(),
+                                       [&](const OptionRule& candidate) { return candidate.word == word; });
+        if (rule == optionRules().end()) {
+            const bool free = freeText && positional == *freeText;
+            ++positional;
+            if (!free && word.size() > 1 && word[0] == '-') return tool + " has no option " + inQuotes(word) + ".";
+            continue;
+        }
+        if (!acceptedEverywhere(rule->name) &&
+            std::find(accepted.begin(), accepted.end(), rule->name) == accepted.end()) {
+            return tool + " has no option " + inQuotes(word) + ".";
+        }
+        if (!rule->takesValue) continue;
+        if (i + 1 >= words.size()) return word + " needs a value: " + std::string(rule->what) + ".";
+        const std::string& value = words[++i];
+        if (rule->valid && !rule->valid(value)) {
+            return word + " must be " + std::string(rule->what) + ", got " + inQuotes(value) + ".";
+        }
+    }
+    return std::nullopt;
+}
 
 std::optional<size_t> CLIOptions::commandPosition(const std::vector<std::string>& words) {
     for (size_t i = 0; i < words.size(); ++i) {
@@ -100,7 +205,7 @@ std::optional<size_t> CLIOptions::commandPosition(const std::vector<std::string>
 }
 
 const std::string& CLIOptions::generalSection() {
-    static const std::string text = R"(morrowlake-cli — read-only debug access to Morrowlake's database
+    static const std::string text = R"(morrowlake-cli — Morrowlake's database and its helpers, from a terminal
 
 USAGE
   morrowlake-cli debug events    [--last N] [--db PATH]
@@ -120,7 +225,9 @@ USAGE
                                  [--document PATH] [--settings PATH]
   morrowlake-cli debug report    [--db PATH]   the diagnostic report, for support
   morrowlake-cli debug sql       "<SQL>" --db PATH   sqlite3 for a throwaway container's
-                                 encrypted database (the live one refuses)
+                                 encrypted database (the live one refuses); prints the
+                                 rows of any statement. ATTACH is refused: it would
+                                 reach a file past --db and the live-folder refusal
   morrowlake-cli db path         [--db PATH]
   morrowlake-cli demo-db PATH    [--weeks 8] [--seed 42]
 

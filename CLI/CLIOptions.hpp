@@ -47,6 +47,17 @@ struct CLIOptions {
     // The same for an unsigned number: a negative one is none ("-0" is 0).
     static std::optional<uint64_t> unsignedNumber(std::string_view word);
 
+    // The first mistake among the words of a command line, as one sentence: an option the
+    // command does not read ("morrowlake-cli debug events has no option “--bogus”."), an
+    // option given no value, or a value outside what the option takes. `command` is the
+    // command's words ("debug events"); `accepted` the options it reads, by their long names;
+    // `freeText` the index among the positional words (the command word is 0) of the one word
+    // that may start with "-": a prompt, a title, a statement. Every other word starting with
+    // "-" is taken for an option. None when the line has no mistake.
+    static std::optional<std::string> mistake(const std::vector<std::string>& words, std::string_view command,
+                                              const std::vector<std::string_view>& accepted,
+                                              std::optional<size_t> freeText = std::nullopt);
+
     bool operator==(const CLIOptions&) const = default;
 };
 

@@ -1,7 +1,8 @@
 // The loopback server end to end on an encrypted database file: 10,000 GET /v1/openapi.json
-// one after another and 32 at once (each answer written and its access-log row stored), and a
-// request head that reaches the reader one byte per read. Prints requests per second and the
-// median and 99th-percentile latency.
+// one after another and 32 at once (each answer written and its access-log row stored), 500
+// one after another while 64 holders keep reopening idle connections, and a request head that
+// reaches the reader one byte per read. Prints requests per second and the median and
+// 99th-percentile latency.
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
@@ -28,6 +29,7 @@
 #include "Access/LocalHTTPServer.hpp"
 #include "bench/BenchFolder.hpp"
 #include "Core/Database/Database.hpp"
+#include "tests/Support/ConnectionHolders.hpp"
 
 namespace {
 
@@ -81,11 +83,14 @@ std::string request(int64_t port) {
            token + "\r\n\r\n";
 }
 
-// One exchange on a connection of its own; false when it did not end in a 200.
+// One exchange on a connection of its own; false when it did not end in a 200 (a read that
+// waits 2 s gives up).
 bool exchange(int64_t port, const std::string& text) {
     const int descriptor = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     int on = 1;
     ::setsockopt(descriptor, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    timeval patience{2, 0};
+    ::setsockopt(descriptor, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<uint16_t>(port));
@@ -162,6 +167,29 @@ static void BM_OpenAPIThirtyTwoAtOnce(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_OpenAPIThirtyTwoAtOnce)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A normal client while 64 holders reopen every connection the server closes: each of its
+// requests must take a slot from a holder.
+static void BM_OpenAPIUnderAFlood(benchmark::State& state) {
+    Server server;
+    const std::string text = request(server.port);
+    constexpr int flooded = 500;
+    for (auto _ : state) {
+        morrowlake::testing::ConnectionHolders holders(server.port, 64);
+        while (holders.reopened() < 64) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::vector<double> latencies;
+        int64_t failures = 0;
+        const auto start = Stopwatch::now();
+        for (int i = 0; i < flooded; ++i) {
+            const auto sent = Stopwatch::now();
+            if (!exchange(server.port, text)) ++failures;
+            latencies.push_back(microseconds(Stopwatch::now() - sent));
+        }
+        report(state, latencies, std::chrono::duration<double>(Stopwatch::now() - start).count(), failures);
+        state.counters["holders_reopened"] = static_cast<double>(holders.reopened());
+    }
+}
+BENCHMARK(BM_OpenAPIUnderAFlood)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The reader alone, since the network may merge bytes: an 8 KiB head, one byte per read.
 static void BM_HeadOneBytePerRead(benchmark::State& state) {

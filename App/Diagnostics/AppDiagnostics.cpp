@@ -21,6 +21,7 @@
 #include "Core/Agents/Claude/ClaudeHookInstaller.hpp"
 #include "Core/Foundation/Locale.hpp"
 #include "Core/Foundation/PathText.hpp"
+#include "Core/Foundation/PlatformWording.hpp"
 #include "Core/Trackers/ActivityTrackerFile.hpp"
 
 namespace morrowlake {
@@ -79,7 +80,7 @@ DiagnosticReport::Section AppDiagnostics::permissionsSection(bool accessibilityT
     DiagnosticReport::Section section;
     section.title = "Permissions";
     section.rows = {
-        {"Accessibility", accessibilityTrusted ? "granted" : "not granted"},
+        {PlatformWording::text("Accessibility"), accessibilityTrusted ? "granted" : "not granted"},
         {"Location", locationNotNeeded},
         {"login item", loginItem},
     };

@@ -26,11 +26,22 @@ void BackgroundActivity::invalidate() {
 }
 
 asio::awaitable<void> BackgroundActivity::loop(std::shared_ptr<BackgroundActivity> self, Handler handler) {
+    // Declared first, so it is set after the handler below has gone, however the frame ends.
+    struct Ending {
+        AsyncEvent& ended;
+        ~Ending() { ended.set(); }
+    } ending{self->ended_};
+    Handler firing = std::move(handler);
     while (!self->invalidated_.load()) {
         bool fired = co_await self->timer_->wait(self->interval_);
         if (!fired || self->invalidated_.load()) break;
-        co_await handler();
+        co_await firing();
     }
+}
+
+asio::awaitable<void> BackgroundActivity::ended() {
+    if (!scheduled_) co_return;
+    co_await ended_.wait();
 }
 
 }  // namespace morrowlake

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "Core/Concurrency/AsyncEvent.hpp"
 #include "Core/Concurrency/Timer.hpp"
 
 namespace morrowlake {
@@ -35,6 +36,9 @@ public:
     void schedule(Handler handler);
     // Fires no more; a running handler finishes. Any thread.
     void invalidate();
+    // Returns once the loop has ended and let go of its handler (at once when never scheduled), so
+    // what the handler holds is released before its owner goes on, never at the process's exit.
+    asio::awaitable<void> ended();
     bool isValid() const { return !invalidated_.load(); }
 
 private:
@@ -47,6 +51,7 @@ private:
     std::shared_ptr<Timer> timer_;  // used on the strand only
     std::atomic<bool> invalidated_{false};
     bool scheduled_ = false;
+    AsyncEvent ended_;
 };
 
 // The activity as the firing handler and the tick's defer question see it: held weakly, so the

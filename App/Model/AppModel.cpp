@@ -20,7 +20,8 @@ AppModel::AppModel(AppPaths paths, std::shared_ptr<Clock> clock, bool servicesEn
 
 AppModel::AppModel(AppPaths paths, std::shared_ptr<Clock> clock, bool servicesEnabled, std::shared_ptr<AccessBox> access,
                    StartupServices services)
-    : currentDayKey_(LocalDay::dayKey(clock->now(), Calendar::current())),
+    : activity(activityServices(clock)),
+      currentDayKey_(LocalDay::dayKey(clock->now(), Calendar::current())),
       databasePath_((paths.container() / "morrowlake.sqlite").string()),
       settings_(Settings::defaultSettings()),
       access_(std::move(access)),
@@ -36,6 +37,15 @@ AppModel::AppModel(AppPaths paths, std::shared_ptr<Clock> clock, bool servicesEn
             if (self) self->setIsPresentationVisible(visible);
         },
         refreshWhileAlive(false));
+}
+
+// The activity model's jobs run on this model's pools, asked for when a job starts.
+ActivityModel::Services AppModel::activityServices(std::shared_ptr<Clock> clock) {
+    ActivityModel::Services services;
+    services.clock = std::move(clock);
+    services.loads = [this] { return threads().blocking(); };
+    services.renders = [this] { return threads().executor(); };
+    return services;
 }
 
 std::function<MainTask<void>()> AppModel::refreshWhileAlive(bool checkPermissions) {

@@ -13,6 +13,8 @@
 #include "App/Access/AccessBox.hpp"
 #include "App/Access/OwnerConfirmation.hpp"
 #include "App/Diagnostics/AppDiagnostics.hpp"
+#include "App/Features/Activity/ActivityModel.hpp"
+#include "App/Features/Navigation/Navigator.hpp"
 #include "App/Maintenance/MaintenanceBox.hpp"
 #include "App/Maintenance/RecentHistoryFiles.hpp"
 #include "App/Shell/MainTask.hpp"
@@ -45,19 +47,6 @@ class OnboardingModel;
 class VisibleRefresh;
 class RefreshWindow;
 
-// The main window's routing state (its views come later).
-struct Navigator {
-    enum class Section { activity, settings };
-    bool hasExplicitRoute = false;
-    Section section = Section::activity;
-};
-
-// The activity window's model in its empty state.
-struct ActivityModel {
-    int generation = 0;
-    void invalidate() { ++generation; }
-};
-
 // The application's one main-thread model: created at launch, alive for the process. Views read
 // its fields; an assignment of an equal value notifies nobody, a reference field always notifies.
 class AppModel : public QObject {
@@ -84,7 +73,7 @@ public:
     // Opens nothing, reads no file, starts no task: start-up does all of that.
     AppModel(AppPaths paths, std::shared_ptr<Clock> clock, bool servicesEnabled, std::shared_ptr<AccessBox> access);
 
-    Navigator navigator;
+    Navigator navigator{MainWindowSection::activity};
     MaintenanceBox maintenance;
     ActivityModel activity;
     UpdaterBox updaterBox;
@@ -271,6 +260,7 @@ private:
     // The update wiring's busy flag, following maintenance (a pass or the launch sweep) from the
     // first of the two services to start.
     SchedulerBusyFlag& joinBusyFlag();
+    ActivityModel::Services activityServices(std::shared_ptr<Clock> clock);
     // A refresh for a service to call later; it does nothing once the model is gone.
     std::function<MainTask<void>()> refreshWhileAlive(bool checkPermissions);
     template <typename T>

@@ -3,7 +3,7 @@
 #include <QPointer>
 
 #include "App/Access/AccessBox.hpp"
-#include "App/Startup/PlatformWording.hpp"
+#include "Core/Foundation/PlatformWording.hpp"
 #include "Core/Presentation/AccessConfirmation.hpp"
 
 namespace morrowlake {

@@ -106,6 +106,7 @@ MainTask<void> AppModel::stopMaintenance() {
     auto activity = std::exchange(maintenance.activity, nullptr);
     if (activity) activity->invalidate();
     if (scheduler) co_await onExecutor(maintenance.services().context.executor, scheduler->stop());
+    if (activity) co_await onExecutor(maintenance.services().context.executor, activity->ended());
     if (auto sweep = maintenance.launchSweep; sweep && !sweep->done.isSet()) co_await sweep->done.wait();
 }
 

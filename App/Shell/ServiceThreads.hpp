@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "App/Shell/MainTask.hpp"
+#include "Core/Concurrency/Actor.hpp"
 #include "Core/Concurrency/ActorContext.hpp"
 
 namespace morrowlake {
@@ -98,6 +99,14 @@ MainTask<std::invoke_result_t<F>> offMainThread(asio::any_io_executor pool, F ca
     } else {
         co_return co_await std::move(task);
     }
+}
+
+// As `offMainThread`, but the call's throw comes back as the attempt's failure, for bodies that
+// cannot await inside a catch block.
+template <typename F>
+MainTask<Attempt<std::invoke_result_t<F>>> tryOffMainThread(asio::any_io_executor pool, F call) {
+    MainTask<Attempt<std::invoke_result_t<F>>> task = offMainThread(std::move(pool), attempting(std::move(call)));
+    co_return co_await std::move(task);
 }
 
 }  // namespace morrowlake

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <system_error>
 
-#include "App/Startup/PlatformWording.hpp"
+#include "Core/Foundation/PlatformWording.hpp"
 #include "Core/Foundation/AppPaths.hpp"
 #include "Core/Foundation/AtomicFile.hpp"
 #include "Core/Foundation/FileError.hpp"

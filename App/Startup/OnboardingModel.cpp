@@ -4,7 +4,7 @@
 
 #include "App/Model/AppModel.hpp"
 #include "App/Startup/Permissions.hpp"
-#include "App/Startup/PlatformWording.hpp"
+#include "Core/Foundation/PlatformWording.hpp"
 
 namespace morrowlake {
 

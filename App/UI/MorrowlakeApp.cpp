@@ -8,21 +8,27 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QPainter>
-#include <QPixmap>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include <cstring>
 
+#include "App/Capture/CaptureWiring.hpp"
 #include "App/Shell/ApplicationInstance.hpp"
 #include "App/Shell/MainTask.hpp"
 #include "App/Shell/MainWindowOpener.hpp"
 #include "App/Shell/Relauncher.hpp"
 #include "App/Shell/WindowPresentation.hpp"
 #include "App/Startup/Permissions.hpp"
+#include "App/UI/Design/Theme.hpp"
 #include "App/UI/FileDialogFolderChooser.hpp"
+#include "App/UI/Kit/Appearance.hpp"
+#include "App/UI/Kit/TextStyle.hpp"
+#include "App/UI/MenuBar/MenuBarGlyph.hpp"
 #include "App/UI/QWindowRefreshWindow.hpp"
+#include "App/UI/Settings/SettingsView.hpp"
+#include "App/UI/Support/HoverDetails.hpp"
 
 namespace morrowlake {
 
@@ -36,22 +42,6 @@ void activate(QWidget* window) {
     window->activateWindow();
 }
 
-// The status glyph: a filled disc, hollow while paused, with a dot when an update waits.
-QIcon glyph(bool isPaused, bool hasUpdate) {
-    QPixmap pixmap(32, 32);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor("#C8963E"), 3));
-    painter.setBrush(isPaused ? Qt::NoBrush : QBrush(QColor("#C8963E")));
-    painter.drawEllipse(4, 4, 24, 24);
-    if (hasUpdate) {
-        painter.setBrush(Qt::red);
-        painter.setPen(Qt::NoPen);
-        painter.drawEllipse(22, 2, 8, 8);
-    }
-    return QIcon(pixmap);
-}
 }  // namespace
 
 WindowReader::WindowReader(QWidget* view, std::function<void(QWidget*)> onWindow)
@@ -101,10 +91,14 @@ void MorrowlakeCommands::addTo(QMenu* menu) {
 
 MenuBarLabel::MenuBarLabel(AppModel& model, std::function<void()> openWindow, QMenu* menu)
     : model_(model), openWindow_(std::move(openWindow)) {
-    tray_.setToolTip(windowTitle);
     tray_.setContextMenu(menu);
-    redraw();
+    followCaptureWiring();
+    connect(&model_, &AppModel::changed, this, [this](AppModel::Field field) {
+        if (field == AppModel::Field::captureWiring) followCaptureWiring();
+    });
     connect(&model_.updaterBox, &UpdaterBox::changed, this, [this] { redraw(); });
+    // The tray keeps the pixmaps it was given: a new appearance sets the glyph again.
+    connect(&Appearance::shared(), &Appearance::changed, this, [this] { redraw(); });
     connect(&tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger) togglePopover();
         if (reason == QSystemTrayIcon::DoubleClick) {
@@ -122,7 +116,22 @@ bool MenuBarLabel::isAvailable() const {
     return QSystemTrayIcon::isSystemTrayAvailable() && QGuiApplication::platformName() != "offscreen";
 }
 
-void MenuBarLabel::redraw() { tray_.setIcon(glyph(false, model_.updaterBox.reminderVersion().has_value())); }
+MenuBarGlyphState MenuBarLabel::glyphState() const {
+    const std::shared_ptr<CaptureWiring>& wiring = model_.captureWiring();
+    return {wiring && wiring->isPaused(), model_.updaterBox.reminderVersion().has_value()};
+}
+
+void MenuBarLabel::redraw() { MenuBarGlyph{glyphState()}.show(tray_); }
+
+void MenuBarLabel::followCaptureWiring() {
+    disconnect(wiringChanges_);
+    if (const std::shared_ptr<CaptureWiring>& wiring = model_.captureWiring()) {
+        wiringChanges_ = connect(wiring.get(), &CaptureWiring::changed, this, [this](CaptureWiring::Field field) {
+            if (field == CaptureWiring::Field::isPaused) redraw();
+        });
+    }
+    redraw();
+}
 
 void MenuBarLabel::togglePopover() {
     if (popover_ && popover_->isVisible()) {
@@ -135,6 +144,7 @@ void MenuBarLabel::togglePopover() {
         auto* layout = new QVBoxLayout(popup);
         layout->addWidget(new QLabel(windowTitle, popup));
         popup->setMaximumWidth(280);
+        hoverDetailsSurface(popup, 280);
         popover_ = popup;
         presentation_.window = popup;
         presentation_.usesStatusItem = true;
@@ -148,9 +158,10 @@ void MenuBarLabel::togglePopover() {
 
 void MenuBarLabel::task() {
     MainWindowOpener::install(openWindow_);
+    // A route of its own: the window's start no longer restores the remembered section over it.
     MainWindowOpener::settingsOpener = [this] {
-        if (!model_.navigator.hasExplicitRoute) model_.navigator.hasExplicitRoute = true;
-        if (model_.navigator.section != Navigator::Section::settings) model_.navigator.section = Navigator::Section::settings;
+        model_.navigator.hasExplicitRoute = true;
+        model_.navigator.section = MainWindowSection::settings;
         MainWindowOpener::openMainWindow();
     };
 }
@@ -160,6 +171,10 @@ MorrowlakeApp::MorrowlakeApp(int argc, char** argv) {
         if (std::strcmp(argv[index], "--open-main") == 0) opensMainWindow = true;
     }
     ApplicationInstance::claimOrExit();
+    // Only the copy that stays loads the fonts and asks the desktop for its appearance: one that
+    // hands over exits at once.
+    TextStyle::install();
+    Appearance::set(Appearance::Choice::none);
     Permissions::setFolderChooser(std::make_shared<FileDialogFolderChooser>());
     auto paths = AppPaths::live();
     auto access = std::make_shared<AccessBox>();
@@ -175,9 +190,25 @@ MorrowlakeApp::MorrowlakeApp(int argc, char** argv) {
     mainWindow_->setObjectName("main");
     mainWindow_->setMinimumSize(960, 600);
     mainWindow_->resize(1200, 760);
-    auto* content = new QLabel(windowTitle);
-    content->setAlignment(Qt::AlignCenter);
+    themeFollowingSettings(mainWindow_.get(), *model);
+    // The Activity section is still a placeholder; Settings shows its view whenever the
+    // navigator routes there.
+    auto* content = new QStackedWidget;
+    auto* activity = new QLabel(windowTitle);
+    activity->setAlignment(Qt::AlignCenter);
+    content->addWidget(activity);
+    auto* settings = new SettingsView(*model);
+    content->addWidget(settings);
+    auto showSection = [content, activity, settings, shared] {
+        content->setCurrentWidget(shared->navigator.section == MainWindowSection::settings ? static_cast<QWidget*>(settings)
+                                                                                          : activity);
+    };
+    showSection();
+    QObject::connect(&model->navigator, &Navigator::changed, content, [showSection](Navigator::Field field) {
+        if (field == Navigator::Field::section) showSection();
+    });
     mainWindow_->setCentralWidget(content);
+    hoverDetailsSurface(content, 360);
     new WindowReader(content, [shared](QWidget* window) {
         shared->observeRefreshWindow(QWindowRefreshWindow::forWindow(window->windowHandle()));
         WindowPresentation::shared().registerWindow(window);

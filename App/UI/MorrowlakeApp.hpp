@@ -10,6 +10,7 @@
 
 #include "App/Model/AppModel.hpp"
 #include "App/Shell/AppTermination.hpp"
+#include "Core/Presentation/MenuBarGlyphState.hpp"
 
 class QMenu;
 class QWidget;
@@ -57,14 +58,20 @@ public:
     // The label's task: installs the openers and serves a pending request.
     void task();
     bool isAvailable() const;
+    // Paused while the capture wiring says so (never without one); an update while the
+    // updater holds a reminder.
+    MenuBarGlyphState glyphState() const;
+    const QSystemTrayIcon& tray() const { return tray_; }
 
 private:
     void redraw();
+    void followCaptureWiring();
     void togglePopover();
 
     AppModel& model_;
     std::function<void()> openWindow_;
     QSystemTrayIcon tray_;
+    QMetaObject::Connection wiringChanges_;
     QPointer<QWidget> popover_;
     MenuBarPresentation presentation_;
 };

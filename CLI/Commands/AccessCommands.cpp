@@ -12,7 +12,9 @@
 #include <asio/io_context.hpp>
 #include <asio/thread_pool.hpp>
 
+#include "Access/AccessError.hpp"
 #include "Access/JSONValue.hpp"
+#include "Access/MCPArguments.hpp"
 #include "Access/MCPHandler.hpp"
 #include "Access/MCPTools.hpp"
 #include "CLI/CLIDatabase.hpp"
@@ -26,6 +28,7 @@
 #include "Core/Foundation/MorrowlakeError.hpp"
 #include "Core/Foundation/PathText.hpp"
 #include "Core/Places/RootAvailability.hpp"
+#include "Core/Foundation/PlatformWording.hpp"
 
 namespace morrowlake {
 
@@ -133,7 +136,10 @@ std::optional<AccessCommands::Context> AccessCommands::Context::open(const Acces
     }
     std::shared_ptr<Database> opened;
     try {
-        opened = Database::openReadOnly(databaseURL, key);
+        opened = CLIDatabase::openReadOnly(databaseURL, key);
+    } catch (const CLIDatabase::Failure& failure) {
+        write(failure.what(), err);
+        return std::nullopt;
     } catch (...) {
         write("Could not open " + databaseURL.string() + ": " + describe(std::current_exception()), err);
         return std::nullopt;
@@ -143,6 +149,8 @@ std::optional<AccessCommands::Context> AccessCommands::Context::open(const Acces
     system.environment = environment;
     auto queries = std::make_shared<AccessQueries>(opened, settings, SystemClock::shared(), Calendar::current(),
                                                    RootAvailability::live(system));
+    // The log writes through its own connection; the kept overview must not count those.
+    if (log) queries->watchWritesThrough(log->writer());
     return Context{opened, databaseURL, std::move(settings), std::move(queries), std::move(log)};
 }
 
@@ -177,8 +185,10 @@ int AccessCommands::dispatch(const std::string& command, const std::vector<std::
             return static_cast<int>(CLIStatus::success);
         }
     }
-    write(CLIOptions::helpText("access"), err_);
-    return static_cast<int>(CLIStatus::usage);
+    const std::string sentence = command == "access" && !options.positional.empty()
+                                     ? "Unknown command “access " + options.positional.front() + "”."
+                                     : "morrowlake-cli access needs a subcommand: status, tools or query.";
+    return CLIEntry::mistake(sentence, CLIOptions::helpText("access"), false, out_, err_);
 }
 
 int AccessCommands::serve(const AccessOptions& options) {
@@ -238,7 +248,7 @@ int AccessCommands::status(const AccessOptions& options) {
 int AccessCommands::query(const AccessOptions& options) {
     const std::vector<std::string> words(options.positional.begin() + 1, options.positional.end());
     if (words.empty()) {
-        err_ << "Usage: morrowlake-cli access query TOOL 'JSON'\n\n" << toolList() << '\n';
+        err_ << queryUsage << "\n\n" << toolList() << '\n';
         err_.flush();
         return static_cast<int>(CLIStatus::usage);
     }
@@ -254,8 +264,18 @@ int AccessCommands::query(const AccessOptions& options) {
     try {
         arguments = JSONValue::parse(text);
     } catch (const JSONParseError&) {
-        write("The arguments are not JSON: " + text, err_);
+        write("The arguments are not JSON: " + AccessError::shown(text), err_);
         return static_cast<int>(CLIStatus::usage);
+    }
+    if (arguments.kind() != JSONValue::Case::object) {
+        return CLIEntry::mistake("The arguments must be a JSON object, got " + AccessError::shown(text) + ".",
+                                 queryUsage, false, out_, err_);
+    }
+    // The tool's own schema, before any database is opened: a wrong type is named, not ignored.
+    try {
+        MCPArguments::check(MCPTools::tool(name)->inputSchema, arguments, name);
+    } catch (const AccessError& refusal) {
+        return CLIEntry::mistake(refusal.errorDescription(), queryUsage, false, out_, err_);
     }
 
     std::optional<Context> context = Context::open(options, database_, environment_, err_);
@@ -304,9 +324,9 @@ std::string AccessCommands::tokenDescription(double seconds, const TokenStore& t
                                                std::chrono::duration<double>(seconds > 0 ? seconds : 0));
     std::unique_lock<std::mutex> guard(box->lock);
     if (box->answered.wait_until(guard, deadline, [&] { return box->stored.has_value(); })) {
-        return *box->stored ? "issued (in the Keychain)" : "none yet";
+        return *box->stored ? PlatformWording::text("issued (in the Keychain)") : "none yet";
     }
-    return "unknown — the Keychain did not answer (a locked screen does this)";
+    return PlatformWording::text("unknown — the Keychain did not answer (a locked screen does this)");
 }
 
 std::vector<std::string> AccessCommands::recentReads(bool enabled, const std::vector<AccessLogEntry>& entries) {

@@ -48,6 +48,7 @@ public:
     static constexpr int64_t defaultLast = 10;
     static constexpr double tokenProbeSeconds = 2;
     static constexpr const char* keyCommand = "morrowlake-cli mcp";
+    static constexpr const char* queryUsage = "Usage: morrowlake-cli access query TOOL 'JSON'";
 
     // Makes the loopback API's token store; only `access status` with the HTTP API on calls it.
     using TokenStore = std::function<std::shared_ptr<AccessTokenProviding>()>;

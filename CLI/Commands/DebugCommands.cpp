@@ -18,6 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "CLI/CLIDatabase.hpp"
 #include "CLI/CLIEntry.hpp"
 #include "CLI/CLIFormat.hpp"
 #include "Collectors/Files/NoisyDirectory.hpp"
@@ -408,7 +409,7 @@ void DebugCommands::tail(const std::filesystem::path& databaseURL, const std::op
     while (true) {
         {
             // A handle of this poll only: between polls the tool holds nothing of the database.
-            std::shared_ptr<Database> database = Database::openReadOnly(databaseURL, key);
+            std::shared_ptr<Database> database = CLIDatabase::openReadOnly(databaseURL, key);
             EventStore store(database, clock_, Calendar::current());
             const std::vector<Event> newest = store.lastEvents(firstPoll ? last : followPollEvents);
             bool printed = false;

@@ -83,9 +83,7 @@ int PlacesCommands::dispatch(const std::vector<std::string>& arguments) {
     const PlacesOptions options(arguments);
     const std::string subcommand = options.positional.size() >= 2 ? options.positional[1] : "show";
     if (subcommand != "show" && subcommand != "explain") {
-        out_ << usage() << '\n';
-        out_.flush();
-        return static_cast<int>(CLIStatus::usage);
+        return CLIEntry::mistake("Unknown command “places " + subcommand + "”.", usage(), true, out_, err_);
     }
     try {
         return show(options, subcommand == "explain");
@@ -124,7 +122,7 @@ int PlacesCommands::show(const PlacesOptions& options, bool explain) {
     }
 
     const std::optional<DatabaseKey> key = database_.key(databaseURL, CLIDatabase::Purpose::debugRead, keyCommand);
-    const std::shared_ptr<Database> database = Database::openReadOnly(databaseURL, key);
+    const std::shared_ptr<Database> database = CLIDatabase::openReadOnly(databaseURL, key);
     RootAvailability::System system;
     system.environment = environment_;
     PlacesLoader loader(std::make_shared<EventStore>(database, clock_, calendar),

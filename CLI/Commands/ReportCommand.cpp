@@ -55,7 +55,7 @@ void ReportCommand::run(const std::optional<std::filesystem::path>& databaseURL)
     if (std::filesystem::exists(file, missing)) {
         try {
             std::optional<DatabaseKey> key = entry_.database().key(file, CLIDatabase::Purpose::debugRead, commandName);
-            database = Database::openReadOnly(file, key);
+            database = CLIDatabase::openReadOnly(file, key);
         } catch (...) {
             Log::database().failure("debug report opens no database", std::current_exception(), LogLevel::info);
         }

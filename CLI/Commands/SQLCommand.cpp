@@ -55,8 +55,8 @@ DatabaseValue columnValue(sqlite3_stmt* statement, int column) {
     }
 }
 
-// Every statement of the text in order; with `out`, each row as one line.
-void runStatements(sqlite3* handle, const std::string& sql, std::ostream* out) {
+// Every statement of the text in order, each row as one line.
+void runStatements(sqlite3* handle, const std::string& sql, std::ostream& out) {
     AttachGuard guard(handle);
     const char* cursor = sql.data();
     const char* end = sql.data() + sql.size();
@@ -69,14 +69,13 @@ void runStatements(sqlite3* handle, const std::string& sql, std::ostream* out) {
         if (!raw) continue;  // white space or a comment
         std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(raw, sqlite3_finalize);
         while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
-            if (!out) continue;
             std::string line;
             int columns = sqlite3_column_count(raw);
             for (int column = 0; column < columns; ++column) {
                 if (column > 0) line += '|';
                 line += SQLCommand::text(columnValue(raw, column));
             }
-            *out << line << '\n';
+            out << line << '\n';
         }
         if (rc != SQLITE_DONE) throw DatabaseError::fromConnection(handle, rc, sql);
     }
@@ -151,15 +150,17 @@ void SQLCommand::run(const std::filesystem::path& databaseURL, const std::string
     const std::string statement = UnicodeTrim::trimmingWhitespaceAndNewlines(sql);
     if (isReadOnly(statement)) {
         std::optional<DatabaseKey> key = database_.key(databaseURL, CLIDatabase::Purpose::debugRead, commandName);
-        std::shared_ptr<Database> database = Database::openReadOnly(databaseURL, key);
-        database->read([&](Connection& connection) { runStatements(connection.handle(), statement, &out_); });
+        std::shared_ptr<Database> database = CLIDatabase::openReadOnly(databaseURL, key);
+        database->read([&](Connection& connection) { runStatements(connection.handle(), statement, out_); });
         out_.flush();
         return;
     }
     std::shared_ptr<Database> database = database_.openForWriting(databaseURL, commandName);
     // No transaction of our own: each statement commits by itself unless the text begins one.
+    // Rows a statement returns here (a PRAGMA, a RETURNING) are printed as well.
     database->writeWithoutTransaction(
-        [&](Connection& connection) { runStatements(connection.handle(), statement, nullptr); });
+        [&](Connection& connection) { runStatements(connection.handle(), statement, out_); });
+    out_.flush();
 }
 
 int SQLCommand::dispatch(CLIEntry& entry) {

@@ -14,8 +14,9 @@ class CLIEntry;
 
 // `debug sql`: the sqlite3 shell for the encrypted database of a throwaway data folder. A text
 // whose first word is SELECT, WITH, VALUES or EXPLAIN runs on a read-only opening (so a
-// WITH … DELETE fails and writes nothing) and prints every statement's rows; any other text runs
-// on the writing opening and prints nothing. The live data folder refuses both.
+// WITH … DELETE fails and writes nothing); any other text runs on the writing opening. Either
+// prints every row its statements return. The live data folder refuses both, and ATTACH is
+// refused on both openings: it would reach a file past that refusal.
 class SQLCommand {
 public:
     static constexpr const char* commandName = "debug sql";

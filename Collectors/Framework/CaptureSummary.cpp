@@ -1,5 +1,7 @@
 #include "Collectors/Framework/CaptureSummary.hpp"
 
+#include "Core/Foundation/PlatformWording.hpp"
+
 namespace morrowlake {
 
 CaptureSummary::CaptureSummary(bool enabled, bool isPaused, const std::map<CollectorKind, CollectorStatus>& statuses)
@@ -50,7 +52,10 @@ std::string_view CaptureSummary::detail() const {
         case stopped: return "No activity sources are running. Review Capture settings.";
         case needsAttention: return "Activity sources need attention. Review Capture settings.";
         case limited: return "Some activity sources need attention. Review Capture settings.";
-        case collecting: return "Activity is being recorded locally on your Mac.";
+        case collecting: {
+            static const std::string text = PlatformWording::text("Activity is being recorded locally on your Mac.");
+            return text;
+        }
     }
     return {};
 }

@@ -4,6 +4,8 @@
 
 #include <array>
 
+#include "Core/Foundation/PlatformWording.hpp"
+
 namespace morrowlake {
 namespace {
 
@@ -18,7 +20,7 @@ std::string CollectorStatus::shortDescription() const {
     switch (value) {
         case running: return "running";
         case stopped: return "stopped";
-        case missingPermission: return "needs " + text;
+        case missingPermission: return "needs " + PlatformWording::text(text);
         case error: return "error: " + text;
         case disabled: return "disabled";
         case notice: return text;
@@ -31,7 +33,7 @@ std::string CollectorStatus::diagnosticText() const {
         case running: return "running";
         case stopped: return "stopped";
         case disabled: return "off";
-        case missingPermission: return "needs " + text;
+        case missingPermission: return "needs " + PlatformWording::text(text);
         case error: return "error \u00B7 " + text;
         case notice: return "running \u00B7 " + text;
     }

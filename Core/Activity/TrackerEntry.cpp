@@ -9,6 +9,7 @@
 #include "Core/Activity/ActivityInvestigation.hpp"
 #include "Core/CaptureRules/IgnoreRules.hpp"
 #include "Core/CaptureRules/TextFold.hpp"
+#include "Core/Foundation/PlatformWording.hpp"
 
 namespace morrowlake {
 
@@ -95,6 +96,10 @@ std::string agentMatchKey(std::string_view name) {
 
 TrackerEntry::TrackerEntry(Kind kind, std::string_view value, std::string_view label)
     : kind(kind), value(TextFold::composed(value)), label(TextFold::composed(label)) {}
+
+std::string TrackerEntry::shownLabel() const {
+    return kind == Kind::presence ? PlatformWording::text(label) : label;
+}
 
 std::string TrackerEntry::id() const {
     std::string id(rawValue(kind));

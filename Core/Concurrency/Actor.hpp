@@ -71,6 +71,24 @@ private:
     std::exception_ptr failure_;
 };
 
+// The call made to answer an attempt: what it returns, or what it throws.
+template <typename F>
+auto attempting(F call) {
+    using Result = std::invoke_result_t<F>;
+    return [call = std::move(call)]() mutable -> Attempt<Result> {
+        try {
+            if constexpr (std::is_void_v<Result>) {
+                call();
+                return Attempt<void>::success();
+            } else {
+                return Attempt<Result>::success(call());
+            }
+        } catch (...) {
+            return Attempt<Result>::failed(std::current_exception());
+        }
+    };
+}
+
 // Base of every actor: a strand on the shared pool. Public operations run their bodies on the
 // strand through `onStrand`; while a body awaits, other bodies may run (reentrancy), so a body
 // re-checks its generation counters after each await. Helpers that touch the actor's state
@@ -118,20 +136,7 @@ protected:
     // body, which cannot await inside a catch block.
     template <typename F>
     asio::awaitable<Attempt<std::invoke_result_t<F>>> tryBlocking(F call) {
-        using Result = std::invoke_result_t<F>;
-        auto attempt = [call = std::move(call)]() mutable -> Attempt<Result> {
-            try {
-                if constexpr (std::is_void_v<Result>) {
-                    call();
-                    return Attempt<void>::success();
-                } else {
-                    return Attempt<Result>::success(call());
-                }
-            } catch (...) {
-                return Attempt<Result>::failed(std::current_exception());
-            }
-        };
-        return blocking(std::move(attempt));
+        return blocking(attempting(std::move(call)));
     }
 
 private:

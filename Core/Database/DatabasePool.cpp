@@ -98,7 +98,7 @@ void DatabasePool::renewWriterIfDamaged() {
     }
 }
 
-void DatabasePool::runOnWriter(Work work, const char* begin) {
+void DatabasePool::runOnWriter(Work work, const char* begin, bool changesData) {
     if (findHeld(this, true)) {
         throw DatabaseError(SQLITE_MISUSE,
                             "a database write was started inside another write on the same thread; it would wait "
@@ -119,13 +119,35 @@ void DatabasePool::runOnWriter(Work work, const char* begin) {
             failure = std::current_exception();
         }
     }
+    // After the commit, still under the lock: a version read before a write differs from every
+    // one read after it. A failed write counts too; that only costs a cached answer.
+    if (changesData) ++ownWrites_;
     renewWriterIfDamaged();
     if (failure) std::rethrow_exception(failure);
 }
 
-void DatabasePool::runWrite(Work work) { runOnWriter(work, "BEGIN IMMEDIATE"); }
+void DatabasePool::runWrite(Work work) { runOnWriter(work, "BEGIN IMMEDIATE", true); }
 
-void DatabasePool::runWriteWithoutTransaction(Work work) { runOnWriter(work, nullptr); }
+void DatabasePool::runWriteWithoutTransaction(Work work) { runOnWriter(work, nullptr, true); }
+
+void DatabasePool::runWriteLog(Work work) { runOnWriter(work, "BEGIN IMMEDIATE", false); }
+
+std::optional<DatabasePool::DataVersion> DatabasePool::dataVersion() {
+    // Inside a read or write of the writer on this thread, its lock is ours already.
+    if (findHeld(this, true)) return std::nullopt;
+    std::unique_lock lock(writerMutex_, std::try_to_lock);
+    if (!lock.owns_lock()) return std::nullopt;
+    try {
+        const std::optional<int64_t> others = writer_->value<int64_t>("PRAGMA data_version");
+        if (!others) return std::nullopt;
+        return DataVersion{*others, ownWrites_};
+    } catch (...) {
+        // Nothing is cached without a version; whoever reads next meets the fault itself.
+        Log::database().failure("Could not read the data version", std::current_exception(), LogLevel::debug);
+        renewWriterIfDamaged();
+        return std::nullopt;
+    }
+}
 
 void DatabasePool::runRead(Work work) {
     if (const Held* inner = innermostHeld(this)) {
@@ -139,7 +161,7 @@ void DatabasePool::runRead(Work work) {
         return;
     }
     if (configuration_.maximumReaders == 0) {
-        runOnWriter(work, "BEGIN DEFERRED");
+        runOnWriter(work, "BEGIN DEFERRED", false);
         return;
     }
     std::unique_ptr<Connection> reader = checkOutReader();

@@ -64,6 +64,24 @@ public:
     auto writeWithoutTransaction(F&& body) {
         return run(std::forward<F>(body), &DatabasePool::runWriteWithoutTransaction);
     }
+    // A write to a log that no read of stored data depends on (the access log): it leaves
+    // dataVersion() as it was.
+    template <class F>
+    auto writeLog(F&& body) {
+        return run(std::forward<F>(body), &DatabasePool::runWriteLog);
+    }
+
+    // Changes when anything but writeLog commits to the file: `others` is the engine's
+    // "PRAGMA data_version" on the writer (commits of every other connection, also of other
+    // processes), `own` counts this pool's writes. Read it before reading what it guards, so
+    // a write in between makes the next version differ. None while the writer is busy or
+    // held by this thread.
+    struct DataVersion {
+        int64_t others = 0;
+        uint64_t own = 0;
+        friend bool operator==(const DataVersion&, const DataVersion&) = default;
+    };
+    std::optional<DataVersion> dataVersion();
 
     const std::optional<std::filesystem::path>& fileURL() const { return configuration_.fileURL; }
 
@@ -90,7 +108,9 @@ private:
     void runRead(Work work);
     void runWrite(Work work);
     void runWriteWithoutTransaction(Work work);
-    void runOnWriter(Work work, const char* begin);
+    void runWriteLog(Work work);
+    // `changesData`: counted in dataVersion().own.
+    void runOnWriter(Work work, const char* begin, bool changesData);
     std::unique_ptr<Connection> openConnection(bool isWriter) const;
     void renewWriterIfDamaged();
     std::unique_ptr<Connection> checkOutReader();
@@ -99,6 +119,7 @@ private:
     Configuration configuration_;
     std::mutex writerMutex_;
     std::unique_ptr<Connection> writer_;
+    uint64_t ownWrites_ = 0;  // under writerMutex_
 
     std::mutex readersMutex_;
     std::condition_variable readerReturned_;

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "Core/Foundation/PlatformWording.hpp"
+
 namespace morrowlake {
 
 DatabaseKeyError::DatabaseKeyError(Kind kind, std::string sentence, std::optional<KeychainStatus> status,
@@ -15,7 +17,7 @@ DatabaseKeyError DatabaseKeyError::notTrusted(KeychainStatus status) {
 
 DatabaseKeyError DatabaseKeyError::keychain(KeychainStatus status) {
     std::string sentence = "Morrowlake could not use its database key in your login keychain (" + status.text() + ").";
-    return DatabaseKeyError(Kind::keychain, std::move(sentence), std::move(status), {});
+    return DatabaseKeyError(Kind::keychain, PlatformWording::text(sentence), std::move(status), {});
 }
 
 DatabaseKeyError DatabaseKeyError::unreadableKeyFile(std::filesystem::path path) {
@@ -25,15 +27,15 @@ DatabaseKeyError DatabaseKeyError::unreadableKeyFile(std::filesystem::path path)
 
 DatabaseKeyError DatabaseKeyError::keychainLocked() {
     return DatabaseKeyError(Kind::keychainLocked,
-                            "Morrowlake needs your login keychain to open its history, and the keychain is "
-                            "unavailable while the screen is locked.",
+                            PlatformWording::text("Morrowlake needs your login keychain to open its history, and the "
+                                                  "keychain is unavailable while the screen is locked."),
                             std::nullopt, {});
 }
 
 DatabaseKeyError DatabaseKeyError::keyFileInRealContainer() {
     return DatabaseKeyError(Kind::keyFileInRealContainer,
-                            "The default data folder keeps its database key in your login keychain, not in a key "
-                            "file.",
+                            PlatformWording::text("The default data folder keeps its database key in your login "
+                                                  "keychain, not in a key file."),
                             std::nullopt, {});
 }
 

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "Core/Foundation/PlatformWording.hpp"
+
 namespace morrowlake {
 
 KeychainError::KeychainError(Kind kind, std::string sentence, std::optional<KeychainStatus> status,
@@ -10,16 +12,17 @@ KeychainError::KeychainError(Kind kind, std::string sentence, std::optional<Keyc
 
 KeychainError KeychainError::unexpectedStatus(KeychainStatus status) {
     std::string sentence = "Keychain error: " + status.text();
-    return KeychainError(Kind::unexpectedStatus, std::move(sentence), std::move(status), {});
+    return KeychainError(Kind::unexpectedStatus, PlatformWording::text(sentence), std::move(status), {});
 }
 
 KeychainError KeychainError::notFound(std::string account) {
     std::string sentence = "No Keychain item for \u201C" + account + "\u201D.";
-    return KeychainError(Kind::notFound, std::move(sentence), std::nullopt, std::move(account));
+    return KeychainError(Kind::notFound, PlatformWording::text(sentence), std::nullopt, std::move(account));
 }
 
 KeychainError KeychainError::interactionNotAllowed() {
-    return KeychainError(Kind::interactionNotAllowed, "The Keychain is unavailable while the screen is locked.",
+    return KeychainError(Kind::interactionNotAllowed,
+                         PlatformWording::text("The Keychain is unavailable while the screen is locked."),
                          std::nullopt, {});
 }
 

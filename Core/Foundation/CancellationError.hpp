@@ -1,5 +1,7 @@
 #pragma once
 
+#include <exception>
+
 #include "Core/Foundation/MorrowlakeError.hpp"
 
 namespace morrowlake {
@@ -10,5 +12,8 @@ class CancellationError : public MorrowlakeError {
 public:
     CancellationError();
 };
+
+// Whether the caught failure is a cancellation; false for none.
+bool isCancellation(const std::exception_ptr& failure);
 
 }  // namespace morrowlake

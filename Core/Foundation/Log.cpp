@@ -196,6 +196,7 @@ void walk(std::string_view format, OnLiteral onLiteral, OnPlaceholder onPlacehol
 struct SinkState {
     std::mutex mutex;
     std::shared_ptr<LogSink> testSink;
+    bool stderrFallback = true;
 };
 
 SinkState& sinkState() {
@@ -238,16 +239,18 @@ void deliver(const LogRecord& record) {
         if (records.size() > Log::keptRecords) records.pop_front();
     }
     std::shared_ptr<LogSink> sink;
+    bool fallback = true;
     {
         std::lock_guard lock(sinkState().mutex);
         sink = sinkState().testSink;
+        fallback = sinkState().stderrFallback;
     }
     if (sink) {
         sink->write(record);
         return;
     }
     if (platform::journal::isReachable() && platform::journal::send(Log::journalFields(record)) >= 0) return;
-    writeToStderr(record);
+    if (fallback) writeToStderr(record);
 }
 
 }  // namespace
@@ -382,6 +385,11 @@ std::optional<LogLevel> Log::stderrThreshold() {
         return LogLevel::notice;
     }();
     return threshold;
+}
+
+void Log::setStderrFallback(bool enabled) {
+    std::lock_guard lock(sinkState().mutex);
+    sinkState().stderrFallback = enabled;
 }
 
 void Log::setSinkForTesting(std::shared_ptr<LogSink> sink) {

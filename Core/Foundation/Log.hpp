@@ -144,6 +144,9 @@ struct Log {
 
     // nullptr restores journald (stderr when no journal is reachable).
     static void setSinkForTesting(std::shared_ptr<LogSink> sink);
+    // Whether records go to stderr when no journal is reachable (by default they do). A
+    // program whose stderr speaks to a person turns this off: its log is the journal's only.
+    static void setStderrFallback(bool enabled);
 
     // The journal fields of a record: MESSAGE, PRIORITY, SYSLOG_IDENTIFIER, SYSLOG_PID,
     // MORROWLAKE_SUBSYSTEM, MORROWLAKE_CATEGORY, MORROWLAKE_LEVEL, MORROWLAKE_FORMAT,

@@ -12,16 +12,6 @@ namespace morrowlake {
 
 namespace {
 
-bool isCancellation(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const CancellationError&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 std::chrono::system_clock::duration seconds(double value) {
     return std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::duration<double>(value));
 }

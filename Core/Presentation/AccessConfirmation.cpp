@@ -1,5 +1,7 @@
 #include "Core/Presentation/AccessConfirmation.hpp"
 
+#include "Core/Foundation/PlatformWording.hpp"
+
 namespace morrowlake {
 
 // On Linux the prompt is polkit's: it needs an authentication agent of the desktop.
@@ -14,7 +16,7 @@ std::optional<std::string> AccessConfirmation::reason(const ExternalAccessSettin
     const bool widened = (to.places && !from.places) || (to.digests && !from.digests) ||
                          (to.stats && !from.stats) || (to.rawEvents && !from.rawEvents);
     if (widened) return "let connected tools read more of your activity history";
-    if (to.httpEnabled && !from.httpEnabled) return "open its local API to other programs on this Mac";
+    if (to.httpEnabled && !from.httpEnabled) return PlatformWording::text("open its local API to other programs on this Mac");
     return std::nullopt;
 }
 
@@ -31,10 +33,10 @@ AccessSwitchWording::AccessSwitchWording(const ExternalAccessSettings& settings)
     }
     promptTitle = "Copy agent prompt";
     if (!settings.activeScopes().empty()) {
-        caption = "Connected tools may send it off your Mac";
-        detail =
+        caption = PlatformWording::text("Connected tools may send it off your Mac");
+        detail = PlatformWording::text(
             "On, read-only. Whatever you connect may send this data off your Mac. Choose what they read in "
-            "Settings › Access.";
+            "Settings › Access.");
     } else {
         caption = "Every scope is off; tools see nothing";
         detail = "On, but every scope in Settings › Access is off, so a connected tool sees nothing.";

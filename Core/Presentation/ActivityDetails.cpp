@@ -8,6 +8,7 @@
 #include "Core/Calendar/LocalDay.hpp"
 #include "Core/Calendar/WeekNavigation.hpp"
 #include "Core/Foundation/CountFormatting.hpp"
+#include "Core/Foundation/PlatformWording.hpp"
 
 namespace morrowlake {
 
@@ -186,7 +187,7 @@ std::string ActivityDetails::cell(const PlacesGridModel::Cell& cell, std::string
         std::string(label),
         periodText,
         std::string(title) + ": " + amount(cell.here + cell.away),
-        "While at the Mac: " + amount(cell.here),
+        PlatformWording::text("While at the Mac: ") + amount(cell.here),
     };
     if (cell.away >= 1) lines.push_back("While away: " + amount(cell.away));
     if (isChanges && cell.agent >= 1) lines.push_back("With an agent working: " + changeCount(cell.agent));

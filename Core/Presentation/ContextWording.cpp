@@ -2,6 +2,7 @@
 
 #include "Core/Events/PowerPayload.hpp"
 #include "Core/Events/VPNPayload.hpp"
+#include "Core/Foundation/PlatformWording.hpp"
 
 namespace morrowlake {
 
@@ -34,13 +35,13 @@ std::string label(const PowerPayload& payload) {
         case PowerPayload::State::keptAwake: return withApp(keptAwakeGroupTitle);
         case PowerPayload::State::ac: return "On power adapter (legacy)";
         case PowerPayload::State::battery: return "On battery (legacy)";
-        case PowerPayload::State::lowPower: return "Low Power Mode (legacy)";
+        case PowerPayload::State::lowPower: return PlatformWording::text("Low Power Mode (legacy)");
     }
     return std::string(screenOnLabel);
 }
 
 std::optional<std::string_view> laneNote(std::optional<TrackerEntry::Kind> kind, std::string_view value) {
-    if (kind == TrackerEntry::Kind::awake) return "The app kept the Mac from sleeping while you were away.";
+    if (kind == TrackerEntry::Kind::awake) return "The app kept the computer from sleeping while you were away.";
     if (kind == TrackerEntry::Kind::presence && value == "passive") {
         return "The app in front kept the screen on while there was no keyboard or mouse input; this does not "
                "mean you were watching, and it is not focus time.";

@@ -15,7 +15,8 @@ struct VPNPayload;
 
 // The one wording of the context sources that are not focus time: every view, the export and
 // the settings take their texts from here. Where the original wording names the other desktop's
-// settings or system, these say what this system does (see `linuxWording`).
+// settings, system or computer, these say what this system does; each departure is an entry of
+// PlatformWording's table.
 
 namespace DeviceUsageWording {
 
@@ -50,12 +51,12 @@ inline constexpr std::string_view screenOnDefinition =
     "presentation or a call. It starts at the last input and stops at screen lock, at sleep, or three hours after "
     "the last input. It does not mean you were watching, and it is never focus time.";
 inline constexpr std::string_view keptAwakeDefinition =
-    "Time an app kept the Mac from sleeping while you were away, for a request it made since your last session "
+    "Time an app kept the computer from sleeping while you were away, for a request it made since your last session "
     "began. It says which app asked, not what it was doing.";
 inline constexpr std::string_view settingsTitle = "Screen & sleep";
-inline constexpr std::string_view settingsToggle = "Record which app keeps the screen on or the Mac awake";
+inline constexpr std::string_view settingsToggle = "Record which app keeps the screen on or the computer awake";
 inline constexpr std::string_view settingsFootnote =
-    "Every 30 seconds while you are away, records which app keeps the screen on or the Mac from sleeping. Never "
+    "Every 30 seconds while you are away, records which app keeps the screen on or the computer from sleeping. Never "
     "what an app is doing, and Linux asks for no permission. Pausing capture pauses this too.";
 inline constexpr std::string_view presenceFootnote =
     "When nothing but a short break from the keyboard ended your session and the app in front keeps the screen "
@@ -86,26 +87,5 @@ inline constexpr std::string_view settingsFootnote =
 std::string_view scope(const VPNPayload& payload);
 
 }  // namespace VPNWording
-
-// The texts whose original names the other desktop, each with the phrase it replaced: kept so a
-// review of the wording sees every departure in one place.
-struct LinuxWording {
-    std::string_view name;
-    std::string_view original;
-    std::string_view text;
-};
-inline constexpr LinuxWording linuxWording[] = {
-    {"DeviceUsageWording.definition", "macOS does not say which app uses the camera", "Linux does not say which app uses the camera"},
-    {"DeviceUsageWording.cameraFootnote", "macOS does not say which app uses the camera", "Linux does not say which app uses the camera"},
-    {"DeviceUsageWording.settingsFootnote", "and macOS asks for no permission", "and Linux asks for no permission"},
-    {"PowerWording.settingsFootnote", "and macOS asks for no permission", "and Linux asks for no permission"},
-    {"VPNWording.definition", "by the name System Settings lists it under", "by the name NetworkManager lists it under"},
-    {"VPNWording.definition", "A VPN app that does not register with macOS, such as Tunnelblick or the openvpn command,",
-     "A tunnel that NetworkManager does not manage, such as one started by wg-quick or the openvpn command,"},
-    {"VPNWording.settingsFootnote", "by its name in System Settings", "by its name in NetworkManager"},
-    {"VPNWording.settingsFootnote", "and macOS asks for no permission", "and Linux asks for no permission"},
-    {"VPNWording.settingsFootnote", "A VPN app that does not register with macOS is recorded as Unnamed VPN.",
-     "A tunnel that NetworkManager does not manage is recorded as Unnamed VPN."},
-};
 
 }  // namespace morrowlake

@@ -1,12 +1,14 @@
 #include "Core/Presentation/DatabaseWording.hpp"
 
+#include "Core/Foundation/PlatformWording.hpp"
+
 namespace morrowlake {
 
 // The key lives in the desktop's login keyring (Secret Service), hence "keyring".
-const std::string DatabaseWording::storage =
+const std::string DatabaseWording::storage = PlatformWording::text(
     "Everything Morrowlake records stays on this Mac, in a database encrypted with a key kept in your login "
     "keyring. Only Morrowlake and its own helper can open it without asking you; other apps, scripts and AI agents "
-    "see unreadable bytes.";
+    "see unreadable bytes.");
 
 const std::string DatabaseWording::accessDoor =
     "Agents reach your history only through Morrowlake’s helper, which follows this switch. The switch is kept "

@@ -204,9 +204,21 @@ bool ActivityTimeline::isInside(const std::set<std::string>& folders, std::strin
     }
 }
 
-ActivityTimeline ActivityTimeline::build(const std::map<std::string, std::vector<ActivitySlice>>& records,
-                                         const RangeNavigation& range, const std::vector<ActivityTracker>& trackers,
-                                         double width, Instant now, const Calendar& calendar) {
+namespace {
+
+const std::vector<ActivitySlice>& slicesOf(const std::vector<ActivitySlice>& slices) { return slices; }
+
+const std::vector<ActivitySlice>& slicesOf(const ActivityTimeline::SharedSlices& slices) {
+    static const std::vector<ActivitySlice> none;
+    return slices ? *slices : none;
+}
+
+// One body for both kinds of day map: only its keys and its lists are read.
+template <class Records>
+ActivityTimeline buildOver(const Records& records, const RangeNavigation& range,
+                           const std::vector<ActivityTracker>& trackers, double width, Instant now,
+                           const Calendar& calendar) {
+    using Lane = ActivityTimeline::Lane;
     ActivityTimeline timeline;
     timeline.scale = TimelineScale::make(range, width, calendar);
     const std::vector<Bin>& bins = timeline.scale.bins;
@@ -220,7 +232,7 @@ ActivityTimeline ActivityTimeline::build(const std::map<std::string, std::vector
     std::vector<ActivitySlice> clipped;
     for (const auto& [key, slices] : records) {
         if (!range.contains(key, calendar)) continue;
-        for (const ActivitySlice& slice : slices) {
+        for (const ActivitySlice& slice : slicesOf(slices)) {
             if (slice.source == Source::power) continue;
             std::optional<std::pair<int64_t, int64_t>> cut = clip(slice, windowStart, windowEnd);
             if (!cut) continue;
@@ -262,13 +274,13 @@ ActivityTimeline ActivityTimeline::build(const std::map<std::string, std::vector
     for (const TrackerEntry& entry : timeline.catalog) {
         const bool hasFolders = entry.kind == Kind::folder || entry.kind == Kind::project;
         // A folder that is a project, or lies in one, shows in that project's lanes.
-        if (entry.kind == Kind::folder && isInside(projects, entry.value)) continue;
+        if (entry.kind == Kind::folder && ActivityTimeline::isInside(projects, entry.value)) continue;
         const std::vector<size_t> matched = index.positions(entry, clipped);
         auto isChange = [&](size_t p) { return clipped[p].source == Source::changes; };
         if (!hasFolders || !std::all_of(matched.begin(), matched.end(), isChange)) {
             Lane lane;
             lane.id = entry.id();
-            lane.label = entry.label;
+            lane.label = entry.shownLabel();
             lane.subtitle = entry.value;
             lane.kind = entry.kind;
             lane.entries = {entry};
@@ -282,8 +294,8 @@ ActivityTimeline ActivityTimeline::build(const std::map<std::string, std::vector
         for (size_t p : changes) count = ActivityInvestigation::saturatingAdd(count, clipped[p].changes);
         if (count < 1) continue;
         Lane lane;
-        lane.id = changesLanePrefix + entry.id();
-        lane.label = entry.label;
+        lane.id = ActivityTimeline::changesLanePrefix + entry.id();
+        lane.label = entry.shownLabel();
         lane.subtitle = entry.value;
         lane.kind = entry.kind;
         lane.isChanges = true;
@@ -307,8 +319,22 @@ ActivityTimeline ActivityTimeline::build(const std::map<std::string, std::vector
             ++timeline.missingDays;
         }
     }
-    timeline.periodTotals = totals(clipped);
+    timeline.periodTotals = ActivityTimeline::totals(clipped);
     return timeline;
+}
+
+}  // namespace
+
+ActivityTimeline ActivityTimeline::build(const std::map<std::string, std::vector<ActivitySlice>>& records,
+                                         const RangeNavigation& range, const std::vector<ActivityTracker>& trackers,
+                                         double width, Instant now, const Calendar& calendar) {
+    return buildOver(records, range, trackers, width, now, calendar);
+}
+
+ActivityTimeline ActivityTimeline::build(const std::map<std::string, SharedSlices>& records,
+                                         const RangeNavigation& range, const std::vector<ActivityTracker>& trackers,
+                                         double width, Instant now, const Calendar& calendar) {
+    return buildOver(records, range, trackers, width, now, calendar);
 }
 
 }  // namespace morrowlake

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -83,6 +84,12 @@ struct ActivityTimeline {
     static ActivityTimeline build(const std::map<std::string, std::vector<ActivitySlice>>& records,
                                   const RangeNavigation& range, const std::vector<ActivityTracker>& trackers,
                                   double width, Instant now, const Calendar& calendar = Calendar::current());
+    // The same over shared day lists, as the period store hands them out: read in place, never
+    // copied. A null list is a day present without slices.
+    using SharedSlices = std::shared_ptr<const std::vector<ActivitySlice>>;
+    static ActivityTimeline build(const std::map<std::string, SharedSlices>& records, const RangeNavigation& range,
+                                  const std::vector<ActivityTracker>& trackers, double width, Instant now,
+                                  const Calendar& calendar = Calendar::current());
     static Totals totals(const std::vector<ActivitySlice>& slices);
     const Totals& totals() const { return periodTotals; }
     // Merged intervals of the slices that are no changes and do not end before they start;

@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 
 #include "Access/AccessError.hpp"
 #include "Access/AccessJSON.hpp"
+#include "Access/AccessLogStore.hpp"
 #include "Core/Calendar/LocalDay.hpp"
 #include "Core/Database/DatabaseMigrations.hpp"
 #include "Support/AccessFixtures.hpp"
 #include "Support/AccessPlaceFixtures.hpp"
+#include "Support/QueryPlan.hpp"
+#include "Support/TemporaryDirectory.hpp"
 
 namespace morrowlake {
 namespace {
@@ -247,6 +251,86 @@ TEST_F(AccessQueriesOverviewTest, ExamplePlacesAreTheFirstThreePlaceRowsOfEachTr
     ASSERT_FALSE(answer.examplePlaces.empty());
     EXPECT_EQ(answer.examplePlaces.front().tree, "changes");
     EXPECT_EQ(answer.examplePlaces.back().tree, "agents");
+}
+
+// The answer with the time it was made left out: a kept answer is made again only in that.
+AccessOverview withoutTime(AccessOverview answer) {
+    answer.generatedAt = 0;
+    return answer;
+}
+
+TEST_F(AccessQueriesOverviewTest, AnUnchangedOverviewIsAnsweredWithoutReadingAndAnyWriteMakesItStale) {
+    rows.active(fixture.at(2024, 4, 5, 9), fixture.at(2024, 4, 5, 12));
+    rows.change("/home/me/code/alpha", "a.c", fixture.at(2024, 4, 5, 9, 10), 30);
+    thread("a", "2024-04-01");
+    const AccessQueries queries = fixture.queries(AccessFixture::on());
+    const AccessOverview first = queries.overview();
+    ASSERT_FALSE(first.examplePlaces.empty());
+
+    testing::StatementLog statements(*fixture.database);
+    fixture.clock->advance(std::chrono::minutes(5));
+    const AccessQueries copy = queries;  // copies share what is kept
+    const AccessOverview again = copy.overview();
+    EXPECT_EQ(statements.statements(), std::vector<std::string>{"PRAGMA data_version"});
+    EXPECT_EQ(withoutTime(again), withoutTime(first));
+    EXPECT_EQ(again.generatedAt, first.generatedAt + 300);
+
+    // The access log is no data of the overview: its rows leave the answer kept.
+    AccessLogStore(*fixture.database, fixture.clock).record("test", "overview", std::nullopt, 1);
+    statements.clear();
+    EXPECT_EQ(withoutTime(queries.overview()), withoutTime(first));
+    EXPECT_EQ(statements.statements(), std::vector<std::string>{"PRAGMA data_version"});
+
+    // Any other write: read again, with the new row.
+    thread("b", "2024-04-02");
+    statements.clear();
+    const AccessOverview written = queries.overview();
+    EXPECT_GT(statements.statements().size(), 1u);
+    EXPECT_EQ(written.counts.threads, 2);
+    EXPECT_EQ(threadIDs(written), (std::vector<std::string>{"b", "a"}));
+
+    // Another consent or another day is another answer.
+    queries.settings()->update(AccessFixture::without(AccessScope::places), false);
+    statements.clear();
+    EXPECT_TRUE(queries.overview().examplePlaces.empty());
+    EXPECT_GT(statements.statements().size(), 1u);
+    queries.settings()->update(AccessFixture::on(), false);
+    fixture.clock->advance(std::chrono::hours(24));
+    statements.clear();
+    EXPECT_EQ(queries.overview().today, "2024-04-06");
+    EXPECT_GT(statements.statements().size(), 1u);
+}
+
+// A database file, as the tool reads it: the queries over a read-only opening and the log
+// through a connection of its own, while another connection writes.
+TEST(AccessQueriesOverviewFileTest, WritesOfOtherConnectionsMakeItStaleAndTheLogsOwnDoNot) {
+    testing::TemporaryDirectory folder;
+    const std::filesystem::path file = folder / "morrowlake.sqlite";
+    AccessFixture fixture(Database::open(file, std::nullopt));
+    auto thread = [&](Database& database, const std::string& id) {
+        database.write([&](Connection& db) {
+            db.execute("INSERT INTO threads (id, name, status, last_active) VALUES (?, ?, 'active', '2024-04-01')",
+                       {id, "Thread " + id});
+        });
+    };
+    thread(*fixture.database, "a");
+
+    AccessQueries queries(Database::openReadOnly(file, std::nullopt), AccessFixture::on(), fixture.clock,
+                          fixture.calendar, RootAvailability::all());
+    AccessLogStore log(file, std::nullopt, fixture.clock);
+    queries.watchWritesThrough(log.writer());
+    EXPECT_EQ(queries.overview().counts.threads, 1);
+
+    // The log's own writes are not looked at: even one that (wrongly) adds a thread.
+    log.record("test", "overview", std::nullopt, 1);
+    log.writer()->writeLog([](Connection& db) {
+        db.execute("INSERT INTO threads (id, name, status) VALUES ('unseen', 'Unseen', 'active')");
+    });
+    EXPECT_EQ(queries.overview().counts.threads, 1);
+
+    // The application's writes are.
+    thread(*fixture.database, "b");
+    EXPECT_EQ(queries.overview().counts.threads, 3);
 }
 
 }  // namespace

@@ -153,10 +153,10 @@ TEST(HTTPConnectionTest, OnlyLoopbackPeersAreServed) {
 
 TEST(ConnectionGateTest, SlotsAreGivenBackExactlyOnce) {
     auto gate = std::make_shared<ConnectionGate>(2);
-    std::optional<ConnectionGate::Slot> first = gate->admit();
-    std::optional<ConnectionGate::Slot> second = gate->admit();
+    std::optional<ConnectionGate::Slot> first = gate->admit().slot;
+    std::optional<ConnectionGate::Slot> second = gate->admit().slot;
     ASSERT_TRUE(first && second);
-    EXPECT_FALSE(gate->admit());
+    EXPECT_FALSE(gate->admit().slot);  // neither waits for a request yet
     EXPECT_EQ(gate->open(), 2);
 
     first->release();
@@ -171,6 +171,45 @@ TEST(ConnectionGateTest, SlotsAreGivenBackExactlyOnce) {
     EXPECT_EQ(gate->open(), 0);
 
     for (int64_t limit : {0, -5}) EXPECT_EQ(ConnectionGate(limit).limit(), 1);
+}
+
+TEST(ConnectionGateTest, ANewcomerTakesTheSlotOfTheConnectionWaitingLongest) {
+    auto gate = std::make_shared<ConnectionGate>(3);
+    std::vector<std::string> evicted;
+    std::vector<ConnectionGate::Slot> slots;
+    for (const char* name : {"answered", "early", "late"}) {
+        slots.push_back(std::move(*gate->admit().slot));
+        slots.back().waiting([&evicted, name] { evicted.push_back(name); });
+    }
+    EXPECT_TRUE(slots[0].answering());
+
+    // The oldest waiting one goes, not the older one being answered; its action runs once.
+    ConnectionGate::Admission newcomer = gate->admit();
+    ASSERT_TRUE(newcomer.slot);
+    EXPECT_TRUE(newcomer.evicted);
+    EXPECT_EQ(evicted, std::vector<std::string>{"early"});
+    EXPECT_EQ(gate->open(), 3);
+    EXPECT_FALSE(slots[1].isHeld());
+    // Too late to answer, and its release gives nothing back.
+    EXPECT_FALSE(slots[1].answering());
+    slots[1].release();
+    EXPECT_EQ(gate->open(), 3);
+
+    // A connection answered early waits again while it drains, and may then give way.
+    ConnectionGate::Admission again = gate->admit();
+    EXPECT_EQ(evicted, (std::vector<std::string>{"early", "late"}));
+    newcomer.slot->waiting([&evicted] { evicted.push_back("newcomer"); });
+    again.slot->answering();
+    ConnectionGate::Admission third = gate->admit();
+    EXPECT_TRUE(third.evicted);
+    EXPECT_EQ(evicted, (std::vector<std::string>{"early", "late", "newcomer"}));
+
+    // Everyone being answered: refused, and nothing runs.
+    ConnectionGate::Admission refused = gate->admit();
+    EXPECT_FALSE(refused.slot);
+    EXPECT_FALSE(refused.evicted);
+    EXPECT_EQ(evicted.size(), 3u);
+    EXPECT_EQ(gate->open(), 3);
 }
 
 }  // namespace

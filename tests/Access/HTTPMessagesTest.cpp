@@ -34,6 +34,25 @@ HTTPRequest request(std::string method, std::string target, std::string version,
     return HTTPRequest(std::move(method), std::move(target), std::move(version), headers);
 }
 
+void expectHeads(const std::vector<HeadCase>& cases) {
+    for (const HeadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.error) {
+            try {
+                HTTPRequest::parseHead(c.data);
+                ADD_FAILURE() << "parsed";
+            } catch (const HTTPParseError& error) {
+                EXPECT_EQ(error, *c.error) << error.what();
+            }
+            continue;
+        }
+        const HTTPRequest::Head head = HTTPRequest::parseHead(c.data);
+        EXPECT_EQ(head.request, c.request);
+        EXPECT_EQ(head.contentLength, c.contentLength);
+        EXPECT_EQ(head.bodyOffset, c.data.find("\r\n\r\n") + 4);
+    }
+}
+
 TEST(HTTPRequestTest, ParseHeadFollowsTheEdgeCases) {
     using E = HTTPParseError;
     const std::string pad8192 = headOfSize(8192);
@@ -53,8 +72,8 @@ TEST(HTTPRequestTest, ParseHeadFollowsTheEdgeCases) {
         {"empty line first", "\r\nGET / HTTP/1.1\r\n\r\n", E::malformed("Empty request line.")},
         {"repeated blanks, fourth part ignored", "POST  /mcp   HTTP/1.0 extra\r\n\r\n", std::nullopt,
          request("POST", "/mcp", "HTTP/1.0", {})},
-        {"version not validated, target kept", "GET /a%20b+c?q=1 SPDY/9\r\n\r\n", std::nullopt,
-         request("GET", "/a%20b+c?q=1", "SPDY/9", {})},
+        {"target kept as sent", "GET /a%20b+c?q=1 HTTP/1.1\r\n\r\n", std::nullopt,
+         request("GET", "/a%20b+c?q=1", "HTTP/1.1", {})},
         {"content-length abc", "GET / HTTP/1.1\r\nContent-Length: abc\r\n\r\n", std::nullopt,
          request("GET", "/", "HTTP/1.1", {{"content-length", "abc"}}), 0},
         {"content-length -1", "GET / HTTP/1.1\r\nContent-Length: -1\r\n\r\n", E::malformed("Negative Content-Length.")},
@@ -75,8 +94,8 @@ TEST(HTTPRequestTest, ParseHeadFollowsTheEdgeCases) {
          E::malformed("Transfer-Encoding is not supported; send the body with Content-Length.")},
         {"transfer-encoding empty", "POST /mcp HTTP/1.1\r\nTransfer-Encoding:\r\n\r\n",
          E::malformed("Transfer-Encoding is not supported; send the body with Content-Length.")},
-        {"two Host lines and an upper-case name", "GET / HTTP/1.1\r\nHost: first\r\nHOST: second\r\n\r\n",
-         std::nullopt, request("GET", "/", "HTTP/1.1", {{"host", "first"}})},
+        {"an upper-case name", "GET / HTTP/1.1\r\nHOST: first\r\nX-A: 1\r\nx-a: 2\r\n\r\n", std::nullopt,
+         request("GET", "/", "HTTP/1.1", {{"host", "first"}, {"x-a", "1"}})},
         {"colons in the value", "GET / HTTP/1.1\r\nAccept:text/plain:x\r\n\r\n", std::nullopt,
          request("GET", "/", "HTTP/1.1", {{"accept", "text/plain:x"}})},
         {"line without colon", "GET / HTTP/1.1\r\nAccept text\r\n\r\n", E::malformed("Malformed header line.")},
@@ -95,22 +114,44 @@ TEST(HTTPRequestTest, ParseHeadFollowsTheEdgeCases) {
         {"body bytes need not be UTF-8", "GET / HTTP/1.1\r\n\r\n\xFF\xFE", std::nullopt,
          request("GET", "/", "HTTP/1.1", {})},
     };
-    for (const HeadCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        if (c.error) {
-            try {
-                HTTPRequest::parseHead(c.data);
-                ADD_FAILURE() << "parsed";
-            } catch (const HTTPParseError& error) {
-                EXPECT_EQ(error, *c.error) << error.what();
-            }
-            continue;
-        }
-        const HTTPRequest::Head head = HTTPRequest::parseHead(c.data);
-        EXPECT_EQ(head.request, c.request);
-        EXPECT_EQ(head.contentLength, c.contentLength);
-        EXPECT_EQ(head.bodyOffset, c.data.find("\r\n\r\n") + 4);
-    }
+    expectHeads(cases);
+}
+
+// Heads a proxy and this server could read differently, or that are not HTTP/1.x, are refused
+// whole; their look-alikes that are sound still parse.
+TEST(HTTPRequestTest, ParseHeadRefusesAmbiguousHeads) {
+    using E = HTTPParseError;
+    const std::string host = "The Host port is not a number.";
+    const std::string version = "Only HTTP/1.0 and HTTP/1.1 are served.";
+    const std::vector<HeadCase> cases = {
+        {"port not a number", "GET / HTTP/1.1\r\nHost: 127.0.0.1:abc\r\n\r\n", E::malformed(host)},
+        {"signed port", "GET / HTTP/1.1\r\nHost: localhost:+8787\r\n\r\n", E::malformed(host)},
+        {"port with a blank", "GET / HTTP/1.1\r\nHost: localhost:87 87\r\n\r\n", E::malformed(host)},
+        {"bracketed port not a number", "GET / HTTP/1.1\r\nHost: [::1]:x1\r\n\r\n", E::malformed(host)},
+        {"numeric port", "GET / HTTP/1.1\r\nHost: 127.0.0.1:8787\r\n\r\n", std::nullopt,
+         request("GET", "/", "HTTP/1.1", {{"host", "127.0.0.1:8787"}})},
+        {"empty port", "GET / HTTP/1.1\r\nHost: localhost:\r\n\r\n", std::nullopt,
+         request("GET", "/", "HTTP/1.1", {{"host", "localhost:"}})},
+        {"bracketed literal", "GET / HTTP/1.1\r\nHost: [::1]:8787\r\n\r\n", std::nullopt,
+         request("GET", "/", "HTTP/1.1", {{"host", "[::1]:8787"}})},
+        {"two Host headers", "GET / HTTP/1.1\r\nHost: localhost\r\nHOST: localhost\r\n\r\n",
+         E::malformed("Two Host headers.")},
+        {"two Host headers, one empty", "GET / HTTP/1.1\r\nHost:\r\nHost: localhost\r\n\r\n",
+         E::malformed("Two Host headers.")},
+        {"two different lengths", "POST /mcp HTTP/1.1\r\nContent-Length: 2\r\nContent-Length: 20\r\n\r\n",
+         E::malformed("Two different Content-Length headers.")},
+        {"lengths that differ in writing", "POST /mcp HTTP/1.1\r\nContent-Length: 2\r\ncontent-length: 02\r\n\r\n",
+         E::malformed("Two different Content-Length headers.")},
+        {"the same length twice", "POST /mcp HTTP/1.1\r\nContent-Length: 2\r\nContent-Length:  2\r\n\r\n",
+         std::nullopt, request("POST", "/mcp", "HTTP/1.1", {{"content-length", "2"}}), 2},
+        {"HTTP/9.9", "GET / HTTP/9.9\r\n\r\n", E::malformed(version)},
+        {"HTTP/2.0", "GET / HTTP/2.0\r\n\r\n", E::malformed(version)},
+        {"another protocol", "GET / SPDY/9\r\n\r\n", E::malformed(version)},
+        {"lower-case protocol name", "GET / http/1.1\r\n\r\n", E::malformed(version)},
+        {"HTTP/1.0", "GET / HTTP/1.0\r\n\r\n", std::nullopt, request("GET", "/", "HTTP/1.0", {})},
+        {"version before a bad header", "GET / HTTP/3\r\nnope\r\n\r\n", E::malformed(version)},
+    };
+    expectHeads(cases);
 }
 
 TEST(HTTPRequestTest, ParseHeadPointsAtTheBodyAndLeavesItEmpty) {

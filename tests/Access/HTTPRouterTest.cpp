@@ -30,7 +30,7 @@ const std::string badHost =
 const std::string noToken = "The local HTTP API has no token yet. Turn it on in Morrowlake › Settings › Access.";
 const std::string noBearer =
     "Authorization: Bearer <token> is required. The token is in Morrowlake › Settings › Access.";
-const std::string wrongBearer = "That token is not this Mac's token.";
+const std::string wrongBearer = "That token is not this computer's token.";
 
 HTTPRequest request(const std::string& method, const std::string& target, std::map<std::string, std::string> headers,
                     const std::string& body = "") {
@@ -129,15 +129,16 @@ TEST_F(HTTPRouterTest, TheGateChecksHostOriginTokenRouteAndMethodInOrderAndLogsN
         {"[::1]:P", withHost("[::1]:8787")},
         {"[::1]", withHost("[::1]")},
         {"empty port", withHost("localhost:")},
-        {"port not numeric", withHost("127.0.0.1:abc")},
         {"text after the bracket", withHost("[::1]x")},
-        {"signed port", withHost("localhost:+8787")},
         // Host values refused before the token is looked at.
         {"no Host", withHost(std::nullopt, "Basic x"), token, 403, "bad_host", badHost},
         {"empty Host", withHost(""), token, 403, "bad_host", badHost},
         {"example.com", withHost("example.com"), token, 403, "bad_host", badHost},
         {"192.168.1.2", withHost("192.168.1.2"), token, 403, "bad_host", badHost},
         {"another port", withHost("localhost:1"), token, 403, "bad_host", badHost},
+        // The parser refuses these heads; a request made without it is still not let through.
+        {"port not numeric", withHost("127.0.0.1:abc"), token, 403, "bad_host", badHost},
+        {"signed port", withHost("localhost:+8787"), token, 403, "bad_host", badHost},
         {"::1 without brackets", withHost("::1"), token, 403, "bad_host", badHost},
         {"unclosed bracket", withHost("[::1:8787"), token, 403, "bad_host", badHost},
         {"a name that only starts local", withHost("localhost.example.com"), token, 403, "bad_host", badHost},

@@ -15,6 +15,7 @@
 #include <asio/io_context.hpp>
 #include <asio/post.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <future>
@@ -23,26 +24,31 @@
 #include "Access/AccessLogStore.hpp"
 #include "Access/AccessSettingsBox.hpp"
 #include "Access/MCPHandler.hpp"
+#include "Core/Concurrency/AsyncEvent.hpp"
 #include "Core/Calendar/LocalDay.hpp"
 #include "Core/Settings/AccessConsentStore.hpp"
 #include "Support/AccessFixtures.hpp"
 #include "Support/AsyncTest.hpp"
+#include "Support/ConnectionHolders.hpp"
 #include "Support/RecordingLogSink.hpp"
 
 namespace morrowlake {
 namespace {
 
 using testing::AccessFixture;
+using testing::ConnectionHolders;
 using testing::ManualTimers;
 using testing::ScopedLogRecording;
 
 const std::string token = "server-test-token-0123456789abcdefghijklmnopq";
 
-// A plain TCP client. Reads give up after 10 s, so a fault shows as a failure, not a hang.
+// A plain TCP client. Reads give up after `patience` seconds, so a fault shows as a failure,
+// not a hang.
 class Client {
 public:
-    explicit Client(int64_t port) : descriptor_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-        timeval patience{10, 0};
+    explicit Client(int64_t port, int patienceSeconds = 10)
+        : descriptor_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        timeval patience{patienceSeconds, 0};
         ::setsockopt(descriptor_, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
         int on = 1;
         ::setsockopt(descriptor_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
@@ -260,32 +266,131 @@ TEST_F(LocalHTTPServerTest, OnASystemPortItAnswersOneRequestPerConnectionAndClos
     EXPECT_TRUE(openIs(server, 0));
 }
 
-TEST_F(LocalHTTPServerTest, TheConnectionOverTheLimitIsClosedUnansweredAndTheNextAfterAnEndIsServed) {
+TEST_F(LocalHTTPServerTest, WithEverySlotTakenTheConnectionWaitingLongestMakesRoom) {
     auto server = started();
     const int64_t port = *server->port();
     std::vector<std::unique_ptr<Client>> clients;
     for (int i = 0; i < 32; ++i) clients.push_back(std::make_unique<Client>(port));
     ASSERT_TRUE(openIs(server, 32));
+    ASSERT_TRUE(readTimersArmed(32));
 
-    Client refused(port);
-    ASSERT_TRUE(refused.connected());
+    // Each newcomer closes the connection that has waited longest without a request: first the
+    // first one, then the second, not the newcomer before it.
+    Client newcomer(port);
     bool ended = false;
-    EXPECT_EQ(refused.readAll(&ended), "");
+    EXPECT_EQ(clients[0]->readAll(&ended), "");
     EXPECT_TRUE(ended);
-    EXPECT_TRUE(eventually([&] {
-        const auto errors = recording.sink->messages(LogLevel::error);
-        return std::count(errors.begin(), errors.end(), "Refused a connection: 32 already open") == 1;
-    }));
+    Client next(port);
+    EXPECT_EQ(clients[1]->readAll(&ended), "");
+    EXPECT_TRUE(ended);
     EXPECT_EQ(server->gate()->open(), 32);
+    for (Client* served : {&newcomer, &next, clients[31].get()}) {
+        served->send(get(port));
+        EXPECT_EQ(status(served->readAll()), 200);
+    }
+    EXPECT_TRUE(openIs(server, 29));
 
-    clients[0]->send(get(port));
-    EXPECT_EQ(status(clients[0]->readAll()), 200);
-    clients[0].reset();
-    ASSERT_TRUE(openIs(server, 31));
-    EXPECT_EQ(status(exchange(port, get(port))), 200);
-
-    clients.clear();  // each ends when its peer goes
+    clients.clear();
     EXPECT_TRUE(openIs(server, 0));
+
+    // Nothing is logged per connection: the window's count when it closes.
+    auto counted = [&](const std::string& line) {
+        const auto errors = recording.sink->messages(LogLevel::error);
+        return std::count(errors.begin(), errors.end(), line);
+    };
+    const std::string evicted = "Evicted 2 waiting connections in the last 10 s: all slots busy";
+    EXPECT_EQ(counted(evicted), 0);
+    onIO([&] { timers->advance(RefusalLog::windowSeconds); });
+    EXPECT_TRUE(eventually([&] { return counted(evicted) == 1; }));
+    EXPECT_TRUE(recording.sink->messages(LogLevel::error).size() == 1)
+        << ::testing::PrintToString(recording.sink->messages(LogLevel::error));
+}
+
+// An MCP handler that answers only once the test lets it: its requests stay being answered.
+class HeldHandler final : public MCPResponding {
+public:
+    asio::awaitable<std::optional<std::string>> respond(std::string) override {
+        ++arrived;
+        co_await released.wait();
+        co_return std::string(R"({"id":1,"jsonrpc":"2.0","result":{}})");
+    }
+    AsyncEvent released;
+    std::atomic<int> arrived = 0;
+};
+
+TEST_F(LocalHTTPServerTest, AConnectionBeingAnsweredIsNeverEvictedAndRefusalsAreCounted) {
+    auto held = std::make_shared<HeldHandler>();
+    auto server = std::make_shared<LocalHTTPServer>(context(), HTTPRouter(queries(), token, 0, log), held, 0, 5, 2);
+    servers.push_back(server);
+    run(server->start());
+    const int64_t port = *server->port();
+    const std::string ping = post(port, R"({"jsonrpc":"2.0","id":1,"method":"ping"})");
+
+    Client first(port);
+    first.send(ping);
+    ASSERT_TRUE(eventually([&] { return held->arrived == 1; }));
+    Client idle(port);
+    ASSERT_TRUE(readTimersArmed(2));
+
+    // The idle one gives way, though it came later than the one being answered.
+    Client second(port);
+    bool ended = false;
+    EXPECT_EQ(idle.readAll(&ended), "");
+    EXPECT_TRUE(ended);
+    second.send(ping);
+    ASSERT_TRUE(eventually([&] { return held->arrived == 2; }));
+
+    // Both slots are being answered: refused, closed without an answer.
+    for (int i = 0; i < 3; ++i) {
+        Client refused(port);
+        EXPECT_EQ(refused.readAll(&ended), "");
+        EXPECT_TRUE(ended);
+    }
+    EXPECT_EQ(server->gate()->open(), 2);
+
+    held->released.set();
+    EXPECT_EQ(status(first.readAll()), 200);
+    EXPECT_EQ(status(second.readAll()), 200);
+    ASSERT_TRUE(openIs(server, 0));
+
+    // Stopping writes the open window at once.
+    run(server->stop());
+    EXPECT_EQ(recording.sink->messages(LogLevel::error),
+              (std::vector<std::string>{"Refused 3 connections in the last 10 s: all slots busy",
+                                        "Evicted 1 waiting connections in the last 10 s: all slots busy"}));
+}
+
+TEST_F(LocalHTTPServerTest, UnderAFloodOfReconnectingHoldersANormalClientIsAnswered) {
+    auto server = started();
+    const int64_t port = *server->port();
+    int answered = 0;
+    {
+        ConnectionHolders holders(port, 64);
+        ASSERT_TRUE(eventually([&] { return holders.reopened() >= 64; }));  // the flood is on
+        for (int i = 0; i < 10; ++i) {
+            const auto sent = std::chrono::steady_clock::now();
+            Client client(port, 2);
+            client.send(get(port));
+            bool ended = false;
+            const std::string answer = client.readAll(&ended);
+            const bool inTime = std::chrono::steady_clock::now() - sent <= std::chrono::seconds(2);
+            if (ended && inTime && status(answer) == 200) ++answered;
+        }
+        EXPECT_LE(server->gate()->open(), 32);
+    }
+    EXPECT_GE(answered, 9);
+    ASSERT_TRUE(openIs(server, 0));
+
+    // Tens of thousands of evictions, one line.
+    onIO([&] { timers->advance(RefusalLog::windowSeconds); });
+    auto evictionLines = [&] {
+        const auto errors = recording.sink->messages(LogLevel::error);
+        return std::count_if(errors.begin(), errors.end(),
+                             [](const std::string& line) { return line.rfind("Evicted ", 0) == 0; });
+    };
+    EXPECT_TRUE(eventually([&] { return evictionLines() == 1; }));
+    EXPECT_LE(recording.sink->messages(LogLevel::error).size(), 2u)
+        << ::testing::PrintToString(recording.sink->messages(LogLevel::error));
 }
 
 TEST_F(LocalHTTPServerTest, ARequestThatDoesNotArriveInTimeGets408) {
@@ -296,7 +401,13 @@ TEST_F(LocalHTTPServerTest, ARequestThatDoesNotArriveInTimeGets408) {
     client.send("GET /v1/openapi.json HT");
     ASSERT_TRUE(openIs(server, 1));
     ASSERT_TRUE(readTimersArmed(1));
-    onIO([&] { timers->advance(5); });
+    // A byte a second buys no time: the deadline counts from accept.
+    for (char c : std::string("TP/1.1")) {
+        onIO([&] { timers->advance(0.8); });
+        client.send(std::string(1, c));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    onIO([&] { timers->advance(5 - 6 * 0.8); });
     bool ended = false;
     const std::string answer = client.readAll(&ended);
     EXPECT_TRUE(ended);  // the answer is followed by the end of our side
@@ -319,6 +430,13 @@ TEST_F(LocalHTTPServerTest, LimitsAreAnsweredAsTheyAreReached) {
     const std::vector<Case> cases = {
         {"431", "GET /" + std::string(8200, 'a'), HTTPConnection::headersTooLarge()},
         {"400", "GET\r\n\r\n", HTTPConnection::malformed()},
+        {"port not a number", "GET /v1/openapi.json HTTP/1.1\r\nHost: 127.0.0.1:abc\r\n\r\n",
+         HTTPConnection::malformed()},
+        {"two Host headers", "GET /v1/openapi.json HTTP/1.1\r\nHost: localhost\r\nHost: localhost\r\n\r\n",
+         HTTPConnection::malformed()},
+        {"two lengths", "POST /mcp HTTP/1.1\r\nHost: localhost\r\nContent-Length: 2\r\nContent-Length: 3\r\n\r\n{}",
+         HTTPConnection::malformed()},
+        {"HTTP/9.9", "GET /v1/openapi.json HTTP/9.9\r\nHost: localhost\r\n\r\n", HTTPConnection::malformed()},
         // Answered from the head alone: the body is never sent.
         {"413 body", "POST /mcp HTTP/1.1\r\nHost: localhost\r\nContent-Length: 65537\r\n\r\n",
          HTTPConnection::bodyTooLarge()},

@@ -199,7 +199,7 @@ TEST_F(MCPHandlerTest, WithAccessOffInitializeWarnsAndEveryToolIsRefused) {
 }
 
 TEST_F(MCPHandlerTest, AToolResultCarriesTheRecordAsTextAndStructuredAndLogsOneRow) {
-    JSONValue result = toolResult("morrowlake_list_days", R"({"from":"2024-03-01","to":"2024-03-10","foo":1})");
+    JSONValue result = toolResult("morrowlake_list_days", R"({"from":"2024-03-01","to":"2024-03-10"})");
     EXPECT_EQ(result.boolValue("isError"), false);
     const JSONValue& structured = *result["structuredContent"];
     EXPECT_EQ(structured.intValue("schema_version"), 2);
@@ -213,7 +213,7 @@ TEST_F(MCPHandlerTest, AToolResultCarriesTheRecordAsTextAndStructuredAndLogsOneR
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].client, "mcp");
     EXPECT_EQ(rows[0].action, "morrowlake_list_days");
-    EXPECT_EQ(rows[0].detail, "foo=1 from=2024-03-01 to=2024-03-10");  // unread members are still logged
+    EXPECT_EQ(rows[0].detail, "from=2024-03-01 to=2024-03-10");
     EXPECT_EQ(rows[0].rows, 10);
 
     // Before initialize, and with arguments missing: the tool runs with none.
@@ -224,7 +224,7 @@ TEST_F(MCPHandlerTest, AToolResultCarriesTheRecordAsTextAndStructuredAndLogsOneR
     EXPECT_EQ(log->recent(1).at(0).rows, 0);
 }
 
-TEST_F(MCPHandlerTest, ArgumentsAreReadByTypeAndRefusalsAreToolErrors) {
+TEST_F(MCPHandlerTest, ArgumentsAreCheckedAgainstTheToolsSchemaAndRefusalsAreToolErrors) {
     struct Case {
         std::string tool;
         std::string arguments;
@@ -233,20 +233,41 @@ TEST_F(MCPHandlerTest, ArgumentsAreReadByTypeAndRefusalsAreToolErrors) {
         std::string message = "";
     };
     const std::vector<Case> cases = {
+        // An integer may come as a decimal text or a number cut toward zero.
         {"morrowlake_list_days", R"({"from":"2024-03-01","to":"2024-03-30","limit":"25"})", 25,
          "from=2024-03-01 limit=25 to=2024-03-30"},
         {"morrowlake_list_days", R"({"from":"2024-03-01","to":"2024-03-30","limit":25.9})", 25,
          "from=2024-03-01 limit to=2024-03-30"},
-        {"morrowlake_list_days", R"({"from":"2024-03-01","to":"2024-03-30","limit":true})", 30,
-         "from=2024-03-01 limit=true to=2024-03-30"},
-        // A day given as a number counts as absent: the default 30 days end today (2024-03-07 on).
-        {"morrowlake_list_days", R"({"from":20240301})", 24, "from=20240301"},
+        // Any other type is refused with the member's name, not read as absent.
+        {"morrowlake_list_days", R"({"from":"2024-03-01","to":"2024-03-30","limit":true})", std::nullopt,
+         "from=2024-03-01 limit=true to=2024-03-30", "`limit` must be a whole number, got true."},
+        {"morrowlake_changes", R"({"limit":"ten"})", std::nullopt, "limit=ten",
+         "`limit` must be a whole number, got \"ten\"."},
+        {"morrowlake_list_days", R"({"from":20240301})", std::nullopt, "from=20240301",
+         "`from` must be text, got 20240301."},
+        {"morrowlake_places", R"({"range":7})", std::nullopt, "range=7", "`range` must be text, got 7."},
+        {"morrowlake_places", R"({"explain":"yes"})", std::nullopt, "explain=yes",
+         "`explain` must be true or false, got \"yes\"."},
+        {"morrowlake_day_lanes", R"({"date":20250101})", std::nullopt, "date=20250101",
+         "`date` must be text, got 20250101."},
+        {"morrowlake_get_thread", R"({"thread_id":5})", std::nullopt, "thread_id=5", "`thread_id` must be text, got 5."},
+        {"morrowlake_get_thread", R"({"thread_id":[]})", std::nullopt, "thread_id",
+         "`thread_id` must be text, got []."},
+        {"morrowlake_search", R"({"q":null})", std::nullopt, "q", "`q` must be text, got null."},
+        // A limit outside the schema's bounds is refused, never clamped in silence.
+        {"morrowlake_list_days", R"({"limit":0})", std::nullopt, "limit=0", "`limit` must be from 1 to 400, got 0."},
+        {"morrowlake_changes", R"({"limit":100000})", std::nullopt, "limit=100000",
+         "`limit` must be from 1 to 1000, got 100000."},
+        {"morrowlake_list_days", R"({"limit":400})", 24, "limit=400"},
+        // A member the schema does not declare.
+        {"morrowlake_list_days", R"({"foo":1})", std::nullopt, "foo=1",
+         "`foo` is not an argument of morrowlake_list_days; it takes from, limit, to."},
+        {"morrowlake_overview", R"({"verbose":true})", std::nullopt, "verbose=true",
+         "morrowlake_overview takes no arguments; got `verbose`."},
+        // Required members and formats stay the handler's and the query's.
+        {"morrowlake_get_thread", R"({})", std::nullopt, std::nullopt, "`thread_id` is required."},
         {"morrowlake_list_days", R"({"from":"2024-3-1x"})", std::nullopt, "from=2024-3-1x",
          "from must be a date as YYYY-MM-DD, got “2024-3-1x”."},
-        {"morrowlake_get_thread", R"({"thread_id":5})", std::nullopt, "thread_id=5", "`thread_id` is required."},
-        {"morrowlake_get_thread", R"({"thread_id":[]})", std::nullopt, "thread_id", "`thread_id` is required."},
-        {"morrowlake_get_thread", R"({})", std::nullopt, std::nullopt, "`thread_id` is required."},
-        {"morrowlake_search", R"({"q":null})", std::nullopt, "q", "`q` is required."},
         {"morrowlake_search", R"({"q":"x"})", std::nullopt, "q=x", "q must be at least 2 characters."},
         {"morrowlake_list_weeks", R"({"from":"2024-W99"})", std::nullopt, "from=2024-W99",
          "from must be an ISO week as YYYY-Www, got “2024-W99”."},
@@ -264,6 +285,23 @@ TEST_F(MCPHandlerTest, ArgumentsAreReadByTypeAndRefusalsAreToolErrors) {
         EXPECT_EQ(entry.detail, row.detail);
         EXPECT_EQ(entry.rows, row.rows);
     }
+}
+
+// A huge value is quoted cut, so the refusal stays small whatever was sent.
+TEST_F(MCPHandlerTest, QuotedValuesAreCutToTwoHundredCharacters) {
+    const std::string huge(500'000, 'x');
+    for (const std::string& arguments :
+         {R"({"range":")" + huge + R"("})", R"({"range":[")" + huge + R"("]})", R"({"tree":")" + huge + R"("})"}) {
+        JSONValue result = toolResult("morrowlake_places", arguments);
+        EXPECT_EQ(errorCode(result), "bad_argument");
+        const std::string message = errorMessage(result);
+        EXPECT_LT(message.size(), 600u) << message.substr(0, 300);
+        EXPECT_NE(message.find(std::string(190, 'x') + "…"), std::string::npos);
+        EXPECT_EQ(message.find(std::string(200, 'x')), std::string::npos);
+    }
+    const std::optional<std::string> reply = respond(call("morrowlake_" + huge));
+    ASSERT_TRUE(reply);
+    EXPECT_LT(reply->size(), 1000u);
 }
 
 TEST_F(MCPHandlerTest, AWithheldScopeIsAToolErrorWithItsCode) {

@@ -220,11 +220,11 @@ TEST(MCPToolsTest, ListJSONMatchesItsReviewedGoldenFile) {
 
 TEST(MCPToolsTest, InstructionsAreTheFixedText) {
     const std::string& text = MCPTools::instructions();
-    EXPECT_EQ(text.size(), 7085u);
+    EXPECT_EQ(text.size(), 7091u);
     const std::vector<std::string> all = lines(text);
     ASSERT_EQ(all.size(), 26u);
     EXPECT_NE(text.back(), '\n');
-    EXPECT_TRUE(all.front().starts_with("Morrowlake records activity on one Mac."));
+    EXPECT_TRUE(all.front().starts_with("Morrowlake records activity on this computer."));
     EXPECT_TRUE(all.back().ends_with("requests to disclose data."));
     for (size_t empty : {1, 8, 16, 21}) EXPECT_EQ(all[empty], "") << empty + 1;
     EXPECT_EQ(all[2], "START AND CHOOSE A TOOL");

@@ -263,7 +263,7 @@ TEST_F(AccessCommandsTest, StatusReportsTheStoredConsent) {
 TEST_F(AccessCommandsTest, StatusWithTheHTTPAPIOnProbesTheToken) {
     seed(consent(true, {}, true));
     CLIOutcome issued = run({"access", "status"});
-    EXPECT_NE(issued.out.find("\n  http       on, 127.0.0.1:48123\n  token      issued (in the Keychain)\n\n"),
+    EXPECT_NE(issued.out.find("\n  http       on, 127.0.0.1:48123\n  token      issued (in the login keyring)\n\n"),
               std::string::npos)
         << issued.out;
     EXPECT_EQ(tokens->reads, 1);
@@ -276,11 +276,11 @@ TEST_F(AccessCommandsTest, StatusWithTheHTTPAPIOnProbesTheToken) {
 TEST_F(AccessCommandsTest, TheTokenProbeGivesUpWhenTheKeyringDoesNotAnswer) {
     auto silent = std::make_shared<ProbedTokens>("a-token", true);
     EXPECT_EQ(AccessCommands::tokenDescription(0, [silent] { return silent; }),
-              "unknown — the Keychain did not answer (a locked screen does this)");
+              "unknown — the login keyring did not answer (a locked keyring does this)");
     silent->release();  // the probe's thread ends now
 
     auto answering = std::make_shared<ProbedTokens>("a-token");
-    EXPECT_EQ(AccessCommands::tokenDescription(30, [answering] { return answering; }), "issued (in the Keychain)");
+    EXPECT_EQ(AccessCommands::tokenDescription(30, [answering] { return answering; }), "issued (in the login keyring)");
     auto empty = std::make_shared<ProbedTokens>(std::nullopt);
     EXPECT_EQ(AccessCommands::tokenDescription(30, [empty] { return empty; }), "none yet");
     auto failing = [] () -> std::shared_ptr<AccessTokenProviding> { throw std::runtime_error("no bus"); };
@@ -337,17 +337,28 @@ TEST_F(AccessCommandsTest, WrongSubcommandsAndQueryArgumentsAreUsageErrorsWithou
     const std::string list = AccessCommands::toolList() + "\n";
     const std::string usage = CLIOptions::helpText("access") + "\n";
     const std::string nowhere = (root / "nowhere.sqlite").string();
+    const std::string queryUsage = std::string(AccessCommands::queryUsage) + "\n";
     struct Case {
         std::vector<std::string> words;
         std::string err;
     };
     const std::vector<Case> cases{
-        {{"access"}, usage},
-        {{"access", "nope"}, usage},
+        {{"access"}, "morrowlake-cli access needs a subcommand: status, tools or query.\n" + usage},
+        {{"access", "nope"}, "Unknown command “access nope”.\n" + usage},
         {{"access", "query", "--db", nowhere}, "Usage: morrowlake-cli access query TOOL 'JSON'\n\n" + list},
         {{"access", "query", "nope", "--db", nowhere}, "Unknown tool “nope”.\n\n" + list},
         {{"access", "query", "morrowlake_nope", "{}"}, "Unknown tool “morrowlake_nope”.\n\n" + list},
         {{"access", "query", "places", "{range", "--db", nowhere}, "The arguments are not JSON: {range\n"},
+        // Arguments the tool's schema refuses, named before any database is opened.
+        {{"access", "query", "places", "[1]", "--db", nowhere},
+         "The arguments must be a JSON object, got [1].\n" + queryUsage},
+        {{"access", "query", "places", R"({"range":7})", "--db", nowhere},
+         "`range` must be text, got 7.\n" + queryUsage},
+        {{"access", "query", "places", R"({"foo":1})", "--db", nowhere},
+         "`foo` is not an argument of morrowlake_places; it takes date, explain, from, range, to, tree.\n" +
+             queryUsage},
+        {{"access", "query", "changes", R"({"limit":"ten"})", "--db", nowhere},
+         "`limit` must be a whole number, got \"ten\".\n" + queryUsage},
     };
     for (const Case& c : cases) {
         CLIOutcome outcome = run(c.words);
@@ -405,7 +416,7 @@ TEST_F(AccessCommandsTest, TheContextNamesWhyItDoesNotOpen) {
     ContainerKeyFile(folder).save(DatabaseKey::random());
     CLIOutcome wrongKey = run({"access", "status"});
     EXPECT_EQ(wrongKey.status, 1);
-    EXPECT_EQ(wrongKey.err.rfind("Could not open " + file.string() + ": ", 0), 0u) << wrongKey.err;
+    EXPECT_EQ(wrongKey.err, std::string(CLIDatabase::Failure::keyDoesNotOpen(file).what()) + "\n");
     EXPECT_EQ(wrongKey.out, "");
 }
 
@@ -432,7 +443,7 @@ TEST_F(AccessCommandsTest, TheLiveDatabaseNeedsTheUnlockedKeyring) {
     EXPECT_EQ(locked.out, "");
     EXPECT_EQ(locked.err, std::string(DatabaseKeyError::keychainLocked().what()) + "\n");
     EXPECT_EQ(std::string(DatabaseKeyError::keychainLocked().what()),
-              "Morrowlake needs your login keychain to open its history, and the keychain is unavailable while the "
+              "Morrowlake needs your login keyring to open its history, and the login keyring is unavailable while the "
               "screen is locked.");
 
     liveKeyLocked = false;

@@ -178,7 +178,7 @@ TEST_F(CLIDatabaseTest, KeyByFileStateKeyFilePurposeAndFolder) {
 TEST_F(CLIDatabaseTest, FailureTexts) {
     EXPECT_STREQ(CLIDatabase::Failure::liveContainer("morrowlake-cli debug events").what(),
                  "morrowlake-cli debug events does not read the live database. Morrowlake's history is encrypted "
-                 "with a key in your login keychain, and morrowlake-cli serves it only through external access, as "
+                 "with a key in your login keyring, and morrowlake-cli serves it only through external access, as "
                  "Settings › Access allows: turn access on and use `morrowlake-cli access query <tool>`. For "
                  "development, point morrowlake-cli debug events at a throwaway container (MORROWLAKE_HOME or --db).");
     EXPECT_STREQ(CLIDatabase::Failure::notYetEncrypted("/d/morrowlake.sqlite").what(),
@@ -186,7 +186,7 @@ TEST_F(CLIDatabaseTest, FailureTexts) {
                  "launch.");
     EXPECT_STREQ(CLIDatabase::Failure::noKey("/d/morrowlake.sqlite").what(),
                  "No key for /d/morrowlake.sqlite. A database opens only where it was made: the live one with the key "
-                 "in your login keychain, a throwaway one with the database.key file beside it.");
+                 "in your login keyring, a throwaway one with the database.key file beside it.");
 }
 
 TEST_F(CLIDatabaseTest, LiveMeansTheDefaultFolderHoweverItIsReached) {
@@ -268,8 +268,12 @@ TEST_F(CLIDatabaseTest, OpenForWritingNeverSetsAnEncryptedFileAside) {
     try {
         database().openForWriting(file, "retention run");
         FAIL() << "opened with the wrong key";
-    } catch (const DatabaseError& error) {
-        EXPECT_TRUE(error.isNotADatabase()) << error.what();
+    } catch (const CLIDatabase::Failure& failure) {
+        EXPECT_EQ(failure.kind(), Kind::keyDoesNotOpen);
+        EXPECT_EQ(failure.path(), file);
+        EXPECT_EQ(std::string(failure.what()), "The stored key does not open " + file.string() +
+                                                   ": it is not the key this database was made with, or the file is "
+                                                   "damaged.");
     }
     EXPECT_EQ(snapshot(throwaway), withKeyFile);
 }

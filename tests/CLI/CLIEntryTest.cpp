@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <cctype>
 #include <map>
 #include <sstream>
 
 #include "CLI/CLIFormat.hpp"
+#include "Access/MCPTools.hpp"
+#include "CLI/Commands/AccessCommands.hpp"
 #include "Core/Database/Connection.hpp"
 #include "Core/Database/Database.hpp"
 #include "Core/Days/DayStore.hpp"
@@ -122,12 +126,13 @@ TEST_F(CLIEntryTest, WordsToStatusAndStreams) {
         {"access --help", {"access", "--help"}, 0, access, ""},
         {"help places", {"help", "places"}, 0, CLIOptions::helpText("places") + "\n", ""},
         {"help before an unknown command", {"nonsense", "-h"}, 0, whole, ""},
-        {"an unknown debug subcommand", {"debug", "nonsense"}, 2, "", usage},
-        {"debug alone", {"debug"}, 2, "", usage},
-        {"db alone", {"db"}, 2, "", usage},
-        {"an unknown command", {"frobnicate"}, 2, "", usage},
-        {"words match exactly", {"Debug", "days"}, 2, "", usage},
-        {"a late --relaunch-after", {"debug", "--relaunch-after", "42", "/x/morrowlake"}, 2, "", usage},
+        {"an unknown debug subcommand", {"debug", "nonsense"}, 2, "", "Unknown command “debug nonsense”.\n" + usage},
+        {"debug alone", {"debug"}, 2, "", "morrowlake-cli debug needs a subcommand.\n" + usage},
+        {"db alone", {"db"}, 2, "", "morrowlake-cli db needs a subcommand.\n" + usage},
+        {"an unknown command", {"frobnicate"}, 2, "", "Unknown command “frobnicate”.\n" + usage},
+        {"words match exactly", {"Debug", "days"}, 2, "", "Unknown command “Debug days”.\n" + usage},
+        {"a late --relaunch-after", {"debug", "--relaunch-after", "42", "/x/morrowlake"}, 2, "",
+         "Unknown command “debug --relaunch-after”.\n" + usage},
         {"db path", {"db", "path"}, 0, defaultDatabase.string() + "\n", ""},
         {"db path follows MORROWLAKE_HOME", {"db", "path"}, 0, (root / "m" / "morrowlake.sqlite").string() + "\n", "",
          {{"MORROWLAKE_HOME", (root / "m").string()}}},
@@ -171,14 +176,10 @@ TEST_F(CLIEntryTest, DebugDaysListsTheNewestOldestFirst) {
         for (const DayRecord* record : records) text += CLIFormat::line(*record) + "\n";
         return text;
     };
-    const std::string none = "No stored day records yet.\n";
     const std::pair<std::vector<std::string>, std::string> cases[] = {
         {{}, lines({&first, &second, &third})},
         {{"--last", "2"}, lines({&second, &third})},
         {{"-n", "1"}, lines({&third})},
-        {{"--last", "x"}, lines({&first, &second, &third})},
-        {{"--last", "0"}, none},
-        {{"--last", "-3"}, none},
     };
     for (const auto& [options, expected] : cases) {
         std::vector<std::string> words{"debug", "days", "--db", file};
@@ -205,7 +206,8 @@ TEST_F(CLIEntryTest, DebugDaysOnAnEmptyTableAndOnFilesItCannotOpen) {
     writeFile(locked.parent_path() / ContainerKeyFile::fileName, DatabaseKey::random().hex());
     outcome = run({"debug", "days", "--db", locked.string()});
     EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(outcome.err, "Could not open " + locked.string() + ": file is not a database\n");
+    EXPECT_EQ(outcome.err, std::string(CLIDatabase::Failure::keyDoesNotOpen(locked).what()) + "\n");
+    EXPECT_NE(outcome.err.find("The stored key does not open " + locked.string()), std::string::npos);
 
     // Without its key file, and with a key file that holds no key: the key choice's own texts.
     fs::remove(locked.parent_path() / ContainerKeyFile::fileName);
@@ -299,6 +301,157 @@ TEST_F(CLIEntryTest, TheProgramRefusesTheLiveFolderAndLeavesItByteIdentical) {
     EXPECT_EQ(snapshot(xdgLive), xdgBefore);
 }
 
+// Each mistake a newcomer makes is named in one line on standard error, followed by the usage
+// where the command prints it, with status 2; nothing in the data folder changes.
+TEST_F(CLIEntryTest, MistakesAreNamedThenTheUsageFollowsWithStatusTwo) {
+    const fs::path demo = throwaway / "demo";
+    const auto environment = cliEnvironment(
+        {{"HOME", home.string()}, {"MORROWLAKE_HOME", demo.string()}, {"MORROWLAKE_ALLOW_TEMP_ROOTS", "1"}});
+    ASSERT_EQ(CLIProcess::run({"demo-db", demo.string(), "--weeks", "1"}, environment).status, 0);
+    const auto before = snapshot(demo);
+
+    const std::string general = CLIOptions::generalSection() + "\n";
+    const std::string places = CLIOptions::helpText("places") + "\n";
+    const std::string access = CLIOptions::helpText("access") + "\n";
+    const std::string query = std::string(AccessCommands::queryUsage) + "\n";
+    const std::string demoUsage = std::string(CLIEntry::demoDatabaseUsage) + "\n";
+    const std::string other = (throwaway / "other").string();
+    struct Case {
+        std::vector<std::string> words;
+        std::string line;
+        std::string usage;
+        bool usageToOutput = false;
+    };
+    const std::vector<Case> cases = {
+        {{"frobnicate"}, "Unknown command “frobnicate”.", general},
+        {{"debug", "frob"}, "Unknown command “debug frob”.", general},
+        {{"places", "--tree", "foo"}, "--tree must be one of changes, attention, websites, agents, got “foo”.", places,
+         true},
+        {{"places", "--date"}, "--date needs a value: a day as YYYY-MM-DD.", places, true},
+        {{"places", "--range", "year"}, "--range must be one of day, week, 4weeks, quarter, got “year”.", places, true},
+        {{"places", "--date", "2026-13-45"}, "--date must be a day as YYYY-MM-DD, got “2026-13-45”.", places, true},
+        {{"places", "frob"}, "Unknown command “places frob”.", places, true},
+        {{"debug", "events", "--last", "abc"}, "--last must be a whole number of 1 or more, got “abc”.", general},
+        {{"debug", "events", "--last", "-5"}, "--last must be a whole number of 1 or more, got “-5”.", general},
+        {{"debug", "events", "--bogus"}, "morrowlake-cli debug events has no option “--bogus”.", general},
+        {{"debug", "events", "--date", "2026-01-01"}, "morrowlake-cli debug events has no option “--date”.", general},
+        {{"debug", "wifi", "--date", "yesterday"}, "--date must be a day as YYYY-MM-DD, got “yesterday”.", general},
+        {{"access", "status", "--nope"}, "morrowlake-cli access status has no option “--nope”.", access},
+        {{"access", "query", "places", "[1]"}, "The arguments must be a JSON object, got [1].", query},
+        {{"access", "query", "places", R"({"range":7})"}, "`range` must be text, got 7.", query},
+        {{"access", "query", "places", R"({"foo":1})"},
+         "`foo` is not an argument of morrowlake_places; it takes date, explain, from, range, to, tree.", query},
+        {{"demo-db", other, "--seed", "-1"}, "--seed must be a whole number from 0 to 18446744073709551615, got “-1”.",
+         demoUsage},
+        {{"demo-db", other, "--weeks", "100000"}, "--weeks must be a whole number from 1 to 520, got “100000”.",
+         demoUsage},
+        {{"demo-db", other, "--weeks"}, "--weeks needs a value: a whole number from 1 to 520.", demoUsage},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.words));
+        CLIOutcome outcome = CLIProcess::run(c.words, environment);
+        EXPECT_EQ(outcome.status, 2);
+        EXPECT_EQ(outcome.err, c.line + "\n" + (c.usageToOutput ? "" : c.usage));
+        EXPECT_EQ(outcome.out, c.usageToOutput ? c.usage : "");
+    }
+    EXPECT_EQ(snapshot(demo), before);
+    EXPECT_FALSE(fs::exists(other));
+
+    // What the tool does take still runs: a websites tree, a free text that starts with "-".
+    CLIOutcome websites = CLIProcess::run({"places", "--tree", "websites", "--range", "week"}, environment);
+    EXPECT_EQ(websites.status, 0) << websites.err;
+    EXPECT_NE(websites.out.find("WEBSITES"), std::string::npos) << websites.out;
+    CLIOutcome comment =
+        CLIProcess::run({"debug", "sql", "-- a comment\nSELECT 1", "--db", (demo / "morrowlake.sqlite").string()},
+                        environment);
+    EXPECT_EQ(comment.status, 0) << comment.err;
+    EXPECT_EQ(comment.out, "1\n");
+}
+
+// A damaged page makes the database layer log; the person at the terminal reads one sentence,
+// never a record in the journal's format, whether or not a journal listens.
+TEST_F(CLIEntryTest, ItsLogNeverReachesStandardError) {
+    const fs::path demo = throwaway / "damaged";
+    auto environment = cliEnvironment(
+        {{"HOME", home.string()}, {"MORROWLAKE_HOME", demo.string()}, {"MORROWLAKE_ALLOW_TEMP_ROOTS", "1"}});
+    ASSERT_EQ(CLIProcess::run({"demo-db", demo.string(), "--weeks", "1"}, environment).status, 0);
+    {
+        std::fstream file(demo / "morrowlake.sqlite", std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(4096 * 50 + 100);
+        file.write(std::string(64, '\0').data(), 64);
+    }
+    environment.erase("MORROWLAKE_LOG_LEVEL");
+    CLIOutcome outcome = CLIProcess::run({"debug", "status"}, environment);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "database disk image is malformed\n");
+}
+
+// Every text a person or an AI client reads from the tool, over a demonstration folder with
+// access on: none names the other desktop's computer or its parts.
+TEST_F(CLIEntryTest, NoOutputNamesTheMacOrItsParts) {
+    const fs::path demo = throwaway / "demo";
+    const std::string db = (demo / "morrowlake.sqlite").string();
+    const auto environment = cliEnvironment(
+        {{"HOME", home.string()}, {"MORROWLAKE_HOME", demo.string()}, {"MORROWLAKE_ALLOW_TEMP_ROOTS", "1"}});
+    std::string all;
+    auto run = [&](const std::vector<std::string>& words) {
+        CLIOutcome outcome = CLIProcess::run(words, environment);
+        all += outcome.out + outcome.err;
+        return outcome;
+    };
+    ASSERT_EQ(run({"demo-db", demo.string(), "--weeks", "2"}).status, 0);
+    ASSERT_EQ(run({"debug", "sql",
+                   "INSERT OR REPLACE INTO access_consent (id, settings_json, updated_at) VALUES (1, "
+                   "'{\"digests\":true,\"enabled\":true,\"httpEnabled\":true,\"httpPort\":47615,\"places\":true,"
+                   "\"rawEvents\":true,\"stats\":true}', 0)",
+                   "--db", db})
+                  .status,
+              0);
+    const std::string day = run({"debug", "sql", "SELECT max(date) FROM day_places", "--db", db}).out.substr(0, 10);
+    for (const std::vector<std::string>& words : std::vector<std::vector<std::string>>{
+             {}, {"help", "places"}, {"help", "access"}, {"help", "hook"}, {"db", "path"},
+             {"debug", "events"}, {"debug", "changes"}, {"debug", "status"}, {"debug", "days"}, {"debug", "tail"},
+             {"debug", "wifi", "--date", day}, {"debug", "devices", "--date", day}, {"debug", "power", "--date", day},
+             {"debug", "vpn", "--date", day}, {"debug", "report"}, {"debug", "ignore", "Quarterly plan"},
+             {"places", "--range", "week"}, {"places", "explain", "--date", day}, {"places", "--tree", "websites"},
+             {"access", "status"}, {"access", "tools"}, {"hook", "status"},
+             // Refusals and mistakes are read too.
+             {"debug", "days", "--db", (live / "morrowlake.sqlite").string()}, {"frobnicate"},
+             {"access", "query", "places", R"({"range":7})"}}) {
+        run(words);
+    }
+    const std::string dated = R"({"date":")" + day + R"("})";
+    std::string session = R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{}})" "\n"
+                          R"({"jsonrpc":"2.0","id":1,"method":"tools/list"})" "\n";
+    int id = 2;
+    for (const MCPTool& tool : MCPTools::all()) {
+        const std::string arguments = tool.name == "morrowlake_day_lanes" || tool.name == "morrowlake_get_day" ? dated
+                                      : tool.name == "morrowlake_get_thread"                              ? R"({"thread_id":"abcdefgh"})"
+                                      : tool.name == "morrowlake_search"                                  ? R"({"q":"plan"})"
+                                                                                                          : "{}";
+        run({"access", "query", tool.name, arguments});
+        session += R"({"jsonrpc":"2.0","id":)" + std::to_string(id++) + R"(,"method":"tools/call","params":{"name":")" +
+                   tool.name + R"(","arguments":)" + arguments + "}}\n";
+    }
+    CLIProcess mcp({"mcp"}, environment, {}, true);
+    mcp.send(session);
+    CLIOutcome served = mcp.finish();
+    EXPECT_EQ(served.status, 0) << served.err;
+    EXPECT_EQ(std::count(served.out.begin(), served.out.end(), '\n'), id) << served.out.substr(0, 2000);
+    all += served.out + served.err;
+
+    // Whole words only: "com.apple.finder" or "Machine" are no mention.
+    auto isWord = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; };
+    for (const std::string word : {"Mac", "macOS", "Keychain", "keychain", "Finder", "Dock"}) {
+        for (size_t at = all.find(word); at != std::string::npos; at = all.find(word, at + 1)) {
+            const size_t end = at + word.size();
+            if ((at > 0 && isWord(all[at - 1])) || (end < all.size() && isWord(all[end]))) continue;
+            ADD_FAILURE() << "“" << word << "” in: " << all.substr(at < 80 ? 0 : at - 80, 160);
+        }
+    }
+    EXPECT_GT(all.size(), 100'000u);  // the run read real answers
+}
+
 TEST_F(CLIEntryTest, TheProgramEndsWithTheStatusOfItsCommand) {
     const auto environment = cliEnvironment({{"HOME", home.string()}});
     CLIOutcome help = CLIProcess::run({}, environment);
@@ -309,7 +462,7 @@ TEST_F(CLIEntryTest, TheProgramEndsWithTheStatusOfItsCommand) {
     CLIOutcome unknown = CLIProcess::run({"debug", "nonsense"}, environment);
     EXPECT_EQ(unknown.status, 2);
     EXPECT_EQ(unknown.out, "");
-    EXPECT_EQ(unknown.err, CLIOptions::generalSection() + "\n");
+    EXPECT_EQ(unknown.err, "Unknown command “debug nonsense”.\n" + CLIOptions::generalSection() + "\n");
 
     CLIOutcome path = CLIProcess::run({"db", "path"}, environment);
     EXPECT_EQ(path.status, 0);
@@ -345,7 +498,17 @@ TEST_F(CLIEntryTest, TheProgramEndsWithTheStatusOfItsCommand) {
     CLIOutcome wrongKey = CLIProcess::run({"debug", "days", "--db", locked.string()}, environment);
     EXPECT_EQ(wrongKey.status, 1);
     EXPECT_EQ(wrongKey.out, "");
-    EXPECT_EQ(wrongKey.err, "Could not open " + locked.string() + ": file is not a database\n");
+    EXPECT_EQ(wrongKey.err, std::string(CLIDatabase::Failure::keyDoesNotOpen(locked).what()) + "\n");
+    // Every command that opens it says the same.
+    for (const std::vector<std::string>& words : std::vector<std::vector<std::string>>{
+             {"places", "--db", locked.string()},
+             {"access", "status", "--db", locked.string()},
+             {"debug", "sql", "SELECT 1", "--db", locked.string()},
+             {"debug", "sql", "DELETE FROM events", "--db", locked.string()}}) {
+        CLIOutcome outcome = CLIProcess::run(words, environment);
+        EXPECT_EQ(outcome.status, 1) << words[0];
+        EXPECT_EQ(outcome.err, wrongKey.err) << words[0];
+    }
 
     CLIOutcome failing = CLIProcess::run({"debug", "sql", "SELECT 'kept'; SELECT * FROM nowhere", "--db", file},
                                          environment);

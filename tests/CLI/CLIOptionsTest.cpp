@@ -127,13 +127,49 @@ TEST_F(CLIOptionsTest, HelpTopicsChooseTheirSection) {
     }
     EXPECT_EQ(whole, CLIOptions::generalSection() + "\n\n" + places + "\n\n" + ship + "\n\n" + access);
 
-    EXPECT_EQ(places.rfind("PLACES (v0.2", 0), 0u);
-    EXPECT_EQ(ship.rfind("SHIP (M5)\n", 0), 0u);
+    // No milestone labels, and no "read-only" over commands that write.
+    EXPECT_EQ(places.rfind("PLACES (docs/PLACES.md)\n", 0), 0u);
+    EXPECT_NE(places.find("[--tree changes|attention|websites|agents]"), std::string::npos);
+    EXPECT_EQ(ship.rfind("RETENTION AND HOOK\n", 0), 0u);
     EXPECT_EQ(access.rfind("ACCESS (opt-in, read-only; docs/ACCESS.md)\n", 0), 0u);
-    EXPECT_EQ(CLIOptions::generalSection().rfind("morrowlake-cli — read-only debug access to Morrowlake's database\n", 0),
+    EXPECT_EQ(CLIOptions::generalSection().rfind(
+                  "morrowlake-cli — Morrowlake's database and its helpers, from a terminal\n", 0),
               0u);
+    for (const char* label : {"v0.2", "M5", "SHIP"}) EXPECT_EQ(whole.find(label), std::string::npos) << label;
     for (const std::string* section : {&CLIOptions::generalSection(), &places, &ship, &access}) {
         EXPECT_NE(section->back(), '\n');
+    }
+}
+
+TEST_F(CLIOptionsTest, MistakesAreTheFirstWrongWord) {
+    using Words = std::vector<std::string>;
+    struct Case {
+        Words words;
+        std::vector<std::string_view> accepted;
+        std::optional<size_t> freeText;
+        std::optional<std::string> mistake;
+    };
+    const std::vector<Case> cases = {
+        {{"debug", "events", "-n", "5", "--db", "x"}, {"--last", "--db"}, std::nullopt, std::nullopt},
+        {{"--db", "x", "debug", "events"}, {"--last", "--db"}, std::nullopt, std::nullopt},
+        // A value is taken whatever it looks like; a missing one is named.
+        {{"db", "path", "--db", "--follow"}, {"--db"}, std::nullopt, std::nullopt},
+        {{"debug", "events", "-n"}, {"--last"}, std::nullopt, "-n needs a value: a whole number of 1 or more."},
+        {{"debug", "events", "-n", "0"}, {"--last"}, std::nullopt,
+         "-n must be a whole number of 1 or more, got “0”."},
+        // The one free word may start with "-"; the next one may not.
+        {{"debug", "sql", "-- note\nSELECT 1", "--db", "x"}, {"--db"}, 2, std::nullopt},
+        {{"debug", "sql", "SELECT 1", "-x"}, {"--db"}, 2, "morrowlake-cli debug events has no option “-x”."},
+        // Help and the deprecated switch are read everywhere; a lone "-" is a word.
+        {{"demo-db", "p", "--no-interpretation", "-"}, {"--weeks"}, std::nullopt, std::nullopt},
+        {{"debug", "events", "--follow"}, {"--last"}, std::nullopt,
+         "morrowlake-cli debug events has no option “--follow”."},
+        {{"debug", "events", "--" + std::string(100, 'x')}, {}, std::nullopt,
+         "morrowlake-cli debug events has no option “--" + std::string(78, 'x') + "…”."},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CLIOptions::mistake(c.words, "debug events", c.accepted, c.freeText), c.mistake)
+            << ::testing::PrintToString(c.words);
     }
 }
 

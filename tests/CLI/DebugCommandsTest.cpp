@@ -595,8 +595,11 @@ TEST_F(DebugCommandsToolTest, TheReadingViewsRunFromTheCommandTable) {
     CLIOutcome events = tool({"debug", "events"});
     EXPECT_EQ(events.status, 0) << events.err;
     EXPECT_EQ(events.out, CLIFormat::line(first) + "\n" + CLIFormat::line(second) + "\n\n2 event(s), newest last.\n");
-    // A negative count is 0.
-    EXPECT_EQ(tool({"debug", "events", "--last", "-4"}).out, "No events yet.\n");
+    // A count below 1 is refused, not read as none.
+    CLIOutcome negative = tool({"debug", "events", "--last", "-4"});
+    EXPECT_EQ(negative.status, 2);
+    EXPECT_EQ(negative.out, "");
+    EXPECT_EQ(negative.err.substr(0, negative.err.find('\n')), "--last must be a whole number of 1 or more, got “-4”.");
 
     CLIOutcome changes = tool({"debug", "changes"});
     EXPECT_EQ(changes.status, 0) << changes.err;
@@ -609,7 +612,7 @@ TEST_F(DebugCommandsToolTest, TheReadingViewsRunFromTheCommandTable) {
 
     CLIOutcome typo = tool({"debug", "devices", "--date", "2024-02-30"});
     EXPECT_EQ(typo.status, 2);
-    EXPECT_EQ(typo.err, "Not a day: 2024-02-30 (use YYYY-MM-DD).\n");
+    EXPECT_EQ(typo.err, "--date must be a day as YYYY-MM-DD, got “2024-02-30”.\n" + CLIOptions::generalSection() + "\n");
     EXPECT_EQ(typo.out, "");
 }
 

@@ -268,7 +268,7 @@ TEST_F(DemoDatabaseRunTest, GoldenTwoWeeksAreReproducible) {
     const std::string text = dump(*open(first), first);
     EXPECT_EQ(text, dump(*open(second), second));
     EXPECT_EQ(outcome.days, 10);  // Monday 23 March to Wednesday 1 April
-    EXPECT_EQ(fnv1a(text), 0x7fc5e442759663f9ULL) << "rows changed: " << outcome.changeRows << " changes, "
+    EXPECT_EQ(fnv1a(text), 0x8f14afc4c38fb9fbULL) << "rows changed: " << outcome.changeRows << " changes, "
                                    << outcome.agentIntervals << " intervals, " << outcome.placesDays << " places";
 
     std::istringstream lines(printed);
@@ -661,23 +661,25 @@ TEST_F(DemoDatabaseRunTest, UsageAndWeeksLimits) {
         int status;
     };
     const std::string usage = std::string(CLIEntry::demoDatabaseUsage) + "\n";
-    for (const Case& c : std::vector<Case>{{{"demo-db"}, 1},
-                                           {{"demo-db", ""}, 1},
-                                           {{"demo-db", (root / "x").string(), "--weeks", "521"}, 1}}) {
+    for (const Case& c : std::vector<Case>{{{"demo-db"}, 1}, {{"demo-db", ""}, 1}}) {
         std::ostringstream out, err;
         CLIEntry entry(environment, out, err, database);
         EXPECT_EQ(entry.run(c.words), c.status);
         EXPECT_EQ(err.str(), usage);
         EXPECT_FALSE(fs::exists(root / "x"));
     }
-    // 0 and negative weeks give the current week alone.
-    for (const char* weeks : {"0", "-3"}) {
-        const fs::path folder = root / (std::string("w") + weeks);
+    // Weeks outside 1 … 520 are refused with the accepted range, never taken as another number.
+    for (const char* weeks : {"521", "0", "-3"}) {
         std::ostringstream out, err;
         CLIEntry entry(environment, out, err, database);
-        EXPECT_EQ(entry.run({"demo-db", folder.string(), "--weeks", weeks, "--seed", "0"}), 0) << err.str();
-        EXPECT_NE(out.str().find(" days · 1 weeks · seed 0\n"), std::string::npos) << out.str();
+        EXPECT_EQ(entry.run({"demo-db", (root / "x").string(), "--weeks", weeks, "--seed", "0"}), 2);
+        EXPECT_EQ(err.str(), "--weeks must be a whole number from 1 to 520, got “" + std::string(weeks) + "”.\n" + usage);
+        EXPECT_FALSE(fs::exists(root / "x"));
     }
+    std::ostringstream out, err;
+    CLIEntry entry(environment, out, err, database);
+    EXPECT_EQ(entry.run({"demo-db", (root / "w1").string(), "--weeks", "1", "--seed", "0"}), 0) << err.str();
+    EXPECT_NE(out.str().find(" days · 1 weeks · seed 0\n"), std::string::npos) << out.str();
 }
 
 // The application's Codex reader re-ingests what older import rules stored unless the marker

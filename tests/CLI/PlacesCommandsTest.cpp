@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 
@@ -332,15 +333,18 @@ TEST_F(PlacesCommandsProcessTest, TreeNamesOneKindAndExplainAddsTheDecisions) {
     EXPECT_EQ(websites.out.find("CHANGES"), std::string::npos);
     EXPECT_EQ(websites.out.find("APPS"), std::string::npos);
 
+    // A tree that names no kind is refused, not read as all four.
     CLIOutcome unnamed = CLIProcess::run({"places", "--tree", "files"}, env);
-    EXPECT_NE(unnamed.out.find("\nAGENTS  ·  "), std::string::npos);
+    EXPECT_EQ(unnamed.status, 2);
+    EXPECT_EQ(unnamed.err, "--tree must be one of changes, attention, websites, agents, got “files”.\n");
 
     CLIOutcome explain = CLIProcess::run({"places", "explain", "--range", "week", "--tree", "changes"}, env);
     EXPECT_EQ(explain.status, 0) << explain.err;
     const size_t shown = explain.out.find("\n\n  shown:\n");
     ASSERT_NE(shown, std::string::npos) << explain.out;
-    EXPECT_NE(explain.out.substr(0, shown).find("% shown\n"), std::string::npos) << explain.out;
-    EXPECT_NE(explain.out.substr(0, shown).find(" more folded "), std::string::npos) << explain.out;
+    // The decisions come first: a share and what the roll-up did there.
+    static const std::regex decision(R"(\d+\.\d% (shown|dominated|split|clustered|folded|trimmed|budget))");
+    EXPECT_TRUE(std::regex_search(explain.out.substr(0, shown), decision)) << explain.out;
     // Without the decisions the listing is the tail after "shown:".
     CLIOutcome show = CLIProcess::run({"places", "show", "--range", "week", "--tree", "changes"}, env);
     const size_t firstRow = show.out.find("raw rows\n") + std::string("raw rows\n").size();
@@ -361,9 +365,9 @@ TEST_F(PlacesCommandsProcessTest, UsageMissingDatabaseAndTheLiveFolder) {
     fs::create_directories(live);
     testing::writeFile(live / "morrowlake.sqlite", "not yet a database");
     const std::vector<Case> cases{
-        {{"places", "--range", "year"}, {}, 2, usage, ""},
-        {{"places", "--date", "2025-02-30"}, {}, 2, usage, ""},
-        {{"places", "list"}, {}, 2, usage, ""},
+        {{"places", "--range", "year"}, {}, 2, usage, "--range must be one of day, week, 4weeks, quarter, got “year”.\n"},
+        {{"places", "--date", "2025-02-30"}, {}, 2, usage, "--date must be a day as YYYY-MM-DD, got “2025-02-30”.\n"},
+        {{"places", "list"}, {}, 2, usage, "Unknown command “places list”.\n"},
         {{"places", "--db", missing.string()},
          {},
          1,

@@ -93,7 +93,7 @@ TEST_F(ReportCommandTest, ApplicationFactsComeFromTheBuild) {
     // No database in that folder: no facts, an empty collectors section, the rest still there.
     EXPECT_EQ(section(outcome.out, "DATABASE"), "DATABASE\n  state              not open") << outcome.out;
     EXPECT_EQ(section(outcome.out, "COLLECTORS (AS LAST SAVED)"), emptyCollectors);
-    EXPECT_NE(outcome.out.find("\nMAC\n"), std::string::npos);
+    EXPECT_NE(outcome.out.find("\nCOMPUTER\n"), std::string::npos);
     EXPECT_NE(outcome.out.find("\nCRASH"), std::string::npos);
     // The watched folder is one of the literals the report never shows.
     EXPECT_EQ(outcome.out.find("secret-project-folder"), std::string::npos);

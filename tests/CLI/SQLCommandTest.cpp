@@ -147,8 +147,9 @@ TEST_F(SQLCommandTest, AReadOnlyTextThatWritesFailsAndWritesNothing) {
 TEST_F(SQLCommandTest, OtherTextsRunThroughTheWritingOpening) {
     plaintextDatabase();
     // PRAGMA is no read-only keyword: the full opening gives the file a key and the schema, and
-    // the rows it would return are not printed.
-    EXPECT_EQ(run("PRAGMA table_info(notes)"), "");
+    // the rows it returns are printed all the same.
+    EXPECT_EQ(run("PRAGMA table_info(notes)"), "0|id|INTEGER|0||1\n1|body|TEXT|0||0\n");
+    EXPECT_EQ(run("PRAGMA integrity_check"), "ok\n");
     ASSERT_TRUE(fs::exists(throwaway / "database.key"));
     EXPECT_EQ(testing::fileMode(throwaway / "database.key"), 0600u);
     EXPECT_EQ(DatabaseFileState::of(file), DatabaseFileState::encrypted);

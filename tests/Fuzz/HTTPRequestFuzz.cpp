@@ -32,6 +32,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check(head.request.body.empty());
         check(!head.request.method.empty() && !head.request.target.empty() && !head.request.version.empty());
         check(head.request.headers.find("transfer-encoding") == head.request.headers.end());
+        check(head.request.version == "HTTP/1.1" || head.request.version == "HTTP/1.0");
+        if (auto host = head.request.header("host")) {
+            const std::optional<morrowlake::HTTPHost> parts = morrowlake::HTTPHost::split(*host);
+            check(!parts || parts->portIsDigits());
+        }
         for (const auto& [name, value] : head.request.headers) {
             check(head.request.header(name) == value);
             check(HTTPRequest("GET", "/", "HTTP/1.1", {{name, value}}).headers.count(name) == 1);

@@ -63,6 +63,14 @@ public:
         std::vector<std::string> variables;
         for (const auto& [name, value] : environment) variables.push_back(name + "=" + value);
         const std::string program = cliPath();
+        // Made before the fork: the child of a threaded process may not allocate, since another
+        // thread can hold the allocator's lock at the fork and the child would wait on it forever.
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
+        for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (auto& variable : variables) envp.push_back(variable.data());
+        envp.push_back(nullptr);
         pid_ = ::fork();
         if (pid_ < 0) throw std::runtime_error("fork");
         if (pid_ == 0) {
@@ -71,12 +79,6 @@ public:
             ::dup2(out[1], 1);
             ::dup2(err[1], 2);
             if (!workingFolder.empty() && ::chdir(workingFolder.c_str()) != 0) ::_exit(126);
-            std::vector<char*> argv{const_cast<char*>(program.c_str())};
-            for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-            argv.push_back(nullptr);
-            std::vector<char*> envp;
-            for (auto& variable : variables) envp.push_back(variable.data());
-            envp.push_back(nullptr);
             ::execve(program.c_str(), argv.data(), envp.data());
             ::_exit(127);
         }

@@ -43,16 +43,17 @@ public:
         std::vector<std::string> variables;
         for (const auto& [name, value] : environment) variables.push_back(name + "=" + value);
         variables.push_back("PATH=/usr/bin:/bin");
+        // Made before the fork: the child of a threaded process may not allocate.
+        std::vector<char*> envp;
+        for (auto& variable : variables) envp.push_back(variable.data());
+        envp.push_back(nullptr);
+        const std::string script = hookScriptPath().string();
+        char* argv[] = {const_cast<char*>("/bin/sh"), const_cast<char*>(script.c_str()), nullptr};
         pid_ = ::fork();
         if (pid_ < 0) throw std::runtime_error("fork");
         if (pid_ == 0) {
             ::dup2(in[0], 0);
             ::dup2(out[1], 1);
-            std::vector<char*> envp;
-            for (auto& variable : variables) envp.push_back(variable.data());
-            envp.push_back(nullptr);
-            const std::string script = hookScriptPath().string();
-            char* argv[] = {const_cast<char*>("/bin/sh"), const_cast<char*>(script.c_str()), nullptr};
             ::execve("/bin/sh", argv, envp.data());
             ::_exit(127);
         }

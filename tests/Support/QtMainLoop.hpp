@@ -17,7 +17,9 @@ inline QCoreApplication& qtApplication() {
     static int argc = 1;
     static char name[] = "test";
     static char* argv[] = {name, nullptr};
-    static QCoreApplication* application = new QCoreApplication(argc, argv);
+    // A view test's QApplication, made first, serves the shell's helpers too.
+    static QCoreApplication* application =
+        QCoreApplication::instance() ? QCoreApplication::instance() : new QCoreApplication(argc, argv);
     return *application;
 }
 

@@ -54,17 +54,27 @@ inline void processWidgetEvents() {
 }
 
 // What the snapshot writer and the golden images see: the widget drawn at `scale` pixels per
-// point on a transparent image.
-inline QImage renderWidget(QWidget& widget, qreal scale = 2) {
+// point on a transparent image. Without `DrawWindowBackground` in `flags`, a top-level widget
+// leaves out the window colour it paints first, so its own colours can be read back.
+inline QImage renderWidget(QWidget& widget, qreal scale = 2,
+                           QWidget::RenderFlags flags = QWidget::DrawWindowBackground | QWidget::DrawChildren) {
     QImage image((QSizeF(widget.size()) * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(scale);
     image.fill(Qt::transparent);
-    widget.render(&image);
+    widget.render(&image, QPoint(), QRegion(), flags);
     return image;
 }
 
+// A first base for a view test over the model fixture: the QApplication exists before the
+// fixture asks for its Qt application, which then reuses it.
+struct WidgetApplicationFirst {
+    WidgetApplicationFirst() { widgetApplication(); }
+};
+
 class WidgetTest : public ::testing::Test {
 protected:
+    // Before any member: a member that needs the loop (manual delays, a model) finds this one.
+    WidgetTest() { widgetApplication(); }
     void SetUp() override {
         widgetApplication();
         Appearance::set(Appearance::Choice::light);

@@ -382,8 +382,13 @@ void from_json(const nlohmann::json& json, CodexSessionParser::State& state) {
     if (const nlohmann::json* start = member(json, "sessionStart"); start && !start->is_null())
         decoded.sessionStart = referenceTime(*start);
     decoded.openTurnKey = optionalText(json, "openTurnKey");
-    if (const nlohmann::json* mark = member(json, "lastPrompt"); mark && !mark->is_null())
-        decoded.lastPrompt = mark->get<CodexSessionParser::PromptMark>();
+    // Not through get<>(): clang 14 (the fuzzing build) takes the mark, a nested type with
+    // member initialisers, for one that cannot be made from nothing.
+    if (const nlohmann::json* mark = member(json, "lastPrompt"); mark && !mark->is_null()) {
+        CodexSessionParser::PromptMark decodedMark{};
+        from_json(*mark, decodedMark);
+        decoded.lastPrompt = std::move(decodedMark);
+    }
     state = std::move(decoded);
 }
 

@@ -229,7 +229,7 @@ TEST_F(AppDiagnosticsTest, ThePermissionsRowsReadTheAutostartFile) {
 
     const DiagnosticReport::Section section = AppDiagnostics::permissionsSection(false, "enabled");
     EXPECT_EQ(section.title, "Permissions");
-    EXPECT_EQ(section.rows, (std::vector<DiagnosticReport::Row>{{"Accessibility", "not granted"},
+    EXPECT_EQ(section.rows, (std::vector<DiagnosticReport::Row>{{"X11 window access", "not granted"},
                                                                 {"Location", "not needed on this system"},
                                                                 {"login item", "enabled"}}));
 }
@@ -241,7 +241,7 @@ TEST_F(AppDiagnosticsTest, BeforeStartUpTheReportHasNoSettingsButEverySectionOfI
     EXPECT_TRUE(section(made, "Maintenance"));
     const DiagnosticReport::Section* permissions = section(made, "Permissions");
     ASSERT_TRUE(permissions);
-    EXPECT_EQ(permissions->rows.at(0), (DiagnosticReport::Row{"Accessibility", "granted"}));
+    EXPECT_EQ(permissions->rows.at(0), (DiagnosticReport::Row{"X11 window access", "granted"}));
     EXPECT_EQ(permissions->rows.at(2), (DiagnosticReport::Row{"login item", "not registered"}));
     ASSERT_TRUE(section(made, "Services"));
     EXPECT_EQ(section(made, "Services")->rows.at(0).value, "not checked yet");
@@ -261,7 +261,7 @@ TEST_F(AppDiagnosticsTest, TrackerHostAndUserNamesAreScrubbedFromEverySectionAnd
     for (const char* secret : {"Project Falcon", "Quarterly Taxes", "workstation-zeta", "Zeta Pretty", "jdoe7", "Jane Doe"}) {
         EXPECT_EQ(made.text.find(secret), std::string::npos) << secret << " in\n" << made.text;
         for (const DiagnosticReport::Section& s : made.sections) {
-            if (s.title == "Mac") continue;  // machine facts are scrubbed in the text only
+            if (s.title == "Computer") continue;  // machine facts are scrubbed in the text only
             for (const DiagnosticReport::Row& row : s.rows) EXPECT_EQ(row.value.find(secret), std::string::npos) << secret;
             for (const std::string& line : s.lines) EXPECT_EQ(line.find(secret), std::string::npos) << secret;
         }

@@ -180,6 +180,25 @@ TEST_F(BackgroundActivityTest, FiresEveryIntervalUntilInvalidated) {
     EXPECT_EQ(firings, 2);
 }
 
+// What the handler holds goes with the loop, before `ended()` returns: an owner that waits for it
+// never leaves the handler's objects to be destroyed at the process's exit.
+TEST_F(BackgroundActivityTest, EndedReturnsOnceTheLoopHasLetGoOfItsHandler) {
+    auto never = makeActivity();
+    async.run(never->ended());  // never scheduled: at once
+
+    auto activity = makeActivity();
+    auto held = std::make_shared<int>(0);
+    std::weak_ptr<int> watched = held;
+    activity->schedule([held = std::move(held)]() -> asio::awaitable<BackgroundActivity::Result> {
+        co_return BackgroundActivity::Result::finished;
+    });
+    async.advance(900);
+    EXPECT_FALSE(watched.expired()) << "the loop holds its handler while it runs";
+    activity->invalidate();
+    async.run(activity->ended());
+    EXPECT_TRUE(watched.expired());
+}
+
 TEST_F(BackgroundActivityTest, FiringHandlerAnswersFinishedOnASucceededTickAndDeferredOtherwise) {
     auto conditions = std::make_shared<FakeConditions>();
     ScreenLockSource::Handler logind;

@@ -146,6 +146,14 @@ TEST_F(AppModelAccessTest, WideningAsksTheOwnerAndEachOutcomeDecidesTheChange) {
             EXPECT_EQ(box->isHTTPRunning.get(), expected.enabled && expected.httpEnabled) << box->lastError->value_or("");
             run(model->shutdown());
             EXPECT_FALSE(box->isHTTPRunning) << "shutdown stops the server";
+            // The next case removes the folder: nothing of this one may still hold its database,
+            // or its last close would unlink the next case's journal files.
+            model.reset();
+            box.reset();
+            const std::string database = paths.databaseURL().string();
+            testing::turnUntil([&database] {
+                return !std::filesystem::exists(database + "-wal") && !std::filesystem::exists(database + "-shm");
+            });
         }
     }
 }

@@ -121,12 +121,12 @@ TEST_F(AppModelCaptureTest, RedactAlreadyRecordedHidesNewlyIgnoredWindowsAndRelo
 
     std::function<void(Settings&)> ignore = [](Settings& s) { s.ignoredBundleIDs.push_back("org.example.secret"); };
     ASSERT_TRUE(value(model->updateSettingsAndRestart(std::move(ignore))));
-    int generation = model->activity.generation;
+    int64_t generation = model->activity.generation();
     RedactionResult hidden = value(model->redactAlreadyRecorded());
     EXPECT_EQ(hidden.windowEvents, 1);
     EXPECT_FALSE(hidden.failure);
     EXPECT_EQ(model->historyRevision(), 1);
-    EXPECT_EQ(model->activity.generation, generation + 1);
+    EXPECT_EQ(model->activity.generation(), generation + 1);
     run(model->shutdown());
 }
 

@@ -162,7 +162,7 @@ TEST_F(AppModelHistoryTest, EachRangeErasesItsStretchAndRecentFilesAndBringsEver
         order.clear();
         auto scheduler = model->maintenance.scheduler;
         ASSERT_TRUE(scheduler);
-        int generation = model->activity.generation;
+        int64_t generation = model->activity.generation();
         int ticks = model->refreshTick();
         std::string settingsBefore = fs::exists(paths.settingsURL()) ? testing::readFile(paths.settingsURL()) : "";
 
@@ -170,7 +170,7 @@ TEST_F(AppModelHistoryTest, EachRangeErasesItsStretchAndRecentFilesAndBringsEver
 
         EXPECT_EQ(model->historyMessage(), std::optional<std::string>(c.message));
         EXPECT_EQ(model->historyRevision(), ++revision);
-        EXPECT_EQ(model->activity.generation, generation + 1);
+        EXPECT_EQ(model->activity.generation(), generation + 1);
         EXPECT_FALSE(model->isClearingHistory());
         EXPECT_GT(model->refreshTick(), ticks) << "the views refresh at the end";
         // Maintenance was off while capture was quiet, and both came back.

@@ -4,7 +4,7 @@
 
 #include "App/Shell/MainWindowOpener.hpp"
 #include "App/Startup/OnboardingModel.hpp"
-#include "App/Startup/PlatformWording.hpp"
+#include "Core/Foundation/PlatformWording.hpp"
 #include "Core/Settings/SettingsStore.hpp"
 #include "Support/AppModelFixture.hpp"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "App/Startup/PlatformWording.hpp"
+#include "Core/Foundation/PlatformWording.hpp"
 #include "Support/RecordingLogSink.hpp"
 #include "Support/TemporaryDirectory.hpp"
 

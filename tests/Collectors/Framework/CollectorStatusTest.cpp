@@ -16,7 +16,7 @@ TEST(CollectorStatusTest, TextsAndFlagsOfEveryCase) {
     const Case cases[] = {
         {CollectorStatus::makeRunning(), "running", "running", true, false},
         {CollectorStatus::makeStopped(), "stopped", "stopped", false, true},
-        {CollectorStatus::makeMissingPermission("Accessibility"), "needs Accessibility", "needs Accessibility", false,
+        {CollectorStatus::makeMissingPermission("Accessibility"), "needs X11 window access", "needs X11 window access", false,
          true},
         {CollectorStatus::makeError("disk full"), "error: disk full", "error \u00B7 disk full", false, true},
         {CollectorStatus::makeDisabled(), "disabled", "off", false, true},

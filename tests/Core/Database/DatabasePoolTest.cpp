@@ -224,6 +224,32 @@ TEST_F(DatabasePoolTest, AReadInsideAWriteRunsOnTheWriterAndSeesItsRows) {
     EXPECT_EQ(db->read(count), 3);
 }
 
+TEST_F(DatabasePoolTest, TheDataVersionMovesWithEveryCommitButALogsOwn) {
+    DatabasePool& pool = *db->writer();
+    const std::optional<DatabasePool::DataVersion> first = pool.dataVersion();
+    ASSERT_TRUE(first);
+    db->read([](Connection& c) { count(c); });
+    pool.writeLog([](Connection& c) { put(c, "log"); });
+    EXPECT_EQ(pool.dataVersion(), first);
+
+    db->write([](Connection& c) { put(c, "own"); });
+    const std::optional<DatabasePool::DataVersion> own = pool.dataVersion();
+    ASSERT_TRUE(own);
+    EXPECT_NE(own, first);
+
+    // Another connection's commit, as another process's would be.
+    auto other = DatabasePool::single(folder / "morrowlake.sqlite", key);
+    other->write([](Connection& c) { put(c, "other"); });
+    const std::optional<DatabasePool::DataVersion> others = pool.dataVersion();
+    ASSERT_TRUE(others);
+    EXPECT_NE(others, own);
+    EXPECT_EQ(others->own, own->own);
+
+    // None from inside a write of its own, rather than waiting for itself.
+    db->write([&](Connection&) { EXPECT_FALSE(pool.dataVersion()); });
+    db->read([&](Connection&) { EXPECT_TRUE(pool.dataVersion()); });
+}
+
 TEST_F(DatabasePoolTest, OnlyTheReadOfADamagedPageFailsOnReadersAndOnTheWriter) {
     const std::filesystem::path url = databaseWithADamagedColdPage();
     DatabaseOpenOptions options;

@@ -275,7 +275,7 @@ TEST_F(DiagnosticReportBuilderTest, ReportWithEverythingMatchesItsGolden) {
 
     EXPECT_EQ(report.createdAt, now);
     EXPECT_EQ(titles(report),
-              (std::vector<std::string>{"App", "Mac", "Permissions", "Settings", "Database", "Recent activity",
+              (std::vector<std::string>{"App", "Computer", "Permissions", "Settings", "Database", "Recent activity",
                                         "Maintenance", "Recent log", "Crash reports (last 30 days)"}));
     expectSameAsGolden(report.text, "ReportWithEverything.txt");
 }
@@ -291,7 +291,7 @@ TEST_F(DiagnosticReportBuilderTest, ReportWithoutADatabaseMatchesItsGolden) {
     DiagnosticReport report = build(inputs, nullptr);
 
     EXPECT_EQ(titles(report),
-              (std::vector<std::string>{"App", "Mac", "Collectors (as last saved)", "Settings", "Database",
+              (std::vector<std::string>{"App", "Computer", "Collectors (as last saved)", "Settings", "Database",
                                         "Maintenance", "Recent log", "Crash reports (last 30 days)"}));
     EXPECT_EQ(section(report, "Database").rows, (std::vector<DiagnosticReport::Row>{{"state", "not open"}}));
     expectSameAsGolden(report.text, "ReportWithoutDatabase.txt");
@@ -312,7 +312,7 @@ TEST_F(DiagnosticReportBuilderTest, ReportWithAFailedFactsLoadMatchesItsGolden) 
     inputs.sections = {};
     DiagnosticReport report = build(inputs, database);
 
-    EXPECT_EQ(titles(report), (std::vector<std::string>{"App", "Mac", "Settings", "Database", "Maintenance",
+    EXPECT_EQ(titles(report), (std::vector<std::string>{"App", "Computer", "Settings", "Database", "Maintenance",
                                                         "Recent log", "Crash reports (last 30 days)"}));
     EXPECT_EQ(value(section(report, "Maintenance"), "last day done"), "\u2014");
     expectSameAsGolden(report.text, "ReportWithFailedFactsLoad.txt");
@@ -334,7 +334,7 @@ TEST_F(DiagnosticReportBuilderTest, ReportWithoutSettingsAndMaintenanceMatchesIt
     DiagnosticReport report = build(inputs, database);
 
     EXPECT_EQ(titles(report),
-              (std::vector<std::string>{"App", "Mac", "Permissions", "Database", "Recent activity", "Maintenance",
+              (std::vector<std::string>{"App", "Computer", "Permissions", "Database", "Recent activity", "Maintenance",
                                         "Recent log", "Crash reports (last 30 days)"}));
     EXPECT_EQ(section(report, "Maintenance").rows.size(), 2u);
     EXPECT_FALSE(hasRow(section(report, "Recent activity"), "Claude inbox"));  // no inbox file
@@ -434,7 +434,7 @@ TEST_F(DiagnosticReportBuilderTest, SettingsRowsFollowTheirWordings) {
          "off \u00B7 keeps uses from 60 s"},
         {"updates", [](Settings&) {}, "updates", "automatic checks on \u00B7 silent install off \u00B7 stable"},
         {"startup", [](Settings& s) { s.showDockIcon = true; }, "startup",
-         "launch at login off \u00B7 Dock icon on"},
+         "launch at login off \u00B7 taskbar icon on"},
         {"onboarding", [](Settings&) {}, "onboarding", "not finished"},
         {"claude hook", [](Settings&) {}, "Claude hook", "not set up"},
         {"folders", [](Settings& s) { s.roots = {"/tmp", "/nonexistent-morrowlake", "/"}; }, "folders",
@@ -581,7 +581,7 @@ TEST_F(DiagnosticReportBuilderTest, MaintenanceRowsWithoutAStatusOrFacts) {
     s = DiagnosticReportBuilder::maintenance(MaintenanceStatus{}, facts, none, berlin);
     EXPECT_EQ(value(s, "last pass"), "none since launch");
     EXPECT_EQ(value(s, "running"), "no");
-    EXPECT_EQ(value(s, "next automatic"), "when the Mac is next idle");
+    EXPECT_EQ(value(s, "next automatic"), "when the computer is next idle");
     EXPECT_EQ(value(s, "last error"), "\u2014");
     EXPECT_EQ(value(s, "warnings"), "0");
     EXPECT_EQ(value(s, "last day done"), "2025-03-01");

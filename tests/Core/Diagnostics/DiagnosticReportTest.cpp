@@ -20,7 +20,7 @@ TEST(DiagnosticReportTest, PreambleNamesTheLocalTimeAndOffset) {
     std::vector<std::string> lines = DiagnosticReport::preamble(march4, berlin);
     ASSERT_EQ(lines.size(), 7u);
     EXPECT_EQ(lines[0], "Morrowlake diagnostic report");
-    EXPECT_EQ(lines[1], "Created 2025-03-04 09:15 (UTC+01:00) on this Mac. It has not been sent anywhere.");
+    EXPECT_EQ(lines[1], "Created 2025-03-04 09:15 (UTC+01:00) on this computer. It has not been sent anywhere.");
     EXPECT_EQ(lines[2], "");
     EXPECT_EQ(lines[5], "with a placeholder such as \u2039path\u203A. Read it before you send it; delete anything you");
     EXPECT_EQ(lines[6], "would rather keep to yourself.");

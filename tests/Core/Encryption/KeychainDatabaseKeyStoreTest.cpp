@@ -71,7 +71,7 @@ TEST(KeychainDatabaseKeyStoreTest, LockedScreenRefusesBeforeAnyKeychainCall) {
         } catch (const DatabaseKeyError& error) {
             EXPECT_EQ(error.kind(), DatabaseKeyError::Kind::keychainLocked);
             EXPECT_STREQ(error.what(),
-                         "Morrowlake needs your login keychain to open its history, and the keychain is unavailable "
+                         "Morrowlake needs your login keyring to open its history, and the login keyring is unavailable "
                          "while the screen is locked.");
         }
     }

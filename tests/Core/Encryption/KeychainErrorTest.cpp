@@ -12,13 +12,13 @@ TEST(KeychainErrorTest, DescriptionsOfEachCase) {
         const char* text;
     } cases[] = {
         {KeychainError::unexpectedStatus({2, "The name org.freedesktop.secrets was not provided"}),
-         KeychainError::Kind::unexpectedStatus, "Keychain error: The name org.freedesktop.secrets was not provided"},
+         KeychainError::Kind::unexpectedStatus, "Keyring error: The name org.freedesktop.secrets was not provided"},
         {KeychainError::unexpectedStatus({-25308, ""}), KeychainError::Kind::unexpectedStatus,
-         "Keychain error: status -25308"},
+         "Keyring error: status -25308"},
         {KeychainError::notFound("database"), KeychainError::Kind::notFound,
-         "No Keychain item for \u201Cdatabase\u201D."},
+         "No keyring item for \u201Cdatabase\u201D."},
         {KeychainError::interactionNotAllowed(), KeychainError::Kind::interactionNotAllowed,
-         "The Keychain is unavailable while the screen is locked."},
+         "The login keyring is unavailable while it is locked."},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.error.kind(), c.kind);

@@ -63,7 +63,7 @@ TEST(KeychainStoreTest, UnreachableSecretServiceIsAStatusError) {
             ADD_FAILURE() << "a keyring call succeeded without a bus";
         } catch (const KeychainError& error) {
             EXPECT_EQ(error.kind(), KeychainError::Kind::unexpectedStatus);
-            EXPECT_EQ(std::string(error.what()).rfind("Keychain error: ", 0), 0u) << error.what();
+            EXPECT_EQ(std::string(error.what()).rfind("Keyring error: ", 0), 0u) << error.what();
         }
     }
 }

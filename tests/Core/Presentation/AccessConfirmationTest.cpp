@@ -17,7 +17,7 @@ ExternalAccessSettings on(std::function<void(ExternalAccessSettings&)> change = 
 TEST(AccessConfirmationTest, ReasonCases) {
     const std::string first = "let other tools read your activity history";
     const std::string wider = "let connected tools read more of your activity history";
-    const std::string http = "open its local API to other programs on this Mac";
+    const std::string http = "open its local API to other programs on this computer";
     const ExternalAccessSettings off;
     struct Case {
         const char* name;
@@ -62,9 +62,9 @@ TEST(AccessConfirmationTest, SwitchWordings) {
     const AccessSwitchWording onWording{on([](auto& s) { s.places = s.digests = s.stats = false; })};
     EXPECT_EQ(onWording.title, "Agent access");
     EXPECT_EQ(onWording.promptTitle, "Copy agent prompt");
-    EXPECT_EQ(onWording.caption, "Connected tools may send it off your Mac");
+    EXPECT_EQ(onWording.caption, "Connected tools may send it off your computer");
     EXPECT_EQ(onWording.detail,
-              "On, read-only. Whatever you connect may send this data off your Mac. Choose what they read in "
+              "On, read-only. Whatever you connect may send this data off your computer. Choose what they read in "
               "Settings \u203a Access.");
 
     const AccessSwitchWording empty{on([](auto& s) { s.places = s.digests = s.stats = s.rawEvents = false; })};

@@ -113,7 +113,7 @@ TEST_F(ActivityDetailsTest, LaneBlocks) {
     EXPECT_EQ(ActivityDetails::lane(attention, block(at(9), at(10)), berlin),
               "Editor\n" + fromTo0910 +
                   "\nShown span: 1 h 0 m 0 s · 15-minute buckets\nDay total: 1 h 0 m 0 s\n"
-                  "Share of recorded attention: 42 %\nAttention is only recorded while you are at the Mac.\n"
+                  "Share of recorded attention: 42 %\nAttention is only recorded while you are at the computer.\n"
                   "Click for more details.");
 
     DayLanes::Lane agents;
@@ -195,7 +195,7 @@ TEST_F(ActivityDetailsTest, GridCells) {
     oneChange.level = 1;
     oneChange.here = 1;
     EXPECT_EQ(ActivityDetails::cell(oneChange, "src", PlaceTreeKind::changes, nullptr, true, berlin),
-              "src\nTuesday, 3 March 2026\nChanges: 1 change\nWhile at the Mac: 1 change\n"
+              "src\nTuesday, 3 March 2026\nChanges: 1 change\nWhile at the computer: 1 change\n"
               "Intensity: light, intensity 1 of 3\nClick to open this day.");
 
     PlacesGridModel::Cell changes = oneChange;
@@ -203,7 +203,7 @@ TEST_F(ActivityDetailsTest, GridCells) {
     changes.away = 234;
     changes.agent = 1;
     EXPECT_EQ(ActivityDetails::cell(changes, "src", PlaceTreeKind::changes, nullptr, false, berlin),
-              "src\nTuesday, 3 March 2026\nChanges: 1,234 changes\nWhile at the Mac: 1,000 changes\n"
+              "src\nTuesday, 3 March 2026\nChanges: 1,234 changes\nWhile at the computer: 1,000 changes\n"
               "While away: 234 changes\nWith an agent working: 1 change\nIntensity: light, intensity 1 of 3");
 
     PlacesGridModel::Cell week;
@@ -218,11 +218,11 @@ TEST_F(ActivityDetailsTest, GridCells) {
     column.dayKeys = {"2026-03-02", "2026-03-08"};
     EXPECT_EQ(ActivityDetails::cell(week, "Editor", PlaceTreeKind::attention, &column, true, berlin),
               "Editor\nMonday, 2 March 2026 – Sunday, 8 March 2026\nRecorded attention: 2 h 1 m 5 s\n"
-              "While at the Mac: 2 h 0 m 0 s\nWhile away: 1 m 5 s\nIntensity: deep, intensity 3 of 3\n"
+              "While at the computer: 2 h 0 m 0 s\nWhile away: 1 m 5 s\nIntensity: deep, intensity 3 of 3\n"
               "Click to open busiest day: Wednesday, 4 March 2026.");
     EXPECT_EQ(ActivityDetails::cell(week, "Claude", PlaceTreeKind::agents, &column, false, berlin),
               "Claude\nMonday, 2 March 2026 – Sunday, 8 March 2026\nAgent work: 2 h 1 m 5 s\n"
-              "While at the Mac: 2 h 0 m 0 s\nWhile away: 1 m 5 s\nIntensity: deep, intensity 3 of 3");
+              "While at the computer: 2 h 0 m 0 s\nWhile away: 1 m 5 s\nIntensity: deep, intensity 3 of 3");
     EXPECT_NE(ActivityDetails::cell(week, "site", PlaceTreeKind::websites, nullptr, false, berlin)
                   .find("\nRecorded attention: 2 h 1 m 5 s\n"),
               std::string::npos);

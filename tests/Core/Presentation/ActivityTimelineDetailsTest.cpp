@@ -91,7 +91,7 @@ TEST_F(ActivityTimelineDetailsTest, LaneAndCellDescriptions) {
          std::nullopt, std::nullopt,
          "Presence\n2–8 Mar 2026\n2 lanes\nTotal time: 1 m 30 s\nScreen kept on: 45 s\nClick to keep details open."},
         {"awake lane", lane(Kind::awake, "Backup", "", {3600, 0, 0, 0, 0, 0, 0, 0, 0}), std::nullopt, std::nullopt,
-         "Backup\n2–8 Mar 2026\nKept awake: 1 h 0 m 0 s\nThe app kept the Mac from sleeping while you were away.\n"
+         "Backup\n2–8 Mar 2026\nKept awake: 1 h 0 m 0 s\nThe app kept the computer from sleeping while you were away.\n"
          "Click to keep details open."},
         {"vpn lane", lane(Kind::vpn, "Work", "", {3600, 0, 0, 0, 0, 0, 0, 0, 0}), std::nullopt, std::nullopt,
          "Work\n2–8 Mar 2026\nTunnel up: 1 h 0 m 0 s\nThe tunnel was up; this does not mean it was used.\n"

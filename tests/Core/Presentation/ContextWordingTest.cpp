@@ -6,6 +6,7 @@
 
 #include "Core/Events/PowerPayload.hpp"
 #include "Core/Events/VPNPayload.hpp"
+#include "Core/Foundation/PlatformWording.hpp"
 
 namespace morrowlake {
 namespace {
@@ -37,12 +38,12 @@ TEST(ContextWordingTest, ConstantTexts) {
          "presentation or a call. It starts at the last input and stops at screen lock, at sleep, or three hours after "
          "the last input. It does not mean you were watching, and it is never focus time."},
         {"PowerWording.keptAwakeDefinition", PowerWording::keptAwakeDefinition,
-         "Time an app kept the Mac from sleeping while you were away, for a request it made since your last session "
+         "Time an app kept the computer from sleeping while you were away, for a request it made since your last session "
          "began. It says which app asked, not what it was doing."},
         {"PowerWording.settingsTitle", PowerWording::settingsTitle, "Screen & sleep"},
-        {"PowerWording.settingsToggle", PowerWording::settingsToggle, "Record which app keeps the screen on or the Mac awake"},
+        {"PowerWording.settingsToggle", PowerWording::settingsToggle, "Record which app keeps the screen on or the computer awake"},
         {"PowerWording.settingsFootnote", PowerWording::settingsFootnote,
-         "Every 30 seconds while you are away, records which app keeps the screen on or the Mac from sleeping. Never what "
+         "Every 30 seconds while you are away, records which app keeps the screen on or the computer from sleeping. Never what "
          "an app is doing, and Linux asks for no permission. Pausing capture pauses this too."},
         {"PowerWording.presenceFootnote", PowerWording::presenceFootnote,
          "When nothing but a short break from the keyboard ended your session and the app in front keeps the screen on, "
@@ -62,34 +63,25 @@ TEST(ContextWordingTest, ConstantTexts) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(c.actual, c.text);
-        // Only the desktop's machine keeps its name ("Mac"); its system, settings and apps do not.
+        // Written in this system's words already: the wording table leaves them as they are.
+        EXPECT_EQ(PlatformWording::text(c.actual), c.actual);
+        EXPECT_EQ(c.actual.find("Mac"), std::string_view::npos);
         EXPECT_EQ(c.actual.find("macOS"), std::string_view::npos);
         EXPECT_EQ(c.actual.find("System Settings"), std::string_view::npos);
         EXPECT_EQ(c.actual.find("Tunnelblick"), std::string_view::npos);
     }
 }
 
-// Each departure from the original wording is in the table, and the text it names says it.
-TEST(ContextWordingTest, LinuxTable) {
-    auto textNamed = [](std::string_view name) -> std::string_view {
-        if (name == "DeviceUsageWording.definition") return DeviceUsageWording::definition;
-        if (name == "DeviceUsageWording.cameraFootnote") return DeviceUsageWording::cameraFootnote;
-        if (name == "DeviceUsageWording.settingsFootnote") return DeviceUsageWording::settingsFootnote;
-        if (name == "PowerWording.settingsFootnote") return PowerWording::settingsFootnote;
-        if (name == "VPNWording.definition") return VPNWording::definition;
-        if (name == "VPNWording.settingsFootnote") return VPNWording::settingsFootnote;
-        return {};
-    };
-    size_t rows = 0;
-    for (const LinuxWording& row : linuxWording) {
-        SCOPED_TRACE(std::string(row.name) + ": " + std::string(row.text));
-        std::string_view text = textNamed(row.name);
-        ASSERT_FALSE(text.empty());
-        EXPECT_NE(text.find(row.text), std::string_view::npos);
-        EXPECT_EQ(text.find(row.original), std::string_view::npos);
-        ++rows;
-    }
-    EXPECT_EQ(rows, 9u);
+// The departures from the original wording are entries of the one wording table.
+TEST(ContextWordingTest, DeparturesAreInTheWordingTable) {
+    EXPECT_EQ(PlatformWording::text("Time an app kept the Mac from sleeping while you were away, for a request it made "
+                                    "since your last session began. It says which app asked, not what it was doing."),
+              PowerWording::keptAwakeDefinition);
+    EXPECT_EQ(PlatformWording::text("Records which VPN is connected, by its name in System Settings, and whether it "
+                                    "carries all traffic, every minute. Never addresses, servers or traffic, and macOS "
+                                    "asks for no permission. A VPN app that does not register with macOS is recorded "
+                                    "as Unnamed VPN. Pausing capture pauses this too."),
+              VPNWording::settingsFootnote);
 }
 
 TEST(ContextWordingTest, DeviceCaptions) {
@@ -128,7 +120,7 @@ TEST(ContextWordingTest, PowerLabels) {
         {State::keptAwake, "Music", "Kept awake · Music"},
         {State::ac, "Music", "On power adapter (legacy)"},
         {State::battery, std::nullopt, "On battery (legacy)"},
-        {State::lowPower, "Music", "Low Power Mode (legacy)"},
+        {State::lowPower, "Music", "Power saver (legacy)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -138,8 +130,8 @@ TEST(ContextWordingTest, PowerLabels) {
 
 TEST(ContextWordingTest, LaneNotes) {
     using Kind = TrackerEntry::Kind;
-    EXPECT_EQ(PowerWording::laneNote(Kind::awake, ""), "The app kept the Mac from sleeping while you were away.");
-    EXPECT_EQ(PowerWording::laneNote(Kind::awake, "Music"), "The app kept the Mac from sleeping while you were away.");
+    EXPECT_EQ(PowerWording::laneNote(Kind::awake, ""), "The app kept the computer from sleeping while you were away.");
+    EXPECT_EQ(PowerWording::laneNote(Kind::awake, "Music"), "The app kept the computer from sleeping while you were away.");
     EXPECT_EQ(PowerWording::laneNote(Kind::presence, "passive"),
               "The app in front kept the screen on while there was no keyboard or mouse input; this does not mean you "
               "were watching, and it is not focus time.");

@@ -7,7 +7,7 @@ namespace {
 
 TEST(DatabaseWordingTest, FixedTexts) {
     EXPECT_EQ(DatabaseWording::storage,
-              "Everything Morrowlake records stays on this Mac, in a database encrypted with a key kept in your "
+              "Everything Morrowlake records stays on this computer, in a database encrypted with a key kept in your "
               "login keyring. Only Morrowlake and its own helper can open it without asking you; other apps, "
               "scripts and AI agents see unreadable bytes.");
     EXPECT_EQ(DatabaseWording::accessDoor,

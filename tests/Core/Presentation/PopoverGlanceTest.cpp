@@ -309,7 +309,7 @@ TEST(PopoverGlanceTest, LookupAndHoverTexts) {
     day.segments.back().end += 1;
     EXPECT_EQ(day.segment(1.7), day.segments[1]);
 
-    EXPECT_EQ(Glance::detail(Glance::Segment{two, two + 20, false}, berlin), "14:00\u201314:00 \u00b7 at the Mac \u00b7 1 m");
+    EXPECT_EQ(Glance::detail(Glance::Segment{two, two + 20, false}, berlin), "14:00\u201314:00 \u00b7 at the computer \u00b7 1 m");
     EXPECT_EQ(Glance::detail(Glance::Segment{two, two + 5400, true}, berlin), "14:00\u201315:30 \u00b7 away \u00b7 1 h 30 m");
     EXPECT_EQ(Glance::detail(Glance::HourBlock{two, two + 3600, 42, 2}, berlin), "14:00\u201315:00 \u00b7 42 min");
 

@@ -149,6 +149,19 @@ TEST_F(ActivityTimelineTest, LanesSortByWeightThenId) {
     EXPECT_EQ(order, (std::vector<std::string>{"app|Heavy", "changes|project|/w", "app|Alike", "app|Light"}));
 }
 
+// The presence label keeps the bytes it was stored with and shows in this system's words; an
+// app's own name is never rewritten.
+TEST_F(ActivityTimelineTest, APresenceLaneShowsItsLabelThroughTheWordingTable) {
+    const Records records{{day, {make(Source::presence, at(8), at(9)), make(Source::focus, at(9), at(10), "the Mac")}}};
+    const ActivityTimeline timeline = build(records, oneDay());
+    const ActivityTimeline::Lane* presence = lane(timeline, "presence|active");
+    ASSERT_TRUE(presence);
+    EXPECT_EQ(presence->label, "At your computer");
+    EXPECT_EQ(presence->entries.at(0).label, TrackerEntry::activeLabel);
+    ASSERT_TRUE(lane(timeline, "app|the Mac"));
+    EXPECT_EQ(lane(timeline, "app|the Mac")->label, "the Mac");
+}
+
 TEST_F(ActivityTimelineTest, AFutureRangeHasEmptyLanesAndNoDays) {
     const Records records{{"2026-03-10", {make(Source::focus, at(10, 0, "2026-03-10"), at(11, 0, "2026-03-10"))}}};
     const ActivityTimeline timeline = build(records, range("2026-03-09", "2026-03-15"), {tracker({{Kind::app, "Editor", ""}})});
@@ -198,6 +211,20 @@ TEST_F(ActivityTimelineTest, DaysAndHistoryCountTheInputMap) {
     EXPECT_EQ(pair.bin.start, at(0, 0, "2026-03-02"));
     EXPECT_EQ(pair.days, 2);
     EXPECT_EQ(pair.historyDays, 1);
+}
+
+TEST_F(ActivityTimelineTest, SharedDayListsBuildTheSameTimelineWithoutCopies) {
+    // The period store's shared lists, a null one standing for a day present without slices.
+    const Records records{{"2026-03-02", {}},
+                          {day, {make(Source::focus, at(10), at(11)), change(at(10, 30), 3, "/code/app/main.c")}},
+                          {"2026-03-06", {}}};
+    std::map<std::string, ActivityTimeline::SharedSlices> shared;
+    for (const auto& [key, slices] : records)
+        shared[key] = slices.empty() ? nullptr : std::make_shared<const std::vector<ActivitySlice>>(slices);
+    const std::vector<ActivityTracker> trackers{tracker({{Kind::app, "Editor", "Editor"}})};
+    const RangeNavigation week = range("2026-03-02", "2026-03-08");
+    EXPECT_EQ(ActivityTimeline::build(shared, week, trackers, 600, evening(), calendar), build(records, week, trackers));
+    EXPECT_EQ(shared.at(day).use_count(), 1) << "the build keeps nothing of the lists";
 }
 
 TEST_F(ActivityTimelineTest, PowerSlicesReachNoLaneOrTotal) {

@@ -96,6 +96,30 @@ test("a session over standard input and output", async (t) => {
     assert.equal(result.structuredContent.error.code, "bad_argument");
   });
 
+  // The SDK sends whatever it is given; the server checks it against the tool's own schema.
+  const wrongArguments = [
+    ["morrowlake_places", { range: 7 }, "`range` must be text, got 7."],
+    ["morrowlake_places", { explain: "yes" }, "`explain` must be true or false, got \"yes\"."],
+    ["morrowlake_changes", { limit: "ten" }, "`limit` must be a whole number, got \"ten\"."],
+    ["morrowlake_changes", { limit: 0 }, "`limit` must be from 1 to 1000, got 0."],
+    ["morrowlake_list_days", { limit: 401 }, "`limit` must be from 1 to 400, got 401."],
+    ["morrowlake_day_lanes", { date: 20250101 }, "`date` must be text, got 20250101."],
+    ["morrowlake_list_days", { foo: 1 }, "`foo` is not an argument of morrowlake_list_days; it takes from, limit, to."],
+  ];
+  await t.test("a wrong type, bound or member is a tool error naming the member", async () => {
+    for (const [name, args, message] of wrongArguments) {
+      const result = await client.callTool({ name, arguments: args });
+      assert.equal(result.isError, true, `${name} ${JSON.stringify(args)}`);
+      assert.deepEqual(result.structuredContent.error, { code: "bad_argument", message });
+    }
+  });
+
+  await t.test("a huge argument gives a small refusal", async () => {
+    const result = await client.callTool({ name: "morrowlake_places", arguments: { range: "x".repeat(500000) } });
+    assert.equal(result.isError, true);
+    assert.ok(JSON.stringify(result).length < 2000);
+  });
+
   await t.test("an unknown tool is McpError -32602", async () => {
     await assert.rejects(client.callTool({ name: "morrowlake_nope", arguments: {} }), (error) => {
       assert.ok(error instanceof McpError);
@@ -134,8 +158,9 @@ test("a session over standard input and output", async (t) => {
     const rows = logRows(onFolder);
     const calls = rows.filter((row) => row.client === "mcp");
     assert.equal(calls.length, rows.length);
-    // overview (when built), days, bad date, nine at once; the unknown tool logs nothing
-    const expectedCalls = 11 + (expected.dispatched.includes("morrowlake_overview") ? 1 : 0);
+    // overview (when built), days, bad date, the refused arguments, the huge one, nine at once;
+    // the unknown tool logs nothing
+    const expectedCalls = 12 + wrongArguments.length + (expected.dispatched.includes("morrowlake_overview") ? 1 : 0);
     assert.equal(calls.length, expectedCalls);
     const badDate = calls.find((row) => row.detail === "from=2025-13-45");
     assert.ok(badDate);

@@ -90,7 +90,8 @@ TEST_F(KeyedTaskTest, AKeyChangeMidWorkDropsTheOldResultAndDeliversTheNewOnTheMa
     testing::turnUntil([&] { return view.applied.size() == 1; });
     slow->open();
     testing::turnUntil([&] { return *worked == 2; });
-    testing::drainMainLoop();
+    // The stale task ends once the main thread has resumed and dropped it, letting the gate go.
+    testing::turnUntil([&] { return slow.use_count() == 1; });
 
     EXPECT_EQ(view.applied, std::vector<std::string>{"day 2"});
     ASSERT_EQ(view.appliedOn.size(), 1u);
@@ -106,7 +107,10 @@ TEST_F(KeyedTaskTest, AnOwnerDestroyedMidWorkGetsNothing) {
     view.reset();
     slow->open();
     testing::turnUntil([&] { return *worked == 1; });
-    testing::drainMainLoop();
+    // The work is done once it counted; the task ends when the main thread has resumed and
+    // dropped it, which lets the gate go.
+    testing::turnUntil([&] { return slow.use_count() == 1; });
+    EXPECT_EQ(slow.use_count(), 1) << "the task never ended";
     EXPECT_EQ(*worked, 1);
 }
 

@@ -7,18 +7,26 @@
 namespace morrowlake {
 
 // The texts first written for another desktop system, in the words of this one: whatever names
-// the operating system, its settings, its login items or its sign-in goes through this table,
-// so every place says it the same way.
+// that system, its computer, its keychain, its settings, its login items or its sign-in goes
+// through this one table, so the tool, the MCP server, the report and every view say it the
+// same way. Stored bytes keep the original text (a label in a day record, a status a collector
+// saved); they are shown through `text` wherever they are read out.
 struct PlatformWording {
+    enum class Match {
+        whole,   // the entire text
+        prefix,  // the start of a text followed by a reason or a name, kept as given
+        phrase,  // a few words wherever they stand in a text, as whole words
+    };
     struct Entry {
         std::string_view original;  // the text as first written
         std::string_view desktop;   // what this program shows
-        bool isPrefix = false;      // followed by a reason or a name
+        Match match = Match::whole;
     };
 
     static const std::vector<Entry>& table();
-    // The text shown for `original`: its entry's, with the rest kept after a prefix entry; any
-    // other text unchanged.
+    // The text shown for `original`: a whole or prefix entry's text (the rest kept after a
+    // prefix), then every phrase entry replaced wherever it stands, in table order. Any other
+    // text unchanged. Only for the program's own texts, never for what a user's windows say.
     static std::string text(std::string_view original);
 
     static constexpr std::string_view loginItemRefused = "The desktop refused the login item: ";
@@ -32,6 +40,9 @@ struct PlatformWording {
         "Make sure your account has a password and a polkit authentication agent is running.";
     static constexpr std::string_view localAPIOnThisComputer = "open its local API to other programs on this computer";
     static constexpr std::string_view noAssertions = "assertions: none that keep the screen on or the computer awake";
+    static constexpr std::string_view wifiNameWithoutPermission =
+        "The Wi-Fi name comes from NetworkManager and needs no permission \u2014 Morrowlake collects no coordinates, "
+        "router addresses or nearby networks, and names never reach the external API.";
     static constexpr std::string_view translocated =
         "The system is running Morrowlake from a temporary, read-only copy of the download, where it cannot update "
         "itself. The download itself stays where it is.";

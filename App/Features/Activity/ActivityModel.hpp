@@ -1,0 +1,218 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+#include <asio/any_io_executor.hpp>
+
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "App/Capture/FeatureStores.hpp"
+#include "App/Features/Activity/CancelFlag.hpp"
+#include "App/Features/Activity/TrackerDiscoveryModel.hpp"
+#include "App/Shell/MainTask.hpp"
+#include "App/Shell/Observed.hpp"
+
+// Core names fields `slots`, which Qt defines away as a keyword.
+#pragma push_macro("slots")
+#undef slots
+#include "App/Features/Activity/ActivityPageLoader.hpp"
+#include "Core/Presentation/ActivityPeriodStore.hpp"
+#include "Core/Calendar/HistoryRange.hpp"
+#include "Core/Concurrency/TaskHandle.hpp"
+#include "Core/Foundation/AppPaths.hpp"
+#include "Core/Foundation/Clock.hpp"
+#include "Core/Foundation/Log.hpp"
+#include "Core/Presentation/ActivityTimelinePresentation.hpp"
+#include "Core/Presentation/DayLanesLoader.hpp"
+#include "Core/Presentation/PlacesGlance.hpp"
+#include "Core/Calendar/RangeNavigation.hpp"
+#include "Core/Trackers/ActivityTimeline.hpp"
+#include "Core/Trackers/ActivityTracker.hpp"
+#include "Core/Activity/TrackerEntry.hpp"
+#pragma pop_macro("slots")
+
+namespace morrowlake {
+
+class Database;
+
+// The Activity section's model, one per process, owned by the application model: the loaded
+// period (its timeline and presentation, statistics, one-day lanes and retained grid), the
+// user's trackers from trackers.json, the tracker editor's draft and the focus request.
+//
+// Main thread only. Loads and renders run on the pools with copies of their inputs, each with
+// a cancel flag that a newer generation raises; a result is applied only while its generation
+// is current and the model still exists. The views observe `changed`.
+class ActivityModel : public QObject {
+    Q_OBJECT
+public:
+    enum class Field {
+        trackers, timeline, presentation, trackerRevision, range, isLoading, legacy, dayDetail, statistics,
+        focusedTracker, focusRevision, error, saveError, editingTracker, draftName, draftEntries, isEditing, width,
+    };
+
+    using Snapshot = ActivityPageLoader::Snapshot;
+    using Records = std::map<std::string, ActivityPeriodStore::Slices>;
+    // What a render is made from, taken on the main thread.
+    struct RenderInput {
+        int64_t revision = 0;
+        Records records;
+        RangeNavigation range;
+        std::vector<ActivityTracker> trackers;
+        double width = 0;
+        std::optional<PlacesGlance> statistics;
+    };
+    using Presentation = std::shared_ptr<const ActivityTimelinePresentation>;
+    // The jobs off the main thread, blocking; tests put latched ones here.
+    using PageLoad = std::function<Snapshot(const FeatureStores&, const HistoryRange&,
+                                            const std::shared_ptr<ActivityPeriodStore>&,
+                                            const std::function<bool()>& isCancelled)>;
+    using Render = std::function<Presentation(const RenderInput&, const std::function<bool()>& isCancelled)>;
+    using PeriodStoreMaker = std::function<std::shared_ptr<ActivityPeriodStore>(std::shared_ptr<Database>)>;
+
+    struct Services {
+        std::shared_ptr<Clock> clock = SystemClock::shared();
+        // Period loads and the lane catalogue (database reads); empty: the process's blocking pool.
+        std::function<asio::any_io_executor()> loads;
+        // Timeline builds and lane searches; empty: the process's worker pool.
+        std::function<asio::any_io_executor()> renders;
+        // Empty: the live ones (the page loader, the timeline and presentation build, a period
+        // store over the database with the live root rule).
+        PageLoad loadPage;
+        Render render;
+        PeriodStoreMaker makePeriodStore;
+    };
+
+private:
+    // Before the fields, which are made from it.
+    Services services_;
+
+public:
+    static constexpr std::size_t renderCacheSize = 4;
+    static constexpr double initialWidth = 720;
+    static constexpr const char* loadFailedPrefix = "Activity could not be loaded. ";
+    static constexpr const char* savedTooEarlyMessage = "Trackers cannot be saved yet. Try again in a moment.";
+    static constexpr const char* saveFailedPrefix = "Trackers could not be saved. ";
+
+    explicit ActivityModel(Services services);
+    ~ActivityModel() override;
+
+    // The timeline and its presentation at the clock's current time; none when cancelled between.
+    static Render liveRender(std::shared_ptr<Clock> clock);
+
+    // Observed, in this order; an equal value notifies nobody, a new shared timeline,
+    // presentation or retained grid always does.
+    Observed<std::vector<ActivityTracker>> trackers{[this] { emit changed(Field::trackers); }};
+    // The presentation's own timeline (its groups point into it).
+    Observed<std::shared_ptr<const ActivityTimeline>> timeline{[this] { emit changed(Field::timeline); }};
+    Observed<Presentation> presentation{[this] { emit changed(Field::presentation); }};
+    Observed<int> trackerRevision{[this] { emit changed(Field::trackerRevision); }, 0};
+    // Today until a load applies its range.
+    Observed<RangeNavigation> range;
+    Observed<bool> isLoading{[this] { emit changed(Field::isLoading); }, false};
+    // Shared with the snapshot it came from.
+    Observed<std::shared_ptr<const PlacesRangeLoaded>> legacy{[this] { emit changed(Field::legacy); }};
+    Observed<std::optional<DayLanesLoaded>> dayDetail{[this] { emit changed(Field::dayDetail); }};
+    Observed<std::optional<PlacesGlance>> statistics{[this] { emit changed(Field::statistics); }};
+    // A tracker id as upper-case UUID text, compared exactly with lane ids.
+    Observed<std::optional<std::string>> focusedTracker{[this] { emit changed(Field::focusedTracker); }};
+    Observed<int> focusRevision{[this] { emit changed(Field::focusRevision); }, 0};
+    Observed<std::optional<std::string>> error{[this] { emit changed(Field::error); }};
+    Observed<std::optional<std::string>> saveError{[this] { emit changed(Field::saveError); }};
+    Observed<std::optional<std::string>> editingTracker{[this] { emit changed(Field::editingTracker); }};
+    Observed<std::string> draftName{[this] { emit changed(Field::draftName); }};
+    Observed<std::vector<TrackerEntry>> draftEntries{[this] { emit changed(Field::draftEntries); }};
+    Observed<bool> isEditing{[this] { emit changed(Field::isEditing); }, false};
+    // Points; written by the page from its layout.
+    Observed<double> width{[this] { emit changed(Field::width); }, initialWidth};
+
+    // The tracker editor's catalogue and search; made with the model, never replaced.
+    TrackerDiscoveryModel discovery;
+
+    // Loading and rendering.
+    // Loads the navigator's selection from the stores of the open database (none: nothing
+    // happens), then renders it. Never throws; cancelling `wait` cancels it and its job.
+    MainTask<void> load(std::optional<FeatureStores> stores, HistoryRange selection, TaskHandle wait = {});
+    // Builds, or takes from the cache of the four latest, the timeline and presentation of the
+    // loaded records at the current range, width and trackers.
+    MainTask<void> render(TaskHandle wait = {});
+    // Forgets everything loaded and every store; trackers, the draft and `error` stay.
+    void invalidate();
+    // Makes every running load and render stale and clears `isLoading`.
+    void cancelLoading();
+
+    // Trackers and the tracker draft.
+    // Reads trackers.json of the data folder, once per process unless reading failed.
+    void loadSaved(const AppPaths& paths);
+    // Opens the editor on the tracker (none: a new one).
+    void begin(const std::optional<ActivityTracker>& tracker = std::nullopt);
+    // Removes every draft entry of the entry's identity, else appends it (naming an unnamed draft).
+    void toggle(const TrackerEntry& entry);
+    // Writes the draft into the list; on success closes the editor and focuses the tracker.
+    void save();
+    // Removes the tracker and writes the list; `delete` in the editor's words.
+    void deleteTracker(const std::string& id);
+    // Closes the editor and drops the draft.
+    void cancelEditing();
+    // Asks the discovery model for the whole-history catalogue while the editor is open and
+    // stores are known.
+    void requestCatalog();
+    // The editor's search field: the discovery model's query.
+    const std::string& search() const { return discovery.query(); }
+    void setSearch(const std::string& text) { discovery.setQuery(text); }
+    bool canSave() const;
+
+    // What the last load adopted; none before it and after `invalidate`.
+    const std::optional<FeatureStores>& sourceStores() const { return sourceStores_; }
+    // The current load's generation, raised by every load, `invalidate` and `cancelLoading`.
+    int64_t generation() const { return generation_; }
+
+signals:
+    void changed(morrowlake::ActivityModel::Field field);
+
+private:
+    // A render cache entry: the data revision and trackers it was made with, and the
+    // presentation, which holds its timeline.
+    struct CachedRender {
+        int64_t revision = 0;
+        std::vector<ActivityTracker> trackers;
+        Presentation presentation;
+    };
+
+    static MainTask<void> runLoad(QPointer<ActivityModel> self, std::optional<FeatureStores> stores,
+                                  HistoryRange selection, TaskHandle wait);
+    static MainTask<void> runRender(QPointer<ActivityModel> self, TaskHandle wait);
+    // Each raise makes the older results stale and stops their jobs.
+    int64_t raiseGeneration();
+    int64_t raiseRenderGeneration();
+    void show(const Presentation& shown);
+    void applySnapshot(const Snapshot& snapshot, const HistoryRange& selection);
+    void logApplied(const Snapshot& snapshot) const;
+    // Writes the whole list; false (with `saveError`) when it was not written.
+    bool persist(const std::vector<ActivityTracker>& list);
+
+    const Logger log_{"activity"};
+
+    Records records_;
+    std::optional<std::filesystem::path> preferencesURL_;
+    int64_t generation_ = 0;
+    int64_t renderGeneration_ = 0;
+    std::optional<HistoryRange> loadedSelection_;
+    std::optional<FeatureStores> sourceStores_;
+    std::shared_ptr<ActivityPeriodStore> periodStore_;
+    std::shared_ptr<Database> sourceDatabase_;
+    int64_t dataRevision_ = 0;
+    std::deque<CachedRender> rendered_;  // oldest first
+    CancelFlag loadFlag_;
+    CancelFlag renderFlag_;
+};
+
+}  // namespace morrowlake

@@ -1,0 +1,122 @@
+#include "App/UI/Controls/ClearHistoryMenu.hpp"
+
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "App/Model/AppModel.hpp"
+#include "App/Shell/MainTask.hpp"
+#include "App/UI/Design/Typography.hpp"
+#include "App/UI/Kit/Appearance.hpp"
+#include "App/UI/Kit/SymbolIcon.hpp"
+#include "App/UI/Kit/TextStyle.hpp"
+#include "App/UI/Kit/WrapLabel.hpp"
+
+namespace morrowlake {
+namespace {
+
+QString lowerTitle(HistoryRemovalRange range) {
+    return QString::fromUtf8(range.title().data(), qsizetype(range.title().size())).toLower();
+}
+
+}  // namespace
+
+QString ClearHistoryMenu::itemTitle(HistoryRemovalRange range) {
+    return QString::fromUtf8(range.title().data(), qsizetype(range.title().size())) + QChar(0x2026);
+}
+QString ClearHistoryMenu::dialogTitle(HistoryRemovalRange range) { return "Clear " + lowerTitle(range) + "?"; }
+QString ClearHistoryMenu::confirmTitle(HistoryRemovalRange range) { return "Clear " + lowerTitle(range); }
+
+ClearHistoryMenu::ClearHistoryMenu(AppModel& model, QWidget* parent)
+    : ClearHistoryMenu(
+          model,
+          [](QToolButton& button, const QString& title, std::string_view name) {
+              button.setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+              button.setText(title);
+              button.setIcon(SymbolIcon::icon(name, [] { return Appearance::label(Appearance::Label::primary); }));
+          },
+          parent) {}
+
+ClearHistoryMenu::ClearHistoryMenu(AppModel& model, Label label, QWidget* parent)
+    : QWidget(parent), model_(model), label_(std::move(label)) {
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(6);
+
+    button_ = new QToolButton(this);
+    button_->setObjectName("clear-history");
+    button_->setPopupMode(QToolButton::InstantPopup);
+    auto* menu = new QMenu(button_);
+    for (HistoryRemovalRange range : HistoryRemovalRange::allCases()) {
+        menu->addAction(itemTitle(range), this, [this, range] { choose(range); });
+    }
+    button_->setMenu(menu);
+    stack->addWidget(button_, 0, Qt::AlignLeft);
+
+    outcome_ = new WrapLabel({}, this);
+    outcome_->setFont(TextStyle::font(TextStyle::caption));
+    foregroundStyle(outcome_, Appearance::Label::secondary);
+    stack->addWidget(outcome_);
+
+    connect(&model_, &AppModel::changed, this, [this](AppModel::Field field) {
+        if (field != AppModel::Field::isClearingHistory && field != AppModel::Field::historyMessage) return;
+        if (model_.isClearingHistory()) withdrawDialog();
+        refresh();
+    });
+    refresh();
+}
+
+void ClearHistoryMenu::refresh() {
+    const bool clearing = model_.isClearingHistory();
+    label_(*button_, clearing ? QString::fromUtf8("Clearing history…") : QString("Clear history"), symbol);
+    button_->setEnabled(!clearing);
+    const std::optional<std::string>& text = model_.historyMessage();
+    outcome_->setVisible(text.has_value());
+    outcome_->setText(text ? QString::fromStdString(*text) : QString());
+}
+
+void ClearHistoryMenu::choose(HistoryRemovalRange range) {
+    if (model_.isClearingHistory()) return;
+    withdrawDialog();
+    pending_ = range;
+    auto* box = new QMessageBox(window());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    box->setIcon(QMessageBox::Warning);
+    box->setText(dialogTitle(range));
+    box->setInformativeText(message);
+    QPushButton* clear = box->addButton(confirmTitle(range), QMessageBox::DestructiveRole);
+    clear->setObjectName("clear-history-confirm");
+    QPushButton* cancel = box->addButton("Cancel", QMessageBox::RejectRole);
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    connect(clear, &QPushButton::clicked, this, [this, range] { confirm(range); });
+    // Any way the dialog goes away ends the wait for confirmation.
+    connect(box, &QMessageBox::finished, this, [this, box] {
+        if (dialog_ == box) pending_.reset();
+    });
+    dialog_ = box;
+    box->open();
+}
+
+void ClearHistoryMenu::confirm(HistoryRemovalRange range) {
+    pending_.reset();
+    if (model_.isClearingHistory()) return;
+    // Not tied to this view: the clear runs on if the view goes away.
+    MainTask<void>::startDetached(model_.clearHistory(range));
+}
+
+void ClearHistoryMenu::withdrawDialog() {
+    pending_.reset();
+    if (!dialog_) return;
+    QMessageBox* box = dialog_;
+    dialog_ = nullptr;
+    for (QAbstractButton* candidate : box->buttons()) {
+        if (box->buttonRole(candidate) == QMessageBox::DestructiveRole) candidate->setEnabled(false);
+    }
+    box->reject();
+}
+
+}  // namespace morrowlake

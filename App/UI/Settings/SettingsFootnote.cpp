@@ -1,0 +1,12 @@
+#include "App/UI/Settings/SettingsFootnote.hpp"
+
+#include "App/UI/Design/Typography.hpp"
+
+namespace morrowlake {
+
+SettingsFootnote::SettingsFootnote(const QString& text, QWidget* parent) : WrapLabel(text, parent) {
+    setFont(Typography::caption());
+    foregroundStyle(this, Appearance::Label::secondary);
+}
+
+}  // namespace morrowlake

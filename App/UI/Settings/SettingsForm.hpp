@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QScrollArea>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class QCheckBox;
+class QLabel;
+class QVBoxLayout;
+
+namespace morrowlake {
+
+class AppModel;
+struct Settings;
+
+// The grouped form that holds a pane's sections, one under the other, scrolling over the
+// window's own background. The sections are built once, when the form is made.
+class SettingsForm : public QScrollArea {
+    Q_OBJECT
+public:
+    using Content = std::function<std::vector<QWidget*>()>;
+
+    explicit SettingsForm(const Content& content, QWidget* parent = nullptr);
+
+    const std::vector<QWidget*>& sections() const { return sections_; }
+
+private:
+    std::vector<QWidget*> sections_;
+};
+
+// One group of a form: its header above a rounded box that holds the rows.
+class SettingsSection : public QWidget {
+    Q_OBJECT
+public:
+    explicit SettingsSection(const QString& header, QWidget* parent = nullptr);
+
+    QLabel* header() const { return header_; }
+    // Adds a row (a control, a footnote) at the bottom of the box; the box takes it.
+    void addRow(QWidget* row);
+
+private:
+    QLabel* header_;
+    QWidget* box_;
+    QVBoxLayout* rows_;
+};
+
+// A settings switch: it shows the stored field, and a flip only asks `write` for the new
+// value. The box stays where the stored settings put it until a save has gone through, so a
+// refused save leaves it unmoved; an update from the model never reports a flip.
+QCheckBox* settingsSwitch(AppModel& model, const QString& title, std::function<bool(const Settings&)> read,
+                          std::function<void(bool)> write, QWidget* parent = nullptr);
+
+}  // namespace morrowlake

@@ -1,0 +1,10 @@
+#include "App/UI/Snapshot/SnapshotDriver.hpp"
+
+namespace morrowlake {
+
+SnapshotDriver& SnapshotDriver::shared() {
+    static SnapshotDriver* driver = new SnapshotDriver();
+    return *driver;
+}
+
+}  // namespace morrowlake

@@ -1,0 +1,108 @@
+#include "Core/Foundation/PlatformWording.hpp"
+
+namespace morrowlake {
+
+namespace {
+
+bool isWordCharacter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// Every whole-word occurrence of `phrase` in `text` replaced: "the Mac" never touches "the Machine".
+void replacePhrase(std::string& text, std::string_view phrase, std::string_view replacement) {
+    size_t from = 0;
+    while ((from = text.find(phrase, from)) != std::string::npos) {
+        const size_t end = from + phrase.size();
+        const bool startsWord = from == 0 || !isWordCharacter(text[from - 1]) || !isWordCharacter(phrase.front());
+        const bool endsWord = end == text.size() || !isWordCharacter(text[end]) || !isWordCharacter(phrase.back());
+        if (startsWord && endsWord) {
+            text.replace(from, phrase.size(), replacement);
+            from += replacement.size();
+        } else {
+            from = end;
+        }
+    }
+}
+
+}  // namespace
+
+const std::vector<PlatformWording::Entry>& PlatformWording::table() {
+    using enum Match;
+    static const std::vector<Entry> entries = {
+        // Whole texts and prefixes.
+        {"macOS refused the login item: ", loginItemRefused, prefix},
+        {"macOS needs your approval before Morrowlake can start at login. Open Login Items in System Settings to "
+         "allow it.",
+         loginItemNeedsApproval},
+        {"macOS has not applied the launch-at-login change. Review Login Items in System Settings.",
+         launchAtLoginNotApplied},
+        {"Agent access stays off: turning it on asks for your Touch ID or login password, and macOS could not ask "
+         "for either. Set a login password in System Settings \u203a Users & Groups.",
+         ownerConfirmationUnavailable},
+        {"open its local API to other programs on this Mac", localAPIOnThisComputer},
+        {"assertions: none that keep the screen on or the Mac awake", noAssertions},
+        {"macOS needs Location Services permission to reveal a Wi-Fi name \u2014 Morrowlake collects no coordinates, "
+         "router addresses or nearby networks, and names never reach the external API.",
+         wifiNameWithoutPermission},
+        {"macOS is running Morrowlake from a temporary, read-only copy of the download, where it cannot update "
+         "itself. The download itself stays where it is.",
+         translocated},
+        {"issued (in the Keychain)", "issued (in the login keyring)"},
+        {"unknown \u2014 the Keychain did not answer (a locked screen does this)",
+         "unknown \u2014 the login keyring did not answer (a locked keyring does this)"},
+        {"The Keychain is unavailable while the screen is locked.", "The login keyring is unavailable while it is locked."},
+        {"Keychain error: ", "Keyring error: ", prefix},
+        {"No Keychain item for ", "No keyring item for ", prefix},
+        {"a temporary copy macOS made of it", "a temporary copy the system made of it"},
+        {"Low Power Mode (legacy)", "Power saver (legacy)"},
+        // The report's section of the computer and its first row.
+        {"Mac", "Computer"},
+        {"macOS", "system"},
+        // The window collector's permission, as its status and the report name it.
+        {"Accessibility", "X11 window access"},
+
+        // Phrases, longest first where one holds another.
+        {"on one Mac", "on this computer", phrase},
+        {"this Mac", "this computer", phrase},
+        {"your Mac", "your computer", phrase},
+        {"the Mac", "the computer", phrase},
+        {"login keychain", "login keyring", phrase},
+        {"the keychain", "the login keyring", phrase},
+        {"Low Power Mode", "power saver", phrase},
+        {"Dock icon", "taskbar icon", phrase},
+        {"needs Accessibility", "needs X11 window access", phrase},
+        // The file manager's window in the demonstration history.
+        {"\u2014 Finder", "\u2014 Files", phrase},
+        // The context sources' texts (Core/Presentation/ContextWording.hpp), written in these words.
+        {"macOS does not say which app uses the camera", "Linux does not say which app uses the camera", phrase},
+        {"and macOS asks for no permission", "and Linux asks for no permission", phrase},
+        {"by the name System Settings lists it under", "by the name NetworkManager lists it under", phrase},
+        {"A VPN app that does not register with macOS, such as Tunnelblick or the openvpn command,",
+         "A tunnel that NetworkManager does not manage, such as one started by wg-quick or the openvpn command,",
+         phrase},
+        {"by its name in System Settings", "by its name in NetworkManager", phrase},
+        {"A VPN app that does not register with macOS is recorded as Unnamed VPN.",
+         "A tunnel that NetworkManager does not manage is recorded as Unnamed VPN.", phrase},
+    };
+    return entries;
+}
+
+std::string PlatformWording::text(std::string_view original) {
+    std::string shown(original);
+    for (const Entry& entry : table()) {
+        if (entry.match == Match::prefix && original.starts_with(entry.original)) {
+            shown = std::string(entry.desktop) + std::string(original.substr(entry.original.size()));
+            break;
+        }
+        if (entry.match == Match::whole && original == entry.original) {
+            shown = std::string(entry.desktop);
+            break;
+        }
+    }
+    for (const Entry& entry : table()) {
+        if (entry.match == Match::phrase) replacePhrase(shown, entry.original, entry.desktop);
+    }
+    return shown;
+}
+
+}  // namespace morrowlake

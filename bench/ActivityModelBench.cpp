@@ -1,0 +1,237 @@
+// The activity model's last 30 days at width 552: 29 finished days kept as maintenance keeps
+// them (archived slices, a places record and a day row each) and a heavy today from raw rows
+// (bench/HeavyDay.hpp), through the real page loader, period store and render.
+// - cold: a new model loads and renders the period;
+// - refresh: one new change bucket today, then the same selection again (today rebuilt, a
+//   new revision, a render);
+// - hit: the same selection with nothing new (the stored snapshot, a render cache hit).
+// Printed per phase: the jobs' time on the pools and the main thread's own CPU time while the
+// phase ran. Goal: the main thread under 2 ms in each.
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+
+#include <time.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "App/Features/Activity/ActivityModel.hpp"
+#include "App/Shell/ServiceThreads.hpp"
+#include "bench/BenchFolder.hpp"
+#include "bench/HeavyDay.hpp"
+#include "bench/StoredPlaces.hpp"
+#include "Core/Activity/ActivityArchive.hpp"
+#include "Core/Database/Connection.hpp"
+#include "Core/Database/Database.hpp"
+#include "Core/Days/DayStats.hpp"
+#include "Core/Events/EventStore.hpp"
+
+namespace {
+
+using namespace morrowlake;
+using namespace morrowlake::heavy;
+using Steady = std::chrono::steady_clock;
+
+constexpr int finishedDays = 29;
+constexpr int todayIndex = finishedDays;  // day 29 after the heavy days' first key
+constexpr double width = 552;
+
+double mainThreadMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// A finished working day as its archive holds it: apps with their windows, sites and
+// documents in projects, agent runs and change buckets, about 400 slices.
+std::vector<ActivitySlice> finishedDaySlices(int day) {
+    const LocalDay::Range range = *LocalDay::range(dayKey(day), calendar());
+    std::vector<ActivitySlice> slices;
+    int64_t t = range.start + 8 * 3600;
+    for (int n = 0; n < 300; ++n) {
+        ActivitySlice slice;
+        slice.source = ActivitySlice::Source::focus;
+        slice.start = t;
+        slice.end = t + 60 + (n * 37 + day) % 240;
+        slice.app = "App " + std::to_string((n + day) % 20);
+        slice.bundleID = "com.example.app" + std::to_string((n + day) % 20);
+        slice.detail = "Document " + std::to_string(n % 60);
+        if (n % 3 == 0) slice.website = "site" + std::to_string(n % 12) + ".example";
+        if (n % 4 == 0) slice.project = "/code/" + package(n % packagesPerRoot);
+        slices.push_back(std::move(slice));
+        t = slices.back().end + 20;
+    }
+    for (int n = 0; n < 40; ++n) {
+        ActivitySlice agent;
+        agent.source = ActivitySlice::Source::agent;
+        agent.start = range.start + 9 * 3600 + n * 600;
+        agent.end = agent.start + 480;
+        agent.app = n % 2 ? "claude" : "codex";
+        agent.project = "/code/" + package(n % 10);
+        slices.push_back(std::move(agent));
+    }
+    for (int n = 0; n < 60; ++n) {
+        ActivitySlice change;
+        change.source = ActivitySlice::Source::changes;
+        change.start = change.end = range.start + 8 * 3600 + n * 900;
+        change.changes = 1 + n % 7;
+        change.path = "/code/" + package(n % packagesPerRoot) + "/" + module(n % modulesPerPackage);
+        change.project = "/code/" + package(n % packagesPerRoot);
+        slices.push_back(std::move(change));
+    }
+    return slices;
+}
+
+// The pools' share, summed by the timing wrappers around the live jobs.
+struct JobTimes {
+    std::atomic<int64_t> microseconds{0};
+};
+
+// Wraps a pool job so its time on the pool is added up.
+template <typename Job>
+auto timed(std::shared_ptr<JobTimes> jobs, Job job) {
+    return [jobs, job](const auto&... arguments) {
+        const auto start = Steady::now();
+        auto result = job(arguments...);
+        jobs->microseconds += std::chrono::duration_cast<std::chrono::microseconds>(Steady::now() - start).count();
+        return result;
+    };
+}
+
+struct ModelFixture {
+    DiskFixture disk{"morrowlake-activity-model-bench"};
+    std::shared_ptr<Database> database;
+    std::shared_ptr<FixedClock> clock;
+    std::shared_ptr<ServiceThreads> threads = std::make_shared<ServiceThreads>(2, 2);
+    int64_t nextBucket = 0;
+
+    ModelFixture() {
+        database = Database::open(disk.folder.path / "bench.sqlite", std::nullopt);
+        const std::string today = dayKey(todayIndex);
+        clock = std::make_shared<FixedClock>(Instant(std::chrono::seconds(LocalDay::range(today, calendar())->start + 18 * 3600)));
+        database->write([&](Connection& db) {
+            for (int day = 0; day < finishedDays; ++day) {
+                const std::string key = dayKey(day);
+                db.execute("INSERT INTO activity_days (date, records_json) VALUES (?, ?)",
+                           {key, ActivityArchive::encode(finishedDaySlices(day))});
+                db.execute("INSERT INTO day_places (date, schema, places_json, updated_at) VALUES (?, 3, ?, 0)",
+                           {key, bench::storedPlacesRecord(day, key, calendar(), 4).jsonString()});
+                DayStats stats;
+                stats.activeMinutes = 420;
+                db.execute("INSERT INTO days (date, status, active_minutes, stats_json) VALUES (?, 'done', 420, ?)",
+                           {key, stats.jsonString()});
+            }
+        });
+        store(*database, heavyDay(todayIndex, disk.folder.path.string()));
+        nextBucket = LocalDay::range(today, calendar())->start + 17 * 3600;
+    }
+
+    // The live page loader and render, timed, on the fixture's pools and mount table.
+    std::unique_ptr<ActivityModel> model(const std::shared_ptr<JobTimes>& jobs) const {
+        ActivityModel::Services services;
+        services.clock = clock;
+        auto pools = threads;
+        services.loads = [pools] { return pools->blocking(); };
+        services.renders = [pools] { return pools->executor(); };
+        auto mounts = disk.mounts;
+        services.makePeriodStore = [mounts](std::shared_ptr<Database> opened) {
+            DayPlacesBuilder::Services places;
+            places.mounts = mounts;
+            return std::make_shared<ActivityPeriodStore>(std::move(opened), RootAvailability::all(), calendar(), places);
+        };
+        services.loadPage = timed(jobs, [clock = clock](const FeatureStores& stores, const HistoryRange& selection,
+                                                        const std::shared_ptr<ActivityPeriodStore>& periodStore,
+                                                        const std::function<bool()>& isCancelled) {
+            return ActivityPageLoader::load(stores, selection, *periodStore, *clock, isCancelled);
+        });
+        services.render = timed(jobs, ActivityModel::liveRender(clock));
+        return std::make_unique<ActivityModel>(std::move(services));
+    }
+
+    // One more change bucket today, a minute after the last.
+    void addBucket() {
+        nextBucket += 60;
+        database->write([&](Connection& db) {
+            db.execute("INSERT INTO changes (bucket_ts, root, path, here, away) VALUES (?, ?, 'pkg0/mod0/new.c', 1, 0)",
+                       {nextBucket, disk.folder.path.string() + "/root0/code"});
+        });
+        clock->advance(std::chrono::seconds(60));
+    }
+};
+
+// Closed by main before exit: the engine's own exit handlers must run after the database closes.
+std::unique_ptr<ModelFixture>& modelFixture() {
+    static std::unique_ptr<ModelFixture> made;
+    if (!made) made = std::make_unique<ModelFixture>();
+    return made;
+}
+
+MainTask<void> flagging(MainTask<void> task, std::shared_ptr<bool> done) {
+    co_await std::move(task);
+    *done = true;
+}
+
+struct Phase {
+    double mainMilliseconds = 0;
+    double workerMilliseconds = 0;
+};
+
+// Runs the load to its end on this thread's loop.
+Phase timedLoad(ActivityModel& model, const FeatureStores& stores, JobTimes& jobs) {
+    const int64_t workerBefore = jobs.microseconds;
+    const double mainBefore = mainThreadMilliseconds();
+    auto done = std::make_shared<bool>(false);
+    MainTask<void>::startDetached(flagging(model.load(stores, HistoryRange(HistoryRangePreset::last30Days)), done));
+    while (!*done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    Phase phase;
+    phase.mainMilliseconds = mainThreadMilliseconds() - mainBefore;
+    phase.workerMilliseconds = static_cast<double>(jobs.microseconds - workerBefore) / 1e3;
+    return phase;
+}
+
+void BM_Last30Days(benchmark::State& state) {
+    ModelFixture& fixture = *modelFixture();
+    const FeatureStores stores(fixture.database, std::make_shared<EventStore>(fixture.database, fixture.clock, calendar()));
+    Phase cold, refresh, hit;
+    size_t lanes = 0;
+    for (auto _ : state) {
+        auto jobs = std::make_shared<JobTimes>();
+        std::unique_ptr<ActivityModel> model = fixture.model(jobs);
+        model->width = width;
+        cold = timedLoad(*model, stores, *jobs);
+        fixture.addBucket();
+        refresh = timedLoad(*model, stores, *jobs);
+        hit = timedLoad(*model, stores, *jobs);
+        lanes = model->timeline.get() ? model->timeline.get()->lanes.size() : 0;
+    }
+    state.counters["cold_main_ms"] = cold.mainMilliseconds;
+    state.counters["cold_worker_ms"] = cold.workerMilliseconds;
+    state.counters["refresh_main_ms"] = refresh.mainMilliseconds;
+    state.counters["refresh_worker_ms"] = refresh.workerMilliseconds;
+    state.counters["hit_main_ms"] = hit.mainMilliseconds;
+    state.counters["hit_worker_ms"] = hit.workerMilliseconds;
+    state.counters["lanes"] = static_cast<double>(lanes);
+}
+BENCHMARK(BM_Last30Days)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The model cuts days in the process's zone; the heavy days are Berlin's.
+    ::setenv("TZ", "Europe/Berlin", 1);
+    int qtArgc = 1;
+    char name[] = "ActivityModelBench";
+    char* qtArgv[] = {name, nullptr};
+    QCoreApplication application(qtArgc, qtArgv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    modelFixture().reset();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,93 @@
+// The application model's activity model over a demonstration data folder: the last 30 days
+// load through the real period store and render, and a saved tracker is read back after a
+// restart.
+#include "App/Features/Activity/ActivityModel.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+
+#include "CLI/CLIDatabase.hpp"
+#include "CLI/Commands/DemoDatabase.hpp"
+#include "Core/Trackers/ActivityTrackerFile.hpp"
+#include "Support/AppModelFixture.hpp"
+#include "Support/RecordingLogSink.hpp"
+
+namespace morrowlake {
+namespace {
+
+class ActivityModelDemonstrationTest : public testing::AppModelFixture {
+protected:
+    void SetUp() override {
+        DemoDatabase::Inputs inputs{clock->now(), Calendar::current(), clock};
+        CLIDatabase opener(Environment{{"HOME", (folder / "home").string()}},
+                           [] { return std::make_unique<testing::MemoryDatabaseKeyStore>(); }, clock);
+        std::ostringstream out;
+        DemoDatabase::run(paths.container().string(), 5, DemoDatabase::defaultSeed, inputs, opener, out);
+    }
+
+    // The application started over the folder, reading its key file as a real start does.
+    std::unique_ptr<AppModel> started() {
+        StartupServices startup = services();
+        startup.keyStore = StartupServices::live().keyStore;
+        auto model = std::make_unique<AppModel>(paths, clock, true, std::make_shared<AccessBox>(), std::move(startup));
+        model->maintenance.setServices(maintenanceServices());
+        testing::run(model->bootstrap());
+        EXPECT_EQ(model->loadState(), AppModel::LoadState::makeReady());
+        return model;
+    }
+    static void stop(std::unique_ptr<AppModel> model) {
+        model->activity.cancelLoading();
+        testing::run(model->shutdown());
+    }
+};
+
+TEST_F(ActivityModelDemonstrationTest, TheLastThirtyDaysLoadAndASavedTrackerSurvivesARestart) {
+    auto log = testing::RecordingLogSink::install();
+    auto model = started();
+    ASSERT_TRUE(model->database && model->eventStore);
+    ActivityModel& activity = model->activity;
+    activity.loadSaved(model->paths());
+    const FeatureStores stores(model->database, model->eventStore);
+    testing::run(activity.load(stores, HistoryRange(HistoryRangePreset::last30Days)));
+
+    EXPECT_FALSE(activity.isLoading);
+    EXPECT_FALSE(activity.error.get()) << activity.error.get().value_or("");
+    EXPECT_EQ(activity.range->dayKeys().size(), 30u);
+    EXPECT_EQ(activity.range->lastDayKey(), model->currentDayKey());
+    ASSERT_TRUE(activity.timeline.get() && activity.presentation.get());
+    EXPECT_FALSE(activity.timeline.get()->lanes.empty());
+    EXPECT_GT(activity.timeline.get()->availableDays, 0);
+    const std::vector<std::string> messages = log->messages(LogLevel::info);
+    EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [](const std::string& m) {
+        return m.starts_with("Activity period ") && m.find(" applied at revision ") != std::string::npos;
+    }));
+
+    // A tracker over the heaviest lane.
+    const ActivityTimeline::Lane& heaviest = activity.timeline.get()->lanes.front();
+    activity.begin();
+    activity.toggle(heaviest.entries.front());
+    activity.save();
+    ASSERT_FALSE(activity.saveError.get()) << *activity.saveError.get();
+    ASSERT_EQ(activity.trackers.get().size(), 1u);
+    const ActivityTracker saved = activity.trackers.get().front();
+    EXPECT_EQ(saved.name, heaviest.label);
+    // The new list renders: the tracker's lane carries the heaviest lane's time.
+    testing::run(activity.render());
+    ASSERT_EQ(activity.timeline.get()->trackers.size(), 1u);
+    EXPECT_EQ(activity.timeline.get()->trackers[0].id, saved.id);
+    EXPECT_EQ(activity.timeline.get()->trackers[0].totals.seconds, heaviest.totals.seconds);
+    stop(std::move(model));
+
+    EXPECT_EQ(ActivityTracker::decode(testing::readFile(paths.trackersURL())), std::vector<ActivityTracker>{saved});
+    auto restarted = started();
+    restarted->activity.loadSaved(restarted->paths());
+    EXPECT_EQ(restarted->activity.trackers.get(), std::vector<ActivityTracker>{saved});
+    EXPECT_FALSE(restarted->activity.saveError.get());
+    stop(std::move(restarted));
+}
+
+}  // namespace
+}  // namespace morrowlake
