@@ -4,6 +4,7 @@
 
 #include "Access/AccessDayKey.hpp"
 #include "Access/AccessError.hpp"
+#include "Core/Activity/DerivedDays.hpp"
 #include "Core/Database/Database.hpp"
 
 namespace morrowlake {
@@ -14,8 +15,10 @@ AccessQueries::AccessQueries(std::shared_ptr<Database> database, ExternalAccessS
                     std::move(calendar), std::move(availableRoots)) {}
 
 AccessQueries::AccessQueries(std::shared_ptr<Database> database, std::shared_ptr<AccessSettingsBox> settings,
-                             std::shared_ptr<const Clock> clock, Calendar calendar, RootAvailability availableRoots)
-    : settings_(std::move(settings)), database_(std::move(database)), clock_(std::move(clock)),
+                             std::shared_ptr<const Clock> clock, Calendar calendar, RootAvailability availableRoots,
+                             std::shared_ptr<DerivedDays> derived)
+    : settings_(std::move(settings)), database_(std::move(database)),
+      derived_(derived ? std::move(derived) : std::make_shared<DerivedDays>()), clock_(std::move(clock)),
       calendar_(std::move(calendar)), availableRoots_(std::move(availableRoots)),
       overviewCache_(std::make_shared<OverviewCache>()) {
     overviewCache_->versionSource = database_->writer();

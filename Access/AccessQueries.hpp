@@ -40,6 +40,7 @@
 namespace morrowlake {
 
 class Database;
+class DerivedDays;
 class Row;
 
 // The read-only facade that outside tools reach (HTTP API, MCP server, command-line tool).
@@ -56,8 +57,11 @@ public:
     AccessQueries(std::shared_ptr<Database> database, ExternalAccessSettings access,
                   std::shared_ptr<const Clock> clock, Calendar calendar, RootAvailability availableRoots);
     // Over the caller's box, so its updates (or, in the tool, its reloads) reach the queries.
+    // Finished days built from raw rows are kept in `derived`: by default in memory for the
+    // process; an owner that may write can pass one that also stores them as the days' records.
     AccessQueries(std::shared_ptr<Database> database, std::shared_ptr<AccessSettingsBox> settings,
-                  std::shared_ptr<const Clock> clock, Calendar calendar, RootAvailability availableRoots);
+                  std::shared_ptr<const Clock> clock, Calendar calendar, RootAvailability availableRoots,
+                  std::shared_ptr<DerivedDays> derived = nullptr);
 
     const std::shared_ptr<AccessSettingsBox>& settings() const { return settings_; }
     const std::shared_ptr<Database>& database() const { return database_; }
@@ -274,6 +278,8 @@ private:
 
     std::shared_ptr<AccessSettingsBox> settings_;
     std::shared_ptr<Database> database_;
+    // The finished days built from raw rows, shared by every copy.
+    std::shared_ptr<DerivedDays> derived_;
     std::shared_ptr<const Clock> clock_;
     Calendar calendar_;
     RootAvailability availableRoots_;

@@ -3,7 +3,7 @@
 
 #include "Access/AccessQueries.hpp"
 #include "Access/AccessSchema.hpp"
-#include "Core/Activity/ActivityDayRecord.hpp"
+#include "Core/Activity/ActivityDayStats.hpp"
 #include "Core/Database/Database.hpp"
 #include "Core/Days/DayStore.hpp"
 #include "Core/Events/EventKind.hpp"
@@ -57,8 +57,8 @@ AccessDayDetail AccessQueries::day(std::string_view date, std::optional<int64_t>
     }
 
     if (consent.allows(AccessScope::stats)) {
-        std::map<std::string, ActivityDayRecord> records =
-            ActivityDayRecord::load(*database_, key, key, clock_->now(), availableRoots_, calendar_);
+        std::map<std::string, ActivityDayStats> records =
+            ActivityDayStats::load(*database_, key, key, clock_->now(), calendar_, derived_.get());
         auto found = records.find(key);
         // The derived record wins over the row's minutes, also when it has none.
         if (found == records.end()) {

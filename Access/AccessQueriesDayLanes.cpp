@@ -12,16 +12,15 @@ AccessDayLanes AccessQueries::dayLanes(std::string_view date) const {
     const ExternalAccessSettings consent = gate();
     std::string day = validateDay(date);
 
-    std::map<std::string, ActivityDayRecord> records =
-        ActivityDayRecord::load(*database_, day, day, clock_->now(), availableRoots_, calendar_);
-    auto found = records.find(day);
-    if (found == records.end() || !found->second.places) {
+    std::optional<ActivityDayRecord::Places> found =
+        ActivityDayRecord::loadPlaces(*database_, day, clock_->now(), availableRoots_, calendar_, derived_.get());
+    if (!found || !found->places) {
         throw AccessError::notFound(
             "No lanes for " + day +
             ": no stored shape or raw rows are available. Missing data is not proof of zero activity.");
     }
-    const DayPlaces& places = *found->second.places;
-    const std::string source = found->second.isLive ? "derived" : "stored";
+    const DayPlaces& places = *found->places;
+    const std::string source = found->isLive ? "derived" : "stored";
 
     const bool allowsNames = consent.allows(AccessScope::places);
     std::vector<AccessPlaceTree> trees;
@@ -33,7 +32,7 @@ AccessDayLanes AccessQueries::dayLanes(std::string_view date) const {
 
     std::vector<std::string> notes{
         "Marks are 96 characters, one per 15-minute slot from local midnight, each 0…3 and scaled against the busiest slot of that tree on that day."};
-    if (found->second.isLive) notes.emplace_back("This record was built from the current raw rows, so it can still change.");
+    if (found->isLive) notes.emplace_back("This record was built from the current raw rows, so it can still change.");
     if (!allowsNames) notes.emplace_back("Place names are withheld: the place_names scope is off.");
 
     std::vector<AccessPresenceSpan> presence(places.presence.begin(), places.presence.end());

@@ -8,7 +8,7 @@
 #include "Core/Database/Connection.hpp"
 #include "Core/Database/Database.hpp"
 #include "Core/Database/DatabaseMigrations.hpp"
-#include "Core/Events/EventKind.hpp"
+#include "Core/Days/DayVersions.hpp"
 #include "Core/Foundation/Log.hpp"
 
 namespace morrowlake {
@@ -100,19 +100,22 @@ AccessQueries::OverviewSnapshot AccessQueries::overviewSnapshot(const std::strin
         counts.threadDays = count("SELECT COUNT(*) FROM thread_days");
         counts.weeks = count("SELECT COUNT(*) FROM weeks");
 
-        const std::string& activity = EventKind::activitySQL();
-        counts.events = count("SELECT COUNT(*) FROM events WHERE " + activity);
-        coverage.firstEventTs = db.value<int64_t>("SELECT MIN(ts) FROM events WHERE " + activity);
-        coverage.lastEventTs = db.value<int64_t>("SELECT MAX(COALESCE(last_ts, ts)) FROM events WHERE " + activity);
+        // The whole history's counts, first and last moments from the day counters, not the rows.
+        const DayVersions::Totals events = DayVersions::totals(db, DayVersionsSchema::activity());
+        counts.events = events.rows;
+        coverage.firstEventTs = events.earliest;
+        coverage.lastEventTs = events.latestEnd;
 
         counts.daysWithPlaces = count("SELECT COUNT(*) FROM day_places WHERE places_json IS NOT NULL");
         coverage.placesFirstDay = db.value<std::string>("SELECT MIN(date) FROM day_places WHERE places_json IS NOT NULL");
         coverage.placesLastDay = db.value<std::string>("SELECT MAX(date) FROM day_places WHERE places_json IS NOT NULL");
 
-        counts.changes = count("SELECT COUNT(*) FROM changes");
-        snapshot.earliestChange = db.value<int64_t>("SELECT MIN(bucket_ts) FROM changes");
-        counts.agentWorkIntervals = count("SELECT COUNT(*) FROM agent_work");
-        snapshot.earliestAgentWork = db.value<int64_t>("SELECT MIN(start_ts) FROM agent_work");
+        const DayVersions::Totals changes = DayVersions::totals(db, DayVersionsSchema::changes());
+        counts.changes = changes.rows;
+        snapshot.earliestChange = changes.earliest;
+        const DayVersions::Totals agentWork = DayVersions::totals(db, DayVersionsSchema::agentWork());
+        counts.agentWorkIntervals = agentWork.rows;
+        snapshot.earliestAgentWork = agentWork.earliest;
 
         for (const Row& row : db.rows("SELECT * FROM threads WHERE last_active >= ?\n"
                                       "ORDER BY last_active DESC, id ASC LIMIT 40",
@@ -129,17 +132,28 @@ std::vector<AccessPlaceExample> AccessQueries::examplePlaces(const std::string& 
     std::optional<std::string> from = LocalDay::dayKey(-6, endingOn, calendar_);
     if (!from) return {};
     PlacesLoader loader = placesLoader();
-    std::vector<AccessPlaceExample> examples;
-    for (PlaceTreeKind kind : PlaceTreeKind::allCases()) {
-        PlacesRange range;
-        try {
-            range = loader.range(kind, *from, endingOn);
-        } catch (...) {
-            // Examples are a courtesy: a tree that cannot be rolled gives none.
-            Log::access().failure("Could not roll %{public}s places for the overview",
-                                  {std::string(kind.rawValue())}, std::current_exception());
-            continue;
+    const std::vector<PlaceTreeKind> kinds(PlaceTreeKind::allCases().begin(), PlaceTreeKind::allCases().end());
+    // The four trees from one reading of the week; should that fail, each on its own.
+    std::vector<std::optional<PlacesRange>> ranges(kinds.size());
+    try {
+        std::vector<PlacesRange> rolled = loader.ranges(kinds, *from, endingOn);
+        for (size_t i = 0; i < kinds.size(); ++i) ranges[i] = std::move(rolled[i]);
+    } catch (...) {
+        for (size_t i = 0; i < kinds.size(); ++i) {
+            try {
+                ranges[i] = loader.range(kinds[i], *from, endingOn);
+            } catch (...) {
+                // Examples are a courtesy: a tree that cannot be rolled gives none.
+                Log::access().failure("Could not roll %{public}s places for the overview",
+                                      {std::string(kinds[i].rawValue())}, std::current_exception());
+            }
         }
+    }
+    std::vector<AccessPlaceExample> examples;
+    for (size_t i = 0; i < kinds.size(); ++i) {
+        if (!ranges[i]) continue;
+        const PlaceTreeKind kind = kinds[i];
+        const PlacesRange& range = *ranges[i];
         const double whole = range.places.total.here + range.places.total.away;
         int taken = 0;
         for (const RolledPlaces::Row& row : range.places.rows) {

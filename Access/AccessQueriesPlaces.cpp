@@ -318,12 +318,14 @@ AccessPlacesSpan AccessQueries::placesSpan(const std::optional<std::string>& ran
 }
 
 PlacesLoader AccessQueries::placesLoader() const {
-    // Every store counts days in the facade's calendar: the loader refuses a mix.
+    // Every store counts days in the facade's calendar: the loader refuses a mix. Finished days
+    // come from their current records, so that a range of heavy days answers at once.
     return PlacesLoader(std::make_shared<EventStore>(database_, clock_, calendar_),
                         std::make_shared<ChangeStore>(database_, calendar_),
                         std::make_shared<AgentWorkStore>(database_, calendar_),
                         std::make_shared<DayPlacesStore>(database_, clock_), clock_, calendar_,
-                        PlaceRollup::Configuration::standard, availableRoots_);
+                        PlaceRollup::Configuration::standard, availableRoots_, {},
+                        PlacesLoader::Mixing::currentRecords);
 }
 
 AccessPlacesResponse AccessQueries::places(const std::optional<std::string>& range,
@@ -346,8 +348,7 @@ AccessPlacesResponse AccessQueries::places(const std::optional<std::string>& ran
     std::vector<AccessPlaceTree> trees;
     trees.reserve(kinds.size());
     bool cut = false;
-    for (PlaceTreeKind kind : kinds) {
-        PlacesRange rolled = loader.range(kind, span.from, span.to);
+    for (const PlacesRange& rolled : loader.ranges(kinds, span.from, span.to)) {
         cut = cut || (explain && rolled.decisions.size() > maxListedDecisions);
         trees.push_back(AccessQueries::tree(rolled, dayMarks, explain, allowsNames));
     }

@@ -3,7 +3,7 @@
 
 #include "Access/AccessQueries.hpp"
 #include "Access/AccessSchema.hpp"
-#include "Core/Activity/ActivityDayRecord.hpp"
+#include "Core/Activity/ActivityDayStats.hpp"
 #include "Core/Presentation/RangeGlance.hpp"
 
 namespace morrowlake {
@@ -37,9 +37,9 @@ AccessStatsResponse AccessQueries::stats(const std::optional<std::string>& from,
     auto [fromKey, toKey] = dayRange(from, to, defaultStatsDays);
     requireScope(consent, AccessScope::stats);
 
-    // One load for the whole range; each day is then only looked up.
-    const std::map<std::string, ActivityDayRecord> records =
-        ActivityDayRecord::load(*database_, fromKey, toKey, clock_->now(), availableRoots_, calendar_);
+    // One load for the whole range, statistics only; each day is then only looked up.
+    const std::map<std::string, ActivityDayStats> records =
+        ActivityDayStats::load(*database_, fromKey, toKey, clock_->now(), calendar_, derived_.get());
     const std::vector<std::string> keys = dayKeys(fromKey, toKey, calendar_);
 
     std::map<std::string, DayStats> statsByDay;

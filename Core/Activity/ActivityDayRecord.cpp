@@ -2,7 +2,14 @@
 
 #include <algorithm>
 
+#include "Core/Activity/DerivedDays.hpp"
 #include "Core/Calendar/LocalDay.hpp"
+#include "Core/Calendar/OpenSpan.hpp"
+#include "Core/Changes/ChangeStore.hpp"
+#include "Core/Database/Connection.hpp"
+#include "Core/Database/Database.hpp"
+#include "Core/Places/PlacesLoader.hpp"
+
 #include "Core/Days/DayStatsBuilder.hpp"
 #include "Core/Foundation/CancellationError.hpp"
 #include "Core/Foundation/Log.hpp"
@@ -91,6 +98,72 @@ std::map<std::string, ActivityDayRecord> ActivityDayRecord::load(Database& datab
         records[key] = buildWithTrees(key, day, now, roots, calendar).record;
     }
     return records;
+}
+
+std::optional<ActivityDayRecord::Places> ActivityDayRecord::loadPlaces(Database& database, std::string_view dayKey,
+                                                                     Instant now, const RootAvailability& roots,
+                                                                     const Calendar& calendar, DerivedDays* derived) {
+    auto loaded = [&]() -> std::optional<Places> {
+        std::map<std::string, ActivityDayRecord> records = load(database, dayKey, dayKey, now, roots, calendar);
+        auto found = records.find(std::string(dayKey));
+        if (found == records.end()) return std::nullopt;
+        return Places{std::move(found->second.places), found->second.isLive};
+    };
+    std::optional<RangeNavigation> range = RangeNavigation::make(dayKey, dayKey, calendar);
+    if (!range) return std::nullopt;
+    const std::vector<ActivityPeriodInput::Bounds> bounds = ActivityPeriodInput::bounds(*range, calendar);
+    // Today and days to come are built as load builds them.
+    if (bounds.size() != 1 || bounds.front().key >= LocalDay::dayKey(now, calendar)) return loaded();
+    const ActivityPeriodInput::Bounds& day = bounds.front();
+    const int64_t nowSeconds = unixSeconds(now);
+
+    PlacesLoader::CurrentRows rows;
+    bool hasAgents = false;
+    std::optional<std::string> placesText;
+    bool hasPlaces = false;
+    std::optional<DaySummary> summary;
+    std::optional<int64_t> heartbeat;
+    std::set<std::string> unavailable;
+    database.read([&](Connection& db) {
+        rows = PlacesLoader::currentRows(db, {day.key}, calendar, roots);
+        hasAgents = !ActivityPeriodInput::agentsByDay(db, bounds, nowSeconds).empty();
+        if (std::optional<Row> row = db.row("SELECT places_json FROM day_places WHERE date = ?", {day.key})) {
+            hasPlaces = true;
+            placesText = row->optional<std::string>(0);
+        }
+        if (std::optional<Row> row = db.row(ActivityPeriodInput::summariesSQL, {day.key, day.key})) {
+            summary = DaySummary::fromRow(*row);
+        }
+        heartbeat = ActivityPeriodInput::heartbeat(db);
+        for (const std::string& root : ChangeStore::roots(db)) {
+            if (!roots.includes(root)) unavailable.insert(root);
+        }
+    });
+    // ActivityPeriodInput::Day::hasRaw: a day without rows to build from is as stored.
+    auto version = rows.versions.find(day.key);
+    const bool hasRows =
+        version != rows.versions.end() && (version->second.hasEvents() || version->second.hasChanges());
+    if (!hasRows && !(hasAgents && !hasPlaces && (!summary || !summary->statsJSON))) return loaded();
+
+    if (rows.rootsCount) {
+        if (std::optional<DayPlaces> stored = storedPlaces(day.key, placesText);
+            stored && PlacesLoader::isCurrent(*stored, day.key, rows)) {
+            return Places{std::move(stored), true};
+        }
+    }
+    auto agents = rows.agents.find(day.key);
+    const DerivedDays::Key key{version == rows.versions.end() ? DayVersion{} : version->second,
+                               heartbeat ? std::optional<int64_t>(std::min(*heartbeat, day.end)) : std::nullopt,
+                               agents == rows.agents.end() ? DayFingerprint{} : agents->second, unavailable};
+    if (derived) {
+        if (std::optional<DayPlaces> kept = derived->places(day.key, key)) return Places{std::move(kept), true};
+    }
+    std::optional<Places> built = loaded();
+    // Until its presence can no longer be live, a finished day still moves with now.
+    if (derived && built && built->isLive && built->places && nowSeconds >= day.end + OpenSpan::staleAfterSeconds) {
+        derived->keepPlaces(day.key, key, *built->places);
+    }
+    return built;
 }
 
 }  // namespace morrowlake

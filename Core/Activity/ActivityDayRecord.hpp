@@ -18,6 +18,7 @@
 namespace morrowlake {
 
 class Database;
+class DerivedDays;
 
 // A day's places, statistics and active minutes: built from its raw rows while it has any
 // and is not in the future (`isLive`), else assembled from what was stored for it.
@@ -45,6 +46,19 @@ struct ActivityDayRecord {
                                                          Instant now, const RootAvailability& roots,
                                                          const Calendar& calendar = Calendar::current(),
                                                          const std::function<bool()>& isCancelled = {});
+
+    // One day's places as load gives them, without its statistics: a finished day with raw
+    // rows is taken from its stored places record while that carries the day's current
+    // fingerprint (and every root counts), else built once and kept in `derived`. None for a
+    // day load leaves out.
+    struct Places {
+        std::optional<DayPlaces> places;
+        bool isLive = false;
+        friend bool operator==(const Places&, const Places&) = default;
+    };
+    static std::optional<Places> loadPlaces(Database& database, std::string_view dayKey, Instant now,
+                                            const RootAvailability& roots, const Calendar& calendar = Calendar::current(),
+                                            DerivedDays* derived = nullptr);
 
     friend bool operator==(const ActivityDayRecord&, const ActivityDayRecord&) = default;
 };

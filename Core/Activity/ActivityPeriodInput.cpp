@@ -16,11 +16,7 @@ namespace morrowlake {
 
 namespace {
 
-struct Span {
-    std::string key;
-    int64_t start = 0;
-    int64_t end = 0;
-};
+using Span = ActivityPeriodInput::Bounds;
 
 // The first span whose end is after `instant`.
 std::vector<Span>::const_iterator firstEndingAfter(const std::vector<Span>& spans, int64_t instant) {
@@ -34,14 +30,6 @@ const Span* spanOf(const std::vector<Span>& spans, int64_t instant) {
     return &*it;
 }
 
-std::optional<int64_t> heartbeatValue(const std::optional<Row>& row) {
-    if (!row) return std::nullopt;
-    const DatabaseValue& value = (*row)[0];
-    if (const int64_t* integer = value.integerIf()) return *integer;
-    if (const std::string* text = value.textIf()) return CollectorStateStore::parseInteger(*text);
-    return std::nullopt;
-}
-
 }  // namespace
 
 bool ActivityPeriodInput::Day::hasRaw() const {
@@ -52,18 +40,61 @@ bool ActivityPeriodInput::Day::hasRaw() const {
     return !summary || !summary->statsJSON;
 }
 
-ActivityPeriodInput ActivityPeriodInput::read(Database& database, const RangeNavigation& range, Instant now,
-                                              const RootAvailability& roots, bool includeArchive,
-                                              const Calendar& calendar, const std::function<bool()>& isCancelled) {
-    const std::vector<std::string> keys = range.dayKeys(calendar);
-    std::vector<Span> spans;
-    for (const std::string& key : keys) {
+std::vector<ActivityPeriodInput::Bounds> ActivityPeriodInput::bounds(const RangeNavigation& range,
+                                                                    const Calendar& calendar) {
+    std::vector<Bounds> days;
+    for (const std::string& key : range.dayKeys(calendar)) {
         std::optional<Instant> start = LocalDay::date(key, calendar);
         if (!start) continue;
         std::optional<Instant> end = calendar.adding(Calendar::Field::day, 1, *start);
         if (!end) continue;
-        spans.push_back({key, unixSeconds(*start), unixSeconds(*end)});
+        days.push_back({key, unixSeconds(*start), unixSeconds(*end)});
     }
+    return days;
+}
+
+std::optional<int64_t> ActivityPeriodInput::heartbeat(Connection& db) {
+    std::optional<Row> row = db.row(heartbeatSQL, {std::string(CollectorStateKeys::sessionHeartbeat)});
+    if (!row) return std::nullopt;
+    const DatabaseValue& value = (*row)[0];
+    if (const int64_t* integer = value.integerIf()) return *integer;
+    if (const std::string* text = value.textIf()) return CollectorStateStore::parseInteger(*text);
+    return std::nullopt;
+}
+
+std::map<std::string, std::vector<AgentWork>> ActivityPeriodInput::agentsByDay(Connection& db,
+                                                                               const std::vector<Bounds>& days,
+                                                                               int64_t nowSeconds,
+                                                                               const std::function<bool()>& isCancelled) {
+    std::map<std::string, std::vector<AgentWork>> placed;
+    if (days.empty()) return placed;
+    const int64_t rangeStart = days.front().start;
+    const int64_t rangeEnd = days.back().end;
+    std::vector<AgentWork> work;
+    db.forEach(agentWorkSQL, {rangeStart, rangeEnd, rangeStart, rangeStart, rangeStart, openAgentSeconds, rangeStart},
+               [&](const Row& row) { work.push_back(AgentWork::fromRow(row)); });
+    std::stable_sort(work.begin(), work.end(), [](const AgentWork& a, const AgentWork& b) {
+        if (a.startTs != b.startTs) return a.startTs < b.startTs;
+        return a.id.value_or(0) < b.id.value_or(0);
+    });
+    for (const AgentWork& interval : work) {
+        if (isCancelled && isCancelled()) throw CancellationError();
+        const int64_t effectiveEnd =
+            interval.endTs ? *interval.endTs
+                           : std::min(ActivityInvestigation::saturatingAdd(interval.lastTs, openAgentSeconds), nowSeconds);
+        const int64_t overlapEnd = std::max(effectiveEnd, ActivityInvestigation::saturatingAdd(interval.startTs, 1));
+        for (auto it = firstEndingAfter(days, interval.startTs); it != days.end() && it->start < overlapEnd; ++it) {
+            placed[it->key].push_back(interval);
+        }
+    }
+    return placed;
+}
+
+ActivityPeriodInput ActivityPeriodInput::read(Database& database, const RangeNavigation& range, Instant now,
+                                              const RootAvailability& roots, bool includeArchive,
+                                              const Calendar& calendar, const std::function<bool()>& isCancelled) {
+    const std::vector<std::string> keys = range.dayKeys(calendar);
+    const std::vector<Span> spans = bounds(range, calendar);
     ActivityPeriodInput input;
     if (spans.empty()) return input;
 
@@ -87,24 +118,7 @@ ActivityPeriodInput ActivityPeriodInput::read(Database& database, const RangeNav
             if (const Span* span = spanOf(spans, change.bucketTs)) input.days[span->key].changes.push_back(std::move(change));
         });
 
-        std::vector<AgentWork> work;
-        db.forEach(agentWorkSQL,
-                   {rangeStart, rangeEnd, rangeStart, rangeStart, rangeStart, openAgentSeconds, rangeStart},
-                   [&](const Row& row) { work.push_back(AgentWork::fromRow(row)); });
-        std::stable_sort(work.begin(), work.end(), [](const AgentWork& a, const AgentWork& b) {
-            if (a.startTs != b.startTs) return a.startTs < b.startTs;
-            return a.id.value_or(0) < b.id.value_or(0);
-        });
-        for (const AgentWork& interval : work) {
-            if (isCancelled && isCancelled()) throw CancellationError();
-            const int64_t effectiveEnd =
-                interval.endTs ? *interval.endTs
-                               : std::min(ActivityInvestigation::saturatingAdd(interval.lastTs, openAgentSeconds), nowSeconds);
-            const int64_t overlapEnd = std::max(effectiveEnd, ActivityInvestigation::saturatingAdd(interval.startTs, 1));
-            for (auto it = firstEndingAfter(spans, interval.startTs); it != spans.end() && it->start < overlapEnd; ++it) {
-                input.days[it->key].agents.push_back(interval);
-            }
-        }
+        for (auto& [key, work] : agentsByDay(db, spans, nowSeconds, isCancelled)) input.days[key].agents = std::move(work);
 
         if (includeArchive) {
             db.forEach(archiveSQL, {firstKey, lastKey}, [&](const Row& row) {
@@ -121,8 +135,7 @@ ActivityPeriodInput ActivityPeriodInput::read(Database& database, const RangeNav
             auto it = input.days.find(summary.date);
             if (it != input.days.end()) it->second.summary = std::move(summary);
         });
-        const std::optional<int64_t> heartbeat =
-            heartbeatValue(db.row(heartbeatSQL, {std::string(CollectorStateKeys::sessionHeartbeat)}));
+        const std::optional<int64_t> heartbeat = ActivityPeriodInput::heartbeat(db);
 
         for (const Span& span : spans) {
             Day& day = input.days[span.key];

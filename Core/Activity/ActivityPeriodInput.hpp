@@ -20,6 +20,7 @@
 
 namespace morrowlake {
 
+class Connection;
 class Database;
 
 // Everything the derivation of a range of days needs, read in one snapshot. Each `Day` is
@@ -63,6 +64,23 @@ struct ActivityPeriodInput {
     };
 
     std::map<std::string, Day> days;
+
+    // A local day of a range in whole seconds, end exclusive.
+    struct Bounds {
+        std::string key;
+        int64_t start = 0;
+        int64_t end = 0;
+    };
+    // The keys of the range that name a day, in order; empty when none does.
+    static std::vector<Bounds> bounds(const RangeNavigation& range, const Calendar& calendar);
+    // The agent intervals of agentWorkSQL over the days, each placed in every day it overlaps
+    // (an open one until its last sign of life plus openAgentSeconds, at most `nowSeconds`).
+    // `isCancelled` is asked before each interval is placed; true throws CancellationError.
+    // The last presence heartbeat as collector state stores it; none when absent or unreadable.
+    static std::optional<int64_t> heartbeat(Connection& db);
+    static std::map<std::string, std::vector<AgentWork>> agentsByDay(Connection& db, const std::vector<Bounds>& days,
+                                                                     int64_t nowSeconds,
+                                                                     const std::function<bool()>& isCancelled = {});
 
     // One `Day` for every key of the range, read in one database read (at most seven
     // statements). A range none of whose keys names a day touches no table. `isCancelled` is

@@ -277,42 +277,54 @@ std::optional<AgentWorkStore::DaySpan> AgentWorkStore::daySpan(std::string_view 
     return DaySpan{*range, std::string(fromDayKey), std::string(toDayKey)};
 }
 
+std::map<std::string, DayFingerprint> AgentWorkStore::fingerprintsByDay(Connection& db, const Calendar& calendar,
+                                                                        std::string_view fromDayKey,
+                                                                        std::string_view toDayKey) {
+    std::optional<LocalDay::Range> range = LocalDay::strictRange(fromDayKey, toDayKey, calendar);
+    if (!range) return {};
+    return fingerprintsByDay(db, calendar, DaySpan{*range, std::string(fromDayKey), std::string(toDayKey)});
+}
+
 std::map<std::string, DayFingerprint> AgentWorkStore::fingerprintsByDay(const std::optional<DaySpan>& span) {
     const Calendar calendar = calendar_;
-    return database_->read([&](Connection& db) {
-        std::map<std::string, DayFingerprint> days;
-        Cursor cursor = span ? db.cursor(fingerprintSpanSQL, {span->range.end, span->range.start})
-                             : db.cursor(fingerprintSQL);
-        while (std::optional<Row> row = cursor.next()) {
-            const int64_t start = row->get<int64_t>(0);
-            const std::optional<int64_t> end = row->optional<int64_t>(1);
-            const int64_t finish = end ? *end : row->optional<int64_t>(2).value_or(start);
-            const int64_t top = std::max(start, finish);
-            const std::optional<int64_t> prompts = row->optional<int64_t>(3);
+    return database_->read([&](Connection& db) { return fingerprintsByDay(db, calendar, span); });
+}
 
-            std::string key = LocalDay::dayKey(instantFromUnixSeconds(static_cast<double>(start)), calendar);
-            std::string last = LocalDay::dayKey(instantFromUnixSeconds(static_cast<double>(top)), calendar);
-            if (span) {
-                // The walk below passes through every day in between, so it may start and stop
-                // at the span's own days.
-                if (last < span->first || key > span->last) continue;
-                if (key < span->first) key = span->first;
-                if (last > span->last) last = span->last;
-            }
-            while (true) {
-                DayFingerprint& day = days[key];
-                day.events += 1;
-                day.maxTs = std::max(day.maxTs, top);
-                if (prompts && *prompts >= 0) day.samples += *prompts;
-                if (!end) day.hidden += 1;
-                if (!(key < last)) break;
-                std::optional<std::string> next = LocalDay::dayKey(1, key, calendar);
-                if (!next) break;
-                key = std::move(*next);
-            }
+std::map<std::string, DayFingerprint> AgentWorkStore::fingerprintsByDay(Connection& db, const Calendar& calendar,
+                                                                        const std::optional<DaySpan>& span) {
+    std::map<std::string, DayFingerprint> days;
+    LocalDay::KeyCache starts(calendar), tops(calendar);
+    Cursor cursor = span ? db.cursor(fingerprintSpanSQL, {span->range.end, span->range.start})
+                         : db.cursor(fingerprintSQL);
+    while (std::optional<Row> row = cursor.next()) {
+        const int64_t start = row->get<int64_t>(0);
+        const std::optional<int64_t> end = row->optional<int64_t>(1);
+        const int64_t finish = end ? *end : row->optional<int64_t>(2).value_or(start);
+        const int64_t top = std::max(start, finish);
+        const std::optional<int64_t> prompts = row->optional<int64_t>(3);
+
+        std::string key = starts.key(start);
+        std::string last = tops.key(top);
+        if (span) {
+            // The walk below passes through every day in between, so it may start and stop
+            // at the span's own days.
+            if (last < span->first || key > span->last) continue;
+            if (key < span->first) key = span->first;
+            if (last > span->last) last = span->last;
         }
-        return days;
-    });
+        while (true) {
+            DayFingerprint& day = days[key];
+            day.events += 1;
+            day.maxTs = std::max(day.maxTs, top);
+            if (prompts && *prompts >= 0) day.samples += *prompts;
+            if (!end) day.hidden += 1;
+            if (!(key < last)) break;
+            std::optional<std::string> next = LocalDay::dayKey(1, key, calendar);
+            if (!next) break;
+            key = std::move(*next);
+        }
+    }
+    return days;
 }
 
 std::set<std::string> AgentWorkStore::dayKeysWithWork() {

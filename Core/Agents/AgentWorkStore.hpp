@@ -74,6 +74,9 @@ public:
     // fromDayKey to toDayKey and give exactly the whole form's entries of those days.
     std::map<std::string, DayFingerprint> fingerprintsByDay();
     std::map<std::string, DayFingerprint> fingerprintsByDay(std::string_view fromDayKey, std::string_view toDayKey);
+    // The range form inside the caller's read, days counted in `calendar`.
+    static std::map<std::string, DayFingerprint> fingerprintsByDay(Connection& db, const Calendar& calendar,
+                                                                   std::string_view fromDayKey, std::string_view toDayKey);
     std::set<std::string> dayKeysWithWork();
     std::set<std::string> dayKeysWithWork(std::string_view fromDayKey, std::string_view toDayKey);
 
@@ -115,6 +118,8 @@ private:
         std::string last;
     };
     std::map<std::string, DayFingerprint> fingerprintsByDay(const std::optional<DaySpan>& days);
+    static std::map<std::string, DayFingerprint> fingerprintsByDay(Connection& db, const Calendar& calendar,
+                                                                   const std::optional<DaySpan>& span);
     std::optional<DaySpan> daySpan(std::string_view fromDayKey, std::string_view toDayKey) const;
 
     std::shared_ptr<Database> database_;

@@ -115,4 +115,19 @@ std::optional<std::string> LocalDay::weekKey(std::string_view dayKey, const Cale
     return weekKey(*start, calendar);
 }
 
+const std::string& LocalDay::KeyCache::key(int64_t seconds) {
+    if (seconds >= start_ && seconds < end_) return key_;
+    const Instant instant{std::chrono::seconds(seconds)};
+    key_ = dayKey(instant, calendar_);
+    const Range day = range(instant, calendar_);
+    if (seconds >= day.start && seconds < day.end) {
+        start_ = day.start;
+        end_ = day.end;
+    } else {
+        start_ = 1;
+        end_ = 0;
+    }
+    return key_;
+}
+
 }  // namespace morrowlake

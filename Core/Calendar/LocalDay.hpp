@@ -39,6 +39,20 @@ struct LocalDay {
     static std::optional<int> dayCount(std::string_view from, std::string_view to, const Calendar& calendar);
     static std::string weekKey(Instant instant, const Calendar& calendar = Calendar::current());
     static std::optional<std::string> weekKey(std::string_view dayKey, const Calendar& calendar = Calendar::current());
+
+    // Day keys of many moments in a row: moments of the day last asked share one calendar
+    // lookup. Holds the calendar by reference.
+    class KeyCache {
+    public:
+        explicit KeyCache(const Calendar& calendar) : calendar_(calendar) {}
+        const std::string& key(int64_t seconds);
+
+    private:
+        const Calendar& calendar_;
+        int64_t start_ = 1;
+        int64_t end_ = 0;
+        std::string key_;
+    };
 };
 
 }  // namespace morrowlake

@@ -318,21 +318,23 @@ std::vector<std::string> ChangeStore::roots() {
     // Two seeks per (is_dir, root) pair along idx_changes_folder: a DISTINCT would read every row
     // of the table, hundreds of thousands over the raw window, on each call of the change page.
     // Each found value is bound back as stored, so the walk always moves past it.
-    return database_->read([](Connection& db) {
-        std::set<std::string> values;
-        std::optional<Row> kind = db.row("SELECT MIN(is_dir) FROM changes WHERE is_dir >= ?",
-                                         {std::numeric_limits<int64_t>::min()});
-        while (kind && !(*kind)[0].isNull()) {
-            const DatabaseValue isDir = (*kind)[0];
-            std::optional<Row> root = db.row("SELECT MIN(root) FROM changes WHERE is_dir = ?", {isDir});
-            while (root && !(*root)[0].isNull()) {
-                values.insert(root->optional<std::string>(0).value_or(""));
-                root = db.row("SELECT MIN(root) FROM changes WHERE is_dir = ? AND root > ?", {isDir, (*root)[0]});
-            }
-            kind = db.row("SELECT MIN(is_dir) FROM changes WHERE is_dir > ?", {isDir});
+    return database_->read([](Connection& db) { return roots(db); });
+}
+
+std::vector<std::string> ChangeStore::roots(Connection& db) {
+    std::set<std::string> values;
+    std::optional<Row> kind = db.row("SELECT MIN(is_dir) FROM changes WHERE is_dir >= ?",
+                                     {std::numeric_limits<int64_t>::min()});
+    while (kind && !(*kind)[0].isNull()) {
+        const DatabaseValue isDir = (*kind)[0];
+        std::optional<Row> root = db.row("SELECT MIN(root) FROM changes WHERE is_dir = ?", {isDir});
+        while (root && !(*root)[0].isNull()) {
+            values.insert(root->optional<std::string>(0).value_or(""));
+            root = db.row("SELECT MIN(root) FROM changes WHERE is_dir = ? AND root > ?", {isDir, (*root)[0]});
         }
-        return std::vector<std::string>(values.begin(), values.end());
-    });
+        kind = db.row("SELECT MIN(is_dir) FROM changes WHERE is_dir > ?", {isDir});
+    }
+    return std::vector<std::string>(values.begin(), values.end());
 }
 
 std::vector<std::string> ChangeStore::roots(std::string_view fromDay, std::string_view toDay) {

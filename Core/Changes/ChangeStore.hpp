@@ -89,6 +89,8 @@ public:
     // Every directory row's absolute path and one file row per stored folder; no order.
     std::vector<std::string> absolutePaths();
     std::vector<std::string> roots();
+    // The same inside the caller's read.
+    static std::vector<std::string> roots(Connection& db);
     // The distinct roots of the rows of the inclusive days, in text order.
     std::vector<std::string> roots(std::string_view fromDay, std::string_view toDay);
     // Rows with from <= bucket_ts < to, inside the scopes when given (an empty list gives

@@ -7,11 +7,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 
 #include "Core/Database/Connection.hpp"
 #include "Core/Database/DatabaseError.hpp"
 #include "Core/Database/DatabaseFileState.hpp"
 #include "Core/Database/DatabaseMigrations.hpp"
+#include "Core/Database/DayVersionsSchema.hpp"
 #include "Core/Database/EncryptedExport.hpp"
 #include "Core/Database/InPlaceEncryption.hpp"
 #include "Core/Foundation/FileError.hpp"
@@ -86,6 +88,17 @@ bool migrate(Connection& connection, const std::vector<DatabaseMigration>& pendi
 }
 
 }  // namespace
+
+void Database::keepCountersSealed(Connection& connection) {
+    const int64_t now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    if (now < nextSealCheck_.load(std::memory_order_relaxed)) return;
+    const int64_t until = DayVersionsSchema::sealFor(now);
+    DayVersionsSchema::seal(connection, until);
+    // The seal moves a quarter hour at a time: look again when the next one is due.
+    nextSealCheck_.store(until + DayVersionsSchema::unsealedSeconds + DayVersionsSchema::slotSeconds,
+                         std::memory_order_relaxed);
+}
 
 Database::Database(std::shared_ptr<DatabasePool> writer, std::optional<std::filesystem::path> backupURL,
                    bool didMigrate)

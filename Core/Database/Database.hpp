@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -48,9 +50,14 @@ public:
     auto read(F&& body) {
         return writer_->read(std::forward<F>(body));
     }
+    // Each write first moves the seal of the day counters on when an hour has passed it
+    // (DayVersionsSchema), counting what it passes in the same transaction.
     template <class F>
     auto write(F&& body) {
-        return writer_->write(std::forward<F>(body));
+        return writer_->write([this, &body](Connection& connection) -> decltype(auto) {
+            keepCountersSealed(connection);
+            return body(connection);
+        });
     }
     template <class F>
     auto writeWithoutTransaction(F&& body) {
@@ -83,7 +90,11 @@ public:
     Database(std::shared_ptr<DatabasePool> writer, std::optional<std::filesystem::path> backupURL, bool didMigrate);
 
 private:
+    void keepCountersSealed(Connection& connection);
+
     std::shared_ptr<DatabasePool> writer_;
+    // The wall-clock second before which no write looks at the seal again.
+    std::atomic<int64_t> nextSealCheck_{0};
     std::optional<std::filesystem::path> backupURL_;
     bool didMigrate_;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Core/Database/Connection.hpp"
+#include "Core/Database/DayVersionsSchema.hpp"
 
 namespace morrowlake {
 
@@ -191,6 +192,8 @@ const std::vector<DatabaseMigration>& DatabaseMigrations::all() {
         {"v8_review_fixes", v8ReviewFixes},
         {"v9_access_consent", v9AccessConsent},
         {"v10_reader_indexes", v10ReaderIndexes},
+        // Per-day counters of the raw tables, kept by triggers (DayVersionsSchema).
+        {"v11_day_versions", DayVersionsSchema::migrationScript().c_str()},
     };
     return migrations;
 }

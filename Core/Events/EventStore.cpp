@@ -4,6 +4,7 @@
 #include <limits>
 #include <set>
 
+#include "Core/Database/DayVersionsSchema.hpp"
 #include "Core/Events/ActiveSpan.hpp"
 #include "Core/Events/CollectorStateKeys.hpp"
 #include "Core/Events/CollectorStateStore.hpp"
@@ -25,32 +26,6 @@ constexpr const char* insertSQL =
     "INSERT INTO events (ts, kind, source, \"key\", payload, last_ts, samples)\nVALUES (?, ?, ?, ?, ?, ?, ?)";
 
 Instant instantAt(int64_t seconds) { return Instant(std::chrono::seconds(seconds)); }
-
-// Day keys of many rows in a row: rows of one day share one calendar lookup.
-class DayKeyCache {
-public:
-    explicit DayKeyCache(const Calendar& calendar) : calendar_(calendar) {}
-
-    const std::string& key(int64_t ts) {
-        if (ts >= start_ && ts < end_) return key_;
-        key_ = LocalDay::dayKey(instantAt(ts), calendar_);
-        LocalDay::Range range = LocalDay::range(instantAt(ts), calendar_);
-        if (ts >= range.start && ts < range.end) {
-            start_ = range.start;
-            end_ = range.end;
-        } else {
-            start_ = 1;
-            end_ = 0;
-        }
-        return key_;
-    }
-
-private:
-    const Calendar& calendar_;
-    int64_t start_ = 1;
-    int64_t end_ = 0;
-    std::string key_;
-};
 
 std::vector<Event> fetchEvents(Connection& db, std::string_view sql, const DatabaseArguments& arguments) {
     std::vector<Event> events;
@@ -241,7 +216,7 @@ std::map<std::string, int64_t> EventStore::maxTsByDay(std::optional<LocalDay::Ra
     }
     return database_->read([&](Connection& db) {
         std::map<std::string, int64_t> result;
-        DayKeyCache days(calendar_);
+        LocalDay::KeyCache days(calendar_);
         db.forEach(sql, arguments, [&](const Row& row) {
             const int64_t ts = row.get<int64_t>(0);
             const int64_t m = row.optional<int64_t>(1).value_or(ts);
@@ -266,18 +241,9 @@ std::map<std::string, DayFingerprint> EventStore::fingerprintsByDay(EventKindFil
 
 std::map<std::string, DayFingerprint> EventStore::fingerprintsByDay(EventKindFilter filter,
                                                                     std::optional<LocalDay::Range> span) {
-    // The hidden test of DayFingerprint::isHiddenWindow: only a payload that spells "hidden"
-    // or escapes a character can hold the key, and json_valid keeps a malformed one from
-    // failing the whole read.
-    std::string sql =
-        "SELECT ts, last_ts, samples,\n"
-        "       CASE WHEN kind = 'window'\n"
-        "             AND (instr(payload, 'hidden') > 0 OR instr(payload, '\\u') > 0)\n"
-        "             AND json_valid(payload)\n"
-        "            THEN COALESCE(json_extract(payload, '$.hidden'), '') <> ''\n"
-        "            ELSE 0 END AS hidden\n"
-        "FROM events\n"
-        "WHERE " + EventKind::sql(filter);
+    // The hidden test of DayFingerprint::isHiddenWindow, as the day counters apply it.
+    std::string sql = "SELECT ts, last_ts, samples, " + DayVersionsSchema::activity().hidden("events") +
+                      " AS hidden\nFROM events\nWHERE " + EventKind::sql(filter);
     DatabaseArguments arguments;
     if (span) {
         sql += " AND ts >= ? AND ts < ?";
@@ -285,7 +251,7 @@ std::map<std::string, DayFingerprint> EventStore::fingerprintsByDay(EventKindFil
     }
     return database_->read([&](Connection& db) {
         std::map<std::string, DayFingerprint> result;
-        DayKeyCache days(calendar_);
+        LocalDay::KeyCache days(calendar_);
         Cursor cursor = db.cursor(sql, arguments);
         while (std::optional<Row> row = cursor.next()) {
             const int64_t ts = row->get<int64_t>(0);

@@ -9,6 +9,8 @@
 #include "Core/Agents/AgentWorkStore.hpp"
 #include "Core/Calendar/LocalDay.hpp"
 #include "Core/Changes/ChangeStore.hpp"
+#include "Core/Database/Connection.hpp"
+#include "Core/Database/Database.hpp"
 #include "Core/Days/DayStatsBuilder.hpp"
 #include "Core/Events/EventStore.hpp"
 #include "Core/Foundation/Log.hpp"
@@ -39,7 +41,7 @@ PlacesLoader::PlacesLoader(std::shared_ptr<EventStore> eventStore, std::shared_p
                            std::shared_ptr<AgentWorkStore> agentWork, std::shared_ptr<DayPlacesStore> dayPlaces,
                            std::shared_ptr<const Clock> clock, Calendar calendar,
                            PlaceRollup::Configuration configuration, RootAvailability availableRoots,
-                           DayPlacesBuilder::Services services)
+                           DayPlacesBuilder::Services services, Mixing mixing)
     : eventStore_(std::move(eventStore)),
       changeStore_(std::move(changeStore)),
       agentWork_(std::move(agentWork)),
@@ -49,6 +51,7 @@ PlacesLoader::PlacesLoader(std::shared_ptr<EventStore> eventStore, std::shared_p
       configuration_(configuration),
       availableRoots_(std::move(availableRoots)),
       services_(std::move(services)),
+      mixing_(mixing),
       locale_(services_.locale.value_or(Locale::current())) {
     if (!eventStore_ || !changeStore_ || !agentWork_ || !dayPlaces_ || !clock_) {
         throw std::invalid_argument("PlacesLoader needs its stores and clock");
@@ -78,16 +81,48 @@ std::vector<std::string> PlacesLoader::dayKeys(std::string_view firstDay, std::s
 
 PlacesRange PlacesLoader::range(PlaceTreeKind kind, std::string_view firstDay, std::string_view lastDay,
                                 const RolledPlaces::PathSet& previous) {
-    if (!LocalDay::strictRange(firstDay, calendar_) || !LocalDay::strictRange(lastDay, calendar_)) {
-        return emptyRange(kind, firstDay, lastDay);
-    }
+    return std::move(ranges({kind}, firstDay, lastDay, previous).front());
+}
+
+std::vector<PlacesRange> PlacesLoader::ranges(const std::vector<PlaceTreeKind>& kinds, std::string_view firstDay,
+                                              std::string_view lastDay, const RolledPlaces::PathSet& previous) {
+    std::vector<PlacesRange> results;
+    auto empty = [&] {
+        for (PlaceTreeKind kind : kinds) results.push_back(emptyRange(kind, firstDay, lastDay));
+        return results;
+    };
+    if (!LocalDay::strictRange(firstDay, calendar_) || !LocalDay::strictRange(lastDay, calendar_)) return empty();
     const std::optional<int> count = LocalDay::dayCount(firstDay, lastDay, calendar_);
     if (count && *count + int64_t{1} > maximumRangeDays) throw PlacesLoaderError::rangeTooLong(firstDay, lastDay, *count + int64_t{1});
     const std::vector<std::string> days = dayKeys(firstDay, lastDay, calendar_);
-    if (days.empty()) return emptyRange(kind, firstDay, lastDay);
+    if (days.empty()) return empty();
 
+    // Read once for every kind.
     const std::map<std::string, DayPlaces> stored = dayPlaces_->places(firstDay, lastDay);
-    const bool covers = rawWindowCovers(days, stored);
+    std::optional<CurrentRows> rows;
+    if (mixing_ == Mixing::currentRecords && !stored.empty()) {
+        rows = eventStore_->database()->read(
+            [&](Connection& db) { return currentRows(db, days, calendar_, availableRoots_); });
+        if (std::none_of(stored.begin(), stored.end(),
+                         [&](const auto& entry) { return isCurrent(entry.second, entry.first, *rows); })) {
+            rows.reset();
+        }
+    }
+    std::optional<bool> covers;
+    for (PlaceTreeKind kind : kinds) {
+        if (rows) {
+            results.push_back(mixed(kind, firstDay, lastDay, days, stored, *rows, previous));
+            continue;
+        }
+        if (!covers) covers = rawWindowCovers(days, stored);
+        results.push_back(rolled(kind, firstDay, lastDay, days, stored, *covers, previous));
+    }
+    return results;
+}
+
+PlacesRange PlacesLoader::rolled(PlaceTreeKind kind, std::string_view firstDay, std::string_view lastDay,
+                                 const std::vector<std::string>& days, const std::map<std::string, DayPlaces>& stored,
+                                 bool covers, const RolledPlaces::PathSet& previous) {
     PlacesRange result = emptyRange(kind, firstDay, lastDay);
     if (covers || stored.empty()) {
         std::optional<PlaceTree> raw = rawTree(kind, days);
@@ -109,6 +144,71 @@ PlacesRange PlacesLoader::range(PlaceTreeKind kind, std::string_view firstDay, s
             merge(record->second.tree(kind), merged);
         }
     }
+    PlaceRollup::Explanation rolled = PlaceRollup::walk(merged, configuration_, previous, locale_);
+    result.places = std::move(rolled.places);
+    result.decisions = std::move(rolled.decisions);
+    return result;
+}
+
+PlacesLoader::CurrentRows PlacesLoader::currentRows(Connection& db, const std::vector<std::string>& days,
+                                                    const Calendar& calendar, const RootAvailability& availableRoots) {
+    CurrentRows rows;
+    if (days.empty()) return rows;
+    rows.versions = DayVersions::read(db, days, calendar);
+    rows.agents = AgentWorkStore::fingerprintsByDay(db, calendar, days.front(), days.back());
+    for (const auto& [key, version] : rows.versions) {
+        if (version.statistics().events > 0) rows.fingerprints[key] = version.statistics();
+    }
+    for (const auto& [key, print] : rows.agents) rows.fingerprints[key].merge(print);
+    const RootAvailability live = RootAvailability::live();
+    for (const std::string& root : ChangeStore::roots(db)) {
+        if (!availableRoots.includes(root) || !live.includes(root)) {
+            rows.rootsCount = false;
+            break;
+        }
+    }
+    return rows;
+}
+
+bool PlacesLoader::isCurrent(const DayPlaces& record, const std::string& dayKey, const CurrentRows& rows) {
+    if (!rows.rootsCount || record.schema != DayPlaces::currentSchema || !record.fingerprint) return false;
+    auto found = rows.fingerprints.find(dayKey);
+    return found != rows.fingerprints.end() && *record.fingerprint == found->second;
+}
+
+PlacesRange PlacesLoader::mixed(PlaceTreeKind kind, std::string_view firstDay, std::string_view lastDay,
+                                const std::vector<std::string>& days, const std::map<std::string, DayPlaces>& stored,
+                                const CurrentRows& rows, const RolledPlaces::PathSet& previous) {
+    const std::string today = LocalDay::dayKey(clock_->now(), calendar_);
+    const std::string yesterday = LocalDay::dayKey(-1, today, calendar_).value_or(today);
+
+    PlacesRange result = emptyRange(kind, firstDay, lastDay);
+    std::vector<std::vector<std::string>> runs;  // consecutive days rolled from their rows
+    std::vector<const DayPlaces*> records;
+    for (size_t i = 0; i < days.size(); ++i) {
+        const std::string& day = days[i];
+        auto record = stored.find(day);
+        auto print = rows.fingerprints.find(day);
+        const bool hasRows = print != rows.fingerprints.end();
+        auto version = rows.versions.find(day);
+        const bool onlyAgents = hasRows && (version == rows.versions.end() || version->second.statistics().events == 0);
+        // A record stands for its day when current, when the day's rows are gone, and, as the
+        // day places job keeps it, for an older day whose agent work outlived its other rows.
+        if (record != stored.end() &&
+            (!hasRows || isCurrent(record->second, day, rows) || (onlyAgents && day < yesterday))) {
+            records.push_back(&record->second);
+        } else if (!hasRows) {
+            result.missingDays.push_back(day);
+        } else {
+            if (runs.empty() || runs.back().back() != days[i - 1]) runs.emplace_back();
+            runs.back().push_back(day);
+        }
+    }
+    PlaceTree merged(kind);
+    for (const std::vector<std::string>& run : runs) {
+        if (std::optional<PlaceTree> raw = rawTree(kind, run)) merged.merge(*raw);
+    }
+    for (const DayPlaces* record : records) merge(record->tree(kind), merged);
     PlaceRollup::Explanation rolled = PlaceRollup::walk(merged, configuration_, previous, locale_);
     result.places = std::move(rolled.places);
     result.decisions = std::move(rolled.decisions);

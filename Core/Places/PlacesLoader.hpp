@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Core/Calendar/Calendar.hpp"
+#include "Core/Days/DayVersions.hpp"
 #include "Core/Foundation/Clock.hpp"
 #include "Core/Foundation/Locale.hpp"
 #include "Core/Foundation/MorrowlakeError.hpp"
@@ -24,6 +25,7 @@
 namespace morrowlake {
 
 class AgentWorkStore;
+class Connection;
 class ChangeStore;
 class DayPlacesStore;
 class EventStore;
@@ -60,9 +62,13 @@ struct PlacesRange {
 
 // Places of a range of days, or of one day, for readers outside the capture path. A range is
 // rolled from the raw rows of the whole range while they still reach back to its first day
-// and to every stored day in it, otherwise from the stored day records: never a mix. Writes
-// nothing and keeps no state, so calls may come from any thread; they block and throw the
-// stores' errors unchanged.
+// and to every stored day in it, otherwise from the stored day records: never a mix, unless
+// the loader mixes current records. Then a range in which some day's stored record is current
+// (it carries the fingerprint the day's rows give now, and every root counts as it did for
+// the record) is rolled from those records, from the records of days whose rows are gone, and
+// from the raw rows of every other day: fast over heavy days, but a record keeps only the
+// places its day showed, so a long range names fewer of them. Writes nothing and keeps no
+// state, so calls may come from any thread; they block and throw the stores' errors unchanged.
 class PlacesLoader {
 public:
     static constexpr const char* foldedLeaf = "Other";
@@ -71,20 +77,41 @@ public:
     // About ten years; a longer range is refused before anything is read.
     static constexpr int64_t maximumRangeDays = 3660;
 
+    enum class Mixing { never, currentRecords };
+
     // The stores must count days in this very calendar (std::invalid_argument otherwise).
     PlacesLoader(std::shared_ptr<EventStore> eventStore, std::shared_ptr<ChangeStore> changeStore,
                  std::shared_ptr<AgentWorkStore> agentWork, std::shared_ptr<DayPlacesStore> dayPlaces,
                  std::shared_ptr<const Clock> clock, Calendar calendar,
                  PlaceRollup::Configuration configuration = PlaceRollup::Configuration::standard,
-                 RootAvailability availableRoots = RootAvailability::live(), DayPlacesBuilder::Services services = {});
+                 RootAvailability availableRoots = RootAvailability::live(), DayPlacesBuilder::Services services = {},
+                 Mixing mixing = Mixing::never);
 
     // Both days included. A key that is no real date, or a last day before the first, gives
     // the empty roll-up without a read; more than maximumRangeDays days throw PlacesLoaderError.
     PlacesRange range(PlaceTreeKind kind, std::string_view firstDay, std::string_view lastDay,
                       const RolledPlaces::PathSet& previous = {});
+    // One range for each kind, in order, the stored records and the days' rows read once.
+    std::vector<PlacesRange> ranges(const std::vector<PlaceTreeKind>& kinds, std::string_view firstDay,
+                                    std::string_view lastDay, const RolledPlaces::PathSet& previous = {});
     // The stored record, else one built from the day's raw rows and not stored; none for a
     // day with neither, or a key that is no real date.
     std::optional<DayPlaces> day(std::string_view dayKey);
+
+    // What the days' rows are now: the fingerprint the day places job stores for each day
+    // that has rows (activity events, change rows, agent work), from the day counters, and
+    // whether every stored root counts both for `availableRoots` and by the live rule (the
+    // jobs' rules admit at least those).
+    struct CurrentRows {
+        std::map<std::string, DayVersion> versions;
+        std::map<std::string, DayFingerprint> agents;
+        std::map<std::string, DayFingerprint> fingerprints;
+        bool rootsCount = true;
+    };
+    static CurrentRows currentRows(Connection& db, const std::vector<std::string>& days, const Calendar& calendar,
+                                   const RootAvailability& availableRoots);
+    // A record of the current schema whose fingerprint is the day's rows' now.
+    static bool isCurrent(const DayPlaces& record, const std::string& dayKey, const CurrentRows& rows);
 
     // Adds the rows of a stored day tree; Other and Background rows go under foldedLeaf and
     // backgroundLeaf. The stored tree's own totals are not used.
@@ -94,6 +121,15 @@ public:
                                             const Calendar& calendar);
 
 private:
+    // The roll-up of a range in which some record is current.
+    PlacesRange mixed(PlaceTreeKind kind, std::string_view firstDay, std::string_view lastDay,
+                      const std::vector<std::string>& days, const std::map<std::string, DayPlaces>& stored,
+                      const CurrentRows& rows, const RolledPlaces::PathSet& previous);
+    // Without a current record: from the raw rows when `covers` (or nothing is stored) and
+    // they give a tree, else from the stored records.
+    PlacesRange rolled(PlaceTreeKind kind, std::string_view firstDay, std::string_view lastDay,
+                       const std::vector<std::string>& days, const std::map<std::string, DayPlaces>& stored,
+                       bool covers, const RolledPlaces::PathSet& previous);
     bool rawWindowCovers(const std::vector<std::string>& days, const std::map<std::string, DayPlaces>& stored);
     std::optional<PlaceTree> rawTree(PlaceTreeKind kind, const std::vector<std::string>& days);
     std::vector<PlaceTreeBuilder::Span> rangeSpans(const std::vector<std::string>& days);
@@ -111,6 +147,7 @@ private:
     PlaceRollup::Configuration configuration_;
     RootAvailability availableRoots_;
     DayPlacesBuilder::Services services_;
+    Mixing mixing_;
     Locale locale_;
 };
 

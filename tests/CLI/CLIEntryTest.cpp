@@ -383,7 +383,11 @@ TEST_F(CLIEntryTest, ItsLogNeverReachesStandardError) {
     environment.erase("MORROWLAKE_LOG_LEVEL");
     CLIOutcome outcome = CLIProcess::run({"debug", "status"}, environment);
     EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(outcome.err, "database disk image is malformed\n");
+    // Where the damage is met (opening, or a later read) decides whether the file is named.
+    const std::string sentence = "database disk image is malformed\n";
+    EXPECT_TRUE(outcome.err == sentence ||
+                outcome.err == "Could not open " + (demo / "morrowlake.sqlite").string() + ": " + sentence)
+        << outcome.err;
 }
 
 // Every text a person or an AI client reads from the tool, over a demonstration folder with

@@ -91,9 +91,11 @@ struct AccessFixture {
         return database->read([](Connection& db) {
             std::map<std::string, std::vector<Row>> tables;
             tables["sqlite_master"] = db.rows("SELECT * FROM sqlite_master ORDER BY type, name");
-            for (const Row& table : db.rows("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name")) {
+            for (const Row& table : db.rows("SELECT name, sql FROM sqlite_master WHERE type = 'table' ORDER BY name")) {
                 const std::string name = table.get<std::string>(0);
-                tables[name] = db.rows("SELECT * FROM \"" + name + "\" ORDER BY rowid");
+                // A table without rowid reads in the order of its key.
+                const bool rowid = table.get<std::string>(1).find("WITHOUT ROWID") == std::string::npos;
+                tables[name] = db.rows("SELECT * FROM \"" + name + "\"" + (rowid ? " ORDER BY rowid" : ""));
             }
             return tables;
         });

@@ -17,13 +17,13 @@ namespace {
 const std::vector<std::string> allIdentifiers{
     "v1_initial",      "v2_day_stats",          "v3_access_log",    "v4_places",        "v5_change_flags",
     "v6_agent_work_last_ts", "v7_history_tools", "v8_review_fixes", "v9_access_consent",
-    "v10_reader_indexes"};
+    "v10_reader_indexes", "v11_day_versions"};
 
 std::vector<std::string> appliedIn(Database& db) {
     return db.read([](Connection& c) { return DatabaseMigrations::applied(c); });
 }
 
-TEST(DatabaseMigrationsTest, TheTenMigrationsAreNamedAndOrdered) {
+TEST(DatabaseMigrationsTest, TheElevenMigrationsAreNamedAndOrdered) {
     EXPECT_EQ(DatabaseMigrations::identifiers(), allIdentifiers);
     EXPECT_STREQ(DatabaseMigrations::recordTable, "morrowlake_migrations");
 }
@@ -108,9 +108,13 @@ TEST(DatabaseMigrationsTest, TheSchemaHoldsEveryTableIndexAndTrigger) {
         {"forget_delayed_events", "trigger"}, {"forget_delayed_changes", "trigger"},
         {"forget_delayed_agent_work", "trigger"}, {"morrowlake_migrations", "table"},
         {"idx_agent_work_open", "index"},  {"idx_agent_work_length", "index"}, {"idx_changes_folder", "index"},
-        {"idx_history_erased_end", "index"},
+        {"idx_history_erased_end", "index"}, {"day_versions", "table"}, {"day_versions_sealed", "table"},
     };
-    EXPECT_EQ(objects, expected);
+    std::map<std::string, std::string> counted = expected;
+    for (const char* table : {"events", "changes", "agent_work"})
+        for (const char* write : {"insert", "delete", "update"})
+            counted[std::string("day_versions_") + table + "_" + write] = "trigger";
+    EXPECT_EQ(objects, counted);
 
     // Column names in the order readers of whole rows rely on.
     const std::map<std::string, std::vector<std::string>> columns{
@@ -124,6 +128,7 @@ TEST(DatabaseMigrationsTest, TheSchemaHoldsEveryTableIndexAndTrigger) {
         {"activity_days", {"date", "records_json", "fingerprint"}},
         {"access_consent", {"id", "settings_json", "updated_at"}},
         {"history_erased", {"start_ts", "end_ts"}},
+        {"day_versions", {"source", "slot", "row_count", "samples", "hidden", "max_ts", "max_end", "max_id"}},
     };
     for (const auto& [table, names] : columns) {
         auto actual = db->read([&](Connection& c) {
@@ -226,7 +231,7 @@ TEST(DatabaseMigrationsTest, AnUpsertIntoChangesIsDroppedInsideAnErasedRange) {
 TEST(DatabaseMigrationsTest, EraseTriggersSeekTheErasedRangesInsteadOfReadingThemAll) {
     auto db = Database::openInMemory();
     const std::vector<Row> triggers = db->read([](Connection& c) {
-        return c.rows("SELECT name, sql FROM sqlite_master WHERE type = 'trigger' ORDER BY name");
+        return c.rows("SELECT name, sql FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'forget_%' ORDER BY name");
     });
     ASSERT_EQ(triggers.size(), 3u);
     for (const Row& trigger : triggers) {

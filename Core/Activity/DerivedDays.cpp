@@ -1,0 +1,71 @@
+#include "Core/Activity/DerivedDays.hpp"
+
+#include <exception>
+#include <utility>
+
+#include "Core/Days/DayStore.hpp"
+#include "Core/Foundation/Log.hpp"
+#include "Core/Places/DayPlacesStore.hpp"
+
+namespace morrowlake {
+
+namespace {
+
+void logStoreFailure(const std::string& dayKey) {
+    Log::store().failure("Could not store the records derived for %{public}s", {dayKey}, std::current_exception(),
+                         LogLevel::notice);
+}
+
+}  // namespace
+
+DerivedDays::DerivedDays(std::shared_ptr<Database> writable, std::shared_ptr<const Clock> clock)
+    : writable_(std::move(writable)), clock_(std::move(clock)) {}
+
+template <class Value>
+void DerivedDays::keep(std::map<std::string, Entry<Value>>& entries, const std::string& dayKey, const Key& key,
+                       const Value& value) {
+    entries.insert_or_assign(dayKey, Entry<Value>{key, value});
+    while (entries.size() > maximumDays) entries.erase(entries.begin());
+}
+
+std::optional<DayStats> DerivedDays::stats(const std::string& dayKey, const Key& key) const {
+    std::lock_guard lock(mutex_);
+    auto found = stats_.find(dayKey);
+    if (found == stats_.end() || !(found->second.key == key)) return std::nullopt;
+    return found->second.value;
+}
+
+void DerivedDays::keepStats(const std::string& dayKey, const Key& key, const DayStats& stats) {
+    {
+        std::lock_guard lock(mutex_);
+        keep(stats_, dayKey, key, stats);
+    }
+    if (!writable_) return;
+    try {
+        DayStore(writable_, clock_).setStats(stats, dayKey);
+    } catch (...) {
+        logStoreFailure(dayKey);
+    }
+}
+
+std::optional<DayPlaces> DerivedDays::places(const std::string& dayKey, const Key& key) const {
+    std::lock_guard lock(mutex_);
+    auto found = places_.find(dayKey);
+    if (found == places_.end() || !(found->second.key == key)) return std::nullopt;
+    return found->second.value;
+}
+
+void DerivedDays::keepPlaces(const std::string& dayKey, const Key& key, const DayPlaces& places) {
+    {
+        std::lock_guard lock(mutex_);
+        keep(places_, dayKey, key, places);
+    }
+    if (!writable_) return;
+    try {
+        DayPlacesStore(writable_, clock_).store(places, dayKey);
+    } catch (...) {
+        logStoreFailure(dayKey);
+    }
+}
+
+}  // namespace morrowlake

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "Core/Days/DayStats.hpp"
+#include "Core/Days/DayVersions.hpp"
+#include "Core/Foundation/Clock.hpp"
+#include "Core/Places/DayPlaces.hpp"
+
+namespace morrowlake {
+
+class Database;
+
+// What was derived from the raw rows of finished days whose stored records are missing or
+// stale, so that a day is derived once: kept for the process, keyed by everything the
+// derivation read (the day's counters, the heartbeat it was cut at, the agent work and the
+// roots it counted), and, where the owner may write, stored as the day's record too.
+// Shared by every copy of its owner; safe from any thread.
+class DerivedDays {
+public:
+    // What one derivation of a finished day rests on.
+    struct Key {
+        DayVersion version;
+        std::optional<int64_t> heartbeat;  // capped to the day's end
+        DayFingerprint agents;             // places only
+        std::set<std::string> unavailableRoots;  // places only
+
+        friend bool operator==(const Key&, const Key&) = default;
+    };
+
+    // In memory only: for readers that may not write (the tool, the MCP server).
+    DerivedDays() = default;
+    // Also stores each derived day's statistics and places record through the day stores.
+    DerivedDays(std::shared_ptr<Database> writable, std::shared_ptr<const Clock> clock);
+
+    std::optional<DayStats> stats(const std::string& dayKey, const Key& key) const;
+    void keepStats(const std::string& dayKey, const Key& key, const DayStats& stats);
+    std::optional<DayPlaces> places(const std::string& dayKey, const Key& key) const;
+    void keepPlaces(const std::string& dayKey, const Key& key, const DayPlaces& places);
+
+    // Days kept before the oldest are dropped.
+    static constexpr size_t maximumDays = 800;
+
+private:
+    template <class Value>
+    struct Entry {
+        Key key;
+        Value value;
+    };
+    template <class Value>
+    static void keep(std::map<std::string, Entry<Value>>& entries, const std::string& dayKey, const Key& key,
+                     const Value& value);
+
+    std::shared_ptr<Database> writable_;
+    std::shared_ptr<const Clock> clock_;
+    mutable std::mutex mutex_;
+    std::map<std::string, Entry<DayStats>> stats_;
+    std::map<std::string, Entry<DayPlaces>> places_;
+};
+
+}  // namespace morrowlake

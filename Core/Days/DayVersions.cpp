@@ -1,0 +1,169 @@
+#include "Core/Days/DayVersions.hpp"
+
+#include <algorithm>
+#include <limits>
+
+#include "Core/Calendar/LocalDay.hpp"
+#include "Core/Database/Connection.hpp"
+#include "Core/Database/Row.hpp"
+
+namespace morrowlake {
+
+namespace {
+
+constexpr int64_t slotSeconds = DayVersionsSchema::slotSeconds;
+
+constexpr const char* slotsSQL =
+    "SELECT slot, row_count, samples, hidden, max_ts, max_end, max_id FROM day_versions\n"
+    "WHERE source = ? AND slot >= ? AND slot < ? ORDER BY slot";
+
+int64_t floorDiv(int64_t value, int64_t by) {
+    const int64_t quotient = value / by;
+    return (value % by != 0 && value < 0) ? quotient - 1 : quotient;
+}
+
+// One slot's or one stretch's counters, as the table or the rows give them.
+struct Counts {
+    int64_t rows = 0;
+    int64_t samples = 0;
+    int64_t hidden = 0;
+    std::optional<int64_t> latest;
+    std::optional<int64_t> end;
+    std::optional<int64_t> id;
+
+    static Counts of(const Row& row, int first) {
+        return Counts{row.optional<int64_t>(first).value_or(0),     row.optional<int64_t>(first + 1).value_or(0),
+                      row.optional<int64_t>(first + 2).value_or(0), row.optional<int64_t>(first + 3),
+                      row.optional<int64_t>(first + 4),             row.optional<int64_t>(first + 5)};
+    }
+    bool complete() const { return latest && end && id; }
+};
+
+// The rows' own counters over [from, to).
+Counts counted(Connection& db, const DayVersionsSchema::Source& source, int64_t from, int64_t to) {
+    std::optional<Row> row = db.row(DayVersionsSchema::countSQL(source), {from, to});
+    return row ? Counts::of(*row, 0) : Counts{};
+}
+
+void add(DayFingerprint& print, int64_t& maxID, const Counts& counts) {
+    if (counts.rows <= 0) return;
+    print.events += counts.rows;
+    print.samples += counts.samples;
+    print.hidden += counts.hidden;
+    print.maxTs = std::max(print.maxTs, counts.latest.value_or(0));
+    maxID = std::max(maxID, counts.id.value_or(0));
+}
+
+struct Bounds {
+    std::string key;
+    int64_t start = 0;
+    int64_t end = 0;
+    bool aligned() const { return start % slotSeconds == 0 && end % slotSeconds == 0; }
+};
+
+}  // namespace
+
+DayFingerprint DayVersion::statistics() const {
+    DayFingerprint print = activity;
+    print.merge(changes);
+    return print;
+}
+
+std::map<std::string, DayVersion> DayVersions::read(Connection& db, const std::vector<std::string>& dayKeys,
+                                                    const Calendar& calendar) {
+    std::vector<Bounds> days;
+    for (const std::string& key : dayKeys) {
+        if (std::optional<LocalDay::Range> range = LocalDay::strictRange(key, calendar)) {
+            days.push_back({key, range->start, range->end});
+        }
+    }
+    std::sort(days.begin(), days.end(), [](const Bounds& a, const Bounds& b) { return a.start < b.start; });
+    std::map<std::string, DayVersion> result;
+    if (days.empty()) return result;
+
+    struct Part {
+        const DayVersionsSchema::Source& source;
+        DayFingerprint DayVersion::*print;
+        int64_t DayVersion::*id;
+    };
+    const Part parts[] = {{DayVersionsSchema::activity(), &DayVersion::activity, &DayVersion::activityID},
+                          {DayVersionsSchema::context(), &DayVersion::context, &DayVersion::contextID},
+                          {DayVersionsSchema::changes(), &DayVersion::changes, &DayVersion::changesID}};
+    // Rows after the seal have no counters yet (a database before the migration has none).
+    const int64_t sealed = DayVersionsSchema::sealedUntil(db).value_or(std::numeric_limits<int64_t>::min());
+    for (const Part& part : parts) {
+        for (const Bounds& day : days) {
+            DayVersion& version = result[day.key];
+            // A day off the quarter hours (a zone with such an offset) is counted from its rows.
+            if (!day.aligned() || day.start >= sealed) {
+                add(version.*part.print, version.*part.id, counted(db, part.source, day.start, day.end));
+            } else if (day.end > sealed) {
+                add(version.*part.print, version.*part.id, counted(db, part.source, sealed, day.end));
+            }
+        }
+        if (days.front().start >= sealed) continue;
+        db.forEach(slotsSQL,
+                   {part.source.name, floorDiv(days.front().start, slotSeconds),
+                    floorDiv(std::min(days.back().end, sealed) + slotSeconds - 1, slotSeconds)},
+                   [&](const Row& row) {
+                       const int64_t slot = row.get<int64_t>(0);
+                       const int64_t start = slot * slotSeconds;
+                       auto day = std::upper_bound(days.begin(), days.end(), start,
+                                                   [](int64_t value, const Bounds& d) { return value < d.end; });
+                       if (day == days.end() || !day->aligned() || start < day->start || start >= sealed) return;
+                       Counts counts = Counts::of(row, 1);
+                       // A greatest value a delete may have lowered is read from the slot's rows.
+                       if (counts.rows > 0 && !counts.complete()) counts = counted(db, part.source, start, start + slotSeconds);
+                       DayVersion& version = result[day->key];
+                       add(version.*part.print, version.*part.id, counts);
+                   });
+    }
+    for (auto it = result.begin(); it != result.end();) {
+        const DayVersion& version = it->second;
+        it = version.hasEvents() || version.hasChanges() ? std::next(it) : result.erase(it);
+    }
+    return result;
+}
+
+DayVersions::Totals DayVersions::totals(Connection& db, const DayVersionsSchema::Source& source) {
+    Totals totals;
+    const std::optional<int64_t> seal = DayVersionsSchema::sealedUntil(db);
+    auto keepEarliest = [&](std::optional<int64_t> value) {
+        if (value) totals.earliest = std::min(totals.earliest.value_or(*value), *value);
+    };
+    auto keepEnd = [&](std::optional<int64_t> value) {
+        if (value) totals.latestEnd = std::max(totals.latestEnd.value_or(*value), *value);
+    };
+    const std::string ofRows = std::string(" FROM ") + source.table + " AS r WHERE " + source.member("r") + " AND r." +
+                               source.time + " >= ? AND r." + source.time + " < ?";
+    if (seal) {
+        totals.rows = db.value<int64_t>("SELECT COALESCE(SUM(row_count), 0) FROM day_versions WHERE source = ?",
+                                        {source.name})
+                          .value_or(0);
+        // The first quarter hour holds the earliest row; its rows give the exact moment.
+        if (std::optional<int64_t> first = db.value<int64_t>(
+                "SELECT MIN(slot) FROM day_versions WHERE source = ? AND row_count > 0", {source.name})) {
+            keepEarliest(db.value<int64_t>(std::string("SELECT MIN(r.") + source.time + ")" + ofRows,
+                                           {*first * slotSeconds, (*first + 1) * slotSeconds}));
+        }
+        // Slots whose greatest end is unknown are read from their rows.
+        for (const Row& row : db.rows("SELECT slot FROM day_versions WHERE source = ? AND max_end IS NULL AND row_count > 0",
+                                      {source.name})) {
+            const int64_t slot = row.get<int64_t>(0);
+            keepEnd(counted(db, source, slot * slotSeconds, (slot + 1) * slotSeconds).end);
+        }
+        keepEnd(db.value<int64_t>("SELECT MAX(max_end) FROM day_versions WHERE source = ? AND row_count > 0", {source.name}));
+    }
+    // The rows after the seal, or every row before the migration.
+    const Counts recent = counted(db, source, seal.value_or(std::numeric_limits<int64_t>::min()),
+                                  std::numeric_limits<int64_t>::max());
+    totals.rows += recent.rows;
+    keepEnd(recent.end);
+    if (recent.rows > 0) {
+        keepEarliest(db.value<int64_t>(std::string("SELECT MIN(r.") + source.time + ")" + ofRows,
+                                       {seal.value_or(std::numeric_limits<int64_t>::min()), std::numeric_limits<int64_t>::max()}));
+    }
+    return totals;
+}
+
+}  // namespace morrowlake

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Core/Calendar/Calendar.hpp"
+#include "Core/Database/DayVersionsSchema.hpp"
+#include "Core/Events/DayFingerprint.hpp"
+
+namespace morrowlake {
+
+class Connection;
+
+// What a local day's raw rows are now, from the per-day counters (DayVersionsSchema) rather
+// than the rows: the fingerprints of its activity events, its other supported events and its
+// change rows, each with the greatest id among them. Agent work is not here: an interval
+// counts in every day it reaches, which its start's quarter hour cannot tell.
+struct DayVersion {
+    DayFingerprint activity;
+    DayFingerprint context;
+    DayFingerprint changes;
+    int64_t activityID = 0;
+    int64_t contextID = 0;
+    int64_t changesID = 0;
+
+    // The fingerprint a day's statistics record carries: activity events and change rows.
+    DayFingerprint statistics() const;
+    bool hasEvents() const { return activity.events + context.events > 0; }
+    bool hasChanges() const { return changes.events > 0; }
+
+    friend bool operator==(const DayVersion&, const DayVersion&) = default;
+};
+
+struct DayVersions {
+    // The days of `dayKeys` that have rows, each summed from the quarter hours it holds; a day
+    // whose midnights fall off the quarter hours is counted from its rows. Keys that name no
+    // day are left out.
+    static std::map<std::string, DayVersion> read(Connection& db, const std::vector<std::string>& dayKeys,
+                                                  const Calendar& calendar);
+
+    // One source over the whole history.
+    struct Totals {
+        int64_t rows = 0;
+        std::optional<int64_t> earliest;   // the least value of the source's time column
+        std::optional<int64_t> latestEnd;  // the greatest end (DayVersionsSchema::Source::end)
+        friend bool operator==(const Totals&, const Totals&) = default;
+    };
+    static Totals totals(Connection& db, const DayVersionsSchema::Source& source);
+};
+
+}  // namespace morrowlake

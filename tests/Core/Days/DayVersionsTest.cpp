@@ -1,0 +1,290 @@
+#include "Core/Days/DayVersions.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <tuple>
+
+#include "Core/Agents/AgentWorkStore.hpp"
+#include "Core/Calendar/LocalDay.hpp"
+#include "Core/Changes/ChangeStore.hpp"
+#include "Core/Database/Connection.hpp"
+#include "Core/Database/Database.hpp"
+#include "Core/Database/DatabaseMigrations.hpp"
+#include "Core/Events/EventKind.hpp"
+#include "Core/Events/EventStore.hpp"
+#include "Support/TemporaryDirectory.hpp"
+
+namespace morrowlake {
+namespace {
+
+using Slots = std::map<std::tuple<std::string, int64_t>, std::vector<std::optional<int64_t>>>;
+
+// Every source's slots of the rows before the seal, straight from the rows.
+Slots freshSlots(Connection& db) {
+    const int64_t sealed = *DayVersionsSchema::sealedUntil(db);
+    Slots slots;
+    for (const DayVersionsSchema::Source& s : DayVersionsSchema::sources()) {
+        const std::string sql = "SELECT " + s.slot("r") + ", COUNT(*), SUM(" + s.samples("r") + "), SUM(" + s.hidden("r") +
+                                "), MAX(" + s.latest("r") + "), MAX(" + s.end("r") + "), MAX(r.id) FROM " + s.table +
+                                " AS r WHERE " + s.counted("r", sealed) + " GROUP BY 1";
+        for (const Row& row : db.rows(sql)) {
+            std::vector<std::optional<int64_t>> values;
+            for (int i = 1; i <= 6; ++i) values.push_back(row.optional<int64_t>(i));
+            slots[{s.name, row.get<int64_t>(0)}] = values;
+        }
+    }
+    return slots;
+}
+
+Slots storedSlots(Connection& db) {
+    Slots slots;
+    for (const Row& row : db.rows("SELECT * FROM day_versions")) {
+        std::vector<std::optional<int64_t>> values;
+        for (int i = 2; i <= 7; ++i) values.push_back(row.optional<int64_t>(i));
+        slots[{row.get<std::string>(0), row.get<int64_t>(1)}] = values;
+    }
+    return slots;
+}
+
+// Counts exact; each greatest value exact or unknown (NULL), never wrong.
+void expectCountersOfTheRows(Database& database, const std::string& after) {
+    SCOPED_TRACE(after);
+    const Slots fresh = database.read([](Connection& db) { return freshSlots(db); });
+    const Slots stored = database.read([](Connection& db) { return storedSlots(db); });
+    ASSERT_EQ(stored.size(), fresh.size());
+    for (const auto& [key, values] : fresh) {
+        auto found = stored.find(key);
+        ASSERT_NE(found, stored.end()) << std::get<0>(key) << " " << std::get<1>(key);
+        for (size_t i = 0; i < 3; ++i) EXPECT_EQ(found->second[i], values[i]) << std::get<0>(key) << " column " << i;
+        for (size_t i = 3; i < 6; ++i) {
+            if (found->second[i]) {
+                EXPECT_EQ(found->second[i], values[i]) << std::get<0>(key) << " column " << i;
+            }
+        }
+    }
+}
+
+class DayVersionsTest : public ::testing::Test {
+protected:
+    Calendar calendar = Calendar::inTimeZone("Europe/Berlin");
+    std::shared_ptr<Database> database = Database::openInMemory();
+    std::shared_ptr<FixedClock> clock = std::make_shared<FixedClock>(instant(at("2024-03-12", 23)));
+    EventStore events{database, clock, calendar};
+    ChangeStore changes{database, calendar};
+    AgentWorkStore agents{database, calendar};
+
+    int64_t at(const char* day, int hour, int minute = 0) const {
+        return LocalDay::range(day, calendar)->start + hour * 3600 + minute * 60;
+    }
+    static Instant instant(int64_t seconds) { return Instant(std::chrono::seconds(seconds)); }
+    void sql(const std::string& statement, const DatabaseArguments& arguments = {}) {
+        database->write([&](Connection& db) { db.execute(statement, arguments); });
+    }
+
+    // The stores' own per-day readings.
+    std::map<std::string, DayVersion> fromStores(const std::string& from, const std::string& to) {
+        std::map<std::string, DayVersion> days;
+        for (const auto& [key, print] : events.fingerprintsByDay(EventKindFilter::activity, from, to)) days[key].activity = print;
+        for (const auto& [key, print] : changes.fingerprintsByDay(from, to)) days[key].changes = print;
+        return days;
+    }
+    std::map<std::string, DayVersion> fromCounters(const std::vector<std::string>& keys) {
+        std::map<std::string, DayVersion> days = database->read([&](Connection& db) { return DayVersions::read(db, keys, calendar); });
+        // Only the fingerprints are compared with the stores.
+        for (auto& [key, version] : days) {
+            version.context = {};
+            version.activityID = version.contextID = version.changesID = 0;
+        }
+        for (auto it = days.begin(); it != days.end();) {
+            it = it->second.activity.events + it->second.changes.events > 0 ? std::next(it) : days.erase(it);
+        }
+        return days;
+    }
+
+    void writeDay(const char* day) {
+        events.recordSession(SessionMarker::activeStart, "launch", instant(at(day, 9)));
+        events.recordWindowSample("Editor", "org.example.editor", "notes.md", std::nullopt, std::nullopt, std::nullopt,
+                                  false, instant(at(day, 9, 1)));
+        events.recordWindowSample("Editor", "org.example.editor", "notes.md", std::nullopt, std::nullopt, std::nullopt,
+                                  false, instant(at(day, 9, 2)));
+        events.recordWindowSample("Vault", "org.example.vault", "", std::nullopt, std::nullopt, HiddenReason::privateBrowsing,
+                                  true, instant(at(day, 9, 3)));
+        events.recordFileBucket("/home/me/code", "src", instant(at(day, 9, 15)), 3, false);
+        events.recordFileBucket("/home/me/code", "src", instant(at(day, 9, 15)), 2, true);
+        events.recordPrompt("claude", std::string("/home/me/code"), std::string("s1"), instant(at(day, 9, 20)));
+        events.insert(Event{std::nullopt, at(day, 10), EventKind::wifi, "wifi", std::string("home"),
+                            R"({"state":"connected","ssid":"home"})", at(day, 11), 40});
+        ChangeFlush flush;
+        flush.rows = {ChangeRow{std::nullopt, at(day, 9, 15), "/home/me/code", "src/a.c", false, 2, 1, 1, {}},
+                      ChangeRow{std::nullopt, at(day, 9, 15), "/home/me/code", "src/b.c", false, 1, 0, 0, {}},
+                      ChangeRow{std::nullopt, at(day, 9, 30), "/home/me/code", "docs", true, 4, 0, 0, {}}};
+        changes.commit(flush);
+        changes.record("/home/me/code", "src/a.c", at(day, 9, 15), false, 5, 0, 2, {});
+        agents.record(AgentWork(std::nullopt, "claude", "/home/me/code", "s1", at(day, 9, 5), at(day, 9, 50), at(day, 9, 50), 2));
+        agents.begin("codex", "/home/me/code", std::string("c1"), instant(at(day, 22)), true, 1800);
+        agents.touch("codex", std::string("c1"), instant(at(day, 22, 30)), 1800);
+    }
+};
+
+TEST_F(DayVersionsTest, TheKindsCountedAreTheEventKindsOfTheStores) {
+    EXPECT_EQ(DayVersionsSchema::activity().member("r"), "(r." + EventKind::activitySQL() + ")");
+    std::string context;
+    for (EventKind kind : EventKind::allCases()) {
+        if (std::find(EventKind::activity().begin(), EventKind::activity().end(), kind) != EventKind::activity().end()) continue;
+        context += std::string(context.empty() ? "" : ", ") + "'" + std::string(kind.rawValue()) + "'";
+    }
+    EXPECT_EQ(DayVersionsSchema::context().member("r"), "(r.kind IN (" + context + "))");
+}
+
+TEST_F(DayVersionsTest, EveryWriteKeepsTheCountersOfTheRowsItWrote) {
+    const std::vector<std::pair<std::string, std::function<void()>>> writes{
+        {"a day of capture", [&] { writeDay("2024-03-11"); }},
+        {"another day", [&] { writeDay("2024-03-12"); }},
+        {"a window row growing", [&] {
+             events.recordWindowSample("Editor", "org.example.editor", "notes.md", std::nullopt, std::nullopt,
+                                       std::nullopt, false, instant(at("2024-03-12", 9, 4)));
+         }},
+        {"a window row cut back", [&] { sql("UPDATE events SET last_ts = ts WHERE kind = 'window'"); }},
+        {"rows moved to another quarter hour", [&] { sql("UPDATE events SET ts = ts + 3600 WHERE kind = 'prompt'"); }},
+        {"a window turned context", [&] { sql("UPDATE events SET kind = 'power' WHERE kind = 'window' AND source = 'org.example.vault'"); }},
+        {"an unknown kind in and out", [&] {
+             sql("INSERT INTO events (ts, kind, source) VALUES (?, 'comet', 'x')", {at("2024-03-12", 12)});
+             sql("UPDATE events SET kind = 'prompt' WHERE kind = 'comet'");
+         }},
+        {"a folder collapsed", [&] { changes.collapseSubtree("/home/me/code", "src", at("2024-03-11", 9, 15), ChangeFlags::collapsed); }},
+        {"an interval closed", [&] { agents.end("codex", std::string("c1"), instant(at("2024-03-12", 23, 40)), 1800); }},
+        {"a day's changes deleted", [&] { changes.deleteChanges("2024-03-11"); }},
+        {"prompts deleted", [&] { events.deletePrompts("claude", at("2024-03-12", 0)); }},
+        {"history cleared", [&] { events.clearHistory(HistoryRemovalRange::oneHour, instant(at("2024-03-12", 22, 45))); }},
+        {"events purged", [&] { events.deleteEvents(at("2024-03-12", 0)); }},
+        {"agent work purged", [&] { agents.deleteWork(instant(at("2024-03-13", 0))); }},
+    };
+    for (const auto& [name, write] : writes) {
+        write();
+        expectCountersOfTheRows(*database, name);
+        EXPECT_EQ(fromCounters({"2024-03-10", "2024-03-11", "2024-03-12", "2024-03-13"}),
+                  fromStores("2024-03-10", "2024-03-13"))
+            << name;
+    }
+}
+
+TEST_F(DayVersionsTest, TheWholeHistoryCountsTheRowsFromTheirFirstToTheirLastMoment) {
+    writeDay("2024-03-11");
+    writeDay("2024-03-12");
+    sql("DELETE FROM events WHERE id = (SELECT MAX(id) FROM events WHERE kind = 'window')");
+    // A row of the last hour, still after the seal.
+    const int64_t now = unixSeconds(SystemClock().now());
+    events.insert(Event{std::nullopt, now - 60, EventKind::window, "org.example.editor", std::nullopt, "{}", now - 5, 3});
+    const DayVersions::Totals activity =
+        database->read([](Connection& db) { return DayVersions::totals(db, DayVersionsSchema::activity()); });
+    const DayVersions::Totals expected = database->read([](Connection& db) {
+        const std::string kinds = EventKind::activitySQL();
+        return DayVersions::Totals{*db.value<int64_t>("SELECT COUNT(*) FROM events WHERE " + kinds),
+                                   db.value<int64_t>("SELECT MIN(ts) FROM events WHERE " + kinds),
+                                   db.value<int64_t>("SELECT MAX(COALESCE(last_ts, ts)) FROM events WHERE " + kinds)};
+    });
+    EXPECT_EQ(activity, expected);
+    EXPECT_EQ(database->read([](Connection& db) { return DayVersions::totals(db, DayVersionsSchema::changes()); }).rows,
+              changes.count());
+    sql("DELETE FROM changes");
+    EXPECT_EQ(database->read([](Connection& db) { return DayVersions::totals(db, DayVersionsSchema::changes()); }),
+              DayVersions::Totals{});
+}
+
+TEST_F(DayVersionsTest, DaysOffTheQuarterHoursAreCountedFromTheirRows) {
+    // Monrovia kept 44 minutes 30 seconds behind UTC until 1972.
+    calendar = Calendar::inTimeZone("Africa/Monrovia");
+    EventStore monrovia(database, clock, calendar);
+    const int64_t start = LocalDay::range("1971-05-04", calendar)->start;
+    ASSERT_NE(start % 900, 0);
+    for (int64_t ts : {start - 100, start + 10, start + 40'000, start + 86'390, start + 86'500}) {
+        monrovia.insert(Event{std::nullopt, ts, EventKind::prompt, "claude", std::nullopt, "{}", ts, 1});
+    }
+    const std::map<std::string, DayVersion> counted =
+        database->read([&](Connection& db) { return DayVersions::read(db, {"1971-05-03", "1971-05-04", "1971-05-05"}, calendar); });
+    const std::map<std::string, DayFingerprint> rows =
+        monrovia.fingerprintsByDay(EventKindFilter::activity, "1971-05-03", "1971-05-05");
+    ASSERT_EQ(counted.size(), rows.size());
+    for (const auto& [key, print] : rows) EXPECT_EQ(counted.at(key).activity, print) << key;
+}
+
+TEST_F(DayVersionsTest, RowsOfTheLastHourAreReadFromTheRowsUntilAWriteSealsThem) {
+    const int64_t now = unixSeconds(SystemClock().now());
+    const std::string today = LocalDay::dayKey(Instant(std::chrono::seconds(now)), calendar);
+    EventStore live(database, std::make_shared<SystemClock>(), calendar);
+    live.recordSession(SessionMarker::activeStart, "launch", Instant(std::chrono::seconds(now - 600)));
+    live.recordWindowSample("Editor", "org.example.editor", "notes.md", std::nullopt, std::nullopt, std::nullopt, false,
+                            Instant(std::chrono::seconds(now - 590)));
+    changes.record("/home/me/code", "src/a.c", now / 900 * 900, false, 3, 0, 0, {});
+    const auto slotsAfter = [&](int64_t from) {
+        return database->read([&](Connection& db) {
+            return *db.value<int64_t>("SELECT COUNT(*) FROM day_versions WHERE slot >= ?", {from / 900});
+        });
+    };
+    EXPECT_EQ(slotsAfter(now - 900), 0);
+    EXPECT_EQ(fromCounters({today}), fromStores(today, today));
+
+    // The next seal counts them, and the counters then hold them.
+    database->write([&](Connection& db) { EXPECT_TRUE(DayVersionsSchema::seal(db, (now / 900 + 1) * 900)); });
+    EXPECT_GT(slotsAfter(now - 900), 0);
+    expectCountersOfTheRows(*database, "sealed");
+    EXPECT_EQ(fromCounters({today}), fromStores(today, today));
+    // The triggers count them from now on.
+    live.recordWindowSample("Editor", "org.example.editor", "notes.md", std::nullopt, std::nullopt, std::nullopt, false,
+                            Instant(std::chrono::seconds(now - 580)));
+    changes.record("/home/me/code", "src/b.c", now / 900 * 900, false, 1, 0, 0, {});
+    expectCountersOfTheRows(*database, "written after the seal moved");
+    EXPECT_EQ(fromCounters({today}), fromStores(today, today));
+    database->write([&](Connection& db) { EXPECT_FALSE(DayVersionsSchema::seal(db, now - 7200)); });
+}
+
+TEST(DayVersionsMigrationTest, ADatabaseBeforeTheMigrationIsCountedFromItsRows) {
+    // As the tool reads a database the application has not opened since it was updated.
+    const Calendar calendar = Calendar::inTimeZone("Europe/Berlin");
+    auto old = Database::openInMemory({.migrationLimitForTesting = DatabaseMigrations::identifiers().size() - 1});
+    const int64_t start = LocalDay::range("2024-03-11", calendar)->start;
+    old->write([&](Connection& db) {
+        db.execute("INSERT INTO events (ts, kind, source, last_ts, samples) VALUES (?, 'window', 'a', ?, 4)",
+                   {start + 3600, start + 3700});
+        db.execute("INSERT INTO changes (bucket_ts, root, path, here) VALUES (?, '/r', 'p', 2)", {start + 900});
+    });
+    const std::map<std::string, DayVersion> days =
+        old->read([&](Connection& db) { return DayVersions::read(db, {"2024-03-11"}, calendar); });
+    ASSERT_EQ(days.count("2024-03-11"), 1u);
+    EXPECT_EQ(days.at("2024-03-11").activity, (DayFingerprint{1, start + 3700, 4, 0}));
+    EXPECT_EQ(days.at("2024-03-11").changes, (DayFingerprint{1, start + 900, 2, 0}));
+    EXPECT_EQ(old->read([](Connection& db) { return DayVersions::totals(db, DayVersionsSchema::activity()); }),
+              (DayVersions::Totals{1, start + 3600, start + 3700}));
+}
+
+TEST(DayVersionsMigrationTest, TheMigrationCountsTheRowsAlreadyStored) {
+    testing::TemporaryDirectory folder;
+    const auto url = folder / "morrowlake.sqlite";
+    const DatabaseKey key = DatabaseKey::random();
+    const size_t before = DatabaseMigrations::identifiers().size() - 1;
+    {
+        auto old = Database::open(url, key, std::nullopt, {.migrationLimitForTesting = before});
+        old->write([](Connection& db) {
+            for (int i = 0; i < 40; ++i) {
+                const int64_t ts = 1'710'000'000 + i * 977;
+                db.execute("INSERT INTO events (ts, kind, source, payload, last_ts, samples) VALUES (?, ?, 's', ?, ?, ?)",
+                           {ts, i % 5 == 0 ? "wifi" : "window", i % 7 == 0 ? R"({"title":"","hidden":"private"})" : "{}",
+                            ts + i, i % 3 - 1});
+                db.execute("INSERT INTO changes (bucket_ts, root, path, is_dir, here, away, agent) VALUES (?, '/r', ?, ?, ?, 1, 0)",
+                           {ts / 900 * 900, "p" + std::to_string(i), i % 4 == 0 ? 1 : 0, i % 6});
+                db.execute("INSERT INTO agent_work (tool, start_ts, end_ts, last_ts, prompts) VALUES ('claude', ?, ?, ?, ?)",
+                           {ts, i % 2 ? DatabaseValue(ts + 600) : DatabaseValue(), ts + 300, i % 3});
+            }
+        });
+        ASSERT_FALSE(old->read([](Connection& db) { return db.tableExists("day_versions"); }));
+    }
+    auto migrated = Database::open(url, key);
+    const Slots stored = migrated->read([](Connection& db) { return storedSlots(db); });
+    EXPECT_EQ(stored, migrated->read([](Connection& db) { return freshSlots(db); }));
+    EXPECT_FALSE(stored.empty());
+}
+
+}  // namespace
+}  // namespace morrowlake

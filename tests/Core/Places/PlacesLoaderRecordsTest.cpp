@@ -1,0 +1,87 @@
+// The places loader over finished days whose stored records are current: the records stand
+// for their days, the other days come from their rows.
+#include <gtest/gtest.h>
+
+#include "Core/Places/PlacesLoader.hpp"
+#include "Support/RecordedHistoryOnDisk.hpp"
+
+namespace morrowlake::testing {
+namespace {
+
+class PlacesLoaderRecordsTest : public ::testing::Test {
+protected:
+    RecordedHistoryOnDisk disk;
+    RecordedHistory& history = disk.history;
+    AccessFixture& fixture = history.fixture;
+
+    PlacesLoader loader() const {
+        return PlacesLoader(std::make_shared<EventStore>(fixture.database, fixture.clock, fixture.calendar),
+                            std::make_shared<ChangeStore>(fixture.database, fixture.calendar),
+                            std::make_shared<AgentWorkStore>(fixture.database, fixture.calendar),
+                            std::make_shared<DayPlacesStore>(fixture.database, fixture.clock), fixture.clock,
+                            fixture.calendar, PlaceRollup::Configuration::standard, RootAvailability::all(), {},
+                            PlacesLoader::Mixing::currentRecords);
+    }
+    static bool shows(const PlacesRange& range, const std::string& leaf) {
+        for (const RolledPlaces::Row& row : range.places.rows) {
+            if (!row.path.empty() && row.path.back() == leaf) return true;
+            for (const RolledPlaces::Row::Member& member : row.members) {
+                if (member.label.find(leaf) != std::string::npos) return true;
+            }
+        }
+        return false;
+    }
+};
+
+TEST_F(PlacesLoaderRecordsTest, ACurrentRecordStandsForItsDayAndAChangedDayIsReadFromItsRows) {
+    disk.tamperRecord(-1);
+    const PlacesRange mixed = loader().range(PlaceTreeKind::changes, history.day(-6), history.day(0));
+    EXPECT_FALSE(mixed.fromRawRows);
+    EXPECT_TRUE(shows(mixed, "tampered.cpp"));
+    // Today has raw rows and a stale record: its afternoon row counts.
+    EXPECT_GE(mixed.places.total.here, 5 + 4 + 3);
+    // Days of the range with neither a record nor rows (two to come, one with Wi-Fi only).
+    EXPECT_EQ(mixed.missingDays, (std::vector<std::string>{history.day(-6), history.day(-4), history.day(-3)}));
+
+    // Rows added after the record was stored: the day is read from its rows again.
+    history.rows.change(history.code + "/app", "src/view/list.cpp", history.at(-1, 16), 2);
+    const PlacesRange changed = loader().range(PlaceTreeKind::changes, history.day(-6), history.day(0));
+    EXPECT_FALSE(shows(changed, "tampered.cpp"));
+    EXPECT_EQ(changed.places.total.here, mixed.places.total.here + 2);
+}
+
+TEST_F(PlacesLoaderRecordsTest, WithoutACurrentRecordTheRangeIsRolledAsBefore) {
+    disk.tamperRecord(-1);
+    // A root that no longer counts by the live rule: no record can speak for its day.
+    std::filesystem::remove_all(disk.roots.folder.path() / "lib");
+    const PlacesRange range = loader().range(PlaceTreeKind::changes, history.day(-6), history.day(0));
+    EXPECT_TRUE(range.fromRawRows);
+    EXPECT_FALSE(shows(range, "tampered.cpp"));
+    EXPECT_TRUE(range.missingDays.empty());
+}
+
+TEST_F(PlacesLoaderRecordsTest, ALoaderThatDoesNotMixRollsTheRawRowsOfTheRangeAsBefore) {
+    disk.tamperRecord(-1);
+    PlacesLoader raw(std::make_shared<EventStore>(fixture.database, fixture.clock, fixture.calendar),
+                     std::make_shared<ChangeStore>(fixture.database, fixture.calendar),
+                     std::make_shared<AgentWorkStore>(fixture.database, fixture.calendar),
+                     std::make_shared<DayPlacesStore>(fixture.database, fixture.clock), fixture.clock, fixture.calendar,
+                     PlaceRollup::Configuration::standard, RootAvailability::all());
+    const PlacesRange range = raw.range(PlaceTreeKind::changes, history.day(-6), history.day(0));
+    EXPECT_TRUE(range.fromRawRows);
+    EXPECT_FALSE(shows(range, "tampered.cpp"));
+}
+
+TEST_F(PlacesLoaderRecordsTest, APurgedDayGivesItsRecordBesideTheCurrentOnes) {
+    // From the purged day to yesterday: the purged day's record, current records, raw rows
+    // of the days whose records are stale or gone.
+    const PlacesRange range = loader().range(PlaceTreeKind::attention, history.day(-40), history.day(-1));
+    EXPECT_FALSE(range.fromRawRows);
+    const PlacesRange purged = loader().range(PlaceTreeKind::attention, history.day(-40), history.day(-40));
+    const PlacesRange rest = loader().range(PlaceTreeKind::attention, history.day(-39), history.day(-1));
+    EXPECT_NEAR(range.places.total.here, purged.places.total.here + rest.places.total.here, 1.0);
+    EXPECT_GT(purged.places.total.here, 0);
+}
+
+}  // namespace
+}  // namespace morrowlake::testing
