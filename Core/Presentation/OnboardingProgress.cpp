@@ -96,7 +96,7 @@ std::vector<std::string> OnboardingProgress::selectedFolders() const {
 std::vector<std::string> OnboardingProgress::finishSummary() const {
     std::vector<std::string> lines;
     if (!captureEnabled)
-        lines.emplace_back("Capture stays off. Turn on Record activity in Settings \u203a Capture when you are ready.");
+        lines.emplace_back("Capture stays off. Turn on Record activity in Settings › Capture when you are ready.");
     if (!accessibilityGranted)
         lines.emplace_back("Window titles: off until Accessibility is granted.");
     else

@@ -14,7 +14,7 @@ const std::vector<OnboardingSource>& OnboardingSource::all() {
          "When Claude Code and Codex ran, in which folder, and when you prompted them. Never your words or their "
          "answers."},
         {"session", "person.crop.circle", "When you were at the Mac",
-         "Active, idle, locked or asleep \u2014 the background everything else is drawn against."},
+         "Active, idle, locked or asleep — the background everything else is drawn against."},
     };
     return cards;
 }

@@ -17,7 +17,7 @@ struct OnboardingSteps {
     // Between Accessibility checks while the accessibility step shows.
     static constexpr double accessibilityPollSeconds = 2.0;
     static constexpr const char* claudeHookSkippedMessage =
-        "Skipped. Nothing was written; you can install it later in Settings \u203a Capture.";
+        "Skipped. Nothing was written; you can install it later in Settings › Capture.";
     // The popover's row that reopens setup.
     static constexpr const char* unfinishedRowTitle = "Finish setting up";
 

@@ -201,7 +201,7 @@ TEST(OnboardingProgressTest, FinishSummaryTellsWhatFinishingDoes) {
         std::vector<std::string> lines;
     };
     const std::string captureOff =
-        "Capture stays off. Turn on Record activity in Settings \u203a Capture when you are ready.";
+        "Capture stays off. Turn on Record activity in Settings › Capture when you are ready.";
     const Case cases[] = {
         {"capture off, granted, three folders", false, true, 3, false, false, false, false,
          {captureOff, "Window titles: ready when capture is on.", "3 folders selected."}},

@@ -58,7 +58,7 @@ TEST(OnboardingStepsTest, ChangeNoteSaysWhatBecomesOfTheFile) {
               "are preserved. The file is rewritten with sorted keys, which the diff above shows in full, and the old "
               "version is kept as settings.json.morrowlake-backup.");
     EXPECT_EQ(OnboardingSteps::claudeHookSkippedMessage,
-              std::string("Skipped. Nothing was written; you can install it later in Settings \u203a Capture."));
+              std::string("Skipped. Nothing was written; you can install it later in Settings › Capture."));
     EXPECT_EQ(OnboardingSteps::unfinishedRowTitle, std::string("Finish setting up"));
     EXPECT_EQ(OnboardingSteps::accessibilityPollSeconds, 2.0);
 }
