@@ -171,6 +171,8 @@ public:
         std::function<bool()> loginItemEnabled;
     };
     PermissionProbes permissionProbes;
+    // Window titles are readable: the probe given, else the display's answer from the blocking pool.
+    MainTask<bool> isAccessibilityTrusted();
     // Tracks a window for the visible-window refresh.
     void observeRefreshWindow(RefreshWindow* window);
     // Refreshes with permission checks (and first follows the login item) when the
@@ -308,9 +310,6 @@ private:
     std::vector<std::shared_ptr<ObserverBox>> unlockWaits_;
     std::shared_ptr<OnboardingModel> onboarding_;
     std::unique_ptr<VisibleRefresh> visibleRefresh_;
-
-    // Permissions, Wi-Fi access, the login item and the visible-window refresh.
-    MainTask<bool> isAccessibilityTrusted();
 
     // Diagnostic report state.
     std::shared_ptr<DiagnosticReportSession> diagnosticReport_;

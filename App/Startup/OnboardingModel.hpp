@@ -2,7 +2,10 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -10,70 +13,118 @@
 #include "App/Shell/MainTask.hpp"
 #include "App/Shell/Observed.hpp"
 #include "App/Startup/LoginItem.hpp"
+#include "Core/Agents/Claude/ClaudeHookChange.hpp"
 #include "Core/Agents/Claude/ClaudeHookInstaller.hpp"
+#include "Core/Agents/Claude/ClaudeHookStatus.hpp"
 #include "Core/Agents/Claude/CodexDetector.hpp"
-#include "Core/Settings/Settings.hpp"
+#include "Core/Foundation/Log.hpp"
+#include "Core/Presentation/OnboardingProgress.hpp"
+#include "Core/Presentation/OnboardingSteps.hpp"
 
 namespace morrowlake {
 
 class AppModel;
 
-// One pass through first-run setup. The application model holds it while the setup is open;
-// it holds the model weakly. Its choices reach the settings in one update when it finishes.
+// One pass through first-run setup: the steps, the Accessibility check while its step shows,
+// the folders, the agents and the Claude Code hook. The application model holds it while the
+// setup is open; it holds the application model weakly and skips what needs it once it is
+// gone. Its choices reach the settings in one update, when it finishes. Main thread only.
 class OnboardingModel : public QObject {
     Q_OBJECT
 public:
-    using AccessibilityTest = std::function<bool()>;
-
-    // What the session has found and chosen so far.
-    struct Progress {
-        bool accessibilityGranted = false;
-        bool captureEnabled = true;
-        bool launchAtLogin = false;
-        bool operator==(const Progress&) const = default;
+    enum class Field {
+        progress, pendingHookChange, claudeStatus, hookMessage, loginItemMessage, finishError, isFinishing,
+        accessibilityPoll,
     };
 
-    // `accessibilityGranted` none: whether the X11 display's window manager publishes the
-    // active window.
+    // Whether window titles are readable. The answer comes back on the main thread; the probe
+    // itself must not block it (the display's round trip runs on a pool).
+    using AccessibilityTest = std::function<MainTask<bool>()>;
+
+    // No `accessibilityGranted`: the application model's probe.
     OnboardingModel(AppModel& model, ClaudeHookInstaller installer, CodexDetector codex, LoginItemClient loginItem,
                     AccessibilityTest accessibilityGranted = {});
-
-    // Brings the login item to the chosen launch-at-login, then saves the choices with
-    // onboarding marked completed; false (with `finishError`) when the save failed or a finish
-    // already runs. A failed save puts the login item back as it was.
-    MainTask<bool> finish();
-    // Re-reads the Accessibility grant and the model's capture switch.
-    void refreshPermissions();
+    ~OnboardingModel() override;
 
     const std::string& id() const { return id_; }
-    const Progress& progress() const { return progress_; }
-    bool isFinishing() const { return isFinishing_; }
+    const OnboardingProgress& progress() const { return progress_; }
+    // The views' and the snapshot's direct writes (the Codex switch, a forced step).
+    void setProgress(const OnboardingProgress& value) { progress_ = value; }
+    // While set, the review of the hook edit shows.
+    const std::optional<ClaudeHookChange>& pendingHookChange() const { return pendingHookChange_; }
+    void setPendingHookChange(const std::optional<ClaudeHookChange>& value) { pendingHookChange_ = value; }
+    const ClaudeHookStatus& claudeStatus() const { return claudeStatus_; }
+    const std::optional<std::string>& hookMessage() const { return hookMessage_; }
+    void setHookMessage(const std::optional<std::string>& value) { hookMessage_ = value; }
     const std::optional<std::string>& loginItemMessage() const { return loginItemMessage_; }
     const std::optional<std::string>& finishError() const { return finishError_; }
+    bool isFinishing() const { return isFinishing_; }
     const ClaudeHookInstaller& installer() const { return installer_; }
     const CodexDetector& codex() const { return codex_; }
     const LoginItemClient& loginItem() const { return loginItem_; }
-    void setLaunchAtLogin(bool wanted);
 
-    // Edits of the settings the session's steps add; applied by `finish`.
-    std::function<void(Settings&)> choices;
+    // The running Accessibility poll, none while none runs.
+    const QTimer* accessibilityPoll() const { return accessibilityPoll_; }
+    // The sheet's stop when it goes or the windows are hidden; also the step change's.
+    void cancelAccessibilityPoll();
+    // Between the poll's checks; a coarse main-thread timer.
+    std::chrono::milliseconds accessibilityPollInterval{
+        static_cast<int64_t>(OnboardingSteps::accessibilityPollSeconds * 1000)};
+
+    // Continue, Back and Skip; nothing while finishing.
+    void advance();
+    void retreat();
+    void skip();
+    // After every step change: permissions, the poll on the accessibility step only, the
+    // agents on theirs.
+    void stepChanged();
+    // The capture switch at once; the Accessibility answer when its probe returns, unless a
+    // newer probe began meanwhile or this model is gone.
+    void refreshPermissions();
+    // Only one poll, and only while a window of the application is visible. A tick while a
+    // probe is out waits for the next one.
+    void startAccessibilityPoll();
+    // The hook's status, whether Claude Code and Codex are there; no Codex turns its switch off.
+    void refreshAgents();
+    void setFolder(const std::string& path, bool selected);
+    // The folder chooser's picks, added in its order.
+    void addFolders();
+    // Plans the install for review; a refusal becomes `hookMessage` and opens no review.
+    void prepareHookChange();
+    // Writes exactly the edit under review. A file changed since is not written: the fresh plan
+    // goes under review instead. Nothing without a review.
+    void installHook();
+    // Brings the login item to the choice, then saves the outcome once, with capture restarted
+    // on it. False (with `finishError`) when the save failed; false at once while a finish runs
+    // or once the application model is gone. A failed save puts the login item back.
+    MainTask<bool> finish();
 
 signals:
-    void changed();
+    void changed(morrowlake::OnboardingModel::Field field);
 
 private:
-    void notify() { emit changed(); }
+    static MainTask<void> probeAccessibility(QPointer<OnboardingModel> self, uint64_t generation);
+    void probeEnded(uint64_t generation, std::optional<bool> granted);
+    void pollTick();
 
     std::string id_;
-    Observed<Progress> progress_{[this] { notify(); }};
-    Observed<bool> isFinishing_{[this] { notify(); }};
-    Observed<std::optional<std::string>> loginItemMessage_{[this] { notify(); }};
-    Observed<std::optional<std::string>> finishError_{[this] { notify(); }};
+    Observed<OnboardingProgress> progress_{[this] { emit changed(Field::progress); }};
+    Observed<std::optional<ClaudeHookChange>> pendingHookChange_{[this] { emit changed(Field::pendingHookChange); }};
+    Observed<ClaudeHookStatus> claudeStatus_{[this] { emit changed(Field::claudeStatus); }};
+    Observed<std::optional<std::string>> hookMessage_{[this] { emit changed(Field::hookMessage); }};
+    Observed<std::optional<std::string>> loginItemMessage_{[this] { emit changed(Field::loginItemMessage); }};
+    Observed<std::optional<std::string>> finishError_{[this] { emit changed(Field::finishError); }};
+    Observed<bool> isFinishing_{[this] { emit changed(Field::isFinishing); }};
     QPointer<AppModel> model_;
     ClaudeHookInstaller installer_;
     CodexDetector codex_;
     LoginItemClient loginItem_;
     AccessibilityTest accessibilityGranted_;
+    QPointer<QTimer> accessibilityPoll_;
+    uint64_t probeGeneration_ = 0;
+    int probesRunning_ = 0;
+    bool inPollTick_ = false;
+    const Logger log_{"app"};
 };
 
 }  // namespace morrowlake

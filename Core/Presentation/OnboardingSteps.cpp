@@ -60,6 +60,26 @@ std::string OnboardingSteps::claudeStatusText(const ClaudeHookStatus& status, st
     return {};
 }
 
+bool OnboardingSteps::canInstallClaudeHook(const ClaudeHookStatus& status) {
+    switch (status.value) {
+        case ClaudeHookStatus::installedElsewhere:
+        case ClaudeHookStatus::installedPartially:
+        case ClaudeHookStatus::notInstalled: return true;
+        case ClaudeHookStatus::installed:
+        case ClaudeHookStatus::settingsUnreadable: return false;
+    }
+    return false;
+}
+
+std::string OnboardingSteps::claudeHookChangeNote(bool createsFile) {
+    std::string note = "Adds Morrowlake entries for " + hookEventNames();
+    if (createsFile)
+        return note + ". Claude Code has no settings file yet, so Morrowlake creates it with just these entries.";
+    return note + ". Other hooks and settings are preserved. The file is rewritten with sorted keys, which the diff "
+                  "above shows in full, and the old version is kept as settings.json" +
+           ClaudeHookInstaller::backupSuffix + ".";
+}
+
 std::string OnboardingSteps::claudeHookInstalledMessage(bool createdFile) {
     if (createdFile) return "Installed. Claude Code had no settings file, so Morrowlake created one.";
     return std::string("Installed. The previous file is beside it as settings.json") +

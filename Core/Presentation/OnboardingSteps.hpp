@@ -8,10 +8,18 @@
 
 namespace morrowlake {
 
-// The setup's texts about the Claude Code hook and the small text helpers they use; pure apart
-// from reading the home folder where none is given.
+// The setup's constants, its texts about the Claude Code hook (also shown by the settings'
+// Capture pane) and the small text helpers they use; pure apart from reading the home folder
+// where none is given.
 struct OnboardingSteps {
     OnboardingSteps() = delete;
+
+    // Between Accessibility checks while the accessibility step shows.
+    static constexpr double accessibilityPollSeconds = 2.0;
+    static constexpr const char* claudeHookSkippedMessage =
+        "Skipped. Nothing was written; you can install it later in Settings › Capture.";
+    // The popover's row that reopens setup.
+    static constexpr const char* unfinishedRowTitle = "Finish setting up";
 
     // "installed", "installed elsewhere", "prompt times only", "update available",
     // "settings unreadable" or "not installed".
@@ -19,6 +27,10 @@ struct OnboardingSteps {
     // One sentence explaining the status; another script's path is shown with `home` as "~".
     static std::string claudeStatusText(const ClaudeHookStatus& status);
     static std::string claudeStatusText(const ClaudeHookStatus& status, std::string_view home);
+    // Offered unless the hook is fully in place or the file cannot be read.
+    static bool canInstallClaudeHook(const ClaudeHookStatus& status);
+    // Under the review's diff: what the edit adds and what becomes of the file.
+    static std::string claudeHookChangeNote(bool createsFile);
     static std::string claudeHookInstalledMessage(bool createdFile);
     // "~" for `home` itself, "~/…" below it; a sibling that only begins with the home's name,
     // and any path when `home` is empty, stays as it is.

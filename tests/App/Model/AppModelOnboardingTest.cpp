@@ -13,10 +13,26 @@ namespace {
 
 using testing::run;
 
+MainTask<bool> answering(std::shared_ptr<bool> granted) { co_return *granted; }
+
+OnboardingModel::AccessibilityTest answeringWith(bool granted) {
+    return [granted] { return answering(std::make_shared<bool>(granted)); };
+}
+
+// A session's choice of launch at login, as its views would set it.
+void chooseLaunchAtLogin(OnboardingModel& session, bool wanted) {
+    OnboardingProgress progress = session.progress();
+    progress.launchAtLogin = wanted;
+    session.setProgress(progress);
+}
+
 class AppModelOnboardingTest : public testing::AppModelFixture {
 protected:
+    ~AppModelOnboardingTest() override { testing::drainMainLoop(); }
+
     std::unique_ptr<AppModel> readyModel() {
         auto model = makeModel();
+        model->permissionProbes.accessibilityTrusted = [] { return answering(std::make_shared<bool>(false)); };
         run(model->bootstrap());
         EXPECT_EQ(model->loadState(), AppModel::LoadState::makeReady());
         return model;
@@ -70,7 +86,8 @@ TEST_F(AppModelOnboardingTest, AModelWithoutServicesNeverTouchesTheSystemsLoginI
     EXPECT_FALSE(model->onboarding()) << "not presented without services";
     model->startOnboarding();
     ASSERT_TRUE(model->onboarding());
-    model->onboarding()->setLaunchAtLogin(true);
+    EXPECT_FALSE(model->onboarding()->progress().launchAtLogin) << "a repeated run: the preview item is off";
+    chooseLaunchAtLogin(*model->onboarding(), true);
     run(model->finishOnboarding());
     EXPECT_FALSE(model->onboarding());
     EXPECT_TRUE(model->settings().launchAtLogin) << "the preview item follows the choice";
@@ -81,15 +98,18 @@ TEST_F(AppModelOnboardingTest, FinishingSavesTheChoicesAndClosesTheSession) {
     auto model = readyModel();
     auto session = model->onboarding();
     ASSERT_TRUE(session);
-    session->setLaunchAtLogin(true);
-    session->choices = [](Settings& settings) { settings.wifiTrackingEnabled = true; };
+    EXPECT_TRUE(session->progress().launchAtLogin) << "a first run";
+    std::filesystem::create_directories(folder / "home" / "Projects");
+    OnboardingProgress chosen = session->progress();
+    chosen.addFolder("~/Projects");
+    session->setProgress(chosen);
     model->setSetupNotice(std::string("Earlier notice."));
     run(model->finishOnboarding());
     EXPECT_FALSE(model->onboarding());
     EXPECT_FALSE(model->setupNotice()) << "the notice is the session's login-item message, here none";
     Settings saved = SettingsStore(paths).load();
     EXPECT_TRUE(saved.onboardingCompleted);
-    EXPECT_TRUE(saved.wifiTrackingEnabled);
+    EXPECT_EQ(saved.roots, std::vector<std::string>{(folder / "home" / "Projects").string()});
     EXPECT_TRUE(saved.launchAtLogin);
     EXPECT_TRUE(std::filesystem::exists(folder / "config" / "autostart" / LoginItem::fileName))
         << "with services the live login item is written";
@@ -142,23 +162,28 @@ TEST_F(AppModelOnboardingTest, DismissingLeavesOnboardingDueButNotDuringAFinish)
 
 TEST_F(AppModelOnboardingTest, TheSessionReadsItsPermissionsFromItsTestAndTheModel) {
     auto model = readyModel();
-    bool granted = false;
+    auto granted = std::make_shared<bool>(false);
     OnboardingModel session(*model, ClaudeHookInstaller(folder / "claude.json", folder / "hook.sh", false),
-                            CodexDetector{folder.path()}, LoginItemClient::preview(), [&granted] { return granted; });
+                            CodexDetector{folder.path()}, LoginItemClient::preview(),
+                            [granted] { return answering(granted); });
     session.refreshPermissions();
+    testing::drainMainLoop();
     EXPECT_FALSE(session.progress().accessibilityGranted);
     EXPECT_TRUE(session.progress().captureEnabled);
-    granted = true;
+    *granted = true;
     Settings off = model->settings();
     off.captureEnabled = false;
     model->setSettings(off);
     int changes = 0;
     QObject::connect(&session, &OnboardingModel::changed, [&changes] { ++changes; });
     session.refreshPermissions();
+    testing::drainMainLoop();
     EXPECT_TRUE(session.progress().accessibilityGranted);
     EXPECT_FALSE(session.progress().captureEnabled);
+    EXPECT_EQ(changes, 2) << "the switch at once, the grant when the probe answers";
     session.refreshPermissions();
-    EXPECT_EQ(changes, 1) << "an unchanged reading notifies nobody";
+    testing::drainMainLoop();
+    EXPECT_EQ(changes, 2) << "an unchanged reading notifies nobody";
     EXPECT_FALSE(session.id().empty());
 }
 
@@ -203,8 +228,8 @@ TEST_F(AppModelOnboardingTest, FinishingBringsTheLoginItemInLineAndSavesWhatTheS
         auto model = readyModel();
         FakeLoginItem item{false, c.refusal, c.ignored};
         OnboardingModel session(*model, ClaudeHookInstaller(folder / "claude.json", folder / "hook.sh", false),
-                                CodexDetector{folder.path()}, item.client(), [] { return true; });
-        session.setLaunchAtLogin(true);
+                                CodexDetector{folder.path()}, item.client(), answeringWith(true));
+        chooseLaunchAtLogin(session, true);
         EXPECT_TRUE(testing::value(session.finish()));
         EXPECT_EQ(item.changes, 1);
         EXPECT_EQ(session.loginItemMessage(), c.message);
@@ -218,8 +243,8 @@ TEST_F(AppModelOnboardingTest, AFailedSaveTurnsTheLoginItemBack) {
     auto model = readyModel();
     FakeLoginItem item;
     OnboardingModel session(*model, ClaudeHookInstaller(folder / "claude.json", folder / "hook.sh", false),
-                            CodexDetector{folder.path()}, item.client(), [] { return true; });
-    session.setLaunchAtLogin(true);
+                            CodexDetector{folder.path()}, item.client(), answeringWith(true));
+    chooseLaunchAtLogin(session, true);
     std::filesystem::create_directories(paths.settingsURL() / "blocker");
     EXPECT_FALSE(testing::value(session.finish()));
     EXPECT_FALSE(item.enabled) << "switched on, then back off";
@@ -247,7 +272,7 @@ TEST_F(AppModelOnboardingTest, AFinishWithoutAModelOrTwiceAnswersFalse) {
     auto model = readyModel();
     auto session = std::make_unique<OnboardingModel>(
         *model, ClaudeHookInstaller(folder / "claude.json", folder / "hook.sh", false), CodexDetector{folder.path()},
-        LoginItemClient::preview(), [] { return true; });
+        LoginItemClient::preview(), answeringWith(true));
     model.reset();
     EXPECT_FALSE(testing::value(session->finish()));
     EXPECT_FALSE(session->isFinishing());

@@ -127,6 +127,10 @@ TEST_F(AppModelPermissionsTest, NoLoginItemSyncWhileOnboardingFinishes) {
     model->startOnboarding();
     auto session = model->onboarding();
     ASSERT_TRUE(session);
+    // Setup keeps the login item off, while the check would bring it on.
+    OnboardingProgress off = session->progress();
+    off.launchAtLogin = false;
+    session->setProgress(off);
     bool attempted = false;
     // The moment the session starts finishing, a permission check brings a changed login item.
     QObject::connect(session.get(), &OnboardingModel::changed, [&] {
