@@ -19,12 +19,12 @@ struct LoginItemState {
     enum class Under { approvalClock, error, footnote };
 
     static constexpr const char* footnote = "Morrowlake only collects while it is running.";
-    static constexpr const char* approvalLabel = "Requires approval in System Settings \u203a Login Items.";
+    static constexpr const char* approvalLabel = "Requires approval in System Settings › Login Items.";
     static constexpr const char* approvalAccessibilityLabel =
         "Launch at login requires approval in System Settings, Login Items";
     static constexpr const char* waitingValue = "Waiting for approval in System Settings";
-    static constexpr const char* approveButton = "Approve in Login Items\u2026";
-    static constexpr const char* settingsButton = "Login Items settings\u2026";
+    static constexpr const char* approveButton = "Approve in Login Items…";
+    static constexpr const char* settingsButton = "Login Items settings…";
     static constexpr const char* buttonAccessibilityLabel = "Open Login Items in System Settings";
 
     bool toggle = false;  // what the launch toggle shows

@@ -186,7 +186,7 @@ AppearanceSettingsSection::AppearanceSettingsSection(AppModel& model, GeneralPan
     addRow(row(this, title, swatch_));
 
     auto* legend = new IntensityLegend;
-    addRow(row(this, new SettingsFootnote("Intensity is this colour at four opacities \u2014 never a second hue."),
+    addRow(row(this, new SettingsFootnote("Intensity is this colour at four opacities — never a second hue."),
                legend));
 
     reset_ = button("Use the default ochre",
@@ -287,7 +287,7 @@ void StatusSettingsSection::show() {
 SupportSettingsSection::SupportSettingsSection(AppModel& model, QWidget* parent)
     : SettingsSection("Support", parent), model(model) {
     setObjectName(GeneralSettings::supportAnchor);
-    report_ = button("Create diagnostic report\u2026",
+    report_ = button("Create diagnostic report…",
                      {"create-diagnostic-report", "Create a diagnostic report to send to support", {}, {}}, this);
     addRow(report_);
     addRow(new SettingsFootnote(footnoteText(), this));

@@ -182,7 +182,7 @@ TEST_F(GeneralSettingsPaneTest, TheLoginItemsButtonOpensTheAutostartFolderElseIt
     start();
     makePane();
     QPushButton* button = pane->startup()->loginItemsButton();
-    EXPECT_EQ(button->text(), "Autostart folder\u2026");
+    EXPECT_EQ(button->text(), "Autostart folder…");
     EXPECT_EQ(button->accessibleName(), "Open the autostart folder");
     button->click();
     fs::create_directories(folder / "config" / "autostart");
