@@ -55,6 +55,9 @@ const std::vector<PlatformWording::Entry>& PlatformWording::table() {
         {"No Keychain item for ", "No keyring item for ", prefix},
         {"a temporary copy macOS made of it", "a temporary copy the system made of it"},
         {"Low Power Mode (legacy)", "Power saver (legacy)"},
+        // The General pane's button to the login items: here, the autostart folder.
+        {"Login Items settings\u2026", "Autostart folder\u2026"},
+        {"Open Login Items in System Settings", "Open the autostart folder"},
         // The report's section of the computer and its first row.
         {"Mac", "Computer"},
         {"macOS", "system"},

@@ -33,11 +33,16 @@ class ManualDelays {
 public:
     ManualDelays() {
         qtApplication();
-        MainThread::setScheduler([this](std::chrono::milliseconds delay, MainThread::Action action) {
-            pending_.push_back({now_ + delay, std::move(action)});
-        });
+        MainThread::setScheduler(scheduler());
     }
     ~ManualDelays() { MainThread::setScheduler(nullptr); }
+
+    // The same clock for a type that is given its timer.
+    MainThread::Scheduler scheduler() {
+        return [this](std::chrono::milliseconds delay, MainThread::Action action) {
+            pending_.push_back({now_ + delay, std::move(action)});
+        };
+    }
 
     // Moves the clock on and runs the delays that came due, in order.
     void advance(std::chrono::milliseconds by) {

@@ -40,7 +40,8 @@ struct DebouncedSave::State {
     }
 };
 
-DebouncedSave::DebouncedSave(std::chrono::milliseconds delay) : delay_(delay), state_(std::make_shared<State>()) {}
+DebouncedSave::DebouncedSave(std::chrono::milliseconds delay, MainThread::Scheduler timer)
+    : delay_(delay), timer_(std::move(timer)), state_(std::make_shared<State>()) {}
 
 DebouncedSave::~DebouncedSave() { flush(); }
 
@@ -48,13 +49,23 @@ void DebouncedSave::schedule(Save save) {
     state_->pending = std::move(save);
     const std::uint64_t mine = ++state_->generation;
     // The timer holds the state weakly: once flushed by the destructor there is nothing left to do.
-    MainThread::after(delay_, [weak = std::weak_ptr<State>(state_), mine] {
+    MainThread::Action due = [weak = std::weak_ptr<State>(state_), mine] {
         auto state = weak.lock();
         if (state && state->generation == mine) state->run();
-    });
+    };
+    if (timer_) {
+        timer_(delay_, std::move(due));
+    } else {
+        MainThread::after(delay_, std::move(due));
+    }
 }
 
 void DebouncedSave::flush() { state_->run(); }
+
+void DebouncedSave::cancel() {
+    ++state_->generation;
+    state_->pending = nullptr;
+}
 
 bool DebouncedSave::isPending() const { return static_cast<bool>(state_->pending); }
 

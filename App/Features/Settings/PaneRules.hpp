@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "App/Shell/MainTask.hpp"
+#include "App/Shell/MainThread.hpp"
 
 namespace morrowlake {
 
@@ -65,24 +66,27 @@ private:
 
 // A save made `delay` after the last change, as for a colour dragged across a picker. Each
 // `schedule` replaces the waiting save and starts the delay again; `flush` makes the waiting
-// save now; destroying it flushes. The save runs in a task of its own, so it must hold the
-// model, never the pane. Main thread only.
+// save now, `cancel` drops it; destroying it flushes. The save runs in a task of its own, so it
+// must hold the model, never the pane. The delays run on `timer` (empty: the main loop's).
+// Main thread only.
 class DebouncedSave {
 public:
     using Save = std::function<MainTask<void>()>;
 
-    explicit DebouncedSave(std::chrono::milliseconds delay);
+    explicit DebouncedSave(std::chrono::milliseconds delay, MainThread::Scheduler timer = {});
     ~DebouncedSave();
     DebouncedSave(const DebouncedSave&) = delete;
     DebouncedSave& operator=(const DebouncedSave&) = delete;
 
     void schedule(Save save);
     void flush();
+    void cancel();
     bool isPending() const;
 
 private:
     struct State;
     std::chrono::milliseconds delay_;
+    MainThread::Scheduler timer_;
     std::shared_ptr<State> state_;
 };
 

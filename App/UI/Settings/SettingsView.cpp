@@ -16,6 +16,7 @@
 #include "App/UI/Kit/Appearance.hpp"
 #include "App/UI/Kit/WrapLabel.hpp"
 #include "App/UI/Settings/CaptureSettingsPane.hpp"
+#include "App/UI/Settings/GeneralSettingsPane.hpp"
 #include "App/UI/Settings/SettingsForm.hpp"
 #include "App/UI/Snapshot/SnapshotDriver.hpp"
 
@@ -145,9 +146,9 @@ void SettingsView::setPane(SettingsPane pane) {
 
 QWidget* SettingsView::makePane(SettingsPane pane, AppModel& model) {
     switch (pane) {
+        case SettingsPane::general: return new GeneralSettingsPane(model);
         case SettingsPane::capture: return new CaptureSettingsPane(model);
         // The other panes fill their forms as they are built.
-        case SettingsPane::general:
         case SettingsPane::retention:
         case SettingsPane::updates:
         case SettingsPane::access:
