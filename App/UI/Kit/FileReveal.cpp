@@ -18,29 +18,32 @@ namespace {
 constexpr int callTimeoutMilliseconds = 10000;
 }  // namespace
 
-void FileReveal::reveal(const std::filesystem::path& file) { reveal(file, QDBusConnection::sessionBus()); }
+void FileReveal::reveal(const std::filesystem::path& file) {
+    reveal(file, QDBusConnection::sessionBus(), [](const std::filesystem::path& folder) { openFolder(folder); });
+}
 
-void FileReveal::reveal(const std::filesystem::path& file, const QDBusConnection& bus) {
+void FileReveal::reveal(const std::filesystem::path& file, const QDBusConnection& bus, OpenFolder openFolder) {
     if (!bus.isConnected()) {
-        openFolder(file);
+        openFolder(file.parent_path());
         return;
     }
     QDBusMessage call = QDBusMessage::createMethodCall(service, objectPath, interface, "ShowItems");
     const QString uri = QUrl::fromLocalFile(QString::fromStdString(file.string())).toString(QUrl::FullyEncoded);
     call << QStringList{uri} << QString();
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, callTimeoutMilliseconds));
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [file](QDBusPendingCallWatcher* finished) {
-        finished->deleteLater();
-        if (!finished->isError()) return;
-        Log::app().notice("The file manager could not show the file (%{public}s); opening its folder",
-                          {finished->error().name().toStdString()});
-        openFolder(file);
-    });
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished,
+                     [file, openFolder = std::move(openFolder)](QDBusPendingCallWatcher* finished) {
+                         finished->deleteLater();
+                         if (!finished->isError()) return;
+                         Log::app().notice("The file manager could not show the file (%{public}s); opening its folder",
+                                           {finished->error().name().toStdString()});
+                         openFolder(file.parent_path());
+                     });
 }
 
-void FileReveal::openFolder(const std::filesystem::path& file) {
-    const QUrl folder = QUrl::fromLocalFile(QString::fromStdString(file.parent_path().string()));
-    if (!QDesktopServices::openUrl(folder)) Log::app().error("Could not open the folder of the file to show");
+void FileReveal::openFolder(const std::filesystem::path& folder) {
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder.string()))))
+        Log::app().error("Could not open the folder of the file to show");
 }
 
 }  // namespace morrowlake

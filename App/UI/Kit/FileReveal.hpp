@@ -3,6 +3,7 @@
 #include <QDBusConnection>
 
 #include <filesystem>
+#include <functional>
 
 namespace morrowlake {
 
@@ -15,10 +16,12 @@ struct FileReveal {
     static constexpr const char* objectPath = "/org/freedesktop/FileManager1";
     static constexpr const char* interface = "org.freedesktop.FileManager1";
 
+    // Opens a folder; the live one asks the desktop's default handler.
+    using OpenFolder = std::function<void(const std::filesystem::path& folder)>;
+
     static void reveal(const std::filesystem::path& file);
-    static void reveal(const std::filesystem::path& file, const QDBusConnection& bus);
-    // The fallback: the folder that holds `file`, through the desktop's default handler.
-    static void openFolder(const std::filesystem::path& file);
+    static void reveal(const std::filesystem::path& file, const QDBusConnection& bus, OpenFolder openFolder);
+    static void openFolder(const std::filesystem::path& folder);
 };
 
 }  // namespace morrowlake

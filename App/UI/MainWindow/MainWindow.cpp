@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHideEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QSplitter>
@@ -52,6 +53,26 @@ class ClippedColumn : public QWidget {
 public:
     using QWidget::QWidget;
     QSize minimumSizeHint() const override { return {MainWindow::detailMinimumWidth, 0}; }
+};
+
+// The line between sidebar and detail: the splitter's handle drawn as a divider.
+class DividerHandle : public QSplitterHandle {
+public:
+    using QSplitterHandle::QSplitterHandle;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), Appearance::label(Appearance::Label::quaternary));
+    }
+};
+
+class DividedSplitter : public QSplitter {
+public:
+    using QSplitter::QSplitter;
+
+protected:
+    QSplitterHandle* createHandle() override { return new DividerHandle(orientation(), this); }
 };
 
 QFrame* divider(QWidget* parent) {
@@ -104,7 +125,7 @@ MainWindow::MainWindow(AppModel& model, std::shared_ptr<UserDefaults> defaults, 
       model(model),
       defaults_(std::move(defaults)),
       operations_(std::move(operations)),
-      splitter_(new QSplitter(Qt::Horizontal, this)),
+      splitter_(new DividedSplitter(Qt::Horizontal, this)),
       sidebar_(new QWidget(splitter_)),
       detail_(new ClippedColumn(splitter_)) {
     setObjectName("main-window");
@@ -115,6 +136,9 @@ MainWindow::MainWindow(AppModel& model, std::shared_ptr<UserDefaults> defaults, 
     whole->addWidget(splitter_);
     splitter_->setChildrenCollapsible(false);
     splitter_->setHandleWidth(1);
+    connect(&Appearance::shared(), &Appearance::changed, splitter_, [splitter = splitter_] {
+        if (QSplitterHandle* handle = splitter->handle(1)) handle->update();
+    });
 
     sidebar_->setObjectName("sidebar");
     sidebar_->setMinimumWidth(sidebarMinimumWidth);

@@ -15,23 +15,31 @@ namespace morrowlake {
 
 namespace {
 constexpr int symbolSize = 40;
-constexpr int columnWidth = 420;
+constexpr int columnWidth = 460;
 }  // namespace
 
 StartFailureView::StartFailureView(std::function<void(StartFailureAction)> act, QWidget* parent)
     : QWidget(parent),
       act_(std::move(act)),
-      symbol_(new QLabel(this)),
-      title_(new QLabel(QString::fromUtf8(label), this)),
-      message_(new WrapLabel({}, this)),
+      symbol_(new QLabel),
+      title_(new QLabel(QString::fromUtf8(label))),
+      message_(new WrapLabel),
       buttonRow_(new QHBoxLayout) {
     setObjectName("start-failure");
+    // A column of fixed width in the middle: the message wraps inside it onto every line it needs.
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(24, 24, 24, 24);
-    auto* column = new QVBoxLayout;
+    auto* middle = new QHBoxLayout;
+    auto* columnView = new QWidget(this);
+    columnView->setFixedWidth(columnWidth);
+    auto* column = new QVBoxLayout(columnView);
+    column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
+    middle->addStretch(1);
+    middle->addWidget(columnView);
+    middle->addStretch(1);
     outer->addStretch(1);
-    outer->addLayout(column);
+    outer->addLayout(middle);
     outer->addStretch(1);
 
     symbol_->setAlignment(Qt::AlignCenter);
@@ -49,13 +57,12 @@ StartFailureView::StartFailureView(std::function<void(StartFailureAction)> act, 
     message_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     message_->setFont(TextStyle::font(TextStyle::body));
     message_->setObjectName("start-failure-message");
-    message_->setMaximumWidth(columnWidth);
     foregroundStyle(message_, Appearance::Label::secondary);
     buttonRow_->setSpacing(8);
 
-    column->addWidget(symbol_, 0, Qt::AlignHCenter);
-    column->addWidget(title_, 0, Qt::AlignHCenter);
-    column->addWidget(message_, 0, Qt::AlignHCenter);
+    column->addWidget(symbol_);
+    column->addWidget(title_);
+    column->addWidget(message_);
     column->addSpacing(6);
     column->addLayout(buttonRow_);
     buttonRow_->addStretch(1);
