@@ -20,6 +20,7 @@
 #include "App/UI/Activity/ActivityView.hpp"
 #include "App/UI/Design/Theme.hpp"
 #include "App/UI/Design/Typography.hpp"
+#include "App/UI/Kit/Accessibility.hpp"
 #include "App/UI/Kit/FileReveal.hpp"
 #include "App/UI/Kit/SheetHost.hpp"
 #include "App/UI/Kit/SymbolIcon.hpp"
@@ -96,8 +97,7 @@ SetupNoticeRow::SetupNoticeRow(std::function<void()> review, std::function<void(
       text_(new WrapLabel({}, this)),
       review_(new QPushButton("Review startup settings", this)),
       dismiss_(new QToolButton(this)) {
-    setObjectName("setup-notice");
-    setAccessibleName("setup-notice");
+    Accessibility{QStringLiteral("setup-notice"), {}, {}, {}}.applyTo(this);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 16, 16, 16);
     row->setSpacing(12);
@@ -106,8 +106,7 @@ SetupNoticeRow::SetupNoticeRow(std::function<void()> review, std::function<void(
     text_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     dismiss_->setAutoRaise(true);
     dismiss_->setIcon(SymbolIcon::icon("xmark", [] { return Appearance::label(Appearance::Label::secondary); }));
-    dismiss_->setAccessibleName("Dismiss setup notice");
-    dismiss_->setToolTip("Dismiss setup notice");
+    Accessibility{{}, QStringLiteral("Dismiss setup notice"), {}, QStringLiteral("Dismiss setup notice")}.applyTo(dismiss_);
     row->addWidget(text_, 1, Qt::AlignTop);
     row->addStretch(0);
     row->addWidget(review_, 0, Qt::AlignTop);

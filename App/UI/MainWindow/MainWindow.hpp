@@ -88,7 +88,7 @@ public:
     QWidget* sidebar() const { return sidebar_; }
     QWidget* detail() const { return detail_; }
     ActivitySidebar* activitySidebar() const { return activitySidebar_; }
-    SidebarFooter* footer() const { return footer_; }
+    SidebarFooter* sidebarFooter() const { return footer_; }
     SetupNoticeRow* setupNotice() const { return notice_; }
     StartFailureView* failureView() const { return failure_; }
     SettingsView* settingsView() const { return settings_; }

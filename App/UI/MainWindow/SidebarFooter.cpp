@@ -14,6 +14,7 @@
 #include "App/UI/Controls/AccessQuickSwitch.hpp"
 #include "App/UI/Design/SidebarFooterLabelStyle.hpp"
 #include "App/UI/Design/Typography.hpp"
+#include "App/UI/Kit/Accessibility.hpp"
 #include "App/UI/Kit/TextStyle.hpp"
 
 namespace morrowlake {
@@ -65,17 +66,13 @@ SidebarFooter::SidebarFooter(AppModel& model, QWidget* parent)
     divider_->setFrameShadow(QFrame::Plain);
     foregroundStyle(divider_, Appearance::Label::quaternary);
 
-    status_->setObjectName("capture-status");
     status_->setFont(TextStyle::font(TextStyle::callout));
     foregroundStyle(status_, Appearance::Label::secondary);
     connect(status_, &QAbstractButton::clicked, this, [this] { openSettings(model_.navigator, SettingsPane::capture); });
 
     for (SidebarFooterButton* row : {accessibility_, wifi_, fileAccess_}) row->setFont(Typography::caption());
-    accessibility_->setObjectName("allow-accessibility");
     connect(accessibility_, &QAbstractButton::clicked, this, [] { AccessibilityRequest::shared().request(); });
-    wifi_->setObjectName("allow-wifi");
     connect(wifi_, &QAbstractButton::clicked, this, [] { WiFiAuthorization::shared().requestAccess(); });
-    fileAccess_->setObjectName("allow-files");
     connect(fileAccess_, &QAbstractButton::clicked, this,
             [this] { openSettings(model_.navigator, SettingsPane::capture); });
 
@@ -112,8 +109,7 @@ void SidebarFooter::refresh() {
                                     model_.settings().wifiTrackingEnabled, model_.navigator.section);
     status_->setLabel(rows_.status);
     const QString detail = QString::fromStdString(rows_.statusDetail);
-    status_->setToolTip(detail);
-    status_->setAccessibleDescription(detail);
+    Accessibility{QStringLiteral("capture-status"), {}, detail, detail}.applyTo(status_);
     status_->setEnabled(rows_.statusEnabled);
     auto showRow = [](SidebarFooterButton* row, const std::optional<SidebarFooterRows::Label>& label) {
         if (label) row->setLabel(*label);
@@ -124,7 +120,7 @@ void SidebarFooter::refresh() {
     showRow(fileAccess_, rows_.fileAccess);
     quickSwitch_->setEnabled(rows_.statusEnabled);
     section_->setLabel(rows_.sectionButton);
-    section_->setObjectName(QString::fromStdString(rows_.sectionButtonID));
+    Accessibility{QString::fromStdString(rows_.sectionButtonID), {}, {}, {}}.applyTo(section_);
 }
 
 }  // namespace morrowlake

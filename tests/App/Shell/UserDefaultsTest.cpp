@@ -44,7 +44,7 @@ TEST_F(UserDefaultsTest, AWriteIsKeptAtOnceOwnerOnlyAndReadByTheNextProcess) {
     EXPECT_EQ(FileUserDefaults(file).string("mainWindow.section"), "activity");
 }
 
-TEST_F(UserDefaultsTest, AnOpenFileIsMadeOwnerOnlyByTheNextWrite) {
+TEST_F(UserDefaultsTest, AWiderFileIsMadeOwnerOnlyByTheNextWrite) {
     const std::filesystem::path file = folder / "Morrowlake.conf";
     testing::writeFile(file, "[General]\nother=1\n");
     std::filesystem::permissions(file, std::filesystem::perms(0644));

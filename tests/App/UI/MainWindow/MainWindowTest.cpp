@@ -94,7 +94,7 @@ TEST_F(MainWindowTest, SwitchingWritesTheRawValueAtOnceAndRetitles) {
     QSignalSpy retitled(&shown, &MainWindow::navigationTitleChanged);
     EXPECT_EQ(shown.navigationTitle(), "Activity");
 
-    QTest::mouseClick(shown.footer()->sectionButton(), Qt::LeftButton);
+    QTest::mouseClick(shown.sidebarFooter()->sectionButton(), Qt::LeftButton);
     EXPECT_EQ(defaults->string(MainWindow::sectionKey), "settings");
     EXPECT_EQ(shown.navigationTitle(), "Settings");
     EXPECT_EQ(shown.shownDetail(), MainWindowDetail::settings);
@@ -172,9 +172,9 @@ TEST_F(MainWindowTest, AFailedStartOffersTheWaysOutThatFitAndEachCallsItsOperati
     EXPECT_EQ(calls->revealed.size(), 1u);
 
     // The footer stays, its status row disabled; the section button still moves the window.
-    EXPECT_FALSE(shown.footer()->statusRow()->isEnabled());
-    EXPECT_EQ(shown.footer()->statusRow()->text(), "Capture stopped");
-    QTest::mouseClick(shown.footer()->sectionButton(), Qt::LeftButton);
+    EXPECT_FALSE(shown.sidebarFooter()->statusRow()->isEnabled());
+    EXPECT_EQ(shown.sidebarFooter()->statusRow()->text(), "Capture stopped");
+    QTest::mouseClick(shown.sidebarFooter()->sectionButton(), Qt::LeftButton);
     EXPECT_EQ(model->navigator.section.get(), MainWindowSection::settings);
     EXPECT_EQ(shown.shownDetail(), MainWindowDetail::startFailure) << "the failure wins over either section";
 
@@ -335,7 +335,7 @@ TEST_F(MainWindowTest, TheSplitKeepsTheSidebarInItsBoundsAndTheDetailWide) {
     EXPECT_EQ(shown.splitter()->widget(0), shown.sidebar());
     EXPECT_EQ(shown.splitter()->widget(1), shown.detail());
     // The footer sits at the bottom of the sidebar, under the activity sidebar.
-    EXPECT_EQ(shown.footer()->geometry().bottom(), shown.sidebar()->height() - 1);
+    EXPECT_EQ(shown.sidebarFooter()->geometry().bottom(), shown.sidebar()->height() - 1);
 
     shown.resize(2400, 700);
     settle();
