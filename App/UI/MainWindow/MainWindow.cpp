@@ -293,6 +293,7 @@ void MainWindow::showEvent(QShowEvent* event) {
     onScreen_ = true;
     startTask();
     syncSheets();
+    if (QDialog* sheet = SheetHost::of(this).attachedSheet(); sheet && !sheet->isVisible()) sheet->show();
 }
 
 void MainWindow::hideEvent(QHideEvent* event) {
@@ -301,6 +302,8 @@ void MainWindow::hideEvent(QHideEvent* event) {
     onScreen_ = false;
     starting_ = false;
     ++showing_;
+    // A sheet is part of the window: it must not stay on screen alone.
+    if (QDialog* sheet = SheetHost::of(this).attachedSheet()) sheet->hide();
 }
 
 void MainWindow::startTask() {

@@ -249,6 +249,16 @@ TEST_F(MainWindowTest, ADiagnosticSessionOpensASheetThatANewSessionReplacesAndCl
     ASSERT_NE(host().attachedSheet(), nullptr);
     EXPECT_EQ(host().attachedSheet()->findChild<DiagnosticReportSheet*>()->session, second);
 
+    // The sheet goes with the window and comes back with it.
+    QDialog* shownSheet = host().attachedSheet();
+    window->hide();
+    settle();
+    EXPECT_FALSE(shownSheet->isVisible());
+    window->show();
+    settle();
+    EXPECT_EQ(host().attachedSheet(), shownSheet);
+    EXPECT_TRUE(shownSheet->isVisible());
+
     host().attachedSheet()->reject();
     settle();
     EXPECT_FALSE(model->diagnosticReport());
