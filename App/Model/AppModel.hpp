@@ -44,6 +44,7 @@ class CollectorSupervisor;
 class CaptureWiring;
 class ServiceThreads;
 class OnboardingModel;
+class ExportSession;
 class VisibleRefresh;
 class RefreshWindow;
 
@@ -251,6 +252,9 @@ public:
     void setDiagnosticReport(std::shared_ptr<DiagnosticReportSession> value) {
         replace(diagnosticReport_, std::move(value), Field::diagnosticReport);
     }
+    // The export sheet's session, while the sheet is open.
+    const std::shared_ptr<ExportSession>& exportSheet() const { return exportSheet_; }
+    void setExportSheet(std::shared_ptr<ExportSession> value) { replace(exportSheet_, std::move(value), Field::exportSheet); }
     // The report's own reads of the model; the permissions section is read off the main thread.
     std::string diagnosticState() const;
     DiagnosticReport::Section servicesSection() const;
@@ -313,6 +317,7 @@ private:
 
     // Diagnostic report state.
     std::shared_ptr<DiagnosticReportSession> diagnosticReport_;
+    std::shared_ptr<ExportSession> exportSheet_;
     DiagnosticSources& sources();
 };
 

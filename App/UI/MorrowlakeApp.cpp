@@ -9,7 +9,6 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include <cstring>
@@ -25,9 +24,9 @@
 #include "App/UI/FileDialogFolderChooser.hpp"
 #include "App/UI/Kit/Appearance.hpp"
 #include "App/UI/Kit/TextStyle.hpp"
+#include "App/UI/MainWindow/MainWindow.hpp"
 #include "App/UI/MenuBar/MenuBarGlyph.hpp"
 #include "App/UI/QWindowRefreshWindow.hpp"
-#include "App/UI/Settings/SettingsView.hpp"
 #include "App/UI/Support/HoverDetails.hpp"
 
 namespace morrowlake {
@@ -186,27 +185,11 @@ MorrowlakeApp::MorrowlakeApp(int argc, char** argv) {
         AppTermination::launch([shared] { return shared->shutdown(); }, [shared] { return shared->bootstrap(); }));
 
     mainWindow_ = std::make_unique<QMainWindow>();
-    mainWindow_->setWindowTitle(windowTitle);
     mainWindow_->setObjectName("main");
     mainWindow_->setMinimumSize(960, 600);
     mainWindow_->resize(1200, 760);
     themeFollowingSettings(mainWindow_.get(), *model);
-    // The Activity section is still a placeholder; Settings shows its view whenever the
-    // navigator routes there.
-    auto* content = new QStackedWidget;
-    auto* activity = new QLabel(windowTitle);
-    activity->setAlignment(Qt::AlignCenter);
-    content->addWidget(activity);
-    auto* settings = new SettingsView(*model);
-    content->addWidget(settings);
-    auto showSection = [content, activity, settings, shared] {
-        content->setCurrentWidget(shared->navigator.section == MainWindowSection::settings ? static_cast<QWidget*>(settings)
-                                                                                          : activity);
-    };
-    showSection();
-    QObject::connect(&model->navigator, &Navigator::changed, content, [showSection](Navigator::Field field) {
-        if (field == Navigator::Field::section) showSection();
-    });
+    auto* content = new MainWindow(*model);
     mainWindow_->setCentralWidget(content);
     hoverDetailsSurface(content, 360);
     new WindowReader(content, [shared](QWidget* window) {
@@ -219,10 +202,18 @@ MorrowlakeApp::MorrowlakeApp(int argc, char** argv) {
     commands_->addTo(trayMenu);
 
     QMainWindow* window = mainWindow_.get();
-    WindowPresentation::shared().showBadge = [window](const std::optional<std::string>& badge) {
-        QString title = windowTitle;
-        if (badge && !badge->empty()) title += QString::fromUtf8(" — ") + QString::fromStdString(*badge);
+    // The navigation title, followed by the badge while there is one.
+    auto badge = std::make_shared<std::optional<std::string>>();
+    auto retitle = [window, content, badge] {
+        QString title = content->navigationTitle();
+        if (*badge && !(*badge)->empty()) title += QString::fromUtf8(" — ") + QString::fromStdString(**badge);
         window->setWindowTitle(title);
+    };
+    retitle();
+    QObject::connect(content, &MainWindow::navigationTitleChanged, content, retitle);
+    WindowPresentation::shared().showBadge = [badge, retitle](const std::optional<std::string>& shown) {
+        *badge = shown;
+        retitle();
     };
     MainWindowOpener::activateApplication = [window] { activate(window); };
     Relauncher::explain = [] {

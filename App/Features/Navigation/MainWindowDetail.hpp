@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "App/Features/Navigation/MainWindowSection.hpp"
+
+namespace morrowlake {
+
+// What the main window's detail column shows: a failed start wins over either section. While
+// the model is still starting the section shows as usual; the footer tells the starting state.
+enum class MainWindowDetail { startFailure, settings, activity };
+
+constexpr MainWindowDetail mainWindowDetail(bool startFailed, MainWindowSection section) {
+    if (startFailed) return MainWindowDetail::startFailure;
+    return section == MainWindowSection::settings ? MainWindowDetail::settings : MainWindowDetail::activity;
+}
+
+// The section a window restores from its stored raw value: only exactly "settings" opens
+// Settings; any other text, other capitals and the empty text included, opens Activity.
+constexpr MainWindowSection restoredSection(std::string_view stored) {
+    return mainWindowSection(stored).value_or(MainWindowSection::activity);
+}
+
+// The ways out of a failed start, in the order the view shows them.
+enum class StartFailureAction { restart, showSettingsFile, tryAgain, createDiagnosticReport };
+
+// "Restart Morrowlake", "Show settings file", "Try again", "Create diagnostic report…".
+std::string_view title(StartFailureAction action);
+
+// A failure only a restart clears offers the restart; any other offers the settings file and
+// another try. The diagnostic report comes last in both.
+std::vector<StartFailureAction> startFailureActions(bool requiresRelaunch);
+
+}  // namespace morrowlake

@@ -1,0 +1,135 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "App/Features/Navigation/MainWindowDetail.hpp"
+#include "App/Features/Navigation/MainWindowSection.hpp"
+#include "App/Shell/MainTask.hpp"
+#include "App/Shell/UserDefaults.hpp"
+
+class QFrame;
+class QLabel;
+class QSplitter;
+class QStackedWidget;
+class QToolButton;
+class QPushButton;
+
+namespace morrowlake {
+
+class ActivitySidebar;
+class ActivityView;
+class AppModel;
+class SettingsView;
+class SidebarFooter;
+class StartFailureView;
+class WrapLabel;
+
+// The setup notice over the detail: the notice verbatim, "Review startup settings" and a
+// dismiss button, as one accessibility element "setup-notice".
+class SetupNoticeRow : public QWidget {
+    Q_OBJECT
+public:
+    SetupNoticeRow(std::function<void()> review, std::function<void()> dismiss, QWidget* parent = nullptr);
+
+    void setText(const std::string& notice);
+    WrapLabel* text() const { return text_; }
+    QPushButton* reviewButton() const { return review_; }
+    QToolButton* dismissButton() const { return dismiss_; }
+
+private:
+    WrapLabel* text_;
+    QPushButton* review_;
+    QToolButton* dismiss_;
+};
+
+// The main window's content: a split of the sidebar (the activity sidebar over the footer) and
+// the detail (the setup notice over Activity, Settings or the start-failure view). It keeps
+// only the last section, in the user defaults; everything else is the application model's and
+// its navigator's, and every button calls one of their operations. Sheets of the model
+// (onboarding, the diagnostic report, the export) cover the window one at a time. Main thread.
+class MainWindow : public QWidget {
+    Q_OBJECT
+public:
+    using Section = MainWindowSection;
+    static constexpr const char* sectionKey = "mainWindow.section";
+    static constexpr int sidebarMinimumWidth = 260;
+    static constexpr int sidebarIdealWidth = 280;
+    static constexpr int sidebarMaximumWidth = 360;
+    static constexpr int detailMinimumWidth = 660;
+
+    // What the window's buttons and its start task call; empty ones go to the model and to the
+    // file manager. Tests put their own.
+    struct Operations {
+        std::function<MainTask<void>()> bootstrap;
+        std::function<MainTask<void>()> retryBootstrap;
+        std::function<void(const std::filesystem::path&)> revealFile;
+    };
+
+    explicit MainWindow(AppModel& model, QWidget* parent = nullptr);
+    MainWindow(AppModel& model, std::shared_ptr<UserDefaults> defaults, Operations operations, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    AppModel& model;
+
+    // The raw value of the section shown last ("activity" when none is stored).
+    std::string storedSection() const;
+    // "Settings" in Settings, otherwise "Activity".
+    QString navigationTitle() const;
+    MainWindowDetail shownDetail() const { return shownDetail_; }
+
+    QSplitter* splitter() const { return splitter_; }
+    QWidget* sidebar() const { return sidebar_; }
+    QWidget* detail() const { return detail_; }
+    ActivitySidebar* activitySidebar() const { return activitySidebar_; }
+    SidebarFooter* sidebarFooter() const { return footer_; }
+    SetupNoticeRow* setupNotice() const { return notice_; }
+    StartFailureView* failureView() const { return failure_; }
+    SettingsView* settingsView() const { return settings_; }
+    ActivityView* activityView() const { return activity_; }
+    // Whether the start task of the current showing is still under way.
+    bool isStarting() const { return starting_; }
+
+signals:
+    void navigationTitleChanged();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void showDetail();
+    void showNotice();
+    void sectionChanged();
+    void syncSheets();
+    void act(StartFailureAction action);
+    void startTask();
+    static MainTask<void> start(QPointer<MainWindow> self, AppModel* model, std::function<MainTask<void>()> bootstrap,
+                                std::uint64_t showing);
+
+    std::shared_ptr<UserDefaults> defaults_;
+    Operations operations_;
+    QSplitter* splitter_;
+    QWidget* sidebar_;
+    QWidget* detail_;
+    ActivitySidebar* activitySidebar_;
+    SidebarFooter* footer_;
+    SetupNoticeRow* notice_;
+    QFrame* noticeDivider_;
+    QStackedWidget* content_;
+    ActivityView* activity_;
+    SettingsView* settings_;
+    StartFailureView* failure_;
+    MainWindowDetail shownDetail_ = MainWindowDetail::activity;
+    bool onScreen_ = false;
+    bool starting_ = false;
+    std::uint64_t showing_ = 0;
+};
+
+}  // namespace morrowlake

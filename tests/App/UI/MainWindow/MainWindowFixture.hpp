@@ -1,0 +1,94 @@
+#pragma once
+
+// The main window over a started application model of the fixture (onboarding already done, so
+// no sheet comes up by itself), with memory defaults and recorded operations.
+
+#include <QApplication>
+
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "App/Model/AppModel.hpp"
+#include "App/UI/MainWindow/MainWindow.hpp"
+#include "App/UI/Snapshot/SnapshotDriver.hpp"
+#include "Core/Settings/SettingsStore.hpp"
+#include "Support/AppModelFixture.hpp"
+#include "Support/WidgetTest.hpp"
+
+namespace morrowlake::testing {
+
+// What the window's operations were asked, and a gate that holds start-up open when set.
+struct WindowCalls {
+    int bootstraps = 0;
+    int bootstrapsEnded = 0;
+    int retries = 0;
+    std::vector<std::filesystem::path> revealed;
+    std::shared_ptr<MainEvent> gate;
+};
+
+inline MainTask<void> countedBootstrap(std::shared_ptr<WindowCalls> calls) {
+    ++calls->bootstraps;
+    if (std::shared_ptr<MainEvent> gate = calls->gate) co_await gate->wait();
+    ++calls->bootstrapsEnded;
+}
+
+inline MainTask<void> countedRetry(std::shared_ptr<WindowCalls> calls) {
+    ++calls->retries;
+    co_return;
+}
+
+class MainWindowFixture : public WidgetApplicationFirst, public AppModelFixture {
+protected:
+    void SetUp() override {
+        Appearance::set(Appearance::Choice::light);
+        Settings completed = Settings::defaultSettings();
+        completed.onboardingCompleted = true;
+        std::filesystem::create_directories(paths.container());
+        SettingsStore(paths).save(completed);
+        model = makeModel();
+        run(model->bootstrap());
+        ASSERT_EQ(model->loadState(), AppModel::LoadState::makeReady());
+        ASSERT_FALSE(model->onboarding());
+    }
+    void TearDown() override {
+        if (calls->gate) calls->gate->set();
+        SnapshotDriver::shared().forcedSection = std::nullopt;
+        window.reset();
+        for (QWidget* top : QApplication::topLevelWidgets()) top->close();
+        runUntil([this] { return !model->isBootstrapping(); });
+        drainMainLoop();
+        processWidgetEvents();
+        Appearance::set(Appearance::Choice::light);
+    }
+
+    MainWindow::Operations operations() {
+        MainWindow::Operations recorded;
+        recorded.bootstrap = [calls = calls] { return countedBootstrap(calls); };
+        recorded.retryBootstrap = [calls = calls] { return countedRetry(calls); };
+        recorded.revealFile = [calls = calls](const std::filesystem::path& file) { calls->revealed.push_back(file); };
+        return recorded;
+    }
+    MainWindow& makeWindow() {
+        window = std::make_unique<MainWindow>(*model, defaults, operations());
+        window->resize(1100, 700);
+        return *window;
+    }
+    MainWindow& showWindow() {
+        if (!window) makeWindow();
+        window->show();
+        settle();
+        return *window;
+    }
+    void settle() {
+        drainMainLoop();
+        processWidgetEvents();
+    }
+
+    std::unique_ptr<AppModel> model;
+    std::shared_ptr<MemoryUserDefaults> defaults = std::make_shared<MemoryUserDefaults>();
+    std::shared_ptr<WindowCalls> calls = std::make_shared<WindowCalls>();
+    std::unique_ptr<MainWindow> window;
+};
+
+}  // namespace morrowlake::testing
