@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "App/UI/Design/Typography.hpp"
 #include "App/UI/Support/HoverDetails.hpp"
 
 namespace morrowlake {
@@ -83,6 +84,7 @@ ActivityMetricsView::ActivityMetricsView(const ActivityTimeline::Totals& totals,
     toggle_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     toggle_->setArrowType(Qt::RightArrow);
     toggle_->setStyleSheet("QToolButton { border: none; padding: 0; }");
+    foregroundStyle(toggle_, Appearance::Label::primary);
     stack->addWidget(toggle_, 0, Qt::AlignLeading);
 
     definitions_ = new QWidget(this);
@@ -124,6 +126,7 @@ QLabel* ActivityMetricsView::definition(const ActivityMetrics::Definition& defin
                        .arg(QString::fromStdString(definition.term).toHtmlEscaped(),
                             QString::fromStdString(definition.explanation).toHtmlEscaped()));
     label->setFont(TextStyle::font(TextStyle::callout));
+    foregroundStyle(label, Appearance::Label::primary);
     return label;
 }
 
