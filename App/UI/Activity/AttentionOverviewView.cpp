@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -20,6 +21,24 @@ namespace morrowlake {
 namespace {
 
 QString text(std::string_view value) { return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())); }
+
+// The heading's symbol, drawn in the primary colour of the appearance in force.
+class HeadingSymbol final : public QWidget {
+public:
+    HeadingSymbol(std::string_view name, int side, QWidget* parent) : QWidget(parent), name_(name) {
+        setFixedSize(side, side);
+        connect(&Appearance::shared(), &Appearance::changed, this, [this] { update(); });
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        SymbolIcon::paint(painter, QRectF(rect()), name_, Appearance::label(Appearance::Label::primary));
+    }
+
+private:
+    std::string name_;
+};
 
 QPushButton* smallButton(const std::string& title, QWidget* parent) {
     auto* button = new QPushButton(QString::fromStdString(title), parent);
@@ -121,12 +140,8 @@ QWidget* AttentionOverviewView::heading(QWidget* parent) const {
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(6);
-    auto* icon = new QLabel(row);
-    const QFont font = TextStyle::font(TextStyle::headline);
-    const int side = QFontMetrics(font).height();
-    icon->setPixmap(SymbolIcon::pixmap(AttentionOverview::symbol, QSize(side, side),
-                                       Appearance::label(Appearance::Label::primary), devicePixelRatioF()));
-    line->addWidget(icon, 0, Qt::AlignVCenter);
+    const int side = QFontMetrics(TextStyle::font(TextStyle::headline)).height();
+    line->addWidget(new HeadingSymbol(AttentionOverview::symbol, side, row), 0, Qt::AlignVCenter);
     QLabel* title = activityText(text(AttentionOverview::title), TextStyle::headline, Appearance::Label::primary,
                                  false, row);
     title->setAccessibleName(title->text());
