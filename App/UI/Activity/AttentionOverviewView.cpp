@@ -205,8 +205,12 @@ QWidget* AttentionOverviewView::emptyRow(QWidget* parent) {
     if (shown_.showsCaptureSettings()) {
         captureSettingsButton_ = smallButton(std::string(AttentionOverview::captureSettingsTitle), row);
         line->addWidget(captureSettingsButton_, 0, Qt::AlignTop);
-        connect(captureSettingsButton_, &QPushButton::clicked, this,
-                [this] { AttentionOverview::openCaptureSettings(model_.navigator); });
+        // After the click has returned: opening the settings may take the activity page, and
+        // this button with it, away.
+        Navigator* navigator = &model_.navigator;
+        connect(
+            captureSettingsButton_, &QPushButton::clicked, navigator,
+            [navigator] { AttentionOverview::openCaptureSettings(*navigator); }, Qt::QueuedConnection);
     }
     return row;
 }

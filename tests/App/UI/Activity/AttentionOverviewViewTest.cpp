@@ -114,9 +114,13 @@ TEST_F(AttentionOverviewViewTest, AMissingPermissionShowsItsNoticeWithoutAButton
                          "App & website capture is error: disk. Check Capture settings to see what is available."}));
     ASSERT_TRUE(view.captureSettingsButton());
     EXPECT_EQ(view.captureSettingsButton()->text(), "Capture settings");
+    // The window's opener takes the page away, as the main window does when it shows the settings.
+    MainWindowOpener::settingsOpener = [this] { page.reset(); };
     QTest::mouseClick(view.captureSettingsButton(), Qt::LeftButton);
+    testing::processWidgetEvents();
     EXPECT_EQ(model->navigator.settingsPane.get(), SettingsPane::capture);
-    look(view, "attention-error");
+    EXPECT_FALSE(page);
+    MainWindowOpener::settingsOpener = nullptr;
 }
 
 TEST_F(AttentionOverviewViewTest, APastPeriodShowsTheRetainedMessageWithoutAButtonEvenWhilePaused) {
