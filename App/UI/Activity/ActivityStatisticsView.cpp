@@ -187,9 +187,9 @@ QWidget* ActivityStatisticsView::patterns() {
     stack->addLayout(header);
 
     // The trend: the bars with the presentation's hover texts, and the average per active day.
-    const ActivityStatistics& statistics = statistics_;
+    // The bars are this view's children: it outlives them.
     auto* bars = new GlanceBars(parts.trend.bars, 40,
-                                [statistics](const RangeGlance::Bar& bar) { return statistics.barDetail(bar); });
+                                [this](const RangeGlance::Bar& bar) { return statistics_.barDetail(bar); });
     bars->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     QLabel* average = activityText(parts.trend.average, TextStyle::caption, Appearance::Label::secondary, false);
     hoverDetails(average, QString::fromStdString(parts.trend.averageHoverText));

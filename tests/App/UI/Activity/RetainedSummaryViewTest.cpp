@@ -40,6 +40,13 @@ TEST_F(RetainedSummaryViewTest, TheExplanationTheTimeAndOneLinePerRowAllPlainTex
     EXPECT_EQ(texts, (std::vector<QString>{QString::fromUtf8(RetainedSummary::explanation.data()),
                                            "At your computer: 1 h 35 m", "<b>~/src</b>", "1,234"}));
     EXPECT_EQ(view.layout()->contentsMargins().top(), 12);
+
+    // Without groups, or with groups without rows, the explanation and the time alone.
+    legacy.grid.groups = {};
+    EXPECT_EQ(RetainedSummaryView(legacy).findChildren<QLabel*>().size(), 2);
+    changes.rows.clear();
+    legacy.grid.groups = {changes, changes};
+    EXPECT_EQ(RetainedSummaryView(legacy).findChildren<QLabel*>().size(), 2);
 }
 
 }  // namespace
