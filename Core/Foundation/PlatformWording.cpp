@@ -47,6 +47,10 @@ const std::vector<PlatformWording::Entry>& PlatformWording::table() {
         {"macOS is running Morrowlake from a temporary, read-only copy of the download, where it cannot update "
          "itself. The download itself stays where it is.",
          translocated},
+        // The attention overview's notice: nothing can be granted from a button here.
+        {"Allow Morrowlake in System Settings to record focused apps, window titles and available browser URLs. "
+         "Collection starts from then.",
+         windowCaptureNeedsX11},
         {"issued (in the Keychain)", "issued (in the login keyring)"},
         {"unknown \u2014 the Keychain did not answer (a locked screen does this)",
          "unknown \u2014 the login keyring did not answer (a locked keyring does this)"},

@@ -43,6 +43,9 @@ struct PlatformWording {
     static constexpr std::string_view wifiNameWithoutPermission =
         "The Wi-Fi name comes from NetworkManager and needs no permission \u2014 Morrowlake collects no coordinates, "
         "router addresses or nearby networks, and names never reach the external API.";
+    static constexpr std::string_view windowCaptureNeedsX11 =
+        "Morrowlake records focused apps and window titles in an X11 session whose window manager names the active "
+        "window. Log in to such a session; collection starts from then.";
     static constexpr std::string_view translocated =
         "The system is running Morrowlake from a temporary, read-only copy of the download, where it cannot update "
         "itself. The download itself stays where it is.";

@@ -39,6 +39,11 @@ TEST(PlatformWordingTest, TextsAreLookedUpWholeByTheirPrefixOrByTheirPhrases) {
         {"macOS needs Location Services permission to reveal a Wi-Fi name \u2014 Morrowlake collects no coordinates, "
          "router addresses or nearby networks, and names never reach the external API.",
          std::string(PlatformWording::wifiNameWithoutPermission)},
+        // The attention overview's notice when focused windows cannot be read.
+        {"Allow Morrowlake in System Settings to record focused apps, window titles and available browser URLs. "
+         "Collection starts from then.",
+         std::string(PlatformWording::windowCaptureNeedsX11)},
+        {"App & website capture needs Accessibility", "App & website capture needs X11 window access"},
         // Phrases anywhere in a text, as whole words.
         {"open its local API to other programs on this Mac today",
          "open its local API to other programs on this computer today"},
