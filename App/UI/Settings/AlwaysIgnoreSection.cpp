@@ -37,7 +37,7 @@ AlwaysIgnoreSection::AlwaysIgnoreSection(AppModel& model, QWidget* parent)
 
 AlwaysIgnoreSection::AlwaysIgnoreSection(AppModel& model, AlwaysIgnoreRules::Model rulesModel,
                                          IgnoreAppList::Services services, std::string home, QWidget* parent)
-    : SettingsSection(header, parent), model(model), rules_(new AlwaysIgnoreRules(std::move(rulesModel), this)) {
+    : SettingsSection(title, parent), model(model), rules_(new AlwaysIgnoreRules(std::move(rulesModel), this)) {
     build(services, home);
     showSettings();
     showState();
@@ -237,16 +237,13 @@ void AlwaysIgnoreSection::showOffer() {
     QPushButton* keep = box->addButton("Keep it", QMessageBox::RejectRole);
     box->setDefaultButton(remove);
     box->setEscapeButton(keep);
-    connect(remove, &QPushButton::clicked, this, [this, box] {
+    // The box closes before a button's own signal: its answer is read when it has closed, and
+    // "Keep it", Escape or the window closed all decline.
+    connect(box, &QMessageBox::finished, this, [this, box, remove] {
         if (offer_ != box) return;
         offer_ = nullptr;
-        rules_->redact();
-    });
-    // "Keep it", Escape or the window closed: the offer is declined.
-    connect(box, &QMessageBox::finished, this, [this, box] {
-        if (offer_ != box) return;
-        offer_ = nullptr;
-        rules_->declineRedaction();
+        if (box->clickedButton() == remove) rules_->redact();
+        else rules_->declineRedaction();
     });
     offer_ = box;
     box->open();
@@ -269,15 +266,10 @@ void AlwaysIgnoreSection::showResetConfirmation() {
     QPushButton* cancel = box->addButton("Cancel", QMessageBox::RejectRole);
     box->setDefaultButton(cancel);
     box->setEscapeButton(cancel);
-    connect(confirm, &QPushButton::clicked, this, [this, box] {
+    connect(box, &QMessageBox::finished, this, [this, box, confirm] {
         if (resetDialog_ != box) return;
         resetDialog_ = nullptr;
-        rules_->answerReset(true);
-    });
-    connect(box, &QMessageBox::finished, this, [this, box] {
-        if (resetDialog_ != box) return;
-        resetDialog_ = nullptr;
-        rules_->answerReset(false);
+        rules_->answerReset(box->clickedButton() == confirm);
     });
     resetDialog_ = box;
     box->open();

@@ -30,7 +30,7 @@ class SettingsFootnote;
 class AlwaysIgnoreSection : public SettingsSection {
     Q_OBJECT
 public:
-    static constexpr const char* header = "Exclude from capture";
+    static constexpr const char* title = "Exclude from capture";
 
     explicit AlwaysIgnoreSection(AppModel& model, QWidget* parent = nullptr);
     AlwaysIgnoreSection(AppModel& model, AlwaysIgnoreRules::Model rulesModel, IgnoreAppList::Services services,
