@@ -115,12 +115,12 @@ QIcon IgnoreAppList::icon(const InstalledApp& app) {
 
 QWidget* IgnoreAppList::leadingIcon(const InstalledApp& app) {
     if (!app.iconPath) {
-        QLabel* missing = ignoreRowIcon(
+        auto* missing = new IgnoreRowIcon(
             SymbolIcon::icon("questionmark.app.dashed", [] { return Appearance::label(Appearance::Label::secondary); }));
         missing->setAccessibleName(QString::fromStdString(app.name) + " is not installed any more");
         return missing;
     }
-    QLabel* picture = ignoreRowIcon(icon(app));
+    auto* picture = new IgnoreRowIcon(icon(app));
     picture->setAccessibleName({});
     return picture;
 }

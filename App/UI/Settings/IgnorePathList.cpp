@@ -102,7 +102,7 @@ std::vector<IgnoreRow*> IgnorePathList::builtInRows() const {
 }
 
 IgnoreRow* IgnorePathList::row(const std::string& path, bool isDefault, QWidget* parent) {
-    QLabel* folder = ignoreRowIcon(SymbolIcon::icon("folder", [] { return Appearance::label(Appearance::Label::secondary); }));
+    auto* folder = new IgnoreRowIcon(SymbolIcon::icon("folder", [] { return Appearance::label(Appearance::Label::secondary); }));
     folder->setAccessibleName({});
     return new IgnoreRow(QString::fromStdString(OnboardingSteps::abbreviatingHome(path, home_)), std::nullopt, isDefault,
                          QString::fromStdString(IgnoreListRules::removeLabel(path)),

@@ -41,11 +41,11 @@ void removeIgnoreRows(QWidget* box) {
     }
 }
 
-QLabel* ignoreRowIcon(const QIcon& icon, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setFixedSize(16, 16);
-    label->setPixmap(icon.pixmap(QSize(16, 16), label->devicePixelRatioF()));
-    return label;
+IgnoreRowIcon::IgnoreRowIcon(const QIcon& icon, QWidget* parent) : QWidget(parent), icon_(icon) { setFixedSize(16, 16); }
+
+void IgnoreRowIcon::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    icon_.paint(&painter, rect());
 }
 
 IgnoreRow::IgnoreRow(const QString& title, const std::optional<QString>& subtitle, bool isDefault,

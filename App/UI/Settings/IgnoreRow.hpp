@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QLabel>
 #include <QString>
 #include <QWidget>
@@ -55,7 +56,18 @@ std::vector<IgnoreRow*> ignoreRows(const QWidget* box);
 // may be what replaced them).
 void removeIgnoreRows(QWidget* box);
 
-// A 16-point picture before a row's texts: `icon` drawn at that size.
-QLabel* ignoreRowIcon(const QIcon& icon, QWidget* parent = nullptr);
+// A 16-point picture before a row's texts, drawn whenever it paints, so a tinted symbol
+// follows the appearance.
+class IgnoreRowIcon : public QWidget {
+    Q_OBJECT
+public:
+    explicit IgnoreRowIcon(const QIcon& icon, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QIcon icon_;
+};
 
 }  // namespace morrowlake

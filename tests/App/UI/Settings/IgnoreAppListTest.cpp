@@ -75,10 +75,13 @@ protected:
         for (QAction* action : list->runningMenu()->actions()) items.push_back(action->text().toStdString());
         return items;
     }
-    // Waits for the read the last change started.
-    void awaitRead(int expectedReads) {
-        testing::turnUntil([&] { return reads.load() >= expectedReads; });
+    // Waits for the read the last change started to reach the menu (the display is read
+    // before the answer comes back to the main thread).
+    void awaitRead(int expectedReads, const std::vector<std::string>& names) {
+        testing::turnUntil([&] { return reads.load() >= expectedReads && runningNames() == names; });
         testing::processWidgetEvents();
+        EXPECT_EQ(reads.load(), expectedReads);
+        EXPECT_EQ(runningNames(), names);
     }
 
     testing::TemporaryDirectory data;
@@ -100,9 +103,8 @@ TEST_F(IgnoreAppListTest, TheRunningMenuFollowsTheListWhileTheGroupIsOpen) {
     EXPECT_EQ(reads, 0) << "nothing is read while the group is closed";
 
     list->disclosure()->toggle()->click();
-    awaitRead(1);
-    EXPECT_EQ(runningNames(), (std::vector<std::string>{"Firefox", "Terminal"}))
-        << "not this app, not a listed one whatever its case, each once";
+    // Not this app, not a listed one whatever its case, each once.
+    awaitRead(1, {"Firefox", "Terminal"});
     EXPECT_EQ(menuItems(), (std::vector<std::string>{"Firefox", "Terminal"}));
 
     list->runningMenu()->actions()[0]->trigger();
@@ -111,11 +113,9 @@ TEST_F(IgnoreAppListTest, TheRunningMenuFollowsTheListWhileTheGroupIsOpen) {
 
     // The owner saved it: it leaves the menu. Then the chat app is removed: it comes back.
     list->setValues({"ORG.EXAMPLE.CHAT", "firefox"});
-    awaitRead(2);
-    EXPECT_EQ(runningNames(), std::vector<std::string>{"Terminal"});
+    awaitRead(2, {"Terminal"});
     list->setValues({"firefox"});
-    awaitRead(3);
-    EXPECT_EQ(runningNames(), (std::vector<std::string>{"Chat", "Terminal"}));
+    awaitRead(3, {"Chat", "Terminal"});
 
     // Closed, it keeps the last list and reads nothing; opening reads again.
     list->disclosure()->toggle()->click();
@@ -124,8 +124,7 @@ TEST_F(IgnoreAppListTest, TheRunningMenuFollowsTheListWhileTheGroupIsOpen) {
     EXPECT_EQ(reads, 3);
     EXPECT_EQ(runningNames(), (std::vector<std::string>{"Chat", "Terminal"}));
     list->disclosure()->toggle()->click();
-    awaitRead(4);
-    EXPECT_EQ(runningNames(), (std::vector<std::string>{"Chat", "Firefox", "Terminal"}));
+    awaitRead(4, {"Chat", "Firefox", "Terminal"});
 }
 
 TEST_F(IgnoreAppListTest, RowsNameTheAppFromItsEntryAndAMissingOneByItsIdentifier) {
