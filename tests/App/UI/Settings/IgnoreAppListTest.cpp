@@ -11,6 +11,7 @@
 #include <asio/thread_pool.hpp>
 
 #include <atomic>
+#include <condition_variable>
 #include <fstream>
 #include <mutex>
 
@@ -43,6 +44,7 @@ protected:
             << "[Desktop Entry]\nName=Terminal\nIcon=utilities-terminal\n";
     }
     void TearDown() override {
+        letPass(1 << 20);
         list.reset();
         pool.join();
         WidgetTest::TearDown();
@@ -52,8 +54,10 @@ protected:
         auto entries = std::make_shared<const platform::desktop::DesktopEntries>(
             std::vector<std::filesystem::path>{data.path()});
         auto apps = std::make_shared<const InstalledApps>(entries, [this] {
+            std::unique_lock lock(mutex);
             ++reads;
-            std::lock_guard lock(mutex);
+            opened.wait(lock, [this] { return passes > 0; });
+            --passes;
             return windows;
         });
         list = std::make_unique<IgnoreAppList>(
@@ -86,7 +90,22 @@ protected:
 
     testing::TemporaryDirectory data;
     asio::thread_pool pool{1};
+    // A read of the display hangs, as with a stuck display server, until the test lets it pass.
+    void closeGate() {
+        std::lock_guard lock(mutex);
+        passes = 0;
+    }
+    void letPass(int reads) {
+        {
+            std::lock_guard lock(mutex);
+            passes += reads;
+        }
+        opened.notify_all();
+    }
+
     std::mutex mutex;
+    std::condition_variable opened;
+    int passes = 1 << 20;
     std::vector<DeviceApp> windows;
     std::atomic<int> reads{0};
     std::shared_ptr<FakeChooser> chooser = std::make_shared<FakeChooser>();
@@ -125,6 +144,26 @@ TEST_F(IgnoreAppListTest, TheRunningMenuFollowsTheListWhileTheGroupIsOpen) {
     EXPECT_EQ(runningNames(), (std::vector<std::string>{"Chat", "Terminal"}));
     list->disclosure()->toggle()->click();
     awaitRead(4, {"Chat", "Firefox", "Terminal"});
+}
+
+TEST_F(IgnoreAppListTest, AHungDisplayLeavesTheWindowAnsweringAndAnOvertakenAnswerIsDropped) {
+    windows = {{"org.gnome.Terminal", "Terminal"}, {"firefox", "Firefox"}};
+    make({});
+    closeGate();
+    list->disclosure()->toggle()->click();
+    testing::turnUntil([&] { return reads.load() == 1; });
+    list->setValues({"firefox"});
+    testing::processWidgetEvents();
+    EXPECT_EQ(menuItems(), std::vector<std::string>{"Nothing else is running"}) << "the window went on meanwhile";
+
+    // The first answer comes back after the second was asked for: it is dropped.
+    letPass(1);
+    testing::turnUntil([&] { return reads.load() == 2; });
+    testing::processWidgetEvents();
+    EXPECT_EQ(menuItems(), std::vector<std::string>{"Nothing else is running"});
+    letPass(1);
+    awaitRead(2, {"Terminal"});
+    EXPECT_EQ(menuItems(), std::vector<std::string>{"Terminal"});
 }
 
 TEST_F(IgnoreAppListTest, RowsNameTheAppFromItsEntryAndAMissingOneByItsIdentifier) {
