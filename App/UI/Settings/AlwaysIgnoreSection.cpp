@@ -47,6 +47,14 @@ AlwaysIgnoreSection::AlwaysIgnoreSection(AppModel& model, AlwaysIgnoreRules::Mod
     connect(rules_, &AlwaysIgnoreRules::changed, this, &AlwaysIgnoreSection::showState);
 }
 
+AlwaysIgnoreSection::~AlwaysIgnoreSection() {
+    for (QMessageBox* box : {offer_.data(), resetDialog_.data()}) {
+        if (!box) continue;
+        box->disconnect(this);
+        box->close();
+    }
+}
+
 void AlwaysIgnoreSection::add(const std::vector<std::string>& entries, const std::string& noun,
                               AlwaysIgnoreRules::Change change) {
     rules_->add(entries, noun, std::move(change));

@@ -35,6 +35,8 @@ public:
     explicit AlwaysIgnoreSection(AppModel& model, QWidget* parent = nullptr);
     AlwaysIgnoreSection(AppModel& model, AlwaysIgnoreRules::Model rulesModel, IgnoreAppList::Services services,
                         std::string home = {}, QWidget* parent = nullptr);
+    // Closes a confirmation still open: it hangs on the window, and its answer has nowhere to go.
+    ~AlwaysIgnoreSection() override;
 
     AppModel& model;
 

@@ -53,6 +53,7 @@ protected:
     void SetUp() override { Appearance::set(Appearance::Choice::light); }
     void TearDown() override {
         section.reset();
+        window.reset();
         for (QWidget* window : QApplication::topLevelWidgets()) window->close();
         testing::processWidgetEvents();
         testing::turnUntil([] { return PaneRules::tasksUnderWay() == 0; });
@@ -70,11 +71,14 @@ protected:
         auto entries = std::make_shared<const platform::desktop::DesktopEntries>(
             std::vector<std::filesystem::path>{folder / "share"});
         auto apps = std::make_shared<const InstalledApps>(entries, [] { return std::vector<DeviceApp>{}; });
+        // In a window of its own, as a pane is in the main window: the dialogs hang on the window.
+        window = std::make_unique<QWidget>();
         section = std::make_unique<AlwaysIgnoreSection>(*model, AlwaysIgnoreRules::Model::of(*model),
                                                         IgnoreAppList::Services{apps, chooser, threads->blocking()},
-                                                        "/home/ada");
+                                                        "/home/ada", window.get());
         section->resize(560, 900);
-        section->show();
+        window->resize(560, 900);
+        window->show();
         testing::processWidgetEvents();
     }
     json stored() const {
@@ -89,6 +93,7 @@ protected:
 
     std::shared_ptr<FakeChooser> chooser = std::make_shared<FakeChooser>();
     std::unique_ptr<AppModel> model;
+    std::unique_ptr<QWidget> window;
     std::unique_ptr<AlwaysIgnoreSection> section;
 };
 
@@ -151,6 +156,15 @@ TEST_F(AlwaysIgnoreSectionTest, AWebsiteAndAFolderLandInSettingsJSONAndTheOfferR
     settle();
     EXPECT_EQ(section->rules().pendingRedaction(), std::nullopt);
     EXPECT_EQ(section->paths()->addedRows().size(), 1u) << "a folder already listed is not stored twice";
+
+    // The pane goes while the offer is open: the offer goes with it.
+    section->paths()->chooseButton()->click();
+    settle();
+    QPointer<QMessageBox> left = section->redactionOffer();
+    ASSERT_NE(left, nullptr);
+    section.reset();
+    testing::processWidgetEvents();
+    EXPECT_TRUE(left.isNull() || !left->isVisible());
 }
 
 TEST_F(AlwaysIgnoreSectionTest, AnAdditionBeforeStartUpEndsShowsWhySavingFailedAndOffersNothing) {
