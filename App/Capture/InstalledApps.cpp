@@ -77,6 +77,12 @@ std::vector<InstalledApp> InstalledApps::running(const std::vector<std::string>&
     return result;
 }
 
+std::optional<std::string> InstalledApps::iconName(const InstalledApp& app) {
+    if (!app.iconPath) return std::nullopt;
+    auto entry = platform::desktop::DesktopEntries::parse(*app.iconPath, app.bundleID);
+    return entry ? entry->icon : std::nullopt;
+}
+
 std::optional<std::string> InstalledApps::identifier(const std::filesystem::path& desktopFile) {
     if (desktopFile.extension() != ".desktop") return std::nullopt;
     auto entry = platform::desktop::DesktopEntries::parse(desktopFile, desktopFile.stem().string());

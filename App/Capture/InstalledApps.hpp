@@ -60,6 +60,10 @@ public:
     // ones; sorted by name ignoring case, equal names in the display's order.
     std::vector<InstalledApp> running(const std::vector<std::string>& excluding) const;
 
+    // The Icon key of the app's desktop entry (a theme icon name or an absolute file); none
+    // without an entry or key.
+    static std::optional<std::string> iconName(const InstalledApp& app);
+
     // The desktop-file id of a chosen ".desktop" file; none for another file.
     static std::optional<std::string> identifier(const std::filesystem::path& desktopFile);
 

@@ -139,6 +139,7 @@ std::optional<DesktopEntry> DesktopEntries::parse(const fs::path& path, std::str
         if (key == "Name") entry.name = nonEmpty(value);
         else if (key == "StartupWMClass") entry.startupWMClass = nonEmpty(value);
         else if (key == "Exec") entry.program = programOf(value);
+        else if (key == "Icon") entry.icon = nonEmpty(value);
         else if (key == "Hidden") entry.hidden = value == "true";
     }
     if (!sawGroup) return std::nullopt;

@@ -21,6 +21,7 @@ struct DesktopEntry {
     std::optional<std::string> name;            // the unlocalised Name
     std::optional<std::string> startupWMClass;  // StartupWMClass
     std::optional<std::string> program;         // the base name of Exec's program ("firefox")
+    std::optional<std::string> icon;            // Icon: a theme icon name or an absolute file
     bool hidden = false;                        // Hidden=true: the entry counts as deleted
 
     bool operator==(const DesktopEntry&) const = default;

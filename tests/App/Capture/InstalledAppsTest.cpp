@@ -91,6 +91,18 @@ TEST_F(InstalledAppsTest, ChosenDesktopFilesGiveTheirIdentifiersAndOtherFilesNon
     EXPECT_EQ(InstalledApps::identifier(data.path() / "missing.desktop"), std::nullopt);
 }
 
+TEST_F(InstalledAppsTest, TheIconIsTheDesktopEntrysIconKey) {
+    std::ofstream(data.path() / "applications" / "org.gnome.Terminal.desktop")
+        << "[Desktop Entry]\nName=Terminal\nIcon=utilities-terminal\n";
+    std::ofstream(data.path() / "applications" / "org.example.Drawn.desktop")
+        << "[Desktop Entry]\nName=Drawn\nIcon=/opt/drawn/icon.png\n";
+    entry("org.example.Plain", "Plain");
+    EXPECT_EQ(InstalledApps::iconName(apps().describe("org.gnome.Terminal")), "utilities-terminal");
+    EXPECT_EQ(InstalledApps::iconName(apps().describe("org.example.Drawn")), "/opt/drawn/icon.png");
+    EXPECT_EQ(InstalledApps::iconName(apps().describe("org.example.Plain")), std::nullopt);
+    EXPECT_EQ(InstalledApps::iconName(apps().describe("org.example.Missing")), std::nullopt);
+}
+
 TEST_F(InstalledAppsTest, InstalledAppsHashAndCompareOverAllFields) {
     std::unordered_set<InstalledApp> set = {{"a", "A", std::nullopt}, {"a", "A", "/x"}, {"a", "A", std::nullopt}};
     EXPECT_EQ(set.size(), 2u);

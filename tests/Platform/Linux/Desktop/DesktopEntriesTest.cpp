@@ -21,7 +21,8 @@ struct DesktopEntriesTest : ::testing::Test {
 TEST_F(DesktopEntriesTest, ReadsTheDesktopEntryGroupOnlyAndTheFirstFolderWins) {
     writeDesktopFile(system.path(), "org.gnome.Terminal",
                      "Name=Terminal\nName[de]=Konsole\nExec=env GDK_BACKEND=x11 \"/usr/bin/gnome-terminal\" --new\n"
-                     "[Desktop Action new-window]\nName=New Window\nStartupWMClass=Wrong\n");
+                     "Icon=org.gnome.Terminal\n"
+                     "[Desktop Action new-window]\nName=New Window\nStartupWMClass=Wrong\nIcon=/opt/wrong.png\n");
     writeDesktopFile(system.path(), "firefox", "Name=Firefox System\n");
     writeDesktopFile(home.path(), "firefox", "Name=Firefox\\sMine\nStartupWMClass=firefox\n");
 
@@ -30,7 +31,9 @@ TEST_F(DesktopEntriesTest, ReadsTheDesktopEntryGroupOnlyAndTheFirstFolderWins) {
     EXPECT_EQ(terminal->name, "Terminal");
     EXPECT_EQ(terminal->program, "gnome-terminal");
     EXPECT_EQ(terminal->startupWMClass, std::nullopt);
+    EXPECT_EQ(terminal->icon, "org.gnome.Terminal") << "an action's Icon is not the application's";
     EXPECT_EQ(entries.entry("firefox")->name, "Firefox Mine");
+    EXPECT_EQ(entries.entry("firefox")->icon, std::nullopt);
     EXPECT_EQ(entries.entry("missing"), std::nullopt);
     EXPECT_EQ(entries.entry("../firefox"), std::nullopt);
 }
