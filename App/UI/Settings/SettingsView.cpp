@@ -15,6 +15,7 @@
 #include "App/UI/Kit/Accessibility.hpp"
 #include "App/UI/Kit/Appearance.hpp"
 #include "App/UI/Kit/WrapLabel.hpp"
+#include "App/UI/Settings/AccessSettingsPane.hpp"
 #include "App/UI/Settings/CaptureSettingsPane.hpp"
 #include "App/UI/Settings/SettingsForm.hpp"
 #include "App/UI/Snapshot/SnapshotDriver.hpp"
@@ -146,11 +147,11 @@ void SettingsView::setPane(SettingsPane pane) {
 QWidget* SettingsView::makePane(SettingsPane pane, AppModel& model) {
     switch (pane) {
         case SettingsPane::capture: return new CaptureSettingsPane(model);
+        case SettingsPane::access: return new AccessSettingsPane(model);
         // The other panes fill their forms as they are built.
         case SettingsPane::general:
         case SettingsPane::retention:
         case SettingsPane::updates:
-        case SettingsPane::access:
         case SettingsPane::privacy:
         case SettingsPane::about: return new SettingsForm({});
     }
