@@ -26,7 +26,7 @@ std::string AccessLogRowText::time(int64_t ts, const Locale& locale, const Calen
 }
 
 std::string AccessLogRowText::rows(const std::optional<int64_t>& rows) {
-    return rows ? std::to_string(*rows) : "\u2014";
+    return rows ? std::to_string(*rows) : "—";
 }
 
 std::string AccessLogRowText::accessibilityLabel(const AccessLogEntry& entry) {

@@ -12,7 +12,7 @@ std::string AccessSettingsPaneText::httpStatus(bool httpEnabled, std::optional<i
                                                bool isStarting) {
     if (!httpEnabled) return "off";
     if (boundPort && isHTTPRunning) return "listening on 127.0.0.1:" + std::to_string(*boundPort);
-    if (isStarting) return "starting\u2026";
+    if (isStarting) return "starting…";
     return "could not start";
 }
 
@@ -39,7 +39,7 @@ std::string AccessSettingsPaneText::tokenText(const std::optional<std::string>& 
 
 std::string AccessSettingsPaneText::keptReadsFootnote() {
     return "The newest " + std::to_string(AccessLogStore::maxRows) +
-           " reads are kept, and go with \u201cErase everything\u201d.";
+           " reads are kept, and go with “Erase everything”.";
 }
 
 }  // namespace morrowlake

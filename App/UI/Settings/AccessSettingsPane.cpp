@@ -114,6 +114,14 @@ bool& flag(ExternalAccessSettings& access, AccessScope scope) {
     return access.places;
 }
 
+// A button of the destructive role: its title in the system red.
+void showAsDestructive(QPushButton* button) {
+    QPalette palette = button->palette();
+    palette.setColor(QPalette::Active, QPalette::ButtonText, Appearance::systemRed());
+    palette.setColor(QPalette::Inactive, QPalette::ButtonText, Appearance::systemRed());
+    button->setPalette(palette);
+}
+
 QString portText(int port) {
     QLocale locale;
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
@@ -178,7 +186,7 @@ std::vector<QWidget*> AccessSettingsPane::makeSections() {
 
 QWidget* AccessSettingsPane::makeAgentAccess() {
     auto* section = new SettingsSection("Agent access", this);
-    const QString title = QString::fromUtf8("Let other tools read Morrowlake\u2019s data");
+    const QString title = QString::fromUtf8("Let other tools read Morrowlake’s data");
     QCheckBox* toggle = settingsSwitch(
         model, title, [](const Settings& settings) { return settings.externalAccess.enabled; },
         [this](bool wanted) { setEnabledValue(wanted); }, section);
@@ -192,7 +200,7 @@ QWidget* AccessSettingsPane::makeAgentAccess() {
     section->addRow(warning_);
 
     section->addRow(new SettingsFootnote(
-        QString::fromUtf8("Off by default. When it is on, a tool you launch \u2014 an AI client, a script \u2014 can read "
+        QString::fromUtf8("Off by default. When it is on, a tool you launch — an AI client, a script — can read "
                           "where your work went: the places of each day and week, the statistics, and the recent raw "
                           "rows behind them. It can never change or delete anything, and Morrowlake itself never "
                           "sends this data anywhere."),
@@ -278,7 +286,7 @@ void AccessSettingsPane::fillClients() {
     }
     clientRows_->addWidget(new SettingsFootnote(
         options_.isBundled()
-            ? QString::fromUtf8("Each client launches this helper and talks to it over its own pipe \u2014 no port, no "
+            ? QString::fromUtf8("Each client launches this helper and talks to it over its own pipe — no port, no "
                                 "network.")
             : QString("This build has no bundled helper, so the snippets point at the nearest morrowlake-cli. A "
                       "release build carries one inside the app."),
@@ -379,7 +387,7 @@ QWidget* AccessSettingsPane::makeHTTP() {
     body->addWidget(new SettingsFootnote(
         QString::fromUtf8("For scripts and clients that prefer HTTP. It binds to the loopback address only, needs the "
                           "token on every request, refuses any Host but 127.0.0.1 or localhost, and sends no CORS "
-                          "headers \u2014 so a web page cannot read it. Most AI clients want the helper above instead."),
+                          "headers — so a web page cannot read it. Most AI clients want the helper above instead."),
         httpBody_));
     section->addRow(httpBody_);
     return section;
@@ -404,7 +412,6 @@ QWidget* AccessSettingsPane::makeRecent() {
     row->addWidget(refresh);
     clear_ = smallButton("Clear", "Clear the recent access list", buttons);
     clear_->setObjectName("recent-clear");
-    foregroundStyle(clear_, Appearance::Label::primary);
     connect(clear_, &QPushButton::clicked, this,
             [owner] { PaneRules::start(owner->access().clearLog(owner->database)); });
     row->addWidget(clear_);
@@ -577,6 +584,7 @@ void AccessSettingsPane::refresh() {
     warning_->setVisible(access.enabled);
     tint(warningIcon_, warningText_, "exclamationmark.shield", accent);
     emptyScopes_->setVisible(access.isEnabledButEmpty());
+    showAsDestructive(clear_);
 
     if (access.enabled && !sectionsShown_) fillClients();
     sectionsShown_ = access.enabled;
@@ -624,7 +632,7 @@ void AccessSettingsPane::refreshRecent() {
     shownRecent_ = recent;
     removeAll(recentRows_);
     if (recent.empty()) {
-        auto* none = new SettingsFootnote(QString::fromUtf8("Nothing has read Morrowlake\u2019s data yet."));
+        auto* none = new SettingsFootnote(QString::fromUtf8("Nothing has read Morrowlake’s data yet."));
         none->setObjectName("recent-empty");
         recentRows_->addWidget(none);
         return;

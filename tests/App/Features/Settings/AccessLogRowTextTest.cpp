@@ -12,7 +12,7 @@ TEST(AccessLogRowTextTest, TheRowCountAndTheLabel) {
         const char* label;
     };
     const Case cases[] = {
-        {std::nullopt, "\u2014", "places by mcp, no rows"},
+        {std::nullopt, "—", "places by mcp, no rows"},
         {0, "0", "places by mcp, 0 rows"},
         {1, "1", "places by mcp, 1 rows"},
         {123456, "123456", "places by mcp, 123456 rows"},

@@ -20,8 +20,8 @@ TEST(AccessSettingsPaneTextTest, TheStatusFollowsTheSwitchThenTheServer) {
         {"off whatever the box holds", false, 47615, true, true, "off"},
         {"listening", true, 47615, true, false, "listening on 127.0.0.1:47615"},
         {"listening on another port", true, 50123, true, false, "listening on 127.0.0.1:50123"},
-        {"starting", true, std::nullopt, false, true, "starting\u2026"},
-        {"a bound port but not running", true, 47615, false, true, "starting\u2026"},
+        {"starting", true, std::nullopt, false, true, "starting…"},
+        {"a bound port but not running", true, 47615, false, true, "starting…"},
         {"failed", true, std::nullopt, false, false, "could not start"},
     };
     for (const Case& c : cases) {
@@ -55,10 +55,10 @@ TEST(AccessSettingsPaneTextTest, TheTokenRowMasksAFullTokenAndSaysNoneYetWithout
     const std::string token = "Abcd" + std::string(35, 'x') + "wxyz";
     ASSERT_EQ(token.size(), 43u);
     EXPECT_EQ(AccessSettingsPaneText::tokenText(ExternalAccess::maskToken(token)),
-              "Abcd\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022wxyz");
+              "Abcd••••••••wxyz");
     EXPECT_EQ(AccessSettingsPaneText::tokenText(std::nullopt), "none yet");
     EXPECT_EQ(AccessSettingsPaneText::keptReadsFootnote(),
-              "The newest 500 reads are kept, and go with \u201cErase everything\u201d.");
+              "The newest 500 reads are kept, and go with “Erase everything”.");
 }
 
 }  // namespace

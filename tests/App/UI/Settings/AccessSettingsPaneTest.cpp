@@ -270,7 +270,7 @@ TEST_F(AccessSettingsPaneTest, TheRealServerThroughThePaneTokenRegenerationAndPo
     // The token, masked, then copied as a concealed entry; no button takes the "Copied" title.
     const std::string first = *tokens->token();
     EXPECT_EQ(find<QLabel>("http-token")->text().toStdString(),
-              first.substr(0, 4) + "\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022" + first.substr(39));
+              first.substr(0, 4) + "••••••••" + first.substr(39));
     find<QPushButton>("http-curl-copy")->click();
     EXPECT_EQ(buttonsReadingCopied(), (std::vector<std::string>{"Copy the curl example"}));
     find<QPushButton>("http-token-copy")->click();
@@ -395,7 +395,7 @@ TEST_F(AccessSettingsPaneTest, TheClientsSectionFollowsWhereTheToolIs) {
     };
     const Case cases[] = {
         {"/usr/lib/morrowlake/morrowlake-cli", true,
-         "Each client launches this helper and talks to it over its own pipe \u2014 no port, no network."},
+         "Each client launches this helper and talks to it over its own pipe — no port, no network."},
         {"/home/a/build/CLI/morrowlake-cli", false,
          "This build has no bundled helper, so the snippets point at the nearest morrowlake-cli. A release build "
          "carries one inside the app."},
@@ -427,7 +427,7 @@ TEST_F(AccessSettingsPaneTest, RecentReadsShowTheTwelveNewestAndClearEmptiesThem
     EXPECT_EQ(shownActions(), newest);
     EXPECT_FALSE(shows("recent-empty"));
     const QList<AccessLogRow*> rows = pane->findChildren<AccessLogRow*>();
-    EXPECT_EQ(rows[0]->rowsLabel()->text(), QString::fromUtf8("\u2014"));
+    EXPECT_EQ(rows[0]->rowsLabel()->text(), QString::fromUtf8("—"));
     EXPECT_EQ(rows[0]->accessibleName(), "read-30 by mcp, no rows");
     EXPECT_EQ(rows[1]->rowsLabel()->text(), "29");
     EXPECT_EQ(rows[1]->accessibleName(), "read-29 by mcp, 29 rows");
@@ -453,7 +453,7 @@ TEST_F(AccessSettingsPaneTest, RecentReadsShowTheTwelveNewestAndClearEmptiesThem
     settle();
     EXPECT_TRUE(shownActions().empty());
     EXPECT_TRUE(shows("recent-empty"));
-    EXPECT_EQ(find<QLabel>("recent-empty")->text(), QString::fromUtf8("Nothing has read Morrowlake\u2019s data yet."));
+    EXPECT_EQ(find<QLabel>("recent-empty")->text(), QString::fromUtf8("Nothing has read Morrowlake’s data yet."));
     EXPECT_FALSE(find<QPushButton>("recent-clear")->isEnabled());
     EXPECT_EQ(AccessLogStore(*model->database, clock).count(), 0);
 
