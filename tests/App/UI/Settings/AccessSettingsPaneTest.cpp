@@ -243,11 +243,11 @@ TEST_F(AccessSettingsPaneTest, AccessOffShowsTheFirstSectionAloneAndEveryScopeOf
 
 TEST_F(AccessSettingsPaneTest, TheRealServerThroughThePaneTokenRegenerationAndPortChange) {
     const int port = freePort();
-    setAccess([port](ExternalAccessSettings& access) {
-        access.enabled = true;
-        access.httpPort = port;
-    });
+    setAccess([port](ExternalAccessSettings& access) { access.httpPort = port; });
     make();
+    find<QCheckBox>("access-enabled")->click();
+    settle();
+    ASSERT_TRUE(pane->enabled());
     EXPECT_FALSE(shows("http-enabled")) << "the section starts collapsed";
     QToolButton* disclosure = find<QToolButton>("http-disclosure");
     EXPECT_EQ(disclosure->accessibleName(), "Show local HTTP API");
@@ -457,10 +457,15 @@ TEST_F(AccessSettingsPaneTest, RecentReadsShowTheTwelveNewestAndClearEmptiesThem
     EXPECT_FALSE(find<QPushButton>("recent-clear")->isEnabled());
     EXPECT_EQ(AccessLogStore(*model->database, clock).count(), 0);
 
-    record(1);
+    // What outside programs wrote shows as plain text, never as markup.
+    AccessLogStore(*model->database, clock).record("<b>cli</b>", "<img src=x>", std::nullopt, 2);
     find<QPushButton>("recent-refresh")->click();
     settle();
-    EXPECT_EQ(shownActions(), (std::vector<std::string>{"read-1"}));
+    ASSERT_EQ(shownActions(), (std::vector<std::string>{"<img src=x>"}));
+    AccessLogRow* row = pane->findChildren<AccessLogRow*>().front();
+    for (QLabel* label : {row->clientLabel(), row->actionLabel()}) EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    EXPECT_EQ(row->clientLabel()->text(), "<b>cli</b>");
+    EXPECT_EQ(row->accessibleName(), "<img src=x> by <b>cli</b>, 2 rows");
 }
 
 TEST_F(AccessSettingsPaneTest, TheAnchorExpandsAndScrollsAfterTheDelay) {
