@@ -29,7 +29,6 @@
 #include "App/UI/Settings/SnippetRow.hpp"
 #include "Core/Foundation/PlatformWording.hpp"
 #include "Core/Presentation/AccessConfirmation.hpp"
-#include "Support/GoldenImage.hpp"
 #include "Support/WidgetTest.hpp"
 // After the widget application: the model fixture then reuses it.
 #include "Support/AppModelFixture.hpp"
@@ -519,21 +518,31 @@ TEST_F(AccessSettingsPaneTest, ARevealedTokenDoesNotOutliveThePaneAndCollapsingL
     EXPECT_FALSE(box->isRevealingToken);
 }
 
-TEST_F(AccessSettingsPaneTest, HowItLooks) {
+// Screenshots to look at, not goldens: the form's look belongs to the settings window.
+TEST_F(AccessSettingsPaneTest, ScreenshotsInLightAndDark) {
+    const char* binaries = std::getenv("MORROWLAKE_TEST_BINARY_DIR");
+    const std::filesystem::path folder =
+        (binaries ? std::filesystem::path(binaries) : std::filesystem::temp_directory_path()) / "screenshots";
+    std::filesystem::create_directories(folder);
     setAccess([](ExternalAccessSettings& access) {
         access.enabled = true;
         access.places = access.digests = access.stats = access.rawEvents = false;
     });
     record(3);
     tokens->ensureToken();
-    for (Appearance::Choice choice : {Appearance::Choice::light, Appearance::Choice::dark}) {
+    for (auto [choice, name] : {std::pair{Appearance::Choice::light, "light"}, std::pair{Appearance::Choice::dark, "dark"}}) {
+        SCOPED_TRACE(name);
         Appearance::set(choice);
         make(AccessSettingsPane::Options{{}, {}, std::string("http")});
         pane->resize(560, 1800);
         testing::processWidgetEvents();
-        testing::expectMatchesGoldenImage(testing::renderWidget(*pane, 1), __FILE__,
-                                          choice == Appearance::Choice::light ? "AccessSettingsPane-light"
-                                                                              : "AccessSettingsPane-dark");
+        const QImage image = testing::renderWidget(*pane);
+        EXPECT_TRUE(image.save(QString::fromStdString((folder / ("AccessSettingsPane-" + std::string(name) + ".png")).string())));
+        EXPECT_EQ(image.pixelColor(2, 2).lightness() < 128, choice == Appearance::Choice::dark);
+        std::set<QRgb> colours;
+        for (int y = 0; y < image.height(); y += 3)
+            for (int x = 0; x < image.width(); x += 3) colours.insert(image.pixel(x, y));
+        EXPECT_GT(colours.size(), 20u);
     }
     Appearance::set(Appearance::Choice::light);
 }
