@@ -193,6 +193,21 @@ protected:
 
 const char* const accessSections[] = {"scopes", "clients", "http", "recent"};
 
+// In a fresh process of its own: the variable is read on first use and kept for the process.
+TEST(AccessSettingsPaneAnchorTest, TheSnapshotVariableIsReadOnceAndIsTheDefaultAnchor) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ::setenv("MORROWLAKE_SNAPSHOT_SCROLL", "http", 1);
+            const bool first = AccessSettingsPane::snapshotAnchor() == std::optional<std::string>("http");
+            ::setenv("MORROWLAKE_SNAPSHOT_SCROLL", "recent", 1);
+            const bool kept = AccessSettingsPane::snapshotAnchor() == std::optional<std::string>("http");
+            const bool isDefault = AccessSettingsPane::Options{}.anchor == std::optional<std::string>("http");
+            ::_exit(first && kept && isDefault ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(AccessSettingsPaneTest, AccessOffShowsTheFirstSectionAloneAndEveryScopeOffShowsTheWarningAndTheFootnote) {
     make();
     EXPECT_FALSE(find<QCheckBox>("access-enabled")->isChecked());
