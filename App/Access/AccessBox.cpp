@@ -140,7 +140,9 @@ MainTask<void> AccessBox::clearLog(std::shared_ptr<Database> database) {
         auto clear = [store] { return store.clear(); };  // named: see offMainActor
         co_await offMainThread(blocking_, std::move(clear));
     } catch (...) {
+        // The list stays: an empty one would claim a clear that did not happen.
         Log::access().failure("Could not clear the access log", std::current_exception());
+        co_return;
     }
     recent = std::vector<AccessLogEntry>{};
 }

@@ -78,8 +78,8 @@ public:
     MainTask<void> regenerateToken();
     // Stops and forgets the server.
     MainTask<void> stopServer();
-    // Deletes the access log and empties `recent`, also when the deletion failed; without a
-    // database nothing happens.
+    // Deletes the access log and empties `recent`; a failed deletion keeps `recent`, and without
+    // a database nothing happens.
     MainTask<void> clearLog(std::shared_ptr<Database> database);
 
     // Takes the server out and resets the server fields; the caller stops what it gets back.

@@ -1,10 +1,25 @@
 #include "Core/Presentation/AccessSnippets.hpp"
 
-#include <cstdio>
-
+#include "Core/Foundation/JSONWriter.hpp"
 #include "Core/Foundation/PlatformWording.hpp"
 
 namespace morrowlake {
+
+namespace {
+
+constexpr std::string_view claudeCodeTitle = "Claude Code";
+constexpr std::string_view codexTitle = "Codex CLI";
+constexpr std::string_view codexWhere = "~/.codex/config.toml";
+
+std::string claudeCodeCommand(std::string_view helperPath) {
+    return "claude mcp add morrowlake -- " + AccessSnippets::shellQuoted(helperPath) + " mcp";
+}
+
+std::string codexFragment(std::string_view helperPath) {
+    return "[mcp_servers.morrowlake]\ncommand = \"" + AccessSnippets::escaped(helperPath) + "\"\nargs = [\"mcp\"]";
+}
+
+}  // namespace
 
 std::string AccessSnippets::shellQuoted(std::string_view text) {
     std::string out = "'";
@@ -19,36 +34,28 @@ std::string AccessSnippets::shellQuoted(std::string_view text) {
 }
 
 std::string AccessSnippets::escaped(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\b': out += "\\b"; break;
-            case '\f': out += "\\f"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                if (byte < 0x20) {
-                    char buffer[8];
-                    std::snprintf(buffer, sizeof buffer, "\\u%04x", byte);
-                    out += buffer;
-                } else {
-                    out += c;
-                }
-        }
-    }
-    return out;
+    std::string quoted;
+    JSONWriter::appendQuoted(quoted, text, JSONWriter::InvalidUTF8::replace);
+    return quoted.substr(1, quoted.size() - 2);
 }
 
-std::string AccessSnippets::claudeCodeCommand(std::string_view helperPath) {
-    return "claude mcp add morrowlake -- " + shellQuoted(helperPath) + " mcp";
-}
-
-std::string AccessSnippets::codexFragment(std::string_view helperPath) {
-    return "[mcp_servers.morrowlake]\ncommand = \"" + escaped(helperPath) + "\"\nargs = [\"mcp\"]";
+std::vector<AccessSnippet> AccessSnippets::all(std::string_view helperPath) {
+    const std::string json = escaped(helperPath);
+    return {
+        {"claude-code", std::string(claudeCodeTitle),
+         "Run this in a terminal. Add --scope user to make it available everywhere.", claudeCodeCommand(helperPath),
+         true},
+        // Where the client keeps it on this system; the fragment itself is the same everywhere.
+        {"claude-desktop", "Claude Desktop", "~/.config/Claude/claude_desktop_config.json",
+         "{\n  \"mcpServers\": {\n    \"morrowlake\": {\n      \"command\": \"" + json +
+             "\",\n      \"args\": [\"mcp\"]\n    }\n  }\n}",
+         false},
+        {"codex", std::string(codexTitle), std::string(codexWhere), codexFragment(helperPath), false},
+        {"cursor", "Cursor", "~/.cursor/mcp.json, or .cursor/mcp.json in a project",
+         "{\n  \"mcpServers\": {\n    \"morrowlake\": {\n      \"type\": \"stdio\",\n      \"command\": \"" + json +
+             "\",\n      \"args\": [\"mcp\"]\n    }\n  }\n}",
+         false},
+    };
 }
 
 std::string AccessSnippets::agentPrompt(std::string_view helperPath, std::string_view overviewTool) {
@@ -58,13 +65,13 @@ std::string AccessSnippets::agentPrompt(std::string_view helperPath, std::string
     prompt +=
         "\n\nMorrowlake serves a read-only MCP server over stdio. Add it as a server named \"morrowlake\" for "
         "whichever client you are:\n- ";
-    prompt += "Claude Code";
+    prompt += claudeCodeTitle;
     prompt += ": run `";
     prompt += claudeCodeCommand(helperPath);
     prompt += "` (add --scope user to make it available in every project).\n- ";
-    prompt += "Codex CLI";
+    prompt += codexTitle;
     prompt += ": add this to ";
-    prompt += "~/.codex/config.toml";
+    prompt += codexWhere;
     prompt += ":\n";
     prompt += codexFragment(helperPath);
     prompt += "\n- Any other MCP client: a stdio server named \"morrowlake\" whose command is ";

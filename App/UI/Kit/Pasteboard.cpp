@@ -11,7 +11,10 @@ void Pasteboard::copy(const QString& text, Entry entry) {
     clipboard->clear();
     auto* data = new QMimeData;
     data->setText(text);
-    if (entry == Entry::concealed) data->setData(passwordManagerHint, QByteArrayLiteral("secret"));
+    if (entry == Entry::concealed) {
+        data->setData(passwordManagerHint, QByteArrayLiteral("secret"));
+        data->setData(concealedType, QByteArray());
+    }
     clipboard->setMimeData(data);
 }
 

@@ -15,6 +15,7 @@
 #include "App/UI/Kit/Accessibility.hpp"
 #include "App/UI/Kit/Appearance.hpp"
 #include "App/UI/Kit/WrapLabel.hpp"
+#include "App/UI/Settings/AccessSettingsPane.hpp"
 #include "App/UI/Settings/CaptureSettingsPane.hpp"
 #include "App/UI/Settings/GeneralSettingsPane.hpp"
 #include "App/UI/Settings/SettingsForm.hpp"
@@ -148,10 +149,10 @@ QWidget* SettingsView::makePane(SettingsPane pane, AppModel& model) {
     switch (pane) {
         case SettingsPane::general: return new GeneralSettingsPane(model);
         case SettingsPane::capture: return new CaptureSettingsPane(model);
+        case SettingsPane::access: return new AccessSettingsPane(model);
         // The other panes fill their forms as they are built.
         case SettingsPane::retention:
         case SettingsPane::updates:
-        case SettingsPane::access:
         case SettingsPane::privacy:
         case SettingsPane::about: return new SettingsForm({});
     }

@@ -393,7 +393,7 @@ TEST_F(AccessBoxTest, StopServerStopsAndForgetsIt) {
     EXPECT_EQ(servers[0]->stops, 1) << "harmless when nothing runs";
 }
 
-TEST_F(AccessBoxTest, ClearLogEmptiesRecentOnlyWithADatabase) {
+TEST_F(AccessBoxTest, ClearLogEmptiesRecentOnlyWhenTheLogWasCleared) {
     AccessLogStore log(*model->database, SystemClock::shared());
     log.record("mcp", "overview", std::nullopt, 1);
     box->recent = log.recent(10);
@@ -406,11 +406,12 @@ TEST_F(AccessBoxTest, ClearLogEmptiesRecentOnlyWithADatabase) {
     EXPECT_TRUE(box->recent->empty());
     EXPECT_EQ(log.count(), 0);
 
-    // A failed deletion empties the list all the same.
-    box->recent = std::vector<AccessLogEntry>{AccessLogEntry{}};
+    // A failed deletion keeps the list: nothing was cleared.
+    const std::vector<AccessLogEntry> kept{AccessLogEntry{7, 1700000000, "mcp", "overview", std::nullopt, 3}};
+    box->recent = kept;
     model->database->write([](Connection& connection) { connection.execute("DROP TABLE access_log"); });
     finish(box->clearLog(model->database));
-    EXPECT_TRUE(box->recent->empty());
+    EXPECT_EQ(box->recent.get(), kept);
 }
 
 TEST_F(AccessBoxTest, MaskedTokenFollowsTheRevealSwitch) {

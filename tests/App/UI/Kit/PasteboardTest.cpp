@@ -19,12 +19,15 @@ TEST_F(PasteboardTest, PlainTextReplacesTheClipboardAndAConcealedEntryCarriesThe
     ASSERT_TRUE(concealed);
     EXPECT_EQ(concealed->text(), "first");
     EXPECT_EQ(concealed->data(Pasteboard::passwordManagerHint), QByteArray("secret"));
+    EXPECT_TRUE(concealed->hasFormat(Pasteboard::concealedType));
+    EXPECT_TRUE(concealed->data(Pasteboard::concealedType).isEmpty());
 
     Pasteboard::copy("claude mcp add morrowlake -- '/x' mcp");
     const QMimeData* plain = QGuiApplication::clipboard()->mimeData();
     ASSERT_TRUE(plain);
     EXPECT_EQ(Pasteboard::text(), "claude mcp add morrowlake -- '/x' mcp");
     EXPECT_FALSE(plain->hasFormat(Pasteboard::passwordManagerHint));
+    EXPECT_FALSE(plain->hasFormat(Pasteboard::concealedType));
 }
 
 }  // namespace
