@@ -13,6 +13,9 @@ namespace morrowlake {
 struct OnboardingSteps {
     OnboardingSteps() = delete;
 
+    // The popover's reminder row while the setup is unfinished.
+    static constexpr const char* unfinishedRowTitle = "Finish setting up";
+
     // "installed", "installed elsewhere", "prompt times only", "update available",
     // "settings unreadable" or "not installed".
     static std::string claudeHookShortStatus(const ClaudeHookStatus& status);

@@ -1,0 +1,129 @@
+#include "App/UI/MenuBar/MenuBarPanel.hpp"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QShortcut>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include "App/UI/Kit/AnchoredPopover.hpp"
+#include "App/UI/Kit/MaterialPainter.hpp"
+#include "App/UI/MenuBar/MenuBarPopover.hpp"
+#include "App/UI/Support/HoverDetails.hpp"
+
+namespace morrowlake {
+namespace {
+
+constexpr int focusLossGraceMilliseconds = 300;
+
+bool isInside(const QWidget* widget, const QWidget* panel) {
+    for (const QWidget* at = widget; at; at = at->parentWidget()) {
+        if (at == panel) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+MenuBarPanel::MenuBarPanel(AppModel& model, MenuBarModel::Reads reads)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+    setObjectName("menu-bar-panel");
+    setWindowTitle("Morrowlake");
+    if (MaterialPainter::windowsCanBeTranslucent()) setAttribute(Qt::WA_TranslucentBackground);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    popover_ = new MenuBarPopover(model, true, this, std::move(reads));
+    layout->addWidget(popover_);
+    hoverDetailsSurface(popover_, hoverCardWidth);
+    popover_->installEventFilter(this);
+
+    auto shortcut = [this](QKeySequence keys, auto action) {
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, action);
+    };
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_0), [this] { popover_->openMainWindow(); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), [this] { popover_->openSettings(); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { popover_->quit(); });
+
+    // Deferred: while one of the panel's menus closes, the focus passes through nothing.
+    connect(qApp, &QGuiApplication::focusWindowChanged, this,
+            [this] { QTimer::singleShot(0, this, [this] { checkFocus(); }); });
+    fitToContent();
+}
+
+MenuBarPanel::~MenuBarPanel() = default;
+
+QRect MenuBarPanel::placement(QSize size, const std::optional<QRect>& tray, QPoint cursor, const QRect& available) {
+    const QRect anchor = tray && tray->isValid() && !tray->isEmpty() ? *tray : QRect(cursor, QSize(1, 1));
+    return AnchoredPopover::placement(size, anchor, available, gap);
+}
+
+void MenuBarPanel::showAt(const std::optional<QRect>& tray, QPoint cursor) {
+    fitToContent();
+    const QPoint probe = tray && tray->isValid() && !tray->isEmpty() ? tray->center() : cursor;
+    QScreen* screen = QGuiApplication::screenAt(probe);
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), size());
+    setGeometry(placement(size(), tray, cursor, available));
+    hiddenByFocusLoss_.invalidate();
+    show();
+    raise();
+    activateWindow();
+}
+
+bool MenuBarPanel::owns(const QWindow* window) const {
+    if (!window) return false;
+    for (const QWindow* at = window; at; at = at->transientParent()) {
+        if (at == windowHandle()) return true;
+    }
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->windowHandle() == window) return isInside(top, this);
+    }
+    return false;
+}
+
+bool MenuBarPanel::justHiddenByFocusLoss() const {
+    return hiddenByFocusLoss_.isValid() && hiddenByFocusLoss_.elapsed() < focusLossGraceMilliseconds;
+}
+
+void MenuBarPanel::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        hide();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool MenuBarPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == popover_ && event->type() == QEvent::LayoutRequest) {
+        QTimer::singleShot(0, this, [this] { fitToContent(); });
+    } else if (watched != popover_ && event->type() == QEvent::Hide) {
+        // A menu or dialog of ours closed: the panel goes too unless the focus came back.
+        watched->removeEventFilter(this);
+        QTimer::singleShot(0, this, [this] { checkFocus(); });
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void MenuBarPanel::fitToContent() {
+    const int height = popover_->heightForWidth(MenuBarPopover::width);
+    resize(MenuBarPopover::width, height > 0 ? height : popover_->sizeHint().height());
+}
+
+void MenuBarPanel::checkFocus() {
+    if (!isVisible()) return;
+    // The panel stays while its own menu or dialog is open, and looks again once that closes.
+    for (QWidget* open : {QApplication::activePopupWidget(), QApplication::activeModalWidget()}) {
+        if (open && open != this && isInside(open, this)) {
+            open->installEventFilter(this);
+            return;
+        }
+    }
+    if (owns(QGuiApplication::focusWindow())) return;
+    hide();
+    hiddenByFocusLoss_.start();
+}
+
+}  // namespace morrowlake
