@@ -18,6 +18,7 @@ namespace morrowlake {
 namespace {
 
 constexpr int focusLossGraceMilliseconds = 300;
+constexpr const char* reactivates = "morrowlake-reactivates-panel";
 
 bool isInside(const QWidget* widget, const QWidget* panel) {
     for (const QWidget* at = widget; at; at = at->parentWidget()) {
@@ -100,26 +101,38 @@ bool MenuBarPanel::eventFilter(QObject* watched, QEvent* event) {
     if (watched == popover_ && event->type() == QEvent::LayoutRequest) {
         QTimer::singleShot(0, this, [this] { fitToContent(); });
     } else if (watched != popover_ && event->type() == QEvent::Hide) {
-        // A menu or dialog of ours closed: the panel goes too unless the focus came back.
         watched->removeEventFilter(this);
-        QTimer::singleShot(0, this, [this] { checkFocus(); });
+        // A dialog is closed from inside it, so the focus was ours: it returns to the panel, as a
+        // window manager gives it back to the dialog's parent. After a menu the panel goes
+        // unless the focus came back.
+        // The activation's own focus change looks again.
+        if (watched->property(reactivates).toBool()) {
+            QTimer::singleShot(0, this, [this] {
+                if (isVisible()) activateWindow();
+            });
+        } else {
+            QTimer::singleShot(0, this, [this] { checkFocus(); });
+        }
     }
     return QWidget::eventFilter(watched, event);
 }
 
 void MenuBarPanel::fitToContent() {
-    const int height = popover_->heightForWidth(MenuBarPopover::width);
-    resize(MenuBarPopover::width, height > 0 ? height : popover_->sizeHint().height());
+    const int height = popover_->heightForWidth(MenuBarPopover::panelWidth);
+    resize(MenuBarPopover::panelWidth, height > 0 ? height : popover_->sizeHint().height());
 }
 
 void MenuBarPanel::checkFocus() {
     if (!isVisible()) return;
     // The panel stays while its own menu or dialog is open, and looks again once that closes.
-    for (QWidget* open : {QApplication::activePopupWidget(), QApplication::activeModalWidget()}) {
-        if (open && open != this && isInside(open, this)) {
-            open->installEventFilter(this);
-            return;
-        }
+    if (QWidget* menu = QApplication::activePopupWidget(); menu && isInside(menu, this)) {
+        menu->installEventFilter(this);
+        return;
+    }
+    if (QWidget* dialog = QApplication::activeModalWidget(); dialog && dialog != this && isInside(dialog, this)) {
+        dialog->setProperty(reactivates, true);
+        dialog->installEventFilter(this);
+        return;
     }
     if (owns(QGuiApplication::focusWindow())) return;
     hide();

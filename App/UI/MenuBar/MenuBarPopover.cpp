@@ -45,9 +45,18 @@ QToolButton* makeRow(QWidget* parent, QVBoxLayout* column, const QString& title,
     return button;
 }
 
+// A glance-model call that starts only while the popover, and so its model, still exists: a
+// task is started on the loop's next turn, and the window hiding as it is destroyed starts one.
+template <typename Call>
+MainTask<void> whileAlive(QPointer<MenuBarPopover> popover, Call call) {
+    if (!popover) co_return;
+    co_await call(*popover);
+}
+
 // The first load of a showing: start-up first (it returns at once unless the application is
 // still idle), then the glances.
 MainTask<void> firstLoad(QPointer<MenuBarPopover> popover) {
+    if (!popover) co_return;
     co_await popover->model().bootstrap();
     if (!popover) co_return;
     co_await popover->popover().load(popover->stores(), popover->model().settings().roots,
@@ -62,7 +71,7 @@ MenuBarPopover::MenuBarPopover(AppModel& model, bool isMenuBarExtra, QWidget* pa
       isMenuBarExtra_(isMenuBarExtra),
       popover_(std::make_unique<MenuBarModel>(model.threads().blocking(), model.sharedClock(), std::move(reads))) {
     setObjectName("menu-bar-popover");
-    setFixedWidth(width);
+    setFixedWidth(panelWidth);
     setAccessibleName(accessibleLabel);
     themeFollowingSettings(this, model_);
 
@@ -117,7 +126,9 @@ MenuBarPopover::MenuBarPopover(AppModel& model, bool isMenuBarExtra, QWidget* pa
     followCaptureWiring();
 }
 
-MenuBarPopover::~MenuBarPopover() = default;
+MenuBarPopover::~MenuBarPopover() {
+    if (observedWindow_) observedWindow_->removeEventFilter(this);
+}
 
 void MenuBarPopover::buildLoadSection(QVBoxLayout* column) {
     starting_ = new QWidget(this);
@@ -333,10 +344,14 @@ void MenuBarPopover::refreshPeriodArea() {
         if (!periods_) {
             PopoverPeriods::Callbacks callbacks;
             callbacks.onStep = [this](PopoverGlance::Period period, int by) {
-                PaneRules::start(popover_->step(period, by, stores(), model_.settings().roots));
+                PaneRules::start(whileAlive(this, [period, by](MenuBarPopover& popover) {
+                    return popover.popover().step(period, by, popover.stores(), popover.model().settings().roots);
+                }));
             };
             callbacks.onLatest = [this](PopoverGlance::Period period) {
-                PaneRules::start(popover_->showLatest(period, stores(), model_.settings().roots));
+                PaneRules::start(whileAlive(this, [period](MenuBarPopover& popover) {
+                    return popover.popover().showLatest(period, popover.stores(), popover.model().settings().roots);
+                }));
             };
             callbacks.onOpenDay = [this](const std::string& dayKey) {
                 model_.navigator.showDay(dayKey, std::nullopt, model_.clock().now());
@@ -442,10 +457,17 @@ void MenuBarPopover::startLoad(bool bootstrapFirst) {
     if (bootstrapFirst) {
         PaneRules::start(firstLoad(QPointer<MenuBarPopover>(this)));
     } else {
-        PaneRules::start(popover_->load(stores(), model_.settings().roots, model_.clock().now()));
+        PaneRules::start(whileAlive(this, [](MenuBarPopover& popover) {
+            return popover.popover().load(popover.stores(), popover.model().settings().roots,
+                                          popover.model().clock().now());
+        }));
     }
 }
 
-void MenuBarPopover::startReset() { PaneRules::start(popover_->reset(stores(), model_.settings().roots)); }
+void MenuBarPopover::startReset() {
+    PaneRules::start(whileAlive(this, [](MenuBarPopover& popover) {
+        return popover.popover().reset(popover.stores(), popover.model().settings().roots);
+    }));
+}
 
 }  // namespace morrowlake

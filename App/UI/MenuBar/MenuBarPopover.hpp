@@ -33,7 +33,7 @@ class WrapLabel;
 class MenuBarPopover : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int width = 360;
+    static constexpr int panelWidth = 360;
     static constexpr int padding = 16;
     static constexpr int spacing = 16;
     static constexpr int rowSpacing = 4;
