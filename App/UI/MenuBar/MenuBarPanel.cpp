@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QPointer>
 #include <QScreen>
 #include <QShortcut>
 #include <QTimer>
@@ -19,6 +21,8 @@ namespace {
 
 constexpr int focusLossGraceMilliseconds = 300;
 constexpr const char* reactivates = "morrowlake-reactivates-panel";
+constexpr const char* chose = "morrowlake-menu-chose";
+constexpr const char* watchedMenu = "morrowlake-menu-watched";
 
 bool isInside(const QWidget* widget, const QWidget* panel) {
     for (const QWidget* at = widget; at; at = at->parentWidget()) {
@@ -69,6 +73,7 @@ void MenuBarPanel::showAt(const std::optional<QRect>& tray, QPoint cursor) {
     const QRect available = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), size());
     setGeometry(placement(size(), tray, cursor, available));
     hiddenByFocusLoss_.invalidate();
+    hadFocus_ = false;
     show();
     raise();
     activateWindow();
@@ -102,17 +107,20 @@ bool MenuBarPanel::eventFilter(QObject* watched, QEvent* event) {
         QTimer::singleShot(0, this, [this] { fitToContent(); });
     } else if (watched != popover_ && event->type() == QEvent::Hide) {
         watched->removeEventFilter(this);
-        // A dialog is closed from inside it, so the focus was ours: it returns to the panel, as a
-        // window manager gives it back to the dialog's parent. After a menu the panel goes
-        // unless the focus came back.
-        // The activation's own focus change looks again.
-        if (watched->property(reactivates).toBool()) {
-            QTimer::singleShot(0, this, [this] {
-                if (isVisible()) activateWindow();
-            });
-        } else {
-            QTimer::singleShot(0, this, [this] { checkFocus(); });
-        }
+        // A dialog is closed from inside it, and a chosen item was chosen inside, so the focus
+        // was ours: it returns to the panel, as a window manager gives it back to the parent,
+        // and the activation's own focus change looks again. A menu closed otherwise leaves the
+        // panel only if the focus went elsewhere.
+        QPointer<QObject> closed = watched;
+        QTimer::singleShot(0, this, [this, closed] {
+            const bool inside = closed && (closed->property(reactivates).toBool() || closed->property(chose).toBool());
+            if (closed) closed->setProperty(chose, false);
+            if (!inside) {
+                checkFocus();
+            } else if (isVisible()) {
+                activateWindow();
+            }
+        });
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -126,6 +134,12 @@ void MenuBarPanel::checkFocus() {
     if (!isVisible()) return;
     // The panel stays while its own menu or dialog is open, and looks again once that closes.
     if (QWidget* menu = QApplication::activePopupWidget(); menu && isInside(menu, this)) {
+        // A menu hides before its chosen item runs: the choice is remembered for the hiding's
+        // deferred look.
+        if (auto* items = qobject_cast<QMenu*>(menu); items && !items->property(watchedMenu).toBool()) {
+            items->setProperty(watchedMenu, true);
+            connect(items, &QMenu::triggered, this, [items] { items->setProperty(chose, true); });
+        }
         menu->installEventFilter(this);
         return;
     }
@@ -134,7 +148,12 @@ void MenuBarPanel::checkFocus() {
         dialog->installEventFilter(this);
         return;
     }
-    if (owns(QGuiApplication::focusWindow())) return;
+    if (owns(QGuiApplication::focusWindow())) {
+        hadFocus_ = true;
+        return;
+    }
+    // Only a focus the panel had can leave it: without a window manager it may never get one.
+    if (!hadFocus_) return;
     hide();
     hiddenByFocusLoss_.start();
 }

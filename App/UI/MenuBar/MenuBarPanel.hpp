@@ -49,6 +49,7 @@ private:
 
     MenuBarPopover* popover_;
     QElapsedTimer hiddenByFocusLoss_;
+    bool hadFocus_ = false;
 };
 
 }  // namespace morrowlake

@@ -166,7 +166,8 @@ void MenuBarPopover::buildLoadSection(QVBoxLayout* column) {
 
     permissionNotice_ = new QToolButton(this);
     permissionNotice_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    permissionNotice_->setText(text(PlatformWording::text(permissionNoticeTitle)));
+    // "&" would mark a mnemonic.
+    permissionNotice_->setText(text(PlatformWording::text(permissionNoticeTitle)).replace("&", "&&"));
     permissionNotice_->setIcon(
         SymbolIcon::icon("exclamationmark.circle", [] { return Appearance::label(Appearance::Label::secondary); }));
     permissionNotice_->setFont(Typography::caption());
@@ -306,7 +307,7 @@ QStringList MenuBarPopover::shownTexts() const {
     add(starting_, startingText);
     add(failedTitle_, stoppedTitle);
     add(failedMessage_, failedMessage_->text());
-    add(permissionNotice_, permissionNotice_->text());
+    add(permissionNotice_, permissionNotice_->text().replace("&&", "&"));
     if (periodArea_->isVisibleTo(this)) {
         if (periods_) texts << "periods";
         add(periodText_, periodText_->text());
@@ -399,7 +400,7 @@ void MenuBarPopover::refreshCaptureControl() {
         morrowlake::row(*captureControl_, "Review capture settings", "exclamationmark.circle", false);
         break;
     }
-    captureControl_->setAccessibleName(captureControl_->text());
+    captureControl_->setAccessibleName(PopoverRow::of(captureControl_)->title());
     if (kind == Control::pauseMenu) {
         captureControl_->setMenu(pauseMenu_);
         captureControl_->setPopupMode(QToolButton::InstantPopup);

@@ -29,7 +29,8 @@ PopoverRow* row(QAbstractButton& button, const QString& title, std::string_view 
     made->symbol_ = std::string(symbol);
     made->isProminent_ = isProminent;
     HoverHighlight::apply(&button);
-    button.setText(title);
+    // Doubled: a "&" in the text would mark a mnemonic.
+    button.setText(QString(title).replace("&", "&&"));
     button.setFont(Typography::rowTitle());
     button.setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     button.setMinimumWidth(0);

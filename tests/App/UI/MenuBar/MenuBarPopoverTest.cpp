@@ -151,7 +151,7 @@ TEST_F(MenuBarPopoverTest, ThePermissionNoticeShowsOnlyForAWindowCollectorWithou
         model->setCollectorStatuses(c.statuses);
         EXPECT_EQ(!popover->permissionNotice()->isHidden(), c.shown);
     }
-    EXPECT_EQ(popover->permissionNotice()->text(), MenuBarPopover::permissionNoticeTitle);
+    EXPECT_EQ(popover->permissionNotice()->text(), "Apps && websites need Accessibility");
     EXPECT_EQ(popover->permissionNotice()->accessibleDescription(), MenuBarPopover::permissionNoticeHint);
     // Above the period area.
     const QStringList shown = popover->shownTexts();
@@ -391,6 +391,37 @@ TEST_F(MenuBarPopoverTest, ThePanelIsOneFixedWidthWindowPlacedUnderTheTrayAndKep
         SCOPED_TRACE(c.name);
         EXPECT_EQ(MenuBarPanel::placement(size, c.tray, c.cursor, screen), c.placed);
     }
+}
+
+TEST_F(MenuBarPopoverTest, ThePanelHidesWhenTheFocusGoesToAnotherWindowButStaysForItsOwnMenu) {
+    bootstrap();
+    MenuBarPanel& shown = shownPanel();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&shown));
+    testing::processWidgetEvents();
+
+    // The pause menu is the panel's own: choosing in it keeps the panel.
+    model->setCollectorStatuses({{CollectorKind::window, CollectorStatus::makeRunning()}});
+    ASSERT_EQ(popover->captureControlKind(), PopoverActions::CaptureControl::pauseMenu);
+    popover->pauseMenu()->popup(popover->captureControl()->mapToGlobal(QPoint(0, 20)));
+    testing::processWidgetEvents();
+    EXPECT_TRUE(shown.owns(popover->pauseMenu()->windowHandle()));
+    EXPECT_TRUE(shown.isVisible());
+    popover->pauseMenu()->actions().at(0)->trigger();
+    popover->pauseMenu()->hide();
+    settle();
+    EXPECT_TRUE(shown.isVisible());
+    testing::turnUntil([&] { return model->captureWiring()->isPaused() && PaneRules::tasksUnderWay() == 0; });
+
+    QWidget other;
+    other.resize(200, 100);
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    EXPECT_FALSE(shown.owns(other.windowHandle()));
+    settle();
+    EXPECT_FALSE(shown.isVisible());
+    // The tray click that took the focus away does not open the panel again.
+    EXPECT_TRUE(shown.justHiddenByFocusLoss());
 }
 
 TEST_F(MenuBarPopoverTest, ARowsHoverFillComesAndGoes) {
