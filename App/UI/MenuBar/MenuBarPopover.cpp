@@ -444,14 +444,13 @@ bool MenuBarPopover::eventFilter(QObject* watched, QEvent* event) {
 
 void MenuBarPopover::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    // An opaque top-level panel fills its whole rectangle; anywhere else the rounded glass
-    // shows what lies behind its corners.
-    const bool translucent = !isWindow() || testAttribute(Qt::WA_TranslucentBackground) ||
-                             MaterialPainter::windowsCanBeTranslucent();
-    const bool opaqueHost = window() != this && !window()->testAttribute(Qt::WA_TranslucentBackground) &&
-                            window()->windowFlags().testFlag(Qt::FramelessWindowHint);
-    MaterialPainter::paint(painter, rect(), Material{.cornerRadius = cornerRadius, .shadow = false},
-                           translucent && !opaqueHost);
+    // The rounded glass shows what lies behind its corners, except in a frameless window that
+    // cannot be see-through, which it fills whole.
+    const QWidget* host = window();
+    const bool seeThrough = host == this ? MaterialPainter::windowsCanBeTranslucent()
+                                         : host->testAttribute(Qt::WA_TranslucentBackground) ||
+                                               !host->windowFlags().testFlag(Qt::FramelessWindowHint);
+    MaterialPainter::paint(painter, rect(), Material{.cornerRadius = cornerRadius, .shadow = false}, seeThrough);
 }
 
 void MenuBarPopover::startLoad(bool bootstrapFirst) {

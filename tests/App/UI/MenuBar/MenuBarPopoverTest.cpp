@@ -12,6 +12,7 @@
 #include "App/Capture/CaptureWiring.hpp"
 #include "App/Features/Settings/PaneRules.hpp"
 #include "App/Shell/AppTermination.hpp"
+#include "App/Startup/VisibleRefresh.hpp"
 #include "App/UI/Controls/ClearHistoryMenu.hpp"
 #include "App/UI/Kit/WrapLabel.hpp"
 #include "App/UI/MenuBar/HoverHighlight.hpp"
@@ -56,6 +57,10 @@ protected:
     void bootstrap() {
         testing::run(model->bootstrap());
         ASSERT_EQ(model->loadState(), AppModel::LoadState::makeReady());
+        // The periodic refresh of a visible window starts untracked tasks that would outlive the
+        // model; the windows are still registered with it.
+        ASSERT_TRUE(model->visibleRefresh());
+        model->visibleRefresh()->enabled = false;
     }
     // The popover in a window of its own, as a developer snapshot places it.
     MenuBarPopover& hosted(MenuBarModel::Reads reads = MenuBarModel::Reads::live()) {
@@ -224,6 +229,7 @@ TEST_F(MenuBarPopoverTest, HidingItsWindowPutsTheGlancesBackAndOtherWindowsLeave
     ASSERT_TRUE(popover->popover().hasLoaded.get());
     EXPECT_EQ(popover->presentation().window, host.get());
     EXPECT_FALSE(popover->presentation().usesStatusItem);
+    EXPECT_EQ(model->visibleRefresh()->trackedWindows(), 1u);
 
     ASSERT_TRUE(popover->periods());
     popover->periods()->header(Period::week)->stepButtons()[0]->click();
