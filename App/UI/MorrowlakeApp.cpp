@@ -1,6 +1,7 @@
 #include "App/UI/MorrowlakeApp.hpp"
 
 #include <QAction>
+#include <QCursor>
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
@@ -26,6 +27,8 @@
 #include "App/UI/Kit/TextStyle.hpp"
 #include "App/UI/MainWindow/MainWindow.hpp"
 #include "App/UI/MenuBar/MenuBarGlyph.hpp"
+#include "App/UI/MenuBar/MenuBarPanel.hpp"
+#include "App/UI/MenuBar/MenuBarPopover.hpp"
 #include "App/UI/QWindowRefreshWindow.hpp"
 #include "App/UI/Support/HoverDetails.hpp"
 
@@ -56,7 +59,7 @@ bool WindowReader::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void MenuBarPresentation::dismiss() {
-    if (window) window->close();
+    if (window) window->hide();
 }
 
 MorrowlakeCommands::MorrowlakeCommands(AppModel& model) : model_(model) {}
@@ -132,27 +135,18 @@ void MenuBarLabel::followCaptureWiring() {
     redraw();
 }
 
+MenuBarLabel::~MenuBarLabel() = default;
+
 void MenuBarLabel::togglePopover() {
-    if (popover_ && popover_->isVisible()) {
-        presentation_.dismiss();
+    if (!panel_) panel_ = std::make_unique<MenuBarPanel>(model_);
+    if (panel_->isVisible()) {
+        panel_->popover()->presentation().dismiss();
         return;
     }
-    if (!popover_) {
-        auto* popup = new QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint);
-        popup->setAttribute(Qt::WA_DeleteOnClose);
-        auto* layout = new QVBoxLayout(popup);
-        layout->addWidget(new QLabel(windowTitle, popup));
-        popup->setMaximumWidth(280);
-        hoverDetailsSurface(popup, 280);
-        popover_ = popup;
-        presentation_.window = popup;
-        presentation_.usesStatusItem = true;
-    }
-    QRect area = tray_.geometry();
-    popover_->adjustSize();
-    popover_->move(area.bottomLeft());
-    popover_->show();
-    model_.observeRefreshWindow(QWindowRefreshWindow::forWindow(popover_->windowHandle()));
+    // The click on the icon took the focus from the panel, which hid it: that was the closing.
+    if (panel_->justHiddenByFocusLoss()) return;
+    const QRect area = tray_.geometry();
+    panel_->showAt(area.isValid() && !area.isEmpty() ? std::optional<QRect>(area) : std::nullopt, QCursor::pos());
 }
 
 void MenuBarLabel::task() {

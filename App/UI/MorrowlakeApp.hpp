@@ -17,6 +17,8 @@ class QWidget;
 
 namespace morrowlake {
 
+class MenuBarPanel;
+
 // Reports the window that hosts a view once it is shown in one.
 class WindowReader : public QObject {
     Q_OBJECT
@@ -31,7 +33,7 @@ private:
     std::function<void(QWidget*)> onWindow_;
 };
 
-// The popover's handle to close itself (a frameless popup under the tray icon).
+// The popover's handle to close itself: hides the panel it lives in.
 class MenuBarPresentation {
 public:
     QPointer<QWidget> window;
@@ -55,6 +57,7 @@ class MenuBarLabel : public QObject {
     Q_OBJECT
 public:
     MenuBarLabel(AppModel& model, std::function<void()> openWindow, QMenu* menu);
+    ~MenuBarLabel() override;
     // The label's task: installs the openers and serves a pending request.
     void task();
     bool isAvailable() const;
@@ -62,18 +65,20 @@ public:
     // updater holds a reminder.
     MenuBarGlyphState glyphState() const;
     const QSystemTrayIcon& tray() const { return tray_; }
+    // A tray click: opens the panel under the icon, or hides it when it shows.
+    void togglePopover();
+    // Made at the first click, then kept: the glances keep their state between openings.
+    MenuBarPanel* panel() const { return panel_.get(); }
 
 private:
     void redraw();
     void followCaptureWiring();
-    void togglePopover();
 
     AppModel& model_;
     std::function<void()> openWindow_;
     QSystemTrayIcon tray_;
     QMetaObject::Connection wiringChanges_;
-    QPointer<QWidget> popover_;
-    MenuBarPresentation presentation_;
+    std::unique_ptr<MenuBarPanel> panel_;
 };
 
 // The application value: claims the instance, builds the model and the two scenes.

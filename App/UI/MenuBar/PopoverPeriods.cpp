@@ -1,12 +1,11 @@
 #include "App/UI/MenuBar/PopoverPeriods.hpp"
 
-#include <QPainter>
 #include <QVBoxLayout>
 
-#include "App/UI/Kit/Appearance.hpp"
 #include "App/UI/MenuBar/DayRibbon.hpp"
 #include "App/UI/MenuBar/MonthCalendar.hpp"
 #include "App/UI/MenuBar/PeriodHeader.hpp"
+#include "App/UI/MenuBar/PopoverDivider.hpp"
 #include "App/UI/MenuBar/WeekHeatmap.hpp"
 
 namespace morrowlake {
@@ -14,23 +13,6 @@ namespace morrowlake {
 namespace {
 
 using Period = PopoverGlance::Period;
-
-// A hairline in the separator colour at half opacity.
-class PeriodDivider : public QWidget {
-public:
-    explicit PeriodDivider(QWidget* parent) : QWidget(parent) {
-        setFixedHeight(1);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        QColor colour = Appearance::label(Appearance::Label::quaternary);
-        colour.setAlphaF(static_cast<float>(colour.alphaF() * PopoverPeriods::dividerOpacity));
-        painter.fillRect(rect(), colour);
-    }
-};
 
 QVBoxLayout* group(QVBoxLayout* section) {
     auto* layout = new QVBoxLayout;
@@ -74,7 +56,7 @@ PopoverPeriods::PopoverPeriods(PopoverGlance glance, Callbacks callbacks, QWidge
     ribbon_ = new DayRibbon(day, ribbonHeight, this);
     dayGroup->addWidget(headers_[0]);
     dayGroup->addWidget(ribbon_);
-    layout->addWidget(new PeriodDivider(this));
+    layout->addWidget(new PopoverDivider(PopoverPeriods::dividerOpacity, this));
 
     const PopoverGlance::Week& week = glance_.week;
     QVBoxLayout* weekGroup = group(layout);
@@ -83,7 +65,7 @@ PopoverPeriods::PopoverPeriods(PopoverGlance glance, Callbacks callbacks, QWidge
     heatmap_ = new WeekHeatmap(week, openDay, this);
     weekGroup->addWidget(headers_[1]);
     weekGroup->addWidget(heatmap_);
-    layout->addWidget(new PeriodDivider(this));
+    layout->addWidget(new PopoverDivider(PopoverPeriods::dividerOpacity, this));
 
     const PopoverGlance::Month& month = glance_.month;
     QVBoxLayout* monthGroup = group(layout);

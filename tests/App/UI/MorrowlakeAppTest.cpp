@@ -10,10 +10,13 @@
 #include <vector>
 
 #include "App/Capture/CaptureWiring.hpp"
+#include "App/Features/Settings/PaneRules.hpp"
 #include "App/Shell/MainWindowOpener.hpp"
 #include "App/Shell/ServiceThreads.hpp"
 #include "App/Shell/WindowPresentation.hpp"
 #include "App/UI/MenuBar/MenuBarGlyph.hpp"
+#include "App/UI/MenuBar/MenuBarPanel.hpp"
+#include "App/UI/MenuBar/MenuBarPopover.hpp"
 #include "Collectors/Framework/CaptureController.hpp"
 #include "Collectors/Framework/CollectorSupervisor.hpp"
 #include "Core/Database/Database.hpp"
@@ -163,6 +166,25 @@ TEST_F(MenuBarLabelTest, ANewAppearanceSetsTheTrayIconAgain) {
     EXPECT_NE(label.tray().icon().cacheKey(), light);
     EXPECT_NE(trayPicture(label.tray()), lightPicture);
     EXPECT_EQ(trayPicture(label.tray()), glyphPicture({false, false}));
+}
+
+TEST_F(MenuBarLabelTest, ATrayClickOpensOnePanelUnderTheIconAndASecondHidesIt) {
+    MenuBarLabel label(model, [] {}, nullptr);
+    EXPECT_FALSE(label.panel());
+    label.togglePopover();
+    MenuBarPanel* panel = label.panel();
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->width(), MenuBarPopover::panelWidth);
+    label.togglePopover();
+    EXPECT_FALSE(panel->isVisible());
+    label.togglePopover();
+    EXPECT_EQ(label.panel(), panel);
+    EXPECT_TRUE(panel->isVisible());
+    panel->popover()->presentation().dismiss();
+    EXPECT_FALSE(panel->isVisible());
+    // Each opening started a load, which the model must outlive.
+    testing::turnUntil([] { return PaneRules::tasksUnderWay() == 0; });
 }
 
 }  // namespace
