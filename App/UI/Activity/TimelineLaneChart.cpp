@@ -184,9 +184,12 @@ TimelineLaneChart::~TimelineLaneChart() { dropAccessibleCells(); }
 
 void TimelineLaneChart::setInputs(Inputs inputs) {
     dropAccessibleCells();
+    const bool moved = inputs.selectedBin != inputs_.selectedBin;
     inputs_ = std::move(inputs);
     if (HoverDetailsTarget* target = HoverDetailsTarget::of(this)) target->setText(laneText(inputs_));
-    followSelection();
+    // Only a new selection moves the keyboard: new cells under the same one keep its index,
+    // which the keys clamp.
+    if (moved) followSelection();
     applyAccessibility();
     update();
 }

@@ -88,7 +88,7 @@ public:
     explicit TimelineLaneChart(Inputs inputs, QWidget* parent = nullptr);
     ~TimelineLaneChart() override;
 
-    // A new chart value from the page; `keyboardIndex` follows its selection.
+    // A new chart value from the page; `keyboardIndex` follows its selection when that moved.
     void setInputs(Inputs inputs);
     // Only the selection moved: the cell texts stay.
     void setSelectedBin(std::optional<int64_t> bin);
