@@ -1,6 +1,6 @@
 #pragma once
 
-// Hand-made timeline lanes for the lane chart, rows and details card: half-hour bins from
+// Hand-made timeline lanes for the lane chart, rows and details card: hour bins from
 // 2026-01-01 00:00 UTC, each cell with its seconds and, when asked, its intervals.
 
 #include <cstdint>
@@ -19,7 +19,7 @@
 namespace morrowlake::testing {
 
 inline constexpr int64_t laneOrigin = 1767225600;  // 2026-01-01 00:00:00 UTC
-inline constexpr int64_t laneBin = 1800;
+inline constexpr int64_t laneBin = 3600;
 
 inline TimelineScale::Bin laneBinAt(std::size_t index) {
     const int64_t start = laneOrigin + static_cast<int64_t>(index) * laneBin;
@@ -52,12 +52,12 @@ inline ActivityTimeline::Lane fixtureLane(std::size_t count, std::vector<int64_t
     return lane;
 }
 
-// A one-day timeline of 48 half-hour bins holding `lanes`, drawn as swimlanes or a heat map.
+// A one-day timeline of 24 hour bins holding `lanes`, drawn as swimlanes or a heat map.
 inline std::shared_ptr<ActivityTimeline> fixtureTimeline(std::vector<ActivityTimeline::Lane> lanes, bool swimlanes,
                                                          std::vector<ActivityTimeline::Lane> trackers = {}) {
     auto timeline = std::make_shared<ActivityTimeline>();
-    for (std::size_t index = 0; index < 48; ++index) timeline->scale.bins.push_back(laneBinAt(index));
-    timeline->scale.label = "30 minutes";
+    for (std::size_t index = 0; index < 24; ++index) timeline->scale.bins.push_back(laneBinAt(index));
+    timeline->scale.label = "1 hour";
     timeline->scale.usesSwimlanes = swimlanes;
     timeline->scale.unit = {TimelineScale::Unit::Kind::hours, 1};
     timeline->lanes = std::move(lanes);

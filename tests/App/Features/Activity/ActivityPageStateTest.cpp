@@ -131,7 +131,7 @@ TEST_F(ActivityPageStateTest, GroupsOfMoreThanEightLanesCollapseWithAToggleExcep
 }
 
 TEST_F(ActivityPageStateTest, TheIntervalLabelIsThePresentationsTextOfTheBin) {
-    const ActivityTimeline::Lane lane = fixtureLane(48, {600});
+    const ActivityTimeline::Lane lane = fixtureLane(24, {600});
     TimelineScale::Bin bin = testing::laneBinAt(3);
     EXPECT_EQ(page.intervalLabel(bin), "");  // no presentation yet
     auto timeline = testing::fixtureTimeline({lane}, true);

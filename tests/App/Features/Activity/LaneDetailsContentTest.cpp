@@ -21,10 +21,10 @@ using Figure = LaneDetailsContent::Figure;
 const Calendar utc = Calendar::inTimeZone("UTC");
 const Locale english{"en_US"};
 
-// A lane of 48 cells; the third (01:00 to 01:30) has 25 minutes of focus in two
+// A lane of 24 cells; the third (02:00 to 03:00) has 25 minutes of focus in two
 // intervals, one agent minute and 3 file changes.
 ActivityTimeline::Lane lane() {
-    ActivityTimeline::Lane made = fixtureLane(48, {0, 0, 1500});
+    ActivityTimeline::Lane made = fixtureLane(24, {0, 0, 1500});
     ActivityTimeline::Cell& cell = made.cells[2];
     const TimelineScale::Bin bin = laneBinAt(2);
     cell.intervals = {{bin.start + 60, bin.start + 960}, {bin.start + 1200, bin.start + 1800}};
@@ -60,11 +60,11 @@ TEST(LaneDetailsContentTest, TheCardOfALaneOrOneOfItsBins) {
          }},
         {"a bin of a swimlane period", nullptr, laneBinAt(2).start, true,
          [](const LaneDetailsContent& content) {
-             EXPECT_EQ(content.span, "01:00–01:30");
+             EXPECT_EQ(content.span, "02:00–03:00");
              EXPECT_FALSE(content.historyNote);
              EXPECT_EQ(content.figures,
                        (std::vector<Figure>{{"Total 25 m", true}, {"Focus 25 m", false}, {"Agents 1 m", false}}));
-             EXPECT_EQ(content.intervals, "01:01–01:16  ·  01:20–01:30");
+             EXPECT_EQ(content.intervals, "02:01–02:16  ·  02:20–02:30");
          }},
         {"a bin that matches no cell", nullptr, laneBinAt(2).start + 1, true,
          [](const LaneDetailsContent& content) {
@@ -134,7 +134,7 @@ TEST(LaneDetailsContentTest, TheCardOfALaneOrOneOfItsBins) {
         ActivityTimeline::Lane made = lane();
         if (c.change) c.change(made);
         const ActivityTimeline::Cell* cell = LaneDetailsContent::cell(made, c.bin);
-        const std::string label = cell ? "01:00–01:30" : "";
+        const std::string label = cell ? "02:00–03:00" : "";
         c.check(LaneDetailsContent::make(made, cell, "Thursday, 1 January 2026", label, c.swimlanes, utc, english));
     }
 }

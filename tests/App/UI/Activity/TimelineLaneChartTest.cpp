@@ -51,7 +51,7 @@ TEST(TimelineLaneGeometryTest, HitsFallOnCellsOnlyAndBarsStayInsideTheirCell) {
         EXPECT_EQ((TimelineLaneGeometry{hit.count, hit.width}.index(hit.x)), hit.index);
     }
 
-    // Bars in a 30-minute bin of cells 34.5 wide (W 147, n 4), in the second cell (x 37.5).
+    // Bars in an hour's bin of cells 34.5 wide (W 147, n 4), in the second cell (x 37.5).
     const TimelineLaneGeometry geometry{4, 147};
     const TimelineScale::Bin bin = laneBinAt(1);
     const qreal cellX = 37.5;
@@ -63,11 +63,11 @@ TEST(TimelineLaneGeometryTest, HitsFallOnCellsOnlyAndBarsStayInsideTheirCell) {
         std::optional<QRectF> rect;
     };
     const Bar bars[] = {
-        {"the first half", 0, 900, QRectF(cellX, 6, w / 2, 16)},
-        {"one second still draws 2 points", 600, 601, QRectF(cellX + w / 3, 6, 2, 16)},
+        {"the first half", 0, 1800, QRectF(cellX, 6, w / 2, 16)},
+        {"one second still draws 2 points", 1200, 1201, QRectF(cellX + w / 3, 6, 2, 16)},
         // Starts about 1 point before the edge: drawn from 2 points before it, as wide as the room.
-        {"in the cell's last 2 points", 1800 - 53, 1800, QRectF(cellX + w - 2, 6, w - w * 1747 / 1800, 16)},
-        {"starting at the bin's end", 1800, 1800, std::nullopt},
+        {"in the cell's last 2 points", 3600 - 106, 3600, QRectF(cellX + w - 2, 6, w - w * 3494 / 3600, 16)},
+        {"starting at the bin's end", 3600, 3600, std::nullopt},
     };
     for (const Bar& bar : bars) {
         SCOPED_TRACE(bar.name);
@@ -217,11 +217,11 @@ TEST_F(TimelineLaneChartTest, HoverTextIsTheDetailsAloneForAHeatMapAndStartsWith
 
     Inputs swim = heat;
     swim.swimlane = true;
-    // Half-way into the second cell: 00:30 + 15 minutes.
+    // Half-way into the second cell: 01:00 and 30 minutes.
     const std::optional<HoverDetailsHit> timed =
         TimelineLaneChart::hoverHit(swim, {37.5 + 34.5 / 2, 5}, size, Calendar::inTimeZone("UTC"));
     ASSERT_TRUE(timed);
-    EXPECT_EQ(timed->text, "At pointer: 00:45 · UTC\nCell " + QString::number(laneBinAt(1).start));
+    EXPECT_EQ(timed->text, "At pointer: 01:30 · UTC\nCell " + QString::number(laneBinAt(1).start));
 
     // Without the lane's wording, the lane's label.
     Inputs bare = inputs(4);
@@ -313,7 +313,8 @@ TEST_P(TimelineLaneChartGoldenTest, ASwimlaneLaneShowsBarsAndAStruckThroughSelec
     Inputs made = inputs(48, true);
     for (std::size_t index = 0; index < 48; index += 3) {
         const TimelineScale::Bin bin = laneBinAt(index);
-        made.lane.cells[index].intervals = {{bin.start, bin.start + 600}, {bin.start + 900, bin.start + 901},
+        // Half the bin, a one-second bar and one in the cell's last 2 points.
+        made.lane.cells[index].intervals = {{bin.start, bin.start + 1800}, {bin.start + 2400, bin.start + 2401},
                                             {bin.end - 10, bin.end}};
     }
     made.lane.cells[6].hasHistory = false;
