@@ -134,7 +134,7 @@ public:
     LaneLabelButton(const ActivityTimeline::Lane& lane, QWidget* parent)
         : FlatButton(parent),
           label_(fromStd(lane.label)),
-          symbol_(TimelineLaneRow::symbol(lane)),
+          symbol_(TimelineLaneLine::symbol(lane)),
           isTracker_(!lane.kind) {
         setFont(TextStyle::font(TextStyle::callout));
         setFocusPolicy(Qt::TabFocus);
@@ -148,7 +148,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const qreal iconWidth = TimelineLaneRow::iconWidth;
+        const qreal iconWidth = TimelineLaneLine::iconWidth;
         const QColor tint = isTracker_ ? Theme::of(this).accent.sRGB() : Appearance::label(Appearance::Label::secondary);
         const qreal side = std::min<qreal>(14, height());
         SymbolIcon::paint(painter, QRectF((iconWidth - side) / 2, (height() - side) / 2, side, side), symbol_, tint);
@@ -164,28 +164,6 @@ private:
     QString label_;
     std::string symbol_;
     bool isTracker_;
-};
-
-// The row line, tinted while its lane is selected.
-class LaneLine final : public QWidget {
-public:
-    LaneLine(std::function<bool()> isTinted, QWidget* parent) : QWidget(parent), isTinted_(std::move(isTinted)) {}
-    bool tinted() const { return isTinted_(); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        if (!isTinted_()) return;
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QColor fill = Theme::of(this).accent.sRGB();
-        fill.setAlphaF(static_cast<float>(TimelineLaneRow::tintOpacity));
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(fill);
-        painter.drawRoundedRect(QRectF(rect()), TimelineLaneRow::tintRadius, TimelineLaneRow::tintRadius);
-    }
-
-private:
-    std::function<bool()> isTinted_;
 };
 
 }  // namespace
@@ -253,18 +231,18 @@ TimelineGroupHeader::TimelineGroupHeader(const ActivityTimelinePresentation::Gro
 
 // Lane row.
 
-std::string TimelineLaneRow::symbol(const ActivityTimeline::Lane& lane) {
+std::string TimelineLaneLine::symbol(const ActivityTimeline::Lane& lane) {
     if (lane.isChanges) return "doc.badge.gearshape";
     if (!lane.kind) return "square.stack";
     if (lane.entries.size() == 1) return std::string(lane.entries.front().symbol());
     return std::string(TrackerEntry::symbol(*lane.kind));
 }
 
-TimelineLaneChart::Inputs TimelineLaneRow::chartInputs(const ActivityTimeline::Lane& lane, const TimelineScale& scale,
-                                                       int64_t peak,
-                                                       const std::optional<ActivityTimelinePresentation::Lane>& formatted,
-                                                       const ActivityTimelinePresentation* presentation,
-                                                       ActivityPageState& page) {
+TimelineLaneChart::Inputs TimelineLaneLine::chartInputs(const ActivityTimeline::Lane& lane, const TimelineScale& scale,
+                                                        int64_t peak,
+                                                        const std::optional<ActivityTimelinePresentation::Lane>& formatted,
+                                                        const ActivityTimelinePresentation* presentation,
+                                                        ActivityPageState& page) {
     TimelineLaneChart::Inputs inputs;
     inputs.lane = lane;
     inputs.swimlane = scale.usesSwimlanes && !lane.isChanges;
@@ -278,6 +256,52 @@ TimelineLaneChart::Inputs TimelineLaneRow::chartInputs(const ActivityTimeline::L
     return inputs;
 }
 
+TimelineLaneLine::TimelineLaneLine(const ActivityTimeline::Lane& lane, const TimelineScale& scale, int64_t peak,
+                                   const std::optional<ActivityTimelinePresentation::Lane>& formatted,
+                                   const ActivityTimelinePresentation* presentation, ActivityPageState& page,
+                                   QWidget* parent)
+    : QWidget(parent), lane_(lane), page_(page) {
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    const QString details = formatted ? fromStd(formatted->details) : QString();
+    auto* line = new QHBoxLayout(this);
+    line->setContentsMargins(0, lineMargin, 0, lineMargin);
+    line->setSpacing(static_cast<int>(ActivityPageState::columnSpacing));
+
+    auto* label = new LaneLabelButton(lane, this);
+    label->setFixedWidth(static_cast<int>(page.labelWidth));
+    hoverDetails(label, details);
+    connect(label, &QAbstractButton::clicked, this, [this] { page_.select(lane_, std::nullopt); });
+    labelButton_ = label;
+    line->addWidget(label);
+
+    chart_ = new TimelineLaneChart(chartInputs(lane, scale, peak, formatted, presentation, page), this);
+    line->addWidget(chart_, 1);
+
+    total_ = plainLabel(formatted ? fromStd(formatted->total) : QString(),
+                        TextStyle::font(TextStyle::callout, TextStyle::Variant::monospacedDigits), std::nullopt, this);
+    total_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    total_->setFixedWidth(static_cast<int>(page.totalWidth));
+    hoverDetails(total_, details);
+    line->addWidget(total_);
+
+    connect(&page_, &ActivityPageState::changed, this, [this](ActivityPageState::Field field) {
+        if (field != ActivityPageState::Field::selection) return;
+        chart_->setSelectedBin(page_.selectedBin(lane_));
+        update();
+    });
+}
+
+void TimelineLaneLine::paintEvent(QPaintEvent*) {
+    if (!isTinted()) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor fill = Theme::of(this).accent.sRGB();
+    fill.setAlphaF(static_cast<float>(tintOpacity));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    painter.drawRoundedRect(QRectF(rect()), tintRadius, tintRadius);
+}
+
 TimelineLaneRow::TimelineLaneRow(const ActivityTimeline::Lane& lane, const ActivityTimeline& timeline,
                                  const ActivityTimelinePresentation& presentation, int64_t peak, ActivityPageState& page,
                                  QWidget* parent)
@@ -287,45 +311,17 @@ TimelineLaneRow::TimelineLaneRow(const ActivityTimeline::Lane& lane, const Activ
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(0, 0, 0, 0);
     layout_->setSpacing(8);
-
     std::optional<ActivityTimelinePresentation::Lane> formatted;
     if (auto found = presentation.lanes().find(lane.id); found != presentation.lanes().end()) formatted = found->second;
-    const QString details = formatted ? fromStd(formatted->details) : QString();
-
-    line_ = new LaneLine([this] { return isTinted(); }, this);
-    auto* line = new QHBoxLayout(line_);
-    line->setContentsMargins(0, lineMargin, 0, lineMargin);
-    line->setSpacing(static_cast<int>(ActivityPageState::columnSpacing));
-
-    auto* label = new LaneLabelButton(lane, line_);
-    label->setFixedWidth(static_cast<int>(page.labelWidth));
-    hoverDetails(label, details);
-    connect(label, &QAbstractButton::clicked, this, [this] { page_.select(lane_, std::nullopt); });
-    labelButton_ = label;
-    line->addWidget(label);
-
-    chart_ = new TimelineLaneChart(chartInputs(lane, timeline.scale, peak, formatted, &presentation, page), line_);
-    line->addWidget(chart_, 1);
-
-    total_ = plainLabel(formatted ? fromStd(formatted->total) : QString(),
-                        TextStyle::font(TextStyle::callout, TextStyle::Variant::monospacedDigits), std::nullopt, line_);
-    total_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    total_->setFixedWidth(static_cast<int>(page.totalWidth));
-    hoverDetails(total_, details);
-    line->addWidget(total_);
+    line_ = ActivityTimelineRows::laneRow(lane, timeline.scale, peak, formatted, &presentation, page, this);
     layout_->addWidget(line_);
-
     connect(&page_, &ActivityPageState::changed, this, [this](ActivityPageState::Field field) {
         if (field == ActivityPageState::Field::selection) selectionChanged();
     });
     selectionChanged();
 }
 
-bool TimelineLaneRow::isTinted() const { return page_.isSelected(lane_); }
-
 void TimelineLaneRow::selectionChanged() {
-    chart_->setSelectedBin(page_.selectedBin(lane_));
-    line_->update();
     if (!page_.isSelected(lane_)) {
         if (card_) card_->deleteLater();
         card_ = nullptr;
@@ -492,6 +488,14 @@ QWidget* ActivityTimelineRows::axis(const TimelineAxis& axis, const ActivityPage
     total->setFixedWidth(static_cast<int>(page.totalWidth));
     layout->addWidget(total);
     return line;
+}
+
+TimelineLaneLine* ActivityTimelineRows::laneRow(const ActivityTimeline::Lane& lane, const TimelineScale& scale,
+                                                int64_t peak,
+                                                const std::optional<ActivityTimelinePresentation::Lane>& formatted,
+                                                const ActivityTimelinePresentation* presentation, ActivityPageState& page,
+                                                QWidget* parent) {
+    return new TimelineLaneLine(lane, scale, peak, formatted, presentation, page, parent);
 }
 
 QWidget* ActivityTimelineRows::header(const Navigator& navigator, const ActivityModel& model, QWidget* parent) {

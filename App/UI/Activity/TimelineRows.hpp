@@ -76,21 +76,19 @@ private:
     QWidget* legend_ = nullptr;
 };
 
-// A lane's row: the label button, the chart and the total, tinted while the page's selection
-// is this lane, with the details card under it. The lane, the timeline and the presentation
-// outlive the row: the page makes new rows for a new presentation.
-class TimelineLaneRow : public QWidget {
+// A lane's row line: the label button, the chart and the total, tinted while the page's
+// selection is this lane. The lane outlives the line.
+class TimelineLaneLine : public QWidget {
     Q_OBJECT
 public:
     static constexpr int iconWidth = 16;
     static constexpr int lineMargin = 6;
     static constexpr qreal tintRadius = 6;
     static constexpr double tintOpacity = 0.08;
-    static constexpr int cardSpace = 8;
 
-    TimelineLaneRow(const ActivityTimeline::Lane& lane, const ActivityTimeline& timeline,
-                    const ActivityTimelinePresentation& presentation, int64_t peak, ActivityPageState& page,
-                    QWidget* parent = nullptr);
+    TimelineLaneLine(const ActivityTimeline::Lane& lane, const TimelineScale& scale, int64_t peak,
+                     const std::optional<ActivityTimelinePresentation::Lane>& formatted,
+                     const ActivityTimelinePresentation* presentation, ActivityPageState& page, QWidget* parent = nullptr);
 
     // The lane's icon: changes, tracker, its one entry's, else its kind's.
     static std::string symbol(const ActivityTimeline::Lane& lane);
@@ -100,12 +98,40 @@ public:
                                                  const ActivityTimelinePresentation* presentation,
                                                  ActivityPageState& page);
 
-    const std::string& laneID() const { return lane_.id; }
     TimelineLaneChart* chart() const { return chart_; }
     QAbstractButton* labelButton() const { return labelButton_; }
     QLabel* totalLabel() const { return total_; }
-    QWidget* line() const { return line_; }
-    bool isTinted() const;
+    bool isTinted() const { return page_.isSelected(lane_); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    const ActivityTimeline::Lane& lane_;
+    ActivityPageState& page_;
+    QAbstractButton* labelButton_ = nullptr;
+    TimelineLaneChart* chart_ = nullptr;
+    QLabel* total_ = nullptr;
+};
+
+// A lane's row: its line, with the details card under it while the lane is selected. The lane,
+// the timeline and the presentation outlive the row: the page makes new rows for a new
+// presentation.
+class TimelineLaneRow : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int cardSpace = 8;
+
+    TimelineLaneRow(const ActivityTimeline::Lane& lane, const ActivityTimeline& timeline,
+                    const ActivityTimelinePresentation& presentation, int64_t peak, ActivityPageState& page,
+                    QWidget* parent = nullptr);
+
+    const std::string& laneID() const { return lane_.id; }
+    TimelineLaneLine* line() const { return line_; }
+    TimelineLaneChart* chart() const { return line_->chart(); }
+    QAbstractButton* labelButton() const { return line_->labelButton(); }
+    QLabel* totalLabel() const { return line_->totalLabel(); }
+    bool isTinted() const { return line_->isTinted(); }
     // The open card; none while another lane (or nothing) is selected.
     LaneDetailsCard* card() const { return card_; }
 
@@ -116,10 +142,7 @@ private:
     const ActivityTimeline& timeline_;
     ActivityPageState& page_;
     QVBoxLayout* layout_ = nullptr;
-    QWidget* line_ = nullptr;
-    QAbstractButton* labelButton_ = nullptr;
-    TimelineLaneChart* chart_ = nullptr;
-    QLabel* total_ = nullptr;
+    TimelineLaneLine* line_ = nullptr;
     QPointer<LaneDetailsCard> card_;
 };
 
@@ -196,6 +219,11 @@ struct ActivityTimelineRows {
                                 QWidget* parent = nullptr);
     // "LANE", the tick strip and "TOTAL", on the lane rows' columns.
     static QWidget* axis(const TimelineAxis& axis, const ActivityPageState& page, QWidget* parent = nullptr);
+    // The row line of a lane; `presentation` gives the chart its cell texts.
+    static TimelineLaneLine* laneRow(const ActivityTimeline::Lane& lane, const TimelineScale& scale, int64_t peak,
+                                     const std::optional<ActivityTimelinePresentation::Lane>& formatted,
+                                     const ActivityTimelinePresentation* presentation, ActivityPageState& page,
+                                     QWidget* parent = nullptr);
     static QWidget* header(const Navigator& navigator, const ActivityModel& model, QWidget* parent = nullptr);
     // The card of a selected lane.
     static LaneDetailsCard* details(const ActivityTimeline::Lane& lane, const ActivityTimeline& timeline,

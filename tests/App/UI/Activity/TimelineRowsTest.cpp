@@ -131,7 +131,7 @@ TEST_F(TimelineRowsTest, AChangesLaneIsNeverDrawnAsSwimlanes) {
         ++checked;
     }
     EXPECT_EQ(checked, 2);
-    EXPECT_EQ(TimelineLaneRow::symbol(changes), "doc.badge.gearshape");
+    EXPECT_EQ(TimelineLaneLine::symbol(changes), "doc.badge.gearshape");
 }
 
 TEST_F(TimelineRowsTest, SelectingTintsTheLaneAndOpensItsCardAndAnotherLaneTakesBoth) {
@@ -192,12 +192,12 @@ TEST_F(TimelineRowsTest, ALaneWithoutWordingShowsAnEmptyTotalAndNoHoverTexts) {
 
 TEST_F(TimelineRowsTest, TheLaneIconFollowsTheLanesKindAndEntries) {
     ActivityTimeline::Lane tracker = fixtureLane(1, {}, "TRACKER", "Writing", std::nullopt);
-    EXPECT_EQ(TimelineLaneRow::symbol(tracker), "square.stack");
+    EXPECT_EQ(TimelineLaneLine::symbol(tracker), "square.stack");
     ActivityTimeline::Lane screen = fixtureLane(1, {}, "presence|passive", "Screen kept on", TrackerEntry::Kind::presence);
     screen.entries = {TrackerEntry(TrackerEntry::Kind::presence, "passive", "Screen kept on")};
-    EXPECT_EQ(TimelineLaneRow::symbol(screen), "play.rectangle");
+    EXPECT_EQ(TimelineLaneLine::symbol(screen), "play.rectangle");
     screen.entries.push_back(TrackerEntry(TrackerEntry::Kind::presence, "active", "At your computer"));
-    EXPECT_EQ(TimelineLaneRow::symbol(screen), "person");
+    EXPECT_EQ(TimelineLaneLine::symbol(screen), "person");
 }
 
 TEST_F(TimelineRowsTest, AxisTicksStartAtTheirColumnAndRunToTheStripsEnd) {
