@@ -37,16 +37,31 @@ QWidget* entryLabel(const LaneDetailsContent::Entry& entry, QWidget* parent) {
     layout->setSpacing(6);
     const QFont font = TextStyle::font(TextStyle::caption);
     const int side = QFontMetrics(font).height();
-    auto* icon = new QLabel(row);
-    icon->setPixmap(SymbolIcon::pixmap(entry.symbol, QSize(side, side), Appearance::label(Appearance::Label::secondary),
-                                       row->devicePixelRatioF()));
-    icon->setFixedSize(side, side);
-    layout->addWidget(icon, 0, Qt::AlignTop);
+    layout->addWidget(new LaneSymbolView(entry.symbol, side, Appearance::Label::secondary, row), 0, Qt::AlignTop);
     layout->addWidget(text(entry.text, TextStyle::caption, Appearance::Label::secondary, true, row), 1);
     return row;
 }
 
 }  // namespace
+
+// Symbols.
+
+LaneSymbolView::LaneSymbolView(std::string symbol, int side, Appearance::Label colour, QWidget* parent)
+    : QWidget(parent), symbol_(std::move(symbol)), colour_(colour) {
+    setFixedSize(side, side);
+}
+
+void LaneSymbolView::setSymbol(std::string symbol) {
+    if (symbol == symbol_) return;
+    symbol_ = std::move(symbol);
+    update();
+}
+
+void LaneSymbolView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    SymbolIcon::paint(painter, QRectF(rect()), symbol_, Appearance::label(colour_));
+}
 
 // Adaptive columns.
 

@@ -5,13 +5,32 @@
 #include <QString>
 #include <QWidget>
 
+#include <string>
 #include <vector>
 
 #include "App/Features/Activity/LaneDetailsContent.hpp"
+#include "App/UI/Kit/Appearance.hpp"
 
 namespace morrowlake {
 
 class ActivityPageState;
+
+// A system symbol in a label colour, drawn at paint time so it follows the appearance.
+class LaneSymbolView : public QWidget {
+    Q_OBJECT
+public:
+    LaneSymbolView(std::string symbol, int side, Appearance::Label colour, QWidget* parent = nullptr);
+
+    const std::string& symbol() const { return symbol_; }
+    void setSymbol(std::string symbol);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::string symbol_;
+    Appearance::Label colour_;
+};
 
 // Text items in as many columns of at least `minimumColumn` points as the width holds, rows
 // `rowSpacing` apart; it reports the height it needs for a width.

@@ -420,7 +420,8 @@ ActivityPageHeader::ActivityPageHeader(const Navigator& navigator, const Activit
     auto* modeLayout = new QHBoxLayout(mode_);
     modeLayout->setContentsMargins(0, 0, 0, 0);
     modeLayout->setSpacing(6);
-    modeIcon_ = new QLabel(mode_);
+    const int side = QFontMetrics(TextStyle::font(TextStyle::callout)).height();
+    modeIcon_ = new LaneSymbolView("chart.bar.xaxis", side, Appearance::Label::secondary, mode_);
     modeText_ = plainLabel({}, TextStyle::font(TextStyle::callout), Appearance::Label::secondary, mode_);
     modeLayout->addWidget(modeIcon_);
     modeLayout->addWidget(modeText_);
@@ -445,9 +446,7 @@ void ActivityPageHeader::refresh() {
     mode_->setVisible(shown_.mode.has_value());
     if (shown_.mode) {
         modeText_->setText(*shown_.mode);
-        const int side = QFontMetrics(modeText_->font()).height();
-        modeIcon_->setPixmap(SymbolIcon::pixmap(shown_.modeSymbol, QSize(side, side),
-                                                Appearance::label(Appearance::Label::secondary), devicePixelRatioF()));
+        modeIcon_->setSymbol(shown_.modeSymbol);
     }
 }
 

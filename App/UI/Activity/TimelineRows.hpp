@@ -21,6 +21,7 @@ namespace morrowlake {
 
 class ActivityModel;
 class LaneDetailsCard;
+class LaneSymbolView;
 class Navigator;
 
 // The tick strip over the chart column: one equal column per axis mark, each tick's label
@@ -207,7 +208,7 @@ private:
     QLabel* date_ = nullptr;
     QWidget* progress_ = nullptr;
     QWidget* mode_ = nullptr;
-    QLabel* modeIcon_ = nullptr;
+    LaneSymbolView* modeIcon_ = nullptr;
     QLabel* modeText_ = nullptr;
 };
 

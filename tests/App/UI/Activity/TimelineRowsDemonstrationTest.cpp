@@ -99,10 +99,14 @@ TEST_F(TimelineRowsDemonstrationTest, ADemonstrationDayShowsTheAxisTheLanesAndAC
     EXPECT_EQ(first->card()->content().span, presentation.intervals().at(cells[busiest].bin.start));
     EXPECT_TRUE(first->card()->content().intervals);
 
-    const QImage shot = testing::renderWidget(window, 1);
     const std::filesystem::path folder = testing::goldenFailureFolder().parent_path() / "Screenshots";
     std::filesystem::create_directories(folder);
-    EXPECT_TRUE(shot.save(QString::fromStdString((folder / "TimelineRows-demonstration-day.png").string()), "PNG"));
+    for (bool dark : {false, true}) {
+        Appearance::set(dark ? Appearance::Choice::dark : Appearance::Choice::light);
+        testing::processWidgetEvents();
+        const std::string name = std::string("TimelineRows-demonstration-day-") + (dark ? "dark" : "light") + ".png";
+        EXPECT_TRUE(testing::renderWidget(window, 1).save(QString::fromStdString((folder / name).string()), "PNG"));
+    }
 }
 
 }  // namespace

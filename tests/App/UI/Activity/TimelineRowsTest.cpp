@@ -172,6 +172,38 @@ TEST_F(TimelineRowsTest, SelectingTintsTheLaneAndOpensItsCardAndAnotherLaneTakes
     EXPECT_FALSE(rows[1]->card());
 }
 
+TEST_F(TimelineRowsTest, ATrackersCardOpensItsEntriesOnRequestAndAnotherLanesCardListsThemAtOnce) {
+    ActivityTimeline::Lane tracker = fixtureLane(24, {600}, "2B4C0D6E-1F20-4A5B-8C9D-0E1F2A3B4C5D", "Writing", std::nullopt);
+    tracker.entries = {TrackerEntry(TrackerEntry::Kind::app, "org.gnu.emacs", "Emacs"),
+                       TrackerEntry(TrackerEntry::Kind::folder, "/home/ada/notes", "/home/ada/notes")};
+    load({fixtureLane(24, {600})}, true);
+    page.select(tracker, std::nullopt);
+    std::unique_ptr<LaneDetailsCard> card(ActivityTimelineRows::details(tracker, *timeline, page));
+    card->resize(600, card->sizeHint().height());
+    card->show();
+    testing::processWidgetEvents();
+    EXPECT_EQ(card->objectName(), "activity-details");
+    EXPECT_EQ(card->closeButton()->accessibleName(), "Close activity details");
+    ASSERT_TRUE(card->disclosure());
+    EXPECT_EQ(card->disclosure()->text(), "Includes 2 lanes");
+    EXPECT_FALSE(card->entryList()->isVisible());  // closed at first
+    QTest::mouseClick(card->disclosure(), Qt::LeftButton);
+    EXPECT_TRUE(card->entryList()->isVisible());
+    QStringList shown;
+    for (QLabel* label : card->findChildren<QLabel*>()) shown << label->text();
+    EXPECT_TRUE(shown.contains("Emacs · org.gnu.emacs"));
+    EXPECT_TRUE(shown.contains("/home/ada/notes"));
+    EXPECT_TRUE(shown.contains(LaneDetailsContent::trackerNote));
+
+    const ActivityTimeline::Lane& app = timeline->lanes.front();
+    page.select(app, std::nullopt);
+    std::unique_ptr<LaneDetailsCard> plain(ActivityTimelineRows::details(app, *timeline, page));
+    plain->show();
+    testing::processWidgetEvents();
+    EXPECT_FALSE(plain->disclosure());
+    EXPECT_TRUE(plain->entryList()->isVisible());
+}
+
 TEST_F(TimelineRowsTest, ALaneWithoutWordingShowsAnEmptyTotalAndNoHoverTexts) {
     load(appLanes(1), false);
     // A lane the presentation does not know, drawn in the same page.
