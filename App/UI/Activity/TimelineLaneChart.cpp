@@ -3,10 +3,14 @@
 #include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QImage>
 #include <QPainter>
 #include <QPointer>
 
 #include <algorithm>
+#include <array>
+#include <map>
+#include <utility>
 #include <cmath>
 #include <mutex>
 
@@ -346,6 +350,64 @@ QString TimelineLaneChart::accessibilityIdentifier(const QAccessibleInterface* i
     return interface->object() ? interface->object()->objectName() : QString();
 }
 
+namespace {
+
+// Source-over of two colours, as if `top` were drawn over `bottom`.
+QColor over(const QColor& top, const QColor& bottom) {
+    const float a1 = top.alphaF(), a0 = bottom.alphaF();
+    const float alpha = a1 + a0 * (1 - a1);
+    if (alpha <= 0) return QColor(0, 0, 0, 0);
+    const auto mix = [&](float c1, float c0) { return (c1 * a1 + c0 * a0 * (1 - a1)) / alpha; };
+    return QColor::fromRgbF(mix(top.redF(), bottom.redF()), mix(top.greenF(), bottom.greenF()),
+                            mix(top.blueF(), bottom.blueF()), alpha);
+}
+
+// One rounded rectangle at whole device pixels, rasterized once and recoloured per colour, so a
+// lane's many equal shapes cost a blit each instead of an antialiased fill each. Lives for one
+// paint.
+class RoundedStamp {
+public:
+    RoundedStamp(QSize pixels, qreal radiusPixels, qreal ratio) : ratio_(ratio) {
+        mask_ = QImage(pixels.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+        mask_.fill(Qt::transparent);
+        QPainter painter(&mask_);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::white);
+        painter.drawRoundedRect(QRectF(QPointF(), QSizeF(pixels)), radiusPixels, radiusPixels);
+    }
+
+    const QImage& in(const QColor& colour) {
+        const QRgba64 key = colour.rgba64();
+        for (const auto& [made, image] : coloured_)
+            if (made == key) return image;
+        QImage image = mask_.copy();
+        {
+            QPainter painter(&image);
+            painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            painter.fillRect(image.rect(), colour);
+        }
+        image.setDevicePixelRatio(ratio_);
+        coloured_.emplace_back(key, std::move(image));
+        return coloured_.back().second;
+    }
+    int width() const { return mask_.width(); }
+    int height() const { return mask_.height(); }
+
+private:
+    qreal ratio_;
+    QImage mask_;
+    std::vector<std::pair<QRgba64, QImage>> coloured_;
+};
+
+qreal devicePixels(const QPainter& painter) {
+    const QPaintDevice* device = painter.device();
+    const qreal ratio = device ? device->devicePixelRatioF() : 1;
+    return ratio > 0 ? ratio : 1;
+}
+
+}  // namespace
+
 void TimelineLaneChart::paint(QPainter& painter, const Inputs& inputs, const Theme& theme, qreal width, qreal height) {
     const TimelineLaneGeometry geometry{inputs.lane.cells.size(), width};
     const QColor background = GlanceFill{GlanceFill::Colour::primary, 0.05}.resolved(theme);
@@ -355,29 +417,61 @@ void TimelineLaneChart::paint(QPainter& painter, const Inputs& inputs, const The
     const QPen slashPen(slash, 1);
     const QPen selectionPen(Appearance::label(Appearance::Label::primary), 2);
     const qreal radius = TimelineLaneGeometry::cornerRadius;
+    const qreal ratio = devicePixels(painter);
+    const auto snap = [ratio](qreal x) { return std::round(x * ratio) / ratio; };
+
+    // A cell's background and its intensity step are one shape in their composed colour.
+    RoundedStamp cells(QSize(static_cast<int>(std::lround(geometry.cellWidth() * ratio)),
+                             static_cast<int>(std::lround(height * ratio))),
+                       radius * ratio, ratio);
+    std::array<QColor, IntensityRamp::opacities.size()> stepColours;
+    for (std::size_t step = 0; step < stepColours.size(); ++step) {
+        QColor fill = accent;
+        fill.setAlphaF(static_cast<float>(IntensityRamp::opacities[step]));
+        stepColours[step] = over(fill, background);
+    }
+    // Bars: two rounded caps around a straight middle, or a whole narrow bar.
+    const qreal barTop = TimelineLaneGeometry::barInset;
+    const qreal barHeight = height - 2 * TimelineLaneGeometry::barInset;
+    const int capPixels = std::max(1, static_cast<int>(std::lround(TimelineLaneGeometry::barRadius * ratio)));
+    const int barPixels = std::max(1, static_cast<int>(std::lround(barHeight * ratio)));
+    std::optional<RoundedStamp> caps;
+    std::map<int, RoundedStamp> narrow;
+    const auto drawBar = [&](const QRectF& bar) {
+        const int left = static_cast<int>(std::lround(bar.left() * ratio));
+        const int pixels = std::max(1, static_cast<int>(std::lround(bar.right() * ratio)) - left);
+        const qreal x = left / ratio;
+        if (pixels < 2 * capPixels) {
+            auto found = narrow.find(pixels);
+            if (found == narrow.end())
+                found = narrow.try_emplace(pixels, QSize(pixels, barPixels), capPixels, ratio).first;
+            painter.drawImage(QPointF(x, barTop), found->second.in(accent));
+            return;
+        }
+        if (!caps) caps.emplace(QSize(2 * capPixels, barPixels), capPixels, ratio);
+        const QImage& cap = caps->in(accent);
+        const qreal capWidth = capPixels / ratio;
+        painter.drawImage(QRectF(x, barTop, capWidth, barPixels / ratio), cap, QRectF(0, 0, capPixels, barPixels));
+        painter.fillRect(QRectF(x + capWidth, barTop, (pixels - 2 * capPixels) / ratio, barPixels / ratio), accent);
+        painter.drawImage(QRectF(x + (pixels - capPixels) / ratio, barTop, capWidth, barPixels / ratio), cap,
+                          QRectF(capPixels, 0, capPixels, barPixels));
+    };
 
     painter.setRenderHint(QPainter::Antialiasing);
     for (std::size_t index = 0; index < inputs.lane.cells.size(); ++index) {
         const ActivityTimeline::Cell& cell = inputs.lane.cells[index];
         const QRectF rect = geometry.cell(index, height);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(background);
-        painter.drawRoundedRect(rect, radius, radius);
+        QColor fill = background;
         if (!inputs.swimlane) {
             const int64_t value = inputs.lane.isChanges ? cell.totals.changes : cell.totals.seconds;
             if (const std::optional<int> step =
-                    IntensityRamp::step(static_cast<double>(value), static_cast<double>(inputs.peak))) {
-                QColor fill = accent;
-                fill.setAlphaF(static_cast<float>(IntensityRamp::opacity(*step)));
-                painter.setBrush(fill);
-                painter.drawRoundedRect(rect, radius, radius);
-            }
-        } else {
-            painter.setBrush(accent);
-            for (const ActivityTimeline::Interval& interval : cell.intervals)
-                if (const std::optional<QRectF> bar = geometry.bar(index, cell.bin, interval, height))
-                    painter.drawRoundedRect(*bar, TimelineLaneGeometry::barRadius, TimelineLaneGeometry::barRadius);
+                    IntensityRamp::step(static_cast<double>(value), static_cast<double>(inputs.peak)))
+                fill = stepColours[static_cast<std::size_t>(std::clamp(*step, 0, static_cast<int>(stepColours.size()) - 1))];
         }
+        if (cells.width() > 0 && rect.width() > 0) painter.drawImage(QPointF(snap(rect.left()), rect.top()), cells.in(fill));
+        if (inputs.swimlane)
+            for (const ActivityTimeline::Interval& interval : cell.intervals)
+                if (const std::optional<QRectF> bar = geometry.bar(index, cell.bin, interval, height)) drawBar(*bar);
         if (!cell.hasHistory) {
             painter.setPen(slashPen);
             painter.drawLine(geometry.slash(index, height));
