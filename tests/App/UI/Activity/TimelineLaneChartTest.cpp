@@ -233,6 +233,28 @@ TEST_F(TimelineLaneChartTest, HoverTextIsTheDetailsAloneForAHeatMapAndStartsWith
     EXPECT_EQ(HoverDetailsTarget::of(&lane)->text(), "Emacs\nLane details");
 }
 
+TEST_F(TimelineLaneChartTest, ThePointerOverACellShowsItsCardAgainstTheCellAndAGapHidesIt) {
+    Inputs made = inputs(4);
+    made.formatted = formatted(made.lane);
+    QWidget window;
+    window.resize(300, 60);
+    auto* chartView = new TimelineLaneChart(made, &window);
+    chartView->setGeometry(10, 10, 147, 28);  // cells 34.5 wide, 3 apart
+    HoverDetailsSurface* surface = hoverDetailsSurface(&window, 360);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    testing::processWidgetEvents();
+
+    QTest::mouseMove(chartView, QPoint(40, 10));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return surface->model().entry.get().has_value(); }, 5000));
+    const HoverDetailsModel::Entry shown = *surface->model().entry.get();
+    EXPECT_EQ(shown.text, "Cell " + QString::number(laneBinAt(1).start));
+    EXPECT_EQ(shown.source, QRectF(10 + 37.5, 10, 34.5, 28));  // in the surface's coordinates
+
+    QTest::mouseMove(chartView, QPoint(35, 10));  // the gap after the first cell
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !surface->model().entry.get().has_value(); }, 5000));
+}
+
 TEST_F(TimelineLaneChartTest, AccessibilityGivesTheLaneItsValueAndOneButtonPerCell) {
     Inputs made = inputs(3);
     made.formatted = formatted(made.lane);
