@@ -77,21 +77,23 @@ void AdaptiveColumns::add(QWidget* item) {
     updateGeometry();
 }
 
-int AdaptiveColumns::columns(int width, std::size_t count) {
-    const int fitting = std::max(1, width / minimumColumn);
-    return std::max(1, std::min<int>(fitting, static_cast<int>(std::max<std::size_t>(count, 1))));
+int AdaptiveColumns::columns(int width) { return std::max(1, (width + columnSpacing) / (minimumColumn + columnSpacing)); }
+
+int AdaptiveColumns::columnWidth(int width) {
+    const int count = columns(width);
+    return std::max(0, (width - columnSpacing * (count - 1)) / count);
 }
 
 int AdaptiveColumns::heightForWidth(int width) const {
     if (items_.empty()) return 0;
-    const int perRow = columns(width, items_.size());
-    const int columnWidth = width / perRow;
+    const int perRow = columns(width);
+    const int itemWidth = columnWidth(width);
     int height = 0;
     for (std::size_t start = 0; start < items_.size(); start += static_cast<std::size_t>(perRow)) {
         int rowHeight = 0;
         for (std::size_t index = start; index < std::min(items_.size(), start + perRow); ++index) {
             QWidget* item = items_[index];
-            rowHeight = std::max(rowHeight, item->hasHeightForWidth() ? item->heightForWidth(columnWidth)
+            rowHeight = std::max(rowHeight, item->hasHeightForWidth() ? item->heightForWidth(itemWidth)
                                                                         : item->sizeHint().height());
         }
         height += rowHeight + (start > 0 ? rowSpacing : 0);
@@ -100,7 +102,8 @@ int AdaptiveColumns::heightForWidth(int width) const {
 }
 
 QSize AdaptiveColumns::sizeHint() const {
-    const int width = minimumColumn * static_cast<int>(std::max<std::size_t>(items_.size(), 1));
+    const int count = static_cast<int>(std::max<std::size_t>(items_.size(), 1));
+    const int width = minimumColumn * count + columnSpacing * (count - 1);
     return QSize(width, heightForWidth(width));
 }
 
@@ -108,19 +111,20 @@ QSize AdaptiveColumns::minimumSizeHint() const { return QSize(minimumColumn, hei
 
 void AdaptiveColumns::resizeEvent(QResizeEvent*) {
     if (items_.empty()) return;
-    const int perRow = columns(width(), items_.size());
-    const int columnWidth = width() / perRow;
+    const int perRow = columns(width());
+    const int itemWidth = columnWidth(width());
     int top = 0;
     for (std::size_t start = 0; start < items_.size(); start += static_cast<std::size_t>(perRow)) {
         int rowHeight = 0;
         const std::size_t end = std::min(items_.size(), start + perRow);
         for (std::size_t index = start; index < end; ++index) {
             QWidget* item = items_[index];
-            rowHeight = std::max(rowHeight, item->hasHeightForWidth() ? item->heightForWidth(columnWidth)
+            rowHeight = std::max(rowHeight, item->hasHeightForWidth() ? item->heightForWidth(itemWidth)
                                                                         : item->sizeHint().height());
         }
         for (std::size_t index = start; index < end; ++index)
-            items_[index]->setGeometry(static_cast<int>(index - start) * columnWidth, top, columnWidth, rowHeight);
+            items_[index]->setGeometry(static_cast<int>(index - start) * (itemWidth + columnSpacing), top, itemWidth,
+                                       rowHeight);
         top += rowHeight + rowSpacing;
     }
 }
@@ -178,15 +182,14 @@ LaneDetailsCard::LaneDetailsCard(LaneDetailsContent content, ActivityPageState& 
         auto* disclosure = new QToolButton(this);
         disclosure->setAutoRaise(true);
         disclosure->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        disclosure->setCheckable(true);
-        disclosure->setChecked(false);
         disclosure->setText(fromStd(*content_.includesTitle));
         disclosure->setFont(TextStyle::font(TextStyle::callout));
         const auto tint = [] { return Appearance::label(Appearance::Label::secondary); };
         disclosure->setIcon(SymbolIcon::icon("chevron.right", tint));
         disclosure->setIconSize(QSize(10, 10));
         entries_->setVisible(false);
-        connect(disclosure, &QToolButton::toggled, this, [this, disclosure, tint](bool open) {
+        connect(disclosure, &QToolButton::clicked, this, [this, disclosure, tint] {
+            const bool open = entries_->isHidden();
             entries_->setVisible(open);
             disclosure->setIcon(SymbolIcon::icon(open ? "chevron.down" : "chevron.right", tint));
         });

@@ -32,19 +32,22 @@ private:
     Appearance::Label colour_;
 };
 
-// Text items in as many columns of at least `minimumColumn` points as the width holds, rows
-// `rowSpacing` apart; it reports the height it needs for a width.
+// Text items in as many columns of at least `minimumColumn` points as the width holds, filled
+// row by row, columns `columnSpacing` and rows `rowSpacing` apart; it reports the height it needs
+// for a width.
 class AdaptiveColumns : public QWidget {
     Q_OBJECT
 public:
     static constexpr int minimumColumn = 130;
     static constexpr int rowSpacing = 8;
+    static constexpr int columnSpacing = 8;
 
     explicit AdaptiveColumns(QWidget* parent = nullptr);
 
     void add(QWidget* item);
     const std::vector<QWidget*>& items() const { return items_; }
-    static int columns(int width, std::size_t count);
+    static int columns(int width);
+    static int columnWidth(int width);
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;

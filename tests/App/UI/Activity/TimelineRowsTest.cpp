@@ -194,6 +194,8 @@ TEST_F(TimelineRowsTest, ATrackersCardOpensItsEntriesOnRequestAndAnotherLanesCar
     EXPECT_TRUE(shown.contains("Emacs · org.gnu.emacs"));
     EXPECT_TRUE(shown.contains("/home/ada/notes"));
     EXPECT_TRUE(shown.contains(LaneDetailsContent::trackerNote));
+    QTest::mouseClick(card->disclosure(), Qt::LeftButton);  // closed again
+    EXPECT_FALSE(card->entryList()->isVisible());
 
     const ActivityTimeline::Lane& app = timeline->lanes.front();
     page.select(app, std::nullopt);
@@ -202,6 +204,20 @@ TEST_F(TimelineRowsTest, ATrackersCardOpensItsEntriesOnRequestAndAnotherLanesCar
     testing::processWidgetEvents();
     EXPECT_FALSE(plain->disclosure());
     EXPECT_TRUE(plain->entryList()->isVisible());
+}
+
+TEST(AdaptiveColumnsTest, AsManyColumnsOfAtLeast130PointsAsTheWidthHolds) {
+    struct Case {
+        int width;
+        int columns;
+        int columnWidth;
+    };
+    for (const Case& c : {Case{100, 1, 100}, Case{130, 1, 130}, Case{267, 1, 267}, Case{268, 2, 130},
+                          Case{568, 4, 136}, Case{0, 1, 0}}) {
+        SCOPED_TRACE(c.width);
+        EXPECT_EQ(AdaptiveColumns::columns(c.width), c.columns);
+        EXPECT_EQ(AdaptiveColumns::columnWidth(c.width), c.columnWidth);
+    }
 }
 
 TEST_F(TimelineRowsTest, ALaneWithoutWordingShowsAnEmptyTotalAndNoHoverTexts) {
