@@ -147,4 +147,20 @@ MainTask<void> AccessBox::clearLog(std::shared_ptr<Database> database) {
     recent = std::vector<AccessLogEntry>{};
 }
 
+MainTask<void> AccessBox::reloadRecent(std::shared_ptr<Database> database, int limit) {
+    if (!database) co_return;
+    auto read = [database, limit]() -> std::optional<std::vector<AccessLogEntry>> {
+        try {
+            return AccessLogStore::recent(*database, limit);
+        } catch (...) {
+            Log::access().failure("Could not read the recent access log", std::current_exception());
+            return std::nullopt;
+        }
+    };
+    // Named, not a temporary in the await: GCC 12 destroys such a temporary's captures twice.
+    MainTask<std::optional<std::vector<AccessLogEntry>>> reading = offMainThread(blocking_, std::move(read));
+    std::optional<std::vector<AccessLogEntry>> entries = co_await std::move(reading);
+    if (entries) recent = std::move(*entries);
+}
+
 }  // namespace morrowlake

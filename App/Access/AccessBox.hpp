@@ -81,6 +81,11 @@ public:
     // Deletes the access log and empties `recent`; a failed deletion keeps `recent`, and without
     // a database nothing happens.
     MainTask<void> clearLog(std::shared_ptr<Database> database);
+    // Reads the newest `limit` log entries into `recent` on the blocking pool; a failed read
+    // keeps `recent` as it was and logs why.
+    MainTask<void> reloadRecent(std::shared_ptr<Database> database, int limit = recentLimit);
+
+    static constexpr int recentLimit = 12;
 
     // Takes the server out and resets the server fields; the caller stops what it gets back.
     std::shared_ptr<AccessServer> clearServerState();

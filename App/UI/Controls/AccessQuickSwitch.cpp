@@ -36,20 +36,7 @@ QString shown(std::string_view text) { return QString::fromStdString(PlatformWor
 // The save and the access-log read after it; lives on when the view goes.
 MainTask<void> write(AppModel& model, bool enabled, QPointer<AccessQuickSwitch> view, std::function<void()> done) {
     co_await model.setExternalAccess(enabled);
-    if (model.database) {
-        // The failure is caught on the pool. The task is a named local, not a temporary in the
-        // await: GCC 12 destroys such a temporary's captures twice.
-        auto read = [database = model.database] {
-            try {
-                return AccessLogStore::recent(*database, 12);
-            } catch (const std::exception& error) {
-                Log::access().error("Reading the recent access log failed: %{public}s", {std::string(error.what())});
-                return std::vector<AccessLogEntry>{};
-            }
-        };
-        MainTask<std::vector<AccessLogEntry>> reading = offMainThread(model.threads().blocking(), std::move(read));
-        model.access().recent = co_await std::move(reading);
-    }
+    co_await model.access().reloadRecent(model.database);
     if (view) done();
 }
 

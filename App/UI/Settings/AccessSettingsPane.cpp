@@ -511,20 +511,7 @@ void AccessSettingsPane::copy(const std::string& text, const std::string& label,
 }
 
 MainTask<void> AccessSettingsPane::reloadRecent(AppModel* model) {
-    if (!model->database) co_return;
-    auto read = [database = model->database]() -> std::optional<std::vector<AccessLogEntry>> {
-        try {
-            return AccessLogStore::recent(*database, recentLimit);
-        } catch (...) {
-            Log::access().failure("Could not read the recent access log", std::current_exception());
-            return std::nullopt;
-        }
-    };
-    // Named, not a temporary in the await: GCC 12 destroys such a temporary's captures twice.
-    MainTask<std::optional<std::vector<AccessLogEntry>>> reading =
-        offMainThread(model->threads().blocking(), std::move(read));
-    std::optional<std::vector<AccessLogEntry>> entries = co_await std::move(reading);
-    if (entries) model->access().recent = std::move(*entries);
+    co_await model->access().reloadRecent(model->database, recentLimit);
 }
 
 MainTask<void> AccessSettingsPane::regenerate(AppModel* model) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Access/AccessLogStore.hpp"
+#include "App/Access/AccessBox.hpp"
 #include "App/Shell/MainTask.hpp"
 #include "App/UI/Kit/KeyedTask.hpp"
 #include "App/UI/Kit/Pasteboard.hpp"
@@ -43,7 +44,7 @@ public:
 
     // The pasteboard type by which clipboard managers leave an entry out of their history.
     static constexpr const char* concealedType = Pasteboard::concealedType;
-    static constexpr int recentLimit = 12;
+    static constexpr int recentLimit = AccessBox::recentLimit;
     static constexpr std::chrono::milliseconds scrollDelay{400};
 
     explicit AccessSettingsPane(AppModel& model, QWidget* parent = nullptr);

@@ -414,6 +414,27 @@ TEST_F(AccessBoxTest, ClearLogEmptiesRecentOnlyWhenTheLogWasCleared) {
     EXPECT_EQ(box->recent.get(), kept);
 }
 
+// The pane's refresh and the quick switch read through the one reload.
+TEST_F(AccessBoxTest, ReloadRecentTakesTheNewestAndKeepsTheListWhenTheReadFails) {
+    AccessLogStore log(*model->database, SystemClock::shared());
+    for (int n = 0; n < 3; ++n) log.record("mcp", "stats", std::nullopt, n);
+
+    finish(box->reloadRecent(nullptr));
+    EXPECT_TRUE(box->recent->empty()) << "no database: nothing happens";
+
+    finish(box->reloadRecent(model->database, 2));
+    ASSERT_EQ(box->recent->size(), 2u);
+
+    const std::vector<AccessLogEntry> kept = box->recent.get();
+    // A table the read cannot take rows from.
+    model->database->write([](Connection& connection) {
+        connection.execute("ALTER TABLE access_log RENAME TO access_log_kept");
+        connection.execute("CREATE TABLE access_log (id INTEGER PRIMARY KEY)");
+    });
+    finish(box->reloadRecent(model->database));
+    EXPECT_EQ(box->recent.get(), kept) << "a failed read is no empty log";
+}
+
 TEST_F(AccessBoxTest, MaskedTokenFollowsTheRevealSwitch) {
     EXPECT_EQ(box->maskedToken(), std::nullopt);
     box->token = std::optional<std::string>("abcd0123456789wxyz");
