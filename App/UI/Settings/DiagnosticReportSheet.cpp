@@ -61,11 +61,21 @@ QPushButton* action(const QString& title, std::string_view symbol, const QString
     auto* made = new QPushButton(title, parent);
     made->setIcon(SymbolIcon::icon(symbol, [] { return Appearance::label(Appearance::Label::primary); }));
     made->setAutoDefault(false);
+    made->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     Accessibility{{}, label, {}, {}}.applyTo(made);
     return made;
 }
 
 void secondary(QWidget* view) { foregroundStyle(view, Appearance::Label::secondary); }
+
+void colourText(QPlainTextEdit* text) {
+    QPalette palette = text->palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        palette.setColor(group, QPalette::Base, Qt::transparent);
+        palette.setColor(group, QPalette::Text, Appearance::label(Appearance::Label::primary));
+    }
+    text->setPalette(palette);
+}
 
 }  // namespace
 
@@ -148,8 +158,10 @@ DiagnosticReportSheet::DiagnosticReportSheet(std::shared_ptr<DiagnosticReportSes
     text_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     text_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     text_->document()->setDocumentMargin(textMargin);
+    // The panel shows through; the text follows the appearance.
     text_->viewport()->setAutoFillBackground(false);
-    text_->setStyleSheet("QPlainTextEdit { background: transparent; }");
+    colourText(text_);
+    connect(&Appearance::shared(), &Appearance::changed, text_, [this] { colourText(text_); });
     Accessibility{{}, "Diagnostic report text", {}, {}}.applyTo(text_);
     area_->addWidget(text_);
     layout->addWidget(area, 1);
@@ -167,6 +179,7 @@ DiagnosticReportSheet::DiagnosticReportSheet(std::shared_ptr<DiagnosticReportSes
     message_->setMaximumHeight(QFontMetrics(Typography::caption()).lineSpacing() * 2 + 2);
     secondary(message_);
     actions->addWidget(message_, 1, Qt::AlignVCenter);
+    actions->addStretch(0);
     done_ = new QPushButton("Done", this);
     done_->setDefault(true);
     done_->setAutoDefault(true);
@@ -180,19 +193,19 @@ DiagnosticReportSheet::DiagnosticReportSheet(std::shared_ptr<DiagnosticReportSes
     connect(save_, &QPushButton::clicked, this, [held] { held->save(); });
     connect(email_, &QPushButton::clicked, this, [held] { MainTask<void>::startDetached(held->email()); });
     connect(done_, &QPushButton::clicked, this, [this] { ViewEnvironment::value<Dismiss>(this, {})(); });
-    connect(this->session.get(), &DiagnosticReportSession::changed, this, [this] { show(); });
-    show();
+    connect(this->session.get(), &DiagnosticReportSession::changed, this, [this] { showSession(); });
+    showSession();
 }
 
 void DiagnosticReportSheet::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    show();
+    showSession();
     if (loadStarted_) return;
     loadStarted_ = true;
     MainTask<void>::startDetached(session->load(model));
 }
 
-void DiagnosticReportSheet::show() {
+void DiagnosticReportSheet::showSession() {
     const std::optional<DiagnosticReport>& report = session->report.get();
     if (report) {
         const QString text = QString::fromStdString(report->text);

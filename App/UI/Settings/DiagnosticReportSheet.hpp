@@ -61,7 +61,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void show();
+    void showSession();
 
     QStackedLayout* area_;
     WrapLabel* explanation_;

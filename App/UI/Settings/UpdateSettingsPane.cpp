@@ -97,12 +97,12 @@ UpdateSettingsPane::UpdateSettingsPane(AppModel& model, QWidget* parent)
           parent),
       model(model) {
     connect(&model, &AppModel::changed, this, [this](AppModel::Field field) {
-        if (field == AppModel::Field::settings) show();
+        if (field == AppModel::Field::settings) showModel();
     });
-    connect(&model.updaterBox, &UpdaterBox::changed, this, [this] { show(); });
-    connect(&Appearance::shared(), &Appearance::changed, this, [this] { show(); });
-    ViewEnvironment::observe(this, [this] { show(); });
-    show();
+    connect(&model.updaterBox, &UpdaterBox::changed, this, [this] { showModel(); });
+    connect(&Appearance::shared(), &Appearance::changed, this, [this] { showModel(); });
+    ViewEnvironment::observe(this, [this] { showModel(); });
+    showModel();
 }
 
 bool UpdateSettingsPane::isLive() const { return UpdatePaneRules::isLive(model.updaterBox); }
@@ -120,7 +120,7 @@ void UpdateSettingsPane::showEvent(QShowEvent* event) {
     model.updaterBox.refresh();
 }
 
-void UpdateSettingsPane::show() {
+void UpdateSettingsPane::showModel() {
     const bool live = isLive();
     const UpdaterBox& box = model.updaterBox;
     UpdatesSettingsSection* section = updates();

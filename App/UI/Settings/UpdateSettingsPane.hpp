@@ -65,7 +65,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void show();
+    void showModel();
 
     bool shownOnce_ = false;
 };
