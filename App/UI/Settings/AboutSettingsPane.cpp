@@ -29,6 +29,14 @@ QLabel* link(const QString& text, const QUrl& address, const QString& accessibil
     made->setOpenExternalLinks(true);
     made->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     Accessibility{{}, accessibilityLabel, {}, {}}.applyTo(made);
+    // Links take the accent, as every other tinted control does, in light and dark.
+    auto tint = [made] {
+        QPalette palette = made->palette();
+        palette.setColor(QPalette::Link, Appearance::accent());
+        made->setPalette(palette);
+    };
+    tint();
+    QObject::connect(&Appearance::shared(), &Appearance::changed, made, tint);
     return made;
 }
 
