@@ -17,9 +17,14 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 
+#include "App/Features/Settings/PaneRules.hpp"
 #include "App/Features/Settings/SupportContact.hpp"
+#include "App/UI/Settings/SettingsView.hpp"
+#include "CLI/CLIDatabase.hpp"
+#include "CLI/Commands/DemoDatabase.hpp"
 #include "App/UI/Kit/Appearance.hpp"
 #include "App/UI/Kit/ViewEnvironment.hpp"
 #include "App/UI/Kit/WrapLabel.hpp"
@@ -220,6 +225,92 @@ TEST_F(DiagnosticReportSheetTest, LooksRightInLightAndDark) {
         EXPECT_TRUE(image.save(QString::fromStdString((shots / (std::string(name) + ".png")).string())));
     }
     Appearance::set(Appearance::Choice::light);
+}
+
+
+// The application started over a demonstration folder: the real report in the sheet, saved
+// through the file dialog, and the Updates and About panes of the settings, written as
+// screenshots in light and dark.
+class DiagnosticReportSheetDemonstrationTest : private testing::WidgetApplicationFirst,
+                                               public testing::AppModelFixture {
+protected:
+    void SetUp() override {
+        Appearance::set(Appearance::Choice::light);
+        DemoDatabase::Inputs inputs{clock->now(), Calendar::current(), clock};
+        CLIDatabase opener(Environment{{"HOME", (folder / "home").string()}},
+                           [] { return std::make_unique<testing::MemoryDatabaseKeyStore>(); }, clock);
+        std::ostringstream out;
+        DemoDatabase::run(paths.container().string(), 2, DemoDatabase::defaultSeed, inputs, opener, out);
+        StartupServices startup = services();
+        startup.keyStore = StartupServices::live().keyStore;
+        model = std::make_unique<AppModel>(paths, clock, true, std::make_shared<AccessBox>(), std::move(startup));
+        model->maintenance.setServices(maintenanceServices());
+        testing::run(model->bootstrap());
+        ASSERT_EQ(model->loadState(), AppModel::LoadState::makeReady());
+        model->dismissOnboarding();
+    }
+    void TearDown() override {
+        for (QWidget* window : QApplication::topLevelWidgets()) window->close();
+        testing::processWidgetEvents();
+        testing::turnUntil([] { return PaneRules::tasksUnderWay() == 0; });
+        if (model && model->loadState().value == AppModel::LoadState::ready) testing::run(model->shutdown());
+        Appearance::set(Appearance::Choice::light);
+    }
+    void shoot(QWidget& view, const std::string& name) {
+        for (auto [choice, scheme] : {std::pair{Appearance::Choice::light, "light"}, std::pair{Appearance::Choice::dark, "dark"}}) {
+            Appearance::set(choice);
+            testing::processWidgetEvents();
+            const QImage image = testing::renderWidget(view);
+            EXPECT_TRUE(image.save(QString::fromStdString((shots / (name + "-" + scheme + ".png")).string())));
+        }
+        Appearance::set(Appearance::Choice::light);
+    }
+
+    std::unique_ptr<AppModel> model;
+    fs::path shots = [] {
+        const fs::path made = fs::temp_directory_path() / "morrowlake-demonstration";
+        fs::create_directories(made);
+        return made;
+    }();
+};
+
+TEST_F(DiagnosticReportSheetDemonstrationTest, TheRealReportIsShownAndSavedAndThePanesDrawn) {
+    model->presentDiagnosticReport();
+    const std::shared_ptr<DiagnosticReportSession> session = model->diagnosticReport();
+    ASSERT_TRUE(session);
+    DiagnosticReportSheet sheet(session, *model);
+    sheet.show();
+    testing::processWidgetEvents();
+    testing::turnUntil([&session] { return session->report.get().has_value(); });
+    testing::processWidgetEvents();
+    ASSERT_TRUE(session->report.get());
+    const std::string text = session->report.get()->text;
+    EXPECT_NE(text.find("Morrowlake"), std::string::npos);
+    EXPECT_EQ(sheet.reportText()->toPlainText().toStdString(), text);
+
+    const fs::path target = folder / "saved" / session->report.get()->fileName();
+    fs::create_directories(target.parent_path());
+    QTimer::singleShot(0, [&target] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->selectFile(QString::fromStdString(target.string()));
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    sheet.saveButton()->click();
+    testing::processWidgetEvents();
+    EXPECT_EQ(testing::readFile(target), text);
+    EXPECT_EQ(sheet.messageLine()->text().toStdString(), "Saved as " + target.filename().string() + ".");
+    shoot(sheet, "report-sheet");
+    fs::copy_file(target, shots / "saved-report.txt", fs::copy_options::overwrite_existing);
+
+    SettingsView settings(*model);
+    settings.resize(640, 1100);
+    settings.show();
+    for (auto [pane, name] : {std::pair{SettingsPane::updates, "updates-pane"}, std::pair{SettingsPane::about, "about-pane"}}) {
+        settings.setPane(pane);
+        testing::processWidgetEvents();
+        shoot(settings, name);
+    }
 }
 
 }  // namespace
