@@ -1,7 +1,5 @@
 #include "App/Diagnostics/AppDiagnostics.hpp"
 
-#include <QUuid>
-
 #include <unicode/datefmt.h>
 #include <unicode/locid.h>
 #include <unicode/timezone.h>
@@ -27,9 +25,6 @@
 namespace morrowlake {
 
 std::string SigningDescription::current() { return DiagnosticInputs::unavailableSignature; }
-
-DiagnosticReportSession::DiagnosticReportSession()
-    : id(QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString()) {}
 
 DiagnosticSources DiagnosticSources::live(const AppPaths& paths) { return live(paths, processEnvironment()); }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "App/Diagnostics/DiagnosticReportSession.hpp"
 #include "Core/Calendar/Calendar.hpp"
 #include "Core/Diagnostics/CrashReportSummary.hpp"
 #include "Core/Diagnostics/DiagnosticInputs.hpp"
@@ -24,17 +25,6 @@ class AccessBox;
 // How the running code is signed. Builds on this system carry no code signature.
 struct SigningDescription {
     static std::string current();
-};
-
-// The report sheet's state: a new identifier per opening, so each opening makes a new report.
-class DiagnosticReportSession {
-public:
-    DiagnosticReportSession();
-
-    std::string id;
-    std::optional<DiagnosticReport> report;
-    std::optional<std::string> message;
-    bool loading = false;
 };
 
 // What the application's report reads of the system; tests point each at a fixture.

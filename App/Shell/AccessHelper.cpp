@@ -58,10 +58,12 @@ std::optional<std::string> AccessHelper::path(const std::filesystem::path& execu
 
 std::string AppVersion::shortVersion() { return display(MORROWLAKE_VERSION, std::nullopt); }
 
-std::string AppVersion::display() {
+std::optional<std::string> AppVersion::buildNumber() {
     std::string build = MORROWLAKE_BUILD_NUMBER;
-    return display(MORROWLAKE_VERSION, build.empty() ? std::nullopt : std::optional<std::string>(build));
+    return build.empty() ? std::nullopt : std::optional<std::string>(build);
 }
+
+std::string AppVersion::display() { return display(MORROWLAKE_VERSION, buildNumber()); }
 
 std::string AppVersion::display(const std::string& version, const std::optional<std::string>& build) {
     std::string text = version.empty() ? "0.1.0" : version;

@@ -25,6 +25,8 @@ struct AccessHelper {
 struct AppVersion {
     static std::string shortVersion();  // "short" is a C++ keyword
     static std::string display();
+    // The build's number; none when the build has none.
+    static std::optional<std::string> buildNumber();
     // "1.4.2 (57)"; without a build number the short version alone; an empty version is "0.1.0".
     static std::string display(const std::string& version, const std::optional<std::string>& build);
 };

@@ -59,6 +59,12 @@ const std::vector<PlatformWording::Entry>& PlatformWording::table() {
         {"No Keychain item for ", "No keyring item for ", prefix},
         {"a temporary copy macOS made of it", "a temporary copy the system made of it"},
         {"Low Power Mode (legacy)", "Power saver (legacy)"},
+        // The diagnostic report's e-mail: a draft in whichever mail program xdg-email opens.
+        {"The draft is in Mail. Nothing is sent until you send it.",
+         "The draft is in your mail program. Nothing is sent until you send it."},
+        {"Mail can't make a draft here. ", "Your mail program can't make a draft here. ", prefix},
+        {"Make a Mail draft to support with the report attached",
+         "Make a mail draft to support with the report attached"},
         // The General pane's button to the login items: here, the autostart folder.
         {"Login Items settings\u2026", "Autostart folder\u2026"},
         {"Open Login Items in System Settings", "Open the autostart folder"},

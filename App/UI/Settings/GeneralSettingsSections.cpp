@@ -53,21 +53,6 @@ QPushButton* button(const QString& title, const Accessibility& accessibility, QW
     return made;
 }
 
-// A name and its value on one line, the value wrapping at the trailing edge.
-QWidget* labelledValue(const QString& name, QLabel* value, QWidget* parent) {
-    auto* title = new QLabel(name);
-    title->setTextFormat(Qt::PlainText);
-    title->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-    value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    value->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    value->setAccessibleName(name);
-    QWidget* line = row(parent, title, value, 16);
-    auto* layout = static_cast<QHBoxLayout*>(line->layout());
-    layout->setStretch(0, 0);
-    layout->setStretch(1, 1);
-    return line;
-}
-
 }  // namespace
 
 // Startup.

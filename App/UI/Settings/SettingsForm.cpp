@@ -1,6 +1,7 @@
 #include "App/UI/Settings/SettingsForm.hpp"
 
 #include <QCheckBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -80,6 +81,38 @@ SettingsSection::SettingsSection(const QString& header, QWidget* parent) : QWidg
 }
 
 void SettingsSection::addRow(QWidget* row) { rows_->addWidget(row); }
+
+QWidget* labelledRow(const QString& name, QWidget* value, QWidget* parent) {
+    auto* line = new QWidget(parent);
+    auto* layout = new QHBoxLayout(line);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(16);
+    auto* title = new QLabel(name, line);
+    title->setTextFormat(Qt::PlainText);
+    title->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    value->setParent(line);
+    layout->addWidget(title, 0);
+    layout->addStretch(1);
+    layout->addWidget(value, 0, Qt::AlignRight | Qt::AlignVCenter);
+    return line;
+}
+
+QWidget* labelledValue(const QString& name, QLabel* value, QWidget* parent) {
+    auto* line = new QWidget(parent);
+    auto* layout = new QHBoxLayout(line);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(16);
+    auto* title = new QLabel(name, line);
+    title->setTextFormat(Qt::PlainText);
+    title->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    value->setParent(line);
+    value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    value->setAccessibleName(name);
+    layout->addWidget(title, 0);
+    layout->addWidget(value, 1, Qt::AlignVCenter);
+    return line;
+}
 
 QCheckBox* settingsSwitch(AppModel& model, const QString& title, std::function<bool(const Settings&)> read,
                           std::function<void(bool)> write, QWidget* parent) {

@@ -48,6 +48,12 @@ private:
     QVBoxLayout* rows_;
 };
 
+// A name on the leading edge and its value (a control, a link, a row of links) at the trailing
+// edge of one line.
+QWidget* labelledRow(const QString& name, QWidget* value, QWidget* parent = nullptr);
+// The same for a text value: selectable, wrapping at the trailing edge, named by `name`.
+QWidget* labelledValue(const QString& name, QLabel* value, QWidget* parent = nullptr);
+
 // A settings switch: it shows the stored field, and a flip only asks `write` for the new
 // value. The box stays where the stored settings put it until a save has gone through, so a
 // refused save leaves it unmoved; an update from the model never reports a flip.

@@ -15,10 +15,12 @@
 #include "App/UI/Kit/Accessibility.hpp"
 #include "App/UI/Kit/Appearance.hpp"
 #include "App/UI/Kit/WrapLabel.hpp"
+#include "App/UI/Settings/AboutSettingsPane.hpp"
 #include "App/UI/Settings/AccessSettingsPane.hpp"
 #include "App/UI/Settings/CaptureSettingsPane.hpp"
 #include "App/UI/Settings/GeneralSettingsPane.hpp"
 #include "App/UI/Settings/SettingsForm.hpp"
+#include "App/UI/Settings/UpdateSettingsPane.hpp"
 #include "App/UI/Snapshot/SnapshotDriver.hpp"
 
 namespace morrowlake {
@@ -150,11 +152,11 @@ QWidget* SettingsView::makePane(SettingsPane pane, AppModel& model) {
         case SettingsPane::general: return new GeneralSettingsPane(model);
         case SettingsPane::capture: return new CaptureSettingsPane(model);
         case SettingsPane::access: return new AccessSettingsPane(model);
+        case SettingsPane::updates: return new UpdateSettingsPane(model);
+        case SettingsPane::about: return new AboutSettingsPane(model);
         // The other panes fill their forms as they are built.
         case SettingsPane::retention:
-        case SettingsPane::updates:
-        case SettingsPane::privacy:
-        case SettingsPane::about: return new SettingsForm({});
+        case SettingsPane::privacy: return new SettingsForm({});
     }
     return new SettingsForm({});
 }

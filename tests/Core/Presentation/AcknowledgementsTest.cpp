@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -16,7 +18,7 @@ std::filesystem::path resources() {
 
 TEST(AcknowledgementsTest, EntriesInOrder) {
     const auto& all = Acknowledgements::all();
-    ASSERT_EQ(all.size(), 3u);
+    ASSERT_EQ(all.size(), 7u);
     EXPECT_EQ(all[0], (Acknowledgement{"SQLCipher", "SQLCipher Community Edition", "Encrypts the database on disk.",
                                        "BSD-style licence", "Copyright (c) 2008, ZETETIC LLC",
                                        "https://www.zetetic.net/sqlcipher/"}));
@@ -24,6 +26,10 @@ TEST(AcknowledgementsTest, EntriesInOrder) {
                                        "No copyright claimed", "https://sqlite.org/copyright.html"}));
     EXPECT_EQ(all[2].id, "nlohmann-json");
     EXPECT_EQ(all[2].terms, "MIT License");
+    // What the windows ship: the toolkit, both bundled typefaces and the icons.
+    std::vector<std::string> shipped;
+    for (std::size_t index = 3; index < all.size(); ++index) shipped.push_back(all[index].id);
+    EXPECT_EQ(shipped, (std::vector<std::string>{"Qt", "Inter", "DejaVu", "Adwaita"}));
     EXPECT_EQ(all[0].resourceName(), "Acknowledgement-SQLCipher");
     EXPECT_EQ(&Acknowledgements::all(), &all);
 }
