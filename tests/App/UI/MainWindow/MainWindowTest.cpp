@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "App/Diagnostics/AppDiagnostics.hpp"
+#include "App/Diagnostics/DiagnosticReportSession.hpp"
 #include "App/Features/Settings/ExportSession.hpp"
 #include "App/Startup/OnboardingModel.hpp"
 #include "App/UI/Activity/ActivityView.hpp"
@@ -32,6 +33,12 @@ namespace morrowlake {
 namespace {
 
 using testing::run;
+
+// A shown report sheet makes its report; a test ends once those are made, not with them under way.
+void waitForReports(std::initializer_list<std::shared_ptr<DiagnosticReportSession>> sessions) {
+    for (const std::shared_ptr<DiagnosticReportSession>& session : sessions)
+        testing::runUntil([&] { return !session->loading || session->loading->isSet(); });
+}
 
 std::vector<std::string> titles(const std::vector<QPushButton*>& buttons) {
     std::vector<std::string> shown;
@@ -263,6 +270,7 @@ TEST_F(MainWindowTest, ADiagnosticSessionOpensASheetThatANewSessionReplacesAndCl
     settle();
     EXPECT_FALSE(model->diagnosticReport());
     EXPECT_EQ(host().shownID(), std::nullopt);
+    waitForReports({first, second});
 }
 
 TEST_F(MainWindowTest, TheSheetsTakeTheWindowOneAtATimeInTheOrderAsked) {
@@ -279,6 +287,7 @@ TEST_F(MainWindowTest, TheSheetsTakeTheWindowOneAtATimeInTheOrderAsked) {
     EXPECT_FALSE(model->exportSheet());
     ASSERT_TRUE(model->diagnosticReport());
     EXPECT_EQ(host().shownID(), QString::fromStdString(model->diagnosticReport()->id));
+    waitForReports({model->diagnosticReport()});
 }
 
 TEST_F(MainWindowTest, ClosingOnboardingWhileItFinishesKeepsTheSheet) {
