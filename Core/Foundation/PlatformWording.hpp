@@ -43,6 +43,15 @@ struct PlatformWording {
     static constexpr std::string_view wifiNameWithoutPermission =
         "The Wi-Fi name comes from NetworkManager and needs no permission \u2014 Morrowlake collects no coordinates, "
         "router addresses or nearby networks, and names never reach the external API.";
+    // The setup's window-titles step: no permission here, only the display.
+    static constexpr std::string_view windowTitlesExplanation =
+        "Window titles come from the X11 display, so a Wayland-only session has none. They are what let Morrowlake "
+        "tell \"the pull request\" from \"the invoice\". It stores the app, window title, website address or "
+        "document path locally. No screenshots or file contents.";
+    static constexpr std::string_view windowTitlesNote =
+        "Morrowlake checks every couple of seconds, so a display that becomes reachable is picked up here. Window "
+        "titles come from the X11 display, so a Wayland-only session has none. Skipping is fine: everything else "
+        "still works.";
     static constexpr std::string_view translocated =
         "The system is running Morrowlake from a temporary, read-only copy of the download, where it cannot update "
         "itself. The download itself stays where it is.";
