@@ -47,8 +47,7 @@ const std::vector<PlatformWording::Entry>& PlatformWording::table() {
         {"macOS is running Morrowlake from a temporary, read-only copy of the download, where it cannot update "
          "itself. The download itself stays where it is.",
          translocated},
-        // The setup's window-titles step and its note; the folders step's note on the system's
-        // folder prompt has no counterpart (nothing asks here), so it is shown as nothing.
+        // The setup's window-titles step and its note.
         {"macOS keeps window titles behind the Accessibility permission. It is what lets Morrowlake tell \"the pull "
          "request\" from \"the invoice\". It stores the app, window title, website address or document path "
          "locally. No screenshots or file contents.",
@@ -56,7 +55,6 @@ const std::vector<PlatformWording::Entry>& PlatformWording::table() {
         {"Morrowlake checks every couple of seconds, so you can grant it now and come straight back. Skipping is "
          "fine: everything else still works, and you can turn it on later in Settings \u203a Capture.",
          windowTitlesNote},
-        {"macOS asks once before Morrowlake can watch Documents, Downloads or Desktop.", ""},
         {"issued (in the Keychain)", "issued (in the login keyring)"},
         {"unknown \u2014 the Keychain did not answer (a locked screen does this)",
          "unknown \u2014 the login keyring did not answer (a locked keyring does this)"},

@@ -23,7 +23,7 @@ ClaudeHookDiffSheet::ClaudeHookDiffSheet(ClaudeHookChange change, std::function<
                                          std::function<void()> onSkip, QWidget* parent)
     : QWidget(parent), change(std::move(change)), onInstall(std::move(onInstall)), onSkip(std::move(onSkip)) {
     Accessibility{"claude-hook-diff-sheet", "Review the change to the Claude Code settings", {}, {}}.applyTo(this);
-    setFixedWidth(width);
+    setFixedWidth(sheetWidth);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(16);
@@ -88,6 +88,10 @@ ClaudeHookDiffSheet::ClaudeHookDiffSheet(ClaudeHookChange change, std::function<
 
     connect(skip_, &QPushButton::clicked, this, &ClaudeHookDiffSheet::skip);
     connect(install_, &QPushButton::clicked, this, &ClaudeHookDiffSheet::install);
+    // Its width is fixed, so its height is too: the dialog around it would otherwise size itself
+    // from wrapping texts not yet laid out, which ask for the height of a narrow column.
+    setFixedHeight(heightForWidth(sheetWidth));
+
     // Escape is Skip here, and goes no further: the sheet below keeps it.
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, this, &ClaudeHookDiffSheet::skip);

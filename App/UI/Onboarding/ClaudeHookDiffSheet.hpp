@@ -20,7 +20,7 @@ namespace morrowlake {
 class ClaudeHookDiffSheet : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int width = 580;
+    static constexpr int sheetWidth = 580;
     static constexpr int diffHeight = 300;
     static constexpr const char* noChangeText = "No change: the hook is already exactly this.";
 

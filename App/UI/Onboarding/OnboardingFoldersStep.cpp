@@ -57,9 +57,7 @@ OnboardingFoldersStep::OnboardingFoldersStep(std::shared_ptr<OnboardingModel> on
     OnboardingModel* model = this->onboarding.get();
     connect(add_, &QPushButton::clicked, this, [model] { model->addFolders(); });
 
-    // Nothing asks on this desktop, so the note may be none.
-    if (const QString permission = shown(permissionNote); !permission.isEmpty())
-        layout->addWidget(text(permission, Typography::caption(), Appearance::Label::secondary, this));
+    // No note on a system prompt before watching the usual folders: nothing asks here.
 
     showFolders();
     connect(model, &OnboardingModel::changed, this, [this](OnboardingModel::Field field) {
@@ -117,7 +115,7 @@ void OnboardingFoldersStep::showFolders() {
         Accessibility{{}, QString::fromStdString("Watch " + display), {}, {}}.applyTo(box);
         Binding<bool> ticked = binding(folder);
         connect(box, &QCheckBox::toggled, box, [ticked](bool on) { ticked.set(on); });
-        lines->addWidget(box);
+        lines->addWidget(box, 0, Qt::AlignLeft);
         if (!folder.isSuggestion) {
             auto* added = text("added by you", Typography::caption(), Appearance::Label::secondary, row);
             added->setObjectName("onboarding-folder-added");

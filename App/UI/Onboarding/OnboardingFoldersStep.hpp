@@ -27,8 +27,6 @@ public:
         "contents are never collected. Build output and caches are filtered out.";
     static constexpr const char* emptyNote =
         "None of the usual folders are here. Add one below, or skip \u2014 file activity simply stays off.";
-    static constexpr const char* permissionNote =
-        "macOS asks once before Morrowlake can watch Documents, Downloads or Desktop.";
 
     explicit OnboardingFoldersStep(std::shared_ptr<OnboardingModel> onboarding, QWidget* parent = nullptr);
 

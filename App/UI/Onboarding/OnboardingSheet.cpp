@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -49,7 +50,7 @@ void errorColour(QWidget* view) {
 OnboardingSheet::OnboardingSheet(AppModel& model, std::shared_ptr<OnboardingModel> onboarding, QWidget* parent)
     : QWidget(parent), model(model), onboarding(std::move(onboarding)) {
     Accessibility{"onboarding-sheet", "Setting up Morrowlake", {}, {}}.applyTo(this);
-    setFixedSize(size);
+    setFixedSize(sheetSize);
     auto* layout = new QVBoxLayout(this);
     tighten(layout, 0);
 
@@ -107,8 +108,10 @@ OnboardingSheet::OnboardingSheet(AppModel& model, std::shared_ptr<OnboardingMode
     row->setSpacing(12);
     back_ = button("Back", footer_);
     Accessibility{{}, "Go back one step", {}, {}}.applyTo(back_);
-    // Command + Left Arrow on the other desktop.
-    back_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Left));
+    // Command + Left Arrow on the other desktop. Not the button's own shortcut, whose click
+    // lands only after its press animation; this one is off whenever the button is.
+    auto* backKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Left), back_);
+    connect(backKey, &QShortcut::activated, back_, &QPushButton::click);
     row->addWidget(back_, 0, Qt::AlignVCenter);
     skip_ = linkButton("Skip", footer_);
     skip_->setObjectName("onboarding-skip");

@@ -28,7 +28,7 @@ class WrapLabel;
 class OnboardingSheet : public QWidget {
     Q_OBJECT
 public:
-    static constexpr QSize size{620, 560};
+    static constexpr QSize sheetSize{620, 560};
     // The review's owner on the setup dialog's sheet host.
     static constexpr const char* hookReviewOwner = "onboarding-hook-review";
 
