@@ -61,7 +61,7 @@ void OnboardingAccessibilityStep::showStatus() {
         symbol_->setSymbol("checkmark.circle.fill", accentColour());
     else
         symbol_->setSymbol("circle.dashed", labelColour(Appearance::Label::secondary));
-    status_->setText(granted ? "Accessibility is granted." : "Waiting for Accessibility\u2026");
+    status_->setText(granted ? "Accessibility is granted." : "Waiting for Accessibility…");
     card_->setAccessibleName(granted ? "Accessibility is granted" : "Accessibility has not been granted yet");
 }
 

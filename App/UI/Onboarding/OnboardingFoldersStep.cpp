@@ -50,7 +50,7 @@ OnboardingFoldersStep::OnboardingFoldersStep(std::shared_ptr<OnboardingModel> on
     tighten(listLayout_, 8);
     layout->addWidget(list_);
 
-    add_ = button("Add folder\u2026", this);
+    add_ = button("Add folder…", this);
     Accessibility{"onboarding-add-folder", "Add a folder for Morrowlake to watch", {}, {}}.applyTo(add_);
     add_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     layout->addWidget(add_, 0, Qt::AlignLeft);

@@ -26,7 +26,7 @@ public:
         "Morrowlake stores file and folder names, paths and change counts locally, in fifteen-minute buckets. File "
         "contents are never collected. Build output and caches are filtered out.";
     static constexpr const char* emptyNote =
-        "None of the usual folders are here. Add one below, or skip \u2014 file activity simply stays off.";
+        "None of the usual folders are here. Add one below, or skip — file activity simply stays off.";
 
     explicit OnboardingFoldersStep(std::shared_ptr<OnboardingModel> onboarding, QWidget* parent = nullptr);
 

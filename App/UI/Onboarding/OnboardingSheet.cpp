@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QShowEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "App/Model/AppModel.hpp"
@@ -206,7 +207,7 @@ void OnboardingSheet::showFinishing() {
     footer_->setEnabled(!finishing);
     scroll_->setEnabled(!finishing);
     const OnboardingStep step = onboarding->progress().step;
-    primary_->setText(finishing ? QString::fromUtf8("Saving\u2026")
+    primary_->setText(finishing ? QString::fromUtf8("Saving…")
                                 : QString::fromUtf8(OnboardingStep::primaryTitle(step.isLast()).data(),
                                                     static_cast<qsizetype>(OnboardingStep::primaryTitle(step.isLast()).size())));
 }
@@ -274,6 +275,11 @@ void OnboardingSheet::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (event->spontaneous() || onScreen_) return;
     onScreen_ = true;
+    // The main window presents its sheets while it is being shown and maps after them; with no
+    // window manager to keep a dialog above its parent, the sheet would end up under it.
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible()) window()->raise();
+    });
     if (onboarding->progress().step == OnboardingStep::accessibility) onboarding->startAccessibilityPoll();
     syncReview();
 }
