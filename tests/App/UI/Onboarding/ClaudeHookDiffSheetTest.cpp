@@ -78,8 +78,17 @@ TEST_F(ClaudeHookDiffSheetTest, ANoOpChangeSaysSoAndCannotBeInstalled) {
     EXPECT_EQ(testing::readFile(claudeSettings()), R"({"model":"opus"})");
     EXPECT_TRUE(session()->pendingHookChange());
 
+    // The sheet's binding: it reads the pending change, and only clearing it writes.
+    const Binding<std::optional<ClaudeHookChange>> binding = sheet.hookChange();
+    EXPECT_EQ(binding.get(), session()->pendingHookChange());
+    binding.set(ClaudeHookChange{claudeSettings(), "", "other\n", "+other\n", true});
+    EXPECT_EQ(session()->pendingHookChange()->proposedText, "same\n");
+    binding.set(std::nullopt);
+    settle();
+    EXPECT_FALSE(session()->pendingHookChange());
+    EXPECT_EQ(review(sheet), nullptr);
+
     // A change that creates the file says so.
-    session()->setPendingHookChange(std::nullopt);
     session()->setPendingHookChange(ClaudeHookChange{claudeSettings(), "", "{}\n", "+{}\n", true});
     settle();
     ASSERT_NE(review(sheet), nullptr);
