@@ -51,6 +51,14 @@ const std::vector<PlatformWording::Entry>& PlatformWording::table() {
         {"Allow Morrowlake in System Settings to record focused apps, window titles and available browser URLs. "
          "Collection starts from then.",
          windowCaptureNeedsX11},
+        // The setup's window-titles step and its note.
+        {"macOS keeps window titles behind the Accessibility permission. It is what lets Morrowlake tell \"the pull "
+         "request\" from \"the invoice\". It stores the app, window title, website address or document path "
+         "locally. No screenshots or file contents.",
+         windowTitlesExplanation},
+        {"Morrowlake checks every couple of seconds, so you can grant it now and come straight back. Skipping is "
+         "fine: everything else still works, and you can turn it on later in Settings \u203a Capture.",
+         windowTitlesNote},
         {"issued (in the Keychain)", "issued (in the login keyring)"},
         {"unknown \u2014 the Keychain did not answer (a locked screen does this)",
          "unknown \u2014 the login keyring did not answer (a locked keyring does this)"},

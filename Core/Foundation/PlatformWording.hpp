@@ -46,6 +46,15 @@ struct PlatformWording {
     static constexpr std::string_view windowCaptureNeedsX11 =
         "Morrowlake records focused apps and window titles in an X11 session whose window manager names the active "
         "window. Log in to such a session; collection starts from then.";
+    // The setup's window-titles step: no permission here, only the display.
+    static constexpr std::string_view windowTitlesExplanation =
+        "Window titles come from the X11 display, so a Wayland-only session has none. They are what let Morrowlake "
+        "tell \"the pull request\" from \"the invoice\". It stores the app, window title, website address or "
+        "document path locally. No screenshots or file contents.";
+    static constexpr std::string_view windowTitlesNote =
+        "Morrowlake checks every couple of seconds, so a display that becomes reachable is picked up here. Window "
+        "titles come from the X11 display, so a Wayland-only session has none. Skipping is fine: everything else "
+        "still works.";
     static constexpr std::string_view translocated =
         "The system is running Morrowlake from a temporary, read-only copy of the download, where it cannot update "
         "itself. The download itself stays where it is.";

@@ -59,6 +59,10 @@ TEST(PlatformWordingTest, TextsAreLookedUpWholeByTheirPrefixOrByTheirPhrases) {
         {"needs Accessibility", "needs X11 window access"},
         {"Receipts 2026 \u2014 Finder", "Receipts 2026 \u2014 Files"},
         {"Mac", "Computer"},
+        // The setup's window-titles note.
+        {"Morrowlake checks every couple of seconds, so you can grant it now and come straight back. Skipping is "
+         "fine: everything else still works, and you can turn it on later in Settings \u203a Capture.",
+         std::string(PlatformWording::windowTitlesNote)},
         // Not a phrase where the words run on.
         {"the Machine room", "the Machine room"},
         {"Macintosh", "Macintosh"},
