@@ -20,6 +20,7 @@
 #include "App/UI/Settings/CaptureSettingsSections.hpp"
 #include "App/UI/Settings/DeviceUsageSettingsSection.hpp"
 #include "App/UI/Settings/PowerSettingsSection.hpp"
+#include "App/UI/Settings/SettingsView.hpp"
 #include "App/UI/Settings/VPNSettingsSection.hpp"
 #include "App/UI/Settings/WiFiSettingsSection.hpp"
 
@@ -27,8 +28,9 @@ namespace morrowlake {
 
 namespace {
 
-MainTask<void> shownSteps(AppModel* model) {
-    co_await model->bootstrap();
+MainTask<void> shownSteps(AppModel* model, std::function<MainTask<void>()> bootstrap) {
+    MainTask<void> started = bootstrap ? bootstrap() : model->bootstrap();
+    co_await std::move(started);
     co_await model->refresh(true);
 }
 
@@ -122,7 +124,10 @@ void CaptureSettingsPane::scrollTo(const std::string& tag) {
 void CaptureSettingsPane::showEvent(QShowEvent* event) {
     SettingsForm::showEvent(event);
     if (event->spontaneous()) return;
-    PaneRules::start(this, shownSteps(&model), [this] { hook_->refresh(); });
+    std::function<MainTask<void>()> bootstrap = services_.bootstrap;
+    for (QWidget* above = parentWidget(); !bootstrap && above; above = above->parentWidget())
+        if (auto* view = qobject_cast<SettingsView*>(above)) bootstrap = view->polling().bootstrap;
+    PaneRules::start(this, shownSteps(&model, std::move(bootstrap)), [this] { hook_->refresh(); });
     const std::optional<std::string> anchor = services_.snapshotAnchor ? services_.snapshotAnchor() : snapshotAnchor();
     if (!CapturePaneRules::isScrollTag(anchor)) return;
     QPointer<CaptureSettingsPane> pane(this);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "App/Shell/MainTask.hpp"
 #include "App/UI/Settings/SettingsForm.hpp"
 #include "Collectors/Framework/CollectorKind.hpp"
 #include "Core/Agents/Claude/ClaudeHookChange.hpp"
@@ -31,7 +32,8 @@ class CaptureControlSection;
 // the model's operations, each in a task of its own. Its one state is the Claude Code hook's,
 // made with the pane; the hook's review sheet is the pane's too, shown on the window's sheet
 // host while a change waits for review. Each showing starts the model (when it has not
-// started), refreshes it with a permission check and reads the hook's file again.
+// started) the way the settings view around it does, refreshes it with a permission check and
+// reads the hook's file again.
 class CaptureSettingsPane : public SettingsForm {
     Q_OBJECT
 public:
@@ -41,6 +43,8 @@ public:
         // The snapshot's scroll target; unset: `snapshotAnchor()`.
         std::function<std::optional<std::string>()> snapshotAnchor;
         std::string home;  // the folder shown as "~"; empty: the user's
+        // Start-up on showing; unset: the settings view's around the pane, else the model's.
+        std::function<MainTask<void>()> bootstrap;
     };
 
     // The sheet host owner of the hook review.
