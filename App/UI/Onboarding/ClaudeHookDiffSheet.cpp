@@ -47,7 +47,6 @@ ClaudeHookDiffSheet::ClaudeHookDiffSheet(ClaudeHookChange change, std::function<
                                          std::function<void()> onSkip, QWidget* parent)
     : QWidget(parent), change(std::move(change)), onInstall_(std::move(onInstall)), onSkip_(std::move(onSkip)) {
     Accessibility{"claude-hook-review", "Review the change to the Claude Code settings", {}, {}}.applyTo(this);
-    setFixedWidth(sheetWidth);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(16);
@@ -102,6 +101,10 @@ ClaudeHookDiffSheet::ClaudeHookDiffSheet(ClaudeHookChange change, std::function<
     buttons->addWidget(skip_);
     buttons->addWidget(install_);
     layout->addLayout(buttons);
+
+    // The content never changes: as tall as the note wraps at the sheet's width, so the host
+    // fits the dialog to it.
+    setFixedSize(sheetWidth, layout->heightForWidth(sheetWidth));
 
     connect(skip_, &QPushButton::clicked, this, [this] { finish(onSkip_); });
     connect(install_, &QPushButton::clicked, this, [this] { finish(onInstall_); });
