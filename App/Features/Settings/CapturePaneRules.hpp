@@ -99,7 +99,6 @@ struct CapturePaneRules {
     static std::optional<std::string> noisyFootnote(bool wiringExists, const std::vector<NoisyDirectory>& noisy);
 
     // The section tags the window snapshot may scroll to; any other anchor scrolls nothing.
-    static constexpr const char* snapshotScrollVariable = "MORROWLAKE_SNAPSHOT_SCROLL";
     static bool isScrollTag(const std::optional<std::string>& anchor);
 };
 

@@ -5,9 +5,9 @@
 #include <QShowEvent>
 
 #include <chrono>
-#include <cstdlib>
 
 #include "App/Features/Settings/ClaudeHookState.hpp"
+#include "App/Features/Settings/GeneralSettingsState.hpp"
 #include "App/Features/Settings/PaneRules.hpp"
 #include "App/Model/AppModel.hpp"
 #include "App/Shell/MainThread.hpp"
@@ -83,14 +83,8 @@ CaptureSettingsPane::Parts CaptureSettingsPane::makeParts(AppModel& model, const
     return parts;
 }
 
-const std::optional<std::string>& CaptureSettingsPane::snapshotAnchor() {
-    static const std::optional<std::string> anchor = []() -> std::optional<std::string> {
-        const char* value = std::getenv(CapturePaneRules::snapshotScrollVariable);
-        if (!value) return std::nullopt;
-        return std::string(value);
-    }();
-    return anchor;
-}
+// The one reading of the variable, which the General pane's scroll shares.
+const std::optional<std::string>& CaptureSettingsPane::snapshotAnchor() { return GeneralSettings::snapshotAnchor(); }
 
 CaptureSettingsPane::BoolBinding CaptureSettingsPane::boolBinding(AppModel& model, bool Settings::*field,
                                                                   std::function<void(Settings&, bool)> set) {
