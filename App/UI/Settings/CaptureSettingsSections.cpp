@@ -109,7 +109,8 @@ void observeCapture(QWidget* view, AppModel& model, std::function<void()> show) 
     QObject::connect(&model, &AppModel::changed, view, [follow, show](AppModel::Field field) {
         if (field == AppModel::Field::captureWiring) follow();
         if (field == AppModel::Field::captureWiring || field == AppModel::Field::settings ||
-            field == AppModel::Field::collectorStatuses || field == AppModel::Field::loadState)
+            field == AppModel::Field::collectorStatuses || field == AppModel::Field::loadState ||
+            field == AppModel::Field::isBootstrapping)
             show();
     });
 }

@@ -442,12 +442,32 @@ TEST_F(CaptureSettingsPaneTest, InstallOpensOneReviewSheetThatOnlyItsInstallButt
     EXPECT_FALSE(host.shownOwner());
     EXPECT_EQ(claudeText(), before);
 
-    // Install hook writes exactly the reviewed text.
+    // The file changes while the review is open: Install writes nothing and the one sheet shows
+    // the new plan instead.
     click(agents->installButton());
     ASSERT_TRUE(host.attachedSheet());
-    const std::string proposed = shown.hook().pendingChange.get()->proposedText;
+    const std::string stale = shown.hook().pendingChange.get()->proposedText;
+    const std::string edited = json{{"model", "sonnet"}}.dump(2);
+    writeClaudeSettings(edited);
     sheet = host.attachedSheet()->findChild<ClaudeHookDiffSheet*>();
     QTest::mouseClick(sheet->installButton(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(claudeText(), edited);
+    ASSERT_TRUE(shown.hook().pendingChange.get());
+    EXPECT_EQ(host.shownOwner(), QString(CaptureSettingsPane::reviewOwner));
+    ASSERT_TRUE(host.attachedSheet());
+    sheet = host.attachedSheet()->findChild<ClaudeHookDiffSheet*>();
+    EXPECT_EQ(sheet->change, *shown.hook().pendingChange.get());
+    EXPECT_EQ(sheet->change.currentText, edited);
+    EXPECT_NE(sheet->change.proposedText, stale);
+    int sheets = 0;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (qobject_cast<QDialog*>(window) && window->isVisible() && window->findChild<ClaudeHookDiffSheet*>()) ++sheets;
+    EXPECT_EQ(sheets, 1) << "never a second sheet";
+
+    // Return is Install hook, which writes exactly the reviewed text.
+    const std::string proposed = shown.hook().pendingChange.get()->proposedText;
+    QTest::keyClick(host.attachedSheet(), Qt::Key_Return);
     settle();
     EXPECT_FALSE(host.shownOwner());
     EXPECT_EQ(claudeText(), proposed);
@@ -461,6 +481,38 @@ TEST_F(CaptureSettingsPaneTest, InstallOpensOneReviewSheetThatOnlyItsInstallButt
     EXPECT_EQ(agents->hookWords()->text(), "not installed");
     EXPECT_EQ(agents->message()->text(), "Removed. Morrowlake no longer records when Claude Code works.");
     EXPECT_FALSE(host.shownOwner());
+}
+
+TEST_F(CaptureSettingsPaneTest, TheReviewOfAChangeThatWritesNothingOffersNoInstall) {
+    struct Case {
+        const char* name;
+        ClaudeHookChange change;
+        std::string diff;
+        bool installs;
+        std::string noteEnd;
+    };
+    const fs::path file = folder / "home" / ".claude" / "settings.json";
+    const std::vector<Case> cases = {
+        {"already exactly this", {file, "{}", "{}", "", false}, ClaudeHookDiffSheet::noChange, false,
+         "the old version is kept as settings.json.morrowlake-backup."},
+        {"a new file", {file, "", "{\n}", "--- a\n+++ b\n", true}, "--- a\n+++ b\n", true,
+         "so Morrowlake creates it with just these entries."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int installs = 0;
+        int skips = 0;
+        ClaudeHookDiffSheet sheet(c.change, [&installs] { ++installs; }, [&skips] { ++skips; });
+        EXPECT_EQ(sheet.diff()->toPlainText().toStdString(), c.diff);
+        EXPECT_EQ(sheet.installButton()->isEnabled(), c.installs);
+        EXPECT_TRUE(sheet.note()->text().toStdString().ends_with(c.noteEnd)) << sheet.note()->text().toStdString();
+        EXPECT_EQ(sheet.skipButton()->accessibleName(), "Do not change the file");
+        EXPECT_EQ(sheet.accessibleName(), "Review the change to the Claude Code settings");
+        sheet.skipButton()->click();
+        sheet.installButton()->click();
+        EXPECT_EQ(skips, 1);
+        EXPECT_EQ(installs, c.installs ? 1 : 0);
+    }
 }
 
 TEST_F(CaptureSettingsPaneTest, AReviewOfInvalidJSONOpensNoSheetAndShowsTheFailure) {
