@@ -59,6 +59,21 @@ const std::vector<PlatformWording::Entry>& PlatformWording::table() {
         {"Morrowlake checks every couple of seconds, so you can grant it now and come straight back. Skipping is "
          "fine: everything else still works, and you can turn it on later in Settings \u203a Capture.",
          windowTitlesNote},
+        // The Capture pane's window-title permission: a session, not a grant.
+        {"Window titles need Accessibility. Wi-Fi names need Location Services. Other collectors work without these "
+         "permissions.",
+         "Window titles need an X11 session whose window manager names the active window. Wi-Fi names and the other "
+         "collectors need no permission."},
+        {"macOS has not authorised this running copy of Morrowlake. If the switch is already on, it may belong to an "
+         "older build or a different copy of the app.",
+         "Window titles need an X11 session. This display offers no window manager that names the active window, as "
+         "in a Wayland-only session."},
+        {"Open the permission page using Grant Accessibility above. Remove the old Morrowlake entry, then add and "
+         "enable the app shown below. macOS 27 calls this page Device Control and Data Access. Restart Morrowlake if "
+         "macOS asks.",
+         "Log in to an X11 session, or use XWayland with a window manager that names the active window, then choose "
+         "Check again. Restart Morrowlake if window titles still do not appear."},
+        {"Show this app in Finder", "Show this app in the file manager"},
         {"issued (in the Keychain)", "issued (in the login keyring)"},
         {"unknown \u2014 the Keychain did not answer (a locked screen does this)",
          "unknown \u2014 the login keyring did not answer (a locked keyring does this)"},

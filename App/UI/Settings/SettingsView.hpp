@@ -51,6 +51,8 @@ public:
     QTabBar* tabs() const { return tabs_; }
     WrapLabel* errorLine() const { return error_; }
     QWidget* shownPane() const { return shown_; }
+    // What the view starts the model and polls with; a pane inside starts the model the same way.
+    const Polling& polling() const { return *polling_; }
     // Whether a polling task is under way (started and not yet ended).
     bool isPolling() const;
 

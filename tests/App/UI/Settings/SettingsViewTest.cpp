@@ -246,7 +246,10 @@ TEST_F(SettingsViewTest, ScreenshotsOfTheWindowAndTheContextSections) {
         QImage window = testing::renderWidget(*view);
         EXPECT_TRUE(window.save(QString::fromStdString((folder / ("SettingsView-" + std::string(name) + ".png")).string())));
 
-        CaptureSettingsPane pane(model);
+        // Never started: the pane starts the model as the view does, which only counts here.
+        CaptureSettingsPane::Services unstarted;
+        unstarted.bootstrap = [calls = calls] { return counting(calls); };
+        CaptureSettingsPane pane(model, unstarted);
         pane.resize(700, 1040);
         pane.show();
         drain();

@@ -1,0 +1,107 @@
+#include "App/Features/Settings/CapturePaneRules.hpp"
+
+#include <unicode/datefmt.h>
+#include <unicode/locid.h>
+#include <unicode/timezone.h>
+#include <unicode/unistr.h>
+
+#include <memory>
+
+#include "Core/Presentation/OnboardingSteps.hpp"
+
+namespace morrowlake {
+
+std::string_view CapturePaneRules::symbol(CollectorKind kind) {
+    switch (kind.value) {
+        case CollectorKind::session: return "person.crop.circle";
+        case CollectorKind::window: return "macwindow";
+        case CollectorKind::file: return "folder";
+        case CollectorKind::agents: return "terminal";
+        case CollectorKind::claudeInbox: return "curlybraces";
+        case CollectorKind::codexSessions: return "terminal";
+        case CollectorKind::wifi: return "wifi";
+        case CollectorKind::devices: return "mic";
+        case CollectorKind::power: return "cup.and.saucer";
+        case CollectorKind::vpn: return "network.badge.shield.half.filled";
+    }
+    return "questionmark";
+}
+
+CapturePaneRules::CollectorRow CapturePaneRules::collectorRow(CollectorKind kind, const CollectorStatus& status,
+                                                              bool captureEnabled, bool paused) {
+    CollectorRow row{kind, std::string(kind.displayName()), std::string(symbol(kind)), {}, false, std::nullopt};
+    if (!captureEnabled) {
+        row.status = "capture off";
+    } else if (paused) {
+        row.status = "paused";
+    } else {
+        row.status = status.shortDescription();
+    }
+    row.secondary = status.value == CollectorStatus::running;
+    if (kind == CollectorKind::file) {
+        if (status.value != CollectorStatus::running)
+            row.button = RowButton{RowButton::chooseFolders, "Choose folders\u2026", "Choose folders to restore file access"};
+    } else if (status.value == CollectorStatus::missingPermission && kind != CollectorKind::window) {
+        row.button = RowButton{RowButton::grant, "Grant " + status.text, "Grant the " + status.text + " permission"};
+    }
+    return row;
+}
+
+std::vector<CapturePaneRules::CollectorRow> CapturePaneRules::collectorRows(
+    const std::map<CollectorKind, CollectorStatus>& statuses, bool captureEnabled, bool paused) {
+    std::vector<CollectorRow> rows;
+    for (CollectorKind kind : CollectorKind::allCases()) {
+        auto found = statuses.find(kind);
+        if (found != statuses.end()) rows.push_back(collectorRow(kind, found->second, captureEnabled, paused));
+    }
+    return rows;
+}
+
+bool CapturePaneRules::showsAccessibilityRecovery(const std::map<CollectorKind, CollectorStatus>& statuses) {
+    auto found = statuses.find(CollectorKind::window);
+    return found != statuses.end() && found->second.value == CollectorStatus::missingPermission;
+}
+
+CapturePaneRules::CaptureSection CapturePaneRules::captureSection(bool captureEnabled, bool wiringExists, bool isPaused,
+                                                                  const std::optional<Instant>& pausedUntil,
+                                                                  const Calendar& calendar, const Locale& locale) {
+    if (!captureEnabled) return {CaptureSection::captureOff, {}};
+    if (wiringExists && isPaused)
+        return {CaptureSection::paused, pausedUntil ? shortTime(*pausedUntil, calendar, locale) : std::string(noDeadline)};
+    return {CaptureSection::pauseButtons, {}};
+}
+
+std::string CapturePaneRules::shortTime(Instant instant, const Calendar& calendar, const Locale& locale) {
+    std::unique_ptr<icu::DateFormat> format(
+        icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, icu::Locale(locale.identifier.c_str())));
+    if (!format) return calendar.format(instant, "HH:mm");
+    format->adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(calendar.timeZone)));
+    icu::UnicodeString text;
+    format->format(static_cast<UDate>(unixSecondsExact(instant) * 1000.0), text);
+    std::string result;
+    text.toUTF8String(result);
+    return result;
+}
+
+CapturePaneRules::HookRow CapturePaneRules::hookRow(const ClaudeHookStatus& status) {
+    // Our entries present: the quiet style and Remove; an install is offered unless the hook is
+    // complete or the file cannot be read.
+    return {OnboardingSteps::claudeHookShortStatus(status), status.isInstalled(), status.needsUpdate(),
+            status.isInstalled()};
+}
+
+std::optional<std::string> CapturePaneRules::noisyFootnote(bool wiringExists, const std::vector<NoisyDirectory>& noisy) {
+    if (!wiringExists || noisy.empty()) return std::nullopt;
+    std::string text = noisyPrefix;
+    for (std::size_t index = 0; index < noisy.size(); ++index) {
+        if (index > 0) text += ", ";
+        text += noisy[index].dir;
+    }
+    return text;
+}
+
+bool CapturePaneRules::isScrollTag(const std::optional<std::string>& anchor) {
+    return anchor && (*anchor == "always-ignore" || *anchor == "device-usage" || *anchor == "power");
+}
+
+}  // namespace morrowlake
