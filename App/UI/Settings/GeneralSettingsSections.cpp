@@ -32,42 +32,6 @@ namespace {
 
 QString shown(std::string_view original) { return QString::fromStdString(PlatformWording::text(original)); }
 
-// A control with a text on its left and flexible space between them.
-QWidget* row(QWidget* parent, QWidget* left, QWidget* right, int spacing = 8) {
-    auto* line = new QWidget(parent);
-    auto* layout = new QHBoxLayout(line);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    left->setParent(line);
-    right->setParent(line);
-    layout->addWidget(left, 1);
-    layout->addWidget(right, 0, Qt::AlignVCenter);
-    return line;
-}
-
-QPushButton* button(const QString& title, const Accessibility& accessibility, QWidget* parent) {
-    auto* made = new QPushButton(title, parent);
-    accessibility.applyTo(made);
-    // As wide as its title, on the leading edge, as the form's buttons are.
-    made->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    return made;
-}
-
-// A name and its value on one line, the value wrapping at the trailing edge.
-QWidget* labelledValue(const QString& name, QLabel* value, QWidget* parent) {
-    auto* title = new QLabel(name);
-    title->setTextFormat(Qt::PlainText);
-    title->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-    value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    value->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    value->setAccessibleName(name);
-    QWidget* line = row(parent, title, value, 16);
-    auto* layout = static_cast<QHBoxLayout*>(line->layout());
-    layout->setStretch(0, 0);
-    layout->setStretch(1, 1);
-    return line;
-}
-
 }  // namespace
 
 // Startup.
@@ -100,7 +64,7 @@ StartupSettingsSection::StartupSettingsSection(AppModel& model, GeneralPaneState
     under_ = new SettingsFootnote(QString(), this);
     addRow(under_);
 
-    button_ = button(QString(), {"login-items-settings", shown(LoginItemState::buttonAccessibilityLabel), {}, {}}, this);
+    button_ = settingsButton(QString(), {"login-items-settings", shown(LoginItemState::buttonAccessibilityLabel), {}, {}}, this);
     addRow(button_);
 
     show();
@@ -183,13 +147,13 @@ AppearanceSettingsSection::AppearanceSettingsSection(AppModel& model, GeneralPan
     Accessibility{"accent-colour", "Accent colour", {}, {}}.applyTo(swatch_);
     auto* title = new QLabel("Accent colour");
     title->setBuddy(swatch_);
-    addRow(row(this, title, swatch_));
+    addRow(settingsRow(this, title, swatch_));
 
     auto* legend = new IntensityLegend;
-    addRow(row(this, new SettingsFootnote("Intensity is this colour at four opacities — never a second hue."),
+    addRow(settingsRow(this, new SettingsFootnote("Intensity is this colour at four opacities — never a second hue."),
                legend));
 
-    reset_ = button("Use the default ochre",
+    reset_ = settingsButton("Use the default ochre",
                     {"reset-accent", "Reset the accent colour to the default ochre", {}, {}}, this);
     addRow(reset_);
 
@@ -241,7 +205,7 @@ void AppearanceSettingsSection::show() {
 
 SetupSettingsSection::SetupSettingsSection(AppModel& model, QWidget* parent)
     : SettingsSection("Setup", parent), model(model) {
-    button_ = button("Show onboarding again", {"show-onboarding", "Show the setup sheet again", {}, {}}, this);
+    button_ = settingsButton("Show onboarding again", {"show-onboarding", "Show the setup sheet again", {}, {}}, this);
     addRow(button_);
     footnote_ = new SettingsFootnote(QString(), this);
     addRow(footnote_);
@@ -263,7 +227,7 @@ SetupSettingsSection::SetupSettingsSection(AppModel& model, QWidget* parent)
 
 StatusSettingsSection::StatusSettingsSection(AppModel& model, QWidget* parent)
     : SettingsSection("Status", parent), model(model) {
-    restart_ = button("Restart Morrowlake", {"restart-morrowlake", {}, {}, {}}, this);
+    restart_ = settingsButton("Restart Morrowlake", {"restart-morrowlake", {}, {}, {}}, this);
     addRow(restart_);
     status_ = new WrapLabel;
     addRow(labelledValue("Morrowlake", status_, this));
@@ -287,7 +251,7 @@ void StatusSettingsSection::show() {
 SupportSettingsSection::SupportSettingsSection(AppModel& model, QWidget* parent)
     : SettingsSection("Support", parent), model(model) {
     setObjectName(GeneralSettings::supportAnchor);
-    report_ = button("Create diagnostic report…",
+    report_ = settingsButton("Create diagnostic report…",
                      {"create-diagnostic-report", "Create a diagnostic report to send to support", {}, {}}, this);
     addRow(report_);
     addRow(new SettingsFootnote(footnoteText(), this));

@@ -1,14 +1,17 @@
 #include "App/UI/Settings/SettingsForm.hpp"
 
 #include <QCheckBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "App/Features/Settings/PaneRules.hpp"
 #include "App/Model/AppModel.hpp"
 #include "App/UI/Design/Typography.hpp"
+#include "App/UI/Kit/Accessibility.hpp"
 #include "App/UI/Kit/Appearance.hpp"
 #include "App/UI/Kit/TextStyle.hpp"
 
@@ -98,6 +101,39 @@ QCheckBox* settingsSwitch(AppModel& model, const QString& title, std::function<b
         write(wanted);
     });
     return box;
+}
+
+QWidget* settingsRow(QWidget* parent, QWidget* left, QWidget* right, int spacing) {
+    auto* line = new QWidget(parent);
+    auto* layout = new QHBoxLayout(line);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    left->setParent(line);
+    right->setParent(line);
+    layout->addWidget(left, 1);
+    layout->addWidget(right, 0, Qt::AlignVCenter);
+    return line;
+}
+
+QPushButton* settingsButton(const QString& title, const Accessibility& accessibility, QWidget* parent) {
+    auto* made = new QPushButton(title, parent);
+    accessibility.applyTo(made);
+    made->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    return made;
+}
+
+QWidget* labelledValue(const QString& name, QLabel* value, QWidget* parent) {
+    auto* title = new QLabel(name);
+    title->setTextFormat(Qt::PlainText);
+    title->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    value->setAccessibleName(name);
+    QWidget* line = settingsRow(parent, title, value, 16);
+    auto* layout = static_cast<QHBoxLayout*>(line->layout());
+    layout->setStretch(0, 0);
+    layout->setStretch(1, 1);
+    return line;
 }
 
 }  // namespace morrowlake

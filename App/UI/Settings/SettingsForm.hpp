@@ -10,11 +10,13 @@
 
 class QCheckBox;
 class QLabel;
+class QPushButton;
 class QVBoxLayout;
 
 namespace morrowlake {
 
 class AppModel;
+struct Accessibility;
 struct Settings;
 
 // The grouped form that holds a pane's sections, one under the other, scrolling over the
@@ -53,5 +55,12 @@ private:
 // refused save leaves it unmoved; an update from the model never reports a flip.
 QCheckBox* settingsSwitch(AppModel& model, const QString& title, std::function<bool(const Settings&)> read,
                           std::function<void(bool)> write, QWidget* parent = nullptr);
+
+// A control with a text on its left and flexible space between them.
+QWidget* settingsRow(QWidget* parent, QWidget* left, QWidget* right, int spacing = 8);
+// A form button as wide as its title, on the leading edge.
+QPushButton* settingsButton(const QString& title, const Accessibility& accessibility, QWidget* parent);
+// A name and its value on one line, the value wrapping at the trailing edge.
+QWidget* labelledValue(const QString& name, QLabel* value, QWidget* parent);
 
 }  // namespace morrowlake
