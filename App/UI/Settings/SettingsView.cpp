@@ -17,6 +17,8 @@
 #include "App/UI/Kit/WrapLabel.hpp"
 #include "App/UI/Settings/CaptureSettingsPane.hpp"
 #include "App/UI/Settings/GeneralSettingsPane.hpp"
+#include "App/UI/Settings/PrivacySettingsPane.hpp"
+#include "App/UI/Settings/RetentionSettingsPane.hpp"
 #include "App/UI/Settings/SettingsForm.hpp"
 #include "App/UI/Snapshot/SnapshotDriver.hpp"
 
@@ -148,11 +150,11 @@ QWidget* SettingsView::makePane(SettingsPane pane, AppModel& model) {
     switch (pane) {
         case SettingsPane::general: return new GeneralSettingsPane(model);
         case SettingsPane::capture: return new CaptureSettingsPane(model);
+        case SettingsPane::retention: return new RetentionSettingsPane(model);
+        case SettingsPane::privacy: return new PrivacySettingsPane(model);
         // The other panes fill their forms as they are built.
-        case SettingsPane::retention:
         case SettingsPane::updates:
         case SettingsPane::access:
-        case SettingsPane::privacy:
         case SettingsPane::about: return new SettingsForm({});
     }
     return new SettingsForm({});
