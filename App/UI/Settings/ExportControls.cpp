@@ -96,10 +96,10 @@ ExportControls::ExportControls(std::shared_ptr<ExportSession> session, AppModel&
     layout->addWidget(new SettingsFootnote(explanation, this));
 
     limitToToday();
-    show();
-    connect(this->session.get(), &ExportSession::changed, this, [this] { show(); });
+    redraw();
+    connect(this->session.get(), &ExportSession::changed, this, [this] { redraw(); });
     connect(&model, &AppModel::changed, this, [this](AppModel::Field field) {
-        if (field == AppModel::Field::loadState) show();
+        if (field == AppModel::Field::loadState) redraw();
     });
     connect(from_, &QDateEdit::dateChanged, this,
             [this](const QDate& day) { this->session->from = onDay(day, this->session->from); });
@@ -147,7 +147,7 @@ void ExportControls::limitToToday() {
     PaneRules::quietly(to_, [&](QDateEdit* picker) { picker->setMaximumDate(today); });
 }
 
-void ExportControls::show() {
+void ExportControls::redraw() {
     PaneRules::quietly(from_, [&](QDateEdit* picker) { picker->setDate(localDate(session->from)); });
     PaneRules::quietly(to_, [&](QDateEdit* picker) { picker->setDate(localDate(session->to)); });
     if (QAbstractButton* segment = formats_->button(static_cast<int>(session->format.get().value)))

@@ -50,7 +50,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void show();
+    void redraw();
     void limitToToday();
 
     std::function<void()> onExported_;

@@ -34,57 +34,54 @@ PrivacySettingsPane::PrivacySettingsPane(AppModel& model, QWidget* parent)
     : PrivacySettingsPane(model, Options{}, parent) {}
 
 PrivacySettingsPane::PrivacySettingsPane(AppModel& model, Options options, QWidget* parent)
-    : SettingsForm(
-          [this, &model, &options]() -> std::vector<QWidget*> {
-              auto* stays = new SettingsSection(shown("Your activity stays on this Mac"));
-              auto* promise = new WrapLabel("No screenshots. No file contents. Morrowlake never uploads your activity history.");
-              promise->setFont(TextStyle::font(TextStyle::callout));
-              stays->addRow(promise);
-              stays->addRow(new SettingsFootnote(shown(DatabaseWording::storage)));
-
-              auto* stores = new SettingsSection("What Morrowlake stores");
-              stores->addRow(new SettingsFootnote(shown(metadataFootnote)));
-              auto* location = new QLabel(QString::fromStdString(model.paths().container().string()));
-              location->setTextFormat(Qt::PlainText);
-              QWidget* locationRow = labelledValue("Location", location, stores);
-              const QFont mono = TextStyle::font(TextStyle::caption, TextStyle::Variant::monospaced);
-              for (QLabel* label : locationRow->findChildren<QLabel*>()) label->setFont(mono);
-              stores->addRow(locationRow);
-              stores->addRow(new SettingsFootnote(
-                  "Agent access is off by default. If you turn it on, tools you connect can read this local history and "
-                  "may send it elsewhere."));
-
-              // Its result line stays: nothing closes after an export here.
-              auto* exporting = new SettingsSection("Export");
-              export_ = new ExportControls(exportSession, model, [] {}, options.savePanel);
-              exporting->addRow(export_);
-
-              auto* clearing = new SettingsSection("Clear history");
-              clear_ = new ClearHistoryMenu(model);
-              clearing->addRow(clear_);
-              clearing->addRow(new SettingsFootnote(
-                  "Remove a recent period or all captured activity while keeping your settings and trackers."));
-
-              auto* erasing = new SettingsSection("Erase");
-              erase_ = settingsButton(QString::fromUtf8("Erase everything…"),
-                                      {"erase-everything", "Erase everything Morrowlake has stored", {}, {}}, erasing);
-              erasing->addRow(erase_);
-              message_ = new SettingsFootnote(QString());
-              erasing->addRow(message_);
-              restart_ = settingsButton("Restart Morrowlake",
-                                        {"restart-after-erase", "Restart Morrowlake to resume capture", {}, {}}, erasing);
-              erasing->addRow(restart_);
-              erasing->addRow(new SettingsFootnote(eraseFootnote));
-              return {stays, stores, exporting, clearing, erasing};
-          },
-          parent),
+    : SettingsForm({}, parent),
       model(model),
       exportSession(std::make_shared<ExportSession>(model.clock().now())),
       hookState(hookInstaller(options)),
       options_(std::move(options)) {
-    show();
+    auto* stays = new SettingsSection(shown("Your activity stays on this Mac"));
+    auto* promise = new WrapLabel("No screenshots. No file contents. Morrowlake never uploads your activity history.");
+    promise->setFont(TextStyle::font(TextStyle::callout));
+    stays->addRow(promise);
+    stays->addRow(new SettingsFootnote(shown(DatabaseWording::storage)));
+
+    auto* stores = new SettingsSection("What Morrowlake stores");
+    stores->addRow(new SettingsFootnote(shown(metadataFootnote)));
+    auto* location = new QLabel(QString::fromStdString(model.paths().container().string()));
+    location->setTextFormat(Qt::PlainText);
+    QWidget* locationRow = labelledValue("Location", location, stores);
+    const QFont mono = TextStyle::font(TextStyle::caption, TextStyle::Variant::monospaced);
+    for (QLabel* label : locationRow->findChildren<QLabel*>()) label->setFont(mono);
+    stores->addRow(locationRow);
+    stores->addRow(new SettingsFootnote(
+        "Agent access is off by default. If you turn it on, tools you connect can read this local history and "
+        "may send it elsewhere."));
+
+    // Its result line stays: nothing closes after an export here.
+    auto* exporting = new SettingsSection("Export");
+    export_ = new ExportControls(exportSession, model, [] {}, options_.savePanel);
+    exporting->addRow(export_);
+
+    auto* clearing = new SettingsSection("Clear history");
+    clear_ = new ClearHistoryMenu(model);
+    clearing->addRow(clear_);
+    clearing->addRow(new SettingsFootnote(
+        "Remove a recent period or all captured activity while keeping your settings and trackers."));
+
+    auto* erasing = new SettingsSection("Erase");
+    erase_ = settingsButton(QString::fromUtf8("Erase everything…"),
+                            {"erase-everything", "Erase everything Morrowlake has stored", {}, {}}, erasing);
+    erasing->addRow(erase_);
+    message_ = new SettingsFootnote(QString());
+    erasing->addRow(message_);
+    restart_ = settingsButton("Restart Morrowlake",
+                              {"restart-after-erase", "Restart Morrowlake to resume capture", {}, {}}, erasing);
+    erasing->addRow(restart_);
+    erasing->addRow(new SettingsFootnote(eraseFootnote));
+    appendSections({stays, stores, exporting, clearing, erasing});
+    redraw();
     connect(&model, &AppModel::changed, this, [this](AppModel::Field field) {
-        if (field == AppModel::Field::requiresRelaunch) show();
+        if (field == AppModel::Field::requiresRelaunch) redraw();
     });
     connect(erase_, &QPushButton::clicked, this, &PrivacySettingsPane::askToErase);
     connect(restart_, &QPushButton::clicked, this, [this] { this->model.services().relaunchOrExplain(); });
@@ -143,10 +140,10 @@ MainTask<void> PrivacySettingsPane::eraseFor(QPointer<PrivacySettingsPane> pane,
     std::string text = co_await model->eraseEverythingAndRelaunch();
     if (!pane) co_return;
     pane->eraseMessage = std::move(text);
-    pane->show();
+    pane->redraw();
 }
 
-void PrivacySettingsPane::show() {
+void PrivacySettingsPane::redraw() {
     message_->setText(eraseMessage ? QString::fromStdString(*eraseMessage) : QString());
     message_->setVisible(eraseMessage.has_value());
     restart_->setVisible(model.requiresRelaunch());

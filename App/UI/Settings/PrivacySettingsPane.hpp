@@ -76,7 +76,7 @@ public:
 private:
     static MainTask<void> eraseFor(QPointer<PrivacySettingsPane> pane, AppModel* model);
     void presentDialog();
-    void show();
+    void redraw();
 
     Options options_;
     bool keyringToken_ = false;

@@ -81,22 +81,17 @@ RetentionSettingsPane::RetentionSettingsPane(AppModel& model, QWidget* parent)
     : RetentionSettingsPane(model, Options{}, parent) {}
 
 RetentionSettingsPane::RetentionSettingsPane(AppModel& model, Options options, QWidget* parent)
-    : SettingsForm(
-          [this]() -> std::vector<QWidget*> {
-              return {makeRawEvents(), makeLastPass(), makeDatabase()};
-          },
-          parent),
-      model(model),
-      options_(std::move(options)) {
-    show();
+    : SettingsForm({}, parent), model(model), options_(std::move(options)) {
+    appendSections({makeRawEvents(), makeLastPass(), makeDatabase()});
+    redraw();
     connect(&model, &AppModel::changed, this, [this](AppModel::Field field) {
-        if (field == AppModel::Field::settings || field == AppModel::Field::loadState) show();
+        if (field == AppModel::Field::settings || field == AppModel::Field::loadState) redraw();
     });
     // The theme's accent tints the warnings.
-    ViewEnvironment::observe(this, [this] { show(); });
+    ViewEnvironment::observe(this, [this] { redraw(); });
     connect(&model.maintenance, &MaintenanceBox::changed, this, [this] {
         measureSize();
-        show();
+        redraw();
     });
 }
 
@@ -108,7 +103,7 @@ SettingsSection* RetentionSettingsPane::makeRawEvents() {
         [owner] { return RetentionTexts::storedWindow(owner->settings()); },
         [owner](int64_t days) { return owner->setRetentionDays(static_cast<int>(days)); },
         options_.timer,
-        [this] { show(); },
+        [this] { redraw(); },
     });
 
     auto* section = new SettingsSection("Raw events");
@@ -235,7 +230,7 @@ MainTask<void> RetentionSettingsPane::loadStateFor(QPointer<RetentionSettingsPan
     Attempt<std::optional<Instant>> vacuum = co_await tryOffMainThread(model->threads().blocking(), std::move(read));
     if (!pane) co_return;
     pane->lastVacuum = vacuum.succeeded() ? vacuum.value() : std::nullopt;
-    pane->show();
+    pane->redraw();
 }
 
 MainTask<void> RetentionSettingsPane::purge() { return purgeFor(QPointer<RetentionSettingsPane>(this), &model); }
@@ -244,7 +239,7 @@ MainTask<void> RetentionSettingsPane::purgeFor(QPointer<RetentionSettingsPane> p
     std::shared_ptr<MaintenanceScheduler> scheduler = model->maintenance.scheduler;
     if (!scheduler || !pane) co_return;
     pane->isPurging = true;
-    pane->show();
+    pane->redraw();
     std::string message;
     try {
         asio::awaitable<std::optional<MaintenanceReport>> operation = scheduler->purgeNow();
@@ -261,7 +256,7 @@ MainTask<void> RetentionSettingsPane::purgeFor(QPointer<RetentionSettingsPane> p
     co_await loadStateFor(pane, model);
     if (!pane) co_return;
     pane->isPurging = false;
-    pane->show();
+    pane->redraw();
 }
 
 void RetentionSettingsPane::measureSize() {
@@ -271,7 +266,7 @@ void RetentionSettingsPane::measureSize() {
     auto measure = [database] { return database->sizeBytes(); };
     PaneRules::start(this, offMainThread(model.threads().blocking(), std::move(measure)), [this](int64_t bytes) {
         measuredBytes_ = bytes;
-        show();
+        redraw();
     });
 }
 
@@ -294,7 +289,7 @@ QString RetentionSettingsPane::sizeText() const {
                                                            [this] { return measuredBytes_.value_or(0); }));
 }
 
-void RetentionSettingsPane::show() {
+void RetentionSettingsPane::redraw() {
     if (!slider_) return;
     const Settings& settings = model.settings();
     const MaintenanceStatus& status = model.maintenance.status();

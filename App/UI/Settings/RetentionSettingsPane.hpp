@@ -89,7 +89,7 @@ private:
     SettingsSection* makeRawEvents();
     SettingsSection* makeLastPass();
     SettingsSection* makeDatabase();
-    void show();
+    void redraw();
     void measureSize();
 
     Options options_;

@@ -65,6 +65,15 @@ SettingsForm::SettingsForm(const Content& content, QWidget* parent) : QScrollAre
     setWidget(column);
 }
 
+void SettingsForm::appendSections(const std::vector<QWidget*>& sections) {
+    auto* layout = static_cast<QVBoxLayout*>(widget()->layout());
+    for (QWidget* section : sections) {
+        // Above the stretch that keeps the sections at the top.
+        layout->insertWidget(layout->count() - 1, section);
+        sections_.push_back(section);
+    }
+}
+
 SettingsSection::SettingsSection(const QString& header, QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

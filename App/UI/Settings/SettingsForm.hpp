@@ -30,6 +30,11 @@ public:
 
     const std::vector<QWidget*>& sections() const { return sections_; }
 
+protected:
+    // For a pane whose sections need its own members: adds them below the others, once those
+    // members exist.
+    void appendSections(const std::vector<QWidget*>& sections);
+
 private:
     std::vector<QWidget*> sections_;
 };
