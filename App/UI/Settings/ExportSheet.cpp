@@ -24,7 +24,7 @@ ExportSheet::ExportSheet(std::shared_ptr<ExportSession> session, AppModel& model
                          QWidget* parent)
     : QWidget(parent), session(std::move(session)), model(model) {
     setObjectName("export-sheet");
-    setFixedWidth(width);
+    setFixedWidth(sheetWidth);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

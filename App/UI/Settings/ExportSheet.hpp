@@ -19,7 +19,7 @@ class ExportControls;
 class ExportSheet : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int width = 460;
+    static constexpr int sheetWidth = 460;
 
     ExportSheet(std::shared_ptr<ExportSession> session, AppModel& model, QWidget* parent = nullptr);
     ExportSheet(std::shared_ptr<ExportSession> session, AppModel& model, ExportSession::SavePanel panel,
