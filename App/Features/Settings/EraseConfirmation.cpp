@@ -7,7 +7,7 @@ namespace morrowlake {
 
 std::string EraseConfirmation::description(const Inputs& inputs) {
     std::vector<std::string> lines;
-    for (const EraseEverything::Item& item : inputs.items) lines.push_back("\u00B7 " + item.label);
+    for (const EraseEverything::Item& item : inputs.items) lines.push_back("· " + item.label);
     std::vector<std::string> exceptions;
     // A hook found only in part, or pointing at another script, is still there to remove.
     if (inputs.hook.isInstalled()) {
@@ -16,7 +16,7 @@ std::string EraseConfirmation::description(const Inputs& inputs) {
             if (!events.empty()) events += ", ";
             events += key;
         }
-        lines.push_back("\u00B7 The Claude Code hook entries (" + events + ") in " +
+        lines.push_back("· The Claude Code hook entries (" + events + ") in " +
                         OnboardingSteps::abbreviatingHome(inputs.claudeSettings.string(), inputs.home));
         exceptions.emplace_back("the hook entries");
     }

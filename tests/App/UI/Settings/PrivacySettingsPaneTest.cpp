@@ -21,9 +21,11 @@
 #include "App/Features/Settings/PaneRules.hpp"
 #include "App/Model/AppModel.hpp"
 #include "App/UI/Settings/ExportControls.hpp"
+#include "App/UI/Settings/RetentionSettingsPane.hpp"
 #include "App/UI/Settings/SettingsFootnote.hpp"
 #include "Core/Foundation/PlatformWording.hpp"
 #include "Support/AppModelFixture.hpp"
+#include "Support/DemonstrationFolder.hpp"
 #include "Support/WidgetTest.hpp"
 
 namespace morrowlake {
@@ -193,6 +195,56 @@ TEST_F(PrivacySettingsPaneTest, ItsExportKeepsTheLineUnderTheButtonAndPictures) 
         EXPECT_GT(colours.size(), 20u);
         pane.reset();
     }
+}
+
+// Both data panes over the tool's demonstration folder, opened with its own key file as the
+// application opens it; the Privacy pane's export writes the range and says so under its button.
+TEST_F(PrivacySettingsPaneTest, OverTheDemonstrationFolder) {
+    const fs::path demo = folder / "demo";
+    testing::fillDemonstrationFolder(demo);
+    testing::ScopedEnvironment temporaryRoots{"MORROWLAKE_ALLOW_TEMP_ROOTS", "1"};
+    StartupServices given = services();
+    given.keyStore = StartupServices::live().keyStore;
+    box = std::make_shared<AccessBox>(tokens, threads->blocking(), AccessBox::liveServer(threads->context()));
+    model = std::make_unique<AppModel>(AppPaths{demo}, std::make_shared<SystemClock>(), true, box, std::move(given));
+    model->maintenance.setServices(maintenanceServices());
+    run(model->bootstrap());
+    ASSERT_EQ(model->loadState(), AppModel::LoadState::makeReady());
+    model->dismissOnboarding();
+
+    const char* binaries = std::getenv("MORROWLAKE_TEST_BINARY_DIR");
+    const fs::path shots = (binaries ? fs::path(binaries) : fs::temp_directory_path()) / "screenshots";
+    fs::create_directories(shots);
+    auto picture = [&shots](QWidget& pane, const std::string& name) {
+        pane.resize(680, static_cast<SettingsForm&>(pane).widget()->sizeHint().height() + 40);
+        testing::processWidgetEvents();
+        QImage image = testing::renderWidget(pane);
+        EXPECT_TRUE(image.save(QString::fromStdString((shots / (name + ".png")).string())));
+    };
+
+    {
+        RetentionSettingsPane retention(*model);
+        retention.show();
+        settle();
+        testing::runUntil([&retention] { return retention.sizeText() != QString::fromUtf8("\u2014"); });
+        settle();
+        EXPECT_NE(retention.sizeText(), "empty") << "the demonstration database is measured live";
+        picture(retention, "RetentionSettingsPane-demonstration");
+    }
+
+    makePane();
+    pane->exportSession->from = std::chrono::system_clock::now() - std::chrono::hours(24 * 6);
+    pane->exportControls()->exportButton()->click();
+    testing::runUntil([this] { return pane->exportSession->message.get().has_value(); });
+    settle();
+    const auto [from, to] = pane->exportSession->dayKeys();
+    const std::string file = "morrowlake-" + from + "_" + to + ".md";
+    ASSERT_TRUE(fs::exists(folder / "out" / file));
+    EXPECT_GT(fs::file_size(folder / "out" / file), 1000u);
+    const QString line = pane->exportControls()->resultLine()->text();
+    EXPECT_TRUE(line.startsWith("Exported 7 day records")) << line.toStdString();
+    EXPECT_TRUE(line.endsWith(QString::fromStdString(" to " + file + "."))) << line.toStdString();
+    picture(*pane, "PrivacySettingsPane-demonstration");
 }
 
 }  // namespace
