@@ -21,7 +21,7 @@ struct RetentionSlider::State {
 };
 
 RetentionSlider::RetentionSlider(Services services)
-    : services_(services), state_(std::make_shared<State>(State{std::move(services), {}, 0, false})) {}
+    : state_(std::make_shared<State>(State{std::move(services), {}, 0, false})) {}
 
 // A waiting apply keeps its time; only the redraw of this view stops.
 RetentionSlider::~RetentionSlider() { state_->services.changed = nullptr; }
@@ -31,7 +31,8 @@ const std::optional<int64_t>& RetentionSlider::draftDays() const { return state_
 bool RetentionSlider::pendingApply() const { return state_->waiting; }
 
 int64_t RetentionSlider::shownWindow() const {
-    return state_->draftDays.value_or(services_.storedWindow ? services_.storedWindow() : 0);
+    const Services& services = state_->services;
+    return state_->draftDays.value_or(services.storedWindow ? services.storedWindow() : 0);
 }
 
 void RetentionSlider::setRetentionBinding(double value) {
@@ -58,8 +59,8 @@ void RetentionSlider::applyDraft(std::chrono::milliseconds delay) {
         state->waiting = false;
         PaneRules::start(apply(state));
     };
-    if (services_.timer) {
-        services_.timer(delay, std::move(fire));
+    if (state_->services.timer) {
+        state_->services.timer(delay, std::move(fire));
     } else {
         MainThread::after(delay, std::move(fire));
     }

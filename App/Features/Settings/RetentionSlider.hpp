@@ -58,7 +58,6 @@ private:
     struct State;
     static MainTask<void> apply(std::shared_ptr<State> state);
 
-    Services services_;
     std::shared_ptr<State> state_;
     bool isDragging_ = false;
 };

@@ -17,7 +17,6 @@
 #include "App/UI/Kit/Accessibility.hpp"
 #include "App/UI/Settings/SettingsFootnote.hpp"
 #include "App/UI/Settings/SettingsForm.hpp"
-#include "Core/Foundation/PlatformWording.hpp"
 
 namespace morrowlake {
 
@@ -121,7 +120,7 @@ void ExportControls::startExport() {
 
 ExportSession::SavePanel ExportControls::saveDialog(QWidget* parent) {
     return [window = QPointer<QWidget>(parent)](const std::string& suggestedName) -> std::optional<std::filesystem::path> {
-        QFileDialog dialog(window, PlatformWording::text("Where should the export go?").c_str());
+        QFileDialog dialog(window, "Where should the export go?");
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
         dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
