@@ -54,9 +54,9 @@ ExportControls::ExportControls(std::shared_ptr<ExportSession> session, AppModel&
     layout->setSpacing(8);
 
     from_ = datePicker("Export from", this);
-    layout->addWidget(settingsRow(this, new QLabel("From"), from_));
+    layout->addWidget(labelledRow("From", from_, this));
     to_ = datePicker("Export to", this);
-    layout->addWidget(settingsRow(this, new QLabel("To"), to_));
+    layout->addWidget(labelledRow("To", to_, this));
 
     auto* segments = new QWidget(this);
     auto* segmentsLayout = new QHBoxLayout(segments);
@@ -73,7 +73,7 @@ ExportControls::ExportControls(std::shared_ptr<ExportSession> session, AppModel&
         formats_->addButton(segment, static_cast<int>(format.value));
     }
     Accessibility{{}, "Export format", {}, {}}.applyTo(segments);
-    layout->addWidget(settingsRow(this, new QLabel("Format"), segments));
+    layout->addWidget(labelledRow("Format", segments, this));
 
     auto* run = new QWidget(this);
     auto* runLayout = new QHBoxLayout(run);

@@ -32,6 +32,27 @@ namespace {
 
 QString shown(std::string_view original) { return QString::fromStdString(PlatformWording::text(original)); }
 
+// A control with a text on its left and flexible space between them.
+QWidget* row(QWidget* parent, QWidget* left, QWidget* right, int spacing = 8) {
+    auto* line = new QWidget(parent);
+    auto* layout = new QHBoxLayout(line);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    left->setParent(line);
+    right->setParent(line);
+    layout->addWidget(left, 1);
+    layout->addWidget(right, 0, Qt::AlignVCenter);
+    return line;
+}
+
+QPushButton* button(const QString& title, const Accessibility& accessibility, QWidget* parent) {
+    auto* made = new QPushButton(title, parent);
+    accessibility.applyTo(made);
+    // As wide as its title, on the leading edge, as the form's buttons are.
+    made->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    return made;
+}
+
 }  // namespace
 
 // Startup.
@@ -64,7 +85,7 @@ StartupSettingsSection::StartupSettingsSection(AppModel& model, GeneralPaneState
     under_ = new SettingsFootnote(QString(), this);
     addRow(under_);
 
-    button_ = settingsButton(QString(), {"login-items-settings", shown(LoginItemState::buttonAccessibilityLabel), {}, {}}, this);
+    button_ = button(QString(), {"login-items-settings", shown(LoginItemState::buttonAccessibilityLabel), {}, {}}, this);
     addRow(button_);
 
     show();
@@ -147,13 +168,13 @@ AppearanceSettingsSection::AppearanceSettingsSection(AppModel& model, GeneralPan
     Accessibility{"accent-colour", "Accent colour", {}, {}}.applyTo(swatch_);
     auto* title = new QLabel("Accent colour");
     title->setBuddy(swatch_);
-    addRow(settingsRow(this, title, swatch_));
+    addRow(row(this, title, swatch_));
 
     auto* legend = new IntensityLegend;
-    addRow(settingsRow(this, new SettingsFootnote("Intensity is this colour at four opacities — never a second hue."),
+    addRow(row(this, new SettingsFootnote("Intensity is this colour at four opacities — never a second hue."),
                legend));
 
-    reset_ = settingsButton("Use the default ochre",
+    reset_ = button("Use the default ochre",
                     {"reset-accent", "Reset the accent colour to the default ochre", {}, {}}, this);
     addRow(reset_);
 
@@ -205,7 +226,7 @@ void AppearanceSettingsSection::show() {
 
 SetupSettingsSection::SetupSettingsSection(AppModel& model, QWidget* parent)
     : SettingsSection("Setup", parent), model(model) {
-    button_ = settingsButton("Show onboarding again", {"show-onboarding", "Show the setup sheet again", {}, {}}, this);
+    button_ = button("Show onboarding again", {"show-onboarding", "Show the setup sheet again", {}, {}}, this);
     addRow(button_);
     footnote_ = new SettingsFootnote(QString(), this);
     addRow(footnote_);
@@ -227,7 +248,7 @@ SetupSettingsSection::SetupSettingsSection(AppModel& model, QWidget* parent)
 
 StatusSettingsSection::StatusSettingsSection(AppModel& model, QWidget* parent)
     : SettingsSection("Status", parent), model(model) {
-    restart_ = settingsButton("Restart Morrowlake", {"restart-morrowlake", {}, {}, {}}, this);
+    restart_ = button("Restart Morrowlake", {"restart-morrowlake", {}, {}, {}}, this);
     addRow(restart_);
     status_ = new WrapLabel;
     addRow(labelledValue("Morrowlake", status_, this));
@@ -251,7 +272,7 @@ void StatusSettingsSection::show() {
 SupportSettingsSection::SupportSettingsSection(AppModel& model, QWidget* parent)
     : SettingsSection("Support", parent), model(model) {
     setObjectName(GeneralSettings::supportAnchor);
-    report_ = settingsButton("Create diagnostic report…",
+    report_ = button("Create diagnostic report…",
                      {"create-diagnostic-report", "Create a diagnostic report to send to support", {}, {}}, this);
     addRow(report_);
     addRow(new SettingsFootnote(footnoteText(), this));

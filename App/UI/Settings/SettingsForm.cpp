@@ -93,6 +93,38 @@ SettingsSection::SettingsSection(const QString& header, QWidget* parent) : QWidg
 
 void SettingsSection::addRow(QWidget* row) { rows_->addWidget(row); }
 
+QWidget* labelledRow(const QString& name, QWidget* value, QWidget* parent) {
+    auto* line = new QWidget(parent);
+    auto* layout = new QHBoxLayout(line);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(16);
+    auto* title = new QLabel(name, line);
+    title->setTextFormat(Qt::PlainText);
+    title->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    value->setParent(line);
+    layout->addWidget(title, 0);
+    layout->addStretch(1);
+    layout->addWidget(value, 0, Qt::AlignRight | Qt::AlignVCenter);
+    return line;
+}
+
+QWidget* labelledValue(const QString& name, QLabel* value, QWidget* parent) {
+    auto* line = new QWidget(parent);
+    auto* layout = new QHBoxLayout(line);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(16);
+    auto* title = new QLabel(name, line);
+    title->setTextFormat(Qt::PlainText);
+    title->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    value->setParent(line);
+    value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    value->setAccessibleName(name);
+    layout->addWidget(title, 0);
+    layout->addWidget(value, 1, Qt::AlignVCenter);
+    return line;
+}
+
 QCheckBox* settingsSwitch(AppModel& model, const QString& title, std::function<bool(const Settings&)> read,
                           std::function<void(bool)> write, QWidget* parent) {
     auto* box = new QCheckBox(title, parent);
@@ -112,37 +144,11 @@ QCheckBox* settingsSwitch(AppModel& model, const QString& title, std::function<b
     return box;
 }
 
-QWidget* settingsRow(QWidget* parent, QWidget* left, QWidget* right, int spacing) {
-    auto* line = new QWidget(parent);
-    auto* layout = new QHBoxLayout(line);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    left->setParent(line);
-    right->setParent(line);
-    layout->addWidget(left, 1);
-    layout->addWidget(right, 0, Qt::AlignVCenter);
-    return line;
-}
-
 QPushButton* settingsButton(const QString& title, const Accessibility& accessibility, QWidget* parent) {
     auto* made = new QPushButton(title, parent);
     accessibility.applyTo(made);
     made->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return made;
-}
-
-QWidget* labelledValue(const QString& name, QLabel* value, QWidget* parent) {
-    auto* title = new QLabel(name);
-    title->setTextFormat(Qt::PlainText);
-    title->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-    value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    value->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    value->setAccessibleName(name);
-    QWidget* line = settingsRow(parent, title, value, 16);
-    auto* layout = static_cast<QHBoxLayout*>(line->layout());
-    layout->setStretch(0, 0);
-    layout->setStretch(1, 1);
-    return line;
 }
 
 }  // namespace morrowlake

@@ -55,17 +55,19 @@ private:
     QVBoxLayout* rows_;
 };
 
+// A name on the leading edge and its value (a control, a link, a row of links) at the trailing
+// edge of one line.
+QWidget* labelledRow(const QString& name, QWidget* value, QWidget* parent = nullptr);
+// The same for a text value: selectable, wrapping at the trailing edge, named by `name`.
+QWidget* labelledValue(const QString& name, QLabel* value, QWidget* parent = nullptr);
+
 // A settings switch: it shows the stored field, and a flip only asks `write` for the new
 // value. The box stays where the stored settings put it until a save has gone through, so a
 // refused save leaves it unmoved; an update from the model never reports a flip.
 QCheckBox* settingsSwitch(AppModel& model, const QString& title, std::function<bool(const Settings&)> read,
                           std::function<void(bool)> write, QWidget* parent = nullptr);
 
-// A control with a text on its left and flexible space between them.
-QWidget* settingsRow(QWidget* parent, QWidget* left, QWidget* right, int spacing = 8);
 // A form button as wide as its title, on the leading edge.
 QPushButton* settingsButton(const QString& title, const Accessibility& accessibility, QWidget* parent);
-// A name and its value on one line, the value wrapping at the trailing edge.
-QWidget* labelledValue(const QString& name, QLabel* value, QWidget* parent);
 
 }  // namespace morrowlake
