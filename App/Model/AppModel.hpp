@@ -253,6 +253,8 @@ public:
         replace(diagnosticReport_, std::move(value), Field::diagnosticReport);
     }
     // The export sheet's session, while the sheet is open.
+    // Opens the export sheet with a new session unless one is open, then brings the window forward.
+    void presentExport();
     const std::shared_ptr<ExportSession>& exportSheet() const { return exportSheet_; }
     void setExportSheet(std::shared_ptr<ExportSession> value) { replace(exportSheet_, std::move(value), Field::exportSheet); }
     // The report's own reads of the model; the permissions section is read off the main thread.

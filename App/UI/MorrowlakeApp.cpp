@@ -77,12 +77,13 @@ void MorrowlakeCommands::addTo(QMenu* menu) {
     connect(open, &QAction::triggered, [] { MainWindowOpener::openMainWindow(); });
     QAction* exportActivity = menu->addAction(QString::fromUtf8("Export Activity…"));
     exportActivity->setShortcut(QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_E));
-    // The export sheet arrives with the settings panes; the command already follows the load state.
+    // The command follows the load state.
     exportActivity->setEnabled(model_.loadState().value == AppModel::LoadState::ready);
     connect(&model_, &AppModel::changed, exportActivity, [this, exportActivity](AppModel::Field field) {
         if (field == AppModel::Field::loadState)
             exportActivity->setEnabled(model_.loadState().value == AppModel::LoadState::ready);
     });
+    connect(exportActivity, &QAction::triggered, this, [this] { model_.presentExport(); });
     QAction* report = menu->addAction(QString::fromUtf8("Create Diagnostic Report…"));
     connect(report, &QAction::triggered, this, [this] { model_.presentDiagnosticReport(); });
     menu->addSeparator();

@@ -1,15 +1,60 @@
 #pragma once
 
+#include <QObject>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
+
+#include "App/Shell/MainTask.hpp"
+#include "App/Shell/Observed.hpp"
+#include "Core/Calendar/Calendar.hpp"
+#include "Core/Foundation/Clock.hpp"
+#include "Core/Presentation/DigestExporter.hpp"
 
 namespace morrowlake {
 
-// The export sheet's state: a new identifier per opening, so each opening shows a new sheet.
-class ExportSession {
-public:
-    ExportSession();
+class AppModel;
 
-    std::string id;
+// One export of a range of days to one file: the two dates, the format, the result line and
+// whether a run is under way. The sheet and the Privacy pane each hold their own. A run holds
+// its session, so closing what shows it mid-run frees nothing the run still uses. Main thread only.
+class ExportSession : public QObject, public std::enable_shared_from_this<ExportSession> {
+    Q_OBJECT
+public:
+    enum class Field { from, to, format, message, isExporting };
+
+    // Asks where the file goes, offering `suggestedName`; none when the user cancels.
+    using SavePanel = std::function<std::optional<std::filesystem::path>(const std::string& suggestedName)>;
+
+    static constexpr const char* failedPrefix = "Export failed: ";
+    static constexpr int initialDays = 30;
+
+    // The last 30 days up to `now` (`now` alone when the calendar cannot go back), Markdown.
+    explicit ExportSession(Instant now = std::chrono::system_clock::now(), const Calendar& calendar = Calendar::current());
+
+    const std::string id;
+    Observed<Instant> from;
+    Observed<Instant> to;
+    Observed<DigestExporter::Format> format{[this] { emit changed(Field::format); }, DigestExporter::Format::markdown};
+    Observed<std::optional<std::string>> message{[this] { emit changed(Field::message); }};
+    Observed<bool> isExporting{[this] { emit changed(Field::isExporting); }, false};
+
+    // Loads the range off the main thread, renders it, asks `panel` where it goes and writes it
+    // owner-only in one atomic write. True exactly when a file was written. Refuses (false,
+    // nothing changed) without a database or while a run is under way. The model must outlive it.
+    MainTask<bool> run(AppModel& model, SavePanel panel);
+
+    // The two day keys of the range, earlier first, in `calendar`.
+    std::pair<std::string, std::string> dayKeys(const Calendar& calendar = Calendar::current()) const;
+
+signals:
+    void changed(morrowlake::ExportSession::Field field);
+
+private:
+    static MainTask<bool> runHeld(std::shared_ptr<ExportSession> session, AppModel* model, SavePanel panel);
 };
 
 }  // namespace morrowlake

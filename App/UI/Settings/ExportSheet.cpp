@@ -1,11 +1,56 @@
 #include "App/UI/Settings/ExportSheet.hpp"
 
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "App/UI/Kit/ViewEnvironment.hpp"
+#include "App/UI/Settings/ExportControls.hpp"
+#include "App/UI/Settings/SettingsForm.hpp"
+
 namespace morrowlake {
 
+namespace {
+
+constexpr int margin = 20;
+
+}  // namespace
+
 ExportSheet::ExportSheet(std::shared_ptr<ExportSession> session, AppModel& model, QWidget* parent)
+    : ExportSheet(std::move(session), model, {}, parent) {}
+
+ExportSheet::ExportSheet(std::shared_ptr<ExportSession> session, AppModel& model, ExportSession::SavePanel panel,
+                         QWidget* parent)
     : QWidget(parent), session(std::move(session)), model(model) {
     setObjectName("export-sheet");
-    setMinimumSize(480, 320);
+    setFixedWidth(sheetWidth);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto* form = new SettingsForm([this, panel = std::move(panel)]() -> std::vector<QWidget*> {
+        auto* section = new SettingsSection("Export activity");
+        controls_ = new ExportControls(this->session, this->model, [this] { dismiss(); }, panel);
+        section->addRow(controls_);
+        return {section};
+    });
+    form->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    layout->addWidget(form, 1);
+
+    auto* bottom = new QHBoxLayout;
+    bottom->setContentsMargins(margin, 0, margin, margin);
+    bottom->addStretch(1);
+    close_ = new QPushButton("Close", this);
+    close_->setAutoDefault(false);
+    bottom->addWidget(close_);
+    layout->addLayout(bottom);
+    // The sheet's dialog answers Escape with the same dismissal.
+    connect(close_, &QPushButton::clicked, this, &ExportSheet::dismiss);
+}
+
+void ExportSheet::dismiss() {
+    if (const Dismiss* action = ViewEnvironment::find<Dismiss>(this)) (*action)();
 }
 
 }  // namespace morrowlake

@@ -5,11 +5,13 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "App/Features/Settings/PaneRules.hpp"
 #include "App/Model/AppModel.hpp"
 #include "App/UI/Design/Typography.hpp"
+#include "App/UI/Kit/Accessibility.hpp"
 #include "App/UI/Kit/Appearance.hpp"
 #include "App/UI/Kit/TextStyle.hpp"
 
@@ -61,6 +63,15 @@ SettingsForm::SettingsForm(const Content& content, QWidget* parent) : QScrollAre
     for (QWidget* section : sections_) layout->addWidget(section);
     layout->addStretch(1);
     setWidget(column);
+}
+
+void SettingsForm::appendSections(const std::vector<QWidget*>& sections) {
+    auto* layout = static_cast<QVBoxLayout*>(widget()->layout());
+    for (QWidget* section : sections) {
+        // Above the stretch that keeps the sections at the top.
+        layout->insertWidget(layout->count() - 1, section);
+        sections_.push_back(section);
+    }
 }
 
 SettingsSection::SettingsSection(const QString& header, QWidget* parent) : QWidget(parent) {
@@ -131,6 +142,13 @@ QCheckBox* settingsSwitch(AppModel& model, const QString& title, std::function<b
         write(wanted);
     });
     return box;
+}
+
+QPushButton* settingsButton(const QString& title, const Accessibility& accessibility, QWidget* parent) {
+    auto* made = new QPushButton(title, parent);
+    accessibility.applyTo(made);
+    made->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    return made;
 }
 
 }  // namespace morrowlake

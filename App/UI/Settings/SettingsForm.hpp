@@ -10,11 +10,13 @@
 
 class QCheckBox;
 class QLabel;
+class QPushButton;
 class QVBoxLayout;
 
 namespace morrowlake {
 
 class AppModel;
+struct Accessibility;
 struct Settings;
 
 // The grouped form that holds a pane's sections, one under the other, scrolling over the
@@ -27,6 +29,11 @@ public:
     explicit SettingsForm(const Content& content, QWidget* parent = nullptr);
 
     const std::vector<QWidget*>& sections() const { return sections_; }
+
+protected:
+    // For a pane whose sections need its own members: adds them below the others, once those
+    // members exist.
+    void appendSections(const std::vector<QWidget*>& sections);
 
 private:
     std::vector<QWidget*> sections_;
@@ -59,5 +66,8 @@ QWidget* labelledValue(const QString& name, QLabel* value, QWidget* parent = nul
 // refused save leaves it unmoved; an update from the model never reports a flip.
 QCheckBox* settingsSwitch(AppModel& model, const QString& title, std::function<bool(const Settings&)> read,
                           std::function<void(bool)> write, QWidget* parent = nullptr);
+
+// A form button as wide as its title, on the leading edge.
+QPushButton* settingsButton(const QString& title, const Accessibility& accessibility, QWidget* parent);
 
 }  // namespace morrowlake

@@ -19,6 +19,8 @@
 #include "App/UI/Settings/AccessSettingsPane.hpp"
 #include "App/UI/Settings/CaptureSettingsPane.hpp"
 #include "App/UI/Settings/GeneralSettingsPane.hpp"
+#include "App/UI/Settings/PrivacySettingsPane.hpp"
+#include "App/UI/Settings/RetentionSettingsPane.hpp"
 #include "App/UI/Settings/SettingsForm.hpp"
 #include "App/UI/Settings/UpdateSettingsPane.hpp"
 #include "App/UI/Snapshot/SnapshotDriver.hpp"
@@ -151,12 +153,11 @@ QWidget* SettingsView::makePane(SettingsPane pane, AppModel& model) {
     switch (pane) {
         case SettingsPane::general: return new GeneralSettingsPane(model);
         case SettingsPane::capture: return new CaptureSettingsPane(model);
-        case SettingsPane::access: return new AccessSettingsPane(model);
+        case SettingsPane::retention: return new RetentionSettingsPane(model);
         case SettingsPane::updates: return new UpdateSettingsPane(model);
+        case SettingsPane::access: return new AccessSettingsPane(model);
+        case SettingsPane::privacy: return new PrivacySettingsPane(model);
         case SettingsPane::about: return new AboutSettingsPane(model);
-        // The other panes fill their forms as they are built.
-        case SettingsPane::retention:
-        case SettingsPane::privacy: return new SettingsForm({});
     }
     return new SettingsForm({});
 }

@@ -1,0 +1,349 @@
+#include "App/UI/Settings/RetentionSettingsPane.hpp"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSlider>
+#include <QVBoxLayout>
+
+#include <exception>
+
+#include "App/Features/Settings/PaneRules.hpp"
+#include "App/Features/Settings/RetentionTexts.hpp"
+#include "App/Model/AppModel.hpp"
+#include "App/Shell/ServiceThreads.hpp"
+#include "App/UI/Design/Theme.hpp"
+#include "App/UI/Design/Typography.hpp"
+#include "App/UI/Kit/Accessibility.hpp"
+#include "App/UI/Kit/Appearance.hpp"
+#include "App/UI/Kit/FileReveal.hpp"
+#include "App/UI/Kit/SymbolIcon.hpp"
+#include "App/UI/Kit/TextStyle.hpp"
+#include "App/UI/Kit/ViewEnvironment.hpp"
+#include "App/UI/Kit/WrapLabel.hpp"
+#include "App/UI/Settings/SettingsFootnote.hpp"
+#include "Core/Database/Database.hpp"
+#include "Core/Events/CollectorStateKeys.hpp"
+#include "Core/Events/CollectorStateStore.hpp"
+#include "Core/Foundation/CountFormatting.hpp"
+#include "Core/Foundation/MorrowlakeError.hpp"
+#include "Core/Foundation/PlatformWording.hpp"
+
+namespace morrowlake {
+
+namespace {
+
+constexpr int sliderWidth = 200;
+constexpr int daysWidth = 64;
+constexpr const char* warningSymbol = "exclamationmark.triangle";
+
+QString shown(std::string_view original) { return QString::fromStdString(PlatformWording::text(original)); }
+
+QLabel* valueLabel() {
+    auto* label = new QLabel;
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+// The warning symbol before a wrapping text, both in the caption font and the accent.
+struct Warning {
+    QWidget* row;
+    QLabel* icon;
+    WrapLabel* text;
+};
+
+Warning warning(const QString& text, const QString& accessibilityLabel, QWidget* parent) {
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    auto* icon = new QLabel(row);
+    layout->addWidget(icon, 0, Qt::AlignTop);
+    auto* label = new WrapLabel(text, row);
+    label->setFont(Typography::caption());
+    layout->addWidget(label, 1);
+    Accessibility{{}, accessibilityLabel, {}, {}}.applyTo(row);
+    return {row, icon, label};
+}
+
+void tint(const Warning& made, const QColor& accent) {
+    const int side = QFontMetrics(Typography::caption()).height();
+    made.icon->setPixmap(SymbolIcon::pixmap(warningSymbol, QSize(side, side), accent, made.icon->devicePixelRatioF()));
+    QPalette palette = made.text->palette();
+    palette.setColor(QPalette::WindowText, accent);
+    made.text->setPalette(palette);
+}
+
+}  // namespace
+
+RetentionSettingsPane::RetentionSettingsPane(AppModel& model, QWidget* parent)
+    : RetentionSettingsPane(model, Options{}, parent) {}
+
+RetentionSettingsPane::RetentionSettingsPane(AppModel& model, Options options, QWidget* parent)
+    : SettingsForm({}, parent), model(model), options_(std::move(options)) {
+    appendSections({makeRawEvents(), makeLastPass(), makeDatabase()});
+    redraw();
+    connect(&model, &AppModel::changed, this, [this](AppModel::Field field) {
+        if (field == AppModel::Field::settings || field == AppModel::Field::loadState) redraw();
+    });
+    // The theme's accent tints the warnings.
+    ViewEnvironment::observe(this, [this] { redraw(); });
+    connect(&model.maintenance, &MaintenanceBox::changed, this, [this] {
+        measureSize();
+        redraw();
+    });
+}
+
+RetentionSettingsPane::~RetentionSettingsPane() = default;
+
+SettingsSection* RetentionSettingsPane::makeRawEvents() {
+    AppModel* owner = &model;
+    slider_ = std::make_unique<RetentionSlider>(RetentionSlider::Services{
+        [owner] { return RetentionTexts::storedWindow(owner->settings()); },
+        [owner](int64_t days) { return owner->setRetentionDays(static_cast<int>(days)); },
+        options_.timer,
+        [this] { redraw(); },
+    });
+
+    auto* section = new SettingsSection("Raw events");
+    auto* keep = new QWidget(section);
+    auto* keepLayout = new QHBoxLayout(keep);
+    keepLayout->setContentsMargins(0, 0, 0, 0);
+    keepLayout->addWidget(new QLabel("Keep for"), 1);
+    sliderControl_ = new QSlider(Qt::Horizontal, keep);
+    sliderControl_->setRange(RetentionSlider::minimumDays, RetentionSlider::maximumDays);
+    sliderControl_->setSingleStep(1);
+    sliderControl_->setPageStep(1);
+    sliderControl_->setFixedWidth(sliderWidth);
+    Accessibility{{}, "Raw retention in days", {}, {}}.applyTo(sliderControl_);
+    keepLayout->addWidget(sliderControl_, 0, Qt::AlignVCenter);
+    days_ = valueLabel();
+    days_->setFont(TextStyle::font(TextStyle::body, TextStyle::Variant::monospacedDigits));
+    days_->setFixedWidth(daysWidth);
+    days_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    keepLayout->addWidget(days_, 0, Qt::AlignVCenter);
+    section->addRow(keep);
+    section->addRow(new SettingsFootnote(rawRecordsFootnote, section));
+    section->addRow(new SettingsFootnote(shown(contextFootnote), section));
+
+    connect(sliderControl_, &QSlider::valueChanged, this, [this](int value) { slider_->setRetentionBinding(value); });
+    connect(sliderControl_, &QSlider::sliderPressed, this, [this] { slider_->setDragging(true); });
+    connect(sliderControl_, &QSlider::sliderReleased, this, [this] { slider_->setDragging(false); });
+    return section;
+}
+
+SettingsSection* RetentionSettingsPane::makeLastPass() {
+    auto* section = new SettingsSection("Last purge");
+    ran_ = valueLabel();
+    section->addRow(labelledValue("Ran", ran_, section));
+    purged_ = valueLabel();
+    section->addRow(labelledValue("Days purged", purged_, section));
+    events_ = valueLabel();
+    eventsRow_ = labelledValue("Events removed", events_, section);
+    section->addRow(eventsRow_);
+    trigger_ = valueLabel();
+    triggerRow_ = labelledValue("Triggered by", trigger_, section);
+    section->addRow(triggerRow_);
+    vacuum_ = valueLabel();
+    section->addRow(labelledValue("Last full vacuum", vacuum_, section));
+    warnings_ = new QWidget(section);
+    warningRows_ = new QVBoxLayout(warnings_);
+    warningRows_->setContentsMargins(0, 0, 0, 0);
+    warningRows_->setSpacing(4);
+    section->addRow(warnings_);
+
+    auto* run = new QWidget(section);
+    auto* runLayout = new QHBoxLayout(run);
+    runLayout->setContentsMargins(0, 0, 0, 0);
+    runLayout->setSpacing(8);
+    purge_ = settingsButton("Purge now", {"purge-now", "Run the retention purge now", {}, {}}, run);
+    runLayout->addWidget(purge_, 0, Qt::AlignVCenter);
+    purging_ = new QProgressBar(run);
+    purging_->setRange(0, 0);
+    purging_->setTextVisible(false);
+    purging_->setFixedSize(64, 8);
+    runLayout->addWidget(purging_, 0, Qt::AlignVCenter);
+    waiting_ = valueLabel();
+    waiting_->setText(RetentionTexts::waitingForCleanup);
+    waiting_->setFont(Typography::caption());
+    foregroundStyle(waiting_, Appearance::Label::secondary);
+    runLayout->addWidget(waiting_, 0, Qt::AlignVCenter);
+    runLayout->addStretch(1);
+    section->addRow(run);
+    passFootnote_ = new SettingsFootnote(QString(), section);
+    section->addRow(passFootnote_);
+
+    // Not the pane's task: the purge runs to its end when another pane is chosen.
+    connect(purge_, &QPushButton::clicked, this, [this] { MainTask<void>::startDetached(purge()); });
+    return section;
+}
+
+SettingsSection* RetentionSettingsPane::makeDatabase() {
+    auto* section = new SettingsSection("Database");
+    size_ = valueLabel();
+    section->addRow(labelledValue("Size", size_, section));
+    budget_ = valueLabel();
+    section->addRow(labelledValue("Budget", budget_, section));
+    Warning made = warning(QString(), "The database is over its budget", section);
+    notice_ = made.row;
+    noticeIcon_ = made.icon;
+    noticeText_ = made.text;
+    section->addRow(notice_);
+    noticeFootnote_ = new SettingsFootnote(QString(), section);
+    section->addRow(noticeFootnote_);
+    location_ = valueLabel();
+    QWidget* location = labelledValue("Location", location_, section);
+    const QFont mono = TextStyle::font(TextStyle::caption, TextStyle::Variant::monospaced);
+    for (QLabel* label : location->findChildren<QLabel*>()) label->setFont(mono);
+    section->addRow(location);
+    auto* reveal = settingsButton(shown("Show in Finder"), {"show-database", shown("Show the database in Finder"), {}, {}},
+                                  section);
+    section->addRow(reveal);
+    connect(reveal, &QPushButton::clicked, this, [this] {
+        const std::filesystem::path file = model.paths().container() / "morrowlake.sqlite";
+        if (options_.reveal) {
+            options_.reveal(file);
+        } else {
+            FileReveal::reveal(file);
+        }
+    });
+    return section;
+}
+
+void RetentionSettingsPane::showEvent(QShowEvent* event) {
+    SettingsForm::showEvent(event);
+    if (shownOnce_) return;
+    shownOnce_ = true;
+    MainTask<void>::startDetached(loadState());
+    measureSize();
+}
+
+MainTask<void> RetentionSettingsPane::loadState() { return loadStateFor(QPointer<RetentionSettingsPane>(this), &model); }
+
+MainTask<void> RetentionSettingsPane::loadStateFor(QPointer<RetentionSettingsPane> pane, AppModel* model) {
+    std::shared_ptr<Database> database = model->database;
+    if (!database) co_return;
+    auto read = [database] {
+        return CollectorStateStore(database).date(CollectorStateKeys::retentionLastVacuum);
+    };
+    Attempt<std::optional<Instant>> vacuum = co_await tryOffMainThread(model->threads().blocking(), std::move(read));
+    if (!pane) co_return;
+    pane->lastVacuum = vacuum.succeeded() ? vacuum.value() : std::nullopt;
+    pane->redraw();
+}
+
+MainTask<void> RetentionSettingsPane::purge() { return purgeFor(QPointer<RetentionSettingsPane>(this), &model); }
+
+MainTask<void> RetentionSettingsPane::purgeFor(QPointer<RetentionSettingsPane> pane, AppModel* model) {
+    std::shared_ptr<MaintenanceScheduler> scheduler = model->maintenance.scheduler;
+    if (!scheduler || !pane) co_return;
+    pane->isPurging = true;
+    pane->redraw();
+    std::string message;
+    try {
+        asio::awaitable<std::optional<MaintenanceReport>> operation = scheduler->purgeNow();
+        std::optional<MaintenanceReport> report =
+            co_await onExecutor(model->maintenance.services().context.executor, std::move(operation));
+        message = report ? report->summary() : RetentionTexts::nothingToPurge;
+    } catch (...) {
+        message = describe(std::current_exception());
+    }
+    // The rows show the state after this purge as soon as it ends.
+    model->maintenance.setStatus(scheduler->status());
+    if (!pane) co_return;
+    pane->purgeMessage = message;
+    co_await loadStateFor(pane, model);
+    if (!pane) co_return;
+    pane->isPurging = false;
+    pane->redraw();
+}
+
+void RetentionSettingsPane::measureSize() {
+    const MaintenanceStatus& status = model.maintenance.status();
+    std::shared_ptr<Database> database = model.database;
+    if ((status.lastMaintenance && status.lastMaintenance->dbSizeBytes > 0) || !database) return;
+    auto measure = [database] { return database->sizeBytes(); };
+    PaneRules::start(this, offMainThread(model.threads().blocking(), std::move(measure)), [this](int64_t bytes) {
+        measuredBytes_ = bytes;
+        redraw();
+    });
+}
+
+QString RetentionSettingsPane::lastRunText() const {
+    return QString::fromStdString(RetentionTexts::lastRunText(model.maintenance.status()));
+}
+
+QString RetentionSettingsPane::purgedText() const {
+    return QString::fromStdString(RetentionTexts::purgedText(model.maintenance.status()));
+}
+
+QString RetentionSettingsPane::vacuumText() const {
+    return QString::fromStdString(RetentionTexts::vacuumText(model.maintenance.status(), lastVacuum));
+}
+
+// A live measurement is read off the main thread; until it arrives the row waits with "—".
+QString RetentionSettingsPane::sizeText() const {
+    const bool measured = model.database && measuredBytes_.has_value();
+    return QString::fromStdString(RetentionTexts::sizeText(model.maintenance.status(), measured,
+                                                           [this] { return measuredBytes_.value_or(0); }));
+}
+
+void RetentionSettingsPane::redraw() {
+    if (!slider_) return;
+    const Settings& settings = model.settings();
+    const MaintenanceStatus& status = model.maintenance.status();
+    const QColor accent = Theme::of(this).accent.sRGB();
+
+    // A stored window outside the slider's range shows its own number beside a clamped thumb.
+    PaneRules::quietly(sliderControl_, [&](QSlider* control) {
+        control->setValue(static_cast<int>(std::clamp<int64_t>(slider_->shownWindow(), RetentionSlider::minimumDays,
+                                                               RetentionSlider::maximumDays)));
+    });
+    days_->setText(QString::number(slider_->shownWindow()) + " days");
+
+    ran_->setText(lastRunText());
+    purged_->setText(purgedText());
+    const std::optional<MaintenanceReport>& report = status.lastMaintenance;
+    eventsRow_->setVisible(report.has_value());
+    triggerRow_->setVisible(report.has_value());
+    if (report) {
+        events_->setText(QString::fromStdString(CountFormatting::count(report->deletedEvents)));
+        trigger_->setText(QString::fromStdString(RetentionTexts::triggerText(report->trigger)));
+    }
+    vacuum_->setText(vacuumText());
+
+    while (QLayoutItem* item = warningRows_->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (const std::string& sentence : status.retentionWarnings()) {
+        Warning made = warning(QString::fromStdString(sentence), "Retention warning: " + QString::fromStdString(sentence),
+                               warnings_);
+        tint(made, accent);
+        warningRows_->addWidget(made.row);
+    }
+    warnings_->setVisible(warningRows_->count() > 0);
+
+    purge_->setEnabled(!isPurging && model.maintenance.scheduler != nullptr);
+    purging_->setVisible(isPurging);
+    waiting_->setVisible(isPurging && status.isRunning);
+    if (purgeMessage) {
+        passFootnote_->setText(QString::fromStdString(*purgeMessage));
+    } else if (!report) {
+        passFootnote_->setText(shown(RetentionTexts::automaticCleanupFootnote));
+    }
+    passFootnote_->setVisible(purgeMessage.has_value() || !report);
+
+    size_->setText(sizeText());
+    budget_->setText(QString::fromStdString(RetentionTexts::budgetText(settings)));
+    const RetentionTexts::Notice notice = RetentionTexts::overBudgetNotice(settings, status);
+    notice_->setVisible(notice.kind == RetentionTexts::Notice::Kind::warning);
+    noticeFootnote_->setVisible(notice.kind == RetentionTexts::Notice::Kind::footnote);
+    noticeText_->setText(QString::fromStdString(notice.text));
+    noticeFootnote_->setText(QString::fromStdString(notice.text));
+    tint({notice_, noticeIcon_, noticeText_}, accent);
+    location_->setText(QString::fromStdString(model.databasePath()));
+}
+
+}  // namespace morrowlake
