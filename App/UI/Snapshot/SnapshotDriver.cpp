@@ -90,6 +90,14 @@ QWidget* makeMenuBarPanel(AppModel& model) {
     return panel;
 }
 
+// Gone without the popover's reset for a next opening: there is none, and at the process's end
+// no loop would run the reset's task.
+void discard(QWidget* panel) {
+    if (!panel) return;
+    if (auto* popover = panel->findChild<MenuBarPopover*>()) panel->removeEventFilter(popover);
+    delete panel;
+}
+
 int fittingHeight(const QWidget* panel) {
     const auto* popover = panel->findChild<MenuBarPopover*>();
     if (!popover) return panel->sizeHint().height();
@@ -194,28 +202,27 @@ MainTask<void> SnapshotDriver::captureMenuBar(std::string suffix, std::filesyste
     QPointer<QWidget> panel = makeMenuBarPanel(*model);
     // The popover holds the model: it goes with it, during the wait or after a menu-only run.
     const QMetaObject::Connection modelGone =
-        connect(model.data(), &QObject::destroyed, this, [panel] { delete panel.data(); });
+        connect(model.data(), &QObject::destroyed, this, [panel] { discard(panel); });
     panel->resize(int(menuBarPanelWidth), fittingHeight(panel));
     orderFront(panel);
     // The popover starts up and loads its glances meanwhile.
     co_await sleep(menuBarSettle);
     if (!panel || !model) {
         disconnect(modelGone);
-        delete panel.data();
+        discard(panel);
         co_return;
     }
     panel->resize(panel->findChild<MenuBarPopover*>()->width(), fittingHeight(panel));
     write("menubar-" + suffix, folder, panel);
     if (SnapshotSwitches::contains(arguments(), SnapshotSwitches::menuOnlySwitch)) {
-        if (previewPanel != panel) delete previewPanel.data();
+        if (previewPanel != panel) discard(previewPanel);
         previewPanel = panel;
         panel->show();
         panel->raise();
         panel->activateWindow();
     } else {
         disconnect(modelGone);
-        panel->close();
-        delete panel.data();
+        discard(panel);
     }
 }
 
@@ -305,7 +312,8 @@ std::vector<QWidget*> SnapshotDriver::windowList() {
 
 QWidget* SnapshotDriver::firstWideWindow() {
     for (QWidget* window : windowList()) {
-        if (isVisibleWindow(window) && window->frameGeometry().width() > minimumWindowWidth) return window;
+        // The window's own width: a window manager's side borders do not make a panel wide.
+        if (isVisibleWindow(window) && window->width() > minimumWindowWidth) return window;
     }
     return nullptr;
 }
@@ -328,7 +336,7 @@ void SnapshotDriver::resetForTesting() {
     expandsClusters = false;
     openMainWindow = nullptr;
     model = nullptr;
-    delete previewPanel.data();
+    discard(previewPanel);
     previewPanel = nullptr;
     arguments = processArguments;
     sleep = mainThreadSleep;
