@@ -11,6 +11,6 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     morrowlake::QuitSignals::listen();
     morrowlake::MorrowlakeApp app(argc, argv);
-    QApplication::exec();
-    return 0;
+    // The quit path's status: 0 unless a snapshot run could not write every image.
+    return QApplication::exec();
 }

@@ -57,12 +57,13 @@ MainTask<void> replyAfterRun(std::function<void()> reply) {
     reply();
 }
 
-void exitNow() { QCoreApplication::exit(0); }
+void exitNow() { QCoreApplication::exit(AppTermination::exitCode); }
 }  // namespace
 
 AppTermination::Work AppTermination::work;
 std::chrono::milliseconds AppTermination::limit = AppTermination::defaultLimit;
 std::function<void()> AppTermination::exitApplication = exitNow;
+int AppTermination::exitCode = 0;
 
 MainTask<void> AppTermination::launch(Work shutdown, Work bootstrap) {
     auto started = std::make_shared<MainEvent>();
@@ -109,6 +110,7 @@ void AppTermination::resetForTesting() {
     work = nullptr;
     limit = defaultLimit;
     exitApplication = exitNow;
+    exitCode = 0;
     currentRun() = nullptr;
 }
 

@@ -19,8 +19,10 @@ public:
 
     static Work work;
     static std::chrono::milliseconds limit;
-    // How the process finally ends; QCoreApplication::exit(0) unless a test replaces it.
+    // How the process finally ends; QCoreApplication::exit(exitCode) unless a test replaces it.
     static std::function<void()> exitApplication;
+    // The process's exit status; 0 unless a run that failed in part (the snapshot mode) says so.
+    static int exitCode;
 
     // The first launch task: registers the quit work, then awaits `bootstrap`. The quit work
     // waits for that start-up to end before it awaits `shutdown`, so a quit during start-up

@@ -17,6 +17,7 @@
 #include "App/Capture/CaptureWiring.hpp"
 #include "App/Shell/ApplicationInstance.hpp"
 #include "App/Shell/MainTask.hpp"
+#include "App/Shell/MainThread.hpp"
 #include "App/Shell/MainWindowOpener.hpp"
 #include "App/Shell/Relauncher.hpp"
 #include "App/Shell/WindowPresentation.hpp"
@@ -25,6 +26,7 @@
 #include "App/UI/FileDialogFolderChooser.hpp"
 #include "App/UI/Kit/Appearance.hpp"
 #include "App/UI/Kit/TextStyle.hpp"
+#include "App/UI/Snapshot/SnapshotDriver.hpp"
 #include "App/UI/MainWindow/MainWindow.hpp"
 #include "App/UI/MenuBar/MenuBarGlyph.hpp"
 #include "App/UI/MenuBar/MenuBarPanel.hpp"
@@ -152,6 +154,7 @@ void MenuBarLabel::togglePopover() {
 
 void MenuBarLabel::task() {
     MainWindowOpener::install(openWindow_);
+    SnapshotDriver::shared().openMainWindow = openWindow_;
     // A route of its own: the window's start no longer restores the remembered section over it.
     MainWindowOpener::settingsOpener = [this] {
         model_.navigator.hasExplicitRoute = true;
@@ -178,6 +181,8 @@ MorrowlakeApp::MorrowlakeApp(int argc, char** argv) {
     AppModel* shared = model.get();
     MainTask<void>::startDetached(
         AppTermination::launch([shared] { return shared->shutdown(); }, [shared] { return shared->bootstrap(); }));
+    // The developer snapshot mode, when the command line asks for it; nothing otherwise.
+    MainThread::post([weak = QPointer<AppModel>(shared)] { SnapshotDriver::shared().runIfRequested(weak.data()); });
 
     mainWindow_ = std::make_unique<QMainWindow>();
     mainWindow_->setObjectName("main");

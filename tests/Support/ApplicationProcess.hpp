@@ -21,13 +21,15 @@ namespace morrowlake::testing {
 class ApplicationProcess {
 public:
     ApplicationProcess(const std::string& program, const std::map<std::string, std::string>& environment,
-                       const std::filesystem::path& log) {
+                       const std::filesystem::path& log, std::vector<std::string> arguments = {}) {
         std::vector<std::string> variables;
         for (const auto& [name, value] : environment) variables.push_back(name + "=" + value);
         std::vector<char*> envp;
         for (auto& variable : variables) envp.push_back(variable.data());
         envp.push_back(nullptr);
-        std::vector<char*> argv{const_cast<char*>(program.c_str()), nullptr};
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
+        for (std::string& argument : arguments) argv.push_back(argument.data());
+        argv.push_back(nullptr);
         const std::string logPath = log.string();
         pid_ = ::fork();
         if (pid_ < 0) throw std::runtime_error("fork");

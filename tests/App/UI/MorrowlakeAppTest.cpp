@@ -17,6 +17,7 @@
 #include "App/UI/MenuBar/MenuBarGlyph.hpp"
 #include "App/UI/MenuBar/MenuBarPanel.hpp"
 #include "App/UI/MenuBar/MenuBarPopover.hpp"
+#include "App/UI/Snapshot/SnapshotDriver.hpp"
 #include "Collectors/Framework/CaptureController.hpp"
 #include "Collectors/Framework/CollectorSupervisor.hpp"
 #include "Core/Database/Database.hpp"
@@ -94,6 +95,19 @@ TEST_F(MenuBarLabelTest, ASettingsRequestBeforeTheWindowCanOpenIsServedOnceItCan
     EXPECT_TRUE(MainWindowOpener::pending);
     MainWindowOpener::install([&opened] { ++opened; });
     EXPECT_EQ(opened, 1);
+}
+
+TEST_F(MenuBarLabelTest, ItsTaskGivesTheSnapshotDriverTheWindowOpener) {
+    SnapshotDriver::shared().resetForTesting();
+    QMenu menu;
+    int opened = 0;
+    MenuBarLabel label(model, [&opened] { ++opened; }, &menu);
+    ASSERT_FALSE(SnapshotDriver::shared().openMainWindow);
+    label.task();
+    ASSERT_TRUE(SnapshotDriver::shared().openMainWindow);
+    SnapshotDriver::shared().openMainWindow();
+    EXPECT_EQ(opened, 1);
+    SnapshotDriver::shared().resetForTesting();
 }
 
 // The tray's picture at 2×, as the panel takes it.

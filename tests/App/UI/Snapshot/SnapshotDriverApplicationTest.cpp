@@ -1,0 +1,90 @@
+// The application itself in the snapshot mode, headless over a demonstration data folder: a full
+// run writes both menu-bar images and quits with status 0; a menu-only run writes the dark one
+// and keeps running until it is told to quit.
+
+#include <gtest/gtest.h>
+
+#include <QImageReader>
+
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <string>
+#include <thread>
+
+#include "Support/ApplicationProcess.hpp"
+#include "Support/CLIProcess.hpp"
+#include "Support/TemporaryDirectory.hpp"
+
+namespace morrowlake {
+namespace {
+
+std::string slurp(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+QSize pngSize(const std::filesystem::path& file) {
+    return QImageReader(QString::fromStdString(file.string()), "png").size();
+}
+
+class SnapshotDriverApplicationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const auto& made : {home, data, runtime}) std::filesystem::create_directories(made);
+        std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+        environment = testing::cliEnvironment({
+            {"HOME", home.string()},
+            {"XDG_CONFIG_HOME", (home / ".config").string()},
+            {"XDG_DATA_HOME", (home / ".local/share").string()},
+            {"XDG_CACHE_HOME", (home / ".cache").string()},
+            {"XDG_STATE_HOME", (home / ".local/state").string()},
+            {"XDG_RUNTIME_DIR", runtime.string()},
+            {"MORROWLAKE_HOME", data.string()},
+            {"MORROWLAKE_ALLOW_TEMP_ROOTS", "1"},
+            {"MORROWLAKE_LOG_LEVEL", "info"},
+            {"QT_QPA_PLATFORM", "offscreen"},
+        });
+        auto demo = testing::CLIProcess::run({"demo-db", data.string(), "--weeks", "2"}, environment);
+        ASSERT_EQ(demo.status, 0) << demo.err;
+    }
+
+    testing::TemporaryDirectory folder;
+    const std::filesystem::path home = folder / "home", data = folder / "data", runtime = folder / "run";
+    std::map<std::string, std::string> environment;
+};
+
+TEST_F(SnapshotDriverApplicationTest, AFullRunWritesBothMenuBarsAtTwiceAndQuitsAndMenuOnlyStaysOpen) {
+    const std::filesystem::path out = folder / "out";
+    const std::filesystem::path log = folder / "full.log";
+    {
+        testing::ApplicationProcess app(MORROWLAKE_APP_PATH, environment, log, {"--snapshot", out.string()});
+        EXPECT_EQ(app.wait(), 0) << slurp(log);
+    }
+    for (const char* name : {"menubar-light.png", "menubar-dark.png"}) {
+        SCOPED_TRACE(name);
+        const QSize size = pngSize(out / name);
+        EXPECT_EQ(size.width(), 720);
+        EXPECT_GT(size.height(), 400);
+        EXPECT_EQ(size.height() % 2, 0);
+    }
+    EXPECT_NE(slurp(log).find("Snapshots written to"), std::string::npos) << slurp(log);
+
+    const std::filesystem::path only = folder / "only";
+    const std::filesystem::path menuLog = folder / "menu.log";
+    testing::ApplicationProcess app(MORROWLAKE_APP_PATH, environment, menuLog,
+                                    {"--snapshot-settings", "--snapshot", only.string(), "--snapshot-menu-only"});
+    for (int turn = 0; turn < 600 && !std::filesystem::exists(only / "menubar-dark.png"); ++turn)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(std::filesystem::exists(only / "menubar-dark.png")) << slurp(menuLog);
+    // A moment for a quit that should not come.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_TRUE(app.running());
+    EXPECT_FALSE(std::filesystem::exists(only / "menubar-light.png"));
+    EXPECT_EQ(slurp(menuLog).find("Snapshots written to"), std::string::npos);
+    app.terminate();
+    EXPECT_EQ(app.wait(), 0) << slurp(menuLog);
+}
+
+}  // namespace
+}  // namespace morrowlake

@@ -1,0 +1,448 @@
+#include "App/UI/Snapshot/SnapshotDriver.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QImageReader>
+#include <QLabel>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "App/Features/Settings/PaneRules.hpp"
+#include "App/Shell/AppTermination.hpp"
+#include "App/Startup/VisibleRefresh.hpp"
+#include "App/UI/Kit/AnchoredPopover.hpp"
+#include "App/UI/Kit/Appearance.hpp"
+#include "App/UI/Kit/SheetHost.hpp"
+#include "App/UI/MenuBar/MenuBarPopover.hpp"
+#include "Support/RecordingLogSink.hpp"
+#include "Support/TemporaryDirectory.hpp"
+#include "Support/WidgetTest.hpp"
+// After the widget application: the model fixture then reuses it.
+#include "Support/AppModelFixture.hpp"
+
+namespace morrowlake {
+namespace {
+
+MainTask<void> noWait(std::chrono::milliseconds) { co_return; }
+
+struct FixedScheme final : SystemColorScheme {
+    std::optional<ColorScheme> preferred() override { return ColorScheme::light; }
+};
+
+// The PNG as a reader sees it, with its recorded resolution.
+struct WrittenImage {
+    QImage image;
+    int dotsPerInch = 0;
+};
+
+WrittenImage readPNG(const std::filesystem::path& file) {
+    QImageReader reader(QString::fromStdString(file.string()), "png");
+    WrittenImage written{reader.read(), 0};
+    written.dotsPerInch = qRound(written.image.dotsPerMeterX() * 0.0254);
+    return written;
+}
+
+std::vector<std::string> namesIn(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::unique_ptr<QWidget> shownWindow(QSize size, const QString& title = "Window") {
+    auto window = std::make_unique<QWidget>();
+    window->setWindowTitle(title);
+    window->resize(size);
+    window->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    return window;
+}
+
+class SnapshotDriverTest : public testing::WidgetTest {
+protected:
+    void SetUp() override {
+        WidgetTest::SetUp();
+        driver.resetForTesting();
+    }
+    void TearDown() override {
+        driver.resetForTesting();
+        WidgetTest::TearDown();
+    }
+
+    SnapshotDriver& driver = SnapshotDriver::shared();
+    testing::TemporaryDirectory folder;
+    testing::ScopedLogRecording log;
+};
+
+TEST_F(SnapshotDriverTest, PixelsAreTwiceTheWholePointsAndTheFrameReadsAsARect) {
+    EXPECT_EQ(SnapshotDriver::pixelSize(QSizeF(360.5, 100.75)), QSize(720, 200));
+    EXPECT_EQ(SnapshotDriver::pixelSize(QSizeF(1200, 760)), QSize(2400, 1520));
+    EXPECT_EQ(SnapshotDriver::pixelSize(QSizeF(0.5, 3)), QSize(0, 6));
+    EXPECT_EQ(SnapshotDriver::frameText(QRectF(0, 0, 1200, 760)), "{{0, 0}, {1200, 760}}");
+    EXPECT_EQ(SnapshotDriver::frameText(QRectF(10.5, -20, 360.25, 100)), "{{10.5, -20}, {360.25, 100}}");
+}
+
+TEST_F(SnapshotDriverTest, AWindowIsWrittenAtTwicePointsOverItsWindowColourInEachAppearance) {
+    auto window = shownWindow(QSize(360, 100), "Probe");
+    for (Appearance::Choice choice : {Appearance::Choice::light, Appearance::Choice::dark}) {
+        Appearance::set(choice);
+        testing::processWidgetEvents();
+        const ColorScheme scheme = choice == Appearance::Choice::dark ? ColorScheme::dark : ColorScheme::light;
+        SCOPED_TRACE(int(scheme));
+        driver.write("probe", folder.path(), window.get());
+        const WrittenImage written = readPNG(folder / "probe.png");
+        ASSERT_FALSE(written.image.isNull());
+        EXPECT_EQ(written.image.size(), QSize(720, 200));
+        EXPECT_EQ(written.dotsPerInch, 144);
+        EXPECT_EQ(written.image.pixelColor(0, 0), Appearance::windowBackground(scheme));
+        EXPECT_EQ(written.image.pixelColor(719, 199), Appearance::windowBackground(scheme));
+        EXPECT_EQ(testing::fileMode(folder / "probe.png"), 0600u);
+    }
+    EXPECT_EQ(driver.failedImages(), 0);
+    const std::vector<std::string> lines = log.sink->messages(LogLevel::notice);
+    ASSERT_EQ(lines.size(), 2u);
+    const std::string frame = SnapshotDriver::frameText(window->frameGeometry());
+    EXPECT_EQ(lines[0], "snapshot probe: window Probe " + frame + " appearance light layer yes sublayers 0 subviews 0");
+    EXPECT_EQ(lines[1], "snapshot probe: window Probe " + frame + " appearance dark layer yes sublayers 0 subviews 0");
+}
+
+TEST_F(SnapshotDriverTest, ChildrenAreCountedAndDrawnOverTheWindowColour) {
+    auto window = shownWindow(QSize(200, 100));
+    auto* layout = new QVBoxLayout(window.get());
+    auto* block = new QWidget(window.get());
+    block->setAutoFillBackground(true);
+    QPalette palette = block->palette();
+    palette.setColor(QPalette::Window, Qt::red);
+    block->setPalette(palette);
+    layout->addWidget(block);
+    new QLabel("inner", block);
+    testing::processWidgetEvents();
+    driver.write("children", folder.path(), window.get());
+    const QImage image = readPNG(folder / "children.png").image;
+    EXPECT_EQ(image.pixelColor(200, 100), QColor(Qt::red));
+    EXPECT_EQ(image.pixelColor(0, 0), Appearance::windowBackground(ColorScheme::light));
+    const std::vector<std::string> lines = log.sink->messages(LogLevel::notice);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("sublayers 2 subviews 1"), std::string::npos) << lines[0];
+}
+
+TEST_F(SnapshotDriverTest, WithoutAWindowTheFirstWideOneIsWrittenOrItsSheet) {
+    auto narrow = shownWindow(QSize(600, 300));
+    auto main = shownWindow(QSize(700, 400));
+    auto later = shownWindow(QSize(900, 500));
+    driver.write("plain", folder.path());
+    EXPECT_EQ(readPNG(folder / "plain.png").image.size(), QSize(1400, 800));
+
+    SheetHost::of(main.get()).setSheet("owner", SheetHost::Sheet{"sheet", [] {
+        auto* content = new QWidget;
+        content->setFixedSize(400, 300);
+        return content;
+    }, [] {}});
+    testing::processWidgetEvents();
+    QDialog* sheet = SheetHost::of(main.get()).attachedSheet();
+    ASSERT_NE(sheet, nullptr);
+    driver.write("sheet", folder.path());
+    EXPECT_EQ(readPNG(folder / "sheet.png").image.size(), SnapshotDriver::pixelSize(sheet->size()));
+    EXPECT_NE(sheet->size(), main->size());
+
+    // A named window is written as it is, sheet or not.
+    driver.write("named", folder.path(), main.get());
+    EXPECT_EQ(readPNG(folder / "named.png").image.size(), QSize(1400, 800));
+
+    // A minimised window is not visible.
+    SheetHost::of(main.get()).setSheet("owner", std::nullopt);
+    main->showMinimized();
+    testing::processWidgetEvents();
+    driver.write("minimised", folder.path());
+    EXPECT_EQ(readPNG(folder / "minimised.png").image.size(), QSize(1800, 1000));
+    EXPECT_EQ(driver.failedImages(), 0);
+}
+
+TEST_F(SnapshotDriverTest, OnlyNarrowWindowsLogTheNameAndWriteNothing) {
+    auto narrow = shownWindow(QSize(600, 300));
+    auto hidden = std::make_unique<QWidget>();
+    hidden->resize(1200, 700);
+    driver.write("day-light", folder.path());
+    EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{});
+    EXPECT_EQ(log.sink->messages(LogLevel::error), std::vector<std::string>{"No window to snapshot for day-light"});
+    EXPECT_EQ(driver.failedImages(), 1);
+}
+
+TEST_F(SnapshotDriverTest, OpenPopoversAreDrawnWhereTheyStand) {
+    auto window = shownWindow(QSize(700, 400));
+    window->move(0, 0);
+    auto* content = new QWidget;
+    content->setFixedSize(120, 80);
+    content->setAutoFillBackground(true);
+    QPalette palette = content->palette();
+    palette.setColor(QPalette::Window, Qt::blue);
+    content->setPalette(palette);
+    auto* popover = new AnchoredPopover(window.get(), content);
+    popover->showAgainst(QRect(window->mapToGlobal(QPoint(300, 100)), QSize(40, 20)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popover));
+    testing::processWidgetEvents();
+    ASSERT_EQ(AnchoredPopover::visiblePopups(window.get()).size(), 1u);
+
+    driver.write("popover", folder.path(), window.get());
+    const QImage image = readPNG(folder / "popover.png").image;
+    const QRect panel = popover->panelRect().translated(popover->mapToGlobal(QPoint()) - window->mapToGlobal(QPoint()));
+    const QPoint centre = panel.center() * 2;
+    EXPECT_EQ(image.pixelColor(centre), QColor(Qt::blue));
+    EXPECT_EQ(image.pixelColor(10, 10), Appearance::windowBackground(ColorScheme::light));
+}
+
+TEST_F(SnapshotDriverTest, TheSameNameIsReplacedAndALinkThereIsReplacedNotFollowed) {
+    auto window = shownWindow(QSize(360, 100));
+    driver.write("again", folder.path(), window.get());
+    window->resize(200, 50);
+    testing::processWidgetEvents();
+    driver.write("again", folder.path(), window.get());
+    EXPECT_EQ(readPNG(folder / "again.png").image.size(), QSize(400, 100));
+
+    const std::filesystem::path target = folder / "elsewhere.txt";
+    testing::writeFile(target, "keep me");
+    std::filesystem::create_symlink(target, folder / "linked.png");
+    driver.write("linked", folder.path(), window.get());
+    EXPECT_FALSE(std::filesystem::is_symlink(folder / "linked.png"));
+    EXPECT_EQ(readPNG(folder / "linked.png").image.size(), QSize(400, 100));
+    EXPECT_EQ(testing::readFile(target), "keep me");
+    // No temporary file is left beside them.
+    EXPECT_EQ(namesIn(folder.path()), (std::vector<std::string>{"again.png", "elsewhere.txt", "linked.png"}));
+    EXPECT_EQ(driver.failedImages(), 0);
+}
+
+TEST_F(SnapshotDriverTest, AFolderThatCannotTakeTheFileLogsAndTheNextWriteGoesOn) {
+    auto window = shownWindow(QSize(360, 100));
+    testing::writeFile(folder / "a-file", "");
+    struct Case {
+        const char* name;
+        std::filesystem::path folder;
+        const char* reason;
+    };
+    std::vector<Case> cases{{"missing", folder / "missing", "No such file or directory"},
+                            {"not-a-folder", folder / "a-file", "Not a directory"}};
+    // Only a process without the owner's override is refused by a folder's mode.
+    const std::filesystem::path readOnly = folder / "read-only";
+    if (::geteuid() != 0) {
+        std::filesystem::create_directory(readOnly);
+        std::filesystem::permissions(readOnly, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+        cases.push_back({"read-only", readOnly, "Permission denied"});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        driver.write(c.name, c.folder, window.get());
+        EXPECT_EQ(log.sink->messages(LogLevel::error).back(),
+                  std::string("Could not write snapshot ") + c.name + ": " + c.reason);
+    }
+    EXPECT_EQ(driver.failedImages(), int(cases.size()));
+    driver.write("after", folder.path(), window.get());
+    EXPECT_TRUE(std::filesystem::exists(folder / "after.png"));
+    if (std::filesystem::exists(readOnly)) std::filesystem::permissions(readOnly, std::filesystem::perms::owner_all);
+}
+
+TEST_F(SnapshotDriverTest, AWindowOfOnePointOrLessIsNotWritten) {
+    auto window = shownWindow(QSize(1, 50));
+    window->resize(1, 50);
+    testing::processWidgetEvents();
+    ASSERT_LE(window->width(), 1);
+    driver.write("tiny", folder.path(), window.get());
+    EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{});
+    EXPECT_EQ(log.sink->messages(LogLevel::error),
+              std::vector<std::string>{"Could not write snapshot tiny: the window is 1 pt or less in width or height"});
+    EXPECT_EQ(driver.failedImages(), 1);
+}
+
+TEST_F(SnapshotDriverTest, ObservedFieldsNotifyOnlyOnARealChange) {
+    std::vector<SnapshotDriver::Field> changes;
+    QObject listening;
+    QObject::connect(&driver, &SnapshotDriver::changed, &listening, [&changes](SnapshotDriver::Field field) { changes.push_back(field); });
+    driver.forcedRange = HistoryRange(HistoryRangePreset::last7Days);
+    driver.forcedRange = HistoryRange(HistoryRangePreset::last7Days);
+    driver.showsRangeCalendar = true;
+    driver.showsRangeCalendar = true;
+    driver.activityAnchor = std::string("timeline");
+    driver.forcedDayKey = std::string("2024-04-29");
+    driver.expandsClusters = true;
+    driver.forcesDaySelection = true;
+    driver.forcedDayKey = std::nullopt;
+    using Field = SnapshotDriver::Field;
+    EXPECT_EQ(changes, (std::vector<Field>{Field::forcedRange, Field::showsRangeCalendar, Field::activityAnchor,
+                                           Field::forcedDayKey, Field::expandsClusters, Field::forcesDaySelection,
+                                           Field::forcedDayKey}));
+}
+
+// The menu-bar stage and the whole run over a started application model.
+class SnapshotDriverRunTest : public testing::WidgetApplicationFirst, public testing::AppModelFixture {
+protected:
+    void SetUp() override {
+        Appearance::set(Appearance::Choice::light);
+        Appearance::setSystemColorScheme(std::make_shared<FixedScheme>());
+        AppTermination::resetForTesting();
+        AppTermination::exitApplication = [this] { ++exits; };
+        driver.resetForTesting();
+        driver.sleep = noWait;
+        model = makeModel();
+        testing::run(model->bootstrap());
+        ASSERT_EQ(model->loadState(), AppModel::LoadState::makeReady());
+        // The periodic refresh of a visible window starts untracked tasks that would outlive the model.
+        ASSERT_TRUE(model->visibleRefresh());
+        model->visibleRefresh()->enabled = false;
+        driver.model = model.get();
+    }
+    void TearDown() override {
+        testing::turnUntil([] { return PaneRules::tasksUnderWay() == 0; });
+        driver.resetForTesting();
+        window.reset();
+        for (QWidget* top : QApplication::topLevelWidgets()) top->close();
+        testing::processWidgetEvents();
+        testing::drainMainLoop();
+        model.reset();
+        testing::processWidgetEvents();
+        AppTermination::resetForTesting();
+        Appearance::setSystemColorScheme(nullptr);
+        Appearance::set(Appearance::Choice::light);
+    }
+    void arguments(std::vector<std::string> given) {
+        given.insert(given.begin(), "morrowlake");
+        driver.arguments = [given] { return given; };
+    }
+    static int panelsShown() {
+        int shown = 0;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->objectName() == SnapshotDriver::menuBarPanelName && top->isVisible()) ++shown;
+        return shown;
+    }
+
+    SnapshotDriver& driver = SnapshotDriver::shared();
+    testing::ScopedLogRecording log;
+    std::unique_ptr<AppModel> model;
+    std::unique_ptr<QWidget> window;
+    int exits = 0;
+};
+
+TEST_F(SnapshotDriverRunTest, TheMenuBarStageWritesThePopoverInEachAppearanceAndClosesItsPanel) {
+    const std::filesystem::path out = folder / "out";
+    std::filesystem::create_directories(out);
+    for (const char* suffix : {"light", "dark", "Dark"}) {
+        SCOPED_TRACE(suffix);
+        ASSERT_TRUE(testing::runToEnd(driver.captureMenuBar(suffix, out)));
+        const WrittenImage written = readPNG(out / (std::string("menubar-") + suffix + ".png"));
+        ASSERT_FALSE(written.image.isNull());
+        EXPECT_EQ(written.image.width(), 720);
+        EXPECT_GT(written.image.height(), 400);
+        const ColorScheme scheme = std::string(suffix) == "dark" ? ColorScheme::dark : ColorScheme::light;
+        EXPECT_EQ(Appearance::scheme(), scheme);
+        // The rounded corner shows the window colour of the suffix's appearance.
+        EXPECT_EQ(written.image.pixelColor(0, 0), Appearance::windowBackground(scheme));
+        EXPECT_EQ(panelsShown(), 0);
+        EXPECT_FALSE(driver.previewPanel);
+    }
+    EXPECT_EQ(driver.failedImages(), 0);
+}
+
+TEST_F(SnapshotDriverRunTest, AReleasedModelWritesAndLogsNothing) {
+    driver.model = nullptr;
+    testing::ScopedLogRecording log;
+    ASSERT_TRUE(testing::runToEnd(driver.captureMenuBar("dark", folder.path())));
+    EXPECT_FALSE(std::filesystem::exists(folder / "menubar-dark.png"));
+    EXPECT_EQ(log.sink->records().size(), 0u);
+    EXPECT_EQ(panelsShown(), 0);
+}
+
+TEST_F(SnapshotDriverRunTest, MenuOnlyKeepsThePanelOpenUntilTheNextOneOrTheModelGoes) {
+    arguments({"--snapshot", folder.path().string(), "--snapshot-menu-only"});
+    ASSERT_TRUE(testing::runToEnd(driver.captureMenuBar("dark", folder.path())));
+    QPointer<QWidget> first = driver.previewPanel;
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(first->objectName(), SnapshotDriver::menuBarPanelName);
+    EXPECT_TRUE(std::filesystem::exists(folder / "menubar-dark.png"));
+
+    ASSERT_TRUE(testing::runToEnd(driver.captureMenuBar("dark", folder.path())));
+    EXPECT_FALSE(first);
+    ASSERT_TRUE(driver.previewPanel);
+    EXPECT_EQ(panelsShown(), 1);
+
+    // The popover holds the model: the panel goes with it.
+    testing::turnUntil([] { return PaneRules::tasksUnderWay() == 0; });
+    model.reset();
+    EXPECT_FALSE(driver.previewPanel);
+}
+
+TEST_F(SnapshotDriverRunTest, WithoutAFolderNothingRunsAndTheModelIsNotKept) {
+    driver.model = nullptr;
+    testing::ScopedLogRecording log;
+    for (const std::vector<std::string>& given : std::vector<std::vector<std::string>>{
+             {}, {"--snapshot"}, {"--snapshot-menu-only", "--snapshot-settings"}}) {
+        arguments(given);
+        EXPECT_FALSE(SnapshotDriver::directory());
+        driver.runIfRequested(model.get());
+        EXPECT_FALSE(driver.model);
+    }
+    testing::drainMainLoop();
+    EXPECT_EQ(exits, 0);
+    EXPECT_EQ(log.sink->messages(LogLevel::notice), std::vector<std::string>{});
+}
+
+TEST_F(SnapshotDriverRunTest, AFullRunSizesTheWindowWritesBothMenuBarsResetsAndQuits) {
+    const std::filesystem::path out = folder / "deep" / "out";
+    arguments({"--snapshot", out.string(), "--snapshot-compact"});
+    int opened = 0;
+    driver.openMainWindow = [this, &opened] {
+        ++opened;
+        window = std::make_unique<QWidget>();
+        window->setWindowTitle("Morrowlake");
+        window->resize(1000, 700);
+        window->show();
+    };
+    std::vector<std::optional<MainWindowSection>> sections;
+    QObject listening;
+    QObject::connect(&driver, &SnapshotDriver::changed, &listening, [this, &sections](SnapshotDriver::Field field) {
+        if (field == SnapshotDriver::Field::forcedSection) sections.push_back(driver.forcedSection.get());
+    });
+    driver.model = nullptr;
+    driver.runIfRequested(model.get());
+    EXPECT_EQ(driver.model, model.get());
+    testing::turnUntil([this] { return exits > 0; });
+    ASSERT_EQ(exits, 1);
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(window->size(), QSize(960, 760));
+    EXPECT_EQ(namesIn(out), (std::vector<std::string>{"menubar-dark.png", "menubar-light.png"}));
+    EXPECT_EQ(testing::fileMode(out), 0700u);
+    EXPECT_EQ(testing::fileMode(folder / "deep"), 0700u);
+    EXPECT_EQ(readPNG(out / "menubar-light.png").image.width(), 720);
+    EXPECT_EQ(sections, (std::vector<std::optional<MainWindowSection>>{MainWindowSection::activity, std::nullopt}));
+    EXPECT_EQ(Appearance::choice(), Appearance::Choice::none);
+    EXPECT_EQ(AppTermination::exitCode, 0);
+    const std::vector<std::string> notices = log.sink->messages(LogLevel::notice);
+    ASSERT_FALSE(notices.empty());
+    EXPECT_EQ(notices.back(), "Snapshots written to <private>");
+    EXPECT_EQ(log.sink->messages(LogLevel::error), std::vector<std::string>{});
+}
+
+TEST_F(SnapshotDriverRunTest, ARunWithAnImageNotWrittenEndsWithExitStatusOne) {
+    // A file where the folder should be: it cannot be made, and every write fails.
+    const std::filesystem::path out = folder / "taken";
+    testing::writeFile(out, "");
+    arguments({"--snapshot", out.string()});
+    driver.model = nullptr;
+    driver.runIfRequested(model.get());
+    testing::turnUntil([this] { return exits > 0; });
+    ASSERT_EQ(exits, 1);
+    EXPECT_EQ(AppTermination::exitCode, 1);
+    EXPECT_EQ(driver.failedImages(), 2);
+    const std::vector<std::string> errors = log.sink->messages(LogLevel::error);
+    EXPECT_NE(std::find(errors.begin(), errors.end(), "Could not write snapshot menubar-light: Not a directory"),
+              errors.end());
+}
+
+}  // namespace
+}  // namespace morrowlake
