@@ -240,10 +240,12 @@ MainTask<void> ActivityView::load(QPointer<ActivityView> self, KeyedTask<Request
     const HistoryRange period = self->navigator_.period.get();
     AppModel* model = &self->model;
     std::function<MainTask<void>()> bootstrap = self->operations_.bootstrap;
-    co_await (bootstrap ? bootstrap() : model->bootstrap());
+    MainTask<void> started = bootstrap ? bootstrap() : model->bootstrap();
+    co_await std::move(started);
     if (!self || !run.isCurrent()) co_return;
     model->activity.loadSaved(model->paths());
-    co_await model->activity.load(storesOf(*model), period, run.handle());
+    MainTask<void> loading = model->activity.load(storesOf(*model), period, run.handle());
+    co_await std::move(loading);
     if (!self || !run.isCurrent()) co_return;
     self->revealRoutedLane();
 }
@@ -275,7 +277,8 @@ MainTask<void> ActivityView::focus(QPointer<ActivityView> self, FocusRequest req
 MainTask<void> ActivityView::retry(QPointer<ActivityView> self) {
     if (!self) co_return;
     AppModel* model = &self->model;
-    co_await model->activity.load(storesOf(*model), self->navigator_.period.get());
+    MainTask<void> loading = model->activity.load(storesOf(*model), self->navigator_.period.get());
+    co_await std::move(loading);
 }
 
 // Changes.
