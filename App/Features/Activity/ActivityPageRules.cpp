@@ -9,9 +9,12 @@
 #pragma push_macro("slots")
 #undef slots
 #include "Core/Calendar/LocalDay.hpp"
+#include "Core/Foundation/PlatformWording.hpp"
 #pragma pop_macro("slots")
 
 namespace morrowlake {
+
+std::string ActivityPageRules::footnoteText() { return PlatformWording::text(footnote); }
 
 int ActivityPageRules::refreshDivisor(const HistoryRange& period, Instant now, const Calendar& calendar) {
     // `all` resolves to today alone without an earliest day, yet it reads the whole history.

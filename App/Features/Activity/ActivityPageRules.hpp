@@ -74,6 +74,9 @@ struct ActivityPageRules {
         "open, not calls; Screen kept on is not focus time; Wi-Fi, VPN, microphone, camera and Kept awake describe "
         "the Mac, not your work; file changes do not imply time spent.";
 
+    // The closing footnote in this desktop's words.
+    static std::string footnoteText();
+
     // 1, or 10 for a period of more than 31 days (`all` counts as long whatever it resolves to).
     static int refreshDivisor(const HistoryRange& period, Instant now, const Calendar& calendar);
     static Request request(const HistoryRange& period, bool ready, int historyRevision, int refreshTick,

@@ -572,7 +572,7 @@ QWidget* ActivityView::footer() {
     auto* view = new QWidget(content_);
     QVBoxLayout* layout = stack(view, 0);
     layout->setContentsMargins(0, sectionSpace, 0, 0);
-    QLabel* text = activityText(QString::fromUtf8(Rules::footnote), TextStyle::caption, Appearance::Label::secondary,
+    QLabel* text = activityText(Rules::footnoteText(), TextStyle::caption, Appearance::Label::secondary,
                                 true, view);
     text->setObjectName(QStringLiteral("activity-footnote"));
     layout->addWidget(text);

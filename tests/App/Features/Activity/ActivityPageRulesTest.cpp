@@ -76,6 +76,8 @@ TEST(ActivityPageRulesTest, TheHistoryNoticeNamesTheAvailableAndTheWholeDays) {
     EXPECT_EQ(Rules::historyNotice(27, 3),
               "Detailed history is available for 27 of 30 days. The totals above and trackers cover those days only; "
               "statistics also include retained daily summaries.");
+    EXPECT_NE(Rules::footnoteText().find("Kept awake describe the computer, not your work;"), std::string::npos);
+    EXPECT_EQ(Rules::footnoteText().find("Mac"), std::string::npos);
     TimelineScale scale;
     scale.label = "1 hour";
     scale.usesSwimlanes = true;
