@@ -22,6 +22,7 @@
 #include "App/UI/Activity/RetainedSummaryView.hpp"
 #include "App/UI/Activity/TimelineRows.hpp"
 #include "App/UI/Design/Typography.hpp"
+#include "App/UI/Kit/Accessibility.hpp"
 #include "App/UI/Kit/Appearance.hpp"
 #include "App/UI/Kit/SymbolIcon.hpp"
 #include "App/UI/Kit/TextStyle.hpp"
@@ -514,12 +515,15 @@ QWidget* ActivityView::title() {
     auto* view = new QWidget(content_);
     QVBoxLayout* layout = stack(view, 0);
     addDivider(layout, view);
-    QLabel* heading = activityText(QString::fromUtf8(Rules::timelineTitle), TextStyle::title2, Appearance::Label::primary,
-                                   false, view);
+    auto* heading = new QLabel(view);
+    heading->setObjectName(QStringLiteral("timeline-title"));
+    Accessibility::markHeading(heading);
+    heading->setTextFormat(Qt::PlainText);
+    heading->setText(QString::fromUtf8(Rules::timelineTitle));
     QFont font = TextStyle::font(TextStyle::title2);
     font.setWeight(QFont::DemiBold);
     heading->setFont(font);
-    heading->setAccessibleDescription(QStringLiteral("heading"));
+    foregroundStyle(heading, Appearance::Label::primary);
     layout->addWidget(heading);
     return view;
 }

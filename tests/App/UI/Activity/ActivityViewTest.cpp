@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QAction>
+#include <QLabel>
 #include <QKeyEvent>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -132,6 +134,12 @@ TEST_F(ActivityViewTest, TheStatesFollowTheModelAndEqualRowsAreKept) {
     EXPECT_EQ(ids.back(), "footer");
     EXPECT_TRUE(page.scaleCaption()->isVisible());
     EXPECT_EQ(page.scaleCaption()->text(), "1 hour per segment");
+    auto* title = page.row("timeline")->findChild<QLabel*>("timeline-title");
+    ASSERT_NE(title, nullptr);
+    QAccessibleInterface* heading = QAccessible::queryAccessibleInterface(title);
+    ASSERT_NE(heading, nullptr);
+    EXPECT_EQ(heading->role(), QAccessible::Heading);
+    EXPECT_EQ(heading->text(QAccessible::Name), "Timeline");
 
     // Expanding the group makes its ninth lane only; every other row stays the same view.
     const std::uint64_t built = page.rowsBuilt();
