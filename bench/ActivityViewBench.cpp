@@ -54,16 +54,19 @@ ActivityTimeline::Lane lane(TrackerEntry::Kind kind, const std::string& key, int
 // 200 apps and six lanes of seven other kinds.
 std::shared_ptr<const ActivityTimeline> timeline() {
     auto made = std::make_shared<ActivityTimeline>();
-    for (int bin = 0; bin < 24; ++bin) made->scale.bins.push_back({origin + bin * binLength, origin + (bin + 1) * binLength});
+    for (int bin = 0; bin < 24; ++bin)
+        made->scale.bins.push_back({origin + bin * binLength, origin + (bin + 1) * binLength});
     made->scale.label = "1 hour";
     made->scale.usesSwimlanes = true;
     made->availableDays = 1;
     for (int index = 0; index < 200; ++index) made->lanes.push_back(lane(TrackerEntry::Kind::app, "app", index));
-    const std::pair<TrackerEntry::Kind, const char*> others[] = {
-        {TrackerEntry::Kind::website, "web"},  {TrackerEntry::Kind::project, "project"},
-        {TrackerEntry::Kind::agent, "agent"},  {TrackerEntry::Kind::wifi, "wifi"},
-        {TrackerEntry::Kind::presence, "presence"}, {TrackerEntry::Kind::microphone, "microphone"},
-        {TrackerEntry::Kind::vpn, "vpn"}};
+    const std::pair<TrackerEntry::Kind, const char*> others[] = {{TrackerEntry::Kind::website, "web"},
+                                                                 {TrackerEntry::Kind::project, "project"},
+                                                                 {TrackerEntry::Kind::agent, "agent"},
+                                                                 {TrackerEntry::Kind::wifi, "wifi"},
+                                                                 {TrackerEntry::Kind::presence, "presence"},
+                                                                 {TrackerEntry::Kind::microphone, "microphone"},
+                                                                 {TrackerEntry::Kind::vpn, "vpn"}};
     for (const auto& [kind, key] : others)
         for (int index = 0; index < 6; ++index) made->lanes.push_back(lane(kind, key, index));
     for (const ActivityTimeline::Lane& each : made->lanes) made->periodTotals.seconds += each.totals.seconds;
@@ -73,7 +76,8 @@ std::shared_ptr<const ActivityTimeline> timeline() {
 struct Page {
     Page() {
         std::filesystem::create_directories(folder);
-        model = std::make_unique<AppModel>(AppPaths(folder), SystemClock::shared(), false, std::make_shared<AccessBox>());
+        model =
+            std::make_unique<AppModel>(AppPaths(folder), SystemClock::shared(), false, std::make_shared<AccessBox>());
         const RangeNavigation day = *RangeNavigation::make("2026-01-01", "2026-01-01", Calendar::current());
         auto shared = timeline();
         model->activity.range = day;
@@ -95,7 +99,8 @@ struct Page {
     }
     static MainTask<void> nothing() { co_return; }
 
-    std::filesystem::path folder = std::filesystem::temp_directory_path() / ("activity-view-bench-" + std::to_string(::getpid()));
+    std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("activity-view-bench-" + std::to_string(::getpid()));
     std::unique_ptr<AppModel> model;
     std::string expandedKey;
 };
@@ -103,7 +108,8 @@ struct Page {
 void paint(ActivityView& view) {
     QWidget* content = view.scrollArea()->widget();
     constexpr int width = 1080;
-    content->resize(width, content->hasHeightForWidth() ? content->heightForWidth(width) : content->sizeHint().height());
+    content->resize(width,
+                    content->hasHeightForWidth() ? content->heightForWidth(width) : content->sizeHint().height());
     content->layout()->activate();
     QImage image(content->size(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);

@@ -63,7 +63,7 @@ struct ActivityPageRules {
     static constexpr const char* errorTitle = "Could not load activity";
     static constexpr const char* errorSymbol = "exclamationmark.triangle";
     static constexpr const char* retryTitle = "Try again";
-    static constexpr const char* loadingTitle = "Loading activity\u2026";
+    static constexpr const char* loadingTitle = "Loading activity…";
     static constexpr const char* timelineTitle = "Timeline";
     static constexpr const char* statisticsTitle = "Statistics";
     static constexpr const char* retainedTitle = "Older daily summaries";

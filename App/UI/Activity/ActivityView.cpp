@@ -164,7 +164,8 @@ ActivityView::ActivityView(AppModel& model, int labelWidth, int totalWidth, Oper
         if (field == Navigator::Field::period) periodChanged();
         if (field == Navigator::Field::highlightedRowID) revealRoutedLane();
     });
-    connect(&model.activity, &ActivityModel::changed, this, [this](ActivityModel::Field field) { activityChanged(field); });
+    connect(&model.activity, &ActivityModel::changed, this,
+            [this](ActivityModel::Field field) { activityChanged(field); });
     connect(&page_, &ActivityPageState::changed, this, [this](ActivityPageState::Field field) {
         if (field == ActivityPageState::Field::expanded) scheduleRefresh();
     });
@@ -232,7 +233,7 @@ void ActivityView::startFocus() {
     if (!onScreen_) return;
     focusTask_.start(Rules::focusRequest(model.activity),
                      [self = QPointer<ActivityView>(this)](FocusRequest request, KeyedTask<FocusRequest>::Run run) {
-                         return focus(self, std::move(request), std::move(run));
+                         return focusTracker(self, std::move(request), std::move(run));
                      });
 }
 
@@ -263,7 +264,8 @@ MainTask<void> ActivityView::render(QPointer<ActivityView> self, KeyedTask<Rende
     });
 }
 
-MainTask<void> ActivityView::focus(QPointer<ActivityView> self, FocusRequest request, KeyedTask<FocusRequest>::Run run) {
+MainTask<void> ActivityView::focusTracker(QPointer<ActivityView> self, FocusRequest request,
+                                          KeyedTask<FocusRequest>::Run run) {
     if (!self || self->servedFocus_ == request.revision) co_return;
     const std::optional<std::string> lane = Rules::focusedLane(self->model.activity);
     if (!lane) co_return;
@@ -367,9 +369,12 @@ void ActivityView::updateCaption() {
 void ActivityView::scheduleRefresh() {
     if (refreshPending_) return;
     refreshPending_ = true;
-    QMetaObject::invokeMethod(this, [this] {
-        if (refreshPending_) refreshRows();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (refreshPending_) refreshRows();
+        },
+        Qt::QueuedConnection);
 }
 
 ActivityView::Stamp ActivityView::stamp(const PageRow& row) const {
@@ -467,7 +472,8 @@ QWidget* ActivityView::intro() {
     layout->addWidget(ActivityTimelineRows::header(navigator_, model.activity, view), 0, Qt::AlignTop);
     auto* links = new QHBoxLayout;
     links->setSpacing(16);
-    for (const auto& [title, target] : {std::pair{Rules::timelineTitle, "timeline"}, std::pair{Rules::statisticsTitle, "statistics"}}) {
+    for (const auto& [title, target] :
+         {std::pair{Rules::timelineTitle, "timeline"}, std::pair{Rules::statisticsTitle, "statistics"}}) {
         QAbstractButton* link = ActivityTimelineRows::accentButton(QString::fromUtf8(title), view);
         link->setObjectName(QStringLiteral("jump-") + QString::fromLatin1(target));
         connect(link, &QAbstractButton::clicked, this, [this, target] { scrollTo(target); });
@@ -499,7 +505,8 @@ QWidget* ActivityView::summary() {
     }
     switch (Rules::summaryDetail(activity)) {
         case Rules::SummaryDetail::dayRhythm:
-            layout->addWidget(new DayRhythmView(*activity.dayDetail.get()->stats, activity.range.get().firstDayKey(), view));
+            layout->addWidget(
+                new DayRhythmView(*activity.dayDetail.get()->stats, activity.range.get().firstDayKey(), view));
             break;
         case Rules::SummaryDetail::patterns:
             layout->addWidget(new ActivityStatisticsView(*activity.statistics.get(), activity.range.get(), model, true,
@@ -544,7 +551,8 @@ QWidget* ActivityView::statistics() {
     const auto& presentation = activity.presentation.get();
     if (activity.statistics.get() && presentation)
         layout->addWidget(new ActivityStatisticsView(*activity.statistics.get(), activity.range.get(), model, false,
-                                                     fromStd(presentation->period()), presentation->barDetails(), view));
+                                                     fromStd(presentation->period()), presentation->barDetails(),
+                                                     view));
     return view;
 }
 
@@ -576,8 +584,7 @@ QWidget* ActivityView::footer() {
     auto* view = new QWidget(content_);
     QVBoxLayout* layout = stack(view, 0);
     layout->setContentsMargins(0, sectionSpace, 0, 0);
-    QLabel* text = activityText(Rules::footnoteText(), TextStyle::caption, Appearance::Label::secondary,
-                                true, view);
+    QLabel* text = activityText(Rules::footnoteText(), TextStyle::caption, Appearance::Label::secondary, true, view);
     text->setObjectName(QStringLiteral("activity-footnote"));
     layout->addWidget(text);
     return view;

@@ -125,7 +125,8 @@ private:
     QWidget* placeholder();
     static MainTask<void> load(QPointer<ActivityView> self, KeyedTask<Request>::Run run);
     static MainTask<void> render(QPointer<ActivityView> self, KeyedTask<RenderRequest>::Run run);
-    static MainTask<void> focus(QPointer<ActivityView> self, FocusRequest request, KeyedTask<FocusRequest>::Run run);
+    static MainTask<void> focusTracker(QPointer<ActivityView> self, FocusRequest request,
+                                       KeyedTask<FocusRequest>::Run run);
     static MainTask<void> retry(QPointer<ActivityView> self);
 
     Operations operations_;

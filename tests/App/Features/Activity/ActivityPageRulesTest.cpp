@@ -65,7 +65,8 @@ TEST(ActivityPageRulesTest, TheChartWidthStepsBy24AndNeverGoesBelow280) {
         double available;
         double width;
     };
-    for (const Case& test : {Case{900, 552}, Case{600, 280}, Case{500, 280}, Case{0, 280}, Case{912, 576}, Case{911, 552}}) {
+    for (const Case& test :
+         {Case{900, 552}, Case{600, 280}, Case{500, 280}, Case{0, 280}, Case{912, 576}, Case{911, 552}}) {
         SCOPED_TRACE(test.available);
         EXPECT_EQ(Rules::chartWidth(test.available, 174, 82), test.width);
     }
@@ -106,7 +107,8 @@ protected:
     void load(std::vector<ActivityTimeline::Lane> lanes, std::vector<ActivityTimeline::Lane> trackerLanes = {}) {
         auto timeline = testing::fixtureTimeline(std::move(lanes), false, std::move(trackerLanes));
         model.timeline = timeline;
-        model.presentation = std::make_shared<const ActivityTimelinePresentation>(timeline, testing::fixtureDay(), std::nullopt);
+        model.presentation =
+            std::make_shared<const ActivityTimelinePresentation>(timeline, testing::fixtureDay(), std::nullopt);
     }
     std::vector<Kind> kinds() const {
         std::vector<Kind> kinds;
@@ -141,7 +143,8 @@ TEST_F(ActivityPageRowsTest, ATimelineWithoutLanesShowsTheEmptyRowBeforeTheStati
     EXPECT_EQ(kinds(), (std::vector<Kind>{Kind::intro, Kind::summary, Kind::title, Kind::empty, Kind::statistics,
                                           Kind::footer}));
     model.legacy = std::make_shared<const PlacesRangeLoaded>();
-    EXPECT_EQ(ids(), (std::vector<std::string>{"top", "summary", "timeline", "empty", "statistics", "retained", "footer"}));
+    EXPECT_EQ(ids(),
+              (std::vector<std::string>{"top", "summary", "timeline", "empty", "statistics", "retained", "footer"}));
 }
 
 TEST_F(ActivityPageRowsTest, GroupsShowEightLanesUntilExpandedAndTheTrackersAlwaysShowAll) {
@@ -188,11 +191,10 @@ TEST_F(ActivityPageRowsTest, TheSummaryClosesWithTheDayRhythmThenThePatternsThen
     EXPECT_EQ(Rules::summaryDetail(model), Rules::SummaryDetail::none);
     model.statistics = PlacesGlance::empty();
     EXPECT_EQ(Rules::summaryDetail(model), Rules::SummaryDetail::none);
-    for (auto set : {+[](PlacesGlance& glance) { glance.totalActiveMinutes = 1; },
-                     +[](PlacesGlance& glance) { glance.changes = 1; },
-                     +[](PlacesGlance& glance) { glance.attentionMinutes = 1; },
-                     +[](PlacesGlance& glance) { glance.agentMinutes = 1; },
-                     +[](PlacesGlance& glance) { glance.prompts = 1; }}) {
+    for (auto set :
+         {+[](PlacesGlance& glance) { glance.totalActiveMinutes = 1; },
+          +[](PlacesGlance& glance) { glance.changes = 1; }, +[](PlacesGlance& glance) { glance.attentionMinutes = 1; },
+          +[](PlacesGlance& glance) { glance.agentMinutes = 1; }, +[](PlacesGlance& glance) { glance.prompts = 1; }}) {
         PlacesGlance glance;
         set(glance);
         model.statistics = glance;

@@ -44,8 +44,9 @@ TEST(PeriodControlRulesTest, EveryPresetWordsItsButtonsAfterItsPaging) {
         EXPECT_EQ(texts.unitWord, test.unit);
         EXPECT_EQ(texts.previous.accessibilityLabel, "Previous " + test.unit);
         EXPECT_EQ(texts.next.accessibilityLabel, "Next " + test.unit);
-        EXPECT_EQ(texts.previous.help, test.period.preset == Preset::all ? "Choose a shorter period to move through history"
-                                                                         : "Previous " + test.unit + " (Ctrl+[)");
+        EXPECT_EQ(texts.previous.help, test.period.preset == Preset::all
+                                           ? "Choose a shorter period to move through history"
+                                           : "Previous " + test.unit + " (Ctrl+[)");
         EXPECT_EQ(texts.next.help, "Next " + test.unit + " (Ctrl+])");
         EXPECT_EQ(texts.previous.enabled, test.previous);
         EXPECT_EQ(texts.next.enabled, test.next);

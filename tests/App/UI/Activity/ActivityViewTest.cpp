@@ -91,7 +91,8 @@ protected:
     static std::vector<ActivityTimeline::Lane> apps(int count) {
         std::vector<ActivityTimeline::Lane> lanes;
         for (int index = 0; index < count; ++index)
-            lanes.push_back(fixtureLane(24, {600 + index}, "app|lane" + std::to_string(index), "Lane " + std::to_string(index)));
+            lanes.push_back(
+                fixtureLane(24, {600 + index}, "app|lane" + std::to_string(index), "Lane " + std::to_string(index)));
         return lanes;
     }
     static std::vector<ActivityTimeline::Lane> trackers(const std::vector<std::string>& ids) {
@@ -130,7 +131,8 @@ TEST_F(ActivityViewTest, TheStatesFollowTheModelAndEqualRowsAreKept) {
     load(apps(9));
     std::vector<std::string> ids = page.rowIDs();
     ASSERT_GE(ids.size(), 4u);
-    EXPECT_EQ(std::vector<std::string>(ids.begin(), ids.begin() + 3), (std::vector<std::string>{"top", "summary", "timeline"}));
+    EXPECT_EQ(std::vector<std::string>(ids.begin(), ids.begin() + 3),
+              (std::vector<std::string>{"top", "summary", "timeline"}));
     EXPECT_EQ(ids.back(), "footer");
     EXPECT_TRUE(page.scaleCaption()->isVisible());
     EXPECT_EQ(page.scaleCaption()->text(), "1 hour per segment");
@@ -314,8 +316,9 @@ TEST_F(ActivityViewTest, ThePeriodControlsStepTheNavigatorAndTodayFromTodayChang
 
     QTest::mouseClick(controls.previousButton(), Qt::LeftButton);
     settle();
-    EXPECT_EQ(model->navigator.period.get().resolve(model->clock().now(), std::nullopt, Calendar::current()).firstDayKey(),
-              "2024-04-30");
+    EXPECT_EQ(
+        model->navigator.period.get().resolve(model->clock().now(), std::nullopt, Calendar::current()).firstDayKey(),
+        "2024-04-30");
     EXPECT_TRUE(controls.nextButton()->isEnabled());
     EXPECT_EQ(calls->bootstraps, bootstraps + 1);
 }
