@@ -20,6 +20,7 @@
 #include "App/UI/Activity/ActivityPeriodControls.hpp"
 #include "App/UI/Activity/LaneDetailsCard.hpp"
 #include "App/UI/Activity/TimelineRows.hpp"
+#include "App/UI/Snapshot/SnapshotDriver.hpp"
 #include "Support/AppModelFixture.hpp"
 #include "Support/TimelineLaneFixtures.hpp"
 #include "Support/WidgetTest.hpp"
@@ -62,6 +63,10 @@ protected:
         model = makeModel();
     }
     void TearDown() override {
+        SnapshotDriver& driver = SnapshotDriver::shared();
+        driver.activityAnchor = std::nullopt;
+        driver.forcedRange = std::nullopt;
+        driver.forcedDayKey = std::nullopt;
         if (calls->gate) calls->gate->set();
         window.reset();
         testing::drainMainLoop();
@@ -284,6 +289,27 @@ TEST_F(ActivityViewTest, ARoutedHighlightWaitsForItsDayThenSelectsTheLaneAndIsCo
     EXPECT_EQ(page.page().selection->value().lane, "app|lane1");
     EXPECT_EQ(model->navigator.highlightedRowID.get(), std::nullopt);
     EXPECT_EQ(model->navigator.highlightedDayKey.get(), std::optional<std::string>("2026-01-02"));
+}
+
+TEST_F(ActivityViewTest, TheSnapshotDriverForcesThePeriodTheDayAndTheRowAtTheTop) {
+    ActivityView& page = show(1000);
+    load(apps(8));
+    SnapshotDriver& driver = SnapshotDriver::shared();
+    driver.activityAnchor = std::string("statistics");
+    settle();
+    EXPECT_EQ(scrolled(), std::min(page.row("statistics")->y(), page.scrollArea()->verticalScrollBar()->maximum()));
+    EXPECT_GT(scrolled(), 0);
+
+    const HistoryRange week(HistoryRangePreset::lastWeek);
+    driver.forcedRange = week;
+    EXPECT_EQ(model->navigator.period.get(), week);
+    driver.forcedDayKey = std::string("2024-04-30");
+    EXPECT_EQ(model->navigator.period.get(), HistoryRange(HistoryRangePreset::yesterday));
+    EXPECT_TRUE(model->navigator.hasExplicitRoute.get());
+    // Clearing them changes nothing.
+    driver.forcedRange = std::nullopt;
+    driver.forcedDayKey = std::nullopt;
+    EXPECT_EQ(model->navigator.period.get(), HistoryRange(HistoryRangePreset::yesterday));
 }
 
 TEST_F(ActivityViewTest, AWindowHiddenAndShownAgainMidLoadLoadsAgain) {
