@@ -402,6 +402,7 @@ void ActivityView::refreshRows() {
     std::map<std::string, Built> kept;
     std::vector<std::string> order;
     order.reserve(rows.size());
+    TimelineLaneChart* focused = nullptr;
     for (const PageRow& row : rows) {
         std::string id = row.id();
         if (kept.contains(id)) continue;
@@ -415,6 +416,12 @@ void ActivityView::refreshRows() {
             view->setObjectName(fromStd("row|" + id));
             ++rowsBuilt_;
             kept.emplace(id, Built{view, made});
+            // A lane's new row keeps where the keys stood on its old one.
+            auto* before = found != built_.end() ? dynamic_cast<TimelineLaneRow*>(found->second.view) : nullptr;
+            if (auto* after = dynamic_cast<TimelineLaneRow*>(view); before && after) {
+                after->chart()->setKeyboardIndex(before->chart()->keyboardIndex());
+                if (before->chart()->hasFocus()) focused = after->chart();
+            }
         }
         order.push_back(std::move(id));
     }
@@ -424,10 +431,12 @@ void ActivityView::refreshRows() {
     built_ = std::move(kept);
     shownPresentation_ = model.activity.presentation.get();
     shownLegacy_ = model.activity.legacy.get();
-    if (sameOrder) return;
-    order_ = std::move(order);
-    while (QLayoutItem* item = rows_->takeAt(0)) delete item;
-    for (const std::string& id : order_) rows_->addWidget(built_.at(id).view);
+    if (!sameOrder) {
+        order_ = std::move(order);
+        while (QLayoutItem* item = rows_->takeAt(0)) delete item;
+        for (const std::string& id : order_) rows_->addWidget(built_.at(id).view);
+    }
+    if (focused) focused->setFocus(Qt::OtherFocusReason);
 }
 
 QWidget* ActivityView::row(const std::string& id) const {

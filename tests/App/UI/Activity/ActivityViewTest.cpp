@@ -166,6 +166,28 @@ TEST_F(ActivityViewTest, TheStatesFollowTheModelAndEqualRowsAreKept) {
     EXPECT_NE(page.row("placeholder")->findChild<QAbstractButton*>("activity-retry"), nullptr);
 }
 
+TEST_F(ActivityViewTest, ALanesNewRowKeepsWhereTheKeysStoodAndTheFocus) {
+    ActivityView& page = show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    load(apps(3));
+    auto* before = dynamic_cast<TimelineLaneRow*>(page.row("app|lane1"));
+    ASSERT_NE(before, nullptr);
+    before->chart()->setFocus();
+    before->chart()->setKeyboardIndex(5);
+    settle();
+    ASSERT_TRUE(before->chart()->hasFocus());
+
+    // A refresh of the same period brings a new presentation, so new rows.
+    load(apps(3));
+    auto* after = dynamic_cast<TimelineLaneRow*>(page.row("app|lane1"));
+    ASSERT_NE(after, nullptr);
+    EXPECT_NE(after, before);
+    EXPECT_EQ(after->chart()->keyboardIndex(), 5u);
+    EXPECT_TRUE(after->chart()->hasFocus());
+    EXPECT_FALSE(page.page().selection->has_value());
+}
+
 TEST_F(ActivityViewTest, TheChartWidthFollowsTheScrollAreaAndAnEqualWidthNotifiesNobody) {
     ActivityView& page = show(1100);
     const int available = page.scrollArea()->viewport()->width();
