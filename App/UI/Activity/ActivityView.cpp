@@ -86,10 +86,10 @@ QWidget* emptyState(const char* symbol, const QString& title, const QString& des
     heading->setFont(TextStyle::font(TextStyle::title2));
     heading->setAlignment(Qt::AlignHCenter);
     layout->addWidget(heading, 0, Qt::AlignHCenter);
+    // Across the page, so it wraps onto every line it needs.
     QLabel* text = activityText(description, TextStyle::callout, Appearance::Label::secondary, true, view);
-    text->setAlignment(Qt::AlignHCenter);
-    text->setMaximumWidth(460);
-    layout->addWidget(text, 0, Qt::AlignHCenter);
+    text->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    layout->addWidget(text);
     return view;
 }
 
@@ -617,7 +617,7 @@ QWidget* ActivityView::placeholder() {
         progress->setObjectName(QStringLiteral("activity-loading"));
         progress->setRange(0, 0);
         progress->setTextVisible(false);
-        progress->setFixedWidth(160);
+        progress->setFixedSize(120, 6);
         progress->setAccessibleName(QString::fromUtf8(Rules::loadingTitle));
         layout->addWidget(progress, 0, Qt::AlignHCenter);
         QLabel* label = activityText(QString::fromUtf8(Rules::loadingTitle), TextStyle::callout,
