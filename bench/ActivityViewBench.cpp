@@ -105,24 +105,31 @@ struct Page {
     std::string expandedKey;
 };
 
-void paint(ActivityView& view) {
+// Paints every row, not only the visible ones, on a canvas made once: its pages are no cost of
+// the page's.
+void paint(ActivityView& view, QImage& canvas) {
     QWidget* content = view.scrollArea()->widget();
     constexpr int width = 1080;
-    content->resize(width,
-                    content->hasHeightForWidth() ? content->heightForWidth(width) : content->sizeHint().height());
+    content->resize(width, content->hasHeightForWidth() ? content->heightForWidth(width) : content->sizeHint().height());
     content->layout()->activate();
-    QImage image(content->size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    content->render(&image);
-    benchmark::DoNotOptimize(image.bits());
+    if (canvas.size() != content->size()) canvas = QImage(content->size(), QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::transparent);
+    content->render(&canvas);
+    benchmark::DoNotOptimize(canvas.bits());
 }
 
 void BM_BuildAndPaintRows(benchmark::State& state) {
     Page page;
+    QImage canvas;
+    {
+        std::unique_ptr<ActivityView> first = page.view();
+        paint(*first, canvas);
+    }
+    QApplication::processEvents();
     std::size_t rows = 0;
     for (auto _ : state) {
         std::unique_ptr<ActivityView> view = page.view();
-        paint(*view);
+        paint(*view, canvas);
         rows = view->rowIDs().size();
         state.PauseTiming();
         view.reset();
@@ -137,7 +144,8 @@ BENCHMARK(BM_BuildAndPaintRows)->Unit(benchmark::kMillisecond);
 void BM_RefreshEqualRows(benchmark::State& state) {
     Page page;
     std::unique_ptr<ActivityView> view = page.view();
-    paint(*view);
+    QImage canvas;
+    paint(*view, canvas);
     const std::uint64_t built = view->rowsBuilt();
     for (auto _ : state) view->refreshRows();
     state.counters["rebuilt"] = static_cast<double>(view->rowsBuilt() - built);
