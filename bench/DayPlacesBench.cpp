@@ -1,7 +1,8 @@
 // The day places record at a heavy user's volume.
 // - `buildWithTrees` for one day: 50,000 change rows over 5,000 folders of a real folder tree
 //   with 40 project markers, 5,000 window rows, 300 active spans and 300 agent intervals, with
-//   a cold and a warm boundary memo; prints listings and `.git` reads per build.
+//   a cold and a warm boundary memo; prints listings, `.git` reads and openat calls per build
+//   (goal: under 300 ms, one listing per folder at most).
 // - `fitted` on the worst-case record: 40 rows with 96-character marks and 120-character
 //   multi-byte labels, 400 presence spans; prints the steps taken and the bytes left.
 // - The places job on an encrypted file of 14 and of 45 heavy days: a backfill with nothing
@@ -14,6 +15,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -231,6 +233,7 @@ void BM_BuildWithTrees(benchmark::State& state) {
     };
     if (warm) build();
     counts = {};
+    const std::uint64_t opensBefore = platform::files::opensTried();
     size_t bytes = 0;
     for (auto _ : state) {
         if (!warm) {
@@ -246,6 +249,8 @@ void BM_BuildWithTrees(benchmark::State& state) {
     state.counters["change_rows"] = static_cast<double>(fixture.rows.changes.size());
     state.counters["listings"] = static_cast<double>(counts.listings) / builds;
     state.counters["git_reads"] = static_cast<double>(counts.gitReads) / builds;
+    // Every openat of the scan and `.git` reads, failed ones too.
+    state.counters["openat"] = static_cast<double>(platform::files::opensTried() - opensBefore) / builds;
     state.counters["record_bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_BuildWithTrees)->ArgName("cold0_warm1")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -68,12 +68,22 @@ WorktreeResolver::WorktreeResolver() : WorktreeResolver(&platform::files::readRe
 
 WorktreeResolver::WorktreeResolver(FileReader reader) : reader_(std::move(reader)) {}
 
-std::optional<std::string> WorktreeResolver::canonical(std::string_view path, const std::optional<std::string>& notAbove) {
+std::optional<std::string> WorktreeResolver::canonical(std::string_view path, const std::optional<std::string>& notAbove,
+                                                       bool isFolder) {
     std::string c = PathText::trimmingTrailingSlashes(path);
     std::string limitPrefix;
     if (notAbove) limitPrefix = notAbove->ends_with('/') ? *notAbove : *notAbove + "/";
     std::vector<std::string> trail;
-    for (int examined = 0; c.size() > 1 && examined < maximumDepth; ++examined) {
+    int examined = 0;
+    // The file takes the first step of the walk without a read.
+    if (!isFolder && c.size() > 1) {
+        size_t slash = c.rfind('/');
+        if (slash == std::string::npos || slash == 0) return std::nullopt;
+        trail.push_back(c.substr(slash + 1));
+        c.resize(slash);
+        examined = 1;
+    }
+    for (; c.size() > 1 && examined < maximumDepth; ++examined) {
         if (notAbove && !c.starts_with(limitPrefix)) return std::nullopt;
         if (std::optional<std::string> repository = nearestRepository(c)) {
             std::string answer = *repository;
@@ -137,14 +147,19 @@ PlacePathMapper PlacePathMapper::standard() { return PlacePathMapper(true, true)
 
 PlacePathMapper PlacePathMapper::raw() { return PlacePathMapper(false, false); }
 
-std::vector<std::string> PlacePathMapper::changeComponents(std::string_view root, std::string_view relative) {
+std::vector<std::string> PlacePathMapper::changeComponents(std::string_view root, std::string_view relative,
+                                                           bool isFolder) {
     std::vector<std::string> parts = splitPath(relative);
     if (parts.empty()) return parts;
     if (foldsWorktrees_) {
+        const std::string name = parts.back();
         removeWorktreeRun(parts);
         if (parts.empty()) return parts;
         const std::string rootPath = DirectoryLabel::normalize(root);
-        if (std::optional<std::string> answer = worktrees_.canonical(joinPath(rootPath, joined(parts)), rootPath)) {
+        // Only while the file is still the last component may its own step be skipped.
+        const bool endsInFile = !isFolder && parts.back() == name;
+        if (std::optional<std::string> answer =
+                worktrees_.canonical(joinPath(rootPath, joined(parts)), rootPath, !endsInFile)) {
             const std::string prefix = rootPath.ends_with('/') ? rootPath : rootPath + "/";
             if (*answer == rootPath) parts.clear();
             else if (answer->starts_with(prefix)) parts = splitPath(std::string_view(*answer).substr(prefix.size()));

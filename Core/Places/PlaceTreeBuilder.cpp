@@ -124,8 +124,9 @@ void markBoundaries(PlaceTree& tree, const std::map<std::string, std::string>& r
             if (++visited >= PlaceTreeBuilder::maximumMarkingVisits) break;
             Entry next{entry.path, PlacePathMapper::joinPath(entry.folder, child->name), entry.root};
             next.path.push_back(child->name);
+            // A changed file is never listed: its answer is always no.
             const bool isFolder = !child->isLeaf() || !filePlaces.contains(placeKey(next.path));
-            if (!DirectoryLabel::normalize(next.folder).empty() && units.isBoundary(next.folder, entry.root, isFolder))
+            if (isFolder && !DirectoryLabel::normalize(next.folder).empty() && units.isBoundary(next.folder, entry.root))
                 marks.push_back(next.path);
             children.push_back(std::move(next));
         }
@@ -226,9 +227,11 @@ void PlaceTreeBuilder::ChangesFeed::add(const ChangeRow& row) {
     if (!root.admitted || row.here + row.away <= 0) return;
     rootsByLabel_[root.label] = root.path;
 
-    std::vector<std::string> components = mapper_.changeComponents(row.root, row.path);
+    std::vector<std::string> components = mapper_.changeComponents(row.root, row.path, row.isDir);
     const std::string absolute = PlacePathMapper::joinPath(root.path, joined(components));
-    const std::string unit = units_.unit(absolute, root.path);
+    // The mapping kept the file's own name: the place ends in the file, no folder.
+    const bool endsInFile = !row.isDir && !components.empty() && components.back() == lastComponent(row.path);
+    const std::string unit = units_.unit(absolute, root.path, !endsInFile);
     // The unit and the root meet as standardized components, never as a character cut.
     std::vector<std::string> unitComponents = PlacePathMapper::splitPath(unit);
     std::vector<std::string> path{root.label};
@@ -242,9 +245,7 @@ void PlaceTreeBuilder::ChangesFeed::add(const ChangeRow& row) {
 
     // Credited to the changed file itself: to no boundary folder above it, and the mapping
     // kept its name.
-    if (!row.isDir && unit == PlacePathMapper::standardized(absolute) && !components.empty() &&
-        components.back() == lastComponent(row.path))
-        filePlaces_.insert(placeKey(path));
+    if (endsInFile && unit == PlacePathMapper::standardized(absolute)) filePlaces_.insert(placeKey(path));
 
     PlaceWeight weight(static_cast<double>(row.here), static_cast<double>(row.away), static_cast<double>(row.agent));
     double rank = std::sqrt(weight.nameable());

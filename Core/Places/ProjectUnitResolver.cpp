@@ -111,7 +111,7 @@ bool isCodeHost(std::string_view host) { return host == "github.com" || host == 
 
 std::size_t ProjectUnitResolver::KeyHash::operator()(const Key& key) const noexcept {
     std::size_t seed = std::hash<std::string>{}(key.path);
-    std::size_t root = key.root ? std::hash<std::string>{}(*key.root) : 0x51ed27;
+    std::size_t root = (key.root ? std::hash<std::string>{}(*key.root) : 0x51ed27) + (key.isFolder ? 0 : 1);
     return seed ^ (root + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
 }
 
@@ -136,8 +136,8 @@ bool ProjectUnitResolver::isBoundary(const std::string& folder, const std::optio
     return boundaries_.isBoundary(folder, isFolder);
 }
 
-std::string ProjectUnitResolver::unit(std::string_view path, const std::optional<std::string>& root) {
-    Key asked{root, std::string(path)};
+std::string ProjectUnitResolver::unit(std::string_view path, const std::optional<std::string>& root, bool isFolder) {
+    Key asked{root, std::string(path), isFolder};
     if (auto it = cache_.find(asked); it != cache_.end()) return it->second;
 
     const std::string d = PlacePathMapper::standardized(IgnoreRules::documentPath(path));
@@ -153,9 +153,24 @@ std::string ProjectUnitResolver::unit(std::string_view path, const std::optional
     std::optional<Boundary> remembered;
     bool complete = false;
     std::string current = d;
-    for (int parents = 0;;) {
+    int parents = 0;
+    // A file is no boundary of its own (listing it fails, and its name never makes it a
+    // package): the walk starts at its folder, the file taking the first of the steps.
+    int skipped = 0;
+    if (!isFolder && d != top && d != "/") {
+        std::string parent = parentFolder(d);
+        if (parent.empty() || parent == d) {
+            cache_.emplace(std::move(asked), d);
+            return d;
+        }
+        current = std::move(parent);
+        skipped = 1;
+        parents = 1;
+    }
+    for (;;) {
         if (auto it = ancestors_.find(AncestorKey{top, current, root.has_value()});
-            it != ancestors_.end() && it->second.depth <= maximumWalk - static_cast<int>(trail.size())) {
+            it != ancestors_.end() &&
+            it->second.depth <= maximumWalk - static_cast<int>(trail.size()) - skipped) {
             remembered = it->second;
             complete = true;
             break;
