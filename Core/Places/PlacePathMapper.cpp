@@ -1,5 +1,6 @@
 #include "Core/Places/PlacePathMapper.hpp"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "Core/CaptureRules/DirectoryLabel.hpp"
@@ -54,6 +55,20 @@ std::vector<std::string_view> lines(std::string_view text) {
     }
     cut(text.size(), 0);
     return result;
+}
+
+// No tilde, no empty, "." or ".." component and no trailing slash: already standard, so
+// the costly lexical normalisation of std::filesystem is skipped.
+bool isStandard(std::string_view path) {
+    if (path.empty() || path.front() == '~' || path.back() == '/') return false;
+    size_t start = path.front() == '/' ? 1 : 0;
+    for (;;) {
+        size_t end = std::min(path.find('/', start), path.size());
+        std::string_view part = path.substr(start, end - start);
+        if (part.empty() || part == "." || part == "..") return false;
+        if (end == path.size()) return true;
+        start = end + 1;
+    }
 }
 
 std::string_view trimmedSpacesAndTabs(std::string_view text) {
@@ -175,9 +190,10 @@ std::vector<std::string> PlacePathMapper::changeComponents(std::string_view root
     return parts;
 }
 
-std::string PlacePathMapper::workdir(std::string_view folder) {
+std::string PlacePathMapper::workdir(std::string_view folder, bool isFolder) {
     std::string n = DirectoryLabel::normalize(folder);
     if (!foldsWorktrees_ || n.empty()) return n;
+    const std::string name = n.substr(n.rfind('/') == std::string::npos ? 0 : n.rfind('/') + 1);
     if (n.starts_with('/')) {
         std::vector<std::string> parts = splitPath(n);
         if (TransientArtifacts::worktreeSegment(parts)) {
@@ -185,7 +201,8 @@ std::string PlacePathMapper::workdir(std::string_view folder) {
             if (!parts.empty()) n = "/" + joined(parts);
         }
     }
-    if (std::optional<std::string> answer = worktrees_.canonical(n)) n = std::move(*answer);
+    const bool endsInFile = !isFolder && n.ends_with("/" + name);
+    if (std::optional<std::string> answer = worktrees_.canonical(n, std::nullopt, !endsInFile)) n = std::move(*answer);
     return n;
 }
 
@@ -210,6 +227,7 @@ std::string PlacePathMapper::joinPath(std::string_view folder, std::string_view 
 
 std::string PlacePathMapper::standardized(std::string_view path) {
     if (path.empty()) return {};
+    if (isStandard(path)) return std::string(path);
     std::string expanded = PathText::expandingTilde(path);
     std::string normal = std::filesystem::path(expanded).lexically_normal().string();
     return PathText::trimmingTrailingSlashes(normal);

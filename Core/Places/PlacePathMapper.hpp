@@ -63,8 +63,9 @@ public:
     // The components of a changed path below the root; for a file only its folders are
     // read for worktree markers.
     std::vector<std::string> changeComponents(std::string_view root, std::string_view relative, bool isFolder = true);
-    // The canonical text of an agent's working folder.
-    std::string workdir(std::string_view folder);
+    // The canonical text of an agent's working folder; of a file (`isFolder` false) only its
+    // folders are read for worktree markers.
+    std::string workdir(std::string_view folder, bool isFolder = true);
 
     bool foldsWorktrees() const { return foldsWorktrees_; }
     bool elidesGeneratedNames() const { return elidesGeneratedNames_; }

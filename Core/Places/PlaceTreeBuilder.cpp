@@ -208,12 +208,11 @@ const PlaceTreeBuilder::ChangesFeed::RootForm& PlaceTreeBuilder::ChangesFeed::fo
 }
 
 void PlaceTreeBuilder::ChangesFeed::add(const std::vector<ChangeRow>& rows) {
+    places_.reserve(std::max(places_.size(), rows.size()));
     for (const ChangeRow& row : rows) add(row);
 }
 
-void PlaceTreeBuilder::ChangesFeed::addLegacy(const std::vector<Event>& fileEvents) {
-    for (const ChangeRow& row : legacyRows(fileEvents)) add(row);
-}
+void PlaceTreeBuilder::ChangesFeed::addLegacy(const std::vector<Event>& fileEvents) { add(legacyRows(fileEvents)); }
 
 std::vector<ChangeRow> PlaceTreeBuilder::ChangesFeed::legacyRows(const std::vector<Event>& fileEvents) {
     std::vector<ChangeRow> rows;
@@ -225,8 +224,21 @@ std::vector<ChangeRow> PlaceTreeBuilder::ChangesFeed::legacyRows(const std::vect
 void PlaceTreeBuilder::ChangesFeed::add(const ChangeRow& row) {
     const RootForm& root = form(row.root);
     if (!root.admitted || row.here + row.away <= 0) return;
-    rootsByLabel_[root.label] = root.path;
+    if (auto [it, inserted] = rootsByLabel_.try_emplace(root.label, root.path); !inserted && it->second != root.path)
+        it->second = root.path;
 
+    key_.assign(row.root).append(1, '\0').append(row.path).append(1, '\0').append(1, row.isDir ? 'd' : 'f');
+    auto found = places_.find(key_);
+    if (found == places_.end()) found = places_.emplace(key_, place(row, root)).first;
+
+    PlaceWeight weight(static_cast<double>(row.here), static_cast<double>(row.away), static_cast<double>(row.agent));
+    double rank = std::sqrt(weight.nameable());
+    if (row.flags.contains(ChangeFlags::bulkCopy)) rank = std::min(rank, 100.0);
+    ChangeFlags flags = weight.nameable() > 0 ? row.flags : ChangeFlags();
+    tree_.add(found->second.path, weight, slot(row.bucketTs, dayStart_, dayEnd_), rank, flags);
+}
+
+PlaceTreeBuilder::ChangesFeed::Place PlaceTreeBuilder::ChangesFeed::place(const ChangeRow& row, const RootForm& root) {
     std::vector<std::string> components = mapper_.changeComponents(row.root, row.path, row.isDir);
     const std::string absolute = PlacePathMapper::joinPath(root.path, joined(components));
     // The mapping kept the file's own name: the place ends in the file, no folder.
@@ -246,12 +258,7 @@ void PlaceTreeBuilder::ChangesFeed::add(const ChangeRow& row) {
     // Credited to the changed file itself: to no boundary folder above it, and the mapping
     // kept its name.
     if (endsInFile && unit == PlacePathMapper::standardized(absolute)) filePlaces_.insert(placeKey(path));
-
-    PlaceWeight weight(static_cast<double>(row.here), static_cast<double>(row.away), static_cast<double>(row.agent));
-    double rank = std::sqrt(weight.nameable());
-    if (row.flags.contains(ChangeFlags::bulkCopy)) rank = std::min(rank, 100.0);
-    ChangeFlags flags = weight.nameable() > 0 ? row.flags : ChangeFlags();
-    tree_.add(path, weight, slot(row.bucketTs, dayStart_, dayEnd_), rank, flags);
+    return {std::move(path)};
 }
 
 PlaceTree PlaceTreeBuilder::ChangesFeed::finish() {

@@ -71,7 +71,12 @@ struct PlaceTreeBuilder {
             std::string path;                     // normalised
             std::vector<std::string> components;  // of its standardized form
         };
+        // A distinct (root, path, kind) of change rows, worked out once per feed.
+        struct Place {
+            std::vector<std::string> path;
+        };
         void add(const ChangeRow& row);
+        Place place(const ChangeRow& row, const RootForm& root);
         RootForm makeForm(const std::string& root, bool admitted) const;
         const RootForm& form(const std::string& root);
 
@@ -86,6 +91,9 @@ struct PlaceTreeBuilder {
         // Places that name a changed file itself (components joined by NUL): such a leaf is
         // no folder, so its name never makes it a document package.
         std::unordered_set<std::string> filePlaces_;
+        // Keyed by root, NUL, path, NUL and the kind: a day holds many buckets of one file.
+        std::unordered_map<std::string, Place> places_;
+        std::string key_;
     };
 
     // Focus time fed a part at a time, with one resolver for every part; equals one `attention`

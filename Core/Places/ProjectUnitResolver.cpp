@@ -216,8 +216,8 @@ std::string ProjectUnitResolver::unit(std::string_view path, const std::optional
     return answer;
 }
 
-std::string ProjectUnitResolver::repositoryPath(std::string_view path) {
-    if (path.starts_with('/') || path.starts_with('~')) return worktrees_.workdir(path);
+std::string ProjectUnitResolver::repositoryPath(std::string_view path, bool isFolder) {
+    if (path.starts_with('/') || path.starts_with('~')) return worktrees_.workdir(path, isFolder);
     return std::string(path);
 }
 
