@@ -266,6 +266,17 @@ PlaceTree PlaceTreeBuilder::ChangesFeed::finish() {
     return std::move(tree_);
 }
 
+PlaceTree PlaceTreeBuilder::ChangesFeed::peek(const std::vector<ChangeRow>& rows) {
+    PlaceTree kept = tree_;
+    std::map<std::string, std::string> keptLabels = rootsByLabel_;
+    add(rows);
+    markBoundaries(tree_, rootsByLabel_, units_, filePlaces_);
+    PlaceTree result = std::move(tree_);
+    tree_ = std::move(kept);
+    rootsByLabel_ = std::move(keptLabels);
+    return result;
+}
+
 PlaceTree PlaceTreeBuilder::changes(const std::vector<ChangeRow>& rows, const std::vector<Event>& legacyFileEvents,
                                     std::optional<int64_t> dayStart, std::optional<int64_t> dayEnd,
                                     const RootAvailability& roots, PlacePathMapper mapper, ProjectBoundaries boundaries,

@@ -63,6 +63,9 @@ struct PlaceTreeBuilder {
         static std::vector<ChangeRow> legacyRows(const std::vector<Event>& fileEvents);
         // Marks the project boundaries; the feed is spent after it.
         PlaceTree finish();
+        // The tree finish would give after `rows` were added, the feed left as it was (apart
+        // from what it remembers of paths): today's rows still being written.
+        PlaceTree peek(const std::vector<ChangeRow>& rows);
 
     private:
         struct RootForm {
