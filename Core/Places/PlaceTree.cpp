@@ -1,6 +1,10 @@
 #include "Core/Places/PlaceTree.hpp"
 
 #include <algorithm>
+#include <string>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 namespace morrowlake {
 
@@ -19,7 +23,73 @@ std::vector<const PlaceTree::Node*> PlaceTree::Node::orderedChildren() const {
     return ordered;
 }
 
+struct PlaceTree::Journal {
+    std::vector<std::pair<Node*, Node>> saved;            // node, its fields before
+    std::unordered_set<const Node*> known;               // saved or made since the opening
+    std::vector<std::pair<Node*, std::string>> created;  // parent, child name, in order made
+    std::vector<Node*> marked;
+
+    void touch(Node& node) {
+        if (!known.insert(&node).second) return;
+        Node before;
+        copyFields(before, node);
+        saved.emplace_back(&node, std::move(before));
+    }
+};
+
 PlaceTree::PlaceTree(PlaceTreeKind kind) : kind_(kind) {}
+
+PlaceTree::PlaceTree(const PlaceTree& other) : root_(other.root_), kind_(other.kind_) {}
+
+PlaceTree::PlaceTree(PlaceTree&& other) noexcept : root_(std::move(other.root_)), kind_(other.kind_) {
+    other.journal_.reset();
+}
+
+PlaceTree& PlaceTree::operator=(const PlaceTree& other) {
+    if (this != &other) {
+        journal_.reset();
+        root_ = other.root_;
+        kind_ = other.kind_;
+    }
+    return *this;
+}
+
+PlaceTree& PlaceTree::operator=(PlaceTree&& other) noexcept {
+    if (this != &other) {
+        journal_.reset();
+        other.journal_.reset();
+        root_ = std::move(other.root_);
+        kind_ = other.kind_;
+    }
+    return *this;
+}
+
+PlaceTree::~PlaceTree() = default;
+
+void PlaceTree::copyFields(Node& into, const Node& from) {
+    into.name = from.name;
+    into.own = from.own;
+    into.subtree = from.subtree;
+    into.slots = from.slots;
+    into.rank = from.rank;
+    into.ownRank = from.ownRank;
+    into.isBoundary = from.isBoundary;
+    into.flags = from.flags;
+    into.ownFlags = from.ownFlags;
+    into.ownFloodRank = from.ownFloodRank;
+    into.floodRank = from.floodRank;
+}
+
+void PlaceTree::openJournal() { journal_ = std::make_unique<Journal>(); }
+
+void PlaceTree::rollBack() {
+    if (!journal_) return;
+    std::unique_ptr<Journal> journal = std::move(journal_);
+    for (Node* node : journal->marked) node->isBoundary = false;
+    for (auto& [node, before] : journal->saved) copyFields(*node, before);
+    // Newest first: a node made later may lie below one made earlier.
+    for (auto it = journal->created.rbegin(); it != journal->created.rend(); ++it) it->first->children.erase(it->second);
+}
 
 void PlaceTree::add(const std::vector<std::string>& path, const PlaceWeight& weight, std::optional<int> slot,
                     std::optional<double> rank, ChangeFlags flags) {
@@ -38,6 +108,7 @@ void PlaceTree::record(const std::vector<std::string>& path, const PlaceWeight& 
     // Iterative so a very deep path costs no stack.
     Node* node = &root_;
     auto credit = [&](Node& n) {
+        if (journal_) journal_->touch(n);
         n.subtree += weight;
         n.rank += r;
         n.flags |= flags;
@@ -50,7 +121,13 @@ void PlaceTree::record(const std::vector<std::string>& path, const PlaceWeight& 
     for (const std::string& component : path) {
         if (!isKeptComponent(component)) continue;
         auto [it, inserted] = node->children.try_emplace(component);
-        if (inserted) it->second.name = component;
+        if (inserted) {
+            it->second.name = component;
+            if (journal_) {
+                journal_->created.emplace_back(node, component);
+                journal_->known.insert(&it->second);
+            }
+        }
         node = &it->second;
         credit(*node);
     }
@@ -68,6 +145,7 @@ void PlaceTree::markBoundary(const std::vector<std::string>& path) {
         if (it == node->children.end()) return;
         node = &it->second;
     }
+    if (journal_ && !node->isBoundary) journal_->marked.push_back(node);
     node->isBoundary = true;
 }
 

@@ -208,6 +208,7 @@ const PlaceTreeBuilder::ChangesFeed::RootForm& PlaceTreeBuilder::ChangesFeed::fo
 }
 
 void PlaceTreeBuilder::ChangesFeed::add(const std::vector<ChangeRow>& rows) {
+    settle();
     places_.reserve(std::max(places_.size(), rows.size()));
     for (const ChangeRow& row : rows) add(row);
 }
@@ -262,19 +263,25 @@ PlaceTreeBuilder::ChangesFeed::Place PlaceTreeBuilder::ChangesFeed::place(const 
 }
 
 PlaceTree PlaceTreeBuilder::ChangesFeed::finish() {
+    settle();
     markBoundaries(tree_, rootsByLabel_, units_, filePlaces_);
     return std::move(tree_);
 }
 
-PlaceTree PlaceTreeBuilder::ChangesFeed::peek(const std::vector<ChangeRow>& rows) {
-    PlaceTree kept = tree_;
-    std::map<std::string, std::string> keptLabels = rootsByLabel_;
-    add(rows);
+const PlaceTree& PlaceTreeBuilder::ChangesFeed::peek(const std::vector<ChangeRow>& rows) {
+    settle();
+    labelsBeforePeek_ = rootsByLabel_;
+    tree_.openJournal();
+    for (const ChangeRow& row : rows) add(row);
     markBoundaries(tree_, rootsByLabel_, units_, filePlaces_);
-    PlaceTree result = std::move(tree_);
-    tree_ = std::move(kept);
-    rootsByLabel_ = std::move(keptLabels);
-    return result;
+    return tree_;
+}
+
+void PlaceTreeBuilder::ChangesFeed::settle() {
+    if (!labelsBeforePeek_) return;
+    tree_.rollBack();
+    rootsByLabel_ = std::move(*labelsBeforePeek_);
+    labelsBeforePeek_.reset();
 }
 
 PlaceTree PlaceTreeBuilder::changes(const std::vector<ChangeRow>& rows, const std::vector<Event>& legacyFileEvents,

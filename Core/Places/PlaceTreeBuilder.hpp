@@ -63,9 +63,10 @@ struct PlaceTreeBuilder {
         static std::vector<ChangeRow> legacyRows(const std::vector<Event>& fileEvents);
         // Marks the project boundaries; the feed is spent after it.
         PlaceTree finish();
-        // The tree finish would give after `rows` were added, the feed left as it was (apart
-        // from what it remembers of paths): today's rows still being written.
-        PlaceTree peek(const std::vector<ChangeRow>& rows);
+        // The tree finish would give after `rows` were added, while the feed stays as it was
+        // (apart from what it remembers of paths): today's rows still being written. Valid
+        // until the feed's next call; the next call takes the rows back out first.
+        const PlaceTree& peek(const std::vector<ChangeRow>& rows);
 
     private:
         struct RootForm {
@@ -80,6 +81,8 @@ struct PlaceTreeBuilder {
         };
         void add(const ChangeRow& row);
         Place place(const ChangeRow& row, const RootForm& root);
+        // Takes a peek's rows and marks back out.
+        void settle();
         RootForm makeForm(const std::string& root, bool admitted) const;
         const RootForm& form(const std::string& root);
 
@@ -97,6 +100,7 @@ struct PlaceTreeBuilder {
         // Keyed by root, NUL, path, NUL and the kind: a day holds many buckets of one file.
         std::unordered_map<std::string, Place> places_;
         std::string key_;
+        std::optional<std::map<std::string, std::string>> labelsBeforePeek_;
     };
 
     // Focus time fed a part at a time, with one resolver for every part; equals one `attention`

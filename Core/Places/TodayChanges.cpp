@@ -30,15 +30,16 @@ TodayChanges::Digests TodayChanges::digests(const std::vector<ChangeRow>& rows, 
     return result;
 }
 
-PlaceTree TodayChanges::tree(const std::vector<ChangeRow>& rows) {
+const PlaceTree& TodayChanges::tree(const std::vector<ChangeRow>& rows) {
     incremental_ = false;
     const bool ordered =
         std::is_sorted(rows.begin(), rows.end(), [](const ChangeRow& a, const ChangeRow& b) { return a.bucketTs < b.bucketTs; });
     if (!ordered || rows.empty()) {
         feed_.reset();
         folded_.clear();
-        return PlaceTreeBuilder::changes(rows, {}, dayStart_, dayEnd_, availability_, services_.mapper(), services_.boundaries(),
-                                         services_.mounts);
+        unordered_ = PlaceTreeBuilder::changes(rows, {}, dayStart_, dayEnd_, availability_, services_.mapper(),
+                                               services_.boundaries(), services_.mounts);
+        return unordered_;
     }
     const int64_t newest = rows.back().bucketTs;
     bool kept = feed_ && now_() - builtAt_ < BoundaryMemo::lifetime;
@@ -63,7 +64,7 @@ PlaceTree TodayChanges::tree(const std::vector<ChangeRow>& rows) {
     return feed_->peek(std::vector<ChangeRow>(growing, rows.end()));
 }
 
-PlaceTree TodayChanges::full(const std::vector<ChangeRow>& rows) {
+const PlaceTree& TodayChanges::full(const std::vector<ChangeRow>& rows) {
     roots_.clear();
     std::vector<std::string> texts;
     texts.reserve(rows.size());

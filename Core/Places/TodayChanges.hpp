@@ -38,15 +38,15 @@ public:
 
     TodayChanges(int64_t dayStart, int64_t dayEnd, RootAvailability availability, Services services, Now now = &BootClock::now);
 
-    // The day's change rows as the store lists them (by bucket).
-    PlaceTree tree(const std::vector<ChangeRow>& rows);
+    // The day's change rows as the store lists them (by bucket). Valid until the next call.
+    const PlaceTree& tree(const std::vector<ChangeRow>& rows);
     // Whether the last tree was built on the kept one.
     bool lastWasIncremental() const { return incremental_; }
 
 private:
     using Digests = std::map<int64_t, uint64_t>;
     static Digests digests(const std::vector<ChangeRow>& rows, int64_t upTo);
-    PlaceTree full(const std::vector<ChangeRow>& rows);
+    const PlaceTree& full(const std::vector<ChangeRow>& rows);
 
     int64_t dayStart_, dayEnd_;
     RootAvailability availability_;
@@ -56,6 +56,7 @@ private:
     std::set<std::string> roots_;
     Digests folded_;  // bucket to digest, every bucket in the feed
     BootClock::time_point builtAt_{};
+    PlaceTree unordered_{PlaceTreeKind::changes};
     bool incremental_ = false;
 };
 
