@@ -24,16 +24,38 @@ std::vector<const PlaceTree::Node*> PlaceTree::Node::orderedChildren() const {
 }
 
 struct PlaceTree::Journal {
-    std::vector<std::pair<Node*, Node>> saved;            // node, its fields before
-    std::unordered_set<const Node*> known;               // saved or made since the opening
+    // A node's fields but its name, slots and children.
+    struct Scalars {
+        Node* node;
+        PlaceWeight own, subtree;
+        double rank, ownRank, ownFloodRank, floodRank;
+        bool isBoundary;
+        ChangeFlags flags, ownFlags;
+    };
+    struct SlotChange {
+        Node* node;
+        int slot;
+        std::optional<double> before;  // none: the slot was added
+    };
+    std::vector<Scalars> saved;
+    std::vector<SlotChange> slots;                       // in order made
+    std::unordered_set<const Node*> savedNodes;
+    std::unordered_set<const Node*> made;                // since the opening: they go whole
     std::vector<std::pair<Node*, std::string>> created;  // parent, child name, in order made
     std::vector<Node*> marked;
 
-    void touch(Node& node) {
-        if (!known.insert(&node).second) return;
-        Node before;
-        copyFields(before, node);
-        saved.emplace_back(&node, std::move(before));
+    // Whether the node's changes must be written down: it is older than the journal.
+    bool touch(Node& node) {
+        if (made.contains(&node)) return false;
+        if (!savedNodes.insert(&node).second) return true;
+        saved.push_back({&node, node.own, node.subtree, node.rank, node.ownRank, node.ownFloodRank, node.floodRank,
+                         node.isBoundary, node.flags, node.ownFlags});
+        return true;
+    }
+    // Slots of nodes made since the opening go with their nodes.
+    void slot(Node& node, int index) {
+        auto found = node.slots.find(index);
+        slots.push_back({&node, index, found == node.slots.end() ? std::nullopt : std::optional(found->second)});
     }
 };
 
@@ -66,27 +88,29 @@ PlaceTree& PlaceTree::operator=(PlaceTree&& other) noexcept {
 
 PlaceTree::~PlaceTree() = default;
 
-void PlaceTree::copyFields(Node& into, const Node& from) {
-    into.name = from.name;
-    into.own = from.own;
-    into.subtree = from.subtree;
-    into.slots = from.slots;
-    into.rank = from.rank;
-    into.ownRank = from.ownRank;
-    into.isBoundary = from.isBoundary;
-    into.flags = from.flags;
-    into.ownFlags = from.ownFlags;
-    into.ownFloodRank = from.ownFloodRank;
-    into.floodRank = from.floodRank;
-}
-
 void PlaceTree::openJournal() { journal_ = std::make_unique<Journal>(); }
 
 void PlaceTree::rollBack() {
     if (!journal_) return;
     std::unique_ptr<Journal> journal = std::move(journal_);
     for (Node* node : journal->marked) node->isBoundary = false;
-    for (auto& [node, before] : journal->saved) copyFields(*node, before);
+    for (const Journal::Scalars& before : journal->saved) {
+        Node& node = *before.node;
+        node.own = before.own;
+        node.subtree = before.subtree;
+        node.rank = before.rank;
+        node.ownRank = before.ownRank;
+        node.ownFloodRank = before.ownFloodRank;
+        node.floodRank = before.floodRank;
+        node.isBoundary = before.isBoundary;
+        node.flags = before.flags;
+        node.ownFlags = before.ownFlags;
+    }
+    // Newest first, so each slot gets back the value it had before its first change.
+    for (auto it = journal->slots.rbegin(); it != journal->slots.rend(); ++it) {
+        if (it->before) it->node->slots[it->slot] = *it->before;
+        else it->node->slots.erase(it->slot);
+    }
     // Newest first: a node made later may lie below one made earlier.
     for (auto it = journal->created.rbegin(); it != journal->created.rend(); ++it) it->first->children.erase(it->second);
 }
@@ -108,14 +132,20 @@ void PlaceTree::record(const std::vector<std::string>& path, const PlaceWeight& 
     // Iterative so a very deep path costs no stack.
     Node* node = &root_;
     auto credit = [&](Node& n) {
-        if (journal_) journal_->touch(n);
+        const bool journaled = journal_ && journal_->touch(n);
         n.subtree += weight;
         n.rank += r;
         n.flags |= flags;
         if (flood) n.floodRank += r;
-        if (slot) n.slots[*slot] += weight.here + weight.away;
+        if (slot) {
+            if (journaled) journal_->slot(n, *slot);
+            n.slots[*slot] += weight.here + weight.away;
+        }
         if (slots)
-            for (const auto& [index, value] : *slots) n.slots[index] += value;
+            for (const auto& [index, value] : *slots) {
+                if (journaled) journal_->slot(n, index);
+                n.slots[index] += value;
+            }
     };
     credit(*node);
     for (const std::string& component : path) {
@@ -125,7 +155,7 @@ void PlaceTree::record(const std::vector<std::string>& path, const PlaceWeight& 
             it->second.name = component;
             if (journal_) {
                 journal_->created.emplace_back(node, component);
-                journal_->known.insert(&it->second);
+                journal_->made.insert(&it->second);
             }
         }
         node = &it->second;

@@ -85,8 +85,6 @@ public:
 
 private:
     struct Journal;
-    // Every field but the children.
-    static void copyFields(Node& into, const Node& from);
 
     void record(const std::vector<std::string>& path, const PlaceWeight& weight, std::optional<int> slot,
                 const Slots* slots, std::optional<double> rank, ChangeFlags flags);

@@ -18,14 +18,26 @@ TodayChanges::TodayChanges(int64_t dayStart, int64_t dayEnd, RootAvailability av
 TodayChanges::Digests TodayChanges::digests(const std::vector<ChangeRow>& rows, int64_t upTo) {
     Digests result;
     const std::hash<std::string> text;
+    // Rows come by bucket, and a bucket's rows mostly share their root.
+    const std::string* lastRoot = nullptr;
+    uint64_t rootHash = 0;
+    uint64_t* digest = nullptr;
+    int64_t bucket = 0;
     for (const ChangeRow& row : rows) {
         if (row.bucketTs > upTo) break;
-        uint64_t& digest = result[row.bucketTs];
-        uint64_t value = mixed(text(row.root), text(row.path));
+        if (!digest || row.bucketTs != bucket) {
+            bucket = row.bucketTs;
+            digest = &result[bucket];
+        }
+        if (!lastRoot || *lastRoot != row.root) {
+            lastRoot = &row.root;
+            rootHash = text(row.root);
+        }
+        uint64_t value = mixed(rootHash, text(row.path));
         for (int64_t number : {static_cast<int64_t>(row.isDir), row.here, row.away, row.agent, row.flags.rawValue})
             value = mixed(value, static_cast<uint64_t>(number));
         // In order: the same rows in another order are added in another order.
-        digest = mixed(digest, value);
+        *digest = mixed(*digest, value);
     }
     return result;
 }
