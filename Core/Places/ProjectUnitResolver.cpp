@@ -111,7 +111,7 @@ bool isCodeHost(std::string_view host) { return host == "github.com" || host == 
 
 std::size_t ProjectUnitResolver::KeyHash::operator()(const Key& key) const noexcept {
     std::size_t seed = std::hash<std::string>{}(key.path);
-    std::size_t root = (key.root ? std::hash<std::string>{}(*key.root) : 0x51ed27) + (key.isFolder ? 0 : 1);
+    std::size_t root = key.root ? std::hash<std::string>{}(*key.root) : 0x51ed27;
     return seed ^ (root + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
 }
 
@@ -137,8 +137,12 @@ bool ProjectUnitResolver::isBoundary(const std::string& folder, const std::optio
 }
 
 std::string ProjectUnitResolver::unit(std::string_view path, const std::optional<std::string>& root, bool isFolder) {
-    Key asked{root, std::string(path), isFolder};
-    if (auto it = cache_.find(asked); it != cache_.end()) return it->second;
+    // A file's answer is not kept: its folder's chain is, and callers keep theirs per file.
+    std::optional<Key> asked;
+    if (isFolder) {
+        asked = Key{root, std::string(path)};
+        if (auto it = cache_.find(*asked); it != cache_.end()) return it->second;
+    }
 
     const std::string d = PlacePathMapper::standardized(IgnoreRules::documentPath(path));
     std::optional<std::string> walkRoot;
@@ -159,10 +163,7 @@ std::string ProjectUnitResolver::unit(std::string_view path, const std::optional
     int skipped = 0;
     if (!isFolder && d != top && d != "/") {
         std::string parent = parentFolder(d);
-        if (parent.empty() || parent == d) {
-            cache_.emplace(std::move(asked), d);
-            return d;
-        }
+        if (parent.empty() || parent == d) return d;
         current = std::move(parent);
         skipped = 1;
         parents = 1;
@@ -212,7 +213,7 @@ std::string ProjectUnitResolver::unit(std::string_view path, const std::optional
     }
 
     std::string answer = unit.value_or(d);
-    cache_.emplace(std::move(asked), answer);
+    if (asked) cache_.emplace(std::move(*asked), answer);
     return answer;
 }
 

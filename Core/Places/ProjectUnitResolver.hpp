@@ -47,7 +47,6 @@ private:
     struct Key {
         std::optional<std::string> root;
         std::string path;
-        bool isFolder = true;
         bool operator==(const Key&) const = default;
     };
     struct KeyHash {
