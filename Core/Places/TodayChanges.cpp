@@ -96,4 +96,20 @@ const PlaceTree& TodayChanges::full(const std::vector<ChangeRow>& rows) {
     return feed_->peek(std::vector<ChangeRow>(growing, rows.end()));
 }
 
+PlaceTree TodayChangesKeeper::tree(int64_t dayStart, int64_t dayEnd, const RootAvailability& availability,
+                                   TodayChanges::Services services, const std::vector<ChangeRow>& rows) {
+    std::lock_guard lock(mutex_);
+    if (!kept_ || dayStart != dayStart_ || dayEnd != dayEnd_) {
+        kept_ = std::make_unique<TodayChanges>(dayStart, dayEnd, availability, std::move(services));
+        dayStart_ = dayStart;
+        dayEnd_ = dayEnd;
+    }
+    return kept_->tree(rows);
+}
+
+bool TodayChangesKeeper::lastWasIncremental() const {
+    std::lock_guard lock(mutex_);
+    return kept_ && kept_->lastWasIncremental();
+}
+
 }  // namespace morrowlake

@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -58,6 +59,22 @@ private:
     BootClock::time_point builtAt_{};
     PlaceTree unordered_{PlaceTreeKind::changes};
     bool incremental_ = false;
+};
+
+// The kept tree of the day being written, for a deriving process that rebuilds it again and
+// again; safe across threads. Keep one per root availability: the first one given for a day
+// holds until the day changes.
+class TodayChangesKeeper {
+public:
+    // A copy of the kept tree of [dayStart, dayEnd) over the rows.
+    PlaceTree tree(int64_t dayStart, int64_t dayEnd, const RootAvailability& availability, TodayChanges::Services services,
+                   const std::vector<ChangeRow>& rows);
+    bool lastWasIncremental() const;
+
+private:
+    mutable std::mutex mutex_;
+    std::unique_ptr<TodayChanges> kept_;
+    int64_t dayStart_ = 0, dayEnd_ = 0;
 };
 
 }  // namespace morrowlake
