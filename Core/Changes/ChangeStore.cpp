@@ -48,18 +48,15 @@ constexpr const char* rangeSelectSQL =
     "SELECT * FROM changes\n"
     "WHERE bucket_ts >= ? AND bucket_ts < ?\n"
     "ORDER BY bucket_ts ASC, root ASC, path ASC";
-// Stored folders through idx_changes_folder (is_dir, root, folder, path), one distinct entry
-// per seek; the folder of a path is the path up to and including its last "/".
-const std::string folderSQL = "rtrim(path, replace(path, '/', ''))";
-const std::string entryColumnsSQL = "SELECT root, " + folderSQL + ", path FROM changes\n";
-const std::string firstEntrySQL =
-    entryColumnsSQL + "WHERE is_dir = ?\nORDER BY root, " + folderSQL + ", path LIMIT 1";
+// Stored folders through change_paths (is_dir, root, folder, path: each path of the table once),
+// one distinct entry per seek; the folder of a path is the path up to and including its last "/".
+const std::string entryColumnsSQL = "SELECT root, folder, path FROM change_paths\n";
+const std::string firstEntrySQL = entryColumnsSQL + "WHERE is_dir = ?\nORDER BY root, folder, path LIMIT 1";
 const std::string nextInFolderSQL =
-    entryColumnsSQL + "WHERE is_dir = ? AND root = ? AND " + folderSQL + " = ? AND path > ?\nORDER BY path LIMIT 1";
-const std::string nextFolderSQL = entryColumnsSQL + "WHERE is_dir = ? AND root = ? AND " + folderSQL +
-                                  " > ?\nORDER BY " + folderSQL + ", path LIMIT 1";
-const std::string nextRootSQL =
-    entryColumnsSQL + "WHERE is_dir = ? AND root > ?\nORDER BY root, " + folderSQL + ", path LIMIT 1";
+    entryColumnsSQL + "WHERE is_dir = ? AND root = ? AND folder = ? AND path > ?\nORDER BY path LIMIT 1";
+const std::string nextFolderSQL =
+    entryColumnsSQL + "WHERE is_dir = ? AND root = ? AND folder > ?\nORDER BY folder, path LIMIT 1";
+const std::string nextRootSQL = entryColumnsSQL + "WHERE is_dir = ? AND root > ?\nORDER BY root, folder, path LIMIT 1";
 constexpr const char* deletePathSQL =
     "DELETE FROM changes WHERE root = ? AND (path = ? OR substr(path, 1, length(?)) = ?)";
 
@@ -315,7 +312,7 @@ std::vector<std::string> ChangeStore::absolutePaths() {
 }
 
 std::vector<std::string> ChangeStore::roots() {
-    // Two seeks per (is_dir, root) pair along idx_changes_folder: a DISTINCT would read every row
+    // Two seeks per (is_dir, root) pair along change_paths: a DISTINCT would read every row
     // of the table, hundreds of thousands over the raw window, on each call of the change page.
     // Each found value is bound back as stored, so the walk always moves past it.
     return database_->read([](Connection& db) { return roots(db); });
@@ -323,16 +320,16 @@ std::vector<std::string> ChangeStore::roots() {
 
 std::vector<std::string> ChangeStore::roots(Connection& db) {
     std::set<std::string> values;
-    std::optional<Row> kind = db.row("SELECT MIN(is_dir) FROM changes WHERE is_dir >= ?",
+    std::optional<Row> kind = db.row("SELECT MIN(is_dir) FROM change_paths WHERE is_dir >= ?",
                                      {std::numeric_limits<int64_t>::min()});
     while (kind && !(*kind)[0].isNull()) {
         const DatabaseValue isDir = (*kind)[0];
-        std::optional<Row> root = db.row("SELECT MIN(root) FROM changes WHERE is_dir = ?", {isDir});
+        std::optional<Row> root = db.row("SELECT MIN(root) FROM change_paths WHERE is_dir = ?", {isDir});
         while (root && !(*root)[0].isNull()) {
             values.insert(root->optional<std::string>(0).value_or(""));
-            root = db.row("SELECT MIN(root) FROM changes WHERE is_dir = ? AND root > ?", {isDir, (*root)[0]});
+            root = db.row("SELECT MIN(root) FROM change_paths WHERE is_dir = ? AND root > ?", {isDir, (*root)[0]});
         }
-        kind = db.row("SELECT MIN(is_dir) FROM changes WHERE is_dir > ?", {isDir});
+        kind = db.row("SELECT MIN(is_dir) FROM change_paths WHERE is_dir > ?", {isDir});
     }
     return std::vector<std::string>(values.begin(), values.end());
 }
