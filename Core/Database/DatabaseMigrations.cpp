@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Core/Database/ChangePathsSchema.hpp"
 #include "Core/Database/Connection.hpp"
 #include "Core/Database/DayVersionsSchema.hpp"
 
@@ -178,52 +179,6 @@ CREATE INDEX idx_changes_folder ON changes(is_dir, root, rtrim(path, replace(pat
 CREATE INDEX idx_history_erased_end ON history_erased(end_ts, start_ts);
 )sql";
 
-// The distinct paths of `changes` with their row counts, kept by triggers, in place of the
-// index of every row by folder: a flush inserted into that index at each of its folders, one
-// page per folder that grew with the history, where this table holds each path once and a new
-// row of a known path only raises its count. Readers walk it as they walked the index.
-constexpr const char* v12ChangePaths = R"sql(
-CREATE TABLE change_paths (
-    is_dir INTEGER NOT NULL,
-    root TEXT NOT NULL,
-    folder TEXT NOT NULL,
-    path TEXT NOT NULL,
-    row_count INTEGER NOT NULL,
-    PRIMARY KEY (is_dir, root, folder, path)
-) WITHOUT ROWID;
-INSERT INTO change_paths (is_dir, root, folder, path, row_count)
-SELECT is_dir, root, rtrim(path, replace(path, '/', '')), path, COUNT(*) FROM changes GROUP BY 1, 2, 3, 4;
-DROP INDEX idx_changes_folder;
-CREATE TRIGGER change_paths_insert AFTER INSERT ON changes
-BEGIN
-    INSERT INTO change_paths (is_dir, root, folder, path, row_count)
-    VALUES (NEW.is_dir, NEW.root, rtrim(NEW.path, replace(NEW.path, '/', '')), NEW.path, 1)
-    ON CONFLICT DO UPDATE SET row_count = row_count + 1;
-END;
-CREATE TRIGGER change_paths_delete AFTER DELETE ON changes
-BEGIN
-    UPDATE change_paths SET row_count = row_count - 1
-    WHERE is_dir = OLD.is_dir AND root = OLD.root AND folder = rtrim(OLD.path, replace(OLD.path, '/', ''))
-      AND path = OLD.path;
-    DELETE FROM change_paths
-    WHERE is_dir = OLD.is_dir AND root = OLD.root AND folder = rtrim(OLD.path, replace(OLD.path, '/', ''))
-      AND path = OLD.path AND row_count <= 0;
-END;
-CREATE TRIGGER change_paths_update AFTER UPDATE OF is_dir, root, path ON changes
-WHEN OLD.is_dir IS NOT NEW.is_dir OR OLD.root IS NOT NEW.root OR OLD.path IS NOT NEW.path
-BEGIN
-    UPDATE change_paths SET row_count = row_count - 1
-    WHERE is_dir = OLD.is_dir AND root = OLD.root AND folder = rtrim(OLD.path, replace(OLD.path, '/', ''))
-      AND path = OLD.path;
-    DELETE FROM change_paths
-    WHERE is_dir = OLD.is_dir AND root = OLD.root AND folder = rtrim(OLD.path, replace(OLD.path, '/', ''))
-      AND path = OLD.path AND row_count <= 0;
-    INSERT INTO change_paths (is_dir, root, folder, path, row_count)
-    VALUES (NEW.is_dir, NEW.root, rtrim(NEW.path, replace(NEW.path, '/', '')), NEW.path, 1)
-    ON CONFLICT DO UPDATE SET row_count = row_count + 1;
-END;
-)sql";
-
 }  // namespace
 
 const std::vector<DatabaseMigration>& DatabaseMigrations::all() {
@@ -240,7 +195,8 @@ const std::vector<DatabaseMigration>& DatabaseMigrations::all() {
         {"v10_reader_indexes", v10ReaderIndexes},
         // Per-day counters of the raw tables, kept by triggers (DayVersionsSchema).
         {"v11_day_versions", DayVersionsSchema::migrationScript().c_str()},
-        {"v12_change_paths", v12ChangePaths},
+        // The distinct paths of the change rows, counted by triggers (ChangePathsSchema).
+        {"v12_change_paths", ChangePathsSchema::migrationScript().c_str()},
     };
     return migrations;
 }

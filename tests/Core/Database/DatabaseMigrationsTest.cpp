@@ -108,6 +108,7 @@ TEST(DatabaseMigrationsTest, TheSchemaHoldsEveryTableIndexAndTrigger) {
         {"forget_delayed_events", "trigger"}, {"forget_delayed_changes", "trigger"},
         {"forget_delayed_agent_work", "trigger"}, {"morrowlake_migrations", "table"},
         {"idx_agent_work_open", "index"},  {"idx_agent_work_length", "index"}, {"change_paths", "table"},
+        {"change_paths_sealed", "table"},
         {"idx_history_erased_end", "index"}, {"day_versions", "table"}, {"day_versions_sealed", "table"},
     };
     std::map<std::string, std::string> counted = expected;
