@@ -377,7 +377,8 @@ std::vector<std::string> ChangeStore::roots(Connection& db) {
         kind = db.row(walk.nextKind, {isDir});
     }
     if (sealed) {
-        db.forEach("SELECT DISTINCT root FROM changes WHERE bucket_ts >= ?", {*sealed},
+        // A range of the key index; the set takes the repeats (a DISTINCT would sort in a temporary tree).
+        db.forEach("SELECT root FROM changes WHERE bucket_ts >= ?", {*sealed},
                    [&](const Row& row) { values.insert(row.optional<std::string>(0).value_or("")); });
     }
     return std::vector<std::string>(values.begin(), values.end());

@@ -77,7 +77,16 @@ const std::string& ChangePathsSchema::migrationScript() {
                ") WITHOUT ROWID;\n"
                "CREATE TABLE change_paths_sealed (until INTEGER NOT NULL);\n"
                "INSERT INTO change_paths_sealed (until) VALUES (" + std::to_string(sealed) + ");\n" +
-               countInto("r.bucket_ts < " + std::to_string(sealed)) + ";\n" +
+               // Every row along the index by folder, which holds all the columns counted and
+               // their order, then the few after the seal taken out (a range of buckets).
+               countInto("1") + ";\n" +
+               "UPDATE change_paths SET row_count = row_count - recent.n FROM (\n"
+               "    SELECT r.is_dir, r.root, " + folderSQL("r.path") + " AS folder, r.path, COUNT(*) AS n\n"
+               "    FROM changes AS r INDEXED BY idx_changes_ts WHERE r.bucket_ts >= " + std::to_string(sealed) +
+               " GROUP BY 1, 2, 3, 4) AS recent\n"
+               "WHERE change_paths.is_dir = recent.is_dir AND change_paths.root = recent.root\n"
+               "  AND change_paths.folder = recent.folder AND change_paths.path = recent.path;\n"
+               "DELETE FROM change_paths WHERE row_count <= 0;\n"
                "DROP INDEX idx_changes_folder;\n" + triggers(sealed);
     }();
     return script;
