@@ -75,13 +75,13 @@ void SidebarRowButton::setMarked(bool marked, bool highlighted, bool checkInAcce
     update();
 }
 
-QSize SidebarRowButton::sizeHint() const { return {160, QFontMetrics(font()).height() + 14}; }
+QSize SidebarRowButton::sizeHint() const { return {160, QFontMetrics(font()).height() + 2 * verticalInset_}; }
 
 void SidebarRowButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QRectF whole = rect();
     if (highlighted_) fillHighlight(painter, whole, this);
-    QRectF inner = whole.adjusted(10, 7, -10, -7);
+    QRectF inner = whole.adjusted(10, verticalInset_, -10, -verticalInset_);
     const qreal symbol = QFontMetrics(font()).height();
     const QColor text = Appearance::text();
     if (!leading_.empty()) {
@@ -250,20 +250,14 @@ void ActivitySidebar::build() {
         periods->addWidget(row);
         periodRows_.emplace_back(preset, row);
     }
-    more_ = new QToolButton(content);
-    more_->setText("More periods\u2026");
-    more_->setPopupMode(QToolButton::InstantPopup);
-    more_->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    more_->setAutoRaise(true);
-    more_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    more_->setStyleSheet("QToolButton { text-align: left; padding: 4px 10px; border: none; }"
-                         "QToolButton::menu-indicator { image: none; }");
-    auto* menu = new QMenu(more_);
+    more_ = new SidebarRowButton("More periods\u2026", content);
+    more_->setVerticalInset(4);
+    menu_ = new QMenu(more_);
     for (HistoryRangePreset preset : ActivitySidebarRules::morePeriods) {
-        QAction* action = menu->addAction(qt(title(preset)));
+        QAction* action = menu_->addAction(qt(title(preset)));
         connect(action, &QAction::triggered, this, [this, preset] { select(HistoryRange(preset)); });
     }
-    more_->setMenu(menu);
+    connect(more_, &QAbstractButton::clicked, this, [this] { menu_->popup(more_->mapToGlobal(QPoint(0, more_->height()))); });
     periods->addWidget(more_);
     custom_ = new SidebarRowButton("Custom dates\u2026", content);
     custom_->setLeadingSymbol("calendar");

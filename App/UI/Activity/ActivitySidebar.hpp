@@ -15,6 +15,7 @@
 #include "Core/Calendar/HistoryRange.hpp"
 
 class QLabel;
+class QMenu;
 class QPushButton;
 class QToolButton;
 class QVBoxLayout;
@@ -33,6 +34,7 @@ class SidebarRowButton : public QAbstractButton {
 public:
     explicit SidebarRowButton(const QString& title, QWidget* parent = nullptr);
     void setLeadingSymbol(std::string symbol) { leading_ = std::move(symbol); update(); }
+    void setVerticalInset(int inset) { verticalInset_ = inset; updateGeometry(); }
     // `checkInAccent` false: the check in the text colour.
     void setMarked(bool marked, bool highlighted, bool checkInAccent);
     bool isMarked() const { return marked_; }
@@ -47,6 +49,7 @@ private:
     bool marked_ = false;
     bool highlighted_ = false;
     bool checkInAccent_ = true;
+    int verticalInset_ = 7;
 };
 
 // A tracker's row: the focus button with its name and caption, and the pencil.
@@ -95,7 +98,8 @@ public:
 
     // The parts, for tests and the snapshot driver.
     SidebarRowButton* periodRow(HistoryRangePreset preset) const;
-    QToolButton* morePeriods() const { return more_; }
+    SidebarRowButton* morePeriods() const { return more_; }
+    QMenu* morePeriodsMenu() const { return menu_; }
     SidebarRowButton* customDates() const { return custom_; }
     QLabel* periodCaption() const { return caption_; }
     QToolButton* newTracker() const { return plus_; }
@@ -115,7 +119,8 @@ private:
     void syncSheet();
 
     std::vector<std::pair<HistoryRangePreset, SidebarRowButton*>> periodRows_;
-    QToolButton* more_ = nullptr;
+    SidebarRowButton* more_ = nullptr;
+    QMenu* menu_ = nullptr;
     SidebarRowButton* custom_ = nullptr;
     QLabel* caption_ = nullptr;
     QToolButton* plus_ = nullptr;

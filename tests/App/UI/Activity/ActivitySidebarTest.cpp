@@ -112,7 +112,7 @@ TEST_F(ActivitySidebarTest, PickingAPresetRoutesExplicitlyToActivityAndTheCalend
     EXPECT_EQ(std::count(changes.begin(), changes.end(), Navigator::Field::period), 0);
 
     // A menu item.
-    view.morePeriods()->menu()->actions().at(1)->trigger();
+    view.morePeriodsMenu()->actions().at(1)->trigger();
     EXPECT_EQ(navigator.period.get(), HistoryRange(Preset::lastWeek));
 
     // A period written through the calendar's binding: the section follows, the route stays.
