@@ -93,18 +93,19 @@ QVariant TrackerLaneListModel::data(const QModelIndex& index, int role) const {
 }
 
 TrackerLaneDelegate::TrackerLaneDelegate(bool selectedList, QObject* parent)
-    : QStyledItemDelegate(parent), selectedList_(selectedList) {}
+    : QStyledItemDelegate(parent), selectedList_(selectedList) {
+    // Every row has one of two heights; a whole catalogue asks for them thousands of times.
+    const int spacing = selectedList ? 6 : 4;
+    withoutPath_ = QFontMetrics(TextStyle::font(TextStyle::callout)).height() + 3 +
+                   QFontMetrics(TextStyle::font(TextStyle::caption)).height() + 2 * padding + spacing;
+    withPath_ = withoutPath_ + 3 + QFontMetrics(TextStyle::font(TextStyle::caption2, TextStyle::Variant::monospaced)).height();
+}
 
 QSize TrackerLaneDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const auto* model = static_cast<const TrackerLaneListModel*>(index.model());
     const TrackerEntry& entry = model->entries()[static_cast<std::size_t>(index.row())];
-    const int lines = QFontMetrics(TextStyle::font(TextStyle::callout)).height() +
-                      3 + QFontMetrics(TextStyle::font(TextStyle::caption)).height() +
-                      (TrackerEditorRules::showsPath(entry.kind)
-                           ? 3 + QFontMetrics(TextStyle::font(TextStyle::caption2, TextStyle::Variant::monospaced)).height()
-                           : 0);
     // The list's spacing between rows is part of each row's height.
-    return {option.rect.width(), lines + 2 * padding + (selectedList_ ? 6 : 4)};
+    return {option.rect.width(), TrackerEditorRules::showsPath(entry.kind) ? withPath_ : withoutPath_};
 }
 
 void TrackerLaneDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -183,7 +184,10 @@ TrackerEditor::TrackerEditor(ActivityModel& pane, std::function<bool()> isVisibl
             default: break;
         }
     });
-    connect(&pane.discovery, &TrackerDiscoveryModel::changed, this, [this] { refreshSearch(); });
+    connect(&pane.discovery, &TrackerDiscoveryModel::changed, this, [this](TrackerDiscoveryModel::Field field) {
+        // The rows change only with the matches; the flags and the text change the texts alone.
+        refreshSearch(field == TrackerDiscoveryModel::Field::matches);
+    });
     refresh();
 }
 
@@ -403,7 +407,7 @@ void TrackerEditor::refreshDraft() {
     refreshSearch();
 }
 
-void TrackerEditor::refreshSearch() {
+void TrackerEditor::refreshSearch(bool rows) {
     const TrackerDiscoveryModel& discovery = pane.discovery;
     const QString query = QString::fromStdString(discovery.query());
     if (search_->text() != query) search_->setText(query);
@@ -418,7 +422,7 @@ void TrackerEditor::refreshSearch() {
     emptyMatches_->setVisible(empty);
     emptyMatches_->setText(QString::fromStdString(TrackerEditorRules::emptyMatchesText(
         discovery.isLoading(), discovery.isSearching(), discovery.error().has_value())));
-    matchModel_->setEntries(discovery.matches(), TrackerEditorRules::selectedIDs(pane.draftEntries));
+    if (rows) matchModel_->setEntries(discovery.matches(), TrackerEditorRules::selectedIDs(pane.draftEntries));
 }
 
 void TrackerEditor::addAll() { TrackerEditorRules::addAll(pane); }

@@ -53,6 +53,8 @@ public:
 
 private:
     bool selectedList_;
+    int withoutPath_ = 0;
+    int withPath_ = 0;
 };
 
 // The sheet that creates or changes a tracker. The draft is the activity model's; the editor
@@ -94,7 +96,8 @@ private:
     void build();
     void refresh();
     void refreshDraft();
-    void refreshSearch();
+    // `rows`: the matches or the selection changed, so the list's rows are set again.
+    void refreshSearch(bool rows = true);
 
     QLabel* title_ = nullptr;
     QLineEdit* name_ = nullptr;
