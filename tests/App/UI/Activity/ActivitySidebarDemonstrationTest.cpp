@@ -12,6 +12,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <filesystem>
@@ -66,6 +67,7 @@ protected:
 
     std::unique_ptr<AppModel> model;
     std::unique_ptr<QWidget> window;
+    bool visible = true;
 };
 
 TEST_F(ActivitySidebarDemonstrationTest, ANewTrackerFromASearchIsSavedListedAndScrolledTo) {
@@ -81,7 +83,7 @@ TEST_F(ActivitySidebarDemonstrationTest, ANewTrackerFromASearchIsSavedListedAndS
     hoverDetailsSurface(window.get(), 360);
     auto* layout = new QHBoxLayout(window.get());
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* sidebar = new ActivitySidebar(model->activity, model->navigator, [] { return true; }, window.get());
+    auto* sidebar = new ActivitySidebar(model->activity, model->navigator, [this] { return visible; }, window.get());
     sidebar->setFixedWidth(260);
     auto* view = new ActivityView(*model, 174, 82, window.get());
     layout->addWidget(sidebar);
@@ -108,6 +110,23 @@ TEST_F(ActivitySidebarDemonstrationTest, ANewTrackerFromASearchIsSavedListedAndS
         return !activity.discovery.isLoading() && !activity.discovery.isSearching();
     });
     ASSERT_FALSE(activity.discovery.matches().empty()) << "the whole history lists every lane";
+
+    // The loop's tick loads the catalogue again only while the window is visible.
+    visible = false;
+    sidebar->visibilityChanged();
+    EXPECT_FALSE(editor->catalogTimer()->isActive());
+    editor->catalogTick();
+    EXPECT_FALSE(activity.discovery.isLoading());
+    visible = true;
+    sidebar->visibilityChanged();
+    EXPECT_TRUE(editor->catalogTimer()->isActive());
+    EXPECT_EQ(editor->catalogTimer()->interval(), 30000);
+    editor->catalogTick();
+    EXPECT_TRUE(activity.discovery.isLoading());
+    testing::runUntil([&] {
+        testing::processWidgetEvents();
+        return !activity.discovery.isLoading() && !activity.discovery.isSearching();
+    });
 
     // A word of the first lane's label, typed into the search.
     const std::string label = activity.discovery.matches().front().label;
