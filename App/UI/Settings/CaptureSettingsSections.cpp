@@ -59,20 +59,6 @@ QLabel* monospacedValue(const QString& text, QWidget* parent) {
     return value;
 }
 
-// A name and its text value on one line, the value at the trailing edge.
-QWidget* namedValue(const QString& name, QLabel* value, QWidget* parent) {
-    QHBoxLayout* layout = nullptr;
-    QWidget* box = line(parent, 16, &layout);
-    auto* title = new QLabel(name, box);
-    title->setTextFormat(Qt::PlainText);
-    value->setParent(box);
-    value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    value->setAccessibleName(name);
-    layout->addWidget(title, 0, Qt::AlignVCenter);
-    layout->addWidget(value, 1, Qt::AlignVCenter);
-    return box;
-}
-
 // A labelled row's label: its symbol in the secondary colour, then its title.
 void addRowLabel(QHBoxLayout* layout, std::string_view symbol, QLabel* title) {
     auto* icon = new IgnoreRowIcon(SymbolIcon::icon(symbol, [] { return Appearance::label(Appearance::Label::secondary); }));
@@ -241,7 +227,7 @@ AccessibilityRecoverySection::AccessibilityRecoverySection(AppModel& model, QWid
     addRow(new SettingsFootnote(shown(CapturePaneRules::recoveryNotAuthorised), this));
     addRow(new SettingsFootnote(shown(CapturePaneRules::recoverySteps), this));
     running_ = monospacedValue(QString::fromStdString(AccessHelper::runningExecutable().string()), this);
-    addRow(namedValue("Running app", running_, this));
+    addRow(labelledValue("Running app", running_, this));
     QHBoxLayout* layout = nullptr;
     QWidget* buttons = line(this, 8, &layout);
     reveal_ = makeButton(shown(CapturePaneRules::showInFinder), shown(CapturePaneRules::showInFinder), buttons);
@@ -291,7 +277,7 @@ LocalAgentsSection::LocalAgentsSection(AppModel& model, ClaudeHookState& hook, c
     const std::string homeFolder = home.empty() ? AppPaths::homeDirectory().string() : home;
     file_ = monospacedValue(
         QString::fromStdString(OnboardingSteps::abbreviatingHome(hook.installer.settingsURL().string(), homeFolder)), this);
-    addRow(namedValue("Settings file", file_, this));
+    addRow(labelledValue("Settings file", file_, this));
 
     connect(install_, &QPushButton::clicked, &hook, [&hook] { hook.review(); });
     connect(remove_, &QPushButton::clicked, &hook, [&hook] { hook.remove(); });
@@ -395,7 +381,7 @@ CaptureControlSection::CaptureControlSection(AppModel& model, QWidget* parent)
     until_ = new QLabel(paused_);
     until_->setTextFormat(Qt::PlainText);
     until_->setFont(TextStyle::font(TextStyle::body, TextStyle::Variant::monospacedDigits));
-    pausedLayout->addWidget(namedValue("Paused until", until_, paused_));
+    pausedLayout->addWidget(labelledValue("Paused until", until_, paused_));
     resume_ = makeButton("Resume now", "Resume capture now", paused_);
     pausedLayout->addWidget(resume_);
     addRow(paused_);

@@ -45,14 +45,6 @@ QWidget* row(QWidget* parent, QWidget* left, QWidget* right, int spacing = 8) {
     return line;
 }
 
-QPushButton* button(const QString& title, const Accessibility& accessibility, QWidget* parent) {
-    auto* made = new QPushButton(title, parent);
-    accessibility.applyTo(made);
-    // As wide as its title, on the leading edge, as the form's buttons are.
-    made->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    return made;
-}
-
 }  // namespace
 
 // Startup.
@@ -85,7 +77,7 @@ StartupSettingsSection::StartupSettingsSection(AppModel& model, GeneralPaneState
     under_ = new SettingsFootnote(QString(), this);
     addRow(under_);
 
-    button_ = button(QString(), {"login-items-settings", shown(LoginItemState::buttonAccessibilityLabel), {}, {}}, this);
+    button_ = settingsButton(QString(), {"login-items-settings", shown(LoginItemState::buttonAccessibilityLabel), {}, {}}, this);
     addRow(button_);
 
     show();
@@ -174,7 +166,7 @@ AppearanceSettingsSection::AppearanceSettingsSection(AppModel& model, GeneralPan
     addRow(row(this, new SettingsFootnote("Intensity is this colour at four opacities — never a second hue."),
                legend));
 
-    reset_ = button("Use the default ochre",
+    reset_ = settingsButton("Use the default ochre",
                     {"reset-accent", "Reset the accent colour to the default ochre", {}, {}}, this);
     addRow(reset_);
 
@@ -226,7 +218,7 @@ void AppearanceSettingsSection::show() {
 
 SetupSettingsSection::SetupSettingsSection(AppModel& model, QWidget* parent)
     : SettingsSection("Setup", parent), model(model) {
-    button_ = button("Show onboarding again", {"show-onboarding", "Show the setup sheet again", {}, {}}, this);
+    button_ = settingsButton("Show onboarding again", {"show-onboarding", "Show the setup sheet again", {}, {}}, this);
     addRow(button_);
     footnote_ = new SettingsFootnote(QString(), this);
     addRow(footnote_);
@@ -248,7 +240,7 @@ SetupSettingsSection::SetupSettingsSection(AppModel& model, QWidget* parent)
 
 StatusSettingsSection::StatusSettingsSection(AppModel& model, QWidget* parent)
     : SettingsSection("Status", parent), model(model) {
-    restart_ = button("Restart Morrowlake", {"restart-morrowlake", {}, {}, {}}, this);
+    restart_ = settingsButton("Restart Morrowlake", {"restart-morrowlake", {}, {}, {}}, this);
     addRow(restart_);
     status_ = new WrapLabel;
     addRow(labelledValue("Morrowlake", status_, this));
@@ -272,7 +264,7 @@ void StatusSettingsSection::show() {
 SupportSettingsSection::SupportSettingsSection(AppModel& model, QWidget* parent)
     : SettingsSection("Support", parent), model(model) {
     setObjectName(GeneralSettings::supportAnchor);
-    report_ = button("Create diagnostic report…",
+    report_ = settingsButton("Create diagnostic report…",
                      {"create-diagnostic-report", "Create a diagnostic report to send to support", {}, {}}, this);
     addRow(report_);
     addRow(new SettingsFootnote(footnoteText(), this));
