@@ -1,4 +1,5 @@
 #include "App/UI/Snapshot/SnapshotDriver.hpp"
+#include "App/UI/Snapshot/SnapshotStages.hpp"
 
 #include <gtest/gtest.h>
 
@@ -53,6 +54,16 @@ WrittenImage readPNG(const std::filesystem::path& file) {
 std::vector<std::string> namesIn(const std::filesystem::path& folder) {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The images of a full run with these switches, sorted: every stem in both appearances.
+std::vector<std::string> runNames(const SnapshotSwitches& switches, bool hasTracker) {
+    std::vector<std::string> names{"menubar-dark.png", "menubar-light.png"};
+    for (SnapshotStage stage : SnapshotRun::stages(switches))
+        for (const std::string& stem : SnapshotStages::stems(stage, hasTracker))
+            for (const char* suffix : {"light", "dark"}) names.push_back(stem + suffix + ".png");
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -415,7 +426,7 @@ TEST_F(SnapshotDriverRunTest, AFullRunSizesTheWindowWritesBothMenuBarsResetsAndQ
     ASSERT_EQ(exits, 1);
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(window->size(), QSize(960, 760));
-    EXPECT_EQ(namesIn(out), (std::vector<std::string>{"menubar-dark.png", "menubar-light.png"}));
+    EXPECT_EQ(namesIn(out), runNames(SnapshotSwitches{}, false));
     EXPECT_EQ(testing::fileMode(out), 0700u);
     EXPECT_EQ(testing::fileMode(folder / "deep"), 0700u);
     EXPECT_EQ(readPNG(out / "menubar-light.png").image.width(), 720);
@@ -438,7 +449,7 @@ TEST_F(SnapshotDriverRunTest, ARunWithAnImageNotWrittenEndsWithExitStatusOne) {
     testing::turnUntil([this] { return exits > 0; });
     ASSERT_EQ(exits, 1);
     EXPECT_EQ(AppTermination::exitCode, 1);
-    EXPECT_EQ(driver.failedImages(), 2);
+    EXPECT_EQ(driver.failedImages(), int(runNames(SnapshotSwitches{}, false).size()));
     const std::vector<std::string> errors = log.sink->messages(LogLevel::error);
     EXPECT_NE(std::find(errors.begin(), errors.end(), "Could not write snapshot menubar-light: Not a directory"),
               errors.end());
