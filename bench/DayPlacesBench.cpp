@@ -1,7 +1,9 @@
 // The day places record at a heavy user's volume.
 // - `buildWithTrees` for one day: 50,000 change rows over 5,000 folders of a real folder tree
 //   with 40 project markers, 5,000 window rows, 300 active spans and 300 agent intervals, with
-//   a cold and a warm boundary memo; prints listings and `.git` reads per build.
+//   a cold and a warm boundary memo; prints listings, `.git` reads and openat calls per build
+//   (goal: under 300 ms, one listing per folder at most).
+// - Today's changes tree rebuilt after one new bucket, the earlier ones kept (goal: 20 ms).
 // - `fitted` on the worst-case record: 40 rows with 96-character marks and 120-character
 //   multi-byte labels, 400 presence spans; prints the steps taken and the bytes left.
 // - The places job on an encrypted file of 14 and of 45 heavy days: a backfill with nothing
@@ -14,6 +16,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -37,6 +41,7 @@
 #include "Core/Places/DayPlacesBuilder.hpp"
 #include "Core/Places/DayPlacesJob.hpp"
 #include "Core/Places/DayPlacesStore.hpp"
+#include "Core/Places/TodayChanges.hpp"
 #include "Platform/Linux/Files/BoundedRead.hpp"
 #include "Platform/Linux/Files/DirectoryScan.hpp"
 
@@ -231,6 +236,7 @@ void BM_BuildWithTrees(benchmark::State& state) {
     };
     if (warm) build();
     counts = {};
+    const std::uint64_t opensBefore = platform::files::opensTried();
     size_t bytes = 0;
     for (auto _ : state) {
         if (!warm) {
@@ -246,9 +252,47 @@ void BM_BuildWithTrees(benchmark::State& state) {
     state.counters["change_rows"] = static_cast<double>(fixture.rows.changes.size());
     state.counters["listings"] = static_cast<double>(counts.listings) / builds;
     state.counters["git_reads"] = static_cast<double>(counts.gitReads) / builds;
+    // Every openat of the scan and `.git` reads, failed ones too.
+    state.counters["openat"] = static_cast<double>(platform::files::opensTried() - opensBefore) / builds;
     state.counters["record_bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_BuildWithTrees)->ArgName("cold0_warm1")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Today's changes tree kept in memory, rebuilt after one new quarter-hour bucket: the heavy
+// day's rows up to the last bucket are folded first (not timed). Goal: under 20 ms.
+void BM_TodayRebuildAfterOneBucket(benchmark::State& state) {
+    DiskFixture& fixture = diskFixture();
+    const LocalDay::Range range = *LocalDay::range(dayKey(10), calendar());
+    const std::vector<ChangeRow>& rows = fixture.rows.changes;
+    const int64_t last = rows.back().bucketTs;
+    const std::vector<ChangeRow> before(rows.begin(), std::lower_bound(rows.begin(), rows.end(), last, [](const ChangeRow& row, int64_t value) {
+                                            return row.bucketTs < value;
+                                        }));
+    DiskCounts counts;
+    auto memo = std::make_shared<BoundaryMemo>();
+    const DayPlacesServices live = countingServices(counts, memo, fixture.mounts);
+    TodayChanges::Services services{live.mapper, live.boundaries, fixture.mounts};
+    bool incremental = false;
+    size_t nodes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto today = std::make_unique<TodayChanges>(range.start, range.end, RootAvailability::all(), services);
+        today->tree(before);
+        state.ResumeTiming();
+        const PlaceTree& tree = today->tree(rows);
+        incremental = today->lastWasIncremental();
+        nodes = tree.root().children.size();
+        benchmark::DoNotOptimize(tree);
+        state.PauseTiming();
+        today.reset();
+        state.ResumeTiming();
+    }
+    state.counters["change_rows"] = static_cast<double>(rows.size());
+    state.counters["new_rows"] = static_cast<double>(rows.size() - before.size());
+    state.counters["incremental"] = incremental ? 1 : 0;
+    state.counters["roots"] = static_cast<double>(nodes);
+}
+BENCHMARK(BM_TodayRebuildAfterOneBucket)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // 40 rows of 120 multi-byte characters with 96-character marks, 400 spans.
 DayPlaces worstCase() {

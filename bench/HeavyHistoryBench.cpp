@@ -276,8 +276,15 @@ std::shared_ptr<Database> openFill(const Fill& fill) {
     auto events = std::make_shared<EventStore>(database, night, calendar());
     auto changes = std::make_shared<ChangeStore>(database, calendar());
     auto agents = std::make_shared<AgentWorkStore>(database, calendar());
+    const auto started = std::chrono::steady_clock::now();
     DayStatsJob(events, changes, std::make_shared<DayStore>(database, night), night, calendar()).backfill();
+    const auto statsDone = std::chrono::steady_clock::now();
     DayPlacesJob(events, changes, agents, std::make_shared<DayPlacesStore>(database, night), night, calendar()).backfill();
+    const auto placesDone = std::chrono::steady_clock::now();
+    auto seconds = [](auto from, auto to) { return std::chrono::duration<double>(to - from).count(); };
+    // The first maintenance pass over the fill (goal on the 14-day fill: under 20 s).
+    std::fprintf(stderr, "First maintenance pass over %s: %.1f s (statistics %.1f s, places %.1f s)\n", fill.name.c_str(),
+                 seconds(started, placesDone), seconds(started, statsDone), seconds(statsDone, placesDone));
     storeToday(*database);
     database->write([&](Connection& db) { db.execute(CollectorStateStore::upsertSQL, {"bench.heavy-history", marker}); });
     return database;

@@ -161,12 +161,15 @@ ChangeAttribution changeAttribution(const ChangeRow& row, ProjectUnitResolver& u
     std::string_view stored = row.root;
     while (stored.size() > 1 && stored.back() == '/') stored.remove_suffix(1);
     std::string full = (stored == "/" ? std::string() : std::string(stored)) + "/" + row.path;
-    if (startsWith(full, "/") || startsWith(full, "~")) full = units.repositoryPath(full);
+    if (startsWith(full, "/") || startsWith(full, "~")) full = units.repositoryPath(full, row.isDir);
     // The root is compared, and bounds the walk, in the same normalised form as the path.
     const std::string root = DirectoryLabel::normalize(row.root);
     std::optional<std::string> enclosing;
     if (!root.empty() && (full == root || startsWith(full, root == "/" ? root : root + "/"))) enclosing = root;
-    const std::string unit = units.unit(full, enclosing);
+    // A file is never listed: its walk starts at its folder, while the folding kept its name.
+    const bool endsInFile = !row.isDir && !row.path.empty() &&
+                            ActivityInvestigation::lastComponent(full) == ActivityInvestigation::lastComponent(row.path);
+    const std::string unit = units.unit(full, enclosing, !endsInFile);
     ChangeAttribution made;
     made.path = row.isDir ? full : ActivityInvestigation::parentFolder(full);
     made.unit = unit == full ? made.path : unit;

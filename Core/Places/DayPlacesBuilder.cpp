@@ -66,8 +66,15 @@ DayPlacesBuilder::Trees buildTrees(const Day& day, bool bounded, const std::vect
     const std::shared_ptr<const MountTable> mounts = services.mounts ? services.mounts : MountTable::current();
     const std::vector<PlaceTreeBuilder::Span> spans = treeSpans(day.spans);
     DayPlacesBuilder::Trees trees;
-    trees.changes = PlaceTreeBuilder::changes(changes, fileEvents(events), start, end, roots, services.mapper(),
-                                              services.boundaries(), mounts);
+    const std::vector<Event> legacy = fileEvents(events);
+    // Old file events are no quarter-hour buckets: such a day builds in full.
+    if (services.today && bounded && legacy.empty() && day.now < day.range.end) {
+        trees.changes = services.today->tree(day.range.start, day.range.end, roots,
+                                             TodayChanges::Services{services.mapper, services.boundaries, mounts}, changes);
+    } else {
+        trees.changes = PlaceTreeBuilder::changes(changes, legacy, start, end, roots, services.mapper(),
+                                                  services.boundaries(), mounts);
+    }
     trees.attention = PlaceTreeBuilder::attention(events, spans, pollSeconds, start, end, false, mounts);
     trees.websites = PlaceTreeBuilder::attention(events, spans, pollSeconds, start, end, true, mounts);
     trees.agents = PlaceTreeBuilder::agents(agentWork, spans, PlaceTreeBuilder::Range{day.range.start, day.cutoff},

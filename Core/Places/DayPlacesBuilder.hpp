@@ -23,6 +23,7 @@
 #include "Core/Places/PlaceTree.hpp"
 #include "Core/Places/ProjectBoundaries.hpp"
 #include "Core/Places/RootAvailability.hpp"
+#include "Core/Places/TodayChanges.hpp"
 
 namespace morrowlake {
 
@@ -33,6 +34,9 @@ struct DayPlacesServices {
     std::function<ProjectBoundaries()> boundaries = [] { return ProjectBoundaries::live(); };
     std::shared_ptr<const MountTable> mounts;
     std::optional<Locale> locale;  // the current one when none
+    // With one, the changes tree of a day not yet over is rebuilt on the one kept from the
+    // last build (same answer, only the new buckets added).
+    std::shared_ptr<TodayChangesKeeper> today;
 };
 
 // One local day's raw rows into its places record, beside the four unrolled trees. Pure

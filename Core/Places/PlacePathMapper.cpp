@@ -1,5 +1,6 @@
 #include "Core/Places/PlacePathMapper.hpp"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "Core/CaptureRules/DirectoryLabel.hpp"
@@ -56,6 +57,20 @@ std::vector<std::string_view> lines(std::string_view text) {
     return result;
 }
 
+// No tilde, no empty, "." or ".." component and no trailing slash: already standard, so
+// the costly lexical normalisation of std::filesystem is skipped.
+bool isStandard(std::string_view path) {
+    if (path.empty() || path.front() == '~' || path.back() == '/') return false;
+    size_t start = path.front() == '/' ? 1 : 0;
+    for (;;) {
+        size_t end = std::min(path.find('/', start), path.size());
+        std::string_view part = path.substr(start, end - start);
+        if (part.empty() || part == "." || part == "..") return false;
+        if (end == path.size()) return true;
+        start = end + 1;
+    }
+}
+
 std::string_view trimmedSpacesAndTabs(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
@@ -68,12 +83,22 @@ WorktreeResolver::WorktreeResolver() : WorktreeResolver(&platform::files::readRe
 
 WorktreeResolver::WorktreeResolver(FileReader reader) : reader_(std::move(reader)) {}
 
-std::optional<std::string> WorktreeResolver::canonical(std::string_view path, const std::optional<std::string>& notAbove) {
+std::optional<std::string> WorktreeResolver::canonical(std::string_view path, const std::optional<std::string>& notAbove,
+                                                       bool isFolder) {
     std::string c = PathText::trimmingTrailingSlashes(path);
     std::string limitPrefix;
     if (notAbove) limitPrefix = notAbove->ends_with('/') ? *notAbove : *notAbove + "/";
     std::vector<std::string> trail;
-    for (int examined = 0; c.size() > 1 && examined < maximumDepth; ++examined) {
+    int examined = 0;
+    // The file takes the first step of the walk without a read.
+    if (!isFolder && c.size() > 1) {
+        size_t slash = c.rfind('/');
+        if (slash == std::string::npos || slash == 0) return std::nullopt;
+        trail.push_back(c.substr(slash + 1));
+        c.resize(slash);
+        examined = 1;
+    }
+    for (; c.size() > 1 && examined < maximumDepth; ++examined) {
         if (notAbove && !c.starts_with(limitPrefix)) return std::nullopt;
         if (std::optional<std::string> repository = nearestRepository(c)) {
             std::string answer = *repository;
@@ -137,14 +162,19 @@ PlacePathMapper PlacePathMapper::standard() { return PlacePathMapper(true, true)
 
 PlacePathMapper PlacePathMapper::raw() { return PlacePathMapper(false, false); }
 
-std::vector<std::string> PlacePathMapper::changeComponents(std::string_view root, std::string_view relative) {
+std::vector<std::string> PlacePathMapper::changeComponents(std::string_view root, std::string_view relative,
+                                                           bool isFolder) {
     std::vector<std::string> parts = splitPath(relative);
     if (parts.empty()) return parts;
     if (foldsWorktrees_) {
+        const std::string name = parts.back();
         removeWorktreeRun(parts);
         if (parts.empty()) return parts;
         const std::string rootPath = DirectoryLabel::normalize(root);
-        if (std::optional<std::string> answer = worktrees_.canonical(joinPath(rootPath, joined(parts)), rootPath)) {
+        // Only while the file is still the last component may its own step be skipped.
+        const bool endsInFile = !isFolder && parts.back() == name;
+        if (std::optional<std::string> answer =
+                worktrees_.canonical(joinPath(rootPath, joined(parts)), rootPath, !endsInFile)) {
             const std::string prefix = rootPath.ends_with('/') ? rootPath : rootPath + "/";
             if (*answer == rootPath) parts.clear();
             else if (answer->starts_with(prefix)) parts = splitPath(std::string_view(*answer).substr(prefix.size()));
@@ -160,9 +190,10 @@ std::vector<std::string> PlacePathMapper::changeComponents(std::string_view root
     return parts;
 }
 
-std::string PlacePathMapper::workdir(std::string_view folder) {
+std::string PlacePathMapper::workdir(std::string_view folder, bool isFolder) {
     std::string n = DirectoryLabel::normalize(folder);
     if (!foldsWorktrees_ || n.empty()) return n;
+    const std::string name = n.substr(n.rfind('/') == std::string::npos ? 0 : n.rfind('/') + 1);
     if (n.starts_with('/')) {
         std::vector<std::string> parts = splitPath(n);
         if (TransientArtifacts::worktreeSegment(parts)) {
@@ -170,7 +201,8 @@ std::string PlacePathMapper::workdir(std::string_view folder) {
             if (!parts.empty()) n = "/" + joined(parts);
         }
     }
-    if (std::optional<std::string> answer = worktrees_.canonical(n)) n = std::move(*answer);
+    const bool endsInFile = !isFolder && n.ends_with("/" + name);
+    if (std::optional<std::string> answer = worktrees_.canonical(n, std::nullopt, !endsInFile)) n = std::move(*answer);
     return n;
 }
 
@@ -195,6 +227,7 @@ std::string PlacePathMapper::joinPath(std::string_view folder, std::string_view 
 
 std::string PlacePathMapper::standardized(std::string_view path) {
     if (path.empty()) return {};
+    if (isStandard(path)) return std::string(path);
     std::string expanded = PathText::expandingTilde(path);
     std::string normal = std::filesystem::path(expanded).lexically_normal().string();
     return PathText::trimmingTrailingSlashes(normal);

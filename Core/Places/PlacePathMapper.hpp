@@ -25,8 +25,10 @@ public:
     explicit WorktreeResolver(FileReader reader);
 
     // The path moved onto its repository, or none when it is in no worktree. With a limit,
-    // only folders below it are examined (the limit itself is not).
-    std::optional<std::string> canonical(std::string_view path, const std::optional<std::string>& notAbove = std::nullopt);
+    // only folders below it are examined (the limit itself is not). A file (`isFolder` false)
+    // holds no `.git` file: the examination starts at its folder.
+    std::optional<std::string> canonical(std::string_view path, const std::optional<std::string>& notAbove = std::nullopt,
+                                         bool isFolder = true);
     // The repository named by the folder's `.git` file (cached).
     std::optional<std::string> repository(std::string_view folder);
     // Reads the folder's `.git` file: a regular file of at most maximumMarkerBytes of UTF-8.
@@ -58,10 +60,12 @@ public:
     // Only splits paths.
     static PlacePathMapper raw();
 
-    // The components of a changed path below the root.
-    std::vector<std::string> changeComponents(std::string_view root, std::string_view relative);
-    // The canonical text of an agent's working folder.
-    std::string workdir(std::string_view folder);
+    // The components of a changed path below the root; for a file only its folders are
+    // read for worktree markers.
+    std::vector<std::string> changeComponents(std::string_view root, std::string_view relative, bool isFolder = true);
+    // The canonical text of an agent's working folder; of a file (`isFolder` false) only its
+    // folders are read for worktree markers.
+    std::string workdir(std::string_view folder, bool isFolder = true);
 
     bool foldsWorktrees() const { return foldsWorktrees_; }
     bool elidesGeneratedNames() const { return elidesGeneratedNames_; }

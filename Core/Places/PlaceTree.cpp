@@ -1,6 +1,10 @@
 #include "Core/Places/PlaceTree.hpp"
 
 #include <algorithm>
+#include <string>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 namespace morrowlake {
 
@@ -19,7 +23,97 @@ std::vector<const PlaceTree::Node*> PlaceTree::Node::orderedChildren() const {
     return ordered;
 }
 
+struct PlaceTree::Journal {
+    // A node's fields but its name, slots and children.
+    struct Scalars {
+        Node* node;
+        PlaceWeight own, subtree;
+        double rank, ownRank, ownFloodRank, floodRank;
+        bool isBoundary;
+        ChangeFlags flags, ownFlags;
+    };
+    struct SlotChange {
+        Node* node;
+        int slot;
+        std::optional<double> before;  // none: the slot was added
+    };
+    std::vector<Scalars> saved;
+    std::vector<SlotChange> slots;                       // in order made
+    std::unordered_set<const Node*> savedNodes;
+    std::unordered_set<const Node*> made;                // since the opening: they go whole
+    std::vector<std::pair<Node*, std::string>> created;  // parent, child name, in order made
+    std::vector<Node*> marked;
+
+    // Whether the node's changes must be written down: it is older than the journal.
+    bool touch(Node& node) {
+        if (made.contains(&node)) return false;
+        if (!savedNodes.insert(&node).second) return true;
+        saved.push_back({&node, node.own, node.subtree, node.rank, node.ownRank, node.ownFloodRank, node.floodRank,
+                         node.isBoundary, node.flags, node.ownFlags});
+        return true;
+    }
+    // Slots of nodes made since the opening go with their nodes.
+    void slot(Node& node, int index) {
+        auto found = node.slots.find(index);
+        slots.push_back({&node, index, found == node.slots.end() ? std::nullopt : std::optional(found->second)});
+    }
+};
+
 PlaceTree::PlaceTree(PlaceTreeKind kind) : kind_(kind) {}
+
+PlaceTree::PlaceTree(const PlaceTree& other) : root_(other.root_), kind_(other.kind_) {}
+
+PlaceTree::PlaceTree(PlaceTree&& other) noexcept : root_(std::move(other.root_)), kind_(other.kind_) {
+    other.journal_.reset();
+}
+
+PlaceTree& PlaceTree::operator=(const PlaceTree& other) {
+    if (this != &other) {
+        journal_.reset();
+        root_ = other.root_;
+        kind_ = other.kind_;
+    }
+    return *this;
+}
+
+PlaceTree& PlaceTree::operator=(PlaceTree&& other) noexcept {
+    if (this != &other) {
+        journal_.reset();
+        other.journal_.reset();
+        root_ = std::move(other.root_);
+        kind_ = other.kind_;
+    }
+    return *this;
+}
+
+PlaceTree::~PlaceTree() = default;
+
+void PlaceTree::openJournal() { journal_ = std::make_unique<Journal>(); }
+
+void PlaceTree::rollBack() {
+    if (!journal_) return;
+    std::unique_ptr<Journal> journal = std::move(journal_);
+    for (Node* node : journal->marked) node->isBoundary = false;
+    for (const Journal::Scalars& before : journal->saved) {
+        Node& node = *before.node;
+        node.own = before.own;
+        node.subtree = before.subtree;
+        node.rank = before.rank;
+        node.ownRank = before.ownRank;
+        node.ownFloodRank = before.ownFloodRank;
+        node.floodRank = before.floodRank;
+        node.isBoundary = before.isBoundary;
+        node.flags = before.flags;
+        node.ownFlags = before.ownFlags;
+    }
+    // Newest first, so each slot gets back the value it had before its first change.
+    for (auto it = journal->slots.rbegin(); it != journal->slots.rend(); ++it) {
+        if (it->before) it->node->slots[it->slot] = *it->before;
+        else it->node->slots.erase(it->slot);
+    }
+    // Newest first: a node made later may lie below one made earlier.
+    for (auto it = journal->created.rbegin(); it != journal->created.rend(); ++it) it->first->children.erase(it->second);
+}
 
 void PlaceTree::add(const std::vector<std::string>& path, const PlaceWeight& weight, std::optional<int> slot,
                     std::optional<double> rank, ChangeFlags flags) {
@@ -38,19 +132,32 @@ void PlaceTree::record(const std::vector<std::string>& path, const PlaceWeight& 
     // Iterative so a very deep path costs no stack.
     Node* node = &root_;
     auto credit = [&](Node& n) {
+        const bool journaled = journal_ && journal_->touch(n);
         n.subtree += weight;
         n.rank += r;
         n.flags |= flags;
         if (flood) n.floodRank += r;
-        if (slot) n.slots[*slot] += weight.here + weight.away;
+        if (slot) {
+            if (journaled) journal_->slot(n, *slot);
+            n.slots[*slot] += weight.here + weight.away;
+        }
         if (slots)
-            for (const auto& [index, value] : *slots) n.slots[index] += value;
+            for (const auto& [index, value] : *slots) {
+                if (journaled) journal_->slot(n, index);
+                n.slots[index] += value;
+            }
     };
     credit(*node);
     for (const std::string& component : path) {
         if (!isKeptComponent(component)) continue;
         auto [it, inserted] = node->children.try_emplace(component);
-        if (inserted) it->second.name = component;
+        if (inserted) {
+            it->second.name = component;
+            if (journal_) {
+                journal_->created.emplace_back(node, component);
+                journal_->made.insert(&it->second);
+            }
+        }
         node = &it->second;
         credit(*node);
     }
@@ -68,6 +175,7 @@ void PlaceTree::markBoundary(const std::vector<std::string>& path) {
         if (it == node->children.end()) return;
         node = &it->second;
     }
+    if (journal_ && !node->isBoundary) journal_->marked.push_back(node);
     node->isBoundary = true;
 }
 

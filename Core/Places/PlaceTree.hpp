@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,6 +45,12 @@ public:
     };
 
     explicit PlaceTree(PlaceTreeKind kind);
+    // A copy or a move takes the weights, never an open journal.
+    PlaceTree(const PlaceTree& other);
+    PlaceTree(PlaceTree&& other) noexcept;
+    PlaceTree& operator=(const PlaceTree& other);
+    PlaceTree& operator=(PlaceTree&& other) noexcept;
+    ~PlaceTree();
 
     const Node& root() const { return root_; }
     PlaceTreeKind kind() const { return kind_; }
@@ -70,12 +77,21 @@ public:
     PlaceTree withoutSlots() const;
     bool isEmpty() const;
 
+    // What add and markBoundary change from here on can be taken back by rollBack, which
+    // closes the journal: a day's rows still being written are added on top of the settled
+    // ones without copying the tree.
+    void openJournal();
+    void rollBack();
+
 private:
+    struct Journal;
+
     void record(const std::vector<std::string>& path, const PlaceWeight& weight, std::optional<int> slot,
                 const Slots* slots, std::optional<double> rank, ChangeFlags flags);
 
     Node root_;
     PlaceTreeKind kind_;
+    std::unique_ptr<Journal> journal_;
 };
 
 }  // namespace morrowlake

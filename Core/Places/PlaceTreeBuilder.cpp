@@ -124,8 +124,9 @@ void markBoundaries(PlaceTree& tree, const std::map<std::string, std::string>& r
             if (++visited >= PlaceTreeBuilder::maximumMarkingVisits) break;
             Entry next{entry.path, PlacePathMapper::joinPath(entry.folder, child->name), entry.root};
             next.path.push_back(child->name);
+            // A changed file is never listed: its answer is always no.
             const bool isFolder = !child->isLeaf() || !filePlaces.contains(placeKey(next.path));
-            if (!DirectoryLabel::normalize(next.folder).empty() && units.isBoundary(next.folder, entry.root, isFolder))
+            if (isFolder && !DirectoryLabel::normalize(next.folder).empty() && units.isBoundary(next.folder, entry.root))
                 marks.push_back(next.path);
             children.push_back(std::move(next));
         }
@@ -207,12 +208,12 @@ const PlaceTreeBuilder::ChangesFeed::RootForm& PlaceTreeBuilder::ChangesFeed::fo
 }
 
 void PlaceTreeBuilder::ChangesFeed::add(const std::vector<ChangeRow>& rows) {
+    settle();
+    places_.reserve(std::max(places_.size(), rows.size()));
     for (const ChangeRow& row : rows) add(row);
 }
 
-void PlaceTreeBuilder::ChangesFeed::addLegacy(const std::vector<Event>& fileEvents) {
-    for (const ChangeRow& row : legacyRows(fileEvents)) add(row);
-}
+void PlaceTreeBuilder::ChangesFeed::addLegacy(const std::vector<Event>& fileEvents) { add(legacyRows(fileEvents)); }
 
 std::vector<ChangeRow> PlaceTreeBuilder::ChangesFeed::legacyRows(const std::vector<Event>& fileEvents) {
     std::vector<ChangeRow> rows;
@@ -224,11 +225,26 @@ std::vector<ChangeRow> PlaceTreeBuilder::ChangesFeed::legacyRows(const std::vect
 void PlaceTreeBuilder::ChangesFeed::add(const ChangeRow& row) {
     const RootForm& root = form(row.root);
     if (!root.admitted || row.here + row.away <= 0) return;
-    rootsByLabel_[root.label] = root.path;
+    if (auto [it, inserted] = rootsByLabel_.try_emplace(root.label, root.path); !inserted && it->second != root.path)
+        it->second = root.path;
 
-    std::vector<std::string> components = mapper_.changeComponents(row.root, row.path);
+    key_.assign(row.root).append(1, '\0').append(row.path).append(1, '\0').append(1, row.isDir ? 'd' : 'f');
+    auto found = places_.find(key_);
+    if (found == places_.end()) found = places_.emplace(key_, place(row, root)).first;
+
+    PlaceWeight weight(static_cast<double>(row.here), static_cast<double>(row.away), static_cast<double>(row.agent));
+    double rank = std::sqrt(weight.nameable());
+    if (row.flags.contains(ChangeFlags::bulkCopy)) rank = std::min(rank, 100.0);
+    ChangeFlags flags = weight.nameable() > 0 ? row.flags : ChangeFlags();
+    tree_.add(found->second.path, weight, slot(row.bucketTs, dayStart_, dayEnd_), rank, flags);
+}
+
+PlaceTreeBuilder::ChangesFeed::Place PlaceTreeBuilder::ChangesFeed::place(const ChangeRow& row, const RootForm& root) {
+    std::vector<std::string> components = mapper_.changeComponents(row.root, row.path, row.isDir);
     const std::string absolute = PlacePathMapper::joinPath(root.path, joined(components));
-    const std::string unit = units_.unit(absolute, root.path);
+    // The mapping kept the file's own name: the place ends in the file, no folder.
+    const bool endsInFile = !row.isDir && !components.empty() && components.back() == lastComponent(row.path);
+    const std::string unit = units_.unit(absolute, root.path, !endsInFile);
     // The unit and the root meet as standardized components, never as a character cut.
     std::vector<std::string> unitComponents = PlacePathMapper::splitPath(unit);
     std::vector<std::string> path{root.label};
@@ -242,20 +258,30 @@ void PlaceTreeBuilder::ChangesFeed::add(const ChangeRow& row) {
 
     // Credited to the changed file itself: to no boundary folder above it, and the mapping
     // kept its name.
-    if (!row.isDir && unit == PlacePathMapper::standardized(absolute) && !components.empty() &&
-        components.back() == lastComponent(row.path))
-        filePlaces_.insert(placeKey(path));
-
-    PlaceWeight weight(static_cast<double>(row.here), static_cast<double>(row.away), static_cast<double>(row.agent));
-    double rank = std::sqrt(weight.nameable());
-    if (row.flags.contains(ChangeFlags::bulkCopy)) rank = std::min(rank, 100.0);
-    ChangeFlags flags = weight.nameable() > 0 ? row.flags : ChangeFlags();
-    tree_.add(path, weight, slot(row.bucketTs, dayStart_, dayEnd_), rank, flags);
+    if (endsInFile && unit == PlacePathMapper::standardized(absolute)) filePlaces_.insert(placeKey(path));
+    return {std::move(path)};
 }
 
 PlaceTree PlaceTreeBuilder::ChangesFeed::finish() {
+    settle();
     markBoundaries(tree_, rootsByLabel_, units_, filePlaces_);
     return std::move(tree_);
+}
+
+const PlaceTree& PlaceTreeBuilder::ChangesFeed::peek(const std::vector<ChangeRow>& rows) {
+    settle();
+    labelsBeforePeek_ = rootsByLabel_;
+    tree_.openJournal();
+    for (const ChangeRow& row : rows) add(row);
+    markBoundaries(tree_, rootsByLabel_, units_, filePlaces_);
+    return tree_;
+}
+
+void PlaceTreeBuilder::ChangesFeed::settle() {
+    if (!labelsBeforePeek_) return;
+    tree_.rollBack();
+    rootsByLabel_ = std::move(*labelsBeforePeek_);
+    labelsBeforePeek_.reset();
 }
 
 PlaceTree PlaceTreeBuilder::changes(const std::vector<ChangeRow>& rows, const std::vector<Event>& legacyFileEvents,

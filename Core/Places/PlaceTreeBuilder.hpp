@@ -63,6 +63,10 @@ struct PlaceTreeBuilder {
         static std::vector<ChangeRow> legacyRows(const std::vector<Event>& fileEvents);
         // Marks the project boundaries; the feed is spent after it.
         PlaceTree finish();
+        // The tree finish would give after `rows` were added, while the feed stays as it was
+        // (apart from what it remembers of paths): today's rows still being written. Valid
+        // until the feed's next call; the next call takes the rows back out first.
+        const PlaceTree& peek(const std::vector<ChangeRow>& rows);
 
     private:
         struct RootForm {
@@ -71,7 +75,14 @@ struct PlaceTreeBuilder {
             std::string path;                     // normalised
             std::vector<std::string> components;  // of its standardized form
         };
+        // A distinct (root, path, kind) of change rows, worked out once per feed.
+        struct Place {
+            std::vector<std::string> path;
+        };
         void add(const ChangeRow& row);
+        Place place(const ChangeRow& row, const RootForm& root);
+        // Takes a peek's rows and marks back out.
+        void settle();
         RootForm makeForm(const std::string& root, bool admitted) const;
         const RootForm& form(const std::string& root);
 
@@ -86,6 +97,10 @@ struct PlaceTreeBuilder {
         // Places that name a changed file itself (components joined by NUL): such a leaf is
         // no folder, so its name never makes it a document package.
         std::unordered_set<std::string> filePlaces_;
+        // Keyed by root, NUL, path, NUL and the kind: a day holds many buckets of one file.
+        std::unordered_map<std::string, Place> places_;
+        std::string key_;
+        std::optional<std::map<std::string, std::string>> labelsBeforePeek_;
     };
 
     // Focus time fed a part at a time, with one resolver for every part; equals one `attention`

@@ -136,9 +136,13 @@ bool ProjectUnitResolver::isBoundary(const std::string& folder, const std::optio
     return boundaries_.isBoundary(folder, isFolder);
 }
 
-std::string ProjectUnitResolver::unit(std::string_view path, const std::optional<std::string>& root) {
-    Key asked{root, std::string(path)};
-    if (auto it = cache_.find(asked); it != cache_.end()) return it->second;
+std::string ProjectUnitResolver::unit(std::string_view path, const std::optional<std::string>& root, bool isFolder) {
+    // A file's answer is not kept: its folder's chain is, and callers keep theirs per file.
+    std::optional<Key> asked;
+    if (isFolder) {
+        asked = Key{root, std::string(path)};
+        if (auto it = cache_.find(*asked); it != cache_.end()) return it->second;
+    }
 
     const std::string d = PlacePathMapper::standardized(IgnoreRules::documentPath(path));
     std::optional<std::string> walkRoot;
@@ -153,9 +157,21 @@ std::string ProjectUnitResolver::unit(std::string_view path, const std::optional
     std::optional<Boundary> remembered;
     bool complete = false;
     std::string current = d;
-    for (int parents = 0;;) {
+    int parents = 0;
+    // A file is no boundary of its own (listing it fails, and its name never makes it a
+    // package): the walk starts at its folder, the file taking the first of the steps.
+    int skipped = 0;
+    if (!isFolder && d != top && d != "/") {
+        std::string parent = parentFolder(d);
+        if (parent.empty() || parent == d) return d;
+        current = std::move(parent);
+        skipped = 1;
+        parents = 1;
+    }
+    for (;;) {
         if (auto it = ancestors_.find(AncestorKey{top, current, root.has_value()});
-            it != ancestors_.end() && it->second.depth <= maximumWalk - static_cast<int>(trail.size())) {
+            it != ancestors_.end() &&
+            it->second.depth <= maximumWalk - static_cast<int>(trail.size()) - skipped) {
             remembered = it->second;
             complete = true;
             break;
@@ -197,12 +213,12 @@ std::string ProjectUnitResolver::unit(std::string_view path, const std::optional
     }
 
     std::string answer = unit.value_or(d);
-    cache_.emplace(std::move(asked), answer);
+    if (asked) cache_.emplace(std::move(*asked), answer);
     return answer;
 }
 
-std::string ProjectUnitResolver::repositoryPath(std::string_view path) {
-    if (path.starts_with('/') || path.starts_with('~')) return worktrees_.workdir(path);
+std::string ProjectUnitResolver::repositoryPath(std::string_view path, bool isFolder) {
+    if (path.starts_with('/') || path.starts_with('~')) return worktrees_.workdir(path, isFolder);
     return std::string(path);
 }
 

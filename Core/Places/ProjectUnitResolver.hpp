@@ -26,10 +26,12 @@ public:
 
     // With a root the walk stops at it; without one at the home folder for paths below it,
     // else at the path's mount point. Folders on network or FUSE mounts are tested only
-    // below a watched root on them.
-    std::string unit(std::string_view path, const std::optional<std::string>& root = std::nullopt);
-    // The worktree-folded working folder of an absolute or "~" path; others unchanged.
-    std::string repositoryPath(std::string_view path);
+    // below a watched root on them. A file (`isFolder` false) is never opened: the walk
+    // starts at its folder, the file counting as the walk's first step.
+    std::string unit(std::string_view path, const std::optional<std::string>& root = std::nullopt, bool isFolder = true);
+    // The worktree-folded working folder of an absolute or "~" path; others unchanged. A
+    // file's own name is never read as a folder.
+    std::string repositoryPath(std::string_view path, bool isFolder = true);
     // Host (lower-cased, no "www.") and, for known sites, the repository, project, design
     // file or document; none when the text is no address with a host.
     static std::optional<std::vector<std::string>> website(std::string_view address);

@@ -28,7 +28,10 @@ ActivityPeriodStore::ActivityPeriodStore(std::shared_ptr<Database> database, Roo
     : database_(std::move(database)),
       roots_(std::move(availableRoots)),
       calendar_(std::move(calendar)),
-      services_(std::move(services)) {}
+      services_(std::move(services)) {
+    // Today is redrawn often: its changes tree is kept between loads.
+    if (!services_.today) services_.today = std::make_shared<TodayChangesKeeper>();
+}
 
 std::vector<std::string> ActivityPeriodStore::lastRebuiltDays() const {
     std::lock_guard lock(mutex_);

@@ -1,11 +1,631 @@
 #include "App/UI/Activity/ActivityView.hpp"
 
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "App/Model/AppModel.hpp"
+#include "App/UI/Activity/ActivityMetricsView.hpp"
+#include "App/UI/Activity/ActivityPeriodControls.hpp"
+#include "App/UI/Activity/ActivityStatisticsView.hpp"
+#include "App/UI/Activity/DayRhythmView.hpp"
+#include "App/UI/Activity/FilledPanel.hpp"
+#include "App/UI/Activity/LaneDetailsCard.hpp"
+#include "App/UI/Activity/RetainedSummaryView.hpp"
+#include "App/UI/Activity/TimelineRows.hpp"
+#include "App/UI/Design/Typography.hpp"
+#include "App/UI/Kit/Accessibility.hpp"
+#include "App/UI/Kit/Appearance.hpp"
+#include "App/UI/Kit/SymbolIcon.hpp"
+#include "App/UI/Kit/TextStyle.hpp"
+#include "App/UI/Kit/ViewEnvironment.hpp"
+#include "App/UI/Settings/IgnoreDisclosure.hpp"
+#include "App/UI/Snapshot/SnapshotDriver.hpp"
+
 namespace morrowlake {
 
+namespace {
+
+using Rules = ActivityPageRules;
+using Kind = ActivityPageState::PageRow::Kind;
+
+QString fromStd(const std::string& text) { return QString::fromStdString(text); }
+
+Navigator& environmentNavigator(QWidget* parent, AppModel& model) {
+    if (!parent) return model.navigator;
+    return *ViewEnvironment::value<Navigator*>(parent, &model.navigator);
+}
+
+std::optional<FeatureStores> storesOf(const AppModel& model) {
+    if (!model.database || !model.eventStore) return std::nullopt;
+    return FeatureStores(model.database, model.eventStore);
+}
+
+// A system symbol in a label colour that follows the appearance.
+QLabel* symbolLabel(const char* symbol, int side, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    auto paint = [label, symbol, side] {
+        label->setPixmap(SymbolIcon::pixmap(symbol, QSize(side, side), Appearance::label(Appearance::Label::secondary),
+                                            label->devicePixelRatioF()));
+    };
+    paint();
+    QObject::connect(&Appearance::shared(), &Appearance::changed, label, paint);
+    label->setFixedSize(side, side);
+    return label;
+}
+
+QFrame* divider(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    foregroundStyle(line, Appearance::Label::quaternary);
+    return line;
+}
+
+QVBoxLayout* stack(QWidget* view, int spacing) {
+    auto* layout = new QVBoxLayout(view);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
+// The platform's empty state: a symbol, a title and a description, centred.
+QWidget* emptyState(const char* symbol, const QString& title, const QString& description, QWidget* parent) {
+    auto* view = new QWidget(parent);
+    QVBoxLayout* layout = stack(view, 8);
+    layout->addWidget(symbolLabel(symbol, 40, view), 0, Qt::AlignHCenter);
+    auto* heading = activityText(title, TextStyle::title2, Appearance::Label::primary, false, view);
+    heading->setFont(TextStyle::font(TextStyle::title2));
+    heading->setAlignment(Qt::AlignHCenter);
+    layout->addWidget(heading, 0, Qt::AlignHCenter);
+    // Across the page, so it wraps onto every line it needs.
+    QLabel* text = activityText(description, TextStyle::callout, Appearance::Label::secondary, true, view);
+    text->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    layout->addWidget(text);
+    return view;
+}
+
+// A section title under a divider with 19 points above and below it.
+void addDivider(QVBoxLayout* layout, QWidget* parent) {
+    layout->addSpacing(ActivityView::sectionSpace);
+    layout->addWidget(divider(parent));
+    layout->addSpacing(ActivityView::sectionSpace);
+}
+
+}  // namespace
+
 ActivityView::ActivityView(AppModel& model, int labelWidth, int totalWidth, QWidget* parent)
-    : QWidget(parent), model(model), labelWidth(labelWidth), totalWidth(totalWidth) {
-    setObjectName("activity-view");
+    : ActivityView(model, labelWidth, totalWidth, Operations{}, parent) {}
+
+ActivityView::ActivityView(AppModel& model, int labelWidth, int totalWidth, Operations operations, QWidget* parent)
+    : QWidget(parent),
+      model(model),
+      labelWidth(labelWidth),
+      totalWidth(totalWidth),
+      operations_(std::move(operations)),
+      navigator_(environmentNavigator(parent, model)),
+      page_(model.activity, labelWidth, totalWidth) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    setFocusPolicy(Qt::ClickFocus);
+    QVBoxLayout* layout = stack(this, 0);
+
+    auto* bar = new QWidget(this);
+    auto* barRow = new QHBoxLayout(bar);
+    barRow->setContentsMargins(inset, barInset, inset, barInset);
+    controls_ = new ActivityPeriodControls(navigator_, model.clock(), bar);
+    barRow->addWidget(controls_, 0, Qt::AlignVCenter);
+    barRow->addStretch(1);
+    caption_ = activityText(QString(), TextStyle::caption, Appearance::Label::secondary, false, bar);
+    caption_->setObjectName(QStringLiteral("activity-scale"));
+    barRow->addWidget(caption_, 0, Qt::AlignVCenter);
+    layout->addWidget(bar);
+    layout->addWidget(divider(this));
+
+    scroll_ = new QScrollArea(this);
+    scroll_->setObjectName(QStringLiteral("activity-view"));
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    content_ = new QWidget;
+    content_->setObjectName(QStringLiteral("activity-rows"));
+    rows_ = new QVBoxLayout(content_);
+    rows_->setContentsMargins(inset, inset, inset, inset);
+    rows_->setSpacing(rowSpacing);
+    rows_->setAlignment(Qt::AlignTop);
+    scroll_->setWidget(content_);
+    scroll_->viewport()->installEventFilter(this);
+    layout->addWidget(scroll_, 1);
+
+    connect(&model, &AppModel::changed, this, [this](AppModel::Field field) {
+        switch (field) {
+            case AppModel::Field::historyRevision:
+                page_.selection.reset();
+                startLoad();
+                break;
+            case AppModel::Field::refreshTick:
+            case AppModel::Field::currentDayKey:
+                controls_->refresh();
+                startLoad();
+                break;
+            case AppModel::Field::loadState: startLoad(); break;
+            default: break;
+        }
+    });
+    connect(&navigator_, &Navigator::changed, this, [this](Navigator::Field field) {
+        if (field == Navigator::Field::period) periodChanged();
+        if (field == Navigator::Field::highlightedRowID) revealRoutedLane();
+    });
+    connect(&model.activity, &ActivityModel::changed, this,
+            [this](ActivityModel::Field field) { activityChanged(field); });
+    connect(&page_, &ActivityPageState::changed, this, [this](ActivityPageState::Field field) {
+        if (field == ActivityPageState::Field::expanded) scheduleRefresh();
+    });
+    SnapshotDriver& driver = SnapshotDriver::shared();
+    connect(&driver, &SnapshotDriver::changed, this, [this, &driver](SnapshotDriver::Field field) {
+        switch (field) {
+            case SnapshotDriver::Field::activityAnchor:
+                if (const auto& anchor = driver.activityAnchor.get()) {
+                    refreshRows();
+                    scrollTo(*anchor);
+                }
+                break;
+            case SnapshotDriver::Field::forcedRange:
+                if (const auto& range = driver.forcedRange.get()) navigator_.period = *range;
+                break;
+            case SnapshotDriver::Field::forcedDayKey:
+                if (const auto& day = driver.forcedDayKey.get())
+                    navigator_.showDay(*day, std::nullopt, this->model.clock().now());
+                break;
+            default: break;
+        }
+    });
+    updateCaption();
+    refreshRows();
+}
+
+ActivityView::~ActivityView() = default;
+
+ActivityView::Request ActivityView::request() const {
+    return Rules::request(navigator_.period.get(), model.loadState().value == AppModel::LoadState::ready,
+                          model.historyRevision(), model.refreshTick(), model.currentDayKey(), model.clock().now(),
+                          Calendar::current());
+}
+
+std::vector<ActivityView::PageRow> ActivityView::pageRows() const { return Rules::pageRows(model.activity, page_); }
+
+std::vector<ActivityView::PageRow> ActivityView::timelineRows(const ActivityTimelinePresentation& presentation) const {
+    return page_.timelineRows(presentation);
+}
+
+// Tasks.
+
+void ActivityView::startTasks() {
+    startLoad();
+    startRender();
+    startFocus();
+}
+
+void ActivityView::startLoad() {
+    if (!onScreen_) return;
+    loadTask_.start(request(), [self = QPointer<ActivityView>(this)](Request, KeyedTask<Request>::Run run) {
+        return load(self, std::move(run));
+    });
+}
+
+void ActivityView::startRender() {
+    if (!onScreen_) return;
+    renderTask_.start(Rules::renderRequest(model.activity),
+                      [self = QPointer<ActivityView>(this)](RenderRequest, KeyedTask<RenderRequest>::Run run) {
+                          return render(self, std::move(run));
+                      });
+}
+
+void ActivityView::startFocus() {
+    if (!onScreen_) return;
+    focusTask_.start(Rules::focusRequest(model.activity),
+                     [self = QPointer<ActivityView>(this)](FocusRequest request, KeyedTask<FocusRequest>::Run run) {
+                         return focusTracker(self, std::move(request), std::move(run));
+                     });
+}
+
+MainTask<void> ActivityView::load(QPointer<ActivityView> self, KeyedTask<Request>::Run run) {
+    if (!self) co_return;
+    const HistoryRange period = self->navigator_.period.get();
+    AppModel* model = &self->model;
+    std::function<MainTask<void>()> bootstrap = self->operations_.bootstrap;
+    MainTask<void> started = bootstrap ? bootstrap() : model->bootstrap();
+    co_await std::move(started);
+    if (!self || !run.isCurrent()) co_return;
+    model->activity.loadSaved(model->paths());
+    MainTask<void> loading = model->activity.load(storesOf(*model), period, run.handle());
+    co_await std::move(loading);
+    if (!self || !run.isCurrent()) co_return;
+    self->revealRoutedLane();
+}
+
+MainTask<void> ActivityView::render(QPointer<ActivityView> self, KeyedTask<RenderRequest>::Run run) {
+    if (!self) co_return;
+    const ActivityModel& activity = self->model.activity;
+    if (!activity.timeline.get() || activity.isLoading.get()) co_return;
+    // The wait restarts with every new key, so resizing renders once it pauses.
+    MainThread::after(renderPause, [self, run] {
+        if (!self || !run.isCurrent()) return;
+        const auto& operation = self->operations_.render;
+        MainTask<void>::startDetached(operation ? operation(run.handle()) : self->model.activity.render(run.handle()));
+    });
+}
+
+MainTask<void> ActivityView::focusTracker(QPointer<ActivityView> self, FocusRequest request,
+                                          KeyedTask<FocusRequest>::Run run) {
+    if (!self || self->servedFocus_ == request.revision) co_return;
+    const std::optional<std::string> lane = Rules::focusedLane(self->model.activity);
+    if (!lane) co_return;
+    self->servedFocus_ = request.revision;
+    self->page_.selection = Selection{*lane, std::nullopt};
+    // The lane row is in place on the next layout pass.
+    MainThread::after(focusPause, [self, run, lane = *lane] {
+        if (self && run.isCurrent()) self->scrollTo(lane);
+    });
+}
+
+MainTask<void> ActivityView::retry(QPointer<ActivityView> self) {
+    if (!self) co_return;
+    AppModel* model = &self->model;
+    MainTask<void> loading = model->activity.load(storesOf(*model), self->navigator_.period.get());
+    co_await std::move(loading);
+}
+
+// Changes.
+
+void ActivityView::activityChanged(ActivityModel::Field field) {
+    using Field = ActivityModel::Field;
+    ++versions_[field];
+    switch (field) {
+        case Field::width:
+        case Field::trackerRevision: startRender(); break;
+        case Field::focusRevision: startFocus(); break;
+        case Field::timeline:
+            updateCaption();
+            startFocus();
+            scheduleRefresh();
+            break;
+        case Field::presentation:
+        case Field::legacy:
+        case Field::dayDetail:
+        case Field::statistics:
+        case Field::error:
+        case Field::range: scheduleRefresh(); break;
+        default: break;
+    }
+}
+
+void ActivityView::periodChanged() {
+    page_.selection.reset();
+    scrollTo("top");
+    startLoad();
+}
+
+void ActivityView::revealRoutedLane() {
+    const std::optional<std::string> lane = Rules::routedLane(navigator_, model.activity, Calendar::current());
+    if (!lane) return;
+    page_.selection = Selection{*lane, std::nullopt};
+    navigator_.highlightedRowID.reset();
+}
+
+void ActivityView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    onScreen_ = true;
+    measureWidth();
+    // Whatever hiding cancelled starts again from the current keys.
+    startTasks();
+}
+
+void ActivityView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (!onScreen_) return;
+    onScreen_ = false;
+    model.activity.cancelLoading();
+    loadTask_.cancel();
+    renderTask_.cancel();
+    focusTask_.cancel();
+}
+
+void ActivityView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && page_.handleEscape()) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool ActivityView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == scroll_->viewport() && event->type() == QEvent::Resize) measureWidth();
+    return QWidget::eventFilter(watched, event);
+}
+
+void ActivityView::measureWidth() {
+    const double width = Rules::chartWidth(scroll_->viewport()->width(), labelWidth, totalWidth);
+    // An equal width notifies nobody, so the render key stays.
+    model.activity.width = width;
+}
+
+void ActivityView::updateCaption() {
+    const auto& timeline = model.activity.timeline.get();
+    caption_->setVisible(timeline != nullptr);
+    if (timeline) caption_->setText(fromStd(Rules::scaleCaption(timeline->scale)));
+}
+
+// Rows.
+
+void ActivityView::scheduleRefresh() {
+    if (refreshPending_) return;
+    refreshPending_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (refreshPending_) refreshRows();
+        },
+        Qt::QueuedConnection);
+}
+
+ActivityView::Stamp ActivityView::stamp(const PageRow& row) const {
+    using Field = ActivityModel::Field;
+    auto version = [this](Field field) {
+        auto found = versions_.find(field);
+        return found == versions_.end() ? std::uintptr_t(0) : found->second;
+    };
+    const auto presentation = reinterpret_cast<std::uintptr_t>(model.activity.presentation.get().get());
+    switch (row.kind) {
+        case Kind::header:
+        case Kind::lane:
+        case Kind::toggle: return {presentation, 0, 0};
+        case Kind::summary: return {presentation, version(Field::dayDetail), version(Field::statistics)};
+        case Kind::statistics: return {presentation, version(Field::statistics), version(Field::range)};
+        case Kind::retained: return {reinterpret_cast<std::uintptr_t>(model.activity.legacy.get().get()), 0, 0};
+        case Kind::placeholder: return {version(Field::error), 0, 0};
+        default: return {0, 0, 0};
+    }
+}
+
+void ActivityView::refreshRows() {
+    refreshPending_ = false;
+    const std::vector<PageRow> rows = pageRows();
+    std::map<std::string, Built> kept;
+    std::vector<std::string> order;
+    order.reserve(rows.size());
+    TimelineLaneChart* focused = nullptr;
+    for (const PageRow& row : rows) {
+        std::string id = row.id();
+        if (kept.contains(id)) continue;
+        const Stamp made = stamp(row);
+        auto found = built_.find(id);
+        if (found != built_.end() && found->second.stamp == made) {
+            kept.emplace(id, found->second);
+            built_.erase(found);
+        } else {
+            QWidget* view = pageRow(row);
+            view->setObjectName(fromStd("row|" + id));
+            ++rowsBuilt_;
+            kept.emplace(id, Built{view, made});
+            // A lane's new row keeps where the keys stood on its old one.
+            auto* before = found != built_.end() ? dynamic_cast<TimelineLaneRow*>(found->second.view) : nullptr;
+            if (auto* after = dynamic_cast<TimelineLaneRow*>(view); before && after) {
+                after->chart()->setKeyboardIndex(before->chart()->keyboardIndex());
+                if (before->chart()->hasFocus()) focused = after->chart();
+            }
+        }
+        order.push_back(std::move(id));
+    }
+    const bool sameOrder = built_.empty() && order == order_;
+    // Rows no longer shown go now: the rows are never refreshed from inside their own handlers.
+    for (auto& [id, old] : built_) delete old.view;
+    built_ = std::move(kept);
+    shownPresentation_ = model.activity.presentation.get();
+    shownLegacy_ = model.activity.legacy.get();
+    if (!sameOrder) {
+        order_ = std::move(order);
+        while (QLayoutItem* item = rows_->takeAt(0)) delete item;
+        for (const std::string& id : order_) rows_->addWidget(built_.at(id).view);
+    }
+    if (focused) focused->setFocus(Qt::OtherFocusReason);
+}
+
+QWidget* ActivityView::row(const std::string& id) const {
+    auto found = built_.find(id);
+    return found == built_.end() ? nullptr : found->second.view;
+}
+
+std::vector<std::string> ActivityView::rowIDs() const { return order_; }
+
+void ActivityView::scrollTo(const std::string& id) {
+    if (refreshPending_) refreshRows();
+    QWidget* target = row(id);
+    if (!target) return;
+    content_->layout()->activate();
+    scroll_->verticalScrollBar()->setValue(target->y());
+}
+
+QWidget* ActivityView::pageRow(const PageRow& row) {
+    const auto& presentation = model.activity.presentation.get();
+    switch (row.kind) {
+        case Kind::header:
+        case Kind::lane:
+        case Kind::toggle:
+            if (!presentation) return new QWidget(content_);
+            return ActivityTimelineRows::timelineRow(row, presentation->timeline(), *presentation, page_, content_);
+        case Kind::intro: return intro();
+        case Kind::summary: return summary();
+        case Kind::title: return title();
+        case Kind::empty: return empty();
+        case Kind::statistics: return statistics();
+        case Kind::retained: return retained();
+        case Kind::footer: return footer();
+        case Kind::placeholder: return placeholder();
+    }
+    return new QWidget(content_);
+}
+
+QWidget* ActivityView::intro() {
+    auto* view = new QWidget(content_);
+    QVBoxLayout* layout = stack(view, 24);
+    layout->setContentsMargins(0, 0, 0, sectionSpace);
+    layout->addWidget(ActivityTimelineRows::header(navigator_, model.activity, view), 0, Qt::AlignTop);
+    auto* links = new QHBoxLayout;
+    links->setSpacing(16);
+    for (const auto& [title, target] :
+         {std::pair{Rules::timelineTitle, "timeline"}, std::pair{Rules::statisticsTitle, "statistics"}}) {
+        QAbstractButton* link = ActivityTimelineRows::accentButton(QString::fromUtf8(title), view);
+        link->setObjectName(QStringLiteral("jump-") + QString::fromLatin1(target));
+        connect(link, &QAbstractButton::clicked, this, [this, target] { scrollTo(target); });
+        links->addWidget(link, 0, Qt::AlignVCenter);
+    }
+    links->addStretch(1);
+    layout->addLayout(links);
+    return view;
+}
+
+QWidget* ActivityView::summary() {
+    auto* view = new QWidget(content_);
+    QVBoxLayout* layout = stack(view, 24);
+    const ActivityModel& activity = model.activity;
+    const auto& presentation = activity.presentation.get();
+    if (!presentation) return view;
+    const ActivityTimeline& timeline = presentation->timeline();
+    layout->addWidget(new ActivityMetricsView(timeline.periodTotals, fromStd(presentation->period()), view));
+    if (const auto notice = Rules::historyNotice(timeline.availableDays, timeline.missingDays)) {
+        auto* line = new QWidget(view);
+        auto* row = new QHBoxLayout(line);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(6);
+        row->addWidget(symbolLabel(Rules::noticeSymbol, 14, line), 0, Qt::AlignTop);
+        QLabel* text = activityText(*notice, TextStyle::callout, Appearance::Label::secondary, true, line);
+        text->setObjectName(QStringLiteral("history-notice"));
+        row->addWidget(text, 1);
+        layout->addWidget(line);
+    }
+    switch (Rules::summaryDetail(activity)) {
+        case Rules::SummaryDetail::dayRhythm:
+            layout->addWidget(
+                new DayRhythmView(*activity.dayDetail.get()->stats, activity.range.get().firstDayKey(), view));
+            break;
+        case Rules::SummaryDetail::patterns:
+            layout->addWidget(new ActivityStatisticsView(*activity.statistics.get(), activity.range.get(), model, true,
+                                                         fromStd(presentation->period()), presentation->barDetails(),
+                                                         view));
+            break;
+        case Rules::SummaryDetail::none: break;
+    }
+    return view;
+}
+
+QWidget* ActivityView::title() {
+    auto* view = new QWidget(content_);
+    QVBoxLayout* layout = stack(view, 0);
+    addDivider(layout, view);
+    auto* heading = new QLabel(view);
+    heading->setObjectName(QStringLiteral("timeline-title"));
+    Accessibility::markHeading(heading);
+    heading->setTextFormat(Qt::PlainText);
+    heading->setText(QString::fromUtf8(Rules::timelineTitle));
+    QFont font = TextStyle::font(TextStyle::title2);
+    font.setWeight(QFont::DemiBold);
+    heading->setFont(font);
+    foregroundStyle(heading, Appearance::Label::primary);
+    layout->addWidget(heading);
+    return view;
+}
+
+QWidget* ActivityView::empty() {
+    auto* view = new QWidget(content_);
+    QVBoxLayout* layout = stack(view, 16);
+    layout->addWidget(emptyState(Rules::emptySymbol, QString::fromUtf8(Rules::emptyTitle),
+                                 QString::fromUtf8(Rules::emptyDescription), view));
+    return view;
+}
+
+QWidget* ActivityView::statistics() {
+    auto* view = new QWidget(content_);
+    QVBoxLayout* layout = stack(view, 0);
+    addDivider(layout, view);
+    const ActivityModel& activity = model.activity;
+    const auto& presentation = activity.presentation.get();
+    if (activity.statistics.get() && presentation)
+        layout->addWidget(new ActivityStatisticsView(*activity.statistics.get(), activity.range.get(), model, false,
+                                                     fromStd(presentation->period()), presentation->barDetails(),
+                                                     view));
+    return view;
+}
+
+QWidget* ActivityView::retained() {
+    auto* view = new QWidget(content_);
+    QVBoxLayout* layout = stack(view, 8);
+    layout->setContentsMargins(0, sectionSpace, 0, 0);
+    const auto& legacy = model.activity.legacy.get();
+    if (!legacy) return view;
+    auto* toggle = new QToolButton(view);
+    toggle->setObjectName(QStringLiteral("retained-toggle"));
+    toggle->setText(QString::fromUtf8(Rules::retainedTitle));
+    toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    toggle->setAutoRaise(true);
+    toggle->setFont(TextStyle::font(TextStyle::headline));
+    auto* body = new RetainedSummaryView(*legacy, view);
+    body->setVisible(false);
+    showDisclosureChevron(toggle, false);
+    connect(toggle, &QToolButton::clicked, body, [toggle, body] {
+        body->setVisible(!body->isVisible());
+        showDisclosureChevron(toggle, body->isVisible());
+    });
+    layout->addWidget(toggle, 0, Qt::AlignLeft);
+    layout->addWidget(body);
+    return view;
+}
+
+QWidget* ActivityView::footer() {
+    auto* view = new QWidget(content_);
+    QVBoxLayout* layout = stack(view, 0);
+    layout->setContentsMargins(0, sectionSpace, 0, 0);
+    QLabel* text = activityText(Rules::footnoteText(), TextStyle::caption, Appearance::Label::secondary, true, view);
+    text->setObjectName(QStringLiteral("activity-footnote"));
+    layout->addWidget(text);
+    return view;
+}
+
+QWidget* ActivityView::placeholder() {
+    auto* view = new QWidget(content_);
+    view->setMinimumHeight(260);
+    QVBoxLayout* layout = stack(view, 12);
+    layout->addStretch(1);
+    if (const auto& error = model.activity.error.get()) {
+        layout->addWidget(emptyState(Rules::errorSymbol, QString::fromUtf8(Rules::errorTitle), fromStd(*error), view));
+        auto* retryButton = new QPushButton(QString::fromUtf8(Rules::retryTitle), view);
+        retryButton->setObjectName(QStringLiteral("activity-retry"));
+        retryButton->setAutoDefault(false);
+        connect(retryButton, &QPushButton::clicked, this,
+                [this] { MainTask<void>::startDetached(retry(QPointer<ActivityView>(this))); });
+        layout->addWidget(retryButton, 0, Qt::AlignHCenter);
+    } else {
+        auto* progress = new QProgressBar(view);
+        progress->setObjectName(QStringLiteral("activity-loading"));
+        progress->setRange(0, 0);
+        progress->setTextVisible(false);
+        progress->setFixedSize(120, 6);
+        progress->setAccessibleName(QString::fromUtf8(Rules::loadingTitle));
+        layout->addWidget(progress, 0, Qt::AlignHCenter);
+        QLabel* label = activityText(QString::fromUtf8(Rules::loadingTitle), TextStyle::callout,
+                                     Appearance::Label::secondary, false, view);
+        layout->addWidget(label, 0, Qt::AlignHCenter);
+    }
+    layout->addStretch(1);
+    return view;
 }
 
 }  // namespace morrowlake

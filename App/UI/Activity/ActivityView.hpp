@@ -1,22 +1,156 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "App/Features/Activity/ActivityPageRules.hpp"
+#include "App/Features/Activity/ActivityPageState.hpp"
+#include "App/Features/Activity/ActivityModel.hpp"
+#include "App/Shell/MainTask.hpp"
+#include "App/UI/Kit/KeyedTask.hpp"
+
+class QLabel;
+class QScrollArea;
+class QVBoxLayout;
 
 namespace morrowlake {
 
+class ActivityPeriodControls;
 class AppModel;
+class Navigator;
 
-// The Activity section of the main window: the page of lanes, timelines and statistics of the
-// navigator's period. It reads the navigator and the theme from the view environment.
+// The Activity section of the main window: the period bar, then one scrolling column of the
+// page's rows for the navigator's period. It owns no activity data: a load task keyed by the
+// period and the model's revisions asks the activity model to load, a render task keyed by the
+// chart width and the trackers asks it to render, and the rows show what the model holds at
+// each moment. Rows are kept by id while what they show stays the same. Main thread.
 class ActivityView : public QWidget {
     Q_OBJECT
 public:
+    using Selection = ActivityPageState::Selection;
+    using PageRow = ActivityPageState::PageRow;
+    using Request = ActivityPageRules::Request;
+    using RenderRequest = ActivityPageRules::RenderRequest;
+    using FocusRequest = ActivityPageRules::FocusRequest;
+
+    static constexpr int inset = 28;
+    static constexpr int rowSpacing = 5;
+    static constexpr int barInset = 12;
+    static constexpr int sectionSpace = 19;
+    static constexpr std::chrono::milliseconds renderPause{120};
+    static constexpr std::chrono::milliseconds focusPause{16};
+
+    // What the tasks call; empty ones go to the application model's start-up and to the
+    // activity model's render. Tests put their own.
+    struct Operations {
+        std::function<MainTask<void>()> bootstrap;
+        std::function<MainTask<void>(TaskHandle)> render;
+    };
+
     // The widths in points of the label column and of the total column.
     ActivityView(AppModel& model, int labelWidth, int totalWidth, QWidget* parent = nullptr);
+    ActivityView(AppModel& model, int labelWidth, int totalWidth, Operations operations, QWidget* parent = nullptr);
+    ~ActivityView() override;
 
     AppModel& model;
     const int labelWidth;
     const int totalWidth;
+
+    Navigator& navigator() const { return navigator_; }
+    ActivityPageState& page() { return page_; }
+    const ActivityPageState& page() const { return page_; }
+
+    // The current load key.
+    Request request() const;
+    std::vector<PageRow> pageRows() const;
+    std::vector<PageRow> timelineRows(const ActivityTimelinePresentation& presentation) const;
+    // Brings the rows in line with the models now (it otherwise follows on the next turn).
+    void refreshRows();
+    // Brings the row's top edge to the top of the visible area; nothing without that row.
+    void scrollTo(const std::string& id);
+    // Selects the lane the navigator's highlight names once its day has loaded, and consumes it.
+    void revealRoutedLane();
+
+    QScrollArea* scrollArea() const { return scroll_; }
+    ActivityPeriodControls* periodControls() const { return controls_; }
+    QLabel* scaleCaption() const { return caption_; }
+    // The row shown under that id; none when there is no such row.
+    QWidget* row(const std::string& id) const;
+    std::vector<std::string> rowIDs() const;
+    // How many row views were made so far; equal rows are kept, not made again.
+    std::uint64_t rowsBuilt() const { return rowsBuilt_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // What a row view was made from; the same stamp keeps the view.
+    using Stamp = std::array<std::uintptr_t, 3>;
+    struct Built {
+        QWidget* view = nullptr;
+        Stamp stamp{};
+    };
+
+    void scheduleRefresh();
+    void activityChanged(ActivityModel::Field field);
+    void periodChanged();
+    void startTasks();
+    void startLoad();
+    void startRender();
+    void startFocus();
+    void measureWidth();
+    void updateCaption();
+    Stamp stamp(const PageRow& row) const;
+    QWidget* pageRow(const PageRow& row);
+    QWidget* intro();
+    QWidget* summary();
+    QWidget* title();
+    QWidget* empty();
+    QWidget* statistics();
+    QWidget* retained();
+    QWidget* footer();
+    QWidget* placeholder();
+    static MainTask<void> load(QPointer<ActivityView> self, KeyedTask<Request>::Run run);
+    static MainTask<void> render(QPointer<ActivityView> self, KeyedTask<RenderRequest>::Run run);
+    static MainTask<void> focusTracker(QPointer<ActivityView> self, FocusRequest request,
+                                       KeyedTask<FocusRequest>::Run run);
+    static MainTask<void> retry(QPointer<ActivityView> self);
+
+    Operations operations_;
+    Navigator& navigator_;
+    ActivityPageState page_;
+    ActivityPeriodControls* controls_;
+    QLabel* caption_;
+    QScrollArea* scroll_;
+    QWidget* content_;
+    QVBoxLayout* rows_;
+    std::map<std::string, Built> built_;
+    std::vector<std::string> order_;
+    // What the shown rows point into, held until they are replaced.
+    ActivityModel::Presentation shownPresentation_;
+    std::shared_ptr<const PlacesRangeLoaded> shownLegacy_;
+    std::map<ActivityModel::Field, std::uintptr_t> versions_;
+    std::uint64_t rowsBuilt_ = 0;
+    bool refreshPending_ = false;
+    bool onScreen_ = false;
+    // The focus revision whose lane was found: a new tracker list no longer re-selects it.
+    std::optional<int> servedFocus_;
+    KeyedTask<Request> loadTask_;
+    KeyedTask<RenderRequest> renderTask_;
+    KeyedTask<FocusRequest> focusTask_;
 };
 
 }  // namespace morrowlake

@@ -10,6 +10,7 @@
 #include "App/Features/Activity/ActivityPageState.hpp"
 #include "App/UI/Design/Theme.hpp"
 #include "App/UI/Design/Typography.hpp"
+#include "App/UI/Kit/AdaptiveGridLayout.hpp"
 #include "App/UI/Kit/SymbolIcon.hpp"
 #include "App/UI/Kit/TextStyle.hpp"
 #include "App/UI/Kit/WrapLabel.hpp"
@@ -65,69 +66,6 @@ void LaneSymbolView::paintEvent(QPaintEvent*) {
 
 // Adaptive columns.
 
-AdaptiveColumns::AdaptiveColumns(QWidget* parent) : QWidget(parent) {
-    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
-}
-
-void AdaptiveColumns::add(QWidget* item) {
-    item->setParent(this);
-    items_.push_back(item);
-    updateGeometry();
-}
-
-int AdaptiveColumns::columns(int width) { return std::max(1, (width + columnSpacing) / (minimumColumn + columnSpacing)); }
-
-int AdaptiveColumns::columnWidth(int width) {
-    const int count = columns(width);
-    return std::max(0, (width - columnSpacing * (count - 1)) / count);
-}
-
-int AdaptiveColumns::heightForWidth(int width) const {
-    if (items_.empty()) return 0;
-    const int perRow = columns(width);
-    const int itemWidth = columnWidth(width);
-    int height = 0;
-    for (std::size_t start = 0; start < items_.size(); start += static_cast<std::size_t>(perRow)) {
-        int rowHeight = 0;
-        for (std::size_t index = start; index < std::min(items_.size(), start + perRow); ++index) {
-            QWidget* item = items_[index];
-            rowHeight = std::max(rowHeight, item->hasHeightForWidth() ? item->heightForWidth(itemWidth)
-                                                                        : item->sizeHint().height());
-        }
-        height += rowHeight + (start > 0 ? rowSpacing : 0);
-    }
-    return height;
-}
-
-QSize AdaptiveColumns::sizeHint() const {
-    const int count = static_cast<int>(std::max<std::size_t>(items_.size(), 1));
-    const int width = minimumColumn * count + columnSpacing * (count - 1);
-    return QSize(width, heightForWidth(width));
-}
-
-QSize AdaptiveColumns::minimumSizeHint() const { return QSize(minimumColumn, heightForWidth(minimumColumn)); }
-
-void AdaptiveColumns::resizeEvent(QResizeEvent*) {
-    if (items_.empty()) return;
-    const int perRow = columns(width());
-    const int itemWidth = columnWidth(width());
-    int top = 0;
-    for (std::size_t start = 0; start < items_.size(); start += static_cast<std::size_t>(perRow)) {
-        int rowHeight = 0;
-        const std::size_t end = std::min(items_.size(), start + perRow);
-        for (std::size_t index = start; index < end; ++index) {
-            QWidget* item = items_[index];
-            rowHeight = std::max(rowHeight, item->hasHeightForWidth() ? item->heightForWidth(itemWidth)
-                                                                        : item->sizeHint().height());
-        }
-        for (std::size_t index = start; index < end; ++index)
-            items_[index]->setGeometry(static_cast<int>(index - start) * (itemWidth + columnSpacing), top, itemWidth,
-                                       rowHeight);
-        top += rowHeight + rowSpacing;
-    }
-}
 
 // The card.
 
@@ -158,7 +96,8 @@ LaneDetailsCard::LaneDetailsCard(LaneDetailsContent content, ActivityPageState& 
     layout->addWidget(text(content_.span, TextStyle::callout, Appearance::Label::secondary, false, this));
     if (content_.historyNote) layout->addWidget(text(*content_.historyNote, TextStyle::callout, std::nullopt, false, this));
 
-    auto* figures = new AdaptiveColumns(this);
+    auto* figures = new QWidget(this);
+    auto* grid = new AdaptiveGridLayout(figureColumn, figureSpacing, figureSpacing, figures);
     for (const LaneDetailsContent::Figure& figure : content_.figures) {
         WrapLabel* item = text(figure.text, TextStyle::callout, std::nullopt, false, figures,
                                TextStyle::Variant::monospacedDigits);
@@ -167,7 +106,7 @@ LaneDetailsCard::LaneDetailsCard(LaneDetailsContent content, ActivityPageState& 
             bold.setWeight(QFont::Bold);
             item->setFont(bold);
         }
-        figures->add(item);
+        grid->addWidget(item);
     }
     layout->addWidget(figures);
 

@@ -32,35 +32,6 @@ private:
     Appearance::Label colour_;
 };
 
-// Text items in as many columns of at least `minimumColumn` points as the width holds, filled
-// row by row, columns `columnSpacing` and rows `rowSpacing` apart; it reports the height it needs
-// for a width.
-class AdaptiveColumns : public QWidget {
-    Q_OBJECT
-public:
-    static constexpr int minimumColumn = 130;
-    static constexpr int rowSpacing = 8;
-    static constexpr int columnSpacing = 8;
-
-    explicit AdaptiveColumns(QWidget* parent = nullptr);
-
-    void add(QWidget* item);
-    const std::vector<QWidget*>& items() const { return items_; }
-    static int columns(int width);
-    static int columnWidth(int width);
-
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    std::vector<QWidget*> items_;
-};
-
 // The card under a selected lane: what it is, the span it covers, a history warning, the time
 // by source, file changes, what it includes and, for a swimlane bin, the exact intervals.
 class LaneDetailsCard : public QWidget {
@@ -71,6 +42,9 @@ public:
     static constexpr qreal cornerRadius = 10;
     static constexpr double backgroundOpacity = 0.08;
     static constexpr int entrySpacing = 6;
+    // The figures fill as many columns of at least this width as fit, row by row.
+    static constexpr int figureColumn = 130;
+    static constexpr int figureSpacing = 8;
 
     // Closing clears the page's selection.
     LaneDetailsCard(LaneDetailsContent content, ActivityPageState& page, QWidget* parent = nullptr);

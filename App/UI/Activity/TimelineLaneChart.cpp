@@ -240,6 +240,12 @@ std::size_t TimelineLaneChart::followingIndex(const ActivityTimeline::Lane& lane
     return 0;
 }
 
+void TimelineLaneChart::setKeyboardIndex(std::size_t index) {
+    const std::size_t count = inputs_.lane.cells.size();
+    keyboardIndex_ = count == 0 ? 0 : std::min(index, count - 1);
+    update();
+}
+
 TimelineLaneChart::KeyResult TimelineLaneChart::moveKeyboardBin(int delta) {
     const std::size_t count = inputs_.lane.cells.size();
     if (count == 0) return KeyResult::ignored;

@@ -95,6 +95,8 @@ public:
     const Inputs& inputs() const { return inputs_; }
 
     std::size_t keyboardIndex() const { return keyboardIndex_; }
+    // Where the keys stand, carried over to a new row of the same lane; clamped, selects nothing.
+    void setKeyboardIndex(std::size_t index);
     bool hasKeyboardFocus() const { return hasFocus(); }
     KeyResult moveKeyboardBin(int delta);
     KeyResult activateKeyboardBin();

@@ -471,6 +471,12 @@ QWidget* ActivityTimelineRows::timelineRow(const ActivityPageState::PageRow& row
     return new QWidget(parent);
 }
 
+QAbstractButton* ActivityTimelineRows::accentButton(const QString& title, QWidget* parent) {
+    AccentTextButton* button = accentTextButton(parent);
+    button->setText(title);
+    return button;
+}
+
 QWidget* ActivityTimelineRows::axis(const TimelineAxis& axis, const ActivityPageState& page, QWidget* parent) {
     auto* line = new QWidget(parent);
     line->setObjectName(QStringLiteral("timeline-axis"));

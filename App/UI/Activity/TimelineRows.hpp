@@ -226,6 +226,8 @@ struct ActivityTimelineRows {
                                      const ActivityTimelinePresentation* presentation, ActivityPageState& page,
                                      QWidget* parent = nullptr);
     static QWidget* header(const Navigator& navigator, const ActivityModel& model, QWidget* parent = nullptr);
+    // A plain button in callout size drawn in the theme's accent: the toggle's and the jump links'.
+    static QAbstractButton* accentButton(const QString& title, QWidget* parent = nullptr);
     // The card of a selected lane.
     static LaneDetailsCard* details(const ActivityTimeline::Lane& lane, const ActivityTimeline& timeline,
                                     ActivityPageState& page, QWidget* parent = nullptr);

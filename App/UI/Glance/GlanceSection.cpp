@@ -1,35 +1,16 @@
 #include "App/UI/Glance/GlanceSection.hpp"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include <mutex>
-
 #include "App/UI/Design/Typography.hpp"
+#include "App/UI/Kit/Accessibility.hpp"
 
 namespace morrowlake {
 
 namespace {
 
 const char* const headingName = "glance-section-heading";
-
-// The title speaks as a heading, so a screen reader can jump from section to section.
-class HeadingAccessible final : public QAccessibleWidget {
-public:
-    explicit HeadingAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::Heading) {}
-    QString text(QAccessible::Text kind) const override {
-        if (kind == QAccessible::Name) return static_cast<QLabel*>(widget())->text();
-        return QAccessibleWidget::text(kind);
-    }
-};
-
-QAccessibleInterface* headingInterface(const QString&, QObject* object) {
-    auto* label = qobject_cast<QLabel*>(object);
-    if (!label || label->objectName() != QLatin1String(headingName)) return nullptr;
-    return new HeadingAccessible(label);
-}
 
 QFont titleFont() {
     QFont font = Typography::caption();
@@ -41,12 +22,9 @@ QFont titleFont() {
 
 GlanceSection::GlanceSection(const QString& title, std::initializer_list<QWidget*> content, QWidget* parent)
     : QWidget(parent), stack_(new QVBoxLayout(this)) {
-    static std::once_flag installed;
-    std::call_once(installed, [] { QAccessible::installFactory(headingInterface); });
-    // Named before it has a text: with accessibility on, the text's change already asks for the
-    // label's interface, which is then kept.
     title_ = new QLabel;
     title_->setObjectName(headingName);
+    Accessibility::markHeading(title_);
     title_->setTextFormat(Qt::PlainText);
     title_->setText(title);
     title_->setFont(titleFont());

@@ -4,6 +4,7 @@
 
 #include <optional>
 
+class QLabel;
 class QWidget;
 
 namespace morrowlake {
@@ -18,6 +19,10 @@ struct Accessibility {
     std::optional<QString> help;
 
     void applyTo(QWidget* widget) const;
+
+    // The label speaks as a heading, so a screen reader can jump from one to the next. Before
+    // the label has a text: with accessibility on, the text's change already makes its interface.
+    static void markHeading(QLabel* label);
 };
 
 }  // namespace morrowlake

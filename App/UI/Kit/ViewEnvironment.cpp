@@ -1,21 +1,33 @@
 #include "App/UI/Kit/ViewEnvironment.hpp"
 
+#include <QHash>
 #include <QWidget>
 
 namespace morrowlake {
 
 namespace {
-// The holder is a child of the widget it serves, found by this name.
+// The holder is a child of the widget it serves, named so for a look in a debugger.
 const char* const holderName = "morrowlake-view-environment";
+
+// The holder of each widget that has one. Looked up from every view up through its parents, so
+// a parent of many rows is not searched child by child. Never freed: a widget may go late.
+QHash<const QWidget*, ViewEnvironment*>& holders() {
+    static auto* map = new QHash<const QWidget*, ViewEnvironment*>();
+    return *map;
+}
 }  // namespace
 
-ViewEnvironment::ViewEnvironment(QWidget* widget) : QObject(widget) {
-    if (widget) setObjectName(holderName);
+ViewEnvironment::ViewEnvironment(QWidget* widget) : QObject(widget), served_(widget) {
+    if (!widget) return;
+    setObjectName(holderName);
+    holders().insert(widget, this);
 }
 
-ViewEnvironment* ViewEnvironment::existingHolder(const QWidget* widget) {
-    return widget->findChild<ViewEnvironment*>(holderName, Qt::FindDirectChildrenOnly);
+ViewEnvironment::~ViewEnvironment() {
+    if (served_) holders().remove(served_);
 }
+
+ViewEnvironment* ViewEnvironment::existingHolder(const QWidget* widget) { return holders().value(widget, nullptr); }
 
 ViewEnvironment* ViewEnvironment::holder(QWidget* widget) {
     if (ViewEnvironment* found = existingHolder(widget)) return found;

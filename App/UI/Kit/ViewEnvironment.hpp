@@ -52,6 +52,8 @@ public:
     // Calls `onChange` whenever a value is set or removed on `view` or above it; ends with `view`.
     static QMetaObject::Connection observe(QWidget* view, std::function<void()> onChange);
 
+    ~ViewEnvironment() override;
+
 signals:
     void changed(QWidget* root);
 
@@ -63,6 +65,7 @@ private:
     static void changedBelow(QWidget* root);
     static ViewEnvironment& notifier();
 
+    const QWidget* served_;
     std::unordered_map<std::type_index, std::any> values_;
 };
 

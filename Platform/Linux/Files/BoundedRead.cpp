@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <fstream>
 
+#include "Platform/Linux/Files/DirectoryScan.hpp"
+
 namespace morrowlake::platform::files {
 
 std::optional<std::string> readBounded(const std::filesystem::path& path, std::size_t limit) {
@@ -20,6 +22,7 @@ std::optional<std::string> readBounded(const std::filesystem::path& path, std::s
 }
 
 std::optional<std::string> readRegularFile(const std::string& path, std::size_t limit) {
+    countOpenTried();
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
     struct stat status {};

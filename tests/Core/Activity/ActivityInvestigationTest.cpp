@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 #include <string>
@@ -359,6 +360,30 @@ TEST_F(ActivityInvestigationTest, PresenceAndWiFiSlicesCompleteTheDay) {
     EXPECT_EQ(slices[0].start, day.start);
     EXPECT_EQ(slices[0].end, day.start + 500);
     EXPECT_EQ(slices[1].start, slices[1].end);
+}
+
+// A changed file is never asked about as a folder: its walk starts at its folder, while a
+// folder row is asked about itself.
+TEST_F(ActivityInvestigationTest, AChangedFileIsNeverProbedAsAFolder) {
+    const int64_t bucket = at("2025-06-02", 9);
+    std::vector<std::string> probed;
+    ProjectUnitResolver units(ProjectBoundaries([&](const std::string& folder) {
+                                  probed.push_back(folder);
+                                  return folder == "/data/proj";
+                              }),
+                              std::make_shared<MountTable>(std::vector<MountTable::Mount>{{"/", "ext4"}}, "/home/tester"));
+    const std::vector<ChangeRow> changes = {change(bucket, "/data", "proj/src/a.c", 2), change(bucket, "/data", "loose/b.txt", 1),
+                                            change(bucket, "/data", "dir", 4, 0, true)};
+    const std::vector<ActivitySlice> slices =
+        ActivityInvestigation::slices("2025-06-02", {}, changes, {}, instant(bucket + 86400 * 2), std::nullopt, units, berlin());
+    ASSERT_EQ(slices.size(), 3u);
+    EXPECT_EQ(slices[0].unit, "/data/proj");
+    EXPECT_EQ(slices[1].unit, "/data/loose");
+    EXPECT_EQ(slices[2].unit, "/data/dir");
+    for (const char* file : {"/data/proj/src/a.c", "/data/loose/b.txt"})
+        EXPECT_EQ(std::count(probed.begin(), probed.end(), file), 0) << file;
+    EXPECT_EQ(std::count(probed.begin(), probed.end(), "/data/dir"), 1);
+    EXPECT_EQ(std::count(probed.begin(), probed.end(), "/data/loose"), 1);
 }
 
 }  // namespace

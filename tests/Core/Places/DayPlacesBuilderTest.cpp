@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -274,6 +275,49 @@ TEST_F(DayPlacesBuilderTest, TreesReadByKindMergeAndDropSlots) {
     ASSERT_TRUE(alone);
     EXPECT_EQ(alone->attention.root().subtree.here, 620);
     EXPECT_TRUE(alone->attention.root().slots.empty());
+}
+
+// A day still being written, rebuilt on the kept changes tree after each new bucket, gives
+// the record of a build from scratch; an earlier bucket changed builds in full.
+TEST_F(DayPlacesBuilderTest, TodayOnTheKeptChangesTreeEqualsABuildFromScratch) {
+    const int64_t morning = at(2024, 3, 12, 9);
+    const std::vector<Event> events{session(morning, "active_start"), window(morning + 30, morning + 600, "Editor")};
+    auto change = [&](int quarter, const std::string& path, int64_t here) {
+        ChangeRow row;
+        row.bucketTs = morning + quarter * 900;
+        row.root = "/work/code";
+        row.path = path;
+        row.here = here;
+        return row;
+    };
+    std::vector<ChangeRow> rows{change(0, "app/a.c", 3), change(0, "lib/b.c", 2)};
+    DayPlacesServices kept = services;
+    kept.today = std::make_shared<TodayChangesKeeper>();
+    struct Step {
+        const char* name;
+        std::function<void()> apply;
+        bool incremental;
+    };
+    const std::vector<Step> steps{
+        {"first", [] {}, false},
+        {"new bucket", [&] { rows.push_back(change(1, "app/c.c", 4)); }, true},
+        {"growing bucket", [&] { rows.push_back(change(1, "docs/d.md", 1)); }, true},
+        {"another bucket", [&] { rows.push_back(change(3, "lib/b.c", 5)); }, true},
+        {"earlier bucket changed", [&] { rows[0].here = 9; }, false},
+        {"purged", [&] { rows.erase(rows.begin()); }, false},
+    };
+    for (const Step& step : steps) {
+        step.apply();
+        const int64_t now = rows.back().bucketTs + 300;
+        const DayPlacesBuilder::Build fresh = build("2024-03-12", events, now, rows);
+        const DayPlacesBuilder::Build incremental =
+            DayPlacesBuilder::buildWithTrees("2024-03-12", events, rows, {}, instant(now), PlaceRollup::Configuration::standard,
+                                             std::nullopt, 20, calendar, RootAvailability::all(), std::nullopt, kept);
+        EXPECT_EQ(incremental.places.jsonString(), fresh.places.jsonString()) << step.name;
+        ASSERT_TRUE(incremental.trees && fresh.trees);
+        EXPECT_EQ(incremental.trees->changes.leaves(), fresh.trees->changes.leaves()) << step.name;
+        EXPECT_EQ(kept.today->lastWasIncremental(), step.incremental) << step.name;
+    }
 }
 
 }  // namespace

@@ -182,3 +182,18 @@ TEST_F(PlacePathMapperDiskTest, OnlySmallRegularFilesAreRead) {
     EXPECT_FALSE(resolver.readMarker(at("zero")));
     EXPECT_FALSE(resolver.canonical(at("fifo/src")));
 }
+
+// Paths already standard are given back as they are; every other form is normalised as
+// std::filesystem does it.
+TEST(PlacePathMapperTest, StandardizedPathsAreLexicallyNormalWithoutATrailingSlash) {
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"/a/b/c.txt", "/a/b/c.txt"}, {"a/b", "a/b"},       {"/a//b/", "/a/b"},     {"/a/./b", "/a/b"},
+        {"/a/x/../b", "/a/b"},        {"./a", "a"},          {"/a/b/.", "/a/b"},     {"/", "/"},
+        {"//a", "/a"},                {"/a/.hidden", "/a/.hidden"}, {"/a/..b", "/a/..b"}, {"", ""},
+    };
+    for (const auto& [path, expected] : cases) EXPECT_EQ(PlacePathMapper::standardized(path), expected) << path;
+    const std::string home = PlacePathMapper::standardized("~");
+    EXPECT_FALSE(home.empty());
+    EXPECT_NE(home, "~");
+    EXPECT_EQ(PlacePathMapper::standardized("~/x"), PlacePathMapper::joinPath(home, "x"));
+}

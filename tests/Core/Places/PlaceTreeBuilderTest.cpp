@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Core/Places/PlaceRollup.hpp"
+#include "Platform/Linux/Files/BoundedRead.hpp"
 
 #include "Support/TemporaryDirectory.hpp"
 
@@ -305,6 +306,114 @@ TEST_F(PlaceTreeBuilderDiskTest, DocumentPackageNamesMakeOnlyFoldersBoundaries) 
         EXPECT_FALSE(row.label.ends_with(".numbers")) << row.label;
     }
     EXPECT_TRUE(folderShown) << shown;
+}
+
+// Every node as "path own-here/away [B]" in pre-order: the whole answer of a changes tree.
+std::string described(const PlaceTree& tree) {
+    std::string text;
+    struct Entry {
+        const PlaceTree::Node* node;
+        std::string path;
+    };
+    std::vector<Entry> stack{{&tree.root(), ""}};
+    while (!stack.empty()) {
+        Entry entry = stack.back();
+        stack.pop_back();
+        text += entry.path + " " + std::to_string(static_cast<int>(entry.node->own.here)) + "/" +
+                std::to_string(static_cast<int>(entry.node->own.away)) + (entry.node->isBoundary ? " B" : "") + "\n";
+        const std::vector<const PlaceTree::Node*> children = entry.node->orderedChildren();
+        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back({*it, entry.path + "/" + (*it)->name});
+    }
+    return text;
+}
+
+// Markers at several depths, a worktree, many files per folder and a folder row: the units
+// and the tree stay those of a walk that started at every file, while each folder is listed
+// at most once, `.git` is read only in folders, and no file is ever opened as a folder.
+TEST_F(PlaceTreeBuilderDiskTest, EachFolderIsListedOnceAndNoFileIsOpenedAsAFolder) {
+    write("code/alpha/.git");
+    write("code/alpha/lib/package.json");
+    write("code/beta/x/y/Cargo.toml");
+    write("code/wt/.git", "gitdir: " + at("code/alpha") + "/.git/worktrees/wt\n");
+    write("code/gamma/Sheet.numbers");
+    std::filesystem::create_directories(folder.path() / "data");
+    const std::string root = at("code");
+    std::vector<ChangeRow> rows;
+    auto file = [&](const std::string& relative, int64_t here, int64_t away = 0, int64_t bucket = dayStart) {
+        write("code/" + relative);
+        rows.push_back(changeRow(root, relative, here, away, 0, {}, bucket));
+    };
+    for (int i = 0; i < 12; ++i) {
+        file("alpha/lib/src/f" + std::to_string(i) + ".c", 1 + i % 3, i % 2, dayStart + 900 * (i % 4));
+        file("gamma/deep/er/still/n" + std::to_string(i) + ".txt", 2, 0, dayStart + 900 * (i % 3));
+        file("beta/x/y/z/q" + std::to_string(i) + ".rs", 1);
+    }
+    file("alpha/docs/readme.md", 3);
+    file("beta/x/n.txt", 2, 1);
+    file("beta/m.txt", 1);
+    file("wt/src/k.c", 4);
+    file("gamma/Sheet.numbers", 5);
+    file("top.txt", 1);
+    // The same files again in a later bucket.
+    file("alpha/lib/src/f0.c", 2, 0, dayStart + 3600);
+    file("beta/m.txt", 1, 0, dayStart + 3600);
+    ChangeRow folderRow = changeRow(root, "beta/x", 3);
+    folderRow.isDir = true;
+    rows.push_back(folderRow);
+
+    std::vector<std::string> probed, read;
+    ProjectBoundaries boundaries([&](const std::string& path) {
+        probed.push_back(path);
+        return ProjectBoundaries::readMarkers(path);
+    });
+    PlacePathMapper mapper(true, true, WorktreeResolver([&](const std::string& path, size_t limit) {
+                               read.push_back(path);
+                               return platform::files::readRegularFile(path, limit);
+                           }));
+    const PlaceTree tree =
+        PlaceTreeBuilder::changes(rows, {}, dayStart, dayEnd, liveRoots(), std::move(mapper), std::move(boundaries), mounts());
+
+    // The answer of the walk that probed every file first (56 listings tried, 56 `.git` reads).
+    EXPECT_EQ(described(tree),
+              " 0/0\n"
+              "/code 0/0 B\n"
+              "/code/alpha 33/6 B\n"
+              "/code/gamma 0/0\n"
+              "/code/gamma/deep 0/0\n"
+              "/code/gamma/deep/er 0/0\n"
+              "/code/gamma/deep/er/still 0/0\n"
+              "/code/gamma/deep/er/still/n0.txt 2/0\n"
+              "/code/gamma/deep/er/still/n1.txt 2/0\n"
+              "/code/gamma/deep/er/still/n10.txt 2/0\n"
+              "/code/gamma/deep/er/still/n11.txt 2/0\n"
+              "/code/gamma/deep/er/still/n2.txt 2/0\n"
+              "/code/gamma/deep/er/still/n3.txt 2/0\n"
+              "/code/gamma/deep/er/still/n4.txt 2/0\n"
+              "/code/gamma/deep/er/still/n5.txt 2/0\n"
+              "/code/gamma/deep/er/still/n6.txt 2/0\n"
+              "/code/gamma/deep/er/still/n7.txt 2/0\n"
+              "/code/gamma/deep/er/still/n8.txt 2/0\n"
+              "/code/gamma/deep/er/still/n9.txt 2/0\n"
+              "/code/gamma/Sheet.numbers 5/0\n"
+              "/code/beta 0/0\n"
+              "/code/beta/x 3/0\n"
+              "/code/beta/x/y 12/0 B\n"
+              "/code/beta/x/n.txt 2/1\n"
+              "/code/beta/m.txt 2/0\n"
+              "/code/top.txt 1/0\n");
+    for (const std::string& path : probed) EXPECT_FALSE(std::filesystem::is_regular_file(path)) << path;
+    for (const std::string& path : read) EXPECT_FALSE(std::filesystem::is_regular_file(std::filesystem::path(path).parent_path())) << path;
+    const std::set<std::string> distinctProbed(probed.begin(), probed.end()), distinctRead(read.begin(), read.end());
+    EXPECT_EQ(distinctProbed.size(), probed.size());
+    EXPECT_EQ(distinctRead.size(), read.size());
+    // The folders the rows reach (the worktree's files fold to alpha/src), each once.
+    std::set<std::string> folders;
+    for (const char* relative : {"code", "code/alpha", "code/alpha/lib", "code/alpha/lib/src", "code/alpha/docs",
+                                 "code/alpha/src", "code/gamma", "code/gamma/deep", "code/gamma/deep/er",
+                                 "code/gamma/deep/er/still", "code/beta", "code/beta/x", "code/beta/x/y", "code/beta/x/y/z"})
+        folders.insert(at(relative));
+    EXPECT_EQ(distinctProbed, folders);
+    EXPECT_LE(read.size(), folders.size() + 1);
 }
 
 TEST(PlaceTreeBuilderMarkingTest, TheVisitLimitMarksTheSameChildrenWhateverTheRowOrder) {

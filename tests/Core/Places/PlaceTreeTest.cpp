@@ -161,3 +161,47 @@ TEST(PlaceTreeTest, VeryDeepPathsNeedNoRecursionToFillOrList) {
     copy.merge(tree);
     EXPECT_DOUBLE_EQ(at(copy, path).rank, 2);
 }
+
+namespace {
+
+// Every field of every node, children in name order.
+std::string dumped(const PlaceTree::Node& node, const std::string& path = "") {
+    std::string text = path + " " + std::to_string(node.own.here) + "/" + std::to_string(node.own.away) + " " +
+                       std::to_string(node.subtree.here) + " r" + std::to_string(node.rank) + "/" +
+                       std::to_string(node.ownRank) + " f" + std::to_string(node.flags.rawValue) + "/" +
+                       std::to_string(node.ownFlags.rawValue) + " x" + std::to_string(node.floodRank) +
+                       (node.isBoundary ? " B" : "") + " [";
+    for (const auto& [slot, value] : node.slots) text += std::to_string(slot) + ":" + std::to_string(value) + " ";
+    text += "]\n";
+    for (const auto& [name, child] : node.children) text += dumped(child, path + "/" + name);
+    return text;
+}
+
+}  // namespace
+
+// Records and marks made after the journal opens are taken back whole, new nodes too; a copy
+// never carries the journal.
+TEST(PlaceTreeTest, ARollBackRestoresTheTreeAsItWasWhenTheJournalOpened) {
+    PlaceTree tree(PlaceTreeKind::changes);
+    tree.add({"code", "app", "a.c"}, PlaceWeight(3, 1, 0), 2);
+    tree.add({"code", "lib"}, PlaceWeight(1, 0, 1), 4, std::nullopt, ChangeFlags(ChangeFlags::floodValue));
+    tree.markBoundary({"code"});
+    const std::string before = dumped(tree.root());
+
+    for (int round = 0; round < 2; ++round) {
+        tree.openJournal();
+        tree.add({"code", "app", "a.c"}, PlaceWeight(2, 0, 0), 3, 7.0, ChangeFlags(ChangeFlags::bulkCopyValue));
+        tree.add({"code", "new", "deep", "b.c"}, PlaceWeight(5, 0, 0), 9);
+        tree.add({"other"}, PlaceWeight(1, 1, 1), 1, std::nullopt, ChangeFlags(ChangeFlags::floodValue));
+        tree.markBoundary({"code", "app"});
+        tree.markBoundary({"code", "new", "deep"});
+        tree.markBoundary({"code"});
+        const PlaceTree copy = tree;
+        ASSERT_NE(dumped(tree.root()), before);
+        tree.rollBack();
+        EXPECT_EQ(dumped(tree.root()), before) << "round " << round;
+        EXPECT_NE(copy.node({"code", "new", "deep", "b.c"}), nullptr);
+    }
+    tree.rollBack();  // nothing open: nothing changes
+    EXPECT_EQ(dumped(tree.root()), before);
+}

@@ -15,6 +15,7 @@
 #include "App/Features/Activity/ActivityModel.hpp"
 #include "App/Features/Navigation/Navigator.hpp"
 #include "App/UI/Activity/LaneDetailsCard.hpp"
+#include "App/UI/Kit/AdaptiveGridLayout.hpp"
 #include "App/UI/Support/HoverDetails.hpp"
 #include "Support/GoldenImage.hpp"
 #include "Support/TimelineLaneFixtures.hpp"
@@ -206,7 +207,7 @@ TEST_F(TimelineRowsTest, ATrackersCardOpensItsEntriesOnRequestAndAnotherLanesCar
     EXPECT_TRUE(plain->entryList()->isVisible());
 }
 
-TEST(AdaptiveColumnsTest, AsManyColumnsOfAtLeast130PointsAsTheWidthHolds) {
+TEST(LaneDetailsCardTest, TheFiguresTakeAsManyColumnsOfAtLeast130PointsAsTheWidthHolds) {
     struct Case {
         int width;
         int columns;
@@ -215,8 +216,10 @@ TEST(AdaptiveColumnsTest, AsManyColumnsOfAtLeast130PointsAsTheWidthHolds) {
     for (const Case& c : {Case{100, 1, 100}, Case{130, 1, 130}, Case{267, 1, 267}, Case{268, 2, 130},
                           Case{568, 4, 136}, Case{0, 1, 0}}) {
         SCOPED_TRACE(c.width);
-        EXPECT_EQ(AdaptiveColumns::columns(c.width), c.columns);
-        EXPECT_EQ(AdaptiveColumns::columnWidth(c.width), c.columnWidth);
+        EXPECT_EQ(AdaptiveGridLayout::columns(c.width, LaneDetailsCard::figureColumn, LaneDetailsCard::figureSpacing),
+                  c.columns);
+        EXPECT_EQ(AdaptiveGridLayout::columnWidth(c.width, LaneDetailsCard::figureColumn, LaneDetailsCard::figureSpacing),
+                  c.columnWidth);
     }
 }
 

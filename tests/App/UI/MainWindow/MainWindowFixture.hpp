@@ -5,7 +5,10 @@
 
 #include <QApplication>
 
+#include <asio/post.hpp>
+
 #include <filesystem>
+#include <latch>
 #include <memory>
 #include <vector>
 
@@ -57,6 +60,7 @@ protected:
         window.reset();
         for (QWidget* top : QApplication::topLevelWidgets()) top->close();
         runUntil([this] { return !model->isBootstrapping(); });
+        settlePools();
         drainMainLoop();
         processWidgetEvents();
         Appearance::set(Appearance::Choice::light);
@@ -83,6 +87,26 @@ protected:
     void settle() {
         drainMainLoop();
         processWidgetEvents();
+    }
+    // The Activity page's loads run on the pools: each round waits until every thread of both
+    // pools is free at once (so no job started before still runs), then turns the loop for what
+    // they handed back, which may start the next job (a load's render).
+    void settlePools() {
+        const std::pair<asio::any_io_executor, std::ptrdiff_t> pools[] = {{threads->executor(), 2},
+                                                                          {threads->blocking(), 1}};
+        for (int round = 0; round < 4; ++round) {
+            for (const auto& [executor, count] : pools) {
+                auto together = std::make_shared<std::latch>(count);
+                auto finished = std::make_shared<std::latch>(count);
+                for (std::ptrdiff_t thread = 0; thread < count; ++thread)
+                    asio::post(executor, [together, finished] {
+                        together->arrive_and_wait();
+                        finished->count_down();
+                    });
+                finished->wait();
+            }
+            drainMainLoop();
+        }
     }
 
     std::unique_ptr<AppModel> model;

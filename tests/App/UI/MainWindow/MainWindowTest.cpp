@@ -326,6 +326,10 @@ TEST_F(MainWindowTest, ClosingOnboardingWhileItFinishesKeepsTheSheet) {
 TEST_F(MainWindowTest, ClosingTheWindowLetsStartUpEndButSkipsTheTrackersUntilItComesBack) {
     testing::writeFile(paths.trackersURL(),
                        R"([{"id":"6F9619FF-8B86-D011-B42D-00C04FC964FF","name":"Writing","entries":[]}])");
+    // The Activity page reads the trackers itself once it shows; with Settings in front they are
+    // the start task's alone.
+    model->navigator.hasExplicitRoute = true;
+    model->navigator.section = MainWindowSection::settings;
     calls->gate = std::make_shared<MainEvent>();
     MainWindow& shown = showWindow();
     EXPECT_EQ(calls->bootstraps, 1);

@@ -2,11 +2,14 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
+
 #include <set>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "Platform/Linux/Files/BoundedRead.hpp"
 #include "Support/TemporaryDirectory.hpp"
 
 using morrowlake::platform::files::DirectoryScan;
@@ -48,4 +51,14 @@ TEST(DirectoryScanTest, NonFoldersFailWithoutBlocking) {
     for (const std::string& path : {(folder / "file").string(), (folder / "fifo").string(), (folder / "missing").string(),
                                    std::string("/dev/zero")})
         EXPECT_EQ(scanDirectory(path, 10, never), DirectoryScan::notOpened) << path;
+}
+
+TEST(DirectoryScanTest, EveryOpenTriedIsCountedFailedOnesToo) {
+    TemporaryDirectory folder;
+    writeFile(folder / "file", "x");
+    const std::uint64_t before = morrowlake::platform::files::opensTried();
+    scanDirectory(folder.path().string(), 10, [](std::string_view) { return false; });
+    scanDirectory((folder / "file").string(), 10, [](std::string_view) { return false; });
+    morrowlake::platform::files::readRegularFile((folder / "missing").string(), 10);
+    EXPECT_EQ(morrowlake::platform::files::opensTried() - before, 3u);
 }

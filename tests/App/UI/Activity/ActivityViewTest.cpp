@@ -1,0 +1,375 @@
+#include "App/UI/Activity/ActivityView.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QAction>
+#include <QLabel>
+#include <QKeyEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "App/Model/AppModel.hpp"
+#include "App/UI/Activity/ActivityPeriodControls.hpp"
+#include "App/UI/Activity/LaneDetailsCard.hpp"
+#include "App/UI/Activity/TimelineRows.hpp"
+#include "App/UI/Snapshot/SnapshotDriver.hpp"
+#include "Support/AppModelFixture.hpp"
+#include "Support/TimelineLaneFixtures.hpp"
+#include "Support/WidgetTest.hpp"
+
+namespace morrowlake {
+namespace {
+
+using testing::fixtureLane;
+
+// What the page's operations were asked, and a gate that holds the start-up open when set.
+struct PageCalls {
+    int bootstraps = 0;
+    int renders = 0;
+    std::shared_ptr<MainEvent> gate;
+};
+
+MainTask<void> countedBootstrap(std::shared_ptr<PageCalls> calls) {
+    ++calls->bootstraps;
+    if (std::shared_ptr<MainEvent> gate = calls->gate) co_await gate->wait();
+}
+
+MainTask<void> countedRender(std::shared_ptr<PageCalls> calls) {
+    ++calls->renders;
+    co_return;
+}
+
+// The parent of the page: what reaches it of the keys the page passes on.
+class KeyWitness : public QWidget {
+public:
+    std::vector<int> keys;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override { keys.push_back(event->key()); }
+};
+
+class ActivityViewTest : public testing::WidgetApplicationFirst, public testing::AppModelFixture {
+protected:
+    void SetUp() override {
+        Appearance::set(Appearance::Choice::light);
+        model = makeModel();
+    }
+    void TearDown() override {
+        SnapshotDriver& driver = SnapshotDriver::shared();
+        driver.activityAnchor = std::nullopt;
+        driver.forcedRange = std::nullopt;
+        driver.forcedDayKey = std::nullopt;
+        if (calls->gate) calls->gate->set();
+        window.reset();
+        testing::drainMainLoop();
+        testing::processWidgetEvents();
+    }
+
+    ActivityView& show(int width = 1000) {
+        window = std::make_unique<KeyWitness>();
+        auto* layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        ActivityView::Operations operations;
+        operations.bootstrap = [calls = calls] { return countedBootstrap(calls); };
+        operations.render = [calls = calls](TaskHandle) { return countedRender(calls); };
+        view = new ActivityView(*model, 174, 82, operations, window.get());
+        layout->addWidget(view);
+        window->resize(width, 700);
+        window->show();
+        settle();
+        return *view;
+    }
+    void settle() {
+        testing::drainMainLoop();
+        testing::processWidgetEvents();
+    }
+    ActivityModel& activity() { return model->activity; }
+
+    static std::vector<ActivityTimeline::Lane> apps(int count) {
+        std::vector<ActivityTimeline::Lane> lanes;
+        for (int index = 0; index < count; ++index)
+            lanes.push_back(
+                fixtureLane(24, {600 + index}, "app|lane" + std::to_string(index), "Lane " + std::to_string(index)));
+        return lanes;
+    }
+    static std::vector<ActivityTimeline::Lane> trackers(const std::vector<std::string>& ids) {
+        std::vector<ActivityTimeline::Lane> lanes;
+        for (const std::string& id : ids) lanes.push_back(fixtureLane(24, {900}, id, "Tracker " + id, std::nullopt));
+        return lanes;
+    }
+    void load(std::vector<ActivityTimeline::Lane> lanes, std::vector<ActivityTimeline::Lane> trackerLanes = {}) {
+        auto timeline = testing::fixtureTimeline(std::move(lanes), true, std::move(trackerLanes));
+        activity().range = testing::fixtureDay();
+        activity().timeline = timeline;
+        activity().presentation =
+            std::make_shared<const ActivityTimelinePresentation>(timeline, testing::fixtureDay(), std::nullopt);
+        settle();
+    }
+    void focus(const std::string& tracker) {
+        activity().focusedTracker = tracker;
+        activity().focusRevision = activity().focusRevision.get() + 1;
+        settle();
+    }
+    int scrolled() const { return view->scrollArea()->verticalScrollBar()->value(); }
+
+    testing::ManualDelays delays;
+    std::unique_ptr<AppModel> model;
+    std::shared_ptr<PageCalls> calls = std::make_shared<PageCalls>();
+    std::unique_ptr<KeyWitness> window;
+    ActivityView* view = nullptr;
+};
+
+TEST_F(ActivityViewTest, TheStatesFollowTheModelAndEqualRowsAreKept) {
+    ActivityView& page = show();
+    EXPECT_EQ(page.rowIDs(), (std::vector<std::string>{"top", "placeholder"}));
+    EXPECT_FALSE(page.scaleCaption()->isVisible());
+    EXPECT_EQ(calls->bootstraps, 1);
+
+    load(apps(9));
+    std::vector<std::string> ids = page.rowIDs();
+    ASSERT_GE(ids.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(ids.begin(), ids.begin() + 3),
+              (std::vector<std::string>{"top", "summary", "timeline"}));
+    EXPECT_EQ(ids.back(), "footer");
+    EXPECT_TRUE(page.scaleCaption()->isVisible());
+    EXPECT_EQ(page.scaleCaption()->text(), "1 hour per segment");
+    auto* title = page.row("timeline")->findChild<QLabel*>("timeline-title");
+    ASSERT_NE(title, nullptr);
+    QAccessibleInterface* heading = QAccessible::queryAccessibleInterface(title);
+    ASSERT_NE(heading, nullptr);
+    EXPECT_EQ(heading->role(), QAccessible::Heading);
+    EXPECT_EQ(heading->text(QAccessible::Name), "Timeline");
+
+    // Expanding the group makes its ninth lane only; every other row stays the same view.
+    const std::uint64_t built = page.rowsBuilt();
+    QWidget* header = page.row(ids[3]);
+    page.refreshRows();
+    EXPECT_EQ(page.rowsBuilt(), built);
+    page.page().toggle(activity().presentation.get()->groups().front().key);
+    settle();
+    EXPECT_EQ(page.rowsBuilt(), built + 1);
+    EXPECT_EQ(page.row(ids[3]), header);
+    EXPECT_NE(page.row("app|lane8"), nullptr);
+
+    activity().error = std::string("Activity could not be loaded. The disk is full.");
+    activity().timeline.reset();
+    settle();
+    EXPECT_EQ(page.rowIDs(), (std::vector<std::string>{"top", "placeholder"}));
+    EXPECT_NE(page.row("placeholder")->findChild<QAbstractButton*>("activity-retry"), nullptr);
+}
+
+TEST_F(ActivityViewTest, ALanesNewRowKeepsWhereTheKeysStoodAndTheFocus) {
+    ActivityView& page = show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    load(apps(3));
+    auto* before = dynamic_cast<TimelineLaneRow*>(page.row("app|lane1"));
+    ASSERT_NE(before, nullptr);
+    before->chart()->setFocus();
+    before->chart()->setKeyboardIndex(5);
+    settle();
+    ASSERT_TRUE(before->chart()->hasFocus());
+
+    // A refresh of the same period brings a new presentation, so new rows.
+    load(apps(3));
+    auto* after = dynamic_cast<TimelineLaneRow*>(page.row("app|lane1"));
+    ASSERT_NE(after, nullptr);
+    EXPECT_NE(after, before);
+    EXPECT_EQ(after->chart()->keyboardIndex(), 5u);
+    EXPECT_TRUE(after->chart()->hasFocus());
+    EXPECT_FALSE(page.page().selection->has_value());
+}
+
+TEST_F(ActivityViewTest, TheChartWidthFollowsTheScrollAreaAndAnEqualWidthNotifiesNobody) {
+    ActivityView& page = show(1100);
+    const int available = page.scrollArea()->viewport()->width();
+    EXPECT_EQ(activity().width.get(), ActivityPageRules::chartWidth(available, 174, 82));
+    int widthChanges = 0;
+    QObject::connect(&activity(), &ActivityModel::changed, [&](ActivityModel::Field field) {
+        if (field == ActivityModel::Field::width) ++widthChanges;
+    });
+    // Within one step of 24 points nothing changes.
+    const double before = activity().width.get();
+    const int inStep = static_cast<int>(available - 336 - before);  // 0 … 23 points over the step
+    window->resize(window->width() + (23 - inStep), 700);
+    settle();
+    EXPECT_EQ(widthChanges, 0);
+    window->resize(window->width() + 24, 700);
+    settle();
+    EXPECT_EQ(widthChanges, 1);
+    EXPECT_EQ(activity().width.get(), before + 24);
+}
+
+TEST_F(ActivityViewTest, ARenderFollowsOnlyWhenResizingPausesAndOnlyForALoadedTimeline) {
+    show();
+    // No timeline: no render, however the width changes.
+    activity().width = 400;
+    settle();
+    delays.advance(std::chrono::milliseconds(500));
+    EXPECT_EQ(calls->renders, 0);
+
+    load(apps(2));
+    for (double width : {424.0, 448.0, 472.0}) {
+        activity().width = width;
+        settle();
+        delays.advance(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(calls->renders, 0);
+    delays.advance(std::chrono::milliseconds(120));
+    EXPECT_EQ(calls->renders, 1);
+
+    activity().isLoading = true;
+    activity().width = 496;
+    settle();
+    delays.advance(std::chrono::milliseconds(500));
+    EXPECT_EQ(calls->renders, 1);
+}
+
+TEST_F(ActivityViewTest, EscapeClosesTheCardOnceAndOtherwiseReachesTheParent) {
+    ActivityView& page = show();
+    load(apps(2));
+    page.page().select(activity().timeline.get()->lanes.front(), std::nullopt);
+    settle();
+    auto* row = dynamic_cast<TimelineLaneRow*>(page.row("app|lane0"));
+    ASSERT_NE(row, nullptr);
+    EXPECT_NE(row->card(), nullptr);
+    const int revision = activity().focusRevision.get();
+
+    QTest::keyClick(&page, Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(page.page().selection->has_value());
+    EXPECT_EQ(row->card(), nullptr);
+    EXPECT_EQ(activity().focusRevision.get(), revision + 1);
+    EXPECT_TRUE(window->keys.empty());
+
+    QTest::keyClick(&page, Qt::Key_Escape);
+    EXPECT_EQ(activity().focusRevision.get(), revision + 1);
+    EXPECT_EQ(window->keys, std::vector<int>{Qt::Key_Escape});
+}
+
+TEST_F(ActivityViewTest, AFocusAskedForBeforeItsLaneSelectsItOnArrivalAndAPeriodChangeUndoesItForGood) {
+    ActivityView& page = show(1000);
+    load(apps(8), trackers({"TRACKER-A"}));
+    focus("TRACKER-B");
+    EXPECT_FALSE(page.page().selection->has_value());
+    delays.advance(std::chrono::milliseconds(50));
+    EXPECT_EQ(scrolled(), 0);
+
+    load(apps(8), trackers({"TRACKER-A", "TRACKER-B"}));
+    ASSERT_TRUE(page.page().selection->has_value());
+    EXPECT_EQ(page.page().selection->value(), (ActivityView::Selection{"TRACKER-B", std::nullopt}));
+    delays.advance(std::chrono::milliseconds(16));
+    ASSERT_NE(page.row("TRACKER-B"), nullptr);
+    EXPECT_EQ(scrolled(), std::min(page.row("TRACKER-B")->y(), page.scrollArea()->verticalScrollBar()->maximum()));
+    EXPECT_GT(scrolled(), 0);
+
+    // Another period: no selection, back at the top, and its timeline does not select again.
+    page.periodControls()->previousAction()->trigger();
+    settle();
+    EXPECT_FALSE(page.page().selection->has_value());
+    const int top = scrolled();
+    EXPECT_EQ(top, page.row("top")->y());
+    load(apps(8), trackers({"TRACKER-B", "TRACKER-A"}));
+    delays.advance(std::chrono::milliseconds(50));
+    EXPECT_FALSE(page.page().selection->has_value());
+    EXPECT_EQ(scrolled(), top);
+    EXPECT_EQ(activity().focusedTracker.get(), std::optional<std::string>("TRACKER-B"));
+}
+
+TEST_F(ActivityViewTest, ARoutedHighlightWaitsForItsDayThenSelectsTheLaneAndIsConsumed) {
+    ActivityView& page = show();
+    load(apps(2));
+    const Instant now = model->clock().now();
+    model->navigator.showDay("2026-01-02", std::string("attention|lane1"), now);
+    settle();
+    EXPECT_FALSE(page.page().selection->has_value());
+    EXPECT_EQ(model->navigator.highlightedRowID.get(), std::optional<std::string>("attention|lane1"));
+
+    // The day arrives; the next load reveals it.
+    DayLanes day;
+    day.dayKey = "2026-01-02";
+    DayLanes::Lane lane;
+    lane.id = "attention|lane1";
+    lane.header.label = "Lane 1 \u00b7 main";
+    lane.header.suffix = "main";
+    day.attention.push_back(lane);
+    DayLanesLoaded detail;
+    detail.lanes = day;
+    activity().dayDetail = detail;
+    activity().range = *RangeNavigation::make("2026-01-02", "2026-01-02", Calendar::current());
+    model->setHistoryRevision(model->historyRevision() + 1);
+    settle();
+    ASSERT_TRUE(page.page().selection->has_value());
+    EXPECT_EQ(page.page().selection->value().lane, "app|lane1");
+    EXPECT_EQ(model->navigator.highlightedRowID.get(), std::nullopt);
+    EXPECT_EQ(model->navigator.highlightedDayKey.get(), std::optional<std::string>("2026-01-02"));
+}
+
+TEST_F(ActivityViewTest, TheSnapshotDriverForcesThePeriodTheDayAndTheRowAtTheTop) {
+    ActivityView& page = show(1000);
+    load(apps(8));
+    SnapshotDriver& driver = SnapshotDriver::shared();
+    driver.activityAnchor = std::string("statistics");
+    settle();
+    EXPECT_EQ(scrolled(), std::min(page.row("statistics")->y(), page.scrollArea()->verticalScrollBar()->maximum()));
+    EXPECT_GT(scrolled(), 0);
+
+    const HistoryRange week(HistoryRangePreset::lastWeek);
+    driver.forcedRange = week;
+    EXPECT_EQ(model->navigator.period.get(), week);
+    driver.forcedDayKey = std::string("2024-04-30");
+    EXPECT_EQ(model->navigator.period.get(), HistoryRange(HistoryRangePreset::yesterday));
+    EXPECT_TRUE(model->navigator.hasExplicitRoute.get());
+    // Clearing them changes nothing.
+    driver.forcedRange = std::nullopt;
+    driver.forcedDayKey = std::nullopt;
+    EXPECT_EQ(model->navigator.period.get(), HistoryRange(HistoryRangePreset::yesterday));
+}
+
+TEST_F(ActivityViewTest, AWindowHiddenAndShownAgainMidLoadLoadsAgain) {
+    calls->gate = std::make_shared<MainEvent>();
+    show();
+    EXPECT_EQ(calls->bootstraps, 1);
+    window->hide();
+    settle();
+    window->show();
+    settle();
+    EXPECT_EQ(calls->bootstraps, 2);
+    // An unchanged key while shown starts nothing more.
+    model->setRefreshTick(model->refreshTick());
+    settle();
+    EXPECT_EQ(calls->bootstraps, 2);
+}
+
+TEST_F(ActivityViewTest, ThePeriodControlsStepTheNavigatorAndTodayFromTodayChangesNothing) {
+    ActivityView& page = show();
+    ActivityPeriodControls& controls = *page.periodControls();
+    EXPECT_FALSE(controls.nextButton()->isEnabled());
+    EXPECT_EQ(controls.previousButton()->toolTip(), "Previous day (Ctrl+[)");
+    EXPECT_EQ(controls.previousAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_BracketLeft));
+    const int bootstraps = calls->bootstraps;
+
+    controls.todayAction()->trigger();
+    settle();
+    EXPECT_TRUE(model->navigator.hasExplicitRoute.get());
+    EXPECT_EQ(calls->bootstraps, bootstraps);
+
+    QTest::mouseClick(controls.previousButton(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(
+        model->navigator.period.get().resolve(model->clock().now(), std::nullopt, Calendar::current()).firstDayKey(),
+        "2024-04-30");
+    EXPECT_TRUE(controls.nextButton()->isEnabled());
+    EXPECT_EQ(calls->bootstraps, bootstraps + 1);
+}
+
+}  // namespace
+}  // namespace morrowlake
