@@ -56,12 +56,17 @@ MainTask<void> SnapshotDriver::captureDays(std::string suffix, std::filesystem::
             writeWindow("day-timeline-" + suffix, folder);
             anchor(*this, SnapshotStages::topAnchor);
             co_await sleep(SnapshotStages::shortWait);
+            // Around the expanded and facts images only; no view follows either yet.
+            expandsClusters = true;
             co_await sleep(SnapshotStages::settleWait);
             writeWindow("day-expanded-" + suffix, folder);
+            expandsClusters = false;
             co_await sleep(SnapshotStages::shortWait);
         } else if (entry.label == "raw") {
+            forcesDaySelection = true;
             co_await sleep(SnapshotStages::settleWait);
             writeWindow("day-facts-" + suffix, folder);
+            forcesDaySelection = false;
             co_await sleep(SnapshotStages::shortWait);
         }
     }

@@ -95,15 +95,18 @@ protected:
 TEST_F(SnapshotDriverStageTest, DaysWriteSixImagesAndEndOnTodayAtTheTop) {
     std::vector<std::string> seen;
     onWrite = [this, &seen](const std::string&) {
-        seen.push_back(driver.forcedDayKey->value_or("none") + " " + driver.activityAnchor->value_or("none"));
+        seen.push_back(driver.forcedDayKey->value_or("none") + " " + driver.activityAnchor->value_or("none") +
+                       (driver.expandsClusters.get() ? " expanded" : "") + (driver.forcesDaySelection.get() ? " facts" : ""));
     };
     runStage(driver.captureDays("light", folder.path()));
     EXPECT_EQ(written, named({{"day-today-", 2000}, {"day-timeline-", 1000}, {"day-expanded-", 3000}, {"day-raw-", 3000},
                               {"day-facts-", 2000}, {"day-stored-", 3000}},
                              "light"));
     EXPECT_EQ(waited, 1000);
-    EXPECT_EQ(seen, (std::vector<std::string>{today + " none", today + " timeline", today + " top", key(-1) + " top",
-                                              key(-1) + " top", key(-20) + " top"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{today + " none", today + " timeline", today + " top expanded",
+                                              key(-1) + " top", key(-1) + " top facts", key(-20) + " top"}));
+    EXPECT_FALSE(driver.expandsClusters.get());
+    EXPECT_FALSE(driver.forcesDaySelection.get());
     EXPECT_EQ(driver.forcedDayKey.get(), today);
     EXPECT_EQ(driver.activityAnchor.get(), std::optional<std::string>("top"));
 }
