@@ -112,8 +112,10 @@ SnapshotDriver& SnapshotDriver::shared() {
     return *driver;
 }
 
-SnapshotDriver::SnapshotDriver() : arguments(processArguments), sleep(mainThreadSleep) {
-    writeWindow = [this](const std::string& name, const std::filesystem::path& folder) { write(name, folder); };
+SnapshotDriver::SnapshotDriver() : arguments(processArguments), sleep(mainThreadSleep), writeWindow(frontWriter()) {}
+
+std::function<void(const std::string&, const std::filesystem::path&)> SnapshotDriver::frontWriter() {
+    return [this](const std::string& name, const std::filesystem::path& folder) { write(name, folder); };
 }
 
 std::optional<std::filesystem::path> SnapshotDriver::directory() {
@@ -333,7 +335,7 @@ void SnapshotDriver::resetForTesting() {
     previewPanel = nullptr;
     arguments = processArguments;
     sleep = mainThreadSleep;
-    writeWindow = [this](const std::string& name, const std::filesystem::path& folder) { write(name, folder); };
+    writeWindow = frontWriter();
     failedImages_ = 0;
 }
 

@@ -134,6 +134,7 @@ private:
     SnapshotRun::Steps steps(const std::filesystem::path& folder);
     MainTask<void> capture(SnapshotStage stage, std::string suffix, std::filesystem::path folder);
     void failed(const std::string& name, const std::string& reason);
+    std::function<void(const std::string&, const std::filesystem::path&)> frontWriter();
     // The current moment's day key: the model's clock, else the system's.
     std::string todayKey() const;
     // Calls the settings hook and brings the application forward; nothing without the hook.
