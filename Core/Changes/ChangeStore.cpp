@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
 #include "Core/Calendar/LocalDay.hpp"
+#include "Core/Database/ChangePathsSchema.hpp"
 #include "Core/Events/CollectorStateStore.hpp"
 #include "Core/Foundation/PathText.hpp"
 #include "Core/CaptureRules/DirectoryLabel.hpp"
@@ -48,18 +50,35 @@ constexpr const char* rangeSelectSQL =
     "SELECT * FROM changes\n"
     "WHERE bucket_ts >= ? AND bucket_ts < ?\n"
     "ORDER BY bucket_ts ASC, root ASC, path ASC";
-// Stored folders through idx_changes_folder (is_dir, root, folder, path), one distinct entry
-// per seek; the folder of a path is the path up to and including its last "/".
-const std::string folderSQL = "rtrim(path, replace(path, '/', ''))";
-const std::string entryColumnsSQL = "SELECT root, " + folderSQL + ", path FROM changes\n";
-const std::string firstEntrySQL =
-    entryColumnsSQL + "WHERE is_dir = ?\nORDER BY root, " + folderSQL + ", path LIMIT 1";
-const std::string nextInFolderSQL =
-    entryColumnsSQL + "WHERE is_dir = ? AND root = ? AND " + folderSQL + " = ? AND path > ?\nORDER BY path LIMIT 1";
-const std::string nextFolderSQL = entryColumnsSQL + "WHERE is_dir = ? AND root = ? AND " + folderSQL +
-                                  " > ?\nORDER BY " + folderSQL + ", path LIMIT 1";
-const std::string nextRootSQL =
-    entryColumnsSQL + "WHERE is_dir = ? AND root > ?\nORDER BY root, " + folderSQL + ", path LIMIT 1";
+// The walk over stored paths, one distinct entry per seek: the entries (root, folder, path) of
+// one kind, and the kinds and roots for the roots walk.
+struct PathWalk {
+    std::string firstEntry, nextInFolder, nextFolder, nextRoot;
+    std::string firstKind, nextKind, firstRootOfKind, nextRootOfKind;
+};
+
+PathWalk walkOver(const std::string& table, const std::string& folder) {
+    const std::string entry = "SELECT root, " + folder + ", path FROM " + table + "\n";
+    return {
+        entry + "WHERE is_dir = ?\nORDER BY root, " + folder + ", path LIMIT 1",
+        entry + "WHERE is_dir = ? AND root = ? AND " + folder + " = ? AND path > ?\nORDER BY path LIMIT 1",
+        entry + "WHERE is_dir = ? AND root = ? AND " + folder + " > ?\nORDER BY " + folder + ", path LIMIT 1",
+        entry + "WHERE is_dir = ? AND root > ?\nORDER BY root, " + folder + ", path LIMIT 1",
+        "SELECT MIN(is_dir) FROM " + table + " WHERE is_dir >= ?",
+        "SELECT MIN(is_dir) FROM " + table + " WHERE is_dir > ?",
+        "SELECT MIN(root) FROM " + table + " WHERE is_dir = ?",
+        "SELECT MIN(root) FROM " + table + " WHERE is_dir = ? AND root > ?",
+    };
+}
+
+// The counted paths of the rows before the seal (ChangePathsSchema), or, in a file from before
+// them, the rows themselves along their index by folder.
+const PathWalk& walkFor(const std::optional<int64_t>& sealed) {
+    static const PathWalk stored = walkOver(ChangePathsSchema::table, "folder");
+    static const PathWalk rows = walkOver("changes", ChangePathsSchema::folderSQL("path"));
+    return sealed ? stored : rows;
+}
+
 constexpr const char* deletePathSQL =
     "DELETE FROM changes WHERE root = ? AND (path = ? OR substr(path, 1, length(?)) = ?)";
 
@@ -292,47 +311,75 @@ std::vector<std::string> ChangeStore::dayKeysWithChanges(std::optional<LocalDay:
 
 std::vector<std::string> ChangeStore::absolutePaths() {
     // Every directory row's path and the smallest file path of each folder, as the statement
-    // of the whole table would give them, but in as many index seeks as there are answers:
-    // the same folders recur day after day, so the history's length hardly matters.
+    // of the whole table would give them, but in as many index seeks as there are answers
+    // (the same folders recur day after day, so the history's length hardly matters), and the
+    // rows after the seal, which are not counted yet, read as they are.
     return database_->read([](Connection& db) {
+        const std::optional<int64_t> sealed = ChangePathsSchema::sealedUntil(db);
+        const PathWalk& walk = walkFor(sealed);
         std::unordered_set<std::string> paths;
+        std::map<std::pair<std::string, std::string>, std::string> firstFiles;  // by (root, folder)
         for (int isDir : {1, 0}) {
-            std::optional<Row> entry = db.row(firstEntrySQL, {isDir});
+            std::optional<Row> entry = db.row(walk.firstEntry, {isDir});
             while (entry) {
                 const std::string root = entry->optional<std::string>(0).value_or("");
                 const std::string folder = entry->optional<std::string>(1).value_or("");
                 const std::string path = entry->optional<std::string>(2).value_or("");
-                paths.insert(absolutePath(root, path));
+                if (isDir) {
+                    paths.insert(absolutePath(root, path));
+                } else {
+                    firstFiles.emplace(std::pair{root, folder}, path);
+                }
                 std::optional<Row> next;
-                if (isDir) next = db.row(nextInFolderSQL, {isDir, root, folder, path});
-                if (!next) next = db.row(nextFolderSQL, {isDir, root, folder});
-                if (!next) next = db.row(nextRootSQL, {isDir, root});
+                if (isDir) next = db.row(walk.nextInFolder, {isDir, root, folder, path});
+                if (!next) next = db.row(walk.nextFolder, {isDir, root, folder});
+                if (!next) next = db.row(walk.nextRoot, {isDir, root});
                 entry = std::move(next);
             }
         }
+        if (sealed) {
+            db.forEach("SELECT is_dir, root, path FROM changes WHERE bucket_ts >= ?", {*sealed}, [&](const Row& row) {
+                const std::optional<int64_t> isDir = row.optional<int64_t>(0);
+                const std::string root = row.optional<std::string>(1).value_or("");
+                const std::string path = row.optional<std::string>(2).value_or("");
+                if (isDir == 1) {
+                    paths.insert(absolutePath(root, path));
+                } else if (isDir == 0) {
+                    auto [first, added] = firstFiles.try_emplace(std::pair{root, ChangePathsSchema::folderOf(path)}, path);
+                    if (!added && path < first->second) first->second = path;
+                }
+            });
+        }
+        for (const auto& [folder, path] : firstFiles) paths.insert(absolutePath(folder.first, path));
         return std::vector<std::string>(paths.begin(), paths.end());
     });
 }
 
 std::vector<std::string> ChangeStore::roots() {
-    // Two seeks per (is_dir, root) pair along idx_changes_folder: a DISTINCT would read every row
+    // Two seeks per (is_dir, root) pair along the stored paths: a DISTINCT would read every row
     // of the table, hundreds of thousands over the raw window, on each call of the change page.
     // Each found value is bound back as stored, so the walk always moves past it.
     return database_->read([](Connection& db) { return roots(db); });
 }
 
 std::vector<std::string> ChangeStore::roots(Connection& db) {
+    const std::optional<int64_t> sealed = ChangePathsSchema::sealedUntil(db);
+    const PathWalk& walk = walkFor(sealed);
     std::set<std::string> values;
-    std::optional<Row> kind = db.row("SELECT MIN(is_dir) FROM changes WHERE is_dir >= ?",
-                                     {std::numeric_limits<int64_t>::min()});
+    std::optional<Row> kind = db.row(walk.firstKind, {std::numeric_limits<int64_t>::min()});
     while (kind && !(*kind)[0].isNull()) {
         const DatabaseValue isDir = (*kind)[0];
-        std::optional<Row> root = db.row("SELECT MIN(root) FROM changes WHERE is_dir = ?", {isDir});
+        std::optional<Row> root = db.row(walk.firstRootOfKind, {isDir});
         while (root && !(*root)[0].isNull()) {
             values.insert(root->optional<std::string>(0).value_or(""));
-            root = db.row("SELECT MIN(root) FROM changes WHERE is_dir = ? AND root > ?", {isDir, (*root)[0]});
+            root = db.row(walk.nextRootOfKind, {isDir, (*root)[0]});
         }
-        kind = db.row("SELECT MIN(is_dir) FROM changes WHERE is_dir > ?", {isDir});
+        kind = db.row(walk.nextKind, {isDir});
+    }
+    if (sealed) {
+        // A range of the key index; the set takes the repeats (a DISTINCT would sort in a temporary tree).
+        db.forEach("SELECT root FROM changes WHERE bucket_ts >= ?", {*sealed},
+                   [&](const Row& row) { values.insert(row.optional<std::string>(0).value_or("")); });
     }
     return std::vector<std::string>(values.begin(), values.end());
 }
@@ -421,12 +468,7 @@ int64_t ChangeStore::deleteChangesUnderAbsolutePaths(const std::vector<std::stri
     }
     if (targets.empty()) return 0;
 
-    std::vector<std::string> storedRoots = database_->read([](Connection& db) {
-        std::vector<std::string> values;
-        db.forEach("SELECT DISTINCT root FROM changes", {},
-                   [&](const Row& row) { values.push_back(row.optional<std::string>(0).value_or("")); });
-        return values;
-    });
+    std::vector<std::string> storedRoots = roots();
 
     int64_t deleted = 0;
     for (const std::string& root : storedRoots) {

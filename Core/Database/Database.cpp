@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 
+#include "Core/Database/ChangePathsSchema.hpp"
 #include "Core/Database/Connection.hpp"
 #include "Core/Database/DatabaseError.hpp"
 #include "Core/Database/DatabaseFileState.hpp"
@@ -95,6 +96,7 @@ void Database::keepCountersSealed(Connection& connection) {
     if (now < nextSealCheck_.load(std::memory_order_relaxed)) return;
     const int64_t until = DayVersionsSchema::sealFor(now);
     DayVersionsSchema::seal(connection, until);
+    ChangePathsSchema::seal(connection, until);
     // The seal moves a quarter hour at a time: look again when the next one is due.
     nextSealCheck_.store(until + DayVersionsSchema::unsealedSeconds + DayVersionsSchema::slotSeconds,
                          std::memory_order_relaxed);

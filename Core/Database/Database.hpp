@@ -50,8 +50,9 @@ public:
     auto read(F&& body) {
         return writer_->read(std::forward<F>(body));
     }
-    // Each write first moves the seal of the day counters on when an hour has passed it
-    // (DayVersionsSchema), counting what it passes in the same transaction.
+    // Each write first moves the seal of the day counters and of the stored change paths on
+    // when an hour has passed it (DayVersionsSchema, ChangePathsSchema), counting what it
+    // passes in the same transaction.
     template <class F>
     auto write(F&& body) {
         return writer_->write([this, &body](Connection& connection) -> decltype(auto) {

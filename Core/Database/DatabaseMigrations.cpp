@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Core/Database/ChangePathsSchema.hpp"
 #include "Core/Database/Connection.hpp"
 #include "Core/Database/DayVersionsSchema.hpp"
 
@@ -194,6 +195,8 @@ const std::vector<DatabaseMigration>& DatabaseMigrations::all() {
         {"v10_reader_indexes", v10ReaderIndexes},
         // Per-day counters of the raw tables, kept by triggers (DayVersionsSchema).
         {"v11_day_versions", DayVersionsSchema::migrationScript().c_str()},
+        // The distinct paths of the change rows, counted by triggers (ChangePathsSchema).
+        {"v12_change_paths", ChangePathsSchema::migrationScript().c_str()},
     };
     return migrations;
 }

@@ -14,7 +14,7 @@ struct DatabaseMigration {
     const char* script;  // statements separated by ";"
 };
 
-// The eleven ordered, named schema migrations and the table that records them (one row per
+// The twelve ordered, named schema migrations and the table that records them (one row per
 // applied migration, in the order applied: read `identifier` ordered by rowid).
 struct DatabaseMigrations {
     static constexpr const char* recordTable = "morrowlake_migrations";

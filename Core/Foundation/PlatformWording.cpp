@@ -94,6 +94,11 @@ const std::vector<PlatformWording::Entry>& PlatformWording::table() {
         // The report's section of the computer and its first row.
         {"Mac", "Computer"},
         {"macOS", "system"},
+        // The activity page's setup checklist: nothing is granted here, a session is needed.
+        {"Allow Accessibility", "Window capture"},
+        {"Lets Morrowlake see which app, window and website is in front.",
+         "Lets Morrowlake see which app, window and website is in front. It needs an X11 session whose window "
+         "manager names the active window."},
         // The window collector's permission, as its status and the report name it.
         {"Accessibility", "X11 window access"},
 

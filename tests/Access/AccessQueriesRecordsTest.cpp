@@ -79,10 +79,12 @@ std::string answers(const AccessQueries& queries, const RecordedHistory& history
         } catch (const AccessError& error) {
             answer = {{"error", error.what()}};
         }
-        // The counters' migration came after these answers were pinned; it is no part of the history.
+        // The counters' and the stored paths' migrations came after these answers were pinned;
+        // they are no part of the history.
         if (answer.contains("database_migrations")) {
             nlohmann::json& migrations = answer["database_migrations"];
-            migrations.erase(std::remove(migrations.begin(), migrations.end(), "v11_day_versions"), migrations.end());
+            for (const char* later : {"v11_day_versions", "v12_change_paths"})
+                migrations.erase(std::remove(migrations.begin(), migrations.end(), later), migrations.end());
         }
         text += nlohmann::json{{"query", entry.name}, {"answer", answer}}.dump() + "\n";
     }

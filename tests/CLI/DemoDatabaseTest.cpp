@@ -197,8 +197,11 @@ protected:
                                               "'CREATE VIRTUAL%'",
                                               {name})
                         .value_or(0) > 0;
-                // The day counters count the rows already digested, up to a seal set by the clock.
-                if (virtualTable || name == "morrowlake_migrations" || name.rfind("day_versions", 0) == 0) continue;
+                // The day counters and the stored change paths count the rows already digested, up
+                // to a seal set by the clock.
+                if (virtualTable || name == "morrowlake_migrations" || name.rfind("day_versions", 0) == 0 ||
+                    name.rfind("change_paths", 0) == 0)
+                    continue;
                 // Empty tables stay out, so that a table added to the schema leaves the digest as it is.
                 std::vector<Row> rows =
                     connection.rows("SELECT " + columns + " FROM \"" + name + "\" ORDER BY rowid");

@@ -34,7 +34,7 @@ std::vector<std::string> queryPlan(Database& database, std::string_view sql) {
 std::vector<std::string> historyScans(const std::vector<std::string>& plan) {
     std::vector<std::string> scans;
     for (const std::string& line : plan)
-        for (const char* table : {"SCAN events", "SCAN changes", "SCAN agent_work"}) {
+        for (const char* table : {"SCAN events", "SCAN changes", "SCAN agent_work", "SCAN change_paths"}) {
             const std::string_view prefix(table);
             if (line.compare(0, prefix.size(), prefix) == 0 &&
                 (line.size() == prefix.size() || line[prefix.size()] == ' '))

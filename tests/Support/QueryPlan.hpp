@@ -13,7 +13,7 @@ namespace morrowlake::testing {
 // not depend on their values here: the databases hold no statistics).
 std::vector<std::string> queryPlan(Database& database, std::string_view sql);
 
-// The plan lines that read a whole table of events, changes or agent_work ("SCAN events",
+// The plan lines that read a whole table of events, changes, agent_work or change_paths ("SCAN events",
 // also through an index) rather than seeking in one.
 std::vector<std::string> historyScans(const std::vector<std::string>& plan);
 

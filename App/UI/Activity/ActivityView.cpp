@@ -20,6 +20,7 @@
 #include "App/UI/Activity/FilledPanel.hpp"
 #include "App/UI/Activity/LaneDetailsCard.hpp"
 #include "App/UI/Activity/RetainedSummaryView.hpp"
+#include "App/UI/Activity/SetupChecklist.hpp"
 #include "App/UI/Activity/TimelineRows.hpp"
 #include "App/UI/Design/Typography.hpp"
 #include "App/UI/Kit/Accessibility.hpp"
@@ -549,6 +550,8 @@ QWidget* ActivityView::empty() {
     QVBoxLayout* layout = stack(view, 16);
     layout->addWidget(emptyState(Rules::emptySymbol, QString::fromUtf8(Rules::emptyTitle),
                                  QString::fromUtf8(Rules::emptyDescription), view));
+    // What is left to set up; it takes no room once everything is done.
+    layout->addWidget(new SetupChecklist(model, model.navigator, nullptr, view), 0, Qt::AlignHCenter);
     return view;
 }
 

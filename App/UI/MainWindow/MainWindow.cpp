@@ -183,6 +183,8 @@ MainWindow::MainWindow(AppModel& model, std::shared_ptr<UserDefaults> defaults, 
             case AppModel::Field::onboarding:
             case AppModel::Field::diagnosticReport:
             case AppModel::Field::exportSheet: syncSheets(); break;
+            // The open tracker editor's catalogue loop runs only while the window is seen.
+            case AppModel::Field::isPresentationVisible: activitySidebar_->visibilityChanged(); break;
             default: break;
         }
     });

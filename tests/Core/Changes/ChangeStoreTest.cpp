@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <limits>
 #include <set>
 #include <tuple>
 
 #include "Core/Calendar/LocalDay.hpp"
+#include "Core/Database/ChangePathsSchema.hpp"
 #include "Core/Database/DatabaseError.hpp"
 #include "Support/DayKeyRanges.hpp"
 #include "Support/QueryPlan.hpp"
@@ -538,6 +541,7 @@ TEST_F(ChangeStoreTest, ReadersSeekThroughIndexes) {
     store.page(0, 9000, std::nullopt, ChangeStore::PageAfter{900, 12}, 10);
     store.page(0, 9000, Scopes{{"/r", "a"}, {"/s", ""}}, ChangeStore::PageAfter{900, 12}, 10);
     store.absolutePaths();
+    store.roots();
     store.changes(std::string_view("1970-01-01"));
     store.fingerprintsByDay("1970-01-01", "1970-01-02");
     store.dayKeysWithChanges("1970-01-01", "1970-01-02");
@@ -549,11 +553,115 @@ TEST_F(ChangeStoreTest, ReadersSeekThroughIndexes) {
         const std::vector<std::string> plan = morrowlake::testing::queryPlan(*database, statement);
         EXPECT_EQ(morrowlake::testing::historyScans(plan), std::vector<std::string>{});
         for (const std::string& line : plan) {
-            sawFolders = sawFolders || line.find("idx_changes_folder") != std::string::npos;
+            sawFolders = sawFolders || line.find("SEARCH change_paths USING PRIMARY KEY") != std::string::npos;
             if (statement.find("FROM changes WHERE (bucket_ts, id) > (?, ?)") != std::string::npos) {
                 EXPECT_EQ(line.find("TEMP B-TREE"), std::string::npos) << line;
             }
         }
     }
     EXPECT_TRUE(sawFolders);
+}
+
+namespace {
+
+// The stored paths as the rows before the seal give them: (is_dir, root, folder, path) and the
+// number of rows.
+constexpr const char* pathsOfTheRowsSQL =
+    "SELECT is_dir, root, rtrim(path, replace(path, '/', '')), path, COUNT(*) FROM changes "
+    "WHERE bucket_ts < (SELECT until FROM change_paths_sealed) GROUP BY 1, 2, 3, 4 ORDER BY 1, 2, 3, 4";
+constexpr const char* storedPathsSQL =
+    "SELECT is_dir, root, folder, path, row_count FROM change_paths ORDER BY 1, 2, 3, 4";
+
+int64_t currentBucket() {
+    const int64_t now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    return now - now % 900;
+}
+
+}  // namespace
+
+// Each write keeps the counted paths those of the rows before the seal, and the readers give
+// what the statements of the whole table give, rows after the seal included.
+TEST_F(ChangeStoreTest, TheStoredPathsFollowEveryWriteOfTheRows) {
+    auto table = [&](const char* text) {
+        return database->read([&](Connection& db) {
+            std::vector<std::tuple<int64_t, std::string, std::string, std::string, int64_t>> rows;
+            for (const Row& row : db.rows(text))
+                rows.emplace_back(row.get<int64_t>(0), row.get<std::string>(1), row.get<std::string>(2),
+                                  row.get<std::string>(3), row.get<int64_t>(4));
+            return rows;
+        });
+    };
+    auto texts = [&](const std::string& text) {
+        std::vector<std::string> values = database->read([&](Connection& db) {
+            std::vector<std::string> found;
+            for (const Row& row : db.rows(text)) found.push_back(row.get<std::string>(0));
+            return found;
+        });
+        std::sort(values.begin(), values.end());
+        return values;
+    };
+    auto sorted = [](std::vector<std::string> values) {
+        std::sort(values.begin(), values.end());
+        return values;
+    };
+    const int64_t now = currentBucket();
+    const std::vector<std::pair<std::string, std::function<void()>>> writes{
+        {"rows of a long history", [&] { store.record(historyRows()); }},
+        {"rows of the current quarter hour",
+         [&] {
+             store.record({change(now, "/r", "a/b/c.txt", false, 1), change(now, "/r", "a/b/a.txt", false, 1),
+                           change(now, "/r", "fresh", true, 1), change(now, "/new", "only/now", false, 1),
+                           change(now, "/new", "only/a", false, 1), change(now - 900, "/r", "a/x.txt", false, 1)});
+         }},
+        {"an upsert of a file row as a directory", [&] { store.record({change(900, "/s", "z/1", true, 1)}); }},
+        {"a folded directory", [&] { store.collapseDirectory("/r", "a/b", 1800); }},
+        {"a folded subtree", [&] { store.collapseSubtree("/r", "a", 2700, ChangeFlags::collapsed); }},
+        {"a folded directory of the current quarter hour", [&] { store.collapseDirectory("/r", "a/b", now); }},
+        {"a flush with folds, rows and a checkpoint",
+         [&] {
+             store.commit(flushOf({change(3600, "/r", "a/b/c.txt", false, 2), change(99000, "/n", "new/x", false, 1)},
+                                  {ChangeCollapse{"/r", "deep/er", 3600, true}}, {{"files", "1"}}));
+         }},
+        {"a failed flush",
+         [&] {
+             sql("CREATE TRIGGER fail_checkpoint BEFORE INSERT ON collector_state BEGIN SELECT RAISE(ABORT, 'no'); END");
+             EXPECT_THROW(store.commit(flushOf({change(99900, "/f", "gone", false, 1)}, {}, {{"k", "v"}})),
+                          DatabaseError);
+             sql("DROP TRIGGER fail_checkpoint");
+         }},
+        {"rows inside an erased range",
+         [&] {
+             sql("INSERT INTO history_erased (start_ts, end_ts) VALUES (200000, 201000)");
+             store.record({change(200700, "/e", "erased", false, 1)});
+         }},
+        {"moved paths, roots and kinds",
+         [&] {
+             sql("UPDATE changes SET path = 'moved/' || path WHERE root = '/r' AND bucket_ts = 4500");
+             sql("UPDATE changes SET root = '/q' WHERE root = '/r/a' AND bucket_ts < 3000");
+             sql("UPDATE changes SET is_dir = 1 - is_dir WHERE root = '/s'");
+             sql("UPDATE changes SET here = here + 1");
+         }},
+        {"rows moved across the seal",
+         [&] {
+             sql("UPDATE changes SET bucket_ts = ? WHERE root = '/r' AND bucket_ts = 5400", {now - 1800});
+             sql("UPDATE changes SET bucket_ts = 6300 WHERE root = '/new' AND path = 'only/a'");
+         }},
+        {"the seal moved past the current quarter hour",
+         [&] { database->write([&](Connection& db) { EXPECT_TRUE(ChangePathsSchema::seal(db, now + 900)); }); }},
+        {"rows after the new seal", [&] { store.record({change(now + 900, "/later", "x/y", false, 1)}); }},
+        {"rows deleted under paths", [&] { store.deleteChangesUnderPaths({"/r/Docs", "/r/a%b"}, 0); }},
+        {"subtrees deleted under absolute paths", [&] { store.deleteChangesUnderAbsolutePaths({"/r/a", "/q"}); }},
+        {"old buckets deleted", [&] { store.deleteChanges(int64_t{5400}); }},
+        {"a root deleted", [&] { store.deleteChangesForRoot("/s"); }},
+        {"everything deleted", [&] { sql("DELETE FROM changes"); }},
+    };
+    for (const auto& [name, write] : writes) {
+        SCOPED_TRACE(name);
+        write();
+        ASSERT_EQ(table(storedPathsSQL), table(pathsOfTheRowsSQL));
+        EXPECT_EQ(sorted(store.absolutePaths()), texts(oldAbsolutePathsSQL));
+        EXPECT_EQ(store.roots(), texts("SELECT DISTINCT root FROM changes"));
+    }
+    EXPECT_TRUE(table(storedPathsSQL).empty());
 }

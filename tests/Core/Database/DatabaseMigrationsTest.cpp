@@ -17,13 +17,13 @@ namespace {
 const std::vector<std::string> allIdentifiers{
     "v1_initial",      "v2_day_stats",          "v3_access_log",    "v4_places",        "v5_change_flags",
     "v6_agent_work_last_ts", "v7_history_tools", "v8_review_fixes", "v9_access_consent",
-    "v10_reader_indexes", "v11_day_versions"};
+    "v10_reader_indexes", "v11_day_versions", "v12_change_paths"};
 
 std::vector<std::string> appliedIn(Database& db) {
     return db.read([](Connection& c) { return DatabaseMigrations::applied(c); });
 }
 
-TEST(DatabaseMigrationsTest, TheElevenMigrationsAreNamedAndOrdered) {
+TEST(DatabaseMigrationsTest, TheTwelveMigrationsAreNamedAndOrdered) {
     EXPECT_EQ(DatabaseMigrations::identifiers(), allIdentifiers);
     EXPECT_STREQ(DatabaseMigrations::recordTable, "morrowlake_migrations");
 }
@@ -107,13 +107,15 @@ TEST(DatabaseMigrationsTest, TheSchemaHoldsEveryTableIndexAndTrigger) {
         {"history_erased", "table"},       {"activity_days", "table"},      {"access_consent", "table"},
         {"forget_delayed_events", "trigger"}, {"forget_delayed_changes", "trigger"},
         {"forget_delayed_agent_work", "trigger"}, {"morrowlake_migrations", "table"},
-        {"idx_agent_work_open", "index"},  {"idx_agent_work_length", "index"}, {"idx_changes_folder", "index"},
+        {"idx_agent_work_open", "index"},  {"idx_agent_work_length", "index"}, {"change_paths", "table"},
+        {"change_paths_sealed", "table"},
         {"idx_history_erased_end", "index"}, {"day_versions", "table"}, {"day_versions_sealed", "table"},
     };
     std::map<std::string, std::string> counted = expected;
     for (const char* table : {"events", "changes", "agent_work"})
         for (const char* write : {"insert", "delete", "update"})
             counted[std::string("day_versions_") + table + "_" + write] = "trigger";
+    for (const char* write : {"insert", "delete", "update"}) counted[std::string("change_paths_") + write] = "trigger";
     EXPECT_EQ(objects, counted);
 
     // Column names in the order readers of whole rows rely on.
@@ -129,6 +131,7 @@ TEST(DatabaseMigrationsTest, TheSchemaHoldsEveryTableIndexAndTrigger) {
         {"access_consent", {"id", "settings_json", "updated_at"}},
         {"history_erased", {"start_ts", "end_ts"}},
         {"day_versions", {"source", "slot", "row_count", "samples", "hidden", "max_ts", "max_end", "max_id"}},
+        {"change_paths", {"is_dir", "root", "folder", "path", "row_count"}},
     };
     for (const auto& [table, names] : columns) {
         auto actual = db->read([&](Connection& c) {

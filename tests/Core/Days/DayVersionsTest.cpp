@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <tuple>
@@ -18,6 +19,12 @@
 
 namespace morrowlake {
 namespace {
+
+// The number of migrations before the one that made the counters.
+size_t beforeTheCounters() {
+    const std::vector<std::string> all = DatabaseMigrations::identifiers();
+    return static_cast<size_t>(std::find(all.begin(), all.end(), "v11_day_versions") - all.begin());
+}
 
 using Slots = std::map<std::tuple<std::string, int64_t>, std::vector<std::optional<int64_t>>>;
 
@@ -243,7 +250,7 @@ TEST_F(DayVersionsTest, RowsOfTheLastHourAreReadFromTheRowsUntilAWriteSealsThem)
 TEST(DayVersionsMigrationTest, ADatabaseBeforeTheMigrationIsCountedFromItsRows) {
     // As the tool reads a database the application has not opened since it was updated.
     const Calendar calendar = Calendar::inTimeZone("Europe/Berlin");
-    auto old = Database::openInMemory({.migrationLimitForTesting = DatabaseMigrations::identifiers().size() - 1});
+    auto old = Database::openInMemory({.migrationLimitForTesting = beforeTheCounters()});
     const int64_t start = LocalDay::range("2024-03-11", calendar)->start;
     old->write([&](Connection& db) {
         db.execute("INSERT INTO events (ts, kind, source, last_ts, samples) VALUES (?, 'window', 'a', ?, 4)",
@@ -263,7 +270,7 @@ TEST(DayVersionsMigrationTest, TheMigrationCountsTheRowsAlreadyStored) {
     testing::TemporaryDirectory folder;
     const auto url = folder / "morrowlake.sqlite";
     const DatabaseKey key = DatabaseKey::random();
-    const size_t before = DatabaseMigrations::identifiers().size() - 1;
+    const size_t before = beforeTheCounters();
     {
         auto old = Database::open(url, key, std::nullopt, {.migrationLimitForTesting = before});
         old->write([](Connection& db) {
