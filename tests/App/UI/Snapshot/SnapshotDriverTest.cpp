@@ -542,12 +542,14 @@ TEST_F(SnapshotDriverRunTest, TheDemonstrationFolderBecomesEveryScreenInBothAppe
         EXPECT_EQ(image.width() % 2, 0);
         EXPECT_EQ(image.height() % 2, 0);
         EXPECT_FALSE(isSingleColour(image));
+        // The report, export and tracker-editor sheets have sizes of their own.
+        const bool otherSheet = name.starts_with("diagnostics-making-") || name.starts_with("diagnostics-report-") ||
+                                name.starts_with("export-sheet-") || name.starts_with("tracker-search-");
         if (name.starts_with("menubar-")) {
             EXPECT_EQ(image.width(), 720);
         } else if (name.starts_with("onboarding-")) {
             EXPECT_EQ(image.size(), QSize(1240, 1120));
-        } else if (!name.starts_with("diagnostics-making-") && !name.starts_with("diagnostics-report-") &&
-                   !name.starts_with("export-sheet-")) {
+        } else if (!otherSheet) {
             EXPECT_EQ(image.size(), QSize(2400, 1520));
         }
     }
