@@ -112,7 +112,11 @@ SnapshotDriver& SnapshotDriver::shared() {
     return *driver;
 }
 
-SnapshotDriver::SnapshotDriver() : arguments(processArguments), sleep(mainThreadSleep) {}
+SnapshotDriver::SnapshotDriver() : arguments(processArguments), sleep(mainThreadSleep), writeWindow(frontWriter()) {}
+
+std::function<void(const std::string&, const std::filesystem::path&)> SnapshotDriver::frontWriter() {
+    return [this](const std::string& name, const std::filesystem::path& folder) { write(name, folder); };
+}
 
 std::optional<std::filesystem::path> SnapshotDriver::directory() {
     std::error_code error;
@@ -185,15 +189,6 @@ MainTask<void> SnapshotDriver::capture(SnapshotStage stage, std::string suffix, 
         case SnapshotStage::menuBar: co_await captureMenuBar(suffix, folder); break;
     }
 }
-
-// The screens of the main window, its settings and its sheets come with their own stages.
-MainTask<void> SnapshotDriver::captureDays(std::string, std::filesystem::path) { co_return; }
-MainTask<void> SnapshotDriver::captureOverviewRanges(std::string, std::filesystem::path) { co_return; }
-MainTask<void> SnapshotDriver::captureTrackers(std::string, std::filesystem::path) { co_return; }
-MainTask<void> SnapshotDriver::captureOnboarding(std::string, std::filesystem::path) { co_return; }
-MainTask<void> SnapshotDriver::captureSettings(std::string, std::filesystem::path) { co_return; }
-MainTask<void> SnapshotDriver::captureDiagnostics(std::string, std::filesystem::path) { co_return; }
-MainTask<void> SnapshotDriver::captureExport(std::string, std::filesystem::path) { co_return; }
 
 MainTask<void> SnapshotDriver::captureMenuBar(std::string suffix, std::filesystem::path folder) {
     if (!model) co_return;
@@ -340,6 +335,7 @@ void SnapshotDriver::resetForTesting() {
     previewPanel = nullptr;
     arguments = processArguments;
     sleep = mainThreadSleep;
+    writeWindow = frontWriter();
     failedImages_ = 0;
 }
 

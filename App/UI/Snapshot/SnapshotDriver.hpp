@@ -82,6 +82,9 @@ public:
     std::function<std::vector<std::string>()> arguments;
     // The run's one sleep, over MainThread::after unless a test puts another in.
     std::function<MainTask<void>(std::chrono::milliseconds)> sleep;
+    // The stages' writes of the window in front, over `write` with no window unless a test
+    // records them.
+    std::function<void(const std::string& name, const std::filesystem::path& folder)> writeWindow;
 
     // The output folder of "--snapshot FOLDER"; none without one.
     static std::optional<std::filesystem::path> directory();
@@ -131,6 +134,11 @@ private:
     SnapshotRun::Steps steps(const std::filesystem::path& folder);
     MainTask<void> capture(SnapshotStage stage, std::string suffix, std::filesystem::path folder);
     void failed(const std::string& name, const std::string& reason);
+    std::function<void(const std::string&, const std::filesystem::path&)> frontWriter();
+    // The current moment's day key: the model's clock, else the system's.
+    std::string todayKey() const;
+    // Calls the settings hook and brings the application forward; nothing without the hook.
+    static void openSettings();
 
     int failedImages_ = 0;
 };

@@ -1,6 +1,6 @@
-// The application itself in the snapshot mode, headless over a demonstration data folder: a full
-// run writes both menu-bar images and quits with status 0; a menu-only run writes the dark one
-// and keeps running until it is told to quit.
+// The built application itself in the snapshot mode, headless over a demonstration data folder:
+// a menu-only run writes the dark menu bar and keeps running until it is told to quit. A full
+// run takes minutes at its real waits; SnapshotDriverRunTest makes one in-process, scaled down.
 
 #include <gtest/gtest.h>
 
@@ -54,22 +54,7 @@ protected:
     std::map<std::string, std::string> environment;
 };
 
-TEST_F(SnapshotDriverApplicationTest, AFullRunWritesBothMenuBarsAtTwiceAndQuitsAndMenuOnlyStaysOpen) {
-    const std::filesystem::path out = folder / "out";
-    const std::filesystem::path log = folder / "full.log";
-    {
-        testing::ApplicationProcess app(MORROWLAKE_APP_PATH, environment, log, {"--snapshot", out.string()});
-        EXPECT_EQ(app.wait(), 0) << slurp(log);
-    }
-    for (const char* name : {"menubar-light.png", "menubar-dark.png"}) {
-        SCOPED_TRACE(name);
-        const QSize size = pngSize(out / name);
-        EXPECT_EQ(size.width(), 720);
-        EXPECT_GT(size.height(), 400);
-        EXPECT_EQ(size.height() % 2, 0);
-    }
-    EXPECT_NE(slurp(log).find("Snapshots written to"), std::string::npos) << slurp(log);
-
+TEST_F(SnapshotDriverApplicationTest, AMenuOnlyRunWritesTheDarkMenuBarAtTwiceAndStaysOpen) {
     const std::filesystem::path only = folder / "only";
     const std::filesystem::path menuLog = folder / "menu.log";
     testing::ApplicationProcess app(MORROWLAKE_APP_PATH, environment, menuLog,
@@ -77,6 +62,10 @@ TEST_F(SnapshotDriverApplicationTest, AFullRunWritesBothMenuBarsAtTwiceAndQuitsA
     for (int turn = 0; turn < 600 && !std::filesystem::exists(only / "menubar-dark.png"); ++turn)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_TRUE(std::filesystem::exists(only / "menubar-dark.png")) << slurp(menuLog);
+    const QSize size = pngSize(only / "menubar-dark.png");
+    EXPECT_EQ(size.width(), 720);
+    EXPECT_GT(size.height(), 400);
+    EXPECT_EQ(size.height() % 2, 0);
     // A moment for a quit that should not come.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_TRUE(app.running());

@@ -1,4 +1,5 @@
 #include "App/UI/Snapshot/SnapshotDriver.hpp"
+#include "App/UI/Snapshot/SnapshotStages.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,13 @@
 
 #include "App/Features/Settings/PaneRules.hpp"
 #include "App/Shell/AppTermination.hpp"
+#include "App/Shell/ApplicationInstance.hpp"
+#include "App/Shell/MainThread.hpp"
+#include "App/Shell/MainWindowOpener.hpp"
+#include "App/Shell/WindowPresentation.hpp"
+#include "App/UI/MorrowlakeApp.hpp"
+#include "Core/Trackers/ActivityTracker.hpp"
+#include "Support/CLIProcess.hpp"
 #include "App/Startup/VisibleRefresh.hpp"
 #include "App/UI/Kit/AnchoredPopover.hpp"
 #include "App/UI/Kit/Appearance.hpp"
@@ -57,6 +65,16 @@ std::vector<std::string> namesIn(const std::filesystem::path& folder) {
     return names;
 }
 
+// The images of a full run with these switches, sorted: every stem in both appearances.
+std::vector<std::string> runNames(const SnapshotSwitches& switches, bool hasTracker) {
+    std::vector<std::string> names{"menubar-dark.png", "menubar-light.png"};
+    for (SnapshotStage stage : SnapshotRun::stages(switches))
+        for (const std::string& stem : SnapshotStages::stems(stage, hasTracker))
+            for (const char* suffix : {"light", "dark"}) names.push_back(stem + suffix + ".png");
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 std::unique_ptr<QWidget> shownWindow(QSize size, const QString& title = "Window") {
     auto window = std::make_unique<QWidget>();
     window->setWindowTitle(title);
@@ -64,6 +82,24 @@ std::unique_ptr<QWidget> shownWindow(QSize size, const QString& title = "Window"
     window->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     return window;
+}
+
+// The run's waits of a second or more at a twentieth in real loop time; shorter ones, the
+// report's poll among them, as they are.
+MainTask<void> scaledSleep(std::chrono::milliseconds delay) {
+    if (delay >= std::chrono::seconds(1)) delay /= 20;
+    auto elapsed = std::make_shared<MainEvent>();
+    MainThread::after(delay, [elapsed] { elapsed->set(); });
+    co_await elapsed->wait();
+}
+
+// Whether every pixel of a coarse grid has the first one's colour.
+bool isSingleColour(const QImage& image) {
+    const QRgb first = image.pixel(0, 0);
+    for (int y = 0; y < image.height(); y += 7)
+        for (int x = 0; x < image.width(); x += 7)
+            if (image.pixel(x, y) != first) return false;
+    return true;
 }
 
 class SnapshotDriverTest : public testing::WidgetTest {
@@ -415,7 +451,7 @@ TEST_F(SnapshotDriverRunTest, AFullRunSizesTheWindowWritesBothMenuBarsResetsAndQ
     ASSERT_EQ(exits, 1);
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(window->size(), QSize(960, 760));
-    EXPECT_EQ(namesIn(out), (std::vector<std::string>{"menubar-dark.png", "menubar-light.png"}));
+    EXPECT_EQ(namesIn(out), runNames(SnapshotSwitches{}, false));
     EXPECT_EQ(testing::fileMode(out), 0700u);
     EXPECT_EQ(testing::fileMode(folder / "deep"), 0700u);
     EXPECT_EQ(readPNG(out / "menubar-light.png").image.width(), 720);
@@ -438,10 +474,96 @@ TEST_F(SnapshotDriverRunTest, ARunWithAnImageNotWrittenEndsWithExitStatusOne) {
     testing::turnUntil([this] { return exits > 0; });
     ASSERT_EQ(exits, 1);
     EXPECT_EQ(AppTermination::exitCode, 1);
-    EXPECT_EQ(driver.failedImages(), 2);
+    EXPECT_EQ(driver.failedImages(), int(runNames(SnapshotSwitches{}, false).size()));
     const std::vector<std::string> errors = log.sink->messages(LogLevel::error);
     EXPECT_NE(std::find(errors.begin(), errors.end(), "Could not write snapshot menubar-light: Not a directory"),
               errors.end());
+}
+
+// The smoke run: the application made as `main` makes it over a demonstration folder with one
+// tracker, every stage switch, offscreen, with the waits scaled down. ctest runs it on its own,
+// with TZ=UTC and LANG=C.UTF-8 (tests/CMakeLists.txt).
+TEST_F(SnapshotDriverRunTest, TheDemonstrationFolderBecomesEveryScreenInBothAppearances) {
+    const std::filesystem::path demo = folder / "demo", out = folder / "snapshots", runtime = folder / "run";
+    const std::filesystem::path home = folder / "home", config = folder / "config";
+    for (const auto& made : {demo, runtime, home / ".claude", config}) std::filesystem::create_directories(made);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+    const auto demoDB = testing::CLIProcess::run({"demo-db", demo.string(), "--weeks", "4", "--seed", "42"},
+                                                 testing::cliEnvironment({{"MORROWLAKE_ALLOW_TEMP_ROOTS", "1"}}));
+    ASSERT_EQ(demoDB.status, 0) << demoDB.err;
+    testing::writeFile(demo / "trackers.json",
+                       ActivityTracker::encode({ActivityTracker(ActivityTracker::makeID(), "Deep work", {})}));
+    const std::string claudeSettings = "{\"hooks\": {}, \"theme\": \"dark\"}\n";
+    testing::writeFile(home / ".claude" / "settings.json", claudeSettings);
+    testing::ScopedEnvironment environment[] = {
+        {"MORROWLAKE_HOME", demo.c_str()}, {"MORROWLAKE_ALLOW_TEMP_ROOTS", "1"}, {"XDG_RUNTIME_DIR", runtime.c_str()},
+        {"TZ", "UTC"}, {"LANG", "C.UTF-8"},
+    };
+
+    // The fixture's model and its exit stand-in give way to the application's.
+    driver.model = nullptr;
+    testing::turnUntil([] { return PaneRules::tasksUnderWay() == 0; });
+    model.reset();
+    AppTermination::resetForTesting();
+    const std::vector<std::string> given{"morrowlake", "--snapshot", out.string(), "--snapshot-onboarding",
+                                         "--snapshot-settings", "--snapshot-diagnostics", "--snapshot-export"};
+    driver.arguments = [given] { return given; };
+    driver.sleep = scaledSleep;
+    std::vector<std::string> argumentText = given;
+    std::vector<char*> argv;
+    for (std::string& argument : argumentText) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    int status = -1;
+    {
+        QApplication::setQuitOnLastWindowClosed(false);
+        MorrowlakeApp app(int(given.size()), argv.data());
+        status = QApplication::exec();
+    }
+    testing::processWidgetEvents();
+    MainWindowOpener::resetForTesting();
+    WindowPresentation::shared().resetForTesting();
+    ApplicationInstance::releaseForTesting();
+    QApplication::setQuitOnLastWindowClosed(true);
+
+    EXPECT_EQ(status, 0);
+    const std::vector<std::string> notices = log.sink->messages(LogLevel::notice);
+    EXPECT_NE(std::find(notices.begin(), notices.end(), "Snapshots written to <private>"), notices.end());
+    std::vector<std::string> expected = runNames(SnapshotSwitches{{}, false, false, true, true, true, true}, true);
+    EXPECT_EQ(expected.size(), 64u);
+    expected.push_back("diagnostics-report-dark.txt");
+    expected.push_back("diagnostics-report-light.txt");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(namesIn(out), expected);
+    for (const std::string& name : namesIn(out)) {
+        if (!name.ends_with(".png")) continue;
+        SCOPED_TRACE(name);
+        const QImage image = readPNG(out / name).image;
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(image.width() % 2, 0);
+        EXPECT_EQ(image.height() % 2, 0);
+        EXPECT_FALSE(isSingleColour(image));
+        // The report, export and tracker-editor sheets have sizes of their own.
+        const bool otherSheet = name.starts_with("diagnostics-making-") || name.starts_with("diagnostics-report-") ||
+                                name.starts_with("export-sheet-") || name.starts_with("tracker-search-");
+        if (name.starts_with("menubar-")) {
+            EXPECT_EQ(image.width(), 720);
+        } else if (name.starts_with("onboarding-")) {
+            EXPECT_EQ(image.size(), QSize(1240, 1120));
+        } else if (!otherSheet) {
+            EXPECT_EQ(image.size(), QSize(2400, 1520));
+        }
+    }
+    for (const char* text : {"diagnostics-report-light.txt", "diagnostics-report-dark.txt"}) {
+        EXPECT_FALSE(testing::readFile(out / text).empty()) << text;
+        EXPECT_EQ(testing::fileMode(out / text), 0600u) << text;
+    }
+    for (const std::string& message : log.sink->messages()) {
+        EXPECT_EQ(message.find("No window to snapshot"), std::string::npos) << message;
+        EXPECT_EQ(message.find("Could not write snapshot"), std::string::npos) << message;
+    }
+    // The setup stage never finishes: no login item, the agent's settings untouched.
+    EXPECT_FALSE(std::filesystem::exists(config / "autostart"));
+    EXPECT_EQ(testing::readFile(home / ".claude" / "settings.json"), claudeSettings);
 }
 
 }  // namespace
