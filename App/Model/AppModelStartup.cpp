@@ -214,6 +214,8 @@ MainTask<void> AppModel::shutdown() {
     // Stop the external-access server.
     co_await access().stopServer();
     co_await stopMaintenance();
+    // Loads still on the pools (the Activity page's) hand their results back before the loop ends.
+    co_await threads().settle();
 }
 
 MainTask<void> AppModel::refresh(bool checkPermissions) {

@@ -31,7 +31,14 @@ public:
     asio::any_io_executor blocking() { return blocking_.get_executor(); }
     ActorContext context() { return ActorContext::make(executor(), blocking()); }
 
+    // Resumes once every job handed to the pools before the call has ended and its result has
+    // come back to the main loop, for `rounds` rounds (a result may start the next job). The
+    // quit path waits for it, so no task is left waiting on a loop that has ended.
+    MainTask<void> settle(int rounds = 2);
+
 private:
+    std::size_t workerCount_;
+    std::size_t blockingCount_;
     asio::thread_pool workers_;
     asio::thread_pool blocking_;
 };

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 
+#include <chrono>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -57,6 +58,34 @@ TEST(ServiceThreadsTest, PoolWorkHandsItsValueAndFailureBackToTheMainThread) {
     EXPECT_EQ(outcome.failure, "The pool said no. moved");
     EXPECT_NE(outcome.ranOn, std::this_thread::get_id()) << "the operation runs on the pool";
     EXPECT_EQ(outcome.resumedOn, std::this_thread::get_id()) << "the task goes on on the main thread";
+}
+
+// A slow job on each pool, whose result starts one more job on the other: settling returns
+// only once both chains have ended and handed their results back.
+MainTask<void> slowChain(ServiceThreads* threads, int* steps) {
+    co_await offMainThread(threads->blocking(), [] { std::this_thread::sleep_for(std::chrono::milliseconds(150)); });
+    ++*steps;
+    co_await offMainThread(threads->executor(), [] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); });
+    ++*steps;
+}
+
+MainTask<void> settling(ServiceThreads* threads, const int* steps, int* seen, bool* done) {
+    co_await threads->settle();
+    *seen = *steps;
+    *done = true;
+}
+
+TEST(ServiceThreadsTest, SettlingWaitsForTheJobsInFlightAndWhatTheirResultsStart) {
+    testing::qtApplication();
+    ServiceThreads threads(2, 1);
+    int steps = 0;
+    int seen = -1;
+    bool done = false;
+    MainTask<void>::startDetached(slowChain(&threads, &steps));
+    MainTask<void>::startDetached(settling(&threads, &steps, &seen, &done));
+    testing::turnUntil([&done] { return done; });
+    ASSERT_TRUE(done);
+    EXPECT_EQ(seen, 2);
 }
 
 }  // namespace
