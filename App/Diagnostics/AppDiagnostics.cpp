@@ -1,10 +1,5 @@
 #include "App/Diagnostics/AppDiagnostics.hpp"
 
-#include <unicode/datefmt.h>
-#include <unicode/locid.h>
-#include <unicode/timezone.h>
-#include <unicode/unistr.h>
-
 #include <exception>
 #include <fstream>
 #include <iterator>
@@ -115,16 +110,9 @@ std::string AppDiagnostics::readyState(std::string_view captureTitle, std::optio
 }
 
 std::string AppDiagnostics::dateAndTime(Instant instant, const Calendar& calendar) {
-    const std::string identifier = Locale::current().identifier;
-    std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createDateTimeInstance(
-        icu::DateFormat::kMedium, icu::DateFormat::kShort, icu::Locale(identifier.c_str())));
-    if (!format) return calendar.format(instant, "yyyy-MM-dd HH:mm");
-    format->adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(calendar.timeZone)));
-    icu::UnicodeString text;
-    format->format(static_cast<UDate>(unixSecondsExact(instant) * 1000.0), text);
-    std::string result;
-    text.toUTF8String(result);
-    return result;
+    std::string text = calendar.formatStyled(instant, Calendar::Style::mediumStyle, Calendar::Style::shortStyle,
+                                             Locale::current());
+    return text.empty() ? calendar.format(instant, "yyyy-MM-dd HH:mm") : text;
 }
 
 }  // namespace morrowlake

@@ -1,10 +1,5 @@
 #include "CLI/Commands/DeviceCommands.hpp"
 
-#include <unicode/datefmt.h>
-#include <unicode/locid.h>
-#include <unicode/timezone.h>
-#include <unicode/unistr.h>
-
 #include <algorithm>
 #include <memory>
 #include <optional>
@@ -34,17 +29,10 @@ std::string shown(const DeviceApp& app) { return app.name + " [" + app.bundleID 
 DeviceCommands::DeviceCommands(const CLIEntry& entry) : entry_(entry) {}
 
 std::string DeviceCommands::stamp(Instant instant) {
-    const std::string identifier = Locale::current().identifier;
-    std::unique_ptr<icu::DateFormat> format(
-        icu::DateFormat::createTimeInstance(icu::DateFormat::kMedium, icu::Locale(identifier.c_str())));
-    if (!format) return Calendar::current().format(instant, "HH:mm:ss");
-    const std::string zone = Calendar::current().timeZone;
-    format->adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zone)));
-    icu::UnicodeString text;
-    format->format(static_cast<UDate>(unixSecondsExact(instant) * 1000.0), text);
-    std::string result;
-    text.toUTF8String(result);
-    return result;
+    const Calendar calendar = Calendar::current();
+    std::string text = calendar.formatStyled(instant, Calendar::Style::none, Calendar::Style::mediumStyle,
+                                             Locale::current());
+    return text.empty() ? calendar.format(instant, "HH:mm:ss") : text;
 }
 
 std::string DeviceCommands::stamped(const std::string& block, const std::string& stamp) {

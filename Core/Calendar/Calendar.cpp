@@ -1,5 +1,6 @@
 #include "Core/Calendar/Calendar.hpp"
 
+#include <unicode/datefmt.h>
 #include <unicode/gregocal.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
@@ -192,6 +193,27 @@ std::string Calendar::format(Instant instant, std::string_view pattern) const {
     formatter.setCalendar(*calendar);
     icu::UnicodeString out;
     formatter.format(toUDate(instant), out);
+    return toUTF8(out);
+}
+
+std::string Calendar::formatStyled(Instant instant, Style date, Style time, const Locale& locale) const {
+    auto style = [](Style chosen) {
+        switch (chosen) {
+            case Style::none: return icu::DateFormat::kNone;
+            case Style::shortStyle: return icu::DateFormat::kShort;
+            case Style::mediumStyle: return icu::DateFormat::kMedium;
+            case Style::longStyle: return icu::DateFormat::kLong;
+            case Style::fullStyle: return icu::DateFormat::kFull;
+        }
+        return icu::DateFormat::kNone;
+    };
+    const icu::Locale where =
+        locale.identifier.empty() ? icu::Locale::getDefault() : icu::Locale(locale.identifier.c_str());
+    std::unique_ptr<icu::DateFormat> formatter(icu::DateFormat::createDateTimeInstance(style(date), style(time), where));
+    if (!formatter) return {};
+    formatter->adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(timeZone)));
+    icu::UnicodeString out;
+    formatter->format(toUDate(instant), out);
     return toUTF8(out);
 }
 

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "Core/Foundation/Clock.hpp"
+#include "Core/Foundation/Locale.hpp"
 
 namespace morrowlake {
 
@@ -53,6 +54,12 @@ struct Calendar {
 
     // An ICU date pattern with locale en_US_POSIX in this calendar and zone.
     std::string format(Instant instant, std::string_view pattern) const;
+
+    // ICU's date and time styles.
+    enum class Style { none, shortStyle, mediumStyle, longStyle, fullStyle };
+    // The locale's own form of the date and the time in this calendar's zone ("" for the
+    // locale is ICU's default); empty when ICU has no formatter for them.
+    std::string formatStyled(Instant instant, Style date, Style time, const Locale& locale) const;
 
     bool operator==(const Calendar&) const = default;
 };

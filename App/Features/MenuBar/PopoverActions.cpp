@@ -49,9 +49,9 @@ PopoverActions::CaptureControl PopoverActions::captureControl(bool captureEnable
 std::string PopoverActions::resumeTitle(const std::optional<Instant>& pausedUntil, const Locale& locale,
                                         const Calendar& calendar) {
     if (!pausedUntil) return "Resume capture";
-    std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, icuLocale(locale)));
-    if (!format) return "Resume capture";
-    return "Resume \u00b7 paused until " + formatted(*format, *pausedUntil, calendar);
+    const std::string until = calendar.formatStyled(*pausedUntil, Calendar::Style::none, Calendar::Style::shortStyle, locale);
+    if (until.empty()) return "Resume capture";
+    return "Resume \u00b7 paused until " + until;
 }
 
 std::string PopoverActions::headerTitle(Instant now, const Locale& locale, const Calendar& calendar) {

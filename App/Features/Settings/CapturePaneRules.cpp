@@ -1,10 +1,5 @@
 #include "App/Features/Settings/CapturePaneRules.hpp"
 
-#include <unicode/datefmt.h>
-#include <unicode/locid.h>
-#include <unicode/timezone.h>
-#include <unicode/unistr.h>
-
 #include <memory>
 
 #include "Core/Presentation/OnboardingSteps.hpp"
@@ -72,15 +67,8 @@ CapturePaneRules::CaptureSection CapturePaneRules::captureSection(bool captureEn
 }
 
 std::string CapturePaneRules::shortTime(Instant instant, const Calendar& calendar, const Locale& locale) {
-    std::unique_ptr<icu::DateFormat> format(
-        icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, icu::Locale(locale.identifier.c_str())));
-    if (!format) return calendar.format(instant, "HH:mm");
-    format->adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(calendar.timeZone)));
-    icu::UnicodeString text;
-    format->format(static_cast<UDate>(unixSecondsExact(instant) * 1000.0), text);
-    std::string result;
-    text.toUTF8String(result);
-    return result;
+    std::string text = calendar.formatStyled(instant, Calendar::Style::none, Calendar::Style::shortStyle, locale);
+    return text.empty() ? calendar.format(instant, "HH:mm") : text;
 }
 
 CapturePaneRules::HookRow CapturePaneRules::hookRow(const ClaudeHookStatus& status) {

@@ -1,10 +1,5 @@
 #include "App/Features/Settings/RetentionTexts.hpp"
 
-#include <unicode/datefmt.h>
-#include <unicode/locid.h>
-#include <unicode/timezone.h>
-#include <unicode/unistr.h>
-
 #include <algorithm>
 #include <memory>
 
@@ -30,16 +25,9 @@ std::string RetentionTexts::budgetText(const Settings& settings) {
 
 std::string RetentionTexts::date(Instant instant, bool withTime, const Calendar& calendar) {
     if (withTime) return AppDiagnostics::dateAndTime(instant, calendar);
-    const std::string identifier = Locale::current().identifier;
-    std::unique_ptr<icu::DateFormat> format(
-        icu::DateFormat::createDateInstance(icu::DateFormat::kMedium, icu::Locale(identifier.c_str())));
-    if (!format) return calendar.format(instant, "yyyy-MM-dd");
-    format->adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(calendar.timeZone)));
-    icu::UnicodeString text;
-    format->format(static_cast<UDate>(unixSecondsExact(instant) * 1000.0), text);
-    std::string result;
-    text.toUTF8String(result);
-    return result;
+    std::string text = calendar.formatStyled(instant, Calendar::Style::mediumStyle, Calendar::Style::none,
+                                             Locale::current());
+    return text.empty() ? calendar.format(instant, "yyyy-MM-dd") : text;
 }
 
 std::string RetentionTexts::lastRunText(const MaintenanceStatus& status, const Calendar& calendar) {

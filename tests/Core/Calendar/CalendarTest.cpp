@@ -91,5 +91,29 @@ TEST(CalendarTest, FormatsPatternsInEnglishWhateverTheProcessLocale) {
               "2022-09-11 01:00");
 }
 
+// The views' dates and times: the locale's own styles, in the calendar's zone.
+TEST(CalendarTest, StyledFormsFollowTheLocaleInTheCalendarsZone) {
+    const Calendar berlin = Calendar::inTimeZone("Europe/Berlin");
+    const Instant instant = at(1711886400);  // 2024-03-31 12:00 UTC, 14:00 in Berlin
+    using Style = Calendar::Style;
+    struct Case {
+        const char* locale;
+        Style date;
+        Style time;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"de_DE", Style::none, Style::shortStyle, "14:00"},
+        {"en_US", Style::none, Style::shortStyle, "2:00\u202fPM"},
+        {"de_DE", Style::mediumStyle, Style::none, "31.03.2024"},
+        {"en_GB", Style::mediumStyle, Style::shortStyle, "31 Mar 2024, 14:00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale);
+        EXPECT_EQ(berlin.formatStyled(instant, c.date, c.time, Locale{c.locale}), c.expected);
+    }
+    EXPECT_EQ(Calendar::inTimeZone("UTC").formatStyled(instant, Style::none, Style::shortStyle, Locale{"de_DE"}), "12:00");
+}
+
 }  // namespace
 }  // namespace morrowlake
