@@ -6,13 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <sstream>
 #include <string>
 
-#include "CLI/CLIDatabase.hpp"
-#include "CLI/Commands/DemoDatabase.hpp"
 #include "Core/Trackers/ActivityTrackerFile.hpp"
 #include "Support/AppModelFixture.hpp"
+#include "Support/DemonstrationFolder.hpp"
 #include "Support/RecordingLogSink.hpp"
 
 namespace morrowlake {
@@ -21,11 +19,7 @@ namespace {
 class ActivityModelDemonstrationTest : public testing::AppModelFixture {
 protected:
     void SetUp() override {
-        DemoDatabase::Inputs inputs{clock->now(), Calendar::current(), clock};
-        CLIDatabase opener(Environment{{"HOME", (folder / "home").string()}},
-                           [] { return std::make_unique<testing::MemoryDatabaseKeyStore>(); }, clock);
-        std::ostringstream out;
-        DemoDatabase::run(paths.container().string(), 5, DemoDatabase::defaultSeed, inputs, opener, out);
+        testing::fillDemonstrationFolder(paths.container(), 5, folder / "home", clock);
     }
 
     // The application started over the folder, reading its key file as a real start does.

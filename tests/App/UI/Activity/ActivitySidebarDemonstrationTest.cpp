@@ -16,7 +16,6 @@
 #include <QToolButton>
 
 #include <filesystem>
-#include <sstream>
 
 #include "App/Model/AppModel.hpp"
 #include "App/UI/Activity/ActivityView.hpp"
@@ -24,9 +23,8 @@
 #include "App/UI/Design/Theme.hpp"
 #include "App/UI/Kit/SheetHost.hpp"
 #include "App/UI/Support/HoverDetails.hpp"
-#include "CLI/CLIDatabase.hpp"
-#include "CLI/Commands/DemoDatabase.hpp"
 #include "Support/AppModelFixture.hpp"
+#include "Support/DemonstrationFolder.hpp"
 #include "Support/GoldenImage.hpp"
 #include "Support/WidgetTest.hpp"
 
@@ -37,11 +35,7 @@ class ActivitySidebarDemonstrationTest : private testing::WidgetApplicationFirst
 protected:
     void SetUp() override {
         Appearance::set(Appearance::Choice::light);
-        DemoDatabase::Inputs inputs{clock->now(), Calendar::current(), clock};
-        CLIDatabase opener(Environment{{"HOME", (folder / "home").string()}},
-                           [] { return std::make_unique<testing::MemoryDatabaseKeyStore>(); }, clock);
-        std::ostringstream out;
-        DemoDatabase::run(paths.container().string(), 3, DemoDatabase::defaultSeed, inputs, opener, out);
+        testing::fillDemonstrationFolder(paths.container(), 3, folder / "home", clock);
     }
     void TearDown() override {
         window.reset();

@@ -6,7 +6,6 @@
 #include <QVBoxLayout>
 
 #include <cstdlib>
-#include <sstream>
 
 #include "App/Model/AppModel.hpp"
 #include "App/UI/Activity/ActivityMetricsView.hpp"
@@ -15,11 +14,10 @@
 #include "App/UI/Activity/DayRhythmView.hpp"
 #include "App/UI/Glance/GlanceRow.hpp"
 #include "App/UI/Glance/GlanceSection.hpp"
-#include "CLI/CLIDatabase.hpp"
-#include "CLI/Commands/DemoDatabase.hpp"
 #include "Support/WidgetTest.hpp"
 // After the widget application: the model fixture then reuses it.
 #include "Support/AppModelFixture.hpp"
+#include "Support/DemonstrationFolder.hpp"
 
 namespace morrowlake {
 namespace {
@@ -31,11 +29,7 @@ protected:
         Appearance::set(Appearance::Choice::light);
         // Late on the fixture's day, so that today has its share of the demonstration.
         clock->set(Instant(std::chrono::seconds(1714584600)));  // 2024-05-01 17:30 UTC
-        DemoDatabase::Inputs inputs{clock->now(), Calendar::current(), clock};
-        CLIDatabase opener(Environment{{"HOME", (folder / "home").string()}},
-                           [] { return std::make_unique<testing::MemoryDatabaseKeyStore>(); }, clock);
-        std::ostringstream out;
-        DemoDatabase::run(paths.container().string(), 5, DemoDatabase::defaultSeed, inputs, opener, out);
+        testing::fillDemonstrationFolder(paths.container(), 5, folder / "home", clock);
         StartupServices startup = services();
         startup.keyStore = StartupServices::live().keyStore;
         model = std::make_unique<AppModel>(paths, clock, true, std::make_shared<AccessBox>(), std::move(startup));

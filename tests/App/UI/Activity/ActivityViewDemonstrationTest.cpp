@@ -10,7 +10,6 @@
 #include <QVBoxLayout>
 
 #include <filesystem>
-#include <sstream>
 
 #include "App/Model/AppModel.hpp"
 #include "App/UI/Activity/ActivityMetricsView.hpp"
@@ -18,10 +17,9 @@
 #include "App/UI/Activity/TimelineRows.hpp"
 #include "App/UI/Design/Theme.hpp"
 #include "App/UI/Support/HoverDetails.hpp"
-#include "CLI/CLIDatabase.hpp"
-#include "CLI/Commands/DemoDatabase.hpp"
 #include "Core/Calendar/LocalDay.hpp"
 #include "Support/AppModelFixture.hpp"
+#include "Support/DemonstrationFolder.hpp"
 #include "Support/GoldenImage.hpp"
 #include "Support/WidgetTest.hpp"
 
@@ -32,11 +30,7 @@ class ActivityViewDemonstrationTest : private testing::WidgetApplicationFirst, p
 protected:
     void SetUp() override {
         Appearance::set(Appearance::Choice::light);
-        DemoDatabase::Inputs inputs{clock->now(), Calendar::current(), clock};
-        CLIDatabase opener(Environment{{"HOME", (folder / "home").string()}},
-                           [] { return std::make_unique<testing::MemoryDatabaseKeyStore>(); }, clock);
-        std::ostringstream out;
-        DemoDatabase::run(paths.container().string(), 3, DemoDatabase::defaultSeed, inputs, opener, out);
+        testing::fillDemonstrationFolder(paths.container(), 3, folder / "home", clock);
     }
     void TearDown() override {
         Appearance::set(Appearance::Choice::light);

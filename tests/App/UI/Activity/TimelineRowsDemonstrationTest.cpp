@@ -10,16 +10,14 @@
 #include <QVBoxLayout>
 
 #include <filesystem>
-#include <sstream>
 
 #include "App/Features/Activity/ActivityModel.hpp"
 #include "App/Features/Navigation/Navigator.hpp"
 #include "App/UI/Activity/LaneDetailsCard.hpp"
 #include "App/UI/Design/Theme.hpp"
 #include "App/UI/Support/HoverDetails.hpp"
-#include "CLI/CLIDatabase.hpp"
-#include "CLI/Commands/DemoDatabase.hpp"
 #include "Support/AppModelFixture.hpp"
+#include "Support/DemonstrationFolder.hpp"
 #include "Support/GoldenImage.hpp"
 #include "Support/WidgetTest.hpp"
 
@@ -30,11 +28,7 @@ class TimelineRowsDemonstrationTest : private testing::WidgetApplicationFirst, p
 protected:
     void SetUp() override {
         Appearance::set(Appearance::Choice::light);
-        DemoDatabase::Inputs inputs{clock->now(), Calendar::current(), clock};
-        CLIDatabase opener(Environment{{"HOME", (folder / "home").string()}},
-                           [] { return std::make_unique<testing::MemoryDatabaseKeyStore>(); }, clock);
-        std::ostringstream out;
-        DemoDatabase::run(paths.container().string(), 3, DemoDatabase::defaultSeed, inputs, opener, out);
+        testing::fillDemonstrationFolder(paths.container(), 3, folder / "home", clock);
     }
     void TearDown() override {
         for (QWidget* window : QApplication::topLevelWidgets()) window->close();

@@ -17,18 +17,16 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 
 #include "App/Features/Settings/PaneRules.hpp"
 #include "App/Features/Settings/SupportContact.hpp"
 #include "App/UI/Settings/SettingsView.hpp"
-#include "CLI/CLIDatabase.hpp"
-#include "CLI/Commands/DemoDatabase.hpp"
 #include "App/UI/Kit/Appearance.hpp"
 #include "App/UI/Kit/ViewEnvironment.hpp"
 #include "App/UI/Kit/WrapLabel.hpp"
 #include "Support/AppModelFixture.hpp"
+#include "Support/DemonstrationFolder.hpp"
 #include "Support/WidgetTest.hpp"
 
 namespace morrowlake {
@@ -236,11 +234,7 @@ class DiagnosticReportSheetDemonstrationTest : private testing::WidgetApplicatio
 protected:
     void SetUp() override {
         Appearance::set(Appearance::Choice::light);
-        DemoDatabase::Inputs inputs{clock->now(), Calendar::current(), clock};
-        CLIDatabase opener(Environment{{"HOME", (folder / "home").string()}},
-                           [] { return std::make_unique<testing::MemoryDatabaseKeyStore>(); }, clock);
-        std::ostringstream out;
-        DemoDatabase::run(paths.container().string(), 2, DemoDatabase::defaultSeed, inputs, opener, out);
+        testing::fillDemonstrationFolder(paths.container(), 2, folder / "home", clock);
         StartupServices startup = services();
         startup.keyStore = StartupServices::live().keyStore;
         model = std::make_unique<AppModel>(paths, clock, true, std::make_shared<AccessBox>(), std::move(startup));
