@@ -12,7 +12,7 @@ namespace {
 
 constexpr int defaultStatsDays = 28;
 
-constexpr const char* liveNote =
+constexpr const char* statsLiveNote =
     "Days with raw rows are computed live, including file changes; saved summaries are used after raw retention.";
 constexpr const char* estimateNote =
     "App minutes are estimated from focused-window samples and scaled onto the day's real active time; they are an "
@@ -66,7 +66,7 @@ AccessStatsResponse AccessQueries::stats(const std::optional<std::string>& from,
 
     std::vector<std::string> notes;
     if (!missingDays.empty()) notes.push_back(missingNote(missingDays.size()));
-    if (anyLive) notes.emplace_back(liveNote);
+    if (anyLive) notes.emplace_back(statsLiveNote);
     if (glance.daysWithStats < glance.activeDayCount) {
         notes.push_back(understatedNote(glance.activeDayCount - glance.daysWithStats));
     }

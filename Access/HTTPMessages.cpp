@@ -15,15 +15,15 @@
 namespace morrowlake {
 namespace {
 
-constexpr std::string_view terminator = "\r\n\r\n";
+constexpr std::string_view headTerminator = "\r\n\r\n";
 
-bool isASCII(std::string_view text) {
+bool isASCIIText(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 // Full Unicode case mapping, as header names and methods are compared; ASCII stays quick.
 std::string lowercased(std::string_view text) {
-    if (isASCII(text)) {
+    if (isASCIIText(text)) {
         std::string result(text);
         for (char& c : result) {
             if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -38,7 +38,7 @@ std::string lowercased(std::string_view text) {
 }
 
 std::string uppercased(std::string_view text) {
-    if (isASCII(text)) {
+    if (isASCIIText(text)) {
         std::string result(text);
         for (char& c : result) {
             if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -186,7 +186,7 @@ std::string HTTPRequest::decode(std::string_view part) {
 }
 
 HTTPRequest::Head HTTPRequest::parseHead(std::string_view data) {
-    const size_t end = data.find(terminator);
+    const size_t end = data.find(headTerminator);
     if (end == std::string_view::npos) {
         if (data.size() > maxHeaderBytes) throw HTTPParseError::headersTooLarge();
         throw HTTPParseError::incomplete();
@@ -252,7 +252,7 @@ HTTPRequest::Head HTTPRequest::parseHead(std::string_view data) {
         if (value && *value < 0) throw HTTPParseError::malformed("Negative Content-Length.");
         result.contentLength = value.value_or(0);
     }
-    result.bodyOffset = end + terminator.size();
+    result.bodyOffset = end + headTerminator.size();
     return result;
 }
 

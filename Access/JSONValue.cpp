@@ -162,7 +162,7 @@ JSONValue converted(const nlohmann::json& json, size_t depth) {
     throw JSONParseError(JSONParseError::Reason::unsupportedValue, std::string(JSONValue::unsupportedValueMessage));
 }
 
-bool isASCII(std::string_view text) {
+bool isASCIIString(std::string_view text) {
     for (char c : text) {
         if (static_cast<unsigned char>(c) >= 0x80) return false;
     }
@@ -185,7 +185,7 @@ std::string composed(std::string_view text) {
 // Canonical equivalence: ASCII is its own normal form, so only other texts are composed.
 bool sameText(std::string_view a, std::string_view b) {
     if (a == b) return true;
-    if (isASCII(a) && isASCII(b)) return false;
+    if (isASCIIString(a) && isASCIIString(b)) return false;
     return composed(a) == composed(b);
 }
 

@@ -21,7 +21,7 @@ constexpr int64_t methodNotFound = -32601;
 constexpr int64_t invalidParams = -32602;
 
 // Strings in the log detail are cut to this many characters.
-constexpr int64_t detailValueLength = 40;
+constexpr int64_t toolDetailValueLength = 40;
 
 using Answer = std::pair<JSONValue, std::optional<int64_t>>;
 using Dispatch = Answer (*)(const AccessQueries&, const JSONValue&);
@@ -396,7 +396,7 @@ std::optional<std::string> MCPHandler::describe(const JSONValue& arguments) {
         switch (value.kind()) {
         case JSONValue::Case::boolean: detail += *value.boolValue() ? "=true" : "=false"; break;
         case JSONValue::Case::integer: detail += "=" + std::to_string(*value.intValue()); break;
-        case JSONValue::Case::string: detail += "=" + Trim::clamp(*value.stringValue(), detailValueLength); break;
+        case JSONValue::Case::string: detail += "=" + Trim::clamp(*value.stringValue(), toolDetailValueLength); break;
         default: break;
         }
     }

@@ -15,6 +15,18 @@ function(morrowlake_target_defaults target)
   endif()
 endfunction()
 
+# Unity builds: a library's or a test program's files compiled eight to a unit, so the headers they share are
+# parsed, and the templates they share generated, once per unit instead of once per file.
+option(MORROWLAKE_UNITY_BUILD "Compile our libraries and test programs in batches of files" OFF)
+function(morrowlake_unity_build target)
+  if(MORROWLAKE_UNITY_BUILD)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    # In a batch the files after the first count as headers to g++, which then takes every
+    # coroutine frame or lambda of theirs for a type that should not have internal linkage.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
+endfunction()
+
 # A library made of every source below `dir`; an interface library while it has none yet.
 function(morrowlake_library name dir)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp)
@@ -22,6 +34,7 @@ function(morrowlake_library name dir)
     add_library(${name} ${MORROWLAKE_LIBRARY_TYPE} ${sources})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     morrowlake_target_defaults(${name})
+    morrowlake_unity_build(${name})
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
@@ -51,3 +64,4 @@ function(morrowlake_precompile_headers target)
     target_precompile_headers(${target} PRIVATE ${MORROWLAKE_PRECOMPILED_HEADERS})
   endif()
 endfunction()
+

@@ -50,13 +50,13 @@ public:
     // `context`.
     static ServerFactory liveServer(ActorContext context);
 
-    Observed<std::optional<std::string>> token{[this] { emit changed(); }};
-    Observed<bool> isRevealingToken{[this] { emit changed(); }, false};
-    Observed<bool> isHTTPRunning{[this] { emit changed(); }, false};
-    Observed<bool> isStarting{[this] { emit changed(); }, false};
-    Observed<std::optional<int>> boundPort{[this] { emit changed(); }};
-    Observed<std::optional<std::string>> lastError{[this] { emit changed(); }};
-    Observed<std::vector<AccessLogEntry>> recent{[this] { emit changed(); }};
+    Observed<std::optional<std::string>> token{[this] { Q_EMIT changed(); }};
+    Observed<bool> isRevealingToken{[this] { Q_EMIT changed(); }, false};
+    Observed<bool> isHTTPRunning{[this] { Q_EMIT changed(); }, false};
+    Observed<bool> isStarting{[this] { Q_EMIT changed(); }, false};
+    Observed<std::optional<int>> boundPort{[this] { Q_EMIT changed(); }};
+    Observed<std::optional<std::string>> lastError{[this] { Q_EMIT changed(); }};
+    Observed<std::vector<AccessLogEntry>> recent{[this] { Q_EMIT changed(); }};
 
     // Empty while no token is loaded; the token while revealed; else its masked form.
     std::optional<std::string> maskedToken() const;
@@ -95,7 +95,7 @@ public:
     template <typename F>
     MainTask<std::invoke_result_t<F, AccessTokenProviding&>> offMainActor(F call);
 
-signals:
+Q_SIGNALS:
     void changed();
 
 private:

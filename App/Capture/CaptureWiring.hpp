@@ -103,7 +103,7 @@ public:
     std::shared_ptr<PausableCollector> codex;
     std::shared_ptr<AgentsCollector> agentCollector;  // none until registration
 
-signals:
+Q_SIGNALS:
     void changed(morrowlake::CaptureWiring::Field field);
 
 private:
@@ -111,7 +111,7 @@ private:
     void assign(T& slot, const T& value, Field field) {
         if (slot == value) return;
         slot = value;
-        emit changed(field);
+        Q_EMIT changed(field);
     }
 
     CaptureParts parts() const;

@@ -93,8 +93,8 @@ public:
     ~DiagnosticReportSession() override;
 
     const std::string id;
-    Observed<std::optional<DiagnosticReport>> report{[this] { emit changed(Field::report); }};
-    Observed<std::optional<std::string>> message{[this] { emit changed(Field::message); }};
+    Observed<std::optional<DiagnosticReport>> report{[this] { Q_EMIT changed(Field::report); }};
+    Observed<std::optional<std::string>> message{[this] { Q_EMIT changed(Field::message); }};
     // The end of the task that makes the report; set once, never cleared.
     std::shared_ptr<MainEvent> loading;
 
@@ -110,7 +110,7 @@ public:
     // The folder the last e-mail attempt wrote its attachment in; empty before one.
     const std::filesystem::path& attachmentFolder() const { return attachmentFolder_; }
 
-signals:
+Q_SIGNALS:
     void changed(morrowlake::DiagnosticReportSession::Field field);
 
 private:

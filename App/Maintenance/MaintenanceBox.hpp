@@ -95,7 +95,7 @@ public:
     void setStatus(const MaintenanceStatus& value) {
         if (value == status_) return;
         status_ = value;
-        emit changed();
+        Q_EMIT changed();
     }
 
     // Set before the first start (the model sets the live ones on the application's threads).
@@ -119,7 +119,7 @@ public:
     static BackgroundActivity::Handler firingHandler(std::shared_ptr<ActivityDeferral> deferral,
                                                      std::shared_ptr<MaintenanceScheduler> scheduler);
 
-signals:
+Q_SIGNALS:
     void changed();
 
 private:

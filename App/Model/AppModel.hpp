@@ -261,7 +261,7 @@ public:
     std::string diagnosticState() const;
     DiagnosticReport::Section servicesSection() const;
 
-signals:
+Q_SIGNALS:
     void changed(morrowlake::AppModel::Field field);
 
 private:
@@ -275,12 +275,12 @@ private:
     void assign(T& slot, const T& value, Field field) {
         if (slot == value) return;
         slot = value;
-        emit changed(field);
+        Q_EMIT changed(field);
     }
     template <typename T>
     void replace(T& slot, T value, Field field) {
         slot = std::move(value);
-        emit changed(field);
+        Q_EMIT changed(field);
     }
 
     LoadState loadState_;

@@ -55,7 +55,7 @@ MainTask<std::string> AppModel::eraseEverythingAndRelaunch() {
 
     access_->token.reset();
     access_->isRevealingToken = false;
-    emit access_->changed();
+    Q_EMIT access_->changed();
     setRequiresRelaunch(true);
 
     if (result.succeeded() && services_.relaunch(services_.bundleURL())) co_return result.summary();

@@ -143,7 +143,7 @@ void OnboardingModel::startAccessibilityPoll() {
     connect(timer, &QTimer::timeout, this, &OnboardingModel::pollTick);
     timer->start();
     accessibilityPoll_ = timer;
-    emit changed(Field::accessibilityPoll);
+    Q_EMIT changed(Field::accessibilityPoll);
 }
 
 void OnboardingModel::pollTick() {
@@ -164,7 +164,7 @@ void OnboardingModel::cancelAccessibilityPoll() {
         timer->deleteLater();
     else
         delete timer;
-    emit changed(Field::accessibilityPoll);
+    Q_EMIT changed(Field::accessibilityPoll);
 }
 
 void OnboardingModel::refreshAgents() {

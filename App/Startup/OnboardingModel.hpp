@@ -99,7 +99,7 @@ public:
     // or once the application model is gone. A failed save puts the login item back.
     MainTask<bool> finish();
 
-signals:
+Q_SIGNALS:
     void changed(morrowlake::OnboardingModel::Field field);
 
 private:
@@ -108,13 +108,13 @@ private:
     void pollTick();
 
     std::string id_;
-    Observed<OnboardingProgress> progress_{[this] { emit changed(Field::progress); }};
-    Observed<std::optional<ClaudeHookChange>> pendingHookChange_{[this] { emit changed(Field::pendingHookChange); }};
-    Observed<ClaudeHookStatus> claudeStatus_{[this] { emit changed(Field::claudeStatus); }};
-    Observed<std::optional<std::string>> hookMessage_{[this] { emit changed(Field::hookMessage); }};
-    Observed<std::optional<std::string>> loginItemMessage_{[this] { emit changed(Field::loginItemMessage); }};
-    Observed<std::optional<std::string>> finishError_{[this] { emit changed(Field::finishError); }};
-    Observed<bool> isFinishing_{[this] { emit changed(Field::isFinishing); }};
+    Observed<OnboardingProgress> progress_{[this] { Q_EMIT changed(Field::progress); }};
+    Observed<std::optional<ClaudeHookChange>> pendingHookChange_{[this] { Q_EMIT changed(Field::pendingHookChange); }};
+    Observed<ClaudeHookStatus> claudeStatus_{[this] { Q_EMIT changed(Field::claudeStatus); }};
+    Observed<std::optional<std::string>> hookMessage_{[this] { Q_EMIT changed(Field::hookMessage); }};
+    Observed<std::optional<std::string>> loginItemMessage_{[this] { Q_EMIT changed(Field::loginItemMessage); }};
+    Observed<std::optional<std::string>> finishError_{[this] { Q_EMIT changed(Field::finishError); }};
+    Observed<bool> isFinishing_{[this] { Q_EMIT changed(Field::isFinishing); }};
     QPointer<AppModel> model_;
     ClaudeHookInstaller installer_;
     CodexDetector codex_;

@@ -27,7 +27,7 @@ public:
     virtual bool isMinimised() const = 0;
     virtual bool isExposed() const = 0;
 
-signals:
+Q_SIGNALS:
     void stateChanged();
     void willClose();
 };

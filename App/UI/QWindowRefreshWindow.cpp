@@ -21,8 +21,8 @@ QWindowRefreshWindow::QWindowRefreshWindow(QWindow* window) : RefreshWindow(wind
 bool QWindowRefreshWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == window_) {
         // The window's exposed state is set before its expose event is delivered.
-        if (event->type() == QEvent::Expose) emit stateChanged();
-        else if (event->type() == QEvent::Close) emit willClose();
+        if (event->type() == QEvent::Expose) Q_EMIT stateChanged();
+        else if (event->type() == QEvent::Close) Q_EMIT willClose();
     }
     return RefreshWindow::eventFilter(watched, event);
 }

@@ -25,7 +25,7 @@ void UpdaterBox::refresh() {
 void UpdaterBox::apply(const UpdateReminder::Event& event) {
     const std::optional<std::string> before = reminder_.version;
     reminder_.apply(event);
-    if (reminder_.version != before) emit changed();
+    if (reminder_.version != before) Q_EMIT changed();
     WindowPresentation& presentation = WindowPresentation::shared();
     presentation.dockBadge = reminder_.dockBadge();
     presentation.applyDockBadge();

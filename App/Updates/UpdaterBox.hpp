@@ -45,11 +45,11 @@ public:
     // The reminder follows the event; the badge follows the reminder.
     void apply(const UpdateReminder::Event& event);
 
-signals:
+Q_SIGNALS:
     void changed();
 
 private:
-    void notify() { emit changed(); }
+    void notify() { Q_EMIT changed(); }
 
     std::shared_ptr<UpdaterController> controller_;
     Observed<bool> isStopped_{[this] { notify(); }};

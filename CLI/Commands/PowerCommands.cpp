@@ -23,7 +23,7 @@ namespace morrowlake {
 
 namespace {
 
-std::string shown(const DeviceApp& app) { return app.name + " [" + app.bundleID + "]"; }
+std::string shownApp(const DeviceApp& app) { return app.name + " [" + app.bundleID + "]"; }
 
 std::string heldTime(const PowerAssertion& assertion, int64_t now) {
     if (!assertion.started) return "start unknown";
@@ -50,7 +50,7 @@ PowerCommands::PowerCommands(const CLIEntry& entry) : entry_(entry) {}
 
 std::string PowerCommands::describe(const std::optional<DeviceApp>& frontmost,
                                     const std::vector<PowerAssertion>& assertions, int64_t now) {
-    std::string text = "in front:  " + (frontmost ? shown(*frontmost) : std::string("nothing"));
+    std::string text = "in front:  " + (frontmost ? shownApp(*frontmost) : std::string("nothing"));
     if (assertions.empty()) return text + "\n" + noAssertionsLine;
 
     std::vector<PowerAssertion> sorted = assertions;
@@ -62,7 +62,7 @@ std::string PowerCommands::describe(const std::optional<DeviceApp>& frontmost,
                      [&](const PowerAssertion& a, const PowerAssertion& b) { return order(a) < order(b); });
     for (const PowerAssertion& assertion : sorted) {
         text += "\n  " + std::string(rawValue(assertion.effect)) + "  ";
-        text += assertion.app ? shown(*assertion.app) : std::string("no app");
+        text += assertion.app ? shownApp(*assertion.app) : std::string("no app");
         if (assertion.delegated) text += " (through " + assertion.process + ")";
         text += " · " + heldTime(assertion, now) + rulesNote(assertion, frontmost);
     }

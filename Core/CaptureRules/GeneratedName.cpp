@@ -12,7 +12,7 @@ bool isHex(unsigned char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c 
 bool isSeparator(unsigned char c) { return c == '-' || c == '_' || c == '.' || c == ':' || c == ' ' || c == '+'; }
 unsigned char lower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c; }
 
-bool allDigits(std::string_view s) {
+bool onlyDigits(std::string_view s) {
     for (unsigned char c : s) {
         if (!isDigit(c)) return false;
     }
@@ -53,7 +53,7 @@ bool isDigitsWithSeparators(std::string_view s) {
 
 // The shapes a name has on its own, without any prefix.
 bool looksRandom(std::string_view s) {
-    return (s.size() >= 5 && allDigits(s)) || isLongHex(s) || isUUID(s) || isDigitsWithSeparators(s);
+    return (s.size() >= 5 && onlyDigits(s)) || isLongHex(s) || isUUID(s) || isDigitsWithSeparators(s);
 }
 
 // The part after a generated prefix: alphanumeric (separators allowed) with at least one digit.

@@ -15,11 +15,11 @@ namespace {
 
 using Node = PlaceTree::Node;
 using Path = RolledPlaces::Path;
-using Row = RolledPlaces::Row;
-using Rows = std::vector<Row>;
+using RolledRow = RolledPlaces::Row;
+using Rows = std::vector<RolledRow>;
 using Outcome = PlaceDecision::Outcome;
 
-constexpr std::string_view kJoiner = " · ";
+constexpr std::string_view kRollupJoiner = " · ";
 
 // Paths joined with U+001F: a sort key that orders like the components themselves.
 std::string sortKey(const Path& path) {
@@ -103,7 +103,7 @@ double remainderKey(double remainder) {
 }
 
 // Rank descending, then here + away descending, then label by bytes.
-bool inRowOrder(const Row& a, const Row& b) {
+bool inRowOrder(const RolledRow& a, const RolledRow& b) {
     if (a.rank != b.rank) return a.rank > b.rank;
     double left = a.weight.here + a.weight.away;
     double right = b.weight.here + b.weight.away;
@@ -112,7 +112,7 @@ bool inRowOrder(const Row& a, const Row& b) {
 }
 
 std::string withSuffix(std::string label, const std::string& suffix) {
-    label += kJoiner;
+    label += kRollupJoiner;
     label += suffix;
     return label;
 }
@@ -168,8 +168,8 @@ public:
     Allocation allocate(const std::vector<Region>& regions) const;
     Expansion expand(const Node& node, const Path& path);
     Expansion fit(Expansion expansion, int budget, const Region& region);
-    Row floodRow(const Node& node, const Path& path) const;
-    Row clusterRow(const Node& node, const Path& path) const;
+    RolledRow floodRow(const Node& node, const Path& path) const;
+    RolledRow clusterRow(const Node& node, const Path& path) const;
     bool canCluster(const Node& node) const;
     bool canMerge(const Node& node) const;
     std::optional<Group> bestGroup(const Rows& rows, const Region& region) const;
@@ -205,7 +205,7 @@ private:
 
     double share(double rank) const { return denominator > 0 ? rank / denominator : 0; }
     // Rows cut for the budget: their weight over what the tree could name.
-    double trimmedShare(const Row& row) const;
+    double trimmedShare(const RolledRow& row) const;
     bool wasShown(const Path& path) const { return !previous.empty() && previous.count(path) > 0; }
     bool passes(const Node& node, const Path& path) const;
     // Tests the child at the scratch path extended by its name.
@@ -213,7 +213,7 @@ private:
     void decide(Outcome outcome, const Node& node, const Path& path, int clusterChildren = 0,
                 double clusterLargestShare = 0);
     void decideChild(Outcome outcome, const Node& child);
-    void decideTrimmed(const Row& row);
+    void decideTrimmed(const RolledRow& row);
     // Decides the node at the scratch path; a result, or a frame pushed to wait for children.
     std::optional<Expansion> open(const Node& node, std::vector<Frame>& stack);
     Expansion close(Frame& frame);
@@ -248,7 +248,7 @@ PlaceRollup::Explanation PlaceRollup::Walker::run() {
             decisions.push_back(std::move(decision));
         }
         Expansion fitted = fit(expand(*region.node, region.path), budget, region);
-        for (Row& row : relabelled(std::move(fitted.rows))) rows.push_back(std::move(row));
+        for (RolledRow& row : relabelled(std::move(fitted.rows))) rows.push_back(std::move(row));
         for (Path& fold : fitted.folds) folds.push_back(std::move(fold));
     }
     for (const Region& region : allocation.folded) {
@@ -268,23 +268,23 @@ PlaceRollup::Explanation PlaceRollup::Walker::run() {
         rows.resize(maxRows);
     }
     PlaceWeight kept;
-    for (const Row& row : rows) kept += row.weight;
+    for (const RolledRow& row : rows) kept += row.weight;
     const PlaceWeight other = whole.named() - kept;
     if (other.here + other.away > 0 || folded >= 1) {
-        PlaceLabel text = PlaceLabel::make({}, kind, 0, Row::Kind::other, folded, {}, 0, locale_);
-        Row row;
+        PlaceLabel text = PlaceLabel::make({}, kind, 0, RolledRow::Kind::other, folded, {}, 0, locale_);
+        RolledRow row;
         row.label = text.text();
         row.suffix = text.suffix();
-        row.kind = Row::Kind::other;
+        row.kind = RolledRow::Kind::other;
         row.weight = other;
         row.foldedCount = static_cast<int>(std::min<int64_t>(folded, std::numeric_limits<int>::max()));
         rows.push_back(std::move(row));
     }
     const double background = whole.background();
     if (background > 0) {
-        Row row;
+        RolledRow row;
         row.label = "Background";
-        row.kind = Row::Kind::background;
+        row.kind = RolledRow::Kind::background;
         row.weight = PlaceWeight(0, background, 0, 0);
         rows.push_back(std::move(row));
     }
@@ -410,7 +410,7 @@ PlaceRollup::Walker::Expansion PlaceRollup::Walker::expand(const Node& node, con
             scratch_.pop_back();
             if (frame.split) {
                 const Node& child = *frame.pending[frame.next];
-                for (Row& row : done->rows) frame.result.rows.push_back(std::move(row));
+                for (RolledRow& row : done->rows) frame.result.rows.push_back(std::move(row));
                 for (Path& fold : done->folds) frame.result.folds.push_back(std::move(fold));
                 frame.added += child.subtree.named();
                 frame.addedRank += child.rank;
@@ -487,10 +487,10 @@ std::optional<PlaceRollup::Walker::Expansion> PlaceRollup::Walker::open(const No
         if (recording_) {
             for (const Node* child : inOrder(node)) decideChild(Outcome::folded, *child);
         }
-        Row row;
+        RolledRow row;
         row.path = path;
         row.label = label(path, kind);
-        row.kind = Row::Kind::place;
+        row.kind = RolledRow::Kind::place;
         row.weight = node.subtree.named();
         row.foldedCount = nameable;
         row.slots = node.slots;
@@ -536,15 +536,15 @@ PlaceRollup::Walker::Expansion PlaceRollup::Walker::close(Frame& frame) {
     const double restRank = settled(node.rank - frame.addedRank, node.rank);
     const double restFloodRank = settled(node.floodRank - frame.addedFloodRank, node.rank);
 
-    Row row;
+    RolledRow row;
     row.path = path;
     row.label = PlaceLabel::name(path, kind, 0);
     if (unpassed >= 1) {
         row.label = withSuffix(row.label, "other");
         row.suffix = "other";
-        row.kind = Row::Kind::nodeOther;
+        row.kind = RolledRow::Kind::nodeOther;
     } else {
-        row.kind = Row::Kind::place;
+        row.kind = RolledRow::Kind::place;
     }
     row.weight = remainder;
     row.foldedCount = unpassed;
@@ -567,14 +567,14 @@ PlaceRollup::Walker::Expansion PlaceRollup::Walker::close(Frame& frame) {
     return result;
 }
 
-Row PlaceRollup::Walker::floodRow(const Node& node, const Path& path) const {
-    Row row;
+RolledRow PlaceRollup::Walker::floodRow(const Node& node, const Path& path) const {
+    RolledRow row;
     row.path = path;
     row.weight = node.subtree.named();
     // ownFlags hold flood or bulk copy here, so there is always a suffix.
-    row.suffix = PlaceLabel::suffix(Row::Kind::place, 0, node.ownFlags, row.weight.here + row.weight.away, locale_);
+    row.suffix = PlaceLabel::suffix(RolledRow::Kind::place, 0, node.ownFlags, row.weight.here + row.weight.away, locale_);
     row.label = row.suffix ? withSuffix(label(path, kind), *row.suffix) : label(path, kind);
-    row.kind = Row::Kind::place;
+    row.kind = RolledRow::Kind::place;
     row.foldedCount = static_cast<int>(node.children.size());
     row.slots = node.slots;
     row.flags = node.ownFlags;
@@ -582,15 +582,15 @@ Row PlaceRollup::Walker::floodRow(const Node& node, const Path& path) const {
     return row;
 }
 
-Row PlaceRollup::Walker::clusterRow(const Node& node, const Path& path) const {
+RolledRow PlaceRollup::Walker::clusterRow(const Node& node, const Path& path) const {
     const std::vector<const Node*> ordered = inOrder(node);
-    Row row;
+    RolledRow row;
     row.path = path;
     const double nameable = node.subtree.nameable();
     const size_t members = std::min(ordered.size(), static_cast<size_t>(configuration.clusterMembers));
     for (size_t i = 0; i < members; ++i) {
         const Node& child = *ordered[i];
-        Row::Member member;
+        RolledRow::Member member;
         member.label = child.name;
         member.path = path;
         member.path.push_back(child.name);
@@ -600,7 +600,7 @@ Row PlaceRollup::Walker::clusterRow(const Node& node, const Path& path) const {
     }
     row.suffix = PlaceLabel::places(static_cast<int64_t>(node.children.size()), locale_);
     row.label = withSuffix(label(path, kind), *row.suffix);
-    row.kind = Row::Kind::cluster;
+    row.kind = RolledRow::Kind::cluster;
     row.weight = node.subtree.named();
     row.foldedCount = static_cast<int>(node.children.size());
     row.slots = node.slots;
@@ -628,7 +628,7 @@ PlaceRollup::Walker::Expansion PlaceRollup::Walker::fit(Expansion expansion, int
         if (node == nullptr) break;
         decide(Outcome::clustered, *node, group->path, static_cast<int>(node->children.size()),
                largestChildShare(*node));
-        std::erase_if(expansion.rows, [&group](const Row& row) { return startsWith(row.path, group->path); });
+        std::erase_if(expansion.rows, [&group](const RolledRow& row) { return startsWith(row.path, group->path); });
         std::erase_if(expansion.folds, [&group](const Path& fold) { return startsWith(fold, group->path); });
         expansion.rows.push_back(clusterRow(*node, group->path));
     }
@@ -640,7 +640,7 @@ PlaceRollup::Walker::Expansion PlaceRollup::Walker::trim(Expansion expansion, si
     if (expansion.rows.size() <= budget) return expansion;
     std::stable_sort(expansion.rows.begin(), expansion.rows.end(), inRowOrder);
     for (size_t i = budget; i < expansion.rows.size(); ++i) {
-        const Row& row = expansion.rows[i];
+        const RolledRow& row = expansion.rows[i];
         decideTrimmed(row);
         expansion.folds.insert(expansion.folds.end(), static_cast<size_t>(std::max(1, row.foldedCount)), row.path);
     }
@@ -650,8 +650,8 @@ PlaceRollup::Walker::Expansion PlaceRollup::Walker::trim(Expansion expansion, si
 
 Rows PlaceRollup::Walker::clusteringASqueezedBoundary(Rows rows, int budget, const Region& region) {
     if (budget != 1 || rows.size() != 1) return rows;
-    const Row& only = rows.front();
-    if (only.kind != Row::Kind::place || only.path != region.path || only.flags.isFlood() || region.path.empty()) {
+    const RolledRow& only = rows.front();
+    if (only.kind != RolledRow::Kind::place || only.path != region.path || only.flags.isFlood() || region.path.empty()) {
         return rows;
     }
     const Node& node = *region.node;
@@ -663,12 +663,12 @@ Rows PlaceRollup::Walker::clusteringASqueezedBoundary(Rows rows, int budget, con
 std::optional<PlaceRollup::Walker::Group> PlaceRollup::Walker::bestGroup(const Rows& rows,
                                                                           const Region& region) const {
     std::vector<std::pair<std::string, Path>> candidates;
-    for (const Row& row : rows) {
+    for (const RolledRow& row : rows) {
         Path candidate;
-        if (row.kind == Row::Kind::place || row.kind == Row::Kind::cluster) {
+        if (row.kind == RolledRow::Kind::place || row.kind == RolledRow::Kind::cluster) {
             if (row.path.empty()) continue;
             candidate.assign(row.path.begin(), row.path.end() - 1);
-        } else if (row.kind == Row::Kind::nodeOther) {
+        } else if (row.kind == RolledRow::Kind::nodeOther) {
             candidate = row.path;
         } else {
             continue;
@@ -688,7 +688,7 @@ std::optional<PlaceRollup::Walker::Group> PlaceRollup::Walker::bestGroup(const R
         const Node* node = tree.node(candidate);
         if (node == nullptr || !(node->rank > 0) || !canMerge(*node)) continue;
         int covered = 0;
-        for (const Row& row : rows) covered += row.isNamed() && startsWith(row.path, candidate) ? 1 : 0;
+        for (const RolledRow& row : rows) covered += row.isNamed() && startsWith(row.path, candidate) ? 1 : 0;
         if (covered < 2) continue;
         const Node* largest = largestChild(*node);
         double score = largest == nullptr ? 0 : largest->rank / node->rank;
@@ -716,7 +716,7 @@ std::set<int> PlaceRollup::Walker::boundaries(const Path& above) const {
 
 int PlaceRollup::Walker::labelStart(const Rows& rows) const {
     std::optional<std::set<int>> shared;
-    for (const Row& row : rows) {
+    for (const RolledRow& row : rows) {
         if (row.path.empty()) continue;
         std::set<int> indexes = boundaries(row.path);
         const Node* node = tree.node(row.path);
@@ -734,14 +734,14 @@ int PlaceRollup::Walker::labelStart(const Rows& rows) const {
     const int deepest = *shared->rbegin();
     if (deepest > 0) return deepest;
     // A shared top-level boundary is dropped when every row lies below it.
-    bool allBelow = std::all_of(rows.begin(), rows.end(), [](const Row& row) { return row.path.size() > 1; });
+    bool allBelow = std::all_of(rows.begin(), rows.end(), [](const RolledRow& row) { return row.path.size() > 1; });
     return allBelow ? 1 : 0;
 }
 
 Rows PlaceRollup::Walker::relabelled(Rows rows) const {
     const int start = labelStart(rows);
     if (start < 1) return rows;
-    for (Row& row : rows) {
+    for (RolledRow& row : rows) {
         const int from = row.path.empty() ? 0 : std::min(start, static_cast<int>(row.path.size()) - 1);
         PlaceLabel text = PlaceLabel::make(row.path, kind, from, row.kind, row.foldedCount, row.flags,
                                            row.weight.here + row.weight.away, locale_);
@@ -754,7 +754,7 @@ Rows PlaceRollup::Walker::relabelled(Rows rows) const {
 
 // MARK: - Decisions and tests
 
-double PlaceRollup::Walker::trimmedShare(const Row& row) const {
+double PlaceRollup::Walker::trimmedShare(const RolledRow& row) const {
     const double nameable = tree.root().subtree.nameable();
     return nameable > 0 ? (row.weight.here + row.weight.away) / nameable : 0;
 }
@@ -797,7 +797,7 @@ void PlaceRollup::Walker::decideChild(Outcome outcome, const Node& child) {
     scratch_.pop_back();
 }
 
-void PlaceRollup::Walker::decideTrimmed(const Row& row) {
+void PlaceRollup::Walker::decideTrimmed(const RolledRow& row) {
     if (!recording_) return;
     PlaceDecision decision;
     decision.path = row.path;

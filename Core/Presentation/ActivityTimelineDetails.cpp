@@ -14,7 +14,7 @@ namespace {
 
 using Kind = TrackerEntry::Kind;
 
-std::string changeCount(int64_t count) { return CountFormatting::count(count) + " change" + (count == 1 ? "" : "s"); }
+std::string changeCountText(int64_t count) { return CountFormatting::count(count) + " change" + (count == 1 ? "" : "s"); }
 
 std::string barText(const std::vector<std::string>& days, int64_t minutes, const Calendar& calendar) {
     return ActivityDetails::period(days, calendar) + "\nActive time: " + ActiveTimeFormatting::spoken(minutes);
@@ -129,7 +129,7 @@ std::string ActivityTimelineDetails::describe(const ActivityTimeline::Lane& lane
 
     const ActivityTimeline::Totals& totals = cell ? cell->totals : lane.totals;
     if (lane.isChanges) {
-        lines.push_back(changeCount(totals.changes) + " · changes do not imply time spent");
+        lines.push_back(changeCountText(totals.changes) + " · changes do not imply time spent");
     } else {
         const bool passive = isPassivePresence(lane);
         auto measured = [&](const char* label, int64_t seconds) {
@@ -142,7 +142,7 @@ std::string ActivityTimelineDetails::describe(const ActivityTimeline::Lane& lane
         if (totals.microphone > 0 && lane.kind != Kind::microphone) measured("Microphone in use: ", totals.microphone);
         if (totals.camera > 0 && lane.kind != Kind::camera) measured("Camera in use: ", totals.camera);
         if (totals.passive > 0 && !passive) measured("Screen kept on: ", totals.passive);
-        if (totals.changes > 0) lines.push_back(changeCount(totals.changes));
+        if (totals.changes > 0) lines.push_back(changeCountText(totals.changes));
         appendRemark(lines, lane, passive);
     }
 
@@ -152,7 +152,7 @@ std::string ActivityTimelineDetails::describe(const ActivityTimeline::Lane& lane
                         [](const ActivityTimeline::Interval& i) { return i.start == i.end; })) {
             lines.emplace_back("Includes point observations with no measured duration.");
         }
-        lines.push_back("Period total: " + (lane.isChanges ? changeCount(lane.totals.changes)
+        lines.push_back("Period total: " + (lane.isChanges ? changeCountText(lane.totals.changes)
                                                            : ActivityDetails::duration(lane.totals.seconds)));
     }
     lines.emplace_back("Click to keep details open.");

@@ -10,10 +10,11 @@ namespace morrowlake {
 
 namespace {
 
-using Kind = DayPlaces::Place::Kind;
+using PlaceRowKind = DayPlaces::Place::Kind;
 
 bool counts(const DayPlaces::Place& place) {
-    return (place.kind == Kind::place || place.kind == Kind::nodeOther || place.kind == Kind::cluster) &&
+    return (place.kind == PlaceRowKind::place || place.kind == PlaceRowKind::nodeOther ||
+            place.kind == PlaceRowKind::cluster) &&
            place.total() >= 1 && !place.path.empty();
 }
 
@@ -52,7 +53,7 @@ AttentionSummary AttentionSummary::build(const std::vector<DayPlaces>& days) {
             if (day.schema >= 3) continue;
             if (place.path.size() >= 2 && PlaceAppearance::looksLikeHost(place.path[1])) {
                 sites[place.path[1]] += place.total();
-            } else if (place.kind == Kind::cluster && place.path.size() == 1) {
+            } else if (place.kind == PlaceRowKind::cluster && place.path.size() == 1) {
                 for (const DayPlaces::Place::Member& member : place.members)
                     if (PlaceAppearance::looksLikeHost(member.label)) sites[member.label] += member.total();
             }

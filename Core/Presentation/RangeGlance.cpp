@@ -8,14 +8,14 @@
 namespace morrowlake {
 namespace {
 
-int64_t minutesOf(const std::map<std::string, int64_t>& minutesByDay, const std::string& key) {
+int64_t minutesIn(const std::map<std::string, int64_t>& minutesByDay, const std::string& key) {
     auto found = minutesByDay.find(key);
     return found == minutesByDay.end() ? 0 : found->second;
 }
 
 int64_t sumOf(const std::map<std::string, int64_t>& minutesByDay, const std::vector<std::string>& keys) {
     int64_t sum = 0;
-    for (const std::string& key : keys) sum += minutesOf(minutesByDay, key);
+    for (const std::string& key : keys) sum += minutesIn(minutesByDay, key);
     return sum;
 }
 
@@ -42,7 +42,7 @@ RangeGlance RangeGlance::aggregate(const std::vector<std::string>& dayKeys,
                                    const std::map<std::string, DayStats>& stats) {
     RangeGlance glance;
     for (const std::string& key : dayKeys) {
-        int64_t minutes = minutesOf(minutesByDay, key);
+        int64_t minutes = minutesIn(minutesByDay, key);
         glance.totalActiveMinutes += minutes;
         if (minutes > 0) ++glance.activeDayCount;
     }
@@ -105,7 +105,7 @@ std::vector<RangeGlance::Bar> RangeGlance::placeBars(const RangeNavigation& rang
                 int position = weekdayPosition(key, calendar).value_or(static_cast<int>(index % 7));
                 Bar bar;
                 bar.key = key;
-                bar.minutes = minutesOf(minutesByDay, key);
+                bar.minutes = minutesIn(minutesByDay, key);
                 bar.isCurrent = key == todayKey;
                 if (range.mode == RangeMode::week) {
                     bar.label = WeekNavigation::weekdayInitials()[static_cast<size_t>(position)].substr(0, 1);

@@ -13,7 +13,7 @@ namespace {
 using testing::AccessFixture;
 
 const std::string noStatsNote = "No statistics are available for this day; this does not establish zero activity.";
-const std::string liveNote = "Statistics computed from the current raw rows.";
+const std::string dayLiveNote = "Statistics computed from the current raw rows.";
 const std::string purgedNote =
     "No raw events remain for this day — they are purged after the raw-retention window (14 days by default, "
     "configurable). The statistics and places stay.";
@@ -142,7 +142,7 @@ TEST_F(AccessQueriesDayTest, EventsAreCountedWholeAndListedUpToTheLimit) {
     const AccessDayDetail detail = day(AccessFixture::on(), "2024-04-04");
     ASSERT_TRUE(detail.stats);
     EXPECT_TRUE(detail.stats->isLive);
-    EXPECT_EQ(detail.notes, std::vector<std::string>{liveNote});
+    EXPECT_EQ(detail.notes, std::vector<std::string>{dayLiveNote});
     EXPECT_EQ(detail.status, "missing");
 
     const std::vector<Event> all = fixture.queries(AccessFixture::on()).dayEvents("2024-04-04");

@@ -13,7 +13,7 @@ namespace {
 
 using testing::AccessFixture;
 
-const std::string digestJSON =
+const std::string daysDigestJSON =
     R"({"day_note":"ignored","threads":[{"thread_id":"t-1","name":"Café","summary":"s","intensity":2,)"
     R"("evidence":["e"],"status":"active"},{"name":"Loose","summary":"","intensity":7,"evidence":[],"status":"done"}]})";
 
@@ -80,7 +80,7 @@ TEST_F(AccessQueriesDaysTest, NoArgumentsGiveTheThirtyDaysEndingToday) {
 
 TEST_F(AccessQueriesDaysTest, ScopesBlankTheirPartsAndNeverRefuse) {
     fixture.storeDay({.date = "2024-04-01", .status = "done", .dayNote = "note", .activeMinutes = 95,
-                      .model = "m-1", .digestJSON = digestJSON, .statsJSON = "{}"});
+                      .model = "m-1", .digestJSON = daysDigestJSON, .statsJSON = "{}"});
     fixture.storeDay({.date = "2024-04-02", .statsJSON = "{}"});  // the statistics job's row
     fixture.storeDay({.date = "2024-04-03", .status = "archived", .dayNote = "kept", .digestJSON = "{not json"});
 
@@ -136,7 +136,7 @@ TEST_F(AccessQueriesDaysTest, RefusesWhileOffAndForABadKey) {
 
 TEST_F(AccessQueriesDaysTest, CompactJSONOfADayWithADigestMatchesItsReviewedGoldenFile) {
     fixture.storeDay({.date = "2024-04-01", .status = "done", .dayNote = "note/one", .activeMinutes = 95,
-                      .model = "m-1", .digestJSON = digestJSON, .statsJSON = "{}"});
+                      .model = "m-1", .digestJSON = daysDigestJSON, .statsJSON = "{}"});
     AccessDaysResponse response = fixture.queries(AccessFixture::on()).days("2024-04-01", "2024-04-01", std::nullopt);
     ASSERT_EQ(response.days.size(), 1u);
     const std::string text = AccessJSON::string(response.days[0]);

@@ -16,7 +16,7 @@ using testing::AccessFixture;
 using testing::AccessPlaceRows;
 using Kind = DayPlaces::Place::Kind;
 
-const std::string marksNote = "`marks` is 96 characters, one per 15-minute slot from local midnight, each 0…3.";
+const std::string placesMarksNote = "`marks` is 96 characters, one per 15-minute slot from local midnight, each 0…3.";
 const std::string withheldNote =
     "Place names are withheld: the place_names scope is off. Every weight, share and mark below is real; only the "
     "labels were replaced, and `path` was cleared.";
@@ -177,7 +177,7 @@ TEST_F(AccessQueriesPlacesTest, NoArgumentsGiveTodayWithItsMarks) {
     EXPECT_GT(rowsWithMarks(response, 96), 0u);
     ASSERT_EQ(response.notes.size(), 4u);
     EXPECT_EQ(response.notes[2].substr(0, 25), "For file drilldown use a ");
-    EXPECT_EQ(response.notes[3], marksNote);
+    EXPECT_EQ(response.notes[3], placesMarksNote);
     EXPECT_TRUE(response.omitted.empty());
 }
 
@@ -202,7 +202,7 @@ TEST_F(AccessQueriesPlacesTest, NamedSpansOfSeveralDaysHaveNoMarks) {
     const AccessPlacesResponse exact = places("", std::nullopt, std::nullopt, "2024-04-05", "changes");
     EXPECT_EQ(exact.range, "day");
     EXPECT_GT(rowsWithMarks(exact, 96), 0u);
-    EXPECT_EQ(exact.notes.back(), marksNote);
+    EXPECT_EQ(exact.notes.back(), placesMarksNote);
     const AccessPlacesResponse custom = places(std::nullopt, std::nullopt, "2024-04-04", "2024-04-05");
     EXPECT_EQ(custom.range, "custom");
     EXPECT_EQ(custom.days, 2);
@@ -237,7 +237,7 @@ TEST_F(AccessQueriesPlacesTest, WithheldNamesAreTheLastNote) {
                                                  false, AccessFixture::without(AccessScope::places));
     EXPECT_EQ(response.omitted, std::vector<std::string>{"place_names"});
     ASSERT_EQ(response.notes.size(), 5u);
-    EXPECT_EQ(response.notes[3], marksNote);
+    EXPECT_EQ(response.notes[3], placesMarksNote);
     EXPECT_EQ(response.notes.back(), withheldNote);
     for (const AccessPlaceTree& tree : response.trees) {
         for (const AccessPlaceRow& row : tree.rows) {

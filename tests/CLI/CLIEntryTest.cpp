@@ -40,7 +40,7 @@ DayRecord dayRecord(std::string date, DayStatus status, int64_t minutes, std::op
     return record;
 }
 
-std::map<std::string, std::string> snapshot(const fs::path& folder) {
+std::map<std::string, std::string> folderSnapshot(const fs::path& folder) {
     std::map<std::string, std::string> files;
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
         if (entry.is_regular_file()) files[fs::relative(entry.path(), folder).string()] = readFile(entry.path());
@@ -258,8 +258,8 @@ TEST_F(CLIEntryTest, TheProgramRefusesTheLiveFolderAndLeavesItByteIdentical) {
     Connection::open(live / "sub" / "morrowlake.sqlite", std::nullopt, Connection::Access::readWrite)
         ->execute("CREATE TABLE t(x)");
     fs::create_directory_symlink(live, throwaway / "link");
-    const auto before = snapshot(live);
-    const auto xdgBefore = snapshot(xdgLive);
+    const auto before = folderSnapshot(live);
+    const auto xdgBefore = folderSnapshot(xdgLive);
 
     const std::map<std::string, std::string> onHome{{"HOME", home.string()}};
     const std::map<std::string, std::string> onXDG{{"HOME", home.string()}, {"XDG_DATA_HOME", xdg.string()}};
@@ -297,8 +297,8 @@ TEST_F(CLIEntryTest, TheProgramRefusesTheLiveFolderAndLeavesItByteIdentical) {
         EXPECT_EQ(outcome.out, "");
         EXPECT_EQ(outcome.err, liveRefusal(c.command));
     }
-    EXPECT_EQ(snapshot(live), before);
-    EXPECT_EQ(snapshot(xdgLive), xdgBefore);
+    EXPECT_EQ(folderSnapshot(live), before);
+    EXPECT_EQ(folderSnapshot(xdgLive), xdgBefore);
 }
 
 // Each mistake a newcomer makes is named in one line on standard error, followed by the usage
@@ -308,7 +308,7 @@ TEST_F(CLIEntryTest, MistakesAreNamedThenTheUsageFollowsWithStatusTwo) {
     const auto environment = cliEnvironment(
         {{"HOME", home.string()}, {"MORROWLAKE_HOME", demo.string()}, {"MORROWLAKE_ALLOW_TEMP_ROOTS", "1"}});
     ASSERT_EQ(CLIProcess::run({"demo-db", demo.string(), "--weeks", "1"}, environment).status, 0);
-    const auto before = snapshot(demo);
+    const auto before = folderSnapshot(demo);
 
     const std::string general = CLIOptions::generalSection() + "\n";
     const std::string places = CLIOptions::helpText("places") + "\n";
@@ -354,7 +354,7 @@ TEST_F(CLIEntryTest, MistakesAreNamedThenTheUsageFollowsWithStatusTwo) {
         EXPECT_EQ(outcome.err, c.line + "\n" + (c.usageToOutput ? "" : c.usage));
         EXPECT_EQ(outcome.out, c.usageToOutput ? c.usage : "");
     }
-    EXPECT_EQ(snapshot(demo), before);
+    EXPECT_EQ(folderSnapshot(demo), before);
     EXPECT_FALSE(fs::exists(other));
 
     // What the tool does take still runs: a websites tree, a free text that starts with "-".

@@ -24,14 +24,14 @@ namespace morrowlake {
 namespace {
 
 namespace fs = std::filesystem;
-using Row = RolledPlaces::Row;
+using RolledRow = RolledPlaces::Row;
 using testing::CLIOutcome;
 using testing::CLIProcess;
 using testing::cliEnvironment;
 using testing::TemporaryDirectory;
 
-Row row(RolledPlaces::Path path, Row::Kind kind, PlaceWeight weight, int boundary = 0, int folded = 0) {
-    Row result;
+RolledRow row(RolledPlaces::Path path, RolledRow::Kind kind, PlaceWeight weight, int boundary = 0, int folded = 0) {
+    RolledRow result;
     result.label = path.empty() ? "" : path.back();
     result.path = std::move(path);
     result.kind = kind;
@@ -47,18 +47,18 @@ RolledPlaces fixture(PlaceTreeKind kind) {
     RolledPlaces places;
     places.kind = kind;
     places.total = PlaceWeight(16, 4, 0);
-    Row cluster = row({"code", "beta"}, Row::Kind::cluster, PlaceWeight(4, 0, 2), 0, 4);
+    RolledRow cluster = row({"code", "beta"}, RolledRow::Kind::cluster, PlaceWeight(4, 0, 2), 0, 4);
     cluster.members = {{"one", {"code", "beta", "one"}, PlaceWeight(3, 0, 0), 0.75},
                        {"two", {"code", "beta", "two"}, PlaceWeight(1, 0, 0), 0.25}};
-    Row other = row({}, Row::Kind::other, PlaceWeight(2, 2, 0));
+    RolledRow other = row({}, RolledRow::Kind::other, PlaceWeight(2, 2, 0));
     other.label = "Other";
-    Row background = row({}, Row::Kind::background, PlaceWeight());
+    RolledRow background = row({}, RolledRow::Kind::background, PlaceWeight());
     background.label = "Background";
     places.rows = {
-        row({"code", "alpha"}, Row::Kind::nodeOther, PlaceWeight(1, 0, 0), 1, 3),
+        row({"code", "alpha"}, RolledRow::Kind::nodeOther, PlaceWeight(1, 0, 0), 1, 3),
         cluster,
-        row({"code", "alpha", "src"}, Row::Kind::place, PlaceWeight(3, 0, 0), 1),
-        row({"code", "alpha"}, Row::Kind::place, PlaceWeight(6, 2, 0), 1),
+        row({"code", "alpha", "src"}, RolledRow::Kind::place, PlaceWeight(3, 0, 0), 1),
+        row({"code", "alpha"}, RolledRow::Kind::place, PlaceWeight(6, 2, 0), 1),
         other,
         background,
     };
@@ -121,8 +121,8 @@ TEST(PlacesCommandsTest, AnAncestorWithoutARowOfItsOwnIsPrintedOnce) {
     RolledPlaces places;
     places.kind = PlaceTreeKind::changes;
     places.total = PlaceWeight(10, 0, 0);
-    places.rows = {row({"work", "app", "ui"}, Row::Kind::place, PlaceWeight(5, 0, 0)),
-                   row({"work", "app", "api"}, Row::Kind::place, PlaceWeight(5, 0, 0))};
+    places.rows = {row({"work", "app", "ui"}, RolledRow::Kind::place, PlaceWeight(5, 0, 0)),
+                   row({"work", "app", "api"}, RolledRow::Kind::place, PlaceWeight(5, 0, 0))};
     EXPECT_EQ(PlacesFormat::tree(places, false), (std::vector<std::string>{
                                                      "  work",
                                                      "    app",
@@ -130,7 +130,7 @@ TEST(PlacesCommandsTest, AnAncestorWithoutARowOfItsOwnIsPrintedOnce) {
                                                      "      ui   50.0%  5  (here 5)",
                                                  }));
     // A share against an empty total is 0, and a suffix follows the leaf.
-    Row suffixed = row({"x"}, Row::Kind::place, PlaceWeight());
+    RolledRow suffixed = row({"x"}, RolledRow::Kind::place, PlaceWeight());
     suffixed.suffix = "main";
     RolledPlaces none;
     EXPECT_EQ(PlacesFormat::leaf(suffixed), "x · main");

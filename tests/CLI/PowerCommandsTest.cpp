@@ -23,7 +23,7 @@ using Effect = PowerAssertion::Effect;
 using testing::CLIProcess;
 using testing::cliEnvironment;
 
-constexpr int64_t now = 1'700'000'000;  // 2023-11-14 22:13:20 UTC
+constexpr int64_t powerNow = 1'700'000'000;  // 2023-11-14 22:13:20 UTC
 
 const DeviceApp player{"org.videolan.VLC", "VLC"};
 const DeviceApp browser{"org.mozilla.firefox", "Firefox"};
@@ -51,23 +51,23 @@ TEST(PowerCommandsTest, TheLiveBlockSaysWhatEachLockCountsAs) {
     const Case cases[] = {
         {"no locks", std::nullopt, {},
          "in front:  nothing\nassertions: none that keep the screen on or this computer awake"},
-        {"the frontmost app keeps the screen on", player, {{Effect::screen, player, false, now - 125, "vlc"}},
+        {"the frontmost app keeps the screen on", player, {{Effect::screen, player, false, powerNow - 125, "vlc"}},
          "in front:  VLC [org.videolan.VLC]\n  screen  VLC [org.videolan.VLC] · held 2 m" + counts({passive, away})},
-        {"delegated on behalf of the frontmost app", player, {{Effect::screen, player, true, now, "xdg-desktop-portal"}},
+        {"delegated on behalf of the frontmost app", player, {{Effect::screen, player, true, powerNow, "xdg-desktop-portal"}},
          "in front:  VLC [org.videolan.VLC]\n  screen  VLC [org.videolan.VLC] (through xdg-desktop-portal) · just taken" +
              counts({away})},
-        {"the frontmost app keeps the system awake", player, {{Effect::system, player, false, now - 30, "vlc"}},
+        {"the frontmost app keeps the system awake", player, {{Effect::system, player, false, powerNow - 30, "vlc"}},
          "in front:  VLC [org.videolan.VLC]\n  system  VLC [org.videolan.VLC] · held 30 s" + counts({away})},
         {"a screen lock of an app in the background", browser, {{Effect::screen, player, false, std::nullopt, "vlc"}},
          "in front:  Firefox [org.mozilla.firefox]\n  screen  VLC [org.videolan.VLC] · start unknown" + counts({away})},
-        {"without an app", std::nullopt, {{Effect::system, std::nullopt, false, now + 5, "backupd"}},
+        {"without an app", std::nullopt, {{Effect::system, std::nullopt, false, powerNow + 5, "backupd"}},
          "in front:  nothing\n  system  no app · just taken · ignored"},
         {"sorted by effect, app, then process", player,
-         {{Effect::system, player, false, now - 60, "vlc"},
-          {Effect::screen, std::nullopt, false, now - 60, "zzz"},
-          {Effect::screen, player, false, now - 60, "b"},
-          {Effect::screen, player, true, now - 60, "a"},
-          {Effect::screen, browser, false, now - 60, "firefox"}},
+         {{Effect::system, player, false, powerNow - 60, "vlc"},
+          {Effect::screen, std::nullopt, false, powerNow - 60, "zzz"},
+          {Effect::screen, player, false, powerNow - 60, "b"},
+          {Effect::screen, player, true, powerNow - 60, "a"},
+          {Effect::screen, browser, false, powerNow - 60, "firefox"}},
          "in front:  VLC [org.videolan.VLC]\n"
          "  screen  no app · held 1 m · ignored\n"
          "  screen  Firefox [org.mozilla.firefox] · held 1 m" + counts({away}) + "\n"
@@ -77,7 +77,7 @@ TEST(PowerCommandsTest, TheLiveBlockSaysWhatEachLockCountsAs) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(PowerCommands::describe(c.frontmost, c.assertions, now), c.expected);
+        EXPECT_EQ(PowerCommands::describe(c.frontmost, c.assertions, powerNow), c.expected);
     }
 }
 
@@ -85,21 +85,21 @@ TEST(PowerCommandsTest, OnlyAChangeOfTheLocksPrintsABlockAgain) {
     const auto key = [](std::optional<DeviceApp> frontmost, std::vector<PowerAssertion> assertions, int64_t at) {
         return PowerCommands::comparisonKey(PowerCommands::describe(frontmost, assertions, at));
     };
-    const std::vector<PowerAssertion> one{{Effect::screen, player, false, now, "vlc"}};
-    const std::string first = key(player, one, now);  // "just taken"
+    const std::vector<PowerAssertion> one{{Effect::screen, player, false, powerNow, "vlc"}};
+    const std::string first = key(player, one, powerNow);  // "just taken"
     // The held time grows: the same key, whether from "just taken" or from another held time.
-    EXPECT_EQ(key(player, one, now + 5), first);
-    EXPECT_EQ(key(player, one, now + 4000), first);
+    EXPECT_EQ(key(player, one, powerNow + 5), first);
+    EXPECT_EQ(key(player, one, powerNow + 4000), first);
     EXPECT_EQ(PowerCommands::comparisonKey("  screen  VLC · held 1 h 5 m · counts as: x"),
               PowerCommands::comparisonKey("  screen  VLC · held 2 s · counts as: x"));
 
     std::vector<PowerAssertion> two = one;
-    two.push_back({Effect::system, browser, false, now, "firefox"});
-    EXPECT_NE(key(player, two, now + 5), first);  // one comes up
-    EXPECT_NE(key(player, {}, now + 5), first);   // it ends
-    EXPECT_NE(key(player, {{Effect::screen, browser, false, now, "vlc"}}, now + 5), first);  // another app
-    EXPECT_NE(key(player, {{Effect::system, player, false, now, "vlc"}}, now + 5), first);   // another effect
-    EXPECT_NE(key(browser, one, now + 5), first);  // another app in front
+    two.push_back({Effect::system, browser, false, powerNow, "firefox"});
+    EXPECT_NE(key(player, two, powerNow + 5), first);  // one comes up
+    EXPECT_NE(key(player, {}, powerNow + 5), first);   // it ends
+    EXPECT_NE(key(player, {{Effect::screen, browser, false, powerNow, "vlc"}}, powerNow + 5), first);  // another app
+    EXPECT_NE(key(player, {{Effect::system, player, false, powerNow, "vlc"}}, powerNow + 5), first);   // another effect
+    EXPECT_NE(key(browser, one, powerNow + 5), first);  // another app in front
 }
 
 TEST(PowerCommandsTest, TheTunnelsBlock) {
@@ -136,10 +136,10 @@ protected:
 
 TEST_F(PowerCommandsRecordedTest, PowerStretchesOldestFirst) {
     EXPECT_EQ(run(&PowerCommands::recordedPower, "2023-11-14"), "No power state recorded on 2023-11-14.\n");
-    row(EventKind::power, now - 3600, now - 1800, "org.videolan.VLC", R"({"app":"VLC","state":"screen_on"})");
-    row(EventKind::power, now - 7200, now - 7100, "power", R"({"state":"battery"})");
-    row(EventKind::power, now - 600, now - 900, "unknown", R"({"state":"kept_awake"})");
-    row(EventKind::power, now - 500, now - 400, "x", R"({"state":"sleeping"})");  // undecodable
+    row(EventKind::power, powerNow - 3600, powerNow - 1800, "org.videolan.VLC", R"({"app":"VLC","state":"screen_on"})");
+    row(EventKind::power, powerNow - 7200, powerNow - 7100, "power", R"({"state":"battery"})");
+    row(EventKind::power, powerNow - 600, powerNow - 900, "unknown", R"({"state":"kept_awake"})");
+    row(EventKind::power, powerNow - 500, powerNow - 400, "x", R"({"state":"sleeping"})");  // undecodable
     EXPECT_EQ(run(&PowerCommands::recordedPower, "2023-11-14"),
               "2023-11-14  3 stretch(es), oldest first\n"
               "  20:13 – 20:15   On battery (legacy)   1 m       \n"
@@ -151,9 +151,9 @@ TEST_F(PowerCommandsRecordedTest, VPNStretchesOldestFirst) {
     EXPECT_EQ(run(&PowerCommands::recordedVPN, "2023-11-14"), "No VPN recorded on 2023-11-14.\n");
     const std::string name30(30, 'a');
     const std::string name31 = std::string(29, 'b') + "cd";
-    row(EventKind::vpn, now - 7200, now - 3600, "vpn", R"({"all_traffic":true,"name":")" + name30 + R"("})");
-    row(EventKind::vpn, now - 3000, now - 2990, "vpn", R"({"all_traffic":false,"name":")" + name31 + R"("})");
-    row(EventKind::vpn, now - 600, now - 540, "vpn", R"({})");
+    row(EventKind::vpn, powerNow - 7200, powerNow - 3600, "vpn", R"({"all_traffic":true,"name":")" + name30 + R"("})");
+    row(EventKind::vpn, powerNow - 3000, powerNow - 2990, "vpn", R"({"all_traffic":false,"name":")" + name31 + R"("})");
+    row(EventKind::vpn, powerNow - 600, powerNow - 540, "vpn", R"({})");
     EXPECT_EQ(run(&PowerCommands::recordedVPN, "2023-11-14"),
               "2023-11-14  3 stretch(es), oldest first\n"
               "  20:13 – 21:13   " + name30 + "  1 h       all traffic\n"

@@ -28,7 +28,7 @@ using nlohmann::json;
 constexpr double t0 = 1'735'812'000;
 
 inline std::string iso(double unixSeconds) { return ISO8601::string(instantFromUnixSeconds(unixSeconds), true); }
-inline Instant at(double unixSeconds) { return instantFromUnixSeconds(unixSeconds); }
+inline Instant atUnix(double unixSeconds) { return instantFromUnixSeconds(unixSeconds); }
 
 inline std::string line(const std::string& type, std::optional<double> time, const json& payload) {
     json object = {{"type", type}, {"payload", payload}};

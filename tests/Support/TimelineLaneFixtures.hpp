@@ -9,12 +9,9 @@
 #include <string>
 #include <vector>
 
-#pragma push_macro("slots")
-#undef slots
 #include "Core/Calendar/RangeNavigation.hpp"
 #include "Core/Presentation/ActivityTimelinePresentation.hpp"
 #include "Core/Trackers/ActivityTimeline.hpp"
-#pragma pop_macro("slots")
 
 namespace morrowlake::testing {
 

@@ -48,7 +48,7 @@ ActivityModel::Services withLiveJobs(ActivityModel::Services services) {
 
 ActivityModel::ActivityModel(Services services)
     : services_(withLiveJobs(std::move(services))),
-      range([this] { emit changed(Field::range); },
+      range([this] { Q_EMIT changed(Field::range); },
             HistoryRange(HistoryRangePreset::today).resolve(services_.clock->now(), std::nullopt, Calendar::current())),
       discovery(TrackerDiscoveryModel::Services{services_.loads, services_.renders}) {}
 

@@ -21,9 +21,6 @@
 #include "App/Shell/MainTask.hpp"
 #include "App/Shell/Observed.hpp"
 
-// Core names fields `slots`, which Qt defines away as a keyword.
-#pragma push_macro("slots")
-#undef slots
 #include "App/Features/Activity/ActivityPageLoader.hpp"
 #include "Core/Presentation/ActivityPeriodStore.hpp"
 #include "Core/Calendar/HistoryRange.hpp"
@@ -38,7 +35,6 @@
 #include "Core/Trackers/ActivityTimeline.hpp"
 #include "Core/Trackers/ActivityTracker.hpp"
 #include "Core/Activity/TrackerEntry.hpp"
-#pragma pop_macro("slots")
 
 namespace morrowlake {
 
@@ -110,29 +106,29 @@ public:
 
     // Observed, in this order; an equal value notifies nobody, a new shared timeline,
     // presentation or retained grid always does.
-    Observed<std::vector<ActivityTracker>> trackers{[this] { emit changed(Field::trackers); }};
+    Observed<std::vector<ActivityTracker>> trackers{[this] { Q_EMIT changed(Field::trackers); }};
     // The presentation's own timeline (its groups point into it).
-    Observed<std::shared_ptr<const ActivityTimeline>> timeline{[this] { emit changed(Field::timeline); }};
-    Observed<Presentation> presentation{[this] { emit changed(Field::presentation); }};
-    Observed<int> trackerRevision{[this] { emit changed(Field::trackerRevision); }, 0};
+    Observed<std::shared_ptr<const ActivityTimeline>> timeline{[this] { Q_EMIT changed(Field::timeline); }};
+    Observed<Presentation> presentation{[this] { Q_EMIT changed(Field::presentation); }};
+    Observed<int> trackerRevision{[this] { Q_EMIT changed(Field::trackerRevision); }, 0};
     // Today until a load applies its range.
     Observed<RangeNavigation> range;
-    Observed<bool> isLoading{[this] { emit changed(Field::isLoading); }, false};
+    Observed<bool> isLoading{[this] { Q_EMIT changed(Field::isLoading); }, false};
     // Shared with the snapshot it came from.
-    Observed<std::shared_ptr<const PlacesRangeLoaded>> legacy{[this] { emit changed(Field::legacy); }};
-    Observed<std::optional<DayLanesLoaded>> dayDetail{[this] { emit changed(Field::dayDetail); }};
-    Observed<std::optional<PlacesGlance>> statistics{[this] { emit changed(Field::statistics); }};
+    Observed<std::shared_ptr<const PlacesRangeLoaded>> legacy{[this] { Q_EMIT changed(Field::legacy); }};
+    Observed<std::optional<DayLanesLoaded>> dayDetail{[this] { Q_EMIT changed(Field::dayDetail); }};
+    Observed<std::optional<PlacesGlance>> statistics{[this] { Q_EMIT changed(Field::statistics); }};
     // A tracker id as upper-case UUID text, compared exactly with lane ids.
-    Observed<std::optional<std::string>> focusedTracker{[this] { emit changed(Field::focusedTracker); }};
-    Observed<int> focusRevision{[this] { emit changed(Field::focusRevision); }, 0};
-    Observed<std::optional<std::string>> error{[this] { emit changed(Field::error); }};
-    Observed<std::optional<std::string>> saveError{[this] { emit changed(Field::saveError); }};
-    Observed<std::optional<std::string>> editingTracker{[this] { emit changed(Field::editingTracker); }};
-    Observed<std::string> draftName{[this] { emit changed(Field::draftName); }};
-    Observed<std::vector<TrackerEntry>> draftEntries{[this] { emit changed(Field::draftEntries); }};
-    Observed<bool> isEditing{[this] { emit changed(Field::isEditing); }, false};
+    Observed<std::optional<std::string>> focusedTracker{[this] { Q_EMIT changed(Field::focusedTracker); }};
+    Observed<int> focusRevision{[this] { Q_EMIT changed(Field::focusRevision); }, 0};
+    Observed<std::optional<std::string>> error{[this] { Q_EMIT changed(Field::error); }};
+    Observed<std::optional<std::string>> saveError{[this] { Q_EMIT changed(Field::saveError); }};
+    Observed<std::optional<std::string>> editingTracker{[this] { Q_EMIT changed(Field::editingTracker); }};
+    Observed<std::string> draftName{[this] { Q_EMIT changed(Field::draftName); }};
+    Observed<std::vector<TrackerEntry>> draftEntries{[this] { Q_EMIT changed(Field::draftEntries); }};
+    Observed<bool> isEditing{[this] { Q_EMIT changed(Field::isEditing); }, false};
     // Points; written by the page from its layout.
-    Observed<double> width{[this] { emit changed(Field::width); }, initialWidth};
+    Observed<double> width{[this] { Q_EMIT changed(Field::width); }, initialWidth};
 
     // The tracker editor's catalogue and search; made with the model, never replaced.
     TrackerDiscoveryModel discovery;
@@ -175,7 +171,7 @@ public:
     // The current load's generation, raised by every load, `invalidate` and `cancelLoading`.
     int64_t generation() const { return generation_; }
 
-signals:
+Q_SIGNALS:
     void changed(morrowlake::ActivityModel::Field field);
 
 private:

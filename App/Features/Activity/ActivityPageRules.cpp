@@ -6,11 +6,8 @@
 #include "App/Features/Activity/ActivityModel.hpp"
 #include "App/Features/Navigation/Navigator.hpp"
 
-#pragma push_macro("slots")
-#undef slots
 #include "Core/Calendar/LocalDay.hpp"
 #include "Core/Foundation/PlatformWording.hpp"
-#pragma pop_macro("slots")
 
 namespace morrowlake {
 

@@ -6,12 +6,9 @@
 
 #include "App/Features/Activity/ActivityPageState.hpp"
 
-#pragma push_macro("slots")
-#undef slots
 #include "Core/Calendar/Calendar.hpp"
 #include "Core/Calendar/HistoryRange.hpp"
 #include "Core/Foundation/Clock.hpp"
-#pragma pop_macro("slots")
 
 namespace morrowlake {
 

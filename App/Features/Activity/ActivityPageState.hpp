@@ -10,13 +10,9 @@
 
 #include "App/Shell/Observed.hpp"
 
-// Core names fields `slots`, which Qt defines away as a keyword.
-#pragma push_macro("slots")
-#undef slots
 #include "Core/Activity/TrackerEntry.hpp"
 #include "Core/Presentation/ActivityTimelinePresentation.hpp"
 #include "Core/Trackers/ActivityTimeline.hpp"
-#pragma pop_macro("slots")
 
 namespace morrowlake {
 
@@ -64,9 +60,9 @@ public:
     const double labelWidth;
     const double totalWidth;
 
-    Observed<std::optional<Selection>> selection{[this] { emit changed(Field::selection); }};
+    Observed<std::optional<Selection>> selection{[this] { Q_EMIT changed(Field::selection); }};
     // Keys of the groups whose every lane the user asked for; never persisted.
-    Observed<std::set<std::string>> expanded{[this] { emit changed(Field::expanded); }};
+    Observed<std::set<std::string>> expanded{[this] { Q_EMIT changed(Field::expanded); }};
 
     ActivityModel& model() const { return model_; }
 
@@ -94,7 +90,7 @@ public:
     // What the lane includes, in its order.
     static std::vector<TrackerEntry> includedLanes(const ActivityTimeline::Lane& lane) { return lane.entries; }
 
-signals:
+Q_SIGNALS:
     void changed(morrowlake::ActivityPageState::Field field);
 
 private:

@@ -9,11 +9,8 @@
 #include "Core/Calendar/HistoryRange.hpp"
 #include "Core/Calendar/HistoryRangePreset.hpp"
 #include "Core/Foundation/Clock.hpp"
-#pragma push_macro("slots")
-#undef slots
 #include "Core/Trackers/ActivityTimeline.hpp"
 #include "Core/Trackers/ActivityTracker.hpp"
-#pragma pop_macro("slots")
 
 namespace morrowlake {
 

@@ -6,15 +6,11 @@
 #include <string_view>
 #include <vector>
 
-// Core names fields `slots`, which Qt defines away as a keyword.
-#pragma push_macro("slots")
-#undef slots
 #include "App/Features/Activity/AttentionOverview.hpp"
 #include "Core/Calendar/Calendar.hpp"
 #include "Core/Calendar/RangeNavigation.hpp"
 #include "Core/Foundation/Locale.hpp"
 #include "Core/Presentation/PlacesGlance.hpp"
-#pragma pop_macro("slots")
 
 namespace morrowlake {
 

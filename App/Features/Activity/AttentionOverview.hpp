@@ -5,12 +5,8 @@
 #include <string_view>
 #include <vector>
 
-// Core names fields `slots`, which Qt defines away as a keyword.
-#pragma push_macro("slots")
-#undef slots
 #include "Collectors/Framework/CollectorStatus.hpp"
 #include "Core/Presentation/AttentionSummary.hpp"
-#pragma pop_macro("slots")
 
 namespace morrowlake {
 

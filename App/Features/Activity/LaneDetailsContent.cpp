@@ -5,12 +5,9 @@
 #include "Core/Calendar/ActiveTimeFormatting.hpp"
 #include "Core/Foundation/CountFormatting.hpp"
 
-#pragma push_macro("slots")
-#undef slots
 #include "Core/Presentation/ActivityDetails.hpp"
 #include "Core/Presentation/ActivityTimelineDetails.hpp"
 #include "Core/Presentation/ContextWording.hpp"
-#pragma pop_macro("slots")
 
 namespace morrowlake {
 

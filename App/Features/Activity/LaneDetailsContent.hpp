@@ -7,11 +7,7 @@
 #include "Core/Calendar/Calendar.hpp"
 #include "Core/Foundation/Locale.hpp"
 
-// Core names fields `slots`, which Qt defines away as a keyword.
-#pragma push_macro("slots")
-#undef slots
 #include "Core/Trackers/ActivityTimeline.hpp"
-#pragma pop_macro("slots")
 
 namespace morrowlake {
 

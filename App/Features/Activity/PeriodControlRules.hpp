@@ -2,12 +2,9 @@
 
 #include <string>
 
-#pragma push_macro("slots")
-#undef slots
 #include "Core/Calendar/Calendar.hpp"
 #include "Core/Calendar/HistoryRange.hpp"
 #include "Core/Foundation/Clock.hpp"
-#pragma pop_macro("slots")
 
 namespace morrowlake {
 

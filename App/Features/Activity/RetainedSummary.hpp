@@ -4,12 +4,8 @@
 #include <string_view>
 #include <vector>
 
-// Core names fields `slots`, which Qt defines away as a keyword.
-#pragma push_macro("slots")
-#undef slots
 #include "Core/Foundation/Locale.hpp"
 #include "Core/Presentation/PlacesGlance.hpp"
-#pragma pop_macro("slots")
 
 namespace morrowlake {
 

@@ -80,7 +80,7 @@ public:
     // The default search job: the given index or a new one over the catalogue, then its results.
     static SearchResult runSearch(const SearchJob& job, const std::function<bool()>& isCancelled);
 
-signals:
+Q_SIGNALS:
     void changed(morrowlake::TrackerDiscoveryModel::Field field);
 
 private:
@@ -97,12 +97,12 @@ private:
                                         Search search, SearchJob job, asio::any_io_executor pool);
 
     Services services_;
-    Observed<std::vector<TrackerEntry>> catalog_{[this] { emit changed(Field::catalog); }};
-    Observed<std::vector<TrackerEntry>> matches_{[this] { emit changed(Field::matches); }};
-    Observed<bool> isLoading_{[this] { emit changed(Field::isLoading); }, false};
-    Observed<bool> isSearching_{[this] { emit changed(Field::isSearching); }, false};
-    Observed<std::optional<std::string>> error_{[this] { emit changed(Field::error); }};
-    Observed<std::string> query_{[this] { emit changed(Field::query); }};
+    Observed<std::vector<TrackerEntry>> catalog_{[this] { Q_EMIT changed(Field::catalog); }};
+    Observed<std::vector<TrackerEntry>> matches_{[this] { Q_EMIT changed(Field::matches); }};
+    Observed<bool> isLoading_{[this] { Q_EMIT changed(Field::isLoading); }, false};
+    Observed<bool> isSearching_{[this] { Q_EMIT changed(Field::isSearching); }, false};
+    Observed<std::optional<std::string>> error_{[this] { Q_EMIT changed(Field::error); }};
+    Observed<std::string> query_{[this] { Q_EMIT changed(Field::query); }};
     bool hasGlobalCatalog_ = false;
     std::shared_ptr<const TrackerSearchIndex> index_;
     std::optional<CancelFlag> catalogTask_;

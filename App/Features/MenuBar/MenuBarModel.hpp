@@ -68,12 +68,12 @@ public:
     MenuBarModel(const MenuBarModel&) = delete;
     MenuBarModel& operator=(const MenuBarModel&) = delete;
 
-    Observed<std::optional<PopoverGlance>> glance{[this] { emit changed(Field::glance); }};
+    Observed<std::optional<PopoverGlance>> glance{[this] { Q_EMIT changed(Field::glance); }};
     // True from the first load that lands, for good.
-    Observed<bool> hasLoaded{[this] { emit changed(Field::hasLoaded); }, false};
+    Observed<bool> hasLoaded{[this] { Q_EMIT changed(Field::hasLoaded); }, false};
     // Never above 0; 0 is the current day, week or month.
-    Observed<Offsets> offsets{[this] { emit changed(Field::offsets); }};
-    Observed<std::string> emptyMessage{[this] { emit changed(Field::emptyMessage); }, warmingUpMessage};
+    Observed<Offsets> offsets{[this] { Q_EMIT changed(Field::offsets); }};
+    Observed<std::string> emptyMessage{[this] { Q_EMIT changed(Field::emptyMessage); }, warmingUpMessage};
 
     int64_t generation() const { return generation_; }
     const std::optional<std::string>& earliestDay() const { return earliestDay_; }
@@ -93,7 +93,7 @@ public:
     // that fails gives empty data, and the failures of one call are logged once.
     MainTask<Loaded> loadGlance(FeatureStores stores, Offsets offsets, Instant now);
 
-signals:
+Q_SIGNALS:
     void changed(morrowlake::MenuBarModel::Field field);
 
 private:

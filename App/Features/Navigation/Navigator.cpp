@@ -5,7 +5,7 @@
 namespace morrowlake {
 
 Navigator::Navigator(MainWindowSection initialSection)
-    : section([this] { emit changed(Field::section); }, initialSection) {}
+    : section([this] { Q_EMIT changed(Field::section); }, initialSection) {}
 
 void Navigator::show(const HistoryRange& range) {
     hasExplicitRoute = true;

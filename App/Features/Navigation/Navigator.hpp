@@ -27,16 +27,16 @@ public:
 
     explicit Navigator(MainWindowSection initialSection);
 
-    Observed<HistoryRange> period{[this] { emit changed(Field::period); }};
-    Observed<SettingsPane> settingsPane{[this] { emit changed(Field::settingsPane); }, SettingsPane::general};
+    Observed<HistoryRange> period{[this] { Q_EMIT changed(Field::period); }};
+    Observed<SettingsPane> settingsPane{[this] { Q_EMIT changed(Field::settingsPane); }, SettingsPane::general};
     // Set by every route and never cleared: once true, the window's start no longer restores the
     // remembered section over it.
-    Observed<bool> hasExplicitRoute{[this] { emit changed(Field::hasExplicitRoute); }, false};
+    Observed<bool> hasExplicitRoute{[this] { Q_EMIT changed(Field::hasExplicitRoute); }, false};
     Observed<MainWindowSection> section;
     // The row the activity page is to reveal; it clears this once it has selected the row.
-    Observed<std::optional<std::string>> highlightedRowID{[this] { emit changed(Field::highlightedRowID); }};
+    Observed<std::optional<std::string>> highlightedRowID{[this] { Q_EMIT changed(Field::highlightedRowID); }};
     // The day that row belongs to; set together with it, kept until the next route.
-    Observed<std::optional<std::string>> highlightedDayKey{[this] { emit changed(Field::highlightedDayKey); }};
+    Observed<std::optional<std::string>> highlightedDayKey{[this] { Q_EMIT changed(Field::highlightedDayKey); }};
 
     // Routes to a period: clears the highlight, shows the period in the Activity section.
     void show(const HistoryRange& range);
@@ -49,7 +49,7 @@ public:
     // custom range from and to the key (a future day or a text that is no day key included).
     static HistoryRange range(std::string_view forDay, Instant now, const Calendar& calendar = Calendar::current());
 
-signals:
+Q_SIGNALS:
     void changed(morrowlake::Navigator::Field field);
 };
 

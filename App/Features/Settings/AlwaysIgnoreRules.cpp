@@ -54,7 +54,7 @@ void AlwaysIgnoreRules::finishAddition(bool saved, const std::string& noun) {
         // The retry stays as it was: the failed run it offers to repeat is still the last one.
         redactionMessage_ = model_.settingsError ? model_.settingsError() : std::nullopt;
     }
-    emit changed();
+    Q_EMIT changed();
 }
 
 void AlwaysIgnoreRules::update(std::function<void(Settings&)> change) {
@@ -64,7 +64,7 @@ void AlwaysIgnoreRules::update(std::function<void(Settings&)> change) {
 void AlwaysIgnoreRules::redact() {
     pendingRedaction_.reset();
     isRedacting_ = true;
-    emit changed();
+    Q_EMIT changed();
     PaneRules::start(this, model_.redactAlreadyRecorded(),
                      [this](RedactionResult result) { finishRedaction(result); });
 }
@@ -73,25 +73,25 @@ void AlwaysIgnoreRules::finishRedaction(const RedactionResult& result) {
     redactionMessage_ = result.summary();
     canRetryRedaction_ = result.failure.has_value();
     isRedacting_ = false;
-    emit changed();
+    Q_EMIT changed();
 }
 
 void AlwaysIgnoreRules::declineRedaction() {
     if (!pendingRedaction_) return;
     pendingRedaction_.reset();
-    emit changed();
+    Q_EMIT changed();
 }
 
 void AlwaysIgnoreRules::askToReset() {
     if (confirmsReset_) return;
     confirmsReset_ = true;
-    emit changed();
+    Q_EMIT changed();
 }
 
 void AlwaysIgnoreRules::answerReset(bool confirmed) {
     if (!confirmsReset_) return;
     confirmsReset_ = false;
-    emit changed();
+    Q_EMIT changed();
     if (confirmed) update([](Settings& settings) { settings.resetIgnoreRulesToDefaults(); });
 }
 

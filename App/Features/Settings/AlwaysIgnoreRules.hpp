@@ -83,7 +83,7 @@ public:
     // directory and file names; a built-in directory or file name of that text stays.
     static void removeLegacyRule(Settings& settings, const std::string& entry);
 
-signals:
+Q_SIGNALS:
     // A field above changed.
     void changed();
 

@@ -29,9 +29,9 @@ public:
     explicit ClaudeHookState(QObject* parent = nullptr);
     explicit ClaudeHookState(ClaudeHookInstaller installer, QObject* parent = nullptr);
 
-    Observed<ClaudeHookStatus> status{[this] { emit changed(Field::status); }};
-    Observed<std::optional<std::string>> message{[this] { emit changed(Field::message); }};
-    Observed<std::optional<ClaudeHookChange>> pendingChange{[this] { emit changed(Field::pendingChange); }};
+    Observed<ClaudeHookStatus> status{[this] { Q_EMIT changed(Field::status); }};
+    Observed<std::optional<std::string>> message{[this] { Q_EMIT changed(Field::message); }};
+    Observed<std::optional<ClaudeHookChange>> pendingChange{[this] { Q_EMIT changed(Field::pendingChange); }};
     const ClaudeHookInstaller installer;
 
     // Reads the status again; the message and the review stay.
@@ -48,7 +48,7 @@ public:
     // The sentence shown for a failure.
     static std::string describe(const std::exception_ptr& failure);
 
-signals:
+Q_SIGNALS:
     void changed(morrowlake::ClaudeHookState::Field field);
 
 private:

@@ -29,8 +29,8 @@ struct Prepared {
 
 ExportSession::ExportSession(Instant now, const Calendar& calendar)
     : id(QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString()),
-      from([this] { emit changed(Field::from); }, monthBefore(now, calendar)),
-      to([this] { emit changed(Field::to); }, now) {}
+      from([this] { Q_EMIT changed(Field::from); }, monthBefore(now, calendar)),
+      to([this] { Q_EMIT changed(Field::to); }, now) {}
 
 std::pair<std::string, std::string> ExportSession::dayKeys(const Calendar& calendar) const {
     const Instant lower = std::min(from.get(), to.get());

@@ -38,9 +38,9 @@ public:
     const std::string id;
     Observed<Instant> from;
     Observed<Instant> to;
-    Observed<DigestExporter::Format> format{[this] { emit changed(Field::format); }, DigestExporter::Format::markdown};
-    Observed<std::optional<std::string>> message{[this] { emit changed(Field::message); }};
-    Observed<bool> isExporting{[this] { emit changed(Field::isExporting); }, false};
+    Observed<DigestExporter::Format> format{[this] { Q_EMIT changed(Field::format); }, DigestExporter::Format::markdown};
+    Observed<std::optional<std::string>> message{[this] { Q_EMIT changed(Field::message); }};
+    Observed<bool> isExporting{[this] { Q_EMIT changed(Field::isExporting); }, false};
 
     // Loads the range off the main thread, renders it, asks `panel` where it goes and writes it
     // owner-only in one atomic write. True exactly when a file was written. Refuses (false,
@@ -50,7 +50,7 @@ public:
     // The two day keys of the range, earlier first, in `calendar`.
     std::pair<std::string, std::string> dayKeys(const Calendar& calendar = Calendar::current()) const;
 
-signals:
+Q_SIGNALS:
     void changed(morrowlake::ExportSession::Field field);
 
 private:

@@ -9,16 +9,16 @@
 #include "App/UI/Kit/Accessibility.hpp"
 #include "App/UI/Kit/Appearance.hpp"
 #include "App/UI/Kit/SymbolIcon.hpp"
+#include "App/UI/Kit/TextStyle.hpp"
 
 namespace morrowlake {
 
 namespace {
 
-QString fromStd(const std::string& text) { return QString::fromStdString(text); }
 
 void apply(QWidget* button, const PeriodControlRules::Button& texts) {
     button->setEnabled(texts.enabled);
-    Accessibility{std::nullopt, fromStd(texts.accessibilityLabel), std::nullopt, fromStd(texts.help)}.applyTo(button);
+    Accessibility{std::nullopt, qtText(texts.accessibilityLabel), std::nullopt, qtText(texts.help)}.applyTo(button);
 }
 
 QToolButton* arrow(const char* symbol, const char* identifier, QWidget* parent) {

@@ -30,7 +30,6 @@ namespace morrowlake {
 
 namespace {
 
-QString qt(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 QColor accentOf(const QWidget* view) { return Theme::of(view).accent.sRGB(); }
 
@@ -244,8 +243,8 @@ void ActivitySidebar::build() {
     periodHeading->setContentsMargins(0, 0, 0, 4);
     periods->addWidget(periodHeading);
     for (HistoryRangePreset preset : ActivitySidebarRules::quickPeriods) {
-        auto* row = new SidebarRowButton(qt(title(preset)), content);
-        row->setObjectName("period-" + qt(rawValue(preset)));
+        auto* row = new SidebarRowButton(qtText(title(preset)), content);
+        row->setObjectName("period-" + qtText(rawValue(preset)));
         connect(row, &QAbstractButton::clicked, this, [this, preset] { select(HistoryRange(preset)); });
         periods->addWidget(row);
         periodRows_.emplace_back(preset, row);
@@ -254,7 +253,7 @@ void ActivitySidebar::build() {
     more_->setVerticalInset(4);
     menu_ = new QMenu(more_);
     for (HistoryRangePreset preset : ActivitySidebarRules::morePeriods) {
-        QAction* action = menu_->addAction(qt(title(preset)));
+        QAction* action = menu_->addAction(qtText(title(preset)));
         connect(action, &QAction::triggered, this, [this, preset] { select(HistoryRange(preset)); });
     }
     connect(more_, &QAbstractButton::clicked, this, [this] { menu_->popup(more_->mapToGlobal(QPoint(0, more_->height()))); });

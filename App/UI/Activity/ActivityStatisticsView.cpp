@@ -17,12 +17,12 @@
 #include "App/UI/Kit/FirstFitLayout.hpp"
 #include "App/UI/Support/HoverDetails.hpp"
 #include "Core/Calendar/LocalDay.hpp"
+#include "App/UI/Kit/TextStyle.hpp"
 
 namespace morrowlake {
 
 namespace {
 
-QString text(std::string_view value) { return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())); }
 
 QWidget* column(std::initializer_list<QWidget*> views, int spacing) {
     auto* holder = new QWidget;
@@ -97,7 +97,7 @@ QWidget* ActivityStatisticsView::patterns() {
     stack->setSpacing(16);
 
     auto* header = new QHBoxLayout;
-    QLabel* title = activityText(text(ActivityStatistics::patternsTitle), TextStyle::headline,
+    QLabel* title = activityText(qtText(ActivityStatistics::patternsTitle), TextStyle::headline,
                                  Appearance::Label::primary, false, card);
     title->setAccessibleName(title->text());
     header->addWidget(title, 0, Qt::AlignBaseline);
@@ -125,7 +125,7 @@ QWidget* ActivityStatisticsView::patterns() {
     } else {
         hours = activityText(parts.hours.text, TextStyle::callout, Appearance::Label::secondary, true);
     }
-    auto* when = new GlanceSection(text(ActivityStatistics::hoursTitle), {hours});
+    auto* when = new GlanceSection(qtText(ActivityStatistics::hoursTitle), {hours});
 
     auto* charts = new QWidget(card);
     charts_ = new FirstFitLayout(minimumPatternWidth, 24, 20, charts);
@@ -136,7 +136,7 @@ QWidget* ActivityStatisticsView::patterns() {
 }
 
 void ActivityStatisticsView::full(QLayout* stack) {
-    QLabel* title = activityText(text(ActivityStatistics::statisticsTitle), TextStyle::title2,
+    QLabel* title = activityText(qtText(ActivityStatistics::statisticsTitle), TextStyle::title2,
                                  Appearance::Label::primary, false);
     QFont font = title->font();
     font.setWeight(QFont::DemiBold);
@@ -156,7 +156,7 @@ void ActivityStatisticsView::full(QLayout* stack) {
     grid_ = new AdaptiveGridLayout(minimumGridColumnWidth, 24, 24, grid);
     for (const ActivityStatistics::Ranking& ranking : statistics_.rankings()) grid_->addWidget(ranked(ranking));
     if (std::optional<std::vector<ActivityStatistics::Row>> counts = statistics_.changesAndAgents()) {
-        grid_->addWidget(new GlanceSection(text(ActivityStatistics::changesTitle), {rows(*counts)}));
+        grid_->addWidget(new GlanceSection(qtText(ActivityStatistics::changesTitle), {rows(*counts)}));
     }
     if (grid_->count() > 0) {
         stack->addWidget(grid);

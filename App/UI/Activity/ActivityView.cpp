@@ -38,7 +38,6 @@ namespace {
 using Rules = ActivityPageRules;
 using Kind = ActivityPageState::PageRow::Kind;
 
-QString fromStd(const std::string& text) { return QString::fromStdString(text); }
 
 Navigator& environmentNavigator(QWidget* parent, AppModel& model) {
     if (!parent) return model.navigator;
@@ -362,7 +361,7 @@ void ActivityView::measureWidth() {
 void ActivityView::updateCaption() {
     const auto& timeline = model.activity.timeline.get();
     caption_->setVisible(timeline != nullptr);
-    if (timeline) caption_->setText(fromStd(Rules::scaleCaption(timeline->scale)));
+    if (timeline) caption_->setText(qtText(Rules::scaleCaption(timeline->scale)));
 }
 
 // Rows.
@@ -414,7 +413,7 @@ void ActivityView::refreshRows() {
             built_.erase(found);
         } else {
             QWidget* view = pageRow(row);
-            view->setObjectName(fromStd("row|" + id));
+            view->setObjectName(qtText("row|" + id));
             ++rowsBuilt_;
             kept.emplace(id, Built{view, made});
             // A lane's new row keeps where the keys stood on its old one.
@@ -501,7 +500,7 @@ QWidget* ActivityView::summary() {
     const auto& presentation = activity.presentation.get();
     if (!presentation) return view;
     const ActivityTimeline& timeline = presentation->timeline();
-    layout->addWidget(new ActivityMetricsView(timeline.periodTotals, fromStd(presentation->period()), view));
+    layout->addWidget(new ActivityMetricsView(timeline.periodTotals, qtText(presentation->period()), view));
     if (const auto notice = Rules::historyNotice(timeline.availableDays, timeline.missingDays)) {
         auto* line = new QWidget(view);
         auto* row = new QHBoxLayout(line);
@@ -520,7 +519,7 @@ QWidget* ActivityView::summary() {
             break;
         case Rules::SummaryDetail::patterns:
             layout->addWidget(new ActivityStatisticsView(*activity.statistics.get(), activity.range.get(), model, true,
-                                                         fromStd(presentation->period()), presentation->barDetails(),
+                                                         qtText(presentation->period()), presentation->barDetails(),
                                                          view));
             break;
         case Rules::SummaryDetail::none: break;
@@ -563,7 +562,7 @@ QWidget* ActivityView::statistics() {
     const auto& presentation = activity.presentation.get();
     if (activity.statistics.get() && presentation)
         layout->addWidget(new ActivityStatisticsView(*activity.statistics.get(), activity.range.get(), model, false,
-                                                     fromStd(presentation->period()), presentation->barDetails(),
+                                                     qtText(presentation->period()), presentation->barDetails(),
                                                      view));
     return view;
 }
@@ -608,7 +607,7 @@ QWidget* ActivityView::placeholder() {
     QVBoxLayout* layout = stack(view, 12);
     layout->addStretch(1);
     if (const auto& error = model.activity.error.get()) {
-        layout->addWidget(emptyState(Rules::errorSymbol, QString::fromUtf8(Rules::errorTitle), fromStd(*error), view));
+        layout->addWidget(emptyState(Rules::errorSymbol, QString::fromUtf8(Rules::errorTitle), qtText(*error), view));
         auto* retryButton = new QPushButton(QString::fromUtf8(Rules::retryTitle), view);
         retryButton->setObjectName(QStringLiteral("activity-retry"));
         retryButton->setAutoDefault(false);

@@ -15,12 +15,12 @@
 #include "App/UI/Kit/FirstFitLayout.hpp"
 #include "App/UI/Kit/SymbolIcon.hpp"
 #include "App/UI/Support/HoverDetails.hpp"
+#include "App/UI/Kit/TextStyle.hpp"
 
 namespace morrowlake {
 
 namespace {
 
-QString text(std::string_view value) { return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())); }
 
 // The heading's symbol, drawn in the primary colour of the appearance in force.
 class HeadingSymbol final : public QWidget {
@@ -132,7 +132,7 @@ void AttentionOverviewView::rebuild() {
     }
     layout()->addWidget(content_);
     // The texts the overview reads out, one element holding its parts.
-    setAccessibleName(text(AttentionOverview::title));
+    setAccessibleName(qtText(AttentionOverview::title));
 }
 
 QWidget* AttentionOverviewView::heading(QWidget* parent) const {
@@ -142,7 +142,7 @@ QWidget* AttentionOverviewView::heading(QWidget* parent) const {
     line->setSpacing(6);
     const int side = QFontMetrics(TextStyle::font(TextStyle::headline)).height();
     line->addWidget(new HeadingSymbol(AttentionOverview::symbol, side, row), 0, Qt::AlignVCenter);
-    QLabel* title = activityText(text(AttentionOverview::title), TextStyle::headline, Appearance::Label::primary,
+    QLabel* title = activityText(qtText(AttentionOverview::title), TextStyle::headline, Appearance::Label::primary,
                                  false, row);
     title->setAccessibleName(title->text());
     line->addWidget(title);

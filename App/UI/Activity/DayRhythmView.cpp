@@ -6,12 +6,12 @@
 #include "App/UI/Glance/GlanceSection.hpp"
 #include "App/UI/Glance/HourBand.hpp"
 #include "App/UI/Kit/FirstFitLayout.hpp"
+#include "App/UI/Kit/TextStyle.hpp"
 
 namespace morrowlake {
 
 namespace {
 
-QString text(std::string_view value) { return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())); }
 
 GlanceSection* section(std::string_view title, const std::vector<DayRhythm::Row>& rows) {
     auto* holder = new QWidget;
@@ -23,7 +23,7 @@ GlanceSection* section(std::string_view title, const std::vector<DayRhythm::Row>
                                        std::nullopt, false, QString::fromStdString(row.helpText)));
     }
     holder->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
-    return new GlanceSection(text(title), {holder});
+    return new GlanceSection(qtText(title), {holder});
 }
 
 }  // namespace
@@ -33,7 +33,7 @@ DayRhythmView::DayRhythmView(DayStats stats, std::string dayKey, QWidget* parent
     sections_ = new FirstFitLayout(minimumSectionWidth, 24, 16, this);
     auto* band = new HourBand(rhythm_.stats.activeMinutesByHour, 30, QString::fromStdString(rhythm_.dayText()));
     band->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    sections_->addWidget(new GlanceSection(text(DayRhythm::hoursTitle), {band}));
+    sections_->addWidget(new GlanceSection(qtText(DayRhythm::hoursTitle), {band}));
     sections_->addWidget(section(DayRhythm::rhythmTitle, rhythm_.rhythm()));
     if (std::optional<std::vector<DayRhythm::Row>> prompts = rhythm_.prompts()) {
         sections_->addWidget(section(DayRhythm::promptsTitle, *prompts));

@@ -19,11 +19,10 @@ namespace morrowlake {
 
 namespace {
 
-QString fromStd(const std::string& text) { return QString::fromStdString(text); }
 
 WrapLabel* text(const std::string& content, TextStyle::Name style, std::optional<Appearance::Label> colour,
                 bool selectable, QWidget* parent, TextStyle::Variant variant = TextStyle::Variant::standard) {
-    auto* label = new WrapLabel(fromStd(content), parent);
+    auto* label = new WrapLabel(qtText(content), parent);
     label->setFont(TextStyle::font(style, variant));
     if (colour) foregroundStyle(label, *colour);
     if (selectable) label->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -121,7 +120,7 @@ LaneDetailsCard::LaneDetailsCard(LaneDetailsContent content, ActivityPageState& 
         auto* disclosure = new QToolButton(this);
         disclosure->setAutoRaise(true);
         disclosure->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        disclosure->setText(fromStd(*content_.includesTitle));
+        disclosure->setText(qtText(*content_.includesTitle));
         disclosure->setFont(TextStyle::font(TextStyle::callout));
         const auto tint = [] { return Appearance::label(Appearance::Label::secondary); };
         disclosure->setIcon(SymbolIcon::icon("chevron.right", tint));

@@ -18,6 +18,7 @@
 #include "App/UI/Glance/GlanceFill.hpp"
 #include "App/UI/Kit/Appearance.hpp"
 #include "Core/Calendar/IntensityRamp.hpp"
+#include "App/UI/Kit/TextStyle.hpp"
 
 namespace morrowlake {
 
@@ -160,7 +161,6 @@ QAccessibleInterface* laneChartInterface(const QString&, QObject* object) {
     return chart ? new LaneChartAccessible(chart) : nullptr;
 }
 
-QString fromStd(const std::string& text) { return QString::fromStdString(text); }
 
 const ActivityTimelinePresentation::Cell* formattedCell(const TimelineLaneChart::Inputs& inputs, std::size_t index) {
     if (!inputs.formatted || index >= inputs.lane.cells.size()) return nullptr;
@@ -212,7 +212,7 @@ void TimelineLaneChart::setSelectedBin(std::optional<int64_t> bin) {
 void TimelineLaneChart::followSelection() { keyboardIndex_ = followingIndex(inputs_.lane, inputs_.selectedBin); }
 
 void TimelineLaneChart::applyAccessibility() {
-    setObjectName(QStringLiteral("timeline-") + fromStd(inputs_.lane.id));
+    setObjectName(QStringLiteral("timeline-") + qtText(inputs_.lane.id));
 }
 
 void TimelineLaneChart::dropAccessibleCells() {
@@ -305,45 +305,45 @@ std::optional<HoverDetailsHit> TimelineLaneChart::hoverHit(const Inputs& inputs,
     if (!index) return std::nullopt;
     const ActivityTimeline::Cell& cell = inputs.lane.cells[*index];
     const ActivityTimelinePresentation::Cell* texts = formattedCell(inputs, *index);
-    QString text = texts ? fromStd(texts->details) : fromStd(inputs.lane.label);
+    QString text = texts ? qtText(texts->details) : qtText(inputs.lane.label);
     const QRectF source = geometry.cell(*index, size.height());
     if (inputs.swimlane) {
         const qreal localX = location.x() - source.left();
         const double fraction = localX / std::max<qreal>(geometry.unclampedCellWidth(), 1);
         const int64_t instant = TimelinePointer::timestamp(fraction, cell.bin.start, cell.bin.end);
-        text = fromStd(TimelinePointer::label(instant, calendar)) + QLatin1Char('\n') + text;
+        text = qtText(TimelinePointer::label(instant, calendar)) + QLatin1Char('\n') + text;
     }
     return HoverDetailsHit{text, source};
 }
 
 QString TimelineLaneChart::laneText(const Inputs& inputs) {
-    return inputs.formatted ? fromStd(inputs.formatted->lane.details) : fromStd(inputs.lane.label);
+    return inputs.formatted ? qtText(inputs.formatted->lane.details) : qtText(inputs.lane.label);
 }
 
 QString TimelineLaneChart::accessibilityLabel(const Inputs& inputs) {
-    return fromStd(inputs.lane.label) + QStringLiteral(" timeline");
+    return qtText(inputs.lane.label) + QStringLiteral(" timeline");
 }
 
 QString TimelineLaneChart::accessibilityValue(const Inputs& inputs) {
     if (inputs.selectedBin && inputs.formatted) {
         auto found = inputs.formatted->cells.find(*inputs.selectedBin);
-        if (found != inputs.formatted->cells.end()) return fromStd(found->second.accessibility);
+        if (found != inputs.formatted->cells.end()) return qtText(found->second.accessibility);
     }
     return QString::fromUtf8(noSelectionValue);
 }
 
 QString TimelineLaneChart::cellLabel(const Inputs& inputs, std::size_t index) {
     const ActivityTimelinePresentation::Cell* texts = formattedCell(inputs, index);
-    return texts ? fromStd(texts->accessibility) : fromStd(inputs.lane.label);
+    return texts ? qtText(texts->accessibility) : qtText(inputs.lane.label);
 }
 
 QString TimelineLaneChart::cellHint(const Inputs& inputs, std::size_t index) {
     const ActivityTimelinePresentation::Cell* texts = formattedCell(inputs, index);
-    return texts ? fromStd(texts->details) : QString();
+    return texts ? qtText(texts->details) : QString();
 }
 
 QString TimelineLaneChart::cellIdentifier(const ActivityTimeline::Lane& lane, std::size_t index) {
-    return QStringLiteral("timeline-bin-") + fromStd(lane.id) + QLatin1Char('-') +
+    return QStringLiteral("timeline-bin-") + qtText(lane.id) + QLatin1Char('-') +
            QString::number(lane.cells[index].bin.start);
 }
 

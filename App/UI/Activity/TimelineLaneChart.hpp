@@ -18,13 +18,9 @@
 #include "App/UI/Support/HoverDetails.hpp"
 #include "Core/Calendar/Calendar.hpp"
 
-// Core names fields `slots`, which Qt defines away as a keyword.
-#pragma push_macro("slots")
-#undef slots
 #include "Core/Presentation/ActivityTimelinePresentation.hpp"
 #include "Core/Presentation/TimelineAxis.hpp"
 #include "Core/Trackers/ActivityTimeline.hpp"
-#pragma pop_macro("slots")
 
 class QAccessibleInterface;
 

@@ -31,7 +31,6 @@ namespace morrowlake {
 
 namespace {
 
-QString fromStd(const std::string& text) { return QString::fromStdString(text); }
 
 QLabel* plainLabel(const QString& text, const QFont& font, std::optional<Appearance::Label> colour, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -133,7 +132,7 @@ class LaneLabelButton final : public FlatButton {
 public:
     LaneLabelButton(const ActivityTimeline::Lane& lane, QWidget* parent)
         : FlatButton(parent),
-          label_(fromStd(lane.label)),
+          label_(qtText(lane.label)),
           symbol_(TimelineLaneLine::symbol(lane)),
           isTracker_(!lane.kind) {
         setFont(TextStyle::font(TextStyle::callout));
@@ -179,7 +178,7 @@ std::vector<TimelineAxisStrip::Label> TimelineAxisStrip::labels(const TimelineAx
     std::vector<Label> result;
     for (const TimelineAxis::Tick& tick : axis.ticks(width)) {
         const qreal x = column * static_cast<qreal>(tick.index);
-        result.push_back({QRectF(x, 0, std::max<qreal>(0, width - x), stripHeight), fromStd(tick.label), tick.isMajor});
+        result.push_back({QRectF(x, 0, std::max<qreal>(0, width - x), stripHeight), qtText(tick.label), tick.isMajor});
     }
     return result;
 }
@@ -207,19 +206,19 @@ TimelineGroupHeader::TimelineGroupHeader(const ActivityTimelinePresentation::Gro
                                          const ActivityTimelinePresentation& presentation, const ActivityPageState& page,
                                          QWidget* parent)
     : QWidget(parent) {
-    setObjectName(QStringLiteral("header|") + fromStd(group.key));
+    setObjectName(QStringLiteral("header|") + qtText(group.key));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, topSpace, 0, 0);
     layout->setSpacing(8);
     auto* line = new QHBoxLayout();
     line->setContentsMargins(0, 0, 0, 0);
-    line->addWidget(plainLabel(fromStd(group.title), TextStyle::font(TextStyle::headline), std::nullopt, this));
+    line->addWidget(plainLabel(qtText(group.title), TextStyle::font(TextStyle::headline), std::nullopt, this));
     count_ = plainLabel(QString::number(group.lanes.size()), TextStyle::font(TextStyle::caption),
                         Appearance::Label::secondary, this);
     line->addWidget(count_);
     line->addStretch(1);
     if (group.caption)
-        line->addWidget(plainLabel(fromStd(*group.caption), TextStyle::font(TextStyle::caption),
+        line->addWidget(plainLabel(qtText(*group.caption), TextStyle::font(TextStyle::caption),
                                    Appearance::Label::secondary, this));
     if (!timeline.scale.usesSwimlanes) {
         legend_ = inlineLegend(this);
@@ -262,7 +261,7 @@ TimelineLaneLine::TimelineLaneLine(const ActivityTimeline::Lane& lane, const Tim
                                    QWidget* parent)
     : QWidget(parent), lane_(lane), page_(page) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    const QString details = formatted ? fromStd(formatted->details) : QString();
+    const QString details = formatted ? qtText(formatted->details) : QString();
     auto* line = new QHBoxLayout(this);
     line->setContentsMargins(0, lineMargin, 0, lineMargin);
     line->setSpacing(static_cast<int>(ActivityPageState::columnSpacing));
@@ -277,7 +276,7 @@ TimelineLaneLine::TimelineLaneLine(const ActivityTimeline::Lane& lane, const Tim
     chart_ = new TimelineLaneChart(chartInputs(lane, scale, peak, formatted, presentation, page), this);
     line->addWidget(chart_, 1);
 
-    total_ = plainLabel(formatted ? fromStd(formatted->total) : QString(),
+    total_ = plainLabel(formatted ? qtText(formatted->total) : QString(),
                         TextStyle::font(TextStyle::callout, TextStyle::Variant::monospacedDigits), std::nullopt, this);
     total_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     total_->setFixedWidth(static_cast<int>(page.totalWidth));
@@ -306,7 +305,7 @@ TimelineLaneRow::TimelineLaneRow(const ActivityTimeline::Lane& lane, const Activ
                                  const ActivityTimelinePresentation& presentation, int64_t peak, ActivityPageState& page,
                                  QWidget* parent)
     : QWidget(parent), lane_(lane), timeline_(timeline), page_(page) {
-    setObjectName(fromStd(lane.id));
+    setObjectName(qtText(lane.id));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(0, 0, 0, 0);
@@ -339,7 +338,7 @@ void TimelineLaneRow::selectionChanged() {
 // Toggle row.
 
 TimelineToggleRow::Texts TimelineToggleRow::texts(const ActivityTimelinePresentation::Group& group, bool isExpanded) {
-    const QString lower = fromStd(group.title).toLower();
+    const QString lower = qtText(group.title).toLower();
     if (isExpanded) return {QStringLiteral("Show fewer"), QStringLiteral("Show fewer ") + lower + QStringLiteral(" lanes"),
                             QStringLiteral("Expanded")};
     const QString count = QString::number(group.lanes.size());
@@ -351,7 +350,7 @@ TimelineToggleRow::Texts TimelineToggleRow::texts(const ActivityTimelinePresenta
 TimelineToggleRow::TimelineToggleRow(const ActivityTimelinePresentation::Group& group, ActivityPageState& page,
                                      QWidget* parent)
     : QWidget(parent), key_(group.key), collapsed_(texts(group, false)), expanded_(texts(group, true)), page_(page) {
-    setObjectName(QStringLiteral("toggle|") + fromStd(group.key));
+    setObjectName(QStringLiteral("toggle|") + qtText(group.key));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, topSpace, 0, 0);
     button_ = accentTextButton(this);
@@ -379,15 +378,15 @@ ActivityPageHeader::Texts ActivityPageHeader::texts(const Navigator& navigator, 
     Texts result;
     const HistoryRange& period = navigator.period.get();
     result.title = period.preset == HistoryRangePreset::custom ? QString::fromUtf8(customTitle)
-                                                                 : fromStd(std::string(title(period.preset)));
+                                                                 : qtText(std::string(title(period.preset)));
     const auto& timeline = model.timeline.get();
     if (timeline) {
         const auto& presentation = model.presentation.get();
-        result.date = presentation ? fromStd(presentation->period()) : QString();
+        result.date = presentation ? qtText(presentation->period()) : QString();
         result.mode = timeline->scale.usesSwimlanes ? QStringLiteral("Timeline") : QStringLiteral("Heatmap");
         result.modeSymbol = timeline->scale.usesSwimlanes ? "chart.bar.xaxis" : "square.grid.3x3";
     } else {
-        result.date = fromStd(period.resolve(now, std::nullopt, calendar).dateRangeTitle(calendar));
+        result.date = qtText(period.resolve(now, std::nullopt, calendar).dateRangeTitle(calendar));
     }
     result.isLoading = model.isLoading.get();
     return result;

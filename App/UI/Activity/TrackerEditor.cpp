@@ -27,7 +27,6 @@ namespace morrowlake {
 
 namespace {
 
-QString qt(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 QLabel* textLabel(const QString& text, TextStyle::Name style, Appearance::Label level, QWidget* parent,
                   QFont::Weight weight = QFont::Normal) {
@@ -60,7 +59,7 @@ void TrackerLaneListModel::setEntries(const std::vector<TrackerEntry>& entries,
         // Only the marks can differ: repaint without a reset, so the scroll stays.
         if (selected != selected_) {
             selected_ = selected;
-            if (!entries_.empty()) emit dataChanged(index(0), index(rowCount() - 1), {selectedRole, symbolRole});
+            if (!entries_.empty()) Q_EMIT dataChanged(index(0), index(rowCount() - 1), {selectedRole, symbolRole});
         }
         return;
     }
@@ -150,7 +149,7 @@ void TrackerLaneDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     painter->setFont(caption);
     painter->setPen(secondary);
     painter->drawText(QRectF(textLeft, y, textWidth, QFontMetrics(caption).height()), Qt::AlignLeft | Qt::AlignVCenter,
-                      qt(TrackerEntry::title(entry.kind)));
+                      qtText(TrackerEntry::title(entry.kind)));
     if (TrackerEditorRules::showsPath(entry.kind)) {
         y += QFontMetrics(caption).height() + 3;
         painter->setFont(path);
@@ -162,9 +161,9 @@ void TrackerLaneDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
 }
 
 QString TrackerEditor::entryLabel(const TrackerEntry& entry, std::string_view symbol) {
-    QStringList lines{QString::fromStdString(entry.shownLabel()), qt(TrackerEntry::title(entry.kind))};
+    QStringList lines{QString::fromStdString(entry.shownLabel()), qtText(TrackerEntry::title(entry.kind))};
     if (TrackerEditorRules::showsPath(entry.kind)) lines << QString::fromStdString(entry.value);
-    return qt(entry.symbol()) + " " + lines.join('\n') + " " + qt(symbol);
+    return qtText(entry.symbol()) + " " + lines.join('\n') + " " + qtText(symbol);
 }
 
 TrackerEditor::TrackerEditor(ActivityModel& pane, std::function<bool()> isVisible, QWidget* parent)

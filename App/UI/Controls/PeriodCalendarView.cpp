@@ -221,7 +221,7 @@ void PeriodCalendarView::apply() {
 void PeriodCalendarView::cancel() { dismiss(); }
 
 void PeriodCalendarView::dismiss() {
-    emit dismissed();
+    Q_EMIT dismissed();
     for (QWidget* up = parentWidget(); up; up = up->parentWidget()) {
         if (auto* popover = qobject_cast<AnchoredPopover*>(up)) {
             popover->close();

@@ -32,7 +32,7 @@ public:
     void apply();
     void cancel();
 
-signals:
+Q_SIGNALS:
     void dismissed();
 
 protected:

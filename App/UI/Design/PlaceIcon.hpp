@@ -1,10 +1,6 @@
 #pragma once
 
-// The places record has a member Qt's `slots` keyword would rewrite.
-#pragma push_macro("slots")
-#undef slots
 #include "Core/Places/PlaceAppearance.hpp"
-#pragma pop_macro("slots")
 
 #include <QWidget>
 

@@ -10,11 +10,7 @@
 #include "App/UI/Kit/TextStyle.hpp"
 #include "App/UI/Support/HoverDetails.hpp"
 #include "Core/Calendar/Calendar.hpp"
-// The places records have a member Qt's `slots` keyword would rewrite.
-#pragma push_macro("slots")
-#undef slots
 #include "Core/Presentation/ActivityDetails.hpp"
-#pragma pop_macro("slots")
 #include "Core/Presentation/TimelineAxis.hpp"
 
 namespace morrowlake {

@@ -76,7 +76,7 @@ void AnchoredPopover::paintEvent(QPaintEvent*) {
 
 void AnchoredPopover::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
-    emit closed();
+    Q_EMIT closed();
 }
 
 void AnchoredPopover::keyPressEvent(QKeyEvent* event) {

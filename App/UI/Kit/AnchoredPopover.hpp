@@ -35,7 +35,7 @@ public:
     // The panel's rectangle inside the popup (the rest is shadow).
     QRect panelRect() const;
 
-signals:
+Q_SIGNALS:
     void closed();
 
 protected:

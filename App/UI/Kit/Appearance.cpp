@@ -40,7 +40,7 @@ void Appearance::set(Choice choice) {
     bool changed = scheme != self.scheme_;
     self.scheme_ = scheme;
     self.apply();
-    if (changed) emit self.changed(scheme);
+    if (changed) Q_EMIT self.changed(scheme);
 }
 
 Appearance::Choice Appearance::choice() { return shared().choice_; }

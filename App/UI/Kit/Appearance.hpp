@@ -51,7 +51,7 @@ public:
     static QColor systemOrange(ColorScheme scheme = Appearance::scheme());
     static QPalette palette(ColorScheme scheme, const QColor& accent);
 
-signals:
+Q_SIGNALS:
     void changed(ColorScheme scheme);
 
 private:

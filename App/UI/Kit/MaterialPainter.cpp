@@ -18,7 +18,7 @@ namespace morrowlake {
 
 namespace {
 
-QColor withAlpha(QColor colour, qreal alpha) {
+QColor scaledAlpha(QColor colour, qreal alpha) {
     colour.setAlphaF(static_cast<float>(colour.alphaF() * alpha));
     return colour;
 }
@@ -105,7 +105,7 @@ void MaterialPainter::paint(QPainter& painter, const QRectF& panel, const Materi
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor window = Appearance::windowBackground();
-    const QColor border = withAlpha(Appearance::label(Appearance::Label::primary), borderOpacity);
+    const QColor border = scaledAlpha(Appearance::label(Appearance::Label::primary), borderOpacity);
     QPainterPath shape;
     // The 1 px border lies inside the panel's edge.
     QRectF inside = panel.adjusted(0.5, 0.5, -0.5, -0.5);
@@ -126,7 +126,7 @@ void MaterialPainter::paint(QPainter& painter, const QRectF& panel, const Materi
         painter.fillRect(panel, window);
     }
     painter.setPen(QPen(border, 1));
-    painter.setBrush(translucent ? withAlpha(window, fillOpacity) : window);
+    painter.setBrush(translucent ? scaledAlpha(window, fillOpacity) : window);
     painter.drawPath(shape);
     painter.restore();
 }

@@ -71,14 +71,14 @@ void SheetHost::show(Request request) {
     dialog->adjustSize();
     place();
     dialog->show();
-    emit sheetChanged();
+    Q_EMIT sheetChanged();
 }
 
 void SheetHost::closeShown() {
     if (dialog_) dialog_->dismissByHost();
     dialog_.clear();
     shown_.reset();
-    emit sheetChanged();
+    Q_EMIT sheetChanged();
 }
 
 void SheetHost::showNext() {

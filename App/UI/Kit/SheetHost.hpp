@@ -42,7 +42,7 @@ public:
     std::optional<QString> shownOwner() const;
     QWidget* window() const { return window_; }
 
-signals:
+Q_SIGNALS:
     void sheetChanged();
 
 protected:

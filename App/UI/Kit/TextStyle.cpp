@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "App/UI/Kit/KitResources.hpp"
+#include "Core/Foundation/PlatformWording.hpp"
 #include "Core/Foundation/Log.hpp"
 
 namespace morrowlake {
@@ -78,5 +79,9 @@ void TextStyle::install() {
     std::call_once(once, loadFonts);
     QApplication::setFont(font(body));
 }
+
+QString qtText(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+QString shownText(std::string_view original) { return qtText(PlatformWording::text(original)); }
 
 }  // namespace morrowlake

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QFont>
+#include <QString>
+
+#include <string_view>
 
 namespace morrowlake {
 
@@ -26,5 +29,9 @@ public:
     // Loads the bundled fonts and makes the body style the application's font; once.
     static void install();
 };
+
+// Our UTF-8 text as Qt's, and a shown text as this desktop words it (`PlatformWording`).
+QString qtText(std::string_view text);
+QString shownText(std::string_view original);
 
 }  // namespace morrowlake

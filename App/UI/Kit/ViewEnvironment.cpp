@@ -51,7 +51,7 @@ ViewEnvironment& ViewEnvironment::notifier() {
 
 void ViewEnvironment::changedBelow(QWidget* root) {
     root->update();
-    emit notifier().changed(root);
+    Q_EMIT notifier().changed(root);
 }
 
 QMetaObject::Connection ViewEnvironment::observe(QWidget* view, std::function<void()> onChange) {

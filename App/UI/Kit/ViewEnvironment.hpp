@@ -54,7 +54,7 @@ public:
 
     ~ViewEnvironment() override;
 
-signals:
+Q_SIGNALS:
     void changed(QWidget* root);
 
 private:

@@ -234,7 +234,7 @@ void MainWindow::showNotice() {
 void MainWindow::sectionChanged() {
     defaults_->set(sectionKey, std::string(rawValue(model.navigator.section)));
     showDetail();
-    emit navigationTitleChanged();
+    Q_EMIT navigationTitleChanged();
 }
 
 void MainWindow::syncSheets() {

@@ -96,7 +96,7 @@ public:
     // Whether the start task of the current showing is still under way.
     bool isStarting() const { return starting_; }
 
-signals:
+Q_SIGNALS:
     void navigationTitleChanged();
 
 protected:

@@ -34,7 +34,6 @@ namespace {
 using ActionRow = PopoverActions::Row;
 using Control = PopoverActions::CaptureControl;
 
-QString text(std::string_view value) { return QString::fromUtf8(value.data(), qsizetype(value.size())); }
 
 QToolButton* makeRow(QWidget* parent, QVBoxLayout* column, const QString& title, std::string_view symbol,
                      bool isProminent, const char* identifier, const std::optional<QString>& label = std::nullopt) {
@@ -167,7 +166,7 @@ void MenuBarPopover::buildLoadSection(QVBoxLayout* column) {
     permissionNotice_ = new QToolButton(this);
     permissionNotice_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     // "&" would mark a mnemonic.
-    permissionNotice_->setText(text(PlatformWording::text(permissionNoticeTitle)).replace("&", "&&"));
+    permissionNotice_->setText(qtText(PlatformWording::text(permissionNoticeTitle)).replace("&", "&&"));
     permissionNotice_->setIcon(
         SymbolIcon::icon("exclamationmark.circle", [] { return Appearance::label(Appearance::Label::secondary); }));
     permissionNotice_->setFont(Typography::caption());

@@ -14,11 +14,7 @@
 #include "App/UI/Support/HoverDetails.hpp"
 #include "Core/Calendar/ActiveTimeFormatting.hpp"
 #include "Core/Calendar/IntensityRamp.hpp"
-// The places records have a member Qt's `slots` keyword would rewrite.
-#pragma push_macro("slots")
-#undef slots
 #include "Core/Presentation/ActivityDetails.hpp"
-#pragma pop_macro("slots")
 
 namespace morrowlake {
 

@@ -43,8 +43,6 @@ namespace {
 
 constexpr int iconSize = 14;
 
-QString shown(std::string_view text) { return QString::fromStdString(PlatformWording::text(text)); }
-QString qt(const std::string& text) { return QString::fromStdString(text); }
 
 void removeAll(QVBoxLayout* layout) {
     while (QLayoutItem* item = layout->takeAt(0)) {
@@ -87,7 +85,7 @@ void tint(QLabel* icon, QLabel* text, std::string_view symbol, const QColor& col
 }
 
 // One line shortened in the middle when it does not fit; `text()` stays whole.
-class MiddleElidedLabel : public QLabel {
+class MiddleElidedTokenLabel : public QLabel {
 public:
     using QLabel::QLabel;
 
@@ -194,8 +192,8 @@ QWidget* AccessSettingsPane::makeAgentAccess() {
     section->addRow(toggle);
 
     warning_ = symbolLabel(warningIcon_, warningText_, TextStyle::font(TextStyle::body), section);
-    warningText_->setText(shown("Whatever you connect may send this data off your Mac"));
-    Accessibility{"access-warning", shown("Warning: whatever you connect may send this data off your Mac"), {}, {}}
+    warningText_->setText(shownText("Whatever you connect may send this data off your Mac"));
+    Accessibility{"access-warning", shownText("Warning: whatever you connect may send this data off your Mac"), {}, {}}
         .applyTo(warning_);
     section->addRow(warning_);
 
@@ -205,7 +203,7 @@ QWidget* AccessSettingsPane::makeAgentAccess() {
                           "rows behind them. It can never change or delete anything, and Morrowlake itself never "
                           "sends this data anywhere."),
         section));
-    section->addRow(new SettingsFootnote(shown(DatabaseWording::accessDoor), section));
+    section->addRow(new SettingsFootnote(shownText(DatabaseWording::accessDoor), section));
     emptyScopes_ = new SettingsFootnote(
         "Every scope below is off. A connected tool still sees how much happened and when, as unnamed places and day "
         "lanes, but no names, statistics or raw rows.",
@@ -230,7 +228,7 @@ QWidget* AccessSettingsPane::makeScopes() {
             [this, scope](bool wanted) { setBinding(scope, wanted); }, group);
         std::string identifier = "access-scope-" + std::string(AccessScopes::id(scope));
         std::replace(identifier.begin(), identifier.end(), '_', '-');
-        Accessibility{qt(identifier), title, {}, {}}.applyTo(toggle);
+        Accessibility{qtText(identifier), title, {}, {}}.applyTo(toggle);
         stack->addWidget(toggle);
         stack->addWidget(new SettingsFootnote(QString::fromUtf8(AccessScopes::explanation(scope)), group));
         section->addRow(group);
@@ -273,7 +271,7 @@ void AccessSettingsPane::fillClients() {
     auto* title = new QLabel("The helper an AI client launches", helper);
     title->setFont(Typography::rowTitle());
     stack->addWidget(title);
-    auto* code = new CodeBlock(qt(*path), helper);
+    auto* code = new CodeBlock(qtText(*path), helper);
     code->setObjectName("access-helper-path");
     stack->addWidget(code);
     clientRows_->addWidget(helper);
@@ -344,7 +342,7 @@ QWidget* AccessSettingsPane::makeHTTP() {
     tokenBlock->addWidget(new QLabel("Token", httpBody_));
     auto* tokenRow = new QHBoxLayout;
     tokenRow->setSpacing(8);
-    token_ = new MiddleElidedLabel(httpBody_);
+    token_ = new MiddleElidedTokenLabel(httpBody_);
     token_->setObjectName("http-token");
     token_->setTextFormat(Qt::PlainText);
     token_->setFont(TextStyle::font(TextStyle::caption, TextStyle::Variant::monospaced));
@@ -417,7 +415,7 @@ QWidget* AccessSettingsPane::makeRecent() {
     row->addWidget(clear_);
     row->addStretch(1);
     section->addRow(buttons);
-    section->addRow(new SettingsFootnote(qt(AccessSettingsPaneText::keptReadsFootnote()), section));
+    section->addRow(new SettingsFootnote(qtText(AccessSettingsPaneText::keptReadsFootnote()), section));
     return section;
 }
 
@@ -506,7 +504,7 @@ std::string AccessSettingsPane::httpStatus() const {
 std::string AccessSettingsPane::curlExample() const { return AccessSettingsPaneText::curlExample(port()); }
 
 void AccessSettingsPane::copy(const std::string& text, const std::string& label, bool concealed) {
-    Pasteboard::copy(qt(text), concealed ? Pasteboard::Entry::concealed : Pasteboard::Entry::plain);
+    Pasteboard::copy(qtText(text), concealed ? Pasteboard::Entry::concealed : Pasteboard::Entry::plain);
     setCopied(label);
 }
 
@@ -590,19 +588,19 @@ void AccessSettingsPane::refreshHTTP() {
     httpBody_->setVisible(showsHTTP_);
 
     showPort();
-    status_->setText(qt(httpStatus()));
+    status_->setText(qtText(httpStatus()));
     const std::optional<std::string> masked = box.maskedToken();
-    token_->setText(qt(AccessSettingsPaneText::tokenText(masked)));
+    token_->setText(qtText(AccessSettingsPaneText::tokenText(masked)));
     token_->update();
     reveal_->setText(box.isRevealingToken ? "Hide" : "Reveal");
     reveal_->setAccessibleName(box.isRevealingToken ? "Hide the token" : "Reveal the token");
     reveal_->setEnabled(masked.has_value());
     tokenCopy_->setEnabled(box.token.get().has_value());
-    curl_->setText(qt(curlExample()));
+    curl_->setText(qtText(curlExample()));
 
     const std::optional<std::string>& failure = box.lastError;
     error_->setVisible(failure.has_value());
-    errorText_->setText(failure ? qt(*failure) : QString());
+    errorText_->setText(failure ? qtText(*failure) : QString());
     tint(errorIcon_, errorText_, "exclamationmark.triangle", Theme::of(this).accent.sRGB());
     refreshCopied();
 }

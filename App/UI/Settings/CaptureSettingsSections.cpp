@@ -32,7 +32,6 @@ namespace morrowlake {
 
 namespace {
 
-QString shown(std::string_view original) { return QString::fromStdString(PlatformWording::text(original)); }
 
 QWidget* line(QWidget* parent, int spacing, QHBoxLayout** layout) {
     auto* box = new QWidget(parent);
@@ -137,7 +136,7 @@ CollectorRowView::CollectorRowView(CollectorKind kind, QWidget* parent) : QWidge
     button_->hide();
     layout->addWidget(button_, 0, Qt::AlignVCenter);
     connect(button_, &QPushButton::clicked, this, [this] {
-        if (action_) emit pressed(*action_);
+        if (action_) Q_EMIT pressed(*action_);
     });
 }
 
@@ -167,7 +166,7 @@ CollectorsSection::CollectorsSection(AppModel& model, std::function<void(Collect
     rowsLayout_->setContentsMargins(0, 4, 0, 4);
     rowsLayout_->setSpacing(6);
     addRow(rows);
-    permissions_ = new SettingsFootnote(shown(CapturePaneRules::permissionsFootnote), this);
+    permissions_ = new SettingsFootnote(shownText(CapturePaneRules::permissionsFootnote), this);
     addRow(permissions_);
     show();
     observeCapture(this, model, [this] { show(); });
@@ -186,7 +185,7 @@ CollectorRowView* CollectorsSection::row(CollectorKind kind) const {
 }
 
 void CollectorsSection::show() {
-    headline_->setText(shown(model.captureSummary().detail()));
+    headline_->setText(shownText(model.captureSummary().detail()));
     const std::vector<CapturePaneRules::CollectorRow> wanted =
         CapturePaneRules::collectorRows(model.collectorStatuses(), model.settings().captureEnabled, isPaused(model));
     // A collector that has reported keeps its row; one whose status went away loses it.
@@ -224,13 +223,13 @@ void CollectorsSection::show() {
 
 AccessibilityRecoverySection::AccessibilityRecoverySection(AppModel& model, QWidget* parent)
     : SettingsSection(CapturePaneRules::recoveryTitle, parent), model(model) {
-    addRow(new SettingsFootnote(shown(CapturePaneRules::recoveryNotAuthorised), this));
-    addRow(new SettingsFootnote(shown(CapturePaneRules::recoverySteps), this));
+    addRow(new SettingsFootnote(shownText(CapturePaneRules::recoveryNotAuthorised), this));
+    addRow(new SettingsFootnote(shownText(CapturePaneRules::recoverySteps), this));
     running_ = monospacedValue(QString::fromStdString(AccessHelper::runningExecutable().string()), this);
     addRow(labelledValue("Running app", running_, this));
     QHBoxLayout* layout = nullptr;
     QWidget* buttons = line(this, 8, &layout);
-    reveal_ = makeButton(shown(CapturePaneRules::showInFinder), shown(CapturePaneRules::showInFinder), buttons);
+    reveal_ = makeButton(shownText(CapturePaneRules::showInFinder), shownText(CapturePaneRules::showInFinder), buttons);
     check_ = makeButton("Check again", "Check again", buttons);
     restart_ = makeButton("Restart Morrowlake", "Restart Morrowlake", buttons);
     layout->addWidget(reveal_);

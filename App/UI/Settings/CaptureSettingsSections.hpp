@@ -54,7 +54,7 @@ public:
     QPushButton* button() const { return button_; }
     std::optional<CapturePaneRules::RowButton::Action> buttonAction() const { return action_; }
 
-signals:
+Q_SIGNALS:
     void pressed(morrowlake::CapturePaneRules::RowButton::Action action);
 
 private:

@@ -34,7 +34,6 @@ constexpr int itemSpacing = 8;
 constexpr int textMargin = 12;
 constexpr qreal cornerRadius = 6;
 
-QString shown(std::string_view original) { return QString::fromStdString(PlatformWording::text(original)); }
 
 // The report's rounded panel: the secondary background, outlined inside by a separator line.
 class ReportArea final : public QWidget {
@@ -95,7 +94,7 @@ std::optional<std::filesystem::path> FileDialogSavePanel::run(const Request& req
 }
 
 QString DiagnosticReportSheet::explanation() {
-    return shown("Made on this Mac and not sent anywhere. It leaves out window titles, website addresses, file and "
+    return shownText("Made on this Mac and not sent anywhere. It leaves out window titles, website addresses, file and "
                  "folder names, prompts, Wi-Fi names and your Mac's name. ") +
            QString::fromStdString("Read it, then send it to " + SupportContact::email() + " if you would like help.");
 }
@@ -170,7 +169,7 @@ DiagnosticReportSheet::DiagnosticReportSheet(std::shared_ptr<DiagnosticReportSes
     actions->setSpacing(itemSpacing);
     copy_ = action("Copy", "doc.on.doc", "Copy the report", this);
     save_ = action("Save\u2026", "square.and.arrow.down", "Save the report as a text file", this);
-    email_ = action("Email\u2026", "envelope", shown("Make a Mail draft to support with the report attached"), this);
+    email_ = action("Email\u2026", "envelope", shownText("Make a Mail draft to support with the report attached"), this);
     for (QPushButton* button : {copy_, save_, email_}) actions->addWidget(button, 0, Qt::AlignVCenter);
     message_ = new QLabel(this);
     message_->setTextFormat(Qt::PlainText);

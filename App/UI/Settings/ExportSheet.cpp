@@ -13,7 +13,7 @@ namespace morrowlake {
 
 namespace {
 
-constexpr int margin = 20;
+constexpr int sheetMargin = 20;
 
 }  // namespace
 
@@ -39,7 +39,7 @@ ExportSheet::ExportSheet(std::shared_ptr<ExportSession> session, AppModel& model
     layout->addWidget(form, 1);
 
     auto* bottom = new QHBoxLayout;
-    bottom->setContentsMargins(margin, 0, margin, margin);
+    bottom->setContentsMargins(sheetMargin, 0, sheetMargin, sheetMargin);
     bottom->addStretch(1);
     close_ = new QPushButton("Close", this);
     close_->setAutoDefault(false);

@@ -30,7 +30,6 @@ namespace morrowlake {
 
 namespace {
 
-QString shown(std::string_view original) { return QString::fromStdString(PlatformWording::text(original)); }
 
 // A control with a text on its left and flexible space between them.
 QWidget* row(QWidget* parent, QWidget* left, QWidget* right, int spacing = 8) {
@@ -69,15 +68,15 @@ StartupSettingsSection::StartupSettingsSection(AppModel& model, GeneralPaneState
     clock->setPixmap(SymbolIcon::pixmap("clock", QSize(side, side), Appearance::label(Appearance::Label::secondary),
                                         devicePixelRatioF()));
     approvalLayout->addWidget(clock, 0, Qt::AlignTop);
-    auto* approvalText = new SettingsFootnote(shown(LoginItemState::approvalLabel), approval_);
+    auto* approvalText = new SettingsFootnote(shownText(LoginItemState::approvalLabel), approval_);
     approvalLayout->addWidget(approvalText, 1);
-    Accessibility{{}, shown(LoginItemState::approvalAccessibilityLabel), {}, {}}.applyTo(approval_);
+    Accessibility{{}, shownText(LoginItemState::approvalAccessibilityLabel), {}, {}}.applyTo(approval_);
     addRow(approval_);
 
     under_ = new SettingsFootnote(QString(), this);
     addRow(under_);
 
-    button_ = settingsButton(QString(), {"login-items-settings", shown(LoginItemState::buttonAccessibilityLabel), {}, {}}, this);
+    button_ = settingsButton(QString(), {"login-items-settings", shownText(LoginItemState::buttonAccessibilityLabel), {}, {}}, this);
     addRow(button_);
 
     show();
@@ -119,11 +118,11 @@ QUrl StartupSettingsSection::loginItemsFolder() {
 void StartupSettingsSection::show() {
     const LoginItemState shownState = state_.loginItemState(model.settings().launchAtLogin);
     PaneRules::quietly(toggle_, [&](QCheckBox* box) { box->setChecked(shownState.toggle); });
-    toggle_->setAccessibleDescription(shown(shownState.toggleAccessibilityValue));
+    toggle_->setAccessibleDescription(shownText(shownState.toggleAccessibilityValue));
     approval_->setVisible(shownState.under == LoginItemState::Under::approvalClock);
     under_->setVisible(shownState.under != LoginItemState::Under::approvalClock);
-    under_->setText(shown(shownState.underText));
-    button_->setText(shown(shownState.buttonTitle));
+    under_->setText(shownText(shownState.underText));
+    button_->setText(shownText(shownState.buttonTitle));
 }
 
 // Appearance.

@@ -62,7 +62,7 @@ void IgnoreDisclosure::setExpanded(bool expanded) {
     }
     isExpanded_ = expanded;
     showExpanded();
-    emit expandedChanged(expanded);
+    Q_EMIT expandedChanged(expanded);
 }
 
 void IgnoreDisclosure::showExpanded() {

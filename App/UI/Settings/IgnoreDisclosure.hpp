@@ -26,7 +26,7 @@ public:
     QLabel* countLabel() const { return count_; }
     QWidget* body() const { return body_; }
 
-signals:
+Q_SIGNALS:
     void expandedChanged(bool expanded);
 
 private:

@@ -21,7 +21,6 @@ namespace morrowlake {
 
 namespace {
 
-QString shown(std::string_view original) { return QString::fromStdString(PlatformWording::text(original)); }
 
 ClaudeHookInstaller hookInstaller(const PrivacySettingsPane::Options& options) {
     if (options.hookInstaller) return *options.hookInstaller;
@@ -39,14 +38,14 @@ PrivacySettingsPane::PrivacySettingsPane(AppModel& model, Options options, QWidg
       exportSession(std::make_shared<ExportSession>(model.clock().now())),
       hookState(hookInstaller(options)),
       options_(std::move(options)) {
-    auto* stays = new SettingsSection(shown("Your activity stays on this Mac"));
+    auto* stays = new SettingsSection(shownText("Your activity stays on this Mac"));
     auto* promise = new WrapLabel("No screenshots. No file contents. Morrowlake never uploads your activity history.");
     promise->setFont(TextStyle::font(TextStyle::callout));
     stays->addRow(promise);
-    stays->addRow(new SettingsFootnote(shown(DatabaseWording::storage)));
+    stays->addRow(new SettingsFootnote(shownText(DatabaseWording::storage)));
 
     auto* stores = new SettingsSection("What Morrowlake stores");
-    stores->addRow(new SettingsFootnote(shown(metadataFootnote)));
+    stores->addRow(new SettingsFootnote(shownText(metadataFootnote)));
     auto* location = new QLabel(QString::fromStdString(model.paths().container().string()));
     location->setTextFormat(Qt::PlainText);
     QWidget* locationRow = labelledValue("Location", location, stores);

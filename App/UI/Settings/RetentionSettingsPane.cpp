@@ -38,7 +38,6 @@ constexpr int sliderWidth = 200;
 constexpr int daysWidth = 64;
 constexpr const char* warningSymbol = "exclamationmark.triangle";
 
-QString shown(std::string_view original) { return QString::fromStdString(PlatformWording::text(original)); }
 
 QLabel* valueLabel() {
     auto* label = new QLabel;
@@ -125,7 +124,7 @@ SettingsSection* RetentionSettingsPane::makeRawEvents() {
     keepLayout->addWidget(days_, 0, Qt::AlignVCenter);
     section->addRow(keep);
     section->addRow(new SettingsFootnote(rawRecordsFootnote, section));
-    section->addRow(new SettingsFootnote(shown(contextFootnote), section));
+    section->addRow(new SettingsFootnote(shownText(contextFootnote), section));
 
     connect(sliderControl_, &QSlider::valueChanged, this, [this](int value) { slider_->setRetentionBinding(value); });
     connect(sliderControl_, &QSlider::sliderPressed, this, [this] { slider_->setDragging(true); });
@@ -197,7 +196,7 @@ SettingsSection* RetentionSettingsPane::makeDatabase() {
     const QFont mono = TextStyle::font(TextStyle::caption, TextStyle::Variant::monospaced);
     for (QLabel* label : location->findChildren<QLabel*>()) label->setFont(mono);
     section->addRow(location);
-    auto* reveal = settingsButton(shown("Show in Finder"), {"show-database", shown("Show the database in Finder"), {}, {}},
+    auto* reveal = settingsButton(shownText("Show in Finder"), {"show-database", shownText("Show the database in Finder"), {}, {}},
                                   section);
     section->addRow(reveal);
     connect(reveal, &QPushButton::clicked, this, [this] {
@@ -331,7 +330,7 @@ void RetentionSettingsPane::redraw() {
     if (purgeMessage) {
         passFootnote_->setText(QString::fromStdString(*purgeMessage));
     } else if (!report) {
-        passFootnote_->setText(shown(RetentionTexts::automaticCleanupFootnote));
+        passFootnote_->setText(shownText(RetentionTexts::automaticCleanupFootnote));
     }
     passFootnote_->setVisible(purgeMessage.has_value() || !report);
 

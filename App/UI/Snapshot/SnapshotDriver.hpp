@@ -56,20 +56,20 @@ public:
     static SnapshotDriver& shared();
 
     // The section the main window is to show; the window follows every section it becomes.
-    Observed<std::optional<MainWindowSection>> forcedSection{[this] { emit changed(Field::forcedSection); }};
+    Observed<std::optional<MainWindowSection>> forcedSection{[this] { Q_EMIT changed(Field::forcedSection); }};
     // The pane the Settings section is to show.
-    Observed<std::optional<SettingsPane>> forcedSettingsPane{[this] { emit changed(Field::forcedSettingsPane); }};
+    Observed<std::optional<SettingsPane>> forcedSettingsPane{[this] { Q_EMIT changed(Field::forcedSettingsPane); }};
     // The period the Activity page is to show.
-    Observed<std::optional<HistoryRange>> forcedRange{[this] { emit changed(Field::forcedRange); }};
+    Observed<std::optional<HistoryRange>> forcedRange{[this] { Q_EMIT changed(Field::forcedRange); }};
     // Whether the Activity sidebar's period calendar is open; every change is followed.
-    Observed<bool> showsRangeCalendar{[this] { emit changed(Field::showsRangeCalendar); }, false};
+    Observed<bool> showsRangeCalendar{[this] { Q_EMIT changed(Field::showsRangeCalendar); }, false};
     // The Activity page row to scroll to the top ("top", "timeline", "statistics").
-    Observed<std::optional<std::string>> activityAnchor{[this] { emit changed(Field::activityAnchor); }};
+    Observed<std::optional<std::string>> activityAnchor{[this] { Q_EMIT changed(Field::activityAnchor); }};
     // One day to route to, by its day key.
-    Observed<std::optional<std::string>> forcedDayKey{[this] { emit changed(Field::forcedDayKey); }};
+    Observed<std::optional<std::string>> forcedDayKey{[this] { Q_EMIT changed(Field::forcedDayKey); }};
     // Set around the day stages' facts and expanded images.
-    Observed<bool> forcesDaySelection{[this] { emit changed(Field::forcesDaySelection); }, false};
-    Observed<bool> expandsClusters{[this] { emit changed(Field::expandsClusters); }, false};
+    Observed<bool> forcesDaySelection{[this] { Q_EMIT changed(Field::forcesDaySelection); }, false};
+    Observed<bool> expandsClusters{[this] { Q_EMIT changed(Field::expandsClusters); }, false};
 
     // Opens the main window; installed by the menu-bar label's task.
     std::function<void()> openMainWindow;
@@ -125,7 +125,7 @@ public:
     // Back to the state of a process without the mode (tests).
     void resetForTesting();
 
-signals:
+Q_SIGNALS:
     void changed(morrowlake::SnapshotDriver::Field field);
 
 private:

@@ -53,7 +53,7 @@ public:
     explicit HoverDetailsModel(StartDelay startDelay = singleShotTimer, QObject* parent = nullptr);
 
     // What the card shows now; nothing = no card. The only field that notifies.
-    Observed<std::optional<Entry>> entry{[this] { emit entryChanged(); }};
+    Observed<std::optional<Entry>> entry{[this] { Q_EMIT entryChanged(); }};
 
     const std::optional<QUuid>& activeID() const { return activeID_; }
     const std::optional<Entry>& request() const { return request_; }
@@ -65,7 +65,7 @@ public:
     void leave(const QUuid& id);
     void clear();
 
-signals:
+Q_SIGNALS:
     void entryChanged();
 
 private:

@@ -10,7 +10,7 @@ namespace morrowlake::platform::logind {
 namespace {
 
 // A stalled logind must not stall a poll for sd-bus's default 25 seconds.
-constexpr uint64_t callTimeoutMicroseconds = 2'000'000;
+constexpr uint64_t inhibitorCallTimeoutMicroseconds = 2'000'000;
 
 }  // namespace
 
@@ -21,7 +21,7 @@ InhibitorList listInhibitors() {
         result.failure = "The system bus is not available.";
         return result;
     }
-    sd_bus_set_method_call_timeout(bus, callTimeoutMicroseconds);
+    sd_bus_set_method_call_timeout(bus, inhibitorCallTimeoutMicroseconds);
     sd_bus_error error = SD_BUS_ERROR_NULL;
     sd_bus_message* reply = nullptr;
     int rc = sd_bus_call_method(bus, "org.freedesktop.login1", "/org/freedesktop/login1",

@@ -21,7 +21,7 @@ constexpr const char* service = "org.freedesktop.login1";
 constexpr const char* managerPath = "/org/freedesktop/login1";
 constexpr const char* managerInterface = "org.freedesktop.login1.Manager";
 constexpr const char* sessionInterface = "org.freedesktop.login1.Session";
-constexpr uint64_t callTimeoutMicroseconds = 2'000'000;
+constexpr uint64_t monitorCallTimeoutMicroseconds = 2'000'000;
 // logind's own limit is InhibitDelayMaxSec (5 s by default); let go a little earlier.
 constexpr uint64_t sleepDelayMicroseconds = 3'000'000;
 
@@ -178,7 +178,7 @@ void LogindMonitor::run() {
     if (!path || sd_bus_open_system(&bus) < 0) return;
     bus_ = bus;
     sessionPath_ = *path;
-    sd_bus_set_method_call_timeout(bus, callTimeoutMicroseconds);
+    sd_bus_set_method_call_timeout(bus, monitorCallTimeoutMicroseconds);
     auto propertiesHandler = [](sd_bus_message* m, void* self, sd_bus_error* e) {
         return onPropertiesChanged(m, self, e);
     };

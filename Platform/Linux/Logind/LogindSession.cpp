@@ -10,7 +10,7 @@ namespace morrowlake::platform::logind {
 namespace {
 
 // A stalled logind must not stall the caller for sd-bus's default 25 seconds.
-constexpr uint64_t callTimeoutMicroseconds = 2'000'000;
+constexpr uint64_t sessionCallTimeoutMicroseconds = 2'000'000;
 
 // The session this process belongs to, else the user's primary graphical session.
 char* currentSession() {
@@ -43,7 +43,7 @@ std::optional<bool> lockedHint() {
 
     sd_bus* bus = nullptr;
     if (sd_bus_open_system(&bus) < 0) return std::nullopt;
-    sd_bus_set_method_call_timeout(bus, callTimeoutMicroseconds);
+    sd_bus_set_method_call_timeout(bus, sessionCallTimeoutMicroseconds);
     sd_bus_error error = SD_BUS_ERROR_NULL;
     int locked = 0;
     int rc = sd_bus_get_property_trivial(bus, "org.freedesktop.login1", path->c_str(), "org.freedesktop.login1.Session",

@@ -21,6 +21,7 @@
 #include "Support/MainLoopWaits.hpp"
 #include "Support/QtMainLoop.hpp"
 #include "Support/RecordingLogSink.hpp"
+#include "Support/TestTime.hpp"
 
 namespace morrowlake {
 namespace {
@@ -29,7 +30,6 @@ using testing::CallLog;
 using testing::runToEnd;
 using Calls = std::vector<std::string>;
 
-Instant at(int64_t seconds) { return Instant(std::chrono::seconds(seconds)); }
 
 Settings startingSettings() {
     Settings settings = Settings::defaultSettings();

@@ -23,7 +23,7 @@ public:
     bool isExposed() const override { return true; }
     void setShown(bool value) {
         shown = value;
-        emit stateChanged();
+        Q_EMIT stateChanged();
     }
     bool shown = true;
 };

@@ -25,9 +25,9 @@ public:
 
     void change(const std::function<void(FakeWindow&)>& edit) {
         edit(*this);
-        emit stateChanged();
+        Q_EMIT stateChanged();
     }
-    void close() { emit willClose(); }
+    void close() { Q_EMIT willClose(); }
 
     bool shown = true;
     bool minimised = false;

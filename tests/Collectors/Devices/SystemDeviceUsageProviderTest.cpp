@@ -10,8 +10,8 @@ namespace {
 using platform::pulse::SourceOutput;
 using platform::pulse::SourceOutputList;
 
-const DeviceApp zoom{"us.zoom.xos", "Zoom"};
-const DeviceApp firefox{"org.mozilla.firefox", "Firefox"};
+const DeviceApp zoomApp{"us.zoom.xos", "Zoom"};
+const DeviceApp firefoxApp{"org.mozilla.firefox", "Firefox"};
 
 SourceOutput stream(uint32_t index, std::optional<int32_t> pid, bool corked = false, bool monitor = false) {
     SourceOutput output;
@@ -34,8 +34,8 @@ protected:
         s.cameraRunning = [this] { return camera; };
         s.resolve = [this](int32_t pid, const std::optional<std::string>&) -> std::optional<DeviceApp> {
             ++resolves[pid];
-            if (pid == 10 || pid == 11) return zoom;
-            if (pid == 20) return firefox;
+            if (pid == 10 || pid == 11) return zoomApp;
+            if (pid == 20) return firefoxApp;
             return std::nullopt;
         };
         s.frontmost = [this] { return frontmost; };
@@ -55,13 +55,13 @@ protected:
 TEST_F(SystemDeviceUsageProviderTest, RecordingStreamsAreCreditedOncePerApp) {
     list.outputs = {stream(1, 10), stream(2, 11), stream(3, 20, true), stream(4, 99), stream(5, 30),
                     stream(6, std::nullopt), stream(7, 20, false, true)};
-    frontmost = firefox;
+    frontmost = firefoxApp;
     camera = true;
     SystemDeviceUsageProvider provider(test.context(), sources());
     DeviceUsageReading reading = test.run(provider.read());
     // Zoom once (its second stream is not asked about), Firefox's streams are corked or record
     // what is played, our own and unknown processes are left out.
-    EXPECT_EQ(reading, (DeviceUsageReading{{zoom}, true, firefox, std::nullopt}));
+    EXPECT_EQ(reading, (DeviceUsageReading{{zoomApp}, true, firefoxApp, std::nullopt}));
 
     // Streams are resolved once while they exist.
     test.run(provider.read());
@@ -70,7 +70,7 @@ TEST_F(SystemDeviceUsageProviderTest, RecordingStreamsAreCreditedOncePerApp) {
     EXPECT_EQ(resolves.count(99), 0u);
 
     list.outputs = {stream(8, 20)};
-    EXPECT_EQ(test.run(provider.read()).microphone, std::vector<DeviceApp>{firefox});
+    EXPECT_EQ(test.run(provider.read()).microphone, std::vector<DeviceApp>{firefoxApp});
 }
 
 TEST_F(SystemDeviceUsageProviderTest, WithNoCaptureRunningTheServerIsNotAsked) {
@@ -89,7 +89,7 @@ TEST_F(SystemDeviceUsageProviderTest, WithNoCaptureRunningTheServerIsNotAsked) {
     EXPECT_EQ(resolves[10], 2);
     // Without the gate the server is asked anyway.
     capturing = false;
-    EXPECT_EQ(provider.microphoneApps(false), std::vector<DeviceApp>{zoom});
+    EXPECT_EQ(provider.microphoneApps(false), std::vector<DeviceApp>{zoomApp});
 }
 
 TEST_F(SystemDeviceUsageProviderTest, AnUnreachableSoundServerIsASentence) {

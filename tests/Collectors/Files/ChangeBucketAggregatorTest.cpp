@@ -20,7 +20,7 @@ constexpr int64_t modified = FileChangeFlags::modified;
 constexpr int64_t renamed = FileChangeFlags::renamed;
 constexpr int64_t isDirFlag = FileChangeFlags::isDir;
 
-Instant at(double seconds) { return instantFromUnixSeconds(seconds); }
+Instant atUnix(double seconds) { return instantFromUnixSeconds(seconds); }
 
 // (bucket, path, isDir, here, away, agent, flags) of one root.
 using Shape = std::tuple<int64_t, std::string, bool, int64_t, int64_t, int64_t, int64_t>;
@@ -40,7 +40,7 @@ protected:
     // Counts one change to a path below /r (relative), as the collector does.
     ChangeRow add(Aggregator& target, const std::string& relative, double seconds, bool here = true,
                   int64_t flags = modified, bool agent = false, bool isDirectory = false) {
-        return target.add("/r", relative, at(seconds), isDirectory, here, agent, 1, FileChangeFlags{flags});
+        return target.add("/r", relative, atUnix(seconds), isDirectory, here, agent, 1, FileChangeFlags{flags});
     }
     ChangeRow add(const std::string& relative, double seconds, bool here = true, int64_t flags = modified,
                   bool agent = false, bool isDirectory = false) {
@@ -73,8 +73,8 @@ TEST_F(ChangeBucketAggregatorTest, MapsPathsOntoTheFirstCoveringRoot) {
     EXPECT_EQ(Aggregator::normalize("/p///"), "/p");
     EXPECT_EQ(Aggregator::parent("a/b/c"), "a/b");
     EXPECT_EQ(Aggregator::parent("c"), "");
-    EXPECT_EQ(nested.bucketStart(at(1799.9)), 900);
-    EXPECT_EQ(nested.bucketStart(at(-1)), -900);
+    EXPECT_EQ(nested.bucketStart(atUnix(1799.9)), 900);
+    EXPECT_EQ(nested.bucketStart(atUnix(-1)), -900);
 }
 
 TEST_F(ChangeBucketAggregatorTest, TheTwentyFifthFileCollapsesItsDirectory) {
@@ -239,7 +239,7 @@ TEST_F(ChangeBucketAggregatorTest, ExpireKeepsTheBucketOfBeforeAndLater) {
     add(aggregator, "a/x", tenFortyFive - 1, true, FileChangeFlags::mustScanSubDirs);
     add(aggregator, "b/x", tenFortyFive + 1, true, FileChangeFlags::mustScanSubDirs);
     aggregator.drain();
-    aggregator.expire(at(tenFortyFive + 300), at(tenFortyFive + 2100));
+    aggregator.expire(atUnix(tenFortyFive + 300), atUnix(tenFortyFive + 2100));
     EXPECT_EQ(aggregator.summaries().size(), 1u);
     EXPECT_TRUE(aggregator.summaries().contains({"/r", static_cast<int64_t>(tenFortyFive)}));
 
@@ -254,9 +254,9 @@ TEST_F(ChangeBucketAggregatorTest, ExpireTicksGuardsSoAQuietFloodEnds) {
     for (int i = 0; i < 1001; ++i) add("a/f", 100);
     ASSERT_TRUE(aggregator.isFlooding("/r"));
     aggregator.drain();
-    aggregator.expire(at(100), at(200));
+    aggregator.expire(atUnix(100), atUnix(200));
     EXPECT_TRUE(aggregator.isFlooding("/r"));
-    aggregator.expire(at(100), at(280));  // calm since 160, the last event's second + 60
+    aggregator.expire(atUnix(100), atUnix(280));  // calm since 160, the last event's second + 60
     EXPECT_FALSE(aggregator.isFlooding("/r"));
 }
 
@@ -269,14 +269,14 @@ TEST_F(ChangeBucketAggregatorTest, RelabelMovesHereCountsNotedSinceTheDeparture)
     EXPECT_EQ(aggregator.hereLedger().size(), 3u);
     EXPECT_EQ(aggregator.hereLedger().front().count, 2);
 
-    EXPECT_EQ(aggregator.relabel(at(36006.9)), 2);
+    EXPECT_EQ(aggregator.relabel(atUnix(36006.9)), 2);
     EXPECT_EQ(aggregator.hereLedger().size(), 1u);
-    EXPECT_EQ(aggregator.relabel(at(36006)), 0);
-    EXPECT_EQ(aggregator.relabel(at(36005)), 2);
+    EXPECT_EQ(aggregator.relabel(atUnix(36006)), 0);
+    EXPECT_EQ(aggregator.relabel(atUnix(36005)), 2);
     EXPECT_EQ(shapes(aggregator.drain().rows),
               (std::vector<Shape>{{36000, "a/x", false, 0, 3, 0, 0}, {36000, "a/y", false, 0, 1, 0, 0},
                                   {36000, "a/z", false, 0, 1, 0, 0}}));
-    EXPECT_EQ(aggregator.relabel(at(0)), 0);
+    EXPECT_EQ(aggregator.relabel(atUnix(0)), 0);
 }
 
 TEST_F(ChangeBucketAggregatorTest, RelabelFollowsFoldsIntoDirectoriesAndSummaries) {
@@ -287,7 +287,7 @@ TEST_F(ChangeBucketAggregatorTest, RelabelFollowsFoldsIntoDirectoriesAndSummarie
     add(small, "b/1", 12, true);
     add(small, "c/1", 13, false, FileChangeFlags::userDropped);  // summary absorbs nothing yet
     add(small, "c/2", 14, true);
-    EXPECT_EQ(small.relabel(at(10)), 5);
+    EXPECT_EQ(small.relabel(atUnix(10)), 5);
     Aggregator::Drained drained = small.drain();
     // b/1 lies outside the summary's anchor c and keeps its row.
     EXPECT_EQ(shapes(drained.rows), (std::vector<Shape>{{0, "a", true, 0, 3, 1, 1},
@@ -299,7 +299,7 @@ TEST_F(ChangeBucketAggregatorTest, TheLedgerStopsAtItsLimit) {
     Aggregator wide({"/r"}, 900, 24, 100000, 512);
     for (int i = 0; i < 4100; ++i) add(wide, "d" + std::to_string(i % 200) + "/f" + std::to_string(i), 50 + i / 10);
     EXPECT_EQ(wide.hereLedger().size(), 4096u);
-    EXPECT_EQ(wide.relabel(at(0)), 4096);
+    EXPECT_EQ(wide.relabel(atUnix(0)), 4096);
     int64_t stillHere = 0;
     for (const ChangeRow& row : wide.drain().rows) stillHere += row.here;
     EXPECT_EQ(stillHere, 4);

@@ -3,6 +3,7 @@
 #include "Support/AsyncTest.hpp"
 #include "Support/RecordingLogSink.hpp"
 #include "Support/StretchCollectorSupport.hpp"
+#include "Support/TestTime.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,6 @@ using Effect = PowerAssertion::Effect;
 const DeviceApp player{"org.videolan.VLC", "VLC"};
 const DeviceApp backup{"org.gnome.DejaDup", "Backups"};
 
-Instant at(int64_t seconds) { return Instant(std::chrono::seconds(seconds)); }
 
 class FakePresence final : public SessionPresenceProvider {
 public:

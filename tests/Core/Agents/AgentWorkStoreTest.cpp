@@ -15,7 +15,7 @@ using namespace morrowlake;
 
 namespace {
 
-constexpr double timeout = 1800;
+constexpr double storeTimeout = 1800;
 
 struct Begin {
     int64_t at;
@@ -67,11 +67,11 @@ protected:
 
     void apply(const Step& step) {
         if (const auto* b = std::get_if<Begin>(&step))
-            store.begin("claude", b->workdir, session(b->session), instant(b->at), b->countsPrompt, timeout);
+            store.begin("claude", b->workdir, session(b->session), instant(b->at), b->countsPrompt, storeTimeout);
         else if (const auto* t = std::get_if<Touch>(&step))
-            store.touch("claude", session(t->session), instant(t->at), timeout);
+            store.touch("claude", session(t->session), instant(t->at), storeTimeout);
         else if (const auto* e = std::get_if<End>(&step))
-            store.end("claude", session(e->session), instant(e->at), timeout);
+            store.end("claude", session(e->session), instant(e->at), storeTimeout);
     }
 
     std::vector<Stored> rows() {
@@ -145,14 +145,14 @@ TEST_F(AgentWorkStoreTest, IntervalArithmetic) {
 
 TEST_F(AgentWorkStoreTest, ResultsOfBeginTouchAndEnd) {
     const int64_t t = 1'710'000'000;
-    EXPECT_EQ(store.end("claude", "s", instant(t), timeout), std::nullopt);
-    EXPECT_FALSE(store.touch("claude", "s", instant(t), timeout));
+    EXPECT_EQ(store.end("claude", "s", instant(t), storeTimeout), std::nullopt);
+    EXPECT_FALSE(store.touch("claude", "s", instant(t), storeTimeout));
     EXPECT_EQ(store.count(), 0);
 
-    const std::optional<int64_t> first = store.begin("claude", "/w", "s", instant(t), true, timeout);
+    const std::optional<int64_t> first = store.begin("claude", "/w", "s", instant(t), true, storeTimeout);
     ASSERT_TRUE(first.has_value());
-    EXPECT_EQ(store.begin("claude", "/w", "s", instant(t + 1), true, timeout), first);
-    EXPECT_TRUE(store.touch("claude", "s", instant(t + 5000), timeout));  // closes and continues
+    EXPECT_EQ(store.begin("claude", "/w", "s", instant(t + 1), true, storeTimeout), first);
+    EXPECT_TRUE(store.touch("claude", "s", instant(t + 5000), storeTimeout));  // closes and continues
 
     // A fractional time-out is cut: 1800.9 behaves as 1800.
     const std::optional<AgentWork> closed = store.end("claude", "s", instant(t + 5000 + 1801), 1800.9);
@@ -163,7 +163,7 @@ TEST_F(AgentWorkStoreTest, ResultsOfBeginTouchAndEnd) {
 TEST_F(AgentWorkStoreTest, ErasedHistoryDropsNewIntervals) {
     const int64_t t = 1'710'000'000;
     sql("INSERT INTO history_erased (start_ts, end_ts) VALUES (?, ?)", {t - 100, t + 100});
-    EXPECT_EQ(store.begin("claude", "/w", "s", instant(t), true, timeout), std::nullopt);
+    EXPECT_EQ(store.begin("claude", "/w", "s", instant(t), true, storeTimeout), std::nullopt);
     EXPECT_EQ(store.record(AgentWork({}, "codex", "/w", {}, t - 500, t - 50, {}, 1)), 0);
     EXPECT_EQ(store.count(), 0);
     // Outside the stretch the row is kept, and its last activity is kept inside [start, end].
@@ -184,7 +184,7 @@ TEST_F(AgentWorkStoreTest, SweepClosesIdleIntervalsAtLastActivityPlusTimeout) {
         "('codex', '/c', 'old', ?, NULL, NULL, 2), "
         "('codex', '/d', 'closed', ?, ?, ?, 1)",
         {now - 4000, now - 1801, now - 1800, now - 1800, now - 2000, now - 9000, now - 8000, now - 8000});
-    const std::vector<AgentWork> closed = store.closeStale(instant(now), timeout);
+    const std::vector<AgentWork> closed = store.closeStale(instant(now), storeTimeout);
     ASSERT_EQ(closed.size(), 2u);
     EXPECT_EQ(closed[0], AgentWork(1, "claude", "/a", "idle", now - 4000, now - 1, now - 1, 1));
     // A row from before last activity was kept is swept by its start.
@@ -193,7 +193,7 @@ TEST_F(AgentWorkStoreTest, SweepClosesIdleIntervalsAtLastActivityPlusTimeout) {
     const std::vector<AgentWork> open = store.openWork();
     ASSERT_EQ(open.size(), 1u);
     EXPECT_EQ(open[0].sessionID, "edge");
-    EXPECT_TRUE(store.closeStale(instant(now), timeout).empty());
+    EXPECT_TRUE(store.closeStale(instant(now), storeTimeout).empty());
 }
 
 TEST_F(AgentWorkStoreTest, CloseOpenEndsEveryOpenIntervalOfTheTool) {
@@ -203,7 +203,7 @@ TEST_F(AgentWorkStoreTest, CloseOpenEndsEveryOpenIntervalOfTheTool) {
         "('claude', '/a', NULL, ?, NULL, ?, 1), ('claude', '/b', '', ?, NULL, ?, 1), "
         "('claude', '/c', 'x', ?, NULL, ?, 1), ('codex', '/d', 'x', ?, NULL, ?, 1)",
         {t, t + 10, t + 100, t + 100, t, t, t, t});
-    store.closeOpen("claude", instant(t + 3000), timeout);
+    store.closeOpen("claude", instant(t + 3000), storeTimeout);
     const std::vector<Stored> all = rows();
     ASSERT_EQ(all.size(), 4u);
     EXPECT_EQ(all[0].end, t + 1810);
@@ -455,10 +455,10 @@ TEST_F(AgentWorkStoreTest, ReadersAndTheOpenRowLookupSeekThroughIndexes) {
                 [&](int y, int m, int d, int h) { return local(y, m, d, h); });
     morrowlake::testing::StatementLog log(*database);
     const int64_t t = local(2024, 3, 20, 10);
-    store.begin("claude", "/w", std::string("x"), instant(t), true, timeout);
-    store.touch("claude", std::string("x"), instant(t + 60), timeout);
-    store.begin("claude", "/w", std::string("x"), instant(t + 9000), true, timeout);  // late: closes and opens
-    store.end("claude", std::string("x"), instant(t + 9060), timeout);
+    store.begin("claude", "/w", std::string("x"), instant(t), true, storeTimeout);
+    store.touch("claude", std::string("x"), instant(t + 60), storeTimeout);
+    store.begin("claude", "/w", std::string("x"), instant(t + 9000), true, storeTimeout);  // late: closes and opens
+    store.end("claude", std::string("x"), instant(t + 9060), storeTimeout);
     store.work("2024-03-12");
     store.work("2024-03-10", "2024-03-14");
     store.fingerprintsByDay("2024-03-10", "2024-03-14");

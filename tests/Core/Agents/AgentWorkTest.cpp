@@ -7,12 +7,12 @@
 
 #include "Core/Database/Database.hpp"
 #include "Core/Settings/Defaults.hpp"
+#include "Support/TestTime.hpp"
 
 using namespace morrowlake;
 
 namespace {
 
-Instant at(int64_t seconds) { return Instant(std::chrono::seconds(seconds)); }
 
 AgentWork open(int64_t start, int64_t last) { return AgentWork({}, "claude", "/w", {}, start, {}, last, 0); }
 

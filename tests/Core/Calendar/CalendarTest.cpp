@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "Support/ScopedTimeZone.hpp"
+#include "Support/TestTime.hpp"
 
 namespace morrowlake {
 namespace {
 
-Instant at(int64_t seconds) { return Instant(std::chrono::seconds(seconds)); }
 
 TEST(CalendarTest, CurrentFollowsTheProcessTimeZoneWithIsoWeekRules) {
     {

@@ -10,11 +10,11 @@
 #include "Core/Events/EventStore.hpp"
 #include "Support/DayKeyRanges.hpp"
 #include "Support/ScopedTimeZone.hpp"
+#include "Support/TestTime.hpp"
 
 namespace morrowlake {
 namespace {
 
-Instant at(int64_t seconds) { return Instant(std::chrono::seconds(seconds)); }
 
 const char* const kZones[] = {"Europe/Berlin", "America/Santiago"};
 

@@ -3,15 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "Support/ScopedTimeZone.hpp"
+#include "Support/TestTime.hpp"
 
 namespace morrowlake {
 namespace {
 
 using Keys = std::vector<std::string>;
 
-Instant at(int64_t seconds) { return Instant(std::chrono::seconds(seconds)); }
 
-const char* const kZones[] = {"Europe/Berlin", "America/Santiago"};
+const char* const kWeekZones[] = {"Europe/Berlin", "America/Santiago"};
 
 TEST(WeekNavigationTest, WeekKeysNameOnlyWeeksThatExist) {
     struct Case {
@@ -34,7 +34,7 @@ TEST(WeekNavigationTest, WeekKeysNameOnlyWeeksThatExist) {
         {"2021-W01 ", nullptr, nullptr},
         {"", nullptr, nullptr},
     };
-    for (const char* zone : kZones) {
+    for (const char* zone : kWeekZones) {
         Calendar calendar = Calendar::inTimeZone(zone);
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(zone) + " \"" + c.key + "\"");

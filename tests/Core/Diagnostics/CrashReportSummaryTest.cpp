@@ -1,4 +1,5 @@
 #include "Core/Diagnostics/CrashReportSummary.hpp"
+#include "Support/TestTime.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,6 @@ namespace morrowlake {
 namespace {
 
 using Entry = CrashReportSummary::Entry;
-const Calendar utc = Calendar::inTimeZone("UTC");
 DiagnosticScrubber scrubber() { return DiagnosticScrubber({}, "/home/jane", {"jane"}); }
 
 std::string frames(int count, const char* image) {

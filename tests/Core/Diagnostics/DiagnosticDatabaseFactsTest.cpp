@@ -7,6 +7,7 @@
 #include "Core/Database/DatabaseMigrations.hpp"
 #include "Support/ScopedTimeZone.hpp"
 #include "Support/TemporaryDirectory.hpp"
+#include "Support/TestTime.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +18,6 @@ namespace {
 
 using namespace std::chrono;
 
-const Calendar berlin = Calendar::inTimeZone("Europe/Berlin");
-Instant at(int64_t unixSeconds) { return Instant(seconds(unixSeconds)); }
 int64_t local(int year, int month, int day, int hour = 0, int minute = 0) {
     return unixSeconds(*berlin.date(year, month, day, hour, minute));
 }

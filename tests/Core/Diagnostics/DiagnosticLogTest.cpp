@@ -21,7 +21,7 @@ using Component = DiagnosticLog::Component;
 using Value = DiagnosticLog::Component::Value;
 const std::string hidden = DiagnosticLog::redacted;
 
-DiagnosticScrubber scrubber() { return DiagnosticScrubber({}, "/home/jane", {"jane"}); }
+DiagnosticScrubber logScrubber() { return DiagnosticScrubber({}, "/home/jane", {"jane"}); }
 
 TEST(DiagnosticLogTest, LevelsHaveRawTextsAndOrder) {
     EXPECT_EQ(DiagnosticLog::level("error"), DiagnosticLog::Level::error);
@@ -56,17 +56,17 @@ TEST(DiagnosticLogTest, AttributesArgumentsAndMessages) {
         {{"", "%{public}s", Value::none()}, hidden},
         {{"", "%{public}s", Value::string("a\nb")}, "a b"},
     };
-    for (const Case& c : cases) EXPECT_EQ(DiagnosticLog::argument(c.component, scrubber()), c.expected) << c.component.placeholder;
+    for (const Case& c : cases) EXPECT_EQ(DiagnosticLog::argument(c.component, logScrubber()), c.expected) << c.component.placeholder;
 
     std::string words;
     while (words.size() < 400) words += "word ";
     words.resize(400);
-    EXPECT_EQ(DiagnosticLog::argument({"", "%{public}s", Value::string(words)}, scrubber()), words.substr(0, 299) + "\u2026");
+    EXPECT_EQ(DiagnosticLog::argument({"", "%{public}s", Value::string(words)}, logScrubber()), words.substr(0, 299) + "\u2026");
 
-    EXPECT_EQ(DiagnosticLog::message({{"Opened ", "%{public}s", Value::string("/home/jane/x")}}, scrubber()),
+    EXPECT_EQ(DiagnosticLog::message({{"Opened ", "%{public}s", Value::string("/home/jane/x")}}, logScrubber()),
               "Opened " + std::string(DiagnosticScrubber::Placeholder::path));
-    EXPECT_EQ(DiagnosticLog::message({{"Opened ", "%@", Value::string("/home/jane/x")}}, scrubber()), "Opened " + hidden);
-    EXPECT_EQ(DiagnosticLog::message({{"100%% done", "", Value::none()}}, scrubber()), "100% done");
+    EXPECT_EQ(DiagnosticLog::message({{"Opened ", "%@", Value::string("/home/jane/x")}}, logScrubber()), "Opened " + hidden);
+    EXPECT_EQ(DiagnosticLog::message({{"100%% done", "", Value::none()}}, logScrubber()), "100% done");
 }
 
 // A store that replays records and counts what the working list ever held.
@@ -91,27 +91,27 @@ std::vector<DiagnosticLog::StoredEntry> notices(int count, int debugBetween) {
 }
 
 TEST(DiagnosticLogTest, RecentKeepsTheNewestNoticesOldestFirst) {
-    auto ten = DiagnosticLog::recent("s", Instant{}, 150, scrubber(), {replaying(notices(10, 3))});
+    auto ten = DiagnosticLog::recent("s", Instant{}, 150, logScrubber(), {replaying(notices(10, 3))});
     ASSERT_EQ(ten.size(), 10u);
     EXPECT_EQ(ten.front().message, "n 0");
     EXPECT_EQ(ten[1].level, DiagnosticLog::Level::error);
     EXPECT_EQ(ten[1].category, "store");
 
-    auto thousand = DiagnosticLog::recent("s", Instant{}, 150, scrubber(), {replaying(notices(1000, 1))});
+    auto thousand = DiagnosticLog::recent("s", Instant{}, 150, logScrubber(), {replaying(notices(1000, 1))});
     ASSERT_EQ(thousand.size(), 150u);
     EXPECT_EQ(thousand.front().message, "n 850");
     EXPECT_EQ(thousand.back().message, "n 999");
 
-    EXPECT_TRUE(DiagnosticLog::recent("s", Instant{}, 0, scrubber(), {replaying(notices(10, 0))}).empty());
+    EXPECT_TRUE(DiagnosticLog::recent("s", Instant{}, 0, logScrubber(), {replaying(notices(10, 0))}).empty());
     // An unreadable store gives way to the next one.
-    auto fallback = DiagnosticLog::recent("s", Instant{}, 5, scrubber(), {replaying({}, false), replaying(notices(3, 0))});
+    auto fallback = DiagnosticLog::recent("s", Instant{}, 5, logScrubber(), {replaying({}, false), replaying(notices(3, 0))});
     EXPECT_EQ(fallback.size(), 3u);
 }
 
 TEST(DiagnosticLogTest, KeptRecordsAnswerWhenNoJournalCanBeRead) {
     Log::make("diagnostics-test").notice("kept %{public}s %d", {"/home/jane/file", 7});
     Log::make("diagnostics-test").debug("never shown");
-    auto entries = DiagnosticLog::recent(Log::subsystem, Instant{}, 150, scrubber(),
+    auto entries = DiagnosticLog::recent(Log::subsystem, Instant{}, 150, logScrubber(),
                                          {replaying({}, false), DiagnosticLog::kept()});
     ASSERT_FALSE(entries.empty());
     EXPECT_EQ(entries.back().message, "kept " + std::string(DiagnosticScrubber::Placeholder::path) + " 7");
@@ -186,7 +186,7 @@ TEST(DiagnosticLogTest, RecentReadsThisProcessFromARealJournal) {
     // The journal takes entries asynchronously; wait until the last one can be read.
     std::vector<DiagnosticLog::Entry> entries;
     for (int i = 0; i < 200; ++i) {
-        entries = DiagnosticLog::recent(Log::subsystem, since, 150, scrubber(), {DiagnosticLog::journal()});
+        entries = DiagnosticLog::recent(Log::subsystem, since, 150, logScrubber(), {DiagnosticLog::journal()});
         if (!entries.empty() && entries.back().message.starts_with("notice 999")) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }

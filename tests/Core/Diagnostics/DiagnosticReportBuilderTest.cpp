@@ -5,6 +5,7 @@
 #include "Support/NonTemporaryDirectory.hpp"
 #include "Support/ScopedTimeZone.hpp"
 #include "Support/TemporaryDirectory.hpp"
+#include "Support/TestTime.hpp"
 
 #include <gtest/gtest.h>
 
@@ -21,16 +22,14 @@ namespace {
 using namespace std::chrono;
 using Section = DiagnosticReport::Section;
 
-const Calendar berlin = Calendar::inTimeZone("Europe/Berlin");
-Instant at(int64_t unixSeconds) { return Instant(seconds(unixSeconds)); }
-int64_t local(int year, int month, int day, int hour = 0, int minute = 0) {
+int64_t builderLocal(int year, int month, int day, int hour = 0, int minute = 0) {
     return unixSeconds(*berlin.date(year, month, day, hour, minute));
 }
 
 // Tuesday 2025-03-04 15:30 in Berlin (UTC+01:00).
-const int64_t nowSeconds = local(2025, 3, 4, 15, 30);
-const int64_t midnight = local(2025, 3, 4);
-const Instant now = at(nowSeconds);
+const int64_t builderNowSeconds = builderLocal(2025, 3, 4, 15, 30);
+const int64_t builderMidnight = builderLocal(2025, 3, 4);
+const Instant now = at(builderNowSeconds);
 
 constexpr const char* token = "tok_5f2b9c81d4e7a06b3c9d";
 constexpr const char* userName = "anafixture";
@@ -132,37 +131,37 @@ protected:
                 db.execute("INSERT INTO events (ts, kind, source, last_ts) VALUES (?, ?, 'fixture', ?)",
                            {ts, kind, last});
             };
-            event(local(2025, 2, 25, 9), "session", local(2025, 2, 25, 17));
-            event(local(2025, 3, 3, 9), "session", local(2025, 3, 3, 18));
-            event(midnight + 8 * 3600, "session", nowSeconds - 45);
-            event(local(2025, 3, 3, 10), "window");
-            event(midnight, "window");  // exactly at local midnight: today
-            event(nowSeconds - 90, "window", nowSeconds - 30);
-            event(nowSeconds - 7200, "prompt");
-            event(nowSeconds - 3 * 86400, "wifi");
-            db.execute("INSERT INTO changes (bucket_ts, root, path) VALUES (?, '/r', 'a')", {local(2025, 2, 20, 11)});
-            db.execute("INSERT INTO changes (bucket_ts, root, path) VALUES (?, '/r', 'b')", {nowSeconds - 900});
+            event(builderLocal(2025, 2, 25, 9), "session", builderLocal(2025, 2, 25, 17));
+            event(builderLocal(2025, 3, 3, 9), "session", builderLocal(2025, 3, 3, 18));
+            event(builderMidnight + 8 * 3600, "session", builderNowSeconds - 45);
+            event(builderLocal(2025, 3, 3, 10), "window");
+            event(builderMidnight, "window");  // exactly at local midnight: today
+            event(builderNowSeconds - 90, "window", builderNowSeconds - 30);
+            event(builderNowSeconds - 7200, "prompt");
+            event(builderNowSeconds - 3 * 86400, "wifi");
+            db.execute("INSERT INTO changes (bucket_ts, root, path) VALUES (?, '/r', 'a')", {builderLocal(2025, 2, 20, 11)});
+            db.execute("INSERT INTO changes (bucket_ts, root, path) VALUES (?, '/r', 'b')", {builderNowSeconds - 900});
             db.execute("INSERT INTO agent_work (tool, start_ts, end_ts, last_ts) VALUES ('claude', ?, NULL, ?)",
-                       {nowSeconds - 3600, nowSeconds - 600});
+                       {builderNowSeconds - 3600, builderNowSeconds - 600});
             db.execute("INSERT INTO agent_work (tool, start_ts, end_ts, last_ts) VALUES ('codex', ?, ?, ?)",
-                       {local(2025, 3, 3, 14), local(2025, 3, 3, 15), local(2025, 3, 3, 15)});
+                       {builderLocal(2025, 3, 3, 14), builderLocal(2025, 3, 3, 15), builderLocal(2025, 3, 3, 15)});
             db.execute("INSERT INTO days (date, status, stats_json) VALUES ('2025-03-03', 'done', '{}')");
             db.execute("INSERT INTO days (date, status) VALUES ('2025-03-04', 'pending')");
             db.execute("INSERT INTO day_places (date, places_json) VALUES ('2025-03-03', '{}')");
             db.execute("INSERT INTO activity_days (date, records_json) VALUES ('2025-02-10', '[]')");
-            db.execute("INSERT INTO access_log (ts, client, action) VALUES (?, 'mcp', 'days')", {nowSeconds - 50});
-            db.execute("INSERT INTO access_log (ts, client, action) VALUES (?, 'http', 'stats')", {nowSeconds - 40});
+            db.execute("INSERT INTO access_log (ts, client, action) VALUES (?, 'mcp', 'days')", {builderNowSeconds - 50});
+            db.execute("INSERT INTO access_log (ts, client, action) VALUES (?, 'http', 'stats')", {builderNowSeconds - 40});
             db.execute("INSERT INTO history_erased (start_ts, end_ts) VALUES (?, ?)",
-                       {local(2025, 1, 5), local(2025, 1, 6)});
+                       {builderLocal(2025, 1, 5), builderLocal(2025, 1, 6)});
             db.execute("INSERT INTO threads (id, name, status) VALUES ('t1', 'Thread', 'active')");
             db.execute("INSERT INTO weeks (iso_week, rollup_json) VALUES ('2025-W09', '{}')");
             auto state = [&](const char* key, const std::string& value) {
                 db.execute("INSERT OR REPLACE INTO collector_state (key, value) VALUES (?, ?)", {key, value});
             };
-            state("session.heartbeat", std::to_string(nowSeconds - 20));
+            state("session.heartbeat", std::to_string(builderNowSeconds - 20));
             state("claude.inbox_offset", "100");
             state("maintenance.last_day", "2025-03-04");
-            state("retention.last_vacuum", std::to_string(local(2025, 3, 2, 4, 10)));
+            state("retention.last_vacuum", std::to_string(builderLocal(2025, 3, 2, 4, 10)));
             state("collector.status.window", R"({"state":"running"})");
         });
         // A fixed file size: the log's frames moved into the file.
@@ -202,7 +201,7 @@ protected:
 
     MaintenanceStatus fixtureMaintenance() {
         MaintenanceReport report;
-        report.ranAt = at(local(2025, 3, 4, 3, 12));
+        report.ranAt = at(builderLocal(2025, 3, 4, 3, 12));
         report.trigger = MaintenanceReport::Trigger::overBudget;
         report.dbSizeBytes = 42'000;
         report.purgedDays = {"2025-02-17", "2025-02-18"};
@@ -211,7 +210,7 @@ protected:
         MaintenanceStatus status;
         status.lastMaintenance = report;
         status.lastError = "Could not vacuum " + (home_ / "x").string() + " for " + userName;
-        status.nextAutomaticRun = at(local(2025, 3, 5, 3, 0));
+        status.nextAutomaticRun = at(builderLocal(2025, 3, 5, 3, 0));
         return status;
     }
 
@@ -235,9 +234,9 @@ protected:
                                    {{"home folder", home_.string() + "/Documents"}, {"X11 display", "reachable"}},
                                    {"inbox at " + (home_ / ".local/share/Morrowlake/inbox").string(), ""}}};
         inputs.log = std::vector<DiagnosticLog::Entry>{
-            {at(nowSeconds - 3600), DiagnosticLog::Level::notice, "app", "Started"},
-            {at(nowSeconds - 1800), DiagnosticLog::Level::error, "collectors.filesystem", "Watch failed: limit"},
-            {at(nowSeconds - 60), DiagnosticLog::Level::fault, "database", "Check for " + std::string(token)},
+            {at(builderNowSeconds - 3600), DiagnosticLog::Level::notice, "app", "Started"},
+            {at(builderNowSeconds - 1800), DiagnosticLog::Level::error, "collectors.filesystem", "Watch failed: limit"},
+            {at(builderNowSeconds - 60), DiagnosticLog::Level::fault, "database", "Check for " + std::string(token)},
         };
         inputs.crashes = std::vector<CrashReportSummary>{crash("2025-03-01 10:02:03", "SIGSEGV", "crashHere"),
                                                          crash("2025-02-27 08:00:00", "SIGABRT", "abortHere")};
@@ -535,7 +534,7 @@ TEST(DiagnosticReportBuilderLogTest, LogLinesAndTheCategoryColumn) {
     EXPECT_EQ(DiagnosticReportBuilder::log(std::vector<DiagnosticLog::Entry>{}, berlin).lines,
               (std::vector<std::string>{"No notices or errors since launch."}));
 
-    Instant when = at(local(2025, 3, 4, 9, 5) + 7);
+    Instant when = at(builderLocal(2025, 3, 4, 9, 5) + 7);
     std::vector<DiagnosticLog::Entry> entries = {
         {when, DiagnosticLog::Level::notice, "twenty-characters-xx", "long"},
         {when, DiagnosticLog::Level::error, "app", "short"},

@@ -1,4 +1,5 @@
 #include "Core/Diagnostics/DiagnosticReport.hpp"
+#include "Support/TestTime.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +10,7 @@ namespace {
 
 using namespace std::chrono;
 
-const Calendar berlin = Calendar::inTimeZone("Europe/Berlin");
 
-Instant at(int64_t unixSeconds) { return Instant(seconds(unixSeconds)); }
 
 // 2025-03-04 09:15:00 in Berlin (UTC+01:00).
 const Instant march4 = at(1741076100);

@@ -10,16 +10,16 @@
 namespace morrowlake {
 namespace {
 
-const std::string sampleHex = "00112233445566778899aabbccddeeff0123456789abcdeffedcba9876543210";
+const std::string keySampleHex = "00112233445566778899aabbccddeeff0123456789abcdeffedcba9876543210";
 
 TEST(DatabaseKeyTest, HexRoundTripsAndFormsTheRawKeyLiteral) {
-    std::optional<DatabaseKey> key = DatabaseKey::fromHex(sampleHex);
+    std::optional<DatabaseKey> key = DatabaseKey::fromHex(keySampleHex);
     ASSERT_TRUE(key);
     EXPECT_EQ(key->bytes[0], 0x00);
     EXPECT_EQ(key->bytes[10], 0xaa);
     EXPECT_EQ(key->bytes[31], 0x10);
-    EXPECT_EQ(key->hex(), sampleHex);
-    EXPECT_EQ(key->sqlLiteral(), "x'" + sampleHex + "'");
+    EXPECT_EQ(key->hex(), keySampleHex);
+    EXPECT_EQ(key->sqlLiteral(), "x'" + keySampleHex + "'");
 
     DatabaseKey random = DatabaseKey::random();
     EXPECT_EQ(DatabaseKey::fromHex(random.hex()), random);
@@ -27,30 +27,30 @@ TEST(DatabaseKeyTest, HexRoundTripsAndFormsTheRawKeyLiteral) {
 }
 
 TEST(DatabaseKeyTest, FromHexAcceptsExactly64DigitsAfterTrimming) {
-    std::string upper = sampleHex;
+    std::string upper = keySampleHex;
     for (char& c : upper) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
     struct Case {
         const char* name;
         std::string text;
         bool valid;
     } cases[] = {
-        {"plain", sampleHex, true},
+        {"plain", keySampleHex, true},
         {"upper case", upper, true},
-        {"trailing newline", sampleHex + "\n", true},
-        {"surrounding blanks", "  \t" + sampleHex + "\r\n", true},
+        {"trailing newline", keySampleHex + "\n", true},
+        {"surrounding blanks", "  \t" + keySampleHex + "\r\n", true},
         {"empty", "", false},
-        {"short", sampleHex.substr(0, 62), false},
-        {"odd length", sampleHex.substr(0, 63), false},
-        {"long", sampleHex + "00", false},
-        {"non-hex digit", sampleHex.substr(0, 63) + "g", false},
-        {"inner blank", sampleHex.substr(0, 32) + " " + sampleHex.substr(32, 31), false},
-        {"prefixed", "0x" + sampleHex.substr(2), false},
+        {"short", keySampleHex.substr(0, 62), false},
+        {"odd length", keySampleHex.substr(0, 63), false},
+        {"long", keySampleHex + "00", false},
+        {"non-hex digit", keySampleHex.substr(0, 63) + "g", false},
+        {"inner blank", keySampleHex.substr(0, 32) + " " + keySampleHex.substr(32, 31), false},
+        {"prefixed", "0x" + keySampleHex.substr(2), false},
     };
     for (const Case& c : cases) {
         std::optional<DatabaseKey> key = DatabaseKey::fromHex(c.text);
         EXPECT_EQ(key.has_value(), c.valid) << c.name;
         if (key) {
-            EXPECT_EQ(key->hex(), sampleHex) << c.name;
+            EXPECT_EQ(key->hex(), keySampleHex) << c.name;
         }
     }
 }

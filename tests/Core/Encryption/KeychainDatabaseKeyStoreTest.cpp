@@ -14,7 +14,7 @@ namespace {
 
 using Calls = std::vector<std::string>;
 
-struct Fixture {
+struct KeyStoreFixture {
     std::shared_ptr<InMemoryKeychainStore> keychain = std::make_shared<InMemoryKeychainStore>();
     std::shared_ptr<std::atomic<bool>> locked = std::make_shared<std::atomic<bool>>(false);
     KeychainDatabaseKeyStore store =
@@ -33,7 +33,7 @@ DatabaseKeyError::Kind thrownKind(Body&& body) {
 }
 
 TEST(KeychainDatabaseKeyStoreTest, SavesLoadsAndDeletesTheDatabaseAccount) {
-    Fixture f;
+    KeyStoreFixture f;
     EXPECT_EQ(f.store.load(), std::nullopt);
 
     DatabaseKey key = DatabaseKey::random();
@@ -49,7 +49,7 @@ TEST(KeychainDatabaseKeyStoreTest, SavesLoadsAndDeletesTheDatabaseAccount) {
 }
 
 TEST(KeychainDatabaseKeyStoreTest, SaveRefusesToReplaceAStoredKey) {
-    Fixture f;
+    KeyStoreFixture f;
     DatabaseKey first = DatabaseKey::random();
     f.store.save(first);
     EXPECT_EQ(thrownKind([&] { f.store.save(DatabaseKey::random()); }), DatabaseKeyError::Kind::alreadyExists);
@@ -57,7 +57,7 @@ TEST(KeychainDatabaseKeyStoreTest, SaveRefusesToReplaceAStoredKey) {
 }
 
 TEST(KeychainDatabaseKeyStoreTest, LockedScreenRefusesBeforeAnyKeychainCall) {
-    Fixture f;
+    KeyStoreFixture f;
     f.store.save(DatabaseKey::random());
     Calls before = f.keychain->calls();
     f.locked->store(true);
@@ -80,7 +80,7 @@ TEST(KeychainDatabaseKeyStoreTest, LockedScreenRefusesBeforeAnyKeychainCall) {
 }
 
 TEST(KeychainDatabaseKeyStoreTest, KeychainFailuresBecomeKeyStoreErrors) {
-    Fixture f;
+    KeyStoreFixture f;
     f.keychain->setFailure(KeychainStatus{4, "Cannot autolaunch D-Bus without X11 $DISPLAY"});
     std::function<void()> operations[] = {[&] { f.store.load(); }, [&] { f.store.save(DatabaseKey::random()); },
                                           [&] { f.store.deleteKey(); }};
@@ -102,7 +102,7 @@ TEST(KeychainDatabaseKeyStoreTest, KeychainFailuresBecomeKeyStoreErrors) {
 }
 
 TEST(KeychainDatabaseKeyStoreTest, AnItemThatIsNotAKeyIsAKeychainError) {
-    Fixture f;
+    KeyStoreFixture f;
     f.keychain->set(std::string_view("not a key"), "database");
     EXPECT_EQ(thrownKind([&] { f.store.load(); }), DatabaseKeyError::Kind::keychain);
 }

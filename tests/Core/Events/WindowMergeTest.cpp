@@ -4,12 +4,12 @@
 
 #include "Core/Events/Trim.hpp"
 #include "Core/Events/WindowKey.hpp"
+#include "Support/TestTime.hpp"
 
 using namespace morrowlake;
 
 namespace {
 
-const Calendar berlin = Calendar::inTimeZone("Europe/Berlin");
 
 int64_t local(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
     return unixSeconds(*berlin.date(year, month, day, hour, minute, second));

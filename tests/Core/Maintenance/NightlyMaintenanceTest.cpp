@@ -32,6 +32,7 @@
 #include "Support/NonTemporaryDirectory.hpp"
 #include "Support/RecordingLogSink.hpp"
 #include "Support/TemporaryDirectory.hpp"
+#include "Support/TestTime.hpp"
 
 namespace morrowlake {
 namespace {
@@ -40,7 +41,6 @@ namespace fs = std::filesystem;
 using Keys = std::vector<std::string>;
 using Trigger = MaintenanceReport::Trigger;
 
-const Calendar berlin = Calendar::inTimeZone("Europe/Berlin");
 const std::string today = "2025-04-05";
 
 std::string day(int offset) { return *LocalDay::dayKey(-offset, today, berlin); }

@@ -24,6 +24,7 @@
 #include "Support/RecordingLogSink.hpp"
 #include "Support/ScopedTimeZone.hpp"
 #include "Support/TemporaryDirectory.hpp"
+#include "Support/TestTime.hpp"
 
 namespace morrowlake {
 namespace {
@@ -31,7 +32,6 @@ namespace {
 using Keys = std::vector<std::string>;
 using Configuration = RetentionPolicy::Configuration;
 
-const Calendar berlin = Calendar::inTimeZone("Europe/Berlin");
 // 5 April 2025, noon in Berlin: sixty days back crosses the change to summer time.
 const std::string today = "2025-04-05";
 
@@ -54,7 +54,7 @@ bool continueAlways() { return true; }
 //   25: only a Wi-Fi row, with its activity archive; 50: only a Wi-Fi row, no archive;
 //   26: only agent work, with places and archive but no statistics (it needs none).
 // Agent work runs from 23:30 on day 15 to 00:30 on day 14.
-struct World {
+struct RetentionWorld {
     testing::TemporaryDirectory folder;
     std::shared_ptr<Database> database = Database::open(folder / "morrowlake.sqlite", DatabaseKey::random());
     std::shared_ptr<FixedClock> clock = std::make_shared<FixedClock>(*berlin.date(2025, 4, 5, 12, 0));
@@ -70,7 +70,7 @@ struct World {
     };
     std::map<std::string, Contents> contents;
 
-    World() {
+    RetentionWorld() {
         const std::set<int> withoutPlaces{20, 45, 46};
         const std::string title(2000, 't');  // so that purged days free whole pages
         for (int offset = 0; offset <= 60; ++offset) {
@@ -176,7 +176,7 @@ TEST(RetentionJobTest, PurgesEachOldDayAsThePolicyAllows) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        World world;
+        RetentionWorld world;
         testing::ScopedLogRecording log;
         const Keys before = world.rawDays();
         const int64_t derivedBefore = world.derivedRows();
@@ -221,7 +221,7 @@ TEST(RetentionJobTest, PurgesEachOldDayAsThePolicyAllows) {
 }
 
 TEST(RetentionJobTest, AgentWorkAcrossAPurgedDaysEdgeIsCutNotDeleted) {
-    World world;
+    RetentionWorld world;
     world.job(Configuration::standard()).run(continueAlways);
     const std::vector<AgentWork> left = world.agents->work(day(14));
     ASSERT_EQ(left.size(), 1u);
@@ -231,7 +231,7 @@ TEST(RetentionJobTest, AgentWorkAcrossAPurgedDaysEdgeIsCutNotDeleted) {
 }
 
 TEST(RetentionJobTest, AFailingDayRollsBackAloneAndEndsTheRun) {
-    World world;
+    RetentionWorld world;
     // Its events are deleted first; the change rows refuse, so the whole day must come back.
     world.sql("CREATE TRIGGER refuse_day BEFORE DELETE ON changes WHEN OLD.bucket_ts >= " +
               std::to_string(range(40).start) + " AND OLD.bucket_ts < " + std::to_string(range(40).end) +
@@ -260,7 +260,7 @@ TEST(RetentionJobTest, CancellingKeepsWhatWasPurgedAndWritesNoState) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        World world;
+        RetentionWorld world;
         world.state->set("over_budget", CollectorStateKeys::retentionWarning);
         const Keys before = world.rawDays();
         int calls = 0;

@@ -10,8 +10,8 @@ namespace morrowlake {
 namespace {
 
 using Configuration = PlaceRollup::Configuration;
-using Row = RolledPlaces::Row;
-using Kind = Row::Kind;
+using RolledRow = RolledPlaces::Row;
+using Kind = RolledRow::Kind;
 using Outcome = PlaceDecision::Outcome;
 
 const Locale kEnglish{"en_US"};
@@ -76,8 +76,8 @@ std::string describe(const PlaceWeight& weight) {
 }
 
 // path "label" kind weight folded boundary
-std::string describe(const Row& row) {
-    return joined(row.path) + " \"" + row.label + "\" " + std::string(Row::caseName(row.kind)) + " " +
+std::string describe(const RolledRow& row) {
+    return joined(row.path) + " \"" + row.label + "\" " + std::string(RolledRow::caseName(row.kind)) + " " +
            describe(row.weight) + " f" + std::to_string(row.foldedCount) + " b" + std::to_string(row.boundary);
 }
 
@@ -94,9 +94,9 @@ std::string describe(const PlaceDecision& decision) {
     return out;
 }
 
-std::vector<std::string> describe(const std::vector<Row>& rows) {
+std::vector<std::string> describe(const std::vector<RolledRow>& rows) {
     std::vector<std::string> out;
-    for (const Row& row : rows) out.push_back(describe(row));
+    for (const RolledRow& row : rows) out.push_back(describe(row));
     return out;
 }
 
@@ -427,7 +427,7 @@ TEST(PlaceRollupTest, GoldenWalks) {
         }
         // Named rows, Other and Background always add up to the whole tree.
         PlaceWeight rolled;
-        for (const Row& row : explained.places.rows) rolled += row.weight;
+        for (const RolledRow& row : explained.places.rows) rolled += row.weight;
         EXPECT_NEAR(rolled.here + rolled.away, golden.tree.root().subtree.total(), 1e-9);
     }
 }
@@ -475,13 +475,13 @@ TEST(PlaceRollupTest, ClusterRowsListTheirLargestChildren) {
                                {"a/c4", 15}, {"a/c5", 15, 0, 0, -1, ChangeFlags::coalesced}});
     RolledPlaces places = PlaceRollup::roll(tree, Configuration::standard, {}, kEnglish);
     ASSERT_EQ(places.rows.size(), 1u);
-    const Row& cluster = places.rows[0];
+    const RolledRow& cluster = places.rows[0];
     EXPECT_EQ(cluster.suffix, "5 places");
     EXPECT_EQ(cluster.rank, 100);
     EXPECT_EQ(cluster.slots, (std::map<int, double>{{2, 30}, {3, 20}}));
     EXPECT_EQ(cluster.flags, ChangeFlags::coalesced);
     ASSERT_EQ(cluster.members.size(), 5u);
-    EXPECT_EQ(cluster.members[0], (Row::Member{"c1", {"a", "c1"}, PlaceWeight(30, 0, 0), 0.3}));
+    EXPECT_EQ(cluster.members[0], (RolledRow::Member{"c1", {"a", "c1"}, PlaceWeight(30, 0, 0), 0.3}));
     EXPECT_EQ(cluster.members[1].label, "c2");
     EXPECT_EQ(cluster.members[2].label, "c3");
     EXPECT_EQ(cluster.members[4].id(), "a/c5");
@@ -507,7 +507,7 @@ TEST(PlaceRollupTest, RemainderRowsKeepTheSlotsAndFloodOfTheNodeItself) {
                                {"a/y", 40, 0, 0, -1, {}, 3}, {"a/y", 5, 0, 0, -1, {}, 1}});
     RolledPlaces places = PlaceRollup::roll(tree, Configuration::standard, {}, kEnglish);
     ASSERT_EQ(places.rows.size(), 3u);
-    const Row& rest = places.rows[2];
+    const RolledRow& rest = places.rows[2];
     EXPECT_EQ(rest.path, (std::vector<std::string>{"a"}));
     EXPECT_EQ(rest.kind, Kind::place);
     EXPECT_EQ(rest.label, "a");
@@ -527,7 +527,7 @@ TEST(PlaceRollupTest, ARestThatShouldBeZeroIsZero) {
     ASSERT_NE(tree.root().rank - (0.3 + 0.2 + 0.1), 0);
     RolledPlaces places = PlaceRollup::roll(tree, Configuration(0.04, 0.8, 0.6, 8, 4, 0.5, 5), {}, kEnglish);
     ASSERT_EQ(places.rows.size(), 4u);
-    const Row& rest = places.rows[3];
+    const RolledRow& rest = places.rows[3];
     EXPECT_EQ(rest.path, (std::vector<std::string>{"a"}));
     EXPECT_EQ(rest.rank, 0);
     EXPECT_TRUE(rest.flags.contains(ChangeFlags::flood));

@@ -5,11 +5,11 @@
 namespace morrowlake {
 namespace {
 
-using Row = RolledPlaces::Row;
-using Kind = Row::Kind;
+using RolledRow = RolledPlaces::Row;
+using Kind = RolledRow::Kind;
 
-Row makeRow(Kind kind, std::vector<std::string> path, std::string label, PlaceWeight weight) {
-    Row row;
+RolledRow makeRow(Kind kind, std::vector<std::string> path, std::string label, PlaceWeight weight) {
+    RolledRow row;
     row.kind = kind;
     row.path = std::move(path);
     row.label = std::move(label);
@@ -33,12 +33,12 @@ RolledPlaces everyKind(PlaceWeight total) {
 TEST(RolledPlacesTest, ShownPathsHoldPlacesAndClustersOnly) {
     RolledPlaces places = everyKind(PlaceWeight(10, 1.5, 0));
     EXPECT_EQ(places.shownPaths(), (RolledPlaces::PathSet{{"a", "b"}, {"c"}}));
-    std::vector<Row> named = places.namedRows();
+    std::vector<RolledRow> named = places.namedRows();
     ASSERT_EQ(named.size(), 3u);
     EXPECT_EQ(named[0].kind, Kind::place);
     EXPECT_EQ(named[1].kind, Kind::nodeOther);
     EXPECT_EQ(named[2].kind, Kind::cluster);
-    for (const Row& row : places.rows) EXPECT_EQ(row.isNamed(), row.kind != Kind::other && row.kind != Kind::background);
+    for (const RolledRow& row : places.rows) EXPECT_EQ(row.isNamed(), row.kind != Kind::other && row.kind != Kind::background);
 }
 
 TEST(RolledPlacesTest, RowFindsTheFirstOfAKind) {
@@ -58,7 +58,7 @@ TEST(RolledPlacesTest, ShareIsHereAndAwayOverTheTotal) {
     EXPECT_DOUBLE_EQ(places.share(places.rows[4]), 0.5 / 16);
     for (PlaceWeight empty : {PlaceWeight::zero, PlaceWeight(0, 0, 5), PlaceWeight(-1, 1, 0)}) {
         RolledPlaces nothing = everyKind(empty);
-        for (const Row& row : nothing.rows) EXPECT_EQ(nothing.share(row), 0);
+        for (const RolledRow& row : nothing.rows) EXPECT_EQ(nothing.share(row), 0);
     }
 }
 
@@ -68,8 +68,8 @@ TEST(RolledPlacesTest, IdsNameTheKindAndThePathOrLabel) {
     EXPECT_EQ(places.rows[1].id(), "nodeOther|a");
     EXPECT_EQ(places.rows[3].id(), "other|Other · 3 places");
     EXPECT_EQ(places.rows[4].id(), "background|Background");
-    EXPECT_EQ(Row::caseName(Kind::cluster), "cluster");
-    Row::Member member{"src", {"proj", "src"}, PlaceWeight(1, 0, 0), 0.5};
+    EXPECT_EQ(RolledRow::caseName(Kind::cluster), "cluster");
+    RolledRow::Member member{"src", {"proj", "src"}, PlaceWeight(1, 0, 0), 0.5};
     EXPECT_EQ(member.id(), "proj/src");
 }
 

@@ -25,18 +25,18 @@ public:
     mutable std::vector<std::string> asked;
 };
 
-struct Row {
+struct RootRow {
     std::string root;
     int id;
 };
 
-std::vector<int> ids(const std::vector<Row>& rows) {
+std::vector<int> ids(const std::vector<RootRow>& rows) {
     std::vector<int> result;
-    for (const Row& row : rows) result.push_back(row.id);
+    for (const RootRow& row : rows) result.push_back(row.id);
     return result;
 }
 
-const std::string& rootOf(const Row& row) { return row.root; }
+const std::string& rootOf(const RootRow& row) { return row.root; }
 
 RootAvailability::System system(const FakeFileManager& files, Environment environment = {},
                                 std::vector<MountTable::Mount> mounts = {{"/", "ext4"}}) {
@@ -51,14 +51,14 @@ RootAvailability::System system(const FakeFileManager& files, Environment enviro
 }  // namespace
 
 TEST(RootAvailabilityTest, AllAndExcludingNeedNoDisk) {
-    const std::vector<Row> rows{{"/gone", 1}, {"/media/me/Backup/", 2}, {"/media/me/Backup", 3}, {"/gone", 4}};
+    const std::vector<RootRow> rows{{"/gone", 1}, {"/media/me/Backup/", 2}, {"/media/me/Backup", 3}, {"/gone", 4}};
     EXPECT_EQ(ids(RootAvailability::all().filter(rows, rootOf)), (std::vector<int>{1, 2, 3, 4}));
     EXPECT_EQ(ids(RootAvailability::excluding({"/media/me/Backup"}).filter(rows, rootOf)), (std::vector<int>{1, 2, 4}));
 }
 
 TEST(RootAvailabilityTest, LiveDropsMissingRootsAndTestsEachRootOnce) {
     FakeFileManager files({"/data/code"});
-    const std::vector<Row> rows{{"/data/code", 1}, {"/data/gone", 2}, {"/data/code", 3}, {"/data/gone", 4}, {"/data/code/", 5}};
+    const std::vector<RootRow> rows{{"/data/code", 1}, {"/data/gone", 2}, {"/data/code", 3}, {"/data/gone", 4}, {"/data/code/", 5}};
     RootAvailability live = RootAvailability::live(system(files));
     EXPECT_EQ(ids(live.filter(rows, rootOf)), (std::vector<int>{1, 3, 5}));
     EXPECT_EQ(files.asked, (std::vector<std::string>{"/data/code", "/data/gone", "/data/code"}));

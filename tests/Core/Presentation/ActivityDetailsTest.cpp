@@ -4,12 +4,12 @@
 
 #include "Support/ScopedLocale.hpp"
 #include "Support/ScopedTimeZone.hpp"
+#include "Support/TestTime.hpp"
 
 using namespace morrowlake;
 
 namespace {
 
-const Calendar berlin = Calendar::inTimeZone("Europe/Berlin");
 constexpr int64_t tuesday1405 = 1'772'543'109;  // Tue 3 Mar 2026 14:05:09 in Berlin
 constexpr int64_t tuesday = 1'772'492'400;      // its midnight
 

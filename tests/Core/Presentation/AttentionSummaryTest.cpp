@@ -7,10 +7,10 @@
 namespace morrowlake {
 namespace {
 
-using Kind = DayPlaces::Place::Kind;
+using PlaceRowKind = DayPlaces::Place::Kind;
 using Entry = AttentionSummary::Entry;
 
-DayPlaces::Place place(std::vector<std::string> path, int64_t here, int64_t away = 0, Kind kind = Kind::place,
+DayPlaces::Place place(std::vector<std::string> path, int64_t here, int64_t away = 0, PlaceRowKind kind = PlaceRowKind::place,
                        std::vector<DayPlaces::Place::Member> members = {}) {
     const std::string label = path.empty() ? "Other" : path.back();
     return DayPlaces::Place(label, path, kind, here, away, 0, 0, "", std::move(members), ChangeFlags(), 0);
@@ -54,18 +54,18 @@ TEST(AttentionSummaryTest, StoredRecords) {
          {"Ten", "Nine a", "Nine b", "Eight", "Seven"}, {}, 3600, 0, 3600 - 2940},
         {"Other and Background are never entries",
          {day(3, 1000, 100,
-              {place({"Editor"}, 500), place({"Other"}, 200, 0, Kind::other), place({"Background"}, 100, 0, Kind::background),
+              {place({"Editor"}, 500), place({"Other"}, 200, 0, PlaceRowKind::other), place({"Background"}, 100, 0, PlaceRowKind::background),
                place({"Hidden"}, 100)})},
          {"Editor"}, {}, 1000, 100, 400},
         {"rows under a second, without a path or of the other kinds add nothing",
-         {day(3, 10, 0, {place({"Tiny"}, 0), place({}, 5), place({"Folded"}, 5, 0, Kind::other)})}, {}, {}, 10, 0, 10},
+         {day(3, 10, 0, {place({"Tiny"}, 0), place({}, 5), place({"Folded"}, 5, 0, PlaceRowKind::other)})}, {}, {}, 10, 0, 10},
         {"schema 3 takes sites from the websites tree only",
          {day(3, 900, 0, {place({"Firefox", "example.com"}, 300)}, {place({"github.com"}, 200, 100), place({"Hidden"}, 50)})},
          {"Firefox"}, {"github.com", "Hidden"}, 900, 0, 600},
         {"schema 2 splits host-like second parts and cluster members",
          {day(2, 900, 0,
               {place({"Firefox", "index.html"}, 300), place({"Preview", "Read me.txt"}, 200),
-               place({"Safari"}, 100, 0, Kind::cluster, {{"news.example", 60, 0, 0}, {"Some Page", 40, 0, 0}})})},
+               place({"Safari"}, 100, 0, PlaceRowKind::cluster, {{"news.example", 60, 0, 0}, {"Some Page", 40, 0, 0}})})},
          {"Firefox", "Preview", "Safari"}, {"index.html", "news.example"}, 900, 0, 300},
         {"schema 2 and schema 3 mixed",
          {day(2, 100, 0, {place({"Firefox", "a.org"}, 100)}), day(3, 100, 0, {place({"Firefox"}, 100)}, {place({"a.org"}, 100)})},

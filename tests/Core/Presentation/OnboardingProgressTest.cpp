@@ -17,7 +17,7 @@ inline void PrintTo(OnboardingStep step, std::ostream* out) { *out << step.title
 
 namespace {
 
-using Row = OnboardingFolderSuggestion;
+using SuggestionRow = OnboardingFolderSuggestion;
 using Step = OnboardingStep;
 
 OnboardingProgress at(Step step) {
@@ -106,7 +106,7 @@ TEST_F(OnboardingProgressFoldersTest, FirstRunTicksTheDefaultFoldersThatExist) {
     EXPECT_EQ(preselected, Settings::suggestedRoots());
 
     auto rows = OnboardingProgress::foldersFor(Settings::suggestedRoots(), first.roots, preselected);
-    EXPECT_EQ(rows, (std::vector<Row>{{in("code"), true, true}, {in("Documents"), true, true}}))
+    EXPECT_EQ(rows, (std::vector<SuggestionRow>{{in("code"), true, true}, {in("Documents"), true, true}}))
         << "a file and a missing folder give no row";
     EXPECT_EQ(rows[1].displayPath(), "~/Documents");
 
@@ -124,7 +124,7 @@ TEST_F(OnboardingProgressFoldersTest, ExistingRootsTickTheirSuggestionOrFollowTh
     auto rows = OnboardingProgress::foldersFor({"~/code", "~/Documents", "~/Downloads", "~/Documents"},
                                                {in("Gone"), in("Documents"), "~/code/app"},
                                                {"~/Desktop", in("Elsewhere")});
-    EXPECT_EQ(rows, (std::vector<Row>{{in("code"), false, true},
+    EXPECT_EQ(rows, (std::vector<SuggestionRow>{{in("code"), false, true},
                                       {in("Documents"), true, true},
                                       {in("Gone"), true, false},
                                       {in("code/app"), true, false}}));
@@ -132,7 +132,7 @@ TEST_F(OnboardingProgressFoldersTest, ExistingRootsTickTheirSuggestionOrFollowTh
     // The directory test is the one given.
     auto everything = OnboardingProgress::foldersFor({"~/Desktop"}, {}, {"~/Desktop"},
                                                      [](const std::string&) { return true; });
-    EXPECT_EQ(everything, (std::vector<Row>{{in("Desktop"), true, true}}));
+    EXPECT_EQ(everything, (std::vector<SuggestionRow>{{in("Desktop"), true, true}}));
 }
 
 TEST_F(OnboardingProgressFoldersTest, AddingAndTickingRows) {
@@ -140,11 +140,11 @@ TEST_F(OnboardingProgressFoldersTest, AddingAndTickingRows) {
     progress.folders = {{in("code"), false, true}, {in("Documents"), true, true}};
 
     progress.addFolder("~/code");
-    EXPECT_EQ(progress.folders[0], (Row{in("code"), true, true})) << "ticked, still a suggestion";
+    EXPECT_EQ(progress.folders[0], (SuggestionRow{in("code"), true, true})) << "ticked, still a suggestion";
     progress.addFolder(in("Projects"));
     progress.addFolder(in("Projects"));
     EXPECT_EQ(progress.folders.size(), 3u);
-    EXPECT_EQ(progress.folders[2], (Row{in("Projects"), true, false}));
+    EXPECT_EQ(progress.folders[2], (SuggestionRow{in("Projects"), true, false}));
 
     progress.setFolder(in("Documents"), false);
     progress.setFolder("~/code", false);  // no expansion: matches nothing

@@ -4,6 +4,7 @@
 
 #include "Core/Calendar/ActiveTimeFormatting.hpp"
 #include "Core/Calendar/LocalDay.hpp"
+#include "Support/TestTime.hpp"
 
 namespace morrowlake {
 namespace {
@@ -11,11 +12,10 @@ namespace {
 using Model = PlacesGridModel;
 using Span = DayPlaces::Span;
 
-const Calendar kBerlin = Calendar::inTimeZone("Europe/Berlin");
 const Locale kEnglish{"en_US"};
 
 int64_t at(const std::string& day, int hour, int minute = 0) {
-    return LocalDay::range(day, kBerlin)->start + hour * 3600 + minute * 60;
+    return LocalDay::range(day, berlin)->start + hour * 3600 + minute * 60;
 }
 Instant instant(int64_t seconds) { return Instant(std::chrono::seconds(seconds)); }
 
@@ -30,16 +30,16 @@ DayPlaces record(const std::string& day, std::vector<Span> presence = {}, DayPla
 Span active(int64_t start, int64_t end) { return Span(start, end, PresenceState::active, std::nullopt); }
 
 Model gridOfFourEmptyGroups(const RangeNavigation& range) {
-    Model grid = Model::empty(range, kBerlin);
+    Model grid = Model::empty(range, berlin);
     for (PlaceTreeKind kind : PlaceTreeKind::allCases()) grid.groups.push_back(Model::Group{kind, {}, 0, 0, 0, {}});
     return grid;
 }
 
 PlacesGlance glanceOf(const std::map<std::string, DayPlaces>& places, const std::vector<DaySummary>& days = {},
                       const std::string& today = "2026-03-05") {
-    auto range = *RangeNavigation::make(RangeMode::week, "2026-W10", kBerlin);
+    auto range = *RangeNavigation::make(RangeMode::week, "2026-W10", berlin);
     return PlacesGlance::build(range, places, days, gridOfFourEmptyGroups(range), std::nullopt,
-                               instant(at(today, 12)), kBerlin, kEnglish);
+                               instant(at(today, 12)), berlin, kEnglish);
 }
 
 std::vector<int64_t> hours(std::map<int, int64_t> values) {
@@ -126,10 +126,10 @@ TEST(PlacesGlanceTest, HourRibbon) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto range = *RangeNavigation::make(c.day, c.day, kBerlin);
+        auto range = *RangeNavigation::make(c.day, c.day, berlin);
         PlacesGlance glance = PlacesGlance::build(range, {{c.day, record(c.day, c.presence)}}, {},
                                                   gridOfFourEmptyGroups(range), std::nullopt,
-                                                  instant(at("2026-06-01", 12)), kBerlin, kEnglish);
+                                                  instant(at("2026-06-01", 12)), berlin, kEnglish);
         EXPECT_EQ(glance.hourMinutes, c.expected);
         bool any = false;
         for (int64_t minutes : c.expected) any = any || minutes > 0;
@@ -150,7 +150,7 @@ Model::Row rowWith(PlaceTreeKind group, std::string label, PlaceKind kind, int64
 }
 
 TEST(PlacesGlanceTest, TopEntriesOfEachGroup) {
-    auto range = *RangeNavigation::make(RangeMode::week, "2026-W10", kBerlin);
+    auto range = *RangeNavigation::make(RangeMode::week, "2026-W10", berlin);
     Model grid = gridOfFourEmptyGroups(range);
     grid.groups[0].rows = {rowWith(PlaceTreeKind::changes, "work", PlaceKind::folder, 1000, 204),
                            rowWith(PlaceTreeKind::changes, "vendor", PlaceKind::burst, 5000),
@@ -168,7 +168,7 @@ TEST(PlacesGlanceTest, TopEntriesOfEachGroup) {
                                               PlaceKind::site, 700 - n * 60));
     grid.groups[3].coverage = 7260;
     PlacesGlance glance =
-        PlacesGlance::build(range, {}, {}, grid, std::nullopt, instant(at("2026-03-05", 12)), kBerlin, kEnglish);
+        PlacesGlance::build(range, {}, {}, grid, std::nullopt, instant(at("2026-03-05", 12)), berlin, kEnglish);
     ASSERT_EQ(glance.top.size(), 4u);
     const auto& changes = glance.top[0];
     EXPECT_EQ(changes.kind, PlaceTreeKind::changes);
@@ -187,7 +187,7 @@ TEST(PlacesGlanceTest, TopEntriesOfEachGroup) {
 }
 
 TEST(PlacesGlanceTest, AttentionFromTreesOrFromRecords) {
-    auto range = *RangeNavigation::make(RangeMode::week, "2026-W10", kBerlin);
+    auto range = *RangeNavigation::make(RangeMode::week, "2026-W10", berlin);
     DayPlaces day = record("2026-03-02");
     day.attention = DayPlaces::Tree({DayPlaces::Place("Editor", {"Editor"}, DayPlaces::Place::Kind::place, 600, 0, 0, 0,
                                                       "", {}, {}, 0)},
@@ -197,8 +197,8 @@ TEST(PlacesGlanceTest, AttentionFromTreesOrFromRecords) {
     trees.attention.add({"Terminal"}, PlaceWeight(300, 0, 0));
     Model grid = gridOfFourEmptyGroups(range);
     Instant now = instant(at("2026-03-05", 12));
-    PlacesGlance fromRecords = PlacesGlance::build(range, {{"2026-03-02", day}}, {}, grid, std::nullopt, now, kBerlin);
-    PlacesGlance fromTrees = PlacesGlance::build(range, {{"2026-03-02", day}}, {}, grid, trees, now, kBerlin);
+    PlacesGlance fromRecords = PlacesGlance::build(range, {{"2026-03-02", day}}, {}, grid, std::nullopt, now, berlin);
+    PlacesGlance fromTrees = PlacesGlance::build(range, {{"2026-03-02", day}}, {}, grid, trees, now, berlin);
     EXPECT_EQ(fromRecords.attention, AttentionSummary::build(std::vector<DayPlaces>{day}));
     ASSERT_EQ(fromRecords.attention.apps.size(), 1u);
     EXPECT_EQ(fromRecords.attention.apps[0].name, "Editor");

@@ -5,6 +5,7 @@
 
 #include "Core/Calendar/LocalDay.hpp"
 #include "Core/Presentation/PlacesGridModel.hpp"
+#include "Support/TestTime.hpp"
 
 namespace morrowlake {
 namespace {
@@ -13,10 +14,9 @@ using Model = PlacesGridModel;
 using Place = DayPlaces::Place;
 using Kind = Place::Kind;
 
-const Calendar kBerlin = Calendar::inTimeZone("Europe/Berlin");
 
 Instant noonOf(const std::string& day) {
-    return Instant(std::chrono::seconds(LocalDay::range(day, kBerlin)->start + 12 * 3600));
+    return Instant(std::chrono::seconds(LocalDay::range(day, berlin)->start + 12 * 3600));
 }
 
 Place place(std::vector<std::string> path, int64_t here, int64_t away = 0, Kind kind = Kind::place,
@@ -49,7 +49,7 @@ Model::Built build(const RangeNavigation& range, const std::map<std::string, Day
                    const std::optional<DayPlacesBuilder::Trees>& trees = std::nullopt,
                    const std::map<std::string, const DayPlacesBuilder::Trees*>& dayTrees = {}) {
     return Model::build(range, places, days, trees, dayTrees, {}, {}, PlaceRollup::Configuration::standard,
-                        noonOf(today), kBerlin, Locale{"en_US"});
+                        noonOf(today), berlin, Locale{"en_US"});
 }
 
 const Model::Row* rowAt(const Model& grid, const std::vector<std::string>& path) {
@@ -90,7 +90,7 @@ TEST(PlacesGridBuilderTest, ColumnsPerGranularity) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto range = RangeNavigation::make(c.from, c.to, kBerlin);
+        auto range = RangeNavigation::make(c.from, c.to, berlin);
         ASSERT_TRUE(range);
         Model grid = build(*range, {}, {}, "2026-03-05").grid;
         ASSERT_EQ(grid.columns.size(), c.keys.size());
@@ -99,7 +99,7 @@ TEST(PlacesGridBuilderTest, ColumnsPerGranularity) {
         EXPECT_EQ(texts(grid.columns, &Model::Column::sublabel), c.sublabels);
         for (const auto& column : grid.columns) EXPECT_EQ(column.granularity, c.granularity);
     }
-    auto days = build(*RangeNavigation::make("2026-03-04", "2026-03-10", kBerlin), {}, {}, "2026-03-05").grid;
+    auto days = build(*RangeNavigation::make("2026-03-04", "2026-03-10", berlin), {}, {}, "2026-03-05").grid;
     for (size_t index = 0; index < days.columns.size(); ++index) {
         EXPECT_EQ(days.columns[index].startsWeek, index == 5) << index;  // only the Monday
         EXPECT_EQ(days.columns[index].isCurrent, index == 1);
@@ -107,18 +107,18 @@ TEST(PlacesGridBuilderTest, ColumnsPerGranularity) {
     }
     EXPECT_EQ(days.columns[0].weekKey, "2026-W10");
     EXPECT_EQ(days.columns[5].weekKey, "2026-W11");
-    auto weeks = build(*RangeNavigation::make("2025-06-30", "2025-08-24", kBerlin), {}, {}, "2025-07-09").grid;
+    auto weeks = build(*RangeNavigation::make("2025-06-30", "2025-08-24", berlin), {}, {}, "2025-07-09").grid;
     EXPECT_TRUE(weeks.columns[1].isCurrent);
     EXPECT_FALSE(weeks.columns[1].isFuture);
     EXPECT_TRUE(weeks.columns[2].isFuture);
     EXPECT_EQ(weeks.columns[0].dayKeys.size(), 7u);
-    auto years = build(*RangeNavigation::make("2022-06-01", "2025-12-31", kBerlin), {}, {}, "2024-05-05").grid;
+    auto years = build(*RangeNavigation::make("2022-06-01", "2025-12-31", berlin), {}, {}, "2024-05-05").grid;
     EXPECT_TRUE(years.columns[2].isCurrent);
     EXPECT_EQ(years.columns[0].weekKey, "2022-W22");
 }
 
 TEST(PlacesGridBuilderTest, MinutesAndMissingDays) {
-    auto range = *RangeNavigation::make(RangeMode::week, "2026-W10", kBerlin);  // 2 to 8 March
+    auto range = *RangeNavigation::make(RangeMode::week, "2026-W10", berlin);  // 2 to 8 March
     std::map<std::string, DayPlaces> places = {
         {"2026-03-02", record("2026-03-02", {}, 80 * 60)},   // summary 90 stays
         {"2026-03-03", record("2026-03-03", {}, 40 * 60)},   // summary 0: the record's
@@ -140,11 +140,11 @@ TEST(PlacesGridBuilderTest, MinutesAndMissingDays) {
     EXPECT_EQ(none.columns[0].activeMinutes, 90);
     EXPECT_EQ(none.missingDayKeys,
               (std::vector<std::string>{"2026-03-02", "2026-03-03", "2026-03-04", "2026-03-05"}));  // today too
-    EXPECT_EQ(none.title, range.title(kBerlin));
+    EXPECT_EQ(none.title, range.title(berlin));
 }
 
 TEST(PlacesGridBuilderTest, StoredEntriesFindTheirRows) {
-    auto range = *RangeNavigation::make(RangeMode::week, "2026-W10", kBerlin);
+    auto range = *RangeNavigation::make(RangeMode::week, "2026-W10", berlin);
     std::map<std::string, DayPlaces> places = {
         {"2026-03-02", record("2026-03-02", {place({"work", "src"}, 100)})},
         // A folded remainder of work/src is merged under work/src/Other and goes back to work/src.
@@ -180,7 +180,7 @@ TEST(PlacesGridBuilderTest, StoredEntriesFindTheirRows) {
 }
 
 TEST(PlacesGridBuilderTest, BurstsAreGradedAgainstTheirOwnPeak) {
-    auto range = *RangeNavigation::make(RangeMode::week, "2026-W10", kBerlin);
+    auto range = *RangeNavigation::make(RangeMode::week, "2026-W10", berlin);
     std::map<std::string, DayPlaces> places = {
         {"2026-03-02", record("2026-03-02", {place({"work", "a"}, 100), place({"vendor"}, 1000, 0, Kind::place,
                                                                              ChangeFlags::flood)})},
@@ -245,8 +245,8 @@ TEST(PlacesGridBuilderTest, SparklineAndHeaderMembers) {
 // Unrolled day trees: every leaf's weight lands on the period row that counts it, so each row's
 // cells add up to its total, rows deeper than any day's rolled rows included.
 TEST(PlacesGridBuilderTest, RawTreesGiveCellsThatAddUpToTheirRows) {
-    auto range = *RangeNavigation::make(RangeMode::week, "2026-W10", kBerlin);
-    std::vector<std::string> keys = range.dayKeys(kBerlin);
+    auto range = *RangeNavigation::make(RangeMode::week, "2026-W10", berlin);
+    std::vector<std::string> keys = range.dayKeys(berlin);
     std::map<std::string, DayPlacesBuilder::Trees> dayTrees;
     std::map<std::string, DayPlaces> places;
     DayPlacesBuilder::Trees period;

@@ -1,11 +1,11 @@
 #include "Core/Presentation/PopoverDay.hpp"
+#include "Support/TestTime.hpp"
 
 #include <gtest/gtest.h>
 
 namespace morrowlake {
 namespace {
 
-const Calendar berlin = Calendar::inTimeZone("Europe/Berlin");
 
 int64_t at(int hour, int minute = 0) { return unixSeconds(*berlin.date(2026, 3, 3, hour, minute)); }
 

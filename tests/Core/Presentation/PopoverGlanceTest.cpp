@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "Support/ScopedTimeZone.hpp"
+#include "Support/TestTime.hpp"
 
 namespace morrowlake {
 namespace {
@@ -14,7 +15,6 @@ using Glance = PopoverGlance;
 using Cell = PopoverGlance::Cell;
 using Days = std::map<std::string, PopoverDay>;
 
-const Calendar berlin = Calendar::inTimeZone("Europe/Berlin");
 
 Instant at(int year, int month, int day, int hour = 12, int minute = 0) {
     return *berlin.date(year, month, day, hour, minute);

@@ -20,7 +20,7 @@ DayStats statsWith(std::function<void(DayStats&)> fill) {
     return stats;
 }
 
-std::vector<int64_t> hoursWith(std::map<int, int64_t> values) {
+std::vector<int64_t> glanceHoursWith(std::map<int, int64_t> values) {
     std::vector<int64_t> hours(24, 0);
     for (auto [hour, minutes] : values) hours[static_cast<size_t>(hour)] = minutes;
     return hours;
@@ -58,11 +58,11 @@ TEST(RangeGlanceTest, AggregateCases) {
              g.hiddenMinutes = 4;
          }},
         {"hours summed", {a, b}, {},
-         {{a, statsWith([](DayStats& s) { s.activeMinutesByHour = hoursWith({{9, 20}, {23, 5}}); })},
-          {b, statsWith([](DayStats& s) { s.activeMinutesByHour = hoursWith({{9, 30}}); })}},
+         {{a, statsWith([](DayStats& s) { s.activeMinutesByHour = glanceHoursWith({{9, 20}, {23, 5}}); })},
+          {b, statsWith([](DayStats& s) { s.activeMinutesByHour = glanceHoursWith({{9, 30}}); })}},
          [](RangeGlance& g) {
              g.daysWithStats = 2;
-             g.hourMinutes = hoursWith({{9, 50}, {23, 5}});
+             g.hourMinutes = glanceHoursWith({{9, 50}, {23, 5}});
          }},
         {"bundle identifier and bare name stay apart", {a, b}, {},
          {{a, statsWith([](DayStats& s) { s.topApps = {App("Editor", "org.editor", 10)}; })},

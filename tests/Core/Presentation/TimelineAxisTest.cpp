@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "Support/TemporaryDirectory.hpp"
+#include "Support/TestTime.hpp"
 
 namespace morrowlake {
 namespace {
 
 using Kind = TimelineScale::Unit::Kind;
 
-const Calendar berlin = Calendar::inTimeZone("Europe/Berlin");
 constexpr int64_t march2 = 1'772'406'000;  // Mon 2 Mar 2026 00:00 in Berlin
 
 TimelineScale scaleOf(Kind kind, int count, int64_t start, int64_t binSeconds, size_t bins) {

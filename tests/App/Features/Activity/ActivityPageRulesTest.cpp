@@ -10,6 +10,7 @@
 #include "App/Features/Navigation/Navigator.hpp"
 #include "Support/QtMainLoop.hpp"
 #include "Support/TimelineLaneFixtures.hpp"
+#include "Support/TestTime.hpp"
 
 namespace morrowlake {
 namespace {
@@ -18,7 +19,6 @@ using testing::fixtureLane;
 using Kind = ActivityPageState::PageRow::Kind;
 using Rules = ActivityPageRules;
 
-const Calendar utc = Calendar::inTimeZone("UTC");
 
 Instant at(int year, int month, int day, int hour = 12) { return *utc.date(year, month, day, hour); }
 

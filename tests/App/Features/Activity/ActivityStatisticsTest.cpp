@@ -7,11 +7,11 @@
 #include "Core/Calendar/LocalDay.hpp"
 #include "Core/Presentation/ActivityDetails.hpp"
 #include "Support/ScopedLocale.hpp"
+#include "Support/TestTime.hpp"
 
 namespace morrowlake {
 namespace {
 
-const Calendar utc = Calendar::inTimeZone("UTC");
 
 RangeNavigation days(const char* from, int after) {
     const std::string to = *LocalDay::dayKey(after, from, utc);

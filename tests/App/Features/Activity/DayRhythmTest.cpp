@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "Support/ScopedLocale.hpp"
+#include "Support/TestTime.hpp"
 
 namespace morrowlake {
 namespace {
 
-const Calendar utc = Calendar::inTimeZone("UTC");
 
 TEST(DayRhythmTest, TheRhythmShowsWindowRecordsFromOneRecordOn) {
     testing::ScopedLocale locale{"en_US"};

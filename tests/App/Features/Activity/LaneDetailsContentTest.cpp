@@ -10,6 +10,7 @@
 #include "App/Features/Activity/ActivityPageState.hpp"
 #include "Support/QtMainLoop.hpp"
 #include "Support/TimelineLaneFixtures.hpp"
+#include "Support/TestTime.hpp"
 
 namespace morrowlake {
 namespace {
@@ -18,7 +19,6 @@ using testing::fixtureLane;
 using testing::laneBinAt;
 using Figure = LaneDetailsContent::Figure;
 
-const Calendar utc = Calendar::inTimeZone("UTC");
 const Locale english{"en_US"};
 
 // A lane of 24 cells; the third (02:00 to 03:00) has 25 minutes of focus in two

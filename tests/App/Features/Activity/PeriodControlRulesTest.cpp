@@ -7,13 +7,13 @@
 
 #include "App/Features/Navigation/Navigator.hpp"
 #include "Support/QtMainLoop.hpp"
+#include "Support/TestTime.hpp"
 
 namespace morrowlake {
 namespace {
 
 using Preset = HistoryRangePreset;
 
-const Calendar utc = Calendar::inTimeZone("UTC");
 // Monday 9 February 2026, noon.
 const Instant now = *utc.date(2026, 2, 9, 12);
 

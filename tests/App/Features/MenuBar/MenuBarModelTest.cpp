@@ -20,6 +20,7 @@
 #include "Support/QtMainLoop.hpp"
 #include "Support/RecordingLogSink.hpp"
 #include "Support/ScopedTimeZone.hpp"
+#include "Support/TestTime.hpp"
 
 namespace morrowlake {
 namespace {
@@ -29,7 +30,6 @@ using Offsets = MenuBarModel::Offsets;
 using Stores = std::optional<FeatureStores>;
 using Roots = std::vector<std::string>;
 
-Instant at(int64_t seconds) { return Instant(std::chrono::seconds(seconds)); }
 
 // Wednesday 2024-05-15 10:00 UTC.
 const Instant wednesday = at(1'715'767'200);

@@ -1,4 +1,5 @@
 #include "App/Features/MenuBar/PopoverActions.hpp"
+#include "Support/TestTime.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +8,9 @@
 namespace morrowlake {
 namespace {
 
-using Row = PopoverActions::Row;
+using ActionRow = PopoverActions::Row;
 using Control = PopoverActions::CaptureControl;
 
-const Calendar utc = Calendar::inTimeZone("UTC");
 const Instant may1At1430{std::chrono::seconds(1714573800)};  // 2024-05-01 14:30 UTC
 
 TEST(PopoverActionsTest, TheColumnHoldsTheReadyRowsOnlyWhenReady) {
@@ -19,16 +19,16 @@ TEST(PopoverActionsTest, TheColumnHoldsTheReadyRowsOnlyWhenReady) {
         bool ready;
         bool onboardingCompleted;
         bool hasUpdate;
-        std::vector<Row> rows;
+        std::vector<ActionRow> rows;
     };
     const Case cases[] = {
-        {"idle or failed", false, false, false, {Row::openMainWindow, Row::settings, Row::quit}},
-        {"not ready with an update", false, false, true, {Row::update, Row::openMainWindow, Row::settings, Row::quit}},
+        {"idle or failed", false, false, false, {ActionRow::openMainWindow, ActionRow::settings, ActionRow::quit}},
+        {"not ready with an update", false, false, true, {ActionRow::update, ActionRow::openMainWindow, ActionRow::settings, ActionRow::quit}},
         {"ready, set up", true, true, false,
-         {Row::openMainWindow, Row::captureControl, Row::clearHistory, Row::settings, Row::quit}},
+         {ActionRow::openMainWindow, ActionRow::captureControl, ActionRow::clearHistory, ActionRow::settings, ActionRow::quit}},
         {"ready, setup unfinished, an update", true, false, true,
-         {Row::update, Row::setupReminder, Row::openMainWindow, Row::captureControl, Row::clearHistory, Row::settings,
-          Row::quit}},
+         {ActionRow::update, ActionRow::setupReminder, ActionRow::openMainWindow, ActionRow::captureControl, ActionRow::clearHistory, ActionRow::settings,
+          ActionRow::quit}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

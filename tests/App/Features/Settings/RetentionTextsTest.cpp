@@ -10,13 +10,13 @@
 
 #include "Core/Foundation/CountFormatting.hpp"
 #include "Support/ScopedLocale.hpp"
+#include "Support/TestTime.hpp"
 
 namespace morrowlake {
 namespace {
 
 using Notice = RetentionTexts::Notice;
 
-const Calendar utc = Calendar::inTimeZone("UTC");
 // 2024-05-01 08:00 UTC.
 const Instant ranAt = Instant(std::chrono::seconds(1714550400));
 

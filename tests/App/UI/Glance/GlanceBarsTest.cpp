@@ -9,11 +9,7 @@
 #include <vector>
 
 #include "App/UI/Support/HoverDetails.hpp"
-// The places records have a member Qt's `slots` keyword would rewrite.
-#pragma push_macro("slots")
-#undef slots
 #include "Core/Presentation/ActivityDetails.hpp"
-#pragma pop_macro("slots")
 #include "Support/GoldenImage.hpp"
 #include "Support/WidgetTest.hpp"
 

@@ -29,7 +29,7 @@ QImage drawn(const char* asset, const QColor& colour) {
 }
 
 // A pixel at a point of the 16-point canvas.
-QColor at(const QImage& image, double x, double y) {
+QColor pixelAt(const QImage& image, double x, double y) {
     return image.pixelColor(static_cast<int>(x * scale), static_cast<int>(y * scale));
 }
 
@@ -94,7 +94,7 @@ TEST_F(MenuBarGlyphTest, EachStateShowsItsPictureAndSaysItInWords) {
         }
         // With one: the update glyph of that picture, served from the cache.
         EXPECT_EQ(glyph.image().cacheKey(), MenuBarUpdateGlyph::image(row.asset).cacheKey());
-        expectColour(at(image, 14.1, 2.4), Appearance::systemRed());
+        expectColour(pixelAt(image, 14.1, 2.4), Appearance::systemRed());
         // Away from the dot the picture is the template's.
         EXPECT_EQ(differencesAwayFromTheDot(image, drawn(row.asset, primary)), 0);
     }
@@ -122,10 +122,10 @@ TEST_F(MenuBarGlyphTest, TheDotStaysRedWhileTheBaseFollowsTheLabelColour) {
         Appearance::set(scheme == ColorScheme::dark ? Appearance::Choice::dark : Appearance::Choice::light);
         // The same cached image, drawn again in the new appearance.
         const QImage image = picture(icon);
-        expectColour(at(image, 14.1, 2.4), Appearance::systemRed(scheme));
+        expectColour(pixelAt(image, 14.1, 2.4), Appearance::systemRed(scheme));
         // The centre of the disc and the ring's left side carry the label colour.
-        expectColour(at(image, 8, 8), Appearance::label(Appearance::Label::primary, scheme));
-        expectColour(at(image, 2.5, 8), Appearance::label(Appearance::Label::primary, scheme));
+        expectColour(pixelAt(image, 8, 8), Appearance::label(Appearance::Label::primary, scheme));
+        expectColour(pixelAt(image, 2.5, 8), Appearance::label(Appearance::Label::primary, scheme));
     }
 }
 
@@ -151,8 +151,8 @@ TEST_F(MenuBarGlyphTest, TheDrawingRoutineNeedsAnActivePainterAndDrawsTheDotWith
         EXPECT_TRUE(MenuBarUpdateGlyph::draw(painter, QRectF(0, 0, 16, 16), "NoSuchAsset"));
     }
     EXPECT_EQ(ink(image, false), 0);
-    expectColour(at(image, 14.1, 2.4), Appearance::systemRed());
-    expectColour(at(image, 15.8, 2.4), Appearance::systemRed());
+    expectColour(pixelAt(image, 14.1, 2.4), Appearance::systemRed());
+    expectColour(pixelAt(image, 15.8, 2.4), Appearance::systemRed());
 
     // Into a larger canvas the dot is cut at the glyph's rectangle, not the canvas.
     QImage wide(64, 32, QImage::Format_ARGB32_Premultiplied);

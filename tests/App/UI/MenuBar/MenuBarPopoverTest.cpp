@@ -31,7 +31,7 @@
 namespace morrowlake {
 namespace {
 
-using Row = PopoverActions::Row;
+using ActionRow = PopoverActions::Row;
 using Period = PopoverGlance::Period;
 
 const QString ellipsis = QString::fromUtf8("\u2026");
@@ -81,7 +81,7 @@ protected:
         testing::turnUntil([] { return PaneRules::tasksUnderWay() == 0; });
         testing::processWidgetEvents();
     }
-    QString rowTitle(Row which) const { return PopoverRow::of(popover->row(which))->title(); }
+    QString rowTitle(ActionRow which) const { return PopoverRow::of(popover->row(which))->title(); }
     QString header() const { return popover->header()->text(); }
 
     std::unique_ptr<AppModel> model;
@@ -126,14 +126,14 @@ TEST_F(MenuBarPopoverTest, WhenReadyTheSetupReminderStandsBetweenTheUpdateAndOpe
     EXPECT_EQ(shown.mid(update, 3), (QStringList{"Update to 2.0" + ellipsis, OnboardingSteps::unfinishedRowTitle,
                                                  "Open Morrowlake"}));
     EXPECT_EQ(shown.mid(shown.size() - 3), (QStringList{"Clear history", QString::fromUtf8("Settings…"), "Quit"}));
-    EXPECT_EQ(popover->row(Row::setupReminder)->accessibleName(), "Finish setting Morrowlake up");
-    EXPECT_EQ(popover->row(Row::openMainWindow)->accessibleName(), "Open the Morrowlake window");
-    EXPECT_EQ(popover->row(Row::quit)->accessibleName(), "Quit Morrowlake");
+    EXPECT_EQ(popover->row(ActionRow::setupReminder)->accessibleName(), "Finish setting Morrowlake up");
+    EXPECT_EQ(popover->row(ActionRow::openMainWindow)->accessibleName(), "Open the Morrowlake window");
+    EXPECT_EQ(popover->row(ActionRow::quit)->accessibleName(), "Quit Morrowlake");
 
     Settings done = model->settings();
     done.onboardingCompleted = true;
     model->setSettings(done);
-    EXPECT_TRUE(popover->row(Row::setupReminder)->isHidden());
+    EXPECT_TRUE(popover->row(ActionRow::setupReminder)->isHidden());
 }
 
 TEST_F(MenuBarPopoverTest, ThePermissionNoticeShowsOnlyForAWindowCollectorWithoutPermission) {
@@ -268,7 +268,7 @@ TEST_F(MenuBarPopoverTest, TheCaptureControlPausesUntilTomorrowThenOffersTheResu
     hosted();
     model->setCollectorStatuses({{CollectorKind::window, CollectorStatus::makeRunning()}});
     ASSERT_EQ(popover->captureControlKind(), PopoverActions::CaptureControl::pauseMenu);
-    EXPECT_EQ(rowTitle(Row::captureControl), "Pause capture");
+    EXPECT_EQ(rowTitle(ActionRow::captureControl), "Pause capture");
     EXPECT_EQ(popover->captureControl()->menu(), popover->pauseMenu());
     QStringList items;
     for (QAction* action : popover->pauseMenu()->actions()) items << action->text();
@@ -279,14 +279,14 @@ TEST_F(MenuBarPopoverTest, TheCaptureControlPausesUntilTomorrowThenOffersTheResu
     ASSERT_TRUE(model->captureWiring()->pausedUntil());
     // The start of the next local day (the tests' zone is UTC).
     EXPECT_EQ(*model->captureWiring()->pausedUntil(), Instant(std::chrono::seconds(1714608000)));
-    EXPECT_EQ(rowTitle(Row::captureControl), popover->resumeTitle());
+    EXPECT_EQ(rowTitle(ActionRow::captureControl), popover->resumeTitle());
     EXPECT_TRUE(popover->resumeTitle().startsWith(QString::fromUtf8("Resume \u00b7 paused until ")));
     EXPECT_EQ(popover->captureControl()->accessibleName(), popover->resumeTitle());
     EXPECT_FALSE(popover->captureControl()->menu());
 
     popover->captureControl()->click();
     testing::turnUntil([&] { return !model->captureWiring()->isPaused() && PaneRules::tasksUnderWay() == 0; });
-    EXPECT_EQ(rowTitle(Row::captureControl), "Pause capture");
+    EXPECT_EQ(rowTitle(ActionRow::captureControl), "Pause capture");
 }
 
 TEST_F(MenuBarPopoverTest, CaptureSwitchedOffOffersTurningItOnEvenWhilePaused) {
@@ -295,18 +295,18 @@ TEST_F(MenuBarPopoverTest, CaptureSwitchedOffOffersTurningItOnEvenWhilePaused) {
     testing::run(model->pauseCapture(PauseDuration::oneHour));
     ASSERT_TRUE(model->captureWiring()->isPaused());
     ASSERT_TRUE(testing::value(model->updateSettings([](Settings& settings) { settings.captureEnabled = false; })));
-    EXPECT_EQ(rowTitle(Row::captureControl), "Turn capture on");
+    EXPECT_EQ(rowTitle(ActionRow::captureControl), "Turn capture on");
     popover->captureControl()->click();
     testing::turnUntil([&] { return model->settings().captureEnabled && PaneRules::tasksUnderWay() == 0; });
     EXPECT_TRUE(model->settings().captureEnabled);
-    EXPECT_EQ(rowTitle(Row::captureControl), popover->resumeTitle());
+    EXPECT_EQ(rowTitle(ActionRow::captureControl), popover->resumeTitle());
 }
 
 TEST_F(MenuBarPopoverTest, OpeningTheMainWindowClosesThePopoverAndOpensOrAsksForTheWindow) {
     bootstrap();
     hosted();
     host->show();
-    popover->row(Row::openMainWindow)->click();
+    popover->row(ActionRow::openMainWindow)->click();
     EXPECT_FALSE(host->isVisible());
     EXPECT_TRUE(MainWindowOpener::pending);
 
@@ -316,7 +316,7 @@ TEST_F(MenuBarPopoverTest, OpeningTheMainWindowClosesThePopoverAndOpensOrAsksFor
     MainWindowOpener::opener = [&] { ++opened; };
     MainWindowOpener::activateApplication = [&] { ++activated; };
     host->show();
-    popover->row(Row::openMainWindow)->click();
+    popover->row(ActionRow::openMainWindow)->click();
     EXPECT_FALSE(host->isVisible());
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(activated, 1);
@@ -433,7 +433,7 @@ TEST_F(MenuBarPopoverTest, ThePanelHidesWhenTheFocusGoesToAnotherWindowButStaysF
 TEST_F(MenuBarPopoverTest, ARowsHoverFillComesAndGoes) {
     bootstrap();
     MenuBarPanel& shown = shownPanel();
-    QToolButton* settings = popover->row(Row::settings);
+    QToolButton* settings = popover->row(ActionRow::settings);
     HoverHighlight* highlight = HoverHighlight::of(settings);
     ASSERT_TRUE(highlight);
     EXPECT_FALSE(highlight->isHovering());

@@ -108,13 +108,13 @@ TEST_F(RetentionSettingsPaneTest, ADragSavesOnceAtReleaseAndRestartsMaintenance)
     const std::size_t starts = maintenancePolicies.size();
 
     QSlider* slider = pane->retentionSlider();
-    emit slider->sliderPressed();
+    Q_EMIT slider->sliderPressed();
     for (int days = 15; days <= 30; ++days) slider->setValue(days);
     EXPECT_EQ(pane->daysLabel()->text(), "30 days") << "the count follows the thumb";
     delays.advance(2s);
     settle();
     EXPECT_EQ(storedDays(), std::nullopt) << "nothing saved while dragging";
-    emit slider->sliderReleased();
+    Q_EMIT slider->sliderReleased();
     settle();
     EXPECT_EQ(storedDays(), 30);
     EXPECT_EQ(maintenancePolicies.size(), starts + 1) << "one restart";

@@ -401,7 +401,7 @@ TEST_F(HoverDetailsSurfaceTest, TheApplicationGoingInactiveHidesTheCard) {
     ASSERT_TRUE(waitForCard(s));
     // What the platform reports when another application comes to the front; the offscreen
     // platform has no other applications.
-    emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
     EXPECT_FALSE(s.showsCard());
     EXPECT_TRUE(s.window->isVisible());
 }

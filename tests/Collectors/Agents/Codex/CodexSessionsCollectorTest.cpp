@@ -439,12 +439,12 @@ TEST_F(CodexSessionsCollectorTest, FailuresBecomeTheStatus) {
 }
 
 TEST_F(CodexSessionsCollectorTest, SwitchingOffLeavesAGap) {
-    const auto off = at(T + 100);
+    const auto off = atUnix(T + 100);
     CodexSessionsCollector::recordSwitch(false, *state, off);
-    CodexSessionsCollector::recordSwitch(false, *state, at(T + 150));
+    CodexSessionsCollector::recordSwitch(false, *state, atUnix(T + 150));
     CaptureExclusions windows = state->captureExclusions("codex");
     EXPECT_EQ(windows.windows, (std::vector<CaptureExclusions::Window>{{static_cast<int64_t>(T) + 100, std::nullopt}}));
-    CodexSessionsCollector::recordSwitch(true, *state, at(T + 200.7));
+    CodexSessionsCollector::recordSwitch(true, *state, atUnix(T + 200.7));
     windows = state->captureExclusions("codex");
     EXPECT_EQ(windows.windows, (std::vector<CaptureExclusions::Window>{
                                    {static_cast<int64_t>(T) + 100, static_cast<int64_t>(T) + 200}}));

@@ -6,7 +6,7 @@ using namespace morrowlake;
 
 namespace {
 
-CodexSessionParser::State at(int64_t offset) {
+CodexSessionParser::State stateAt(int64_t offset) {
     CodexSessionParser::State state;
     state.offset = offset;
     return state;
@@ -18,11 +18,11 @@ std::string key(int i) { return "codex.file." + std::to_string(i); }
 
 TEST(CodexCursorCacheTest, ABoundedCacheKeepsAtMost512AndNeverTheKeysInUse) {
     CodexCursorCache cache(true);
-    for (int i = 0; i < 512; ++i) cache.store(at(i), key(i), {});
+    for (int i = 0; i < 512; ++i) cache.store(stateAt(i), key(i), {});
     ASSERT_EQ(cache.size(), 512u);
 
     // The 513th evicts the oldest entry that is neither the new one nor being imported.
-    cache.store(at(999), key(999), {key(0)});
+    cache.store(stateAt(999), key(999), {key(0)});
     EXPECT_EQ(cache.size(), 512u);
     EXPECT_NE(cache.find(key(0)), nullptr);
     EXPECT_EQ(cache.find(key(1)), nullptr);
@@ -30,20 +30,20 @@ TEST(CodexCursorCacheTest, ABoundedCacheKeepsAtMost512AndNeverTheKeysInUse) {
     EXPECT_EQ(cache.find(key(999))->offset, 999);
 
     // Replacing a cursor does not grow the cache.
-    cache.store(at(5), key(2), {});
+    cache.store(stateAt(5), key(2), {});
     EXPECT_EQ(cache.size(), 512u);
     EXPECT_EQ(cache.find(key(2))->offset, 5);
 
     // With every other file being imported nothing can go.
     std::set<std::string> busy;
     for (const auto& [k, cursor] : cache.snapshot()) busy.insert(k);
-    cache.store(at(1), key(1000), busy);
+    cache.store(stateAt(1), key(1000), busy);
     EXPECT_EQ(cache.size(), 513u);
 }
 
 TEST(CodexCursorCacheTest, WithoutAStoreTheCacheIsNeverTrimmed) {
     CodexCursorCache cache(false);
-    for (int i = 0; i < 600; ++i) cache.store(at(i), key(i), {});
+    for (int i = 0; i < 600; ++i) cache.store(stateAt(i), key(i), {});
     EXPECT_EQ(cache.size(), 600u);
     cache.clear();
     EXPECT_TRUE(cache.empty());

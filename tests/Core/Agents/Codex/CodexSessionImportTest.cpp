@@ -34,24 +34,24 @@ TEST_F(CodexSessionImportTest, TaskSignalsBecomeActionsByTheTable) {
     Parser::Result result;
     result.state.cwd = "/srv/after";
     result.state.sessionID = "session";
-    result.tasks = {Signal::started("t1", at(t0), "/srv/own"), Signal::started(std::nullopt, at(t0 + 1), std::nullopt),
-                    Signal::activity("t1", at(t0 + 2)), Signal::activity(std::nullopt, at(t0 + 3)),
-                    Signal::completed("t1", at(t0 + 4), "/srv/ignored"), Signal::completed(std::nullopt, at(t0 + 5), "/x")};
+    result.tasks = {Signal::started("t1", atUnix(t0), "/srv/own"), Signal::started(std::nullopt, atUnix(t0 + 1), std::nullopt),
+                    Signal::activity("t1", atUnix(t0 + 2)), Signal::activity(std::nullopt, atUnix(t0 + 3)),
+                    Signal::completed("t1", atUnix(t0 + 4), "/srv/ignored"), Signal::completed(std::nullopt, atUnix(t0 + 5), "/x")};
     EXPECT_EQ(CodexSessionImport::actions(result),
-              (std::vector<Action>{Action::begin("codex", "/srv/own", "t1", at(t0), false),
-                                   Action::begin("codex", "/srv/after", "session", at(t0 + 1), false),
-                                   Action::touch("codex", "t1", at(t0 + 2), "/srv/after"),
-                                   Action::touch("codex", "session", at(t0 + 3), "/srv/after"),
-                                   Action::end("codex", "t1", at(t0 + 4)),
-                                   Action::end("codex", "session", at(t0 + 5))}));
+              (std::vector<Action>{Action::begin("codex", "/srv/own", "t1", atUnix(t0), false),
+                                   Action::begin("codex", "/srv/after", "session", atUnix(t0 + 1), false),
+                                   Action::touch("codex", "t1", atUnix(t0 + 2), "/srv/after"),
+                                   Action::touch("codex", "session", atUnix(t0 + 3), "/srv/after"),
+                                   Action::end("codex", "t1", atUnix(t0 + 4)),
+                                   Action::end("codex", "session", atUnix(t0 + 5))}));
 }
 
 TEST_F(CodexSessionImportTest, APassBuildsPromptsActionsAndTheCheckpoint) {
     write(file, sessionMeta(t0, "/srv/a", "s1") + responseItem(t0 + 1, "hello") + taskStarted(t0 + 2, "t1"));
     const CodexSessionImport::Pass pass = CodexSessionImport::prepare(file, key, Parser::State{}, true, true, &state);
     ASSERT_EQ(pass.batch.prompts.size(), 1u);
-    EXPECT_EQ(pass.batch.prompts[0], AgentImport::prompt("codex", "/srv/a", "s1", at(t0 + 1)));
-    EXPECT_EQ(pass.batch.actions, (std::vector<Action>{Action::begin("codex", "/srv/a", "t1", at(t0 + 2), false)}));
+    EXPECT_EQ(pass.batch.prompts[0], AgentImport::prompt("codex", "/srv/a", "s1", atUnix(t0 + 1)));
+    EXPECT_EQ(pass.batch.actions, (std::vector<Action>{Action::begin("codex", "/srv/a", "t1", atUnix(t0 + 2), false)}));
     ASSERT_EQ(pass.batch.checkpoints.count(key), 1u);
     EXPECT_EQ(nlohmann::json::parse(pass.batch.checkpoints.at(key)).get<Parser::State>(), pass.result.state);
 
@@ -88,7 +88,7 @@ TEST_F(CodexSessionImportTest, APassReadsABoundedWindowAndSaysWhenMoreFollows) {
     const auto two = CodexSessionImport::prepare(file, key, one.result.state, true, true, &state, std::nullopt, window);
     EXPECT_FALSE(two.more);
     ASSERT_EQ(two.batch.prompts.size(), 1u);
-    EXPECT_EQ(two.batch.prompts[0], AgentImport::prompt("codex", "/srv/a", "s1", at(t0 + 10)));
+    EXPECT_EQ(two.batch.prompts[0], AgentImport::prompt("codex", "/srv/a", "s1", atUnix(t0 + 10)));
     EXPECT_EQ(two.result.state.offset, two.result.fileSize);
 
     // A partial last line is no reason for yet another pass.
@@ -120,7 +120,7 @@ TEST_F(CodexSessionImportTest, StoredCursorsDecodeOrFail) {
     EXPECT_EQ(CodexSessionImport::storedCursor(state, key), std::nullopt);
     Parser::State cursor;
     cursor.offset = 42;
-    cursor.sessionStart = at(t0);
+    cursor.sessionStart = atUnix(t0);
     state.setJSON(cursor, key);
     EXPECT_EQ(CodexSessionImport::storedCursor(state, key), cursor);
     state.set(std::string("{\"cwd\":\"/x\"}"), key);

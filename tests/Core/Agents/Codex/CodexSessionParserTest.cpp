@@ -22,7 +22,7 @@ Parser::State knownSession(std::optional<std::string> threadSource = "user") {
     state.cwd = "/srv/proj";
     state.sessionID = "sess";
     state.threadSource = std::move(threadSource);
-    state.sessionStart = at(t0);
+    state.sessionStart = atUnix(t0);
     return state;
 }
 
@@ -82,7 +82,7 @@ TEST(CodexSessionParserTest, SessionMetaAndTurnContextFillTheCursor) {
     EXPECT_EQ(result.state.cwd, "/srv/b");
     EXPECT_EQ(result.state.sessionID, "sess-2");
     EXPECT_EQ(result.state.threadSource, "user");
-    EXPECT_EQ(result.state.sessionStart, at(t0 + 60)) << "the payload's time stands in for a missing line time";
+    EXPECT_EQ(result.state.sessionStart, atUnix(t0 + 60)) << "the payload's time stands in for a missing line time";
     EXPECT_FALSE(result.state.isSubagentThread());
 }
 
@@ -93,11 +93,11 @@ TEST(CodexSessionParserTest, PromptsCarryTheCursorAtTheirLineAndAreCut) {
                              turnContext(t0 + 20, "/srv/b") + userMessage(t0 + 30, longText);
     const Parser::Result result = parse(data);
     ASSERT_EQ(result.prompts.size(), 2u);
-    EXPECT_EQ(result.prompts[0], (Parser::Prompt{at(t0 + 10), "first", "/srv/a", "s1", Source::responseItem}));
+    EXPECT_EQ(result.prompts[0], (Parser::Prompt{atUnix(t0 + 10), "first", "/srv/a", "s1", Source::responseItem}));
     const std::string cut = longText.substr(0, 1500);  // 1000 characters: 500 ASCII + 500 two-byte
-    EXPECT_EQ(result.prompts[1], (Parser::Prompt{at(t0 + 30), cut, "/srv/b", "s1", Source::userMessage}));
+    EXPECT_EQ(result.prompts[1], (Parser::Prompt{atUnix(t0 + 30), cut, "/srv/b", "s1", Source::userMessage}));
     ASSERT_TRUE(result.state.lastPrompt);
-    EXPECT_EQ(*result.state.lastPrompt, (Parser::PromptMark{at(t0 + 30), "userMessage", Parser::digest(cut)}));
+    EXPECT_EQ(*result.state.lastPrompt, (Parser::PromptMark{atUnix(t0 + 30), "userMessage", Parser::digest(cut)}));
 }
 
 TEST(CodexSessionParserTest, InputTextJoinsNonBlankItems) {
@@ -131,7 +131,7 @@ TEST(CodexSessionParserTest, UserMessageWithinTwoSecondsOfAResponseItemCountsOnc
     EXPECT_EQ(ordered.prompts[0].text, "a");
     EXPECT_EQ(ordered.prompts[1].text, "b");
     EXPECT_EQ(ordered.prompts[2].text, "late");
-    EXPECT_EQ(ordered.state.lastPrompt->ts, at(t0 + 9));
+    EXPECT_EQ(ordered.state.lastPrompt->ts, atUnix(t0 + 9));
 }
 
 TEST(CodexSessionParserTest, RepeatsOfThePreviousPassAreDropped) {
@@ -147,7 +147,7 @@ TEST(CodexSessionParserTest, RepeatsOfThePreviousPassAreDropped) {
         {"same text beyond 2 s", responseItem(t0 + 2.5, "same"), true},
     };
     Parser::State state = knownSession();
-    state.lastPrompt = Parser::PromptMark{at(t0), "responseItem", Parser::digest("same")};
+    state.lastPrompt = Parser::PromptMark{atUnix(t0), "responseItem", Parser::digest("same")};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Parser::Result result = parse(c.line, state);
@@ -169,35 +169,35 @@ TEST(CodexSessionParserTest, TurnsBecomeTaskSignals) {
     const std::vector<Case> cases = {
         {"started and completed with ids",
          taskStarted(t0 + 10, "t1") + tokenCount(t0 + 20) + taskComplete(t0 + 30, "t1"),
-         {Signal::started("t1", at(t0 + 10), "/srv/proj"), Signal::activity("t1", at(t0 + 20)),
-          Signal::completed("t1", at(t0 + 30), "/srv/proj")},
+         {Signal::started("t1", atUnix(t0 + 10), "/srv/proj"), Signal::activity("t1", atUnix(t0 + 20)),
+          Signal::completed("t1", atUnix(t0 + 30), "/srv/proj")},
          std::nullopt},
         {"without ids the key is the empty text",
          taskStarted(t0 + 10, std::nullopt) + tokenCount(t0 + 15) + taskComplete(t0 + 30, std::nullopt),
-         {Signal::started(std::nullopt, at(t0 + 10), "/srv/proj"), Signal::activity(std::nullopt, at(t0 + 15)),
-          Signal::completed(std::nullopt, at(t0 + 30), "/srv/proj")},
+         {Signal::started(std::nullopt, atUnix(t0 + 10), "/srv/proj"), Signal::activity(std::nullopt, atUnix(t0 + 15)),
+          Signal::completed(std::nullopt, atUnix(t0 + 30), "/srv/proj")},
          std::nullopt},
         {"payload times in seconds and milliseconds",
          taskStarted(t0 + 10, "t1", json(t0 + 5)) + taskComplete(t0 + 30, "t1", json((t0 + 25) * 1000)),
-         {Signal::started("t1", at(t0 + 5), "/srv/proj"), Signal::completed("t1", at(t0 + 25), "/srv/proj")},
+         {Signal::started("t1", atUnix(t0 + 5), "/srv/proj"), Signal::completed("t1", atUnix(t0 + 25), "/srv/proj")},
          std::nullopt},
         {"zero, negative and text payload times fall back to the line",
          taskStarted(t0 + 10, "t1", json(0)) + taskComplete(t0 + 30, "t1", json("soon")) +
              taskStarted(t0 + 40, "t2", json(-5)),
-         {Signal::started("t1", at(t0 + 10), "/srv/proj"), Signal::completed("t1", at(t0 + 30), "/srv/proj"),
-          Signal::started("t2", at(t0 + 40), "/srv/proj")},
+         {Signal::started("t1", atUnix(t0 + 10), "/srv/proj"), Signal::completed("t1", atUnix(t0 + 30), "/srv/proj"),
+          Signal::started("t2", atUnix(t0 + 40), "/srv/proj")},
          "t2"},
         {"an open turn with later lines ends the pass with activity",
          taskStarted(t0 + 10, "t1") + responseItem(t0 + 12, "go") + tokenCount(t0 + 40) + tokenCount(t0 + 20),
-         {Signal::started("t1", at(t0 + 10), "/srv/proj"), Signal::activity("t1", at(t0 + 40))},
+         {Signal::started("t1", atUnix(t0 + 10), "/srv/proj"), Signal::activity("t1", atUnix(t0 + 40))},
          "t1"},
         {"an open turn without id gives activity without id",
          taskStarted(t0 + 10, std::nullopt) + tokenCount(t0 + 11),
-         {Signal::started(std::nullopt, at(t0 + 10), "/srv/proj"), Signal::activity(std::nullopt, at(t0 + 11))},
+         {Signal::started(std::nullopt, atUnix(t0 + 10), "/srv/proj"), Signal::activity(std::nullopt, atUnix(t0 + 11))},
          ""},
         {"a completion of another turn leaves the open one",
          taskStarted(t0 + 10, "t2") + taskComplete(t0 + 30, "t1"),
-         {Signal::started("t2", at(t0 + 10), "/srv/proj"), Signal::completed("t1", at(t0 + 30), "/srv/proj")},
+         {Signal::started("t2", atUnix(t0 + 10), "/srv/proj"), Signal::completed("t1", atUnix(t0 + 30), "/srv/proj")},
          "t2"},
         {"a replayed turn (10 s before the session start)",
          taskStarted(t0 - 10, "old") + tokenCount(t0 - 9),
@@ -206,7 +206,7 @@ TEST(CodexSessionParserTest, TurnsBecomeTaskSignals) {
          1},
         {"4 s before the session start is accepted",
          taskStarted(t0 - 4, "near"),
-         {Signal::started("near", at(t0 - 4), "/srv/proj")},
+         {Signal::started("near", atUnix(t0 - 4), "/srv/proj")},
          "near"},
         {"a task without any time is malformed", taskStarted(std::nullopt, "t1"), {}, std::nullopt},
     };
@@ -224,8 +224,8 @@ TEST(CodexSessionParserTest, ATurnStaysOpenAcrossPasses) {
     const Parser::Result first = parse(taskStarted(t0 + 10, "t1"), knownSession());
     EXPECT_EQ(first.state.openTurnKey, "t1");
     const Parser::Result second = parse(tokenCount(t0 + 50) + taskComplete(t0 + 60, "t1"), first.state);
-    EXPECT_EQ(second.tasks, (std::vector<Signal>{Signal::activity("t1", at(t0 + 50)),
-                                                 Signal::completed("t1", at(t0 + 60), "/srv/proj")}));
+    EXPECT_EQ(second.tasks, (std::vector<Signal>{Signal::activity("t1", atUnix(t0 + 50)),
+                                                 Signal::completed("t1", atUnix(t0 + 60), "/srv/proj")}));
     EXPECT_EQ(second.state.openTurnKey, std::nullopt);
 }
 
@@ -236,7 +236,7 @@ TEST(CodexSessionParserTest, SubagentSessionsSignalButYieldNoPrompts) {
     EXPECT_TRUE(result.state.isSubagentThread());
     EXPECT_TRUE(result.prompts.empty());
     EXPECT_EQ(result.skippedSubagentPrompts, 2);
-    EXPECT_EQ(result.tasks, (std::vector<Signal>{Signal::started("t1", at(t0 + 3), "/srv/a")}));
+    EXPECT_EQ(result.tasks, (std::vector<Signal>{Signal::started("t1", atUnix(t0 + 3), "/srv/a")}));
 }
 
 TEST(CodexSessionParserTest, AFinalPartialLineIsResumedOnTheNextPass) {
@@ -266,7 +266,7 @@ TEST(CodexSessionParserTest, AShorterFileIsReadAgainFromItsStart) {
     write(file, prompt);
     Parser::State cursor = knownSession();
     cursor.offset = 10'000;
-    cursor.lastPrompt = Parser::PromptMark{at(t0 + 5), "responseItem", Parser::digest("hello")};
+    cursor.lastPrompt = Parser::PromptMark{atUnix(t0 + 5), "responseItem", Parser::digest("hello")};
 
     const Parser::Result result = Parser::parse(file, cursor);
     EXPECT_EQ(result.state.offset, static_cast<int64_t>(prompt.size()));
@@ -277,8 +277,8 @@ TEST(CodexSessionParserTest, AShorterFileIsReadAgainFromItsStart) {
 }
 
 TEST(CodexSessionParserTest, EpochAndDigest) {
-    EXPECT_EQ(Parser::epoch(json(1'700'000'000.5)), at(1'700'000'000.5));
-    EXPECT_EQ(Parser::epoch(json(1'700'000'000'500)), at(1'700'000'000.5)) << "milliseconds";
+    EXPECT_EQ(Parser::epoch(json(1'700'000'000.5)), atUnix(1'700'000'000.5));
+    EXPECT_EQ(Parser::epoch(json(1'700'000'000'500)), atUnix(1'700'000'000.5)) << "milliseconds";
     EXPECT_EQ(Parser::epoch(json(32'503'680'000.0)), std::nullopt) << "seconds past what an instant holds";
     EXPECT_EQ(Parser::epoch(json(1e300)), std::nullopt);
     EXPECT_EQ(Parser::epoch(json(0)), std::nullopt);
@@ -295,9 +295,9 @@ TEST(CodexSessionParserTest, TheCursorRoundTripsThroughItsStoredForm) {
     state.cwd = "/srv/a/b";
     state.sessionID = "s1";
     state.threadSource = "user";
-    state.sessionStart = at(978'307'200 + 86'400.25);
+    state.sessionStart = atUnix(978'307'200 + 86'400.25);
     state.openTurnKey = "";
-    state.lastPrompt = Parser::PromptMark{at(978'307'200 + 90'000.5), "responseItem", "af63dc4c8601ec8c"};
+    state.lastPrompt = Parser::PromptMark{atUnix(978'307'200 + 90'000.5), "responseItem", "af63dc4c8601ec8c"};
 
     const json stored = state;
     EXPECT_EQ(stored.dump(),
@@ -330,7 +330,7 @@ TEST(CodexSessionParserTest, ABadPayloadTimeInSessionMetaIsTreatedAsAbsent) {
         EXPECT_EQ(result.state.cwd, "/srv/child");
         EXPECT_EQ(result.state.sessionID, "child-1");
         EXPECT_EQ(result.state.threadSource, "subagent");
-        EXPECT_EQ(result.state.sessionStart, at(t0)) << "the line's own time";
+        EXPECT_EQ(result.state.sessionStart, atUnix(t0)) << "the line's own time";
         EXPECT_TRUE(result.prompts.empty()) << "a sub-agent's prompts are not the user's";
         EXPECT_EQ(result.skippedSubagentPrompts, 1);
 
