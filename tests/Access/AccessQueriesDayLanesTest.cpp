@@ -14,7 +14,7 @@ namespace {
 
 using testing::AccessFixture;
 using testing::AccessPlaceRows;
-using Kind = DayPlaces::Place::Kind;
+using PlaceRowKind = DayPlaces::Place::Kind;
 
 const std::string marksNote =
     "Marks are 96 characters, one per 15-minute slot from local midnight, each 0…3 and scaled against the busiest "
@@ -30,14 +30,14 @@ DayPlaces storedDay(const std::string& date, const Calendar& calendar) {
     std::string marks(96, '0');
     marks[40] = '2';
     DayPlaces::Tree changes(
-        {DayPlaces::Place("alpha", {"code", "alpha"}, Kind::place, 40, 2, 10, 0, marks, {}, ChangeFlags::flood, 1),
-         DayPlaces::Place("many", {"code", "many"}, Kind::cluster, 5, 1, 0, 0, marks,
+        {DayPlaces::Place("alpha", {"code", "alpha"}, PlaceRowKind::place, 40, 2, 10, 0, marks, {}, ChangeFlags::flood, 1),
+         DayPlaces::Place("many", {"code", "many"}, PlaceRowKind::cluster, 5, 1, 0, 0, marks,
                           {{"one", 3, 0, 0}, {"two", 2, 1, 0}}, ChangeFlags(), 1),
-         DayPlaces::Place("Other · 3 places", {}, Kind::other, 4, 0, 0, 3, "", {}, ChangeFlags(), 0),
-         DayPlaces::Place("Background", {}, Kind::background, 0, 6, 0, 0, "", {}, ChangeFlags(), 0)},
+         DayPlaces::Place("Other · 3 places", {}, PlaceRowKind::other, 4, 0, 0, 3, "", {}, ChangeFlags(), 0),
+         DayPlaces::Place("Background", {}, PlaceRowKind::background, 0, 6, 0, 0, "", {}, ChangeFlags(), 0)},
         49, 9, 10);
     DayPlaces::Tree agents(
-        {DayPlaces::Place("alpha", {"code", "alpha"}, Kind::place, 1800, 600, 2400, 0, marks, {}, ChangeFlags(), 1)},
+        {DayPlaces::Place("alpha", {"code", "alpha"}, PlaceRowKind::place, 1800, 600, 2400, 0, marks, {}, ChangeFlags(), 1)},
         1800, 600, 2400);
     std::vector<DayPlaces::Span> presence{
         {range.start + 9 * 3600, range.start + 12 * 3600, PresenceState::active, std::nullopt},
@@ -146,8 +146,8 @@ TEST_F(AccessQueriesDayLanesTest, ASchemaTwoRecordStillGivesFourTrees) {
     old.schema = 2;
     // Schema 2 kept websites inside the attention tree, under the browser.
     old.attention = DayPlaces::Tree(
-        {DayPlaces::Place("Editor", {"Editor"}, Kind::place, 3000, 0, 0, 0, "", {}, ChangeFlags(), 0),
-         DayPlaces::Place("github.com", {"Browser", "github.com"}, Kind::place, 600, 0, 0, 0, "", {}, ChangeFlags(), 1)},
+        {DayPlaces::Place("Editor", {"Editor"}, PlaceRowKind::place, 3000, 0, 0, 0, "", {}, ChangeFlags(), 0),
+         DayPlaces::Place("github.com", {"Browser", "github.com"}, PlaceRowKind::place, 600, 0, 0, 0, "", {}, ChangeFlags(), 1)},
         3600, 0, 0);
     rows.store(old);
     const AccessDayLanes answer = lanes("2024-03-01");

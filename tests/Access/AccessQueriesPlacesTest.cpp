@@ -14,7 +14,7 @@ namespace {
 
 using testing::AccessFixture;
 using testing::AccessPlaceRows;
-using Kind = DayPlaces::Place::Kind;
+using PlaceRowKind = DayPlaces::Place::Kind;
 
 const std::string placesMarksNote = "`marks` is 96 characters, one per 15-minute slot from local midnight, each 0…3.";
 const std::string withheldNote =
@@ -23,26 +23,26 @@ const std::string withheldNote =
 
 // A stored record as maintenance leaves it for a purged day, with a mark string of the day's
 // length.
-DayPlaces storedDay(const std::string& date, const Calendar& calendar, const std::string& project = "alpha") {
+DayPlaces placesStoredDay(const std::string& date, const Calendar& calendar, const std::string& project = "alpha") {
     const LocalDay::Range range = *LocalDay::range(date, calendar);
     const size_t slots = static_cast<size_t>((range.end - range.start + 899) / 900);
     std::string marks(slots, '0');
     marks[36] = '3';
     marks[37] = '1';
     const std::vector<DayPlaces::Place::Member> members{{"one", 3, 0, 0}, {"two", 2, 1, 0}};
-    DayPlaces::Tree changes({DayPlaces::Place(project, {"code", project}, Kind::place, 40, 2, 10, 0, marks, {},
+    DayPlaces::Tree changes({DayPlaces::Place(project, {"code", project}, PlaceRowKind::place, 40, 2, 10, 0, marks, {},
                                               ChangeFlags::bulkCopy | ChangeFlags::flood, 1),
-                             DayPlaces::Place("many", {"code", "many"}, Kind::cluster, 5, 1, 0, 0, marks, members,
+                             DayPlaces::Place("many", {"code", "many"}, PlaceRowKind::cluster, 5, 1, 0, 0, marks, members,
                                               ChangeFlags(), 1),
-                             DayPlaces::Place("Other · 3 places", {}, Kind::other, 4, 0, 0, 3, "", {}, ChangeFlags(), 0),
-                             DayPlaces::Place("Background", {}, Kind::background, 0, 6, 0, 0, "", {}, ChangeFlags(), 0)},
+                             DayPlaces::Place("Other · 3 places", {}, PlaceRowKind::other, 4, 0, 0, 3, "", {}, ChangeFlags(), 0),
+                             DayPlaces::Place("Background", {}, PlaceRowKind::background, 0, 6, 0, 0, "", {}, ChangeFlags(), 0)},
                             49, 9, 10);
     DayPlaces::Tree attention(
-        {DayPlaces::Place("Editor", {"Editor"}, Kind::place, 3600, 0, 0, 0, marks, {}, ChangeFlags(), 0)}, 3600, 0, 0);
+        {DayPlaces::Place("Editor", {"Editor"}, PlaceRowKind::place, 3600, 0, 0, 0, marks, {}, ChangeFlags(), 0)}, 3600, 0, 0);
     DayPlaces::Tree websites(
-        {DayPlaces::Place("github.com", {"Browser", "github.com"}, Kind::place, 600, 0, 0, 0, marks, {}, ChangeFlags(), 1)},
+        {DayPlaces::Place("github.com", {"Browser", "github.com"}, PlaceRowKind::place, 600, 0, 0, 0, marks, {}, ChangeFlags(), 1)},
         600, 0, 0);
-    DayPlaces::Tree agents({DayPlaces::Place(project, {"code", project}, Kind::place, 1800, 600, 2400, 0, marks, {},
+    DayPlaces::Tree agents({DayPlaces::Place(project, {"code", project}, PlaceRowKind::place, 1800, 600, 2400, 0, marks, {},
                                              ChangeFlags(), 1)},
                            1800, 600, 2400);
     std::vector<DayPlaces::Span> presence{{range.start + 9 * 3600, range.start + 12 * 3600, PresenceState::active, std::nullopt},
@@ -217,8 +217,8 @@ TEST_F(AccessQueriesPlacesTest, MarksOfAClockChangeDayHaveThatDaysLength) {
 }
 
 TEST_F(AccessQueriesPlacesTest, StoredDaysAreMergedAndTheirGapsNamed) {
-    rows.store(storedDay("2024-02-01", fixture.calendar));
-    rows.store(storedDay("2024-02-03", fixture.calendar, "gamma"));
+    rows.store(placesStoredDay("2024-02-01", fixture.calendar));
+    rows.store(placesStoredDay("2024-02-03", fixture.calendar, "gamma"));
     const AccessPlacesResponse response = places(std::nullopt, std::nullopt, "2024-02-01", "2024-02-03", "changes");
     ASSERT_EQ(response.trees.size(), 1u);
     const AccessPlaceTree& tree = response.trees[0];
@@ -288,7 +288,7 @@ TEST_F(AccessQueriesPlacesTest, TheAnswerDecodesToItself) {
 }
 
 TEST_F(AccessQueriesPlacesTest, GoldenAnswerOfAStoredDay) {
-    rows.store(storedDay("2024-03-01", fixture.calendar));
+    rows.store(placesStoredDay("2024-03-01", fixture.calendar));
     const AccessPlacesResponse response = places(std::nullopt, "2024-03-01", std::nullopt, std::nullopt);
     testing::expectSameAsGolden(AccessJSON::string(response), __FILE__, "AccessPlacesStoredDay.json");
 }

@@ -9,9 +9,9 @@ namespace morrowlake {
 namespace {
 
 using Reader = HTTPConnection::Reader;
-using Kind = Reader::Outcome::Kind;
+using ReadKind = Reader::Outcome::Kind;
 
-std::span<const uint8_t> bytes(const std::string& text) {
+std::span<const uint8_t> requestBytes(const std::string& text) {
     return std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
 
@@ -19,8 +19,8 @@ std::span<const uint8_t> bytes(const std::string& text) {
 // how many bytes had been fed then.
 std::pair<Reader::Outcome, size_t> feed(Reader& reader, const std::string& text, size_t piece) {
     for (size_t offset = 0; offset < text.size(); offset += piece) {
-        Reader::Outcome outcome = reader.receive(bytes(text.substr(offset, piece)));
-        if (outcome.kind != Kind::incomplete) return {std::move(outcome), std::min(offset + piece, text.size())};
+        Reader::Outcome outcome = reader.receive(requestBytes(text.substr(offset, piece)));
+        if (outcome.kind != ReadKind::incomplete) return {std::move(outcome), std::min(offset + piece, text.size())};
     }
     return {Reader::Outcome{}, text.size()};
 }
@@ -36,7 +36,7 @@ TEST(HTTPConnectionReaderTest, ARequestIsPutTogetherFromAnyPieces) {
         SCOPED_TRACE(piece);
         Reader reader;
         auto [outcome, fed] = feed(reader, head, piece);
-        ASSERT_EQ(outcome.kind, Kind::request);
+        ASSERT_EQ(outcome.kind, ReadKind::request);
         EXPECT_EQ(fed, head.size());
         EXPECT_EQ(outcome.request.method, "GET");
         EXPECT_EQ(outcome.request.target, "/v1/days?from=2024-03-01");
@@ -53,13 +53,13 @@ TEST(HTTPConnectionReaderTest, TheBodyIsExactlyItsDeclaredLengthAndLaterBytesAre
         SCOPED_TRACE(piece);
         Reader reader;
         auto [outcome, fed] = feed(reader, text, piece);
-        ASSERT_EQ(outcome.kind, Kind::request);
+        ASSERT_EQ(outcome.kind, ReadKind::request);
         EXPECT_EQ(std::string(outcome.request.body.begin(), outcome.request.body.end()), body);
         if (piece == 1) {
             EXPECT_EQ(fed, text.size() - std::string("GET /second HTTP/1.1\r\n\r\n").size());
         }
         // Done: whatever comes next is not read.
-        EXPECT_EQ(reader.receive(bytes("GET / HTTP/1.1\r\n\r\n")).kind, Kind::incomplete);
+        EXPECT_EQ(reader.receive(requestBytes("GET / HTTP/1.1\r\n\r\n")).kind, ReadKind::incomplete);
     }
 }
 
@@ -69,32 +69,32 @@ TEST(HTTPConnectionReaderTest, LimitsAndMalformedHeadsAreRefusedWithTheirAnswers
         std::string label;
         std::string text;
         size_t piece;
-        Kind kind;
+        ReadKind kind;
         HTTPResponse answer = {};
         size_t fed = 0;  // where the refusal came; 0: the whole text
     };
     const std::vector<Case> cases = {
-        {"8192 bytes without an end", head8192, 1000, Kind::incomplete},
-        {"8193 bytes without an end", head8192 + "a", 1000, Kind::refused, HTTPConnection::headersTooLarge(), 8193},
-        {"8193 in one piece", head8192 + "a", 9000, Kind::refused, HTTPConnection::headersTooLarge()},
-        {"a head of 8193 with its end", head8192 + "a\r\n\r\n", 9000, Kind::refused,
+        {"8192 bytes without an end", head8192, 1000, ReadKind::incomplete},
+        {"8193 bytes without an end", head8192 + "a", 1000, ReadKind::refused, HTTPConnection::headersTooLarge(), 8193},
+        {"8193 in one piece", head8192 + "a", 9000, ReadKind::refused, HTTPConnection::headersTooLarge()},
+        {"a head of 8193 with its end", head8192 + "a\r\n\r\n", 9000, ReadKind::refused,
          HTTPConnection::headersTooLarge()},
-        {"a head of 8192 with its end", head8192 + "\r\n\r\n", 9000, Kind::request},
-        {"no request line", "\r\n\r\n", 100, Kind::refused, HTTPConnection::malformed()},
-        {"header without colon", "GET / HTTP/1.1\r\nnope\r\n\r\n", 3, Kind::refused, HTTPConnection::malformed()},
-        {"chunked", "POST /mcp HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n", 100, Kind::refused,
+        {"a head of 8192 with its end", head8192 + "\r\n\r\n", 9000, ReadKind::request},
+        {"no request line", "\r\n\r\n", 100, ReadKind::refused, HTTPConnection::malformed()},
+        {"header without colon", "GET / HTTP/1.1\r\nnope\r\n\r\n", 3, ReadKind::refused, HTTPConnection::malformed()},
+        {"chunked", "POST /mcp HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n", 100, ReadKind::refused,
          HTTPConnection::malformed()},
-        {"not UTF-8", "GET /\xFF HTTP/1.1\r\n\r\n", 100, Kind::refused, HTTPConnection::malformed()},
-        {"65536 declared and sent", post(65536, 65536), 16384, Kind::request},
-        {"65537 declared: at once", post(0, 65537), 16384, Kind::refused, HTTPConnection::bodyTooLarge()},
-        {"65536 declared, less sent", post(65535, 65536), 16384, Kind::incomplete},
+        {"not UTF-8", "GET /\xFF HTTP/1.1\r\n\r\n", 100, ReadKind::refused, HTTPConnection::malformed()},
+        {"65536 declared and sent", post(65536, 65536), 16384, ReadKind::request},
+        {"65537 declared: at once", post(0, 65537), 16384, ReadKind::refused, HTTPConnection::bodyTooLarge()},
+        {"65536 declared, less sent", post(65535, 65536), 16384, ReadKind::incomplete},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.label);
         Reader reader;
         auto [outcome, fed] = feed(reader, row.text, row.piece);
         EXPECT_EQ(outcome.kind, row.kind);
-        if (row.kind == Kind::refused) {
+        if (row.kind == ReadKind::refused) {
             EXPECT_EQ(outcome.answer, row.answer);
         }
         EXPECT_EQ(fed, row.fed ? row.fed : row.text.size());
@@ -109,7 +109,7 @@ TEST(HTTPConnectionReaderTest, MoreThanTheBufferLimitIsRefusedEvenWhenEachPartFi
     const std::string text = head + "\r\n\r\n" + std::string(65536, 'b');
     Reader reader;
     auto [outcome, fed] = feed(reader, text, 16384);
-    EXPECT_EQ(outcome.kind, Kind::refused);
+    EXPECT_EQ(outcome.kind, ReadKind::refused);
     EXPECT_EQ(outcome.answer, HTTPConnection::tooLarge());
     EXPECT_EQ(fed, text.size());
 
@@ -117,13 +117,13 @@ TEST(HTTPConnectionReaderTest, MoreThanTheBufferLimitIsRefusedEvenWhenEachPartFi
     Reader late;
     const std::string request = post(65536, 65536) + std::string(9000, 'x');
     ASSERT_GT(request.size(), HTTPConnection::maxBufferedBytes);
-    EXPECT_EQ(late.receive(bytes(request)).answer, HTTPConnection::tooLarge());
+    EXPECT_EQ(late.receive(requestBytes(request)).answer, HTTPConnection::tooLarge());
 }
 
 TEST(HTTPConnectionReaderTest, AMalformedHeadKeepsItsReasonForTheLogOnly) {
     Reader reader;
-    Reader::Outcome outcome = reader.receive(bytes("GET / HTTP/1.1\r\nContent-Length: -1\r\n\r\n"));
-    EXPECT_EQ(outcome.kind, Kind::refused);
+    Reader::Outcome outcome = reader.receive(requestBytes("GET / HTTP/1.1\r\nContent-Length: -1\r\n\r\n"));
+    EXPECT_EQ(outcome.kind, ReadKind::refused);
     EXPECT_EQ(outcome.reason, "Negative Content-Length.");
     EXPECT_EQ(outcome.answer.bodyString().find("Negative"), std::string::npos);
 }

@@ -40,7 +40,7 @@ using testing::ConnectionHolders;
 using testing::ManualTimers;
 using testing::ScopedLogRecording;
 
-const std::string token = "server-test-token-0123456789abcdefghijklmnopq";
+const std::string serverToken = "server-test-token-0123456789abcdefghijklmnopq";
 
 // A plain TCP client. Reads give up after `patience` seconds, so a fault shows as a failure,
 // not a hang.
@@ -192,7 +192,7 @@ protected:
 
     std::shared_ptr<LocalHTTPServer> makeServer(int64_t port = 0, double readTimeout = 5, int64_t limit = 32,
                                                 bool withHandler = true) {
-        HTTPRouter router(queries(), token, port, log);
+        HTTPRouter router(queries(), serverToken, port, log);
         auto server = std::make_shared<LocalHTTPServer>(context(), router, withHandler ? handler : nullptr, port,
                                                         readTimeout, limit);
         servers.push_back(server);
@@ -206,10 +206,10 @@ protected:
 
     static std::string get(int64_t port, const std::string& target = "/v1/openapi.json") {
         return "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
-               "\r\nAuthorization: Bearer " + token + "\r\n\r\n";
+               "\r\nAuthorization: Bearer " + serverToken + "\r\n\r\n";
     }
     static std::string post(int64_t port, const std::string& content) {
-        return "POST /mcp HTTP/1.1\r\nHost: localhost:" + std::to_string(port) + "\r\nAuthorization: Bearer " + token +
+        return "POST /mcp HTTP/1.1\r\nHost: localhost:" + std::to_string(port) + "\r\nAuthorization: Bearer " + serverToken +
                "\r\nContent-Length: " + std::to_string(content.size()) + "\r\n\r\n" + content;
     }
     static std::string exchange(int64_t port, const std::string& request) {
@@ -320,7 +320,7 @@ public:
 
 TEST_F(LocalHTTPServerTest, AConnectionBeingAnsweredIsNeverEvictedAndRefusalsAreCounted) {
     auto held = std::make_shared<HeldHandler>();
-    auto server = std::make_shared<LocalHTTPServer>(context(), HTTPRouter(queries(), token, 0, log), held, 0, 5, 2);
+    auto server = std::make_shared<LocalHTTPServer>(context(), HTTPRouter(queries(), serverToken, 0, log), held, 0, 5, 2);
     servers.push_back(server);
     run(server->start());
     const int64_t port = *server->port();

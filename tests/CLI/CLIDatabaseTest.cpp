@@ -22,7 +22,7 @@ using testing::TemporaryDirectory;
 using testing::writeFile;
 
 using Purpose = CLIDatabase::Purpose;
-using Kind = CLIDatabase::Failure::Kind;
+using DatabaseKind = CLIDatabase::Failure::Kind;
 
 // Every file below a folder with its bytes: what a refused or failed command must leave alone.
 std::map<std::string, std::string> snapshot(const fs::path& folder) {
@@ -140,7 +140,7 @@ TEST_F(CLIDatabaseTest, KeyByFileStateKeyFilePurposeAndFolder) {
         const auto before = snapshot(folder);
 
         std::optional<DatabaseKey> result;
-        std::optional<Kind> failure;
+        std::optional<DatabaseKind> failure;
         bool keyFileError = false;
         try {
             result = database().key(file, c.purpose, "morrowlake-cli debug events");
@@ -163,9 +163,9 @@ TEST_F(CLIDatabaseTest, KeyByFileStateKeyFilePurposeAndFolder) {
                 EXPECT_EQ(testing::fileMode(folder / "database.key"), 0600u);
                 after.erase("database.key");
                 break;
-            case Outcome::live: EXPECT_EQ(failure, Kind::liveContainer); break;
-            case Outcome::notYetEncrypted: EXPECT_EQ(failure, Kind::notYetEncrypted); break;
-            case Outcome::noKeyFailure: EXPECT_EQ(failure, Kind::noKey); break;
+            case Outcome::live: EXPECT_EQ(failure, DatabaseKind::liveContainer); break;
+            case Outcome::notYetEncrypted: EXPECT_EQ(failure, DatabaseKind::notYetEncrypted); break;
+            case Outcome::noKeyFailure: EXPECT_EQ(failure, DatabaseKind::noKey); break;
             case Outcome::keyFileError: EXPECT_TRUE(keyFileError); break;
         }
         // Choosing a key never changes the database, nor moves it aside.
@@ -258,7 +258,7 @@ TEST_F(CLIDatabaseTest, OpenForWritingNeverSetsAnEncryptedFileAside) {
         database().openForWriting(file, "retention run");
         FAIL() << "opened without a key file";
     } catch (const CLIDatabase::Failure& failure) {
-        EXPECT_EQ(failure.kind(), Kind::noKey);
+        EXPECT_EQ(failure.kind(), DatabaseKind::noKey);
         EXPECT_EQ(failure.path(), file);
     }
     EXPECT_EQ(snapshot(throwaway), before);
@@ -269,7 +269,7 @@ TEST_F(CLIDatabaseTest, OpenForWritingNeverSetsAnEncryptedFileAside) {
         database().openForWriting(file, "retention run");
         FAIL() << "opened with the wrong key";
     } catch (const CLIDatabase::Failure& failure) {
-        EXPECT_EQ(failure.kind(), Kind::keyDoesNotOpen);
+        EXPECT_EQ(failure.kind(), DatabaseKind::keyDoesNotOpen);
         EXPECT_EQ(failure.path(), file);
         EXPECT_EQ(std::string(failure.what()), "The stored key does not open " + file.string() +
                                                    ": it is not the key this database was made with, or the file is "

@@ -20,8 +20,7 @@ namespace morrowlake {
 namespace {
 
 using Outcome = OwnerConfirmation::Outcome;
-// The model's operations run on real pools; each must end.
-void run(MainTask<void> task) { ASSERT_TRUE(testing::runToEnd(std::move(task))); }
+using testing::run;
 
 MainTask<void> keepAnswer(MainTask<bool> task, std::optional<bool>* answer) { answer->emplace(co_await std::move(task)); }
 

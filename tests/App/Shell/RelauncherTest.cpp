@@ -18,7 +18,7 @@
 namespace morrowlake {
 namespace {
 
-std::string readFile(const std::filesystem::path& path) {
+std::string readFileText(const std::filesystem::path& path) {
     std::ifstream in(path);
     std::stringstream text;
     text << in.rdbuf();
@@ -62,7 +62,7 @@ protected:
         for (int step = 0; step < 500 && !std::filesystem::exists(path); ++step) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        return readFile(path);
+        return readFileText(path);
     }
 
     testing::TemporaryDirectory folder;

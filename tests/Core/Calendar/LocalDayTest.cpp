@@ -16,7 +16,7 @@ namespace morrowlake {
 namespace {
 
 
-const char* const kZones[] = {"Europe/Berlin", "America/Santiago"};
+const char* const kDayZones[] = {"Europe/Berlin", "America/Santiago"};
 
 struct DayCase {
     const char* zone;
@@ -82,7 +82,7 @@ TEST(LocalDayTest, DayKeysReadLenientlyAndRejectAnythingButThreeIntegers) {
         {"2024/02/03", nullptr},
         {"99999999999-01-01", nullptr},
     };
-    for (const char* zone : kZones) {
+    for (const char* zone : kDayZones) {
         Calendar calendar = Calendar::inTimeZone(zone);
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(zone) + " \"" + c.text + "\"");
@@ -107,7 +107,7 @@ TEST(LocalDayTest, StrictRangesTakeOnlyKeysThatReproduceThemselves) {
     const char* const refused[] = {"2024-02-30", "2023-02-29", "2024-13-01", "2024-02-00", "2024-2-3",
                                    "2024--02--03", "-2024-02-03-", "2024-+2-03", "+2024-02-03", " 2024-02-03",
                                    "2024-02-03 ", "20240203", "", "0000-00-00"};
-    for (const char* zone : kZones) {
+    for (const char* zone : kDayZones) {
         Calendar calendar = Calendar::inTimeZone(zone);
         for (const char* key : refused) {
             SCOPED_TRACE(std::string(zone) + " \"" + key + "\"");
@@ -209,7 +209,7 @@ TEST(LocalDayTest, AddingAndCountingUseCalendarDays) {
         {"2022-04-02", "2022-04-03", 1}, {"2024-03-31", "2024-04-01", 1}, {"2024-10-27", "2024-10-26", -1},
         {"2024-05-05", "2024-05-05", 0}, {"2024-01-01", "2025-01-01", 366}, {"2024-02-30", "2024-03-01", 0},
     };
-    for (const char* zone : kZones) {
+    for (const char* zone : kDayZones) {
         Calendar calendar = Calendar::inTimeZone(zone);
         for (const Case& c : adds) {
             SCOPED_TRACE(std::string(zone) + " " + c.key + " + " + std::to_string(c.days));
@@ -232,7 +232,7 @@ TEST(LocalDayTest, WeekKeysFollowTheIsoWeekNumberingYear) {
         {"2026-12-31", "2026-W53"}, {"2027-01-03", "2026-W53"}, {"2027-01-04", "2027-W01"},
         {"2024-03-31", "2024-W13"}, {"2022-09-11", "2022-W36"},
     };
-    for (const char* zone : kZones) {
+    for (const char* zone : kDayZones) {
         Calendar calendar = Calendar::inTimeZone(zone);
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(zone) + " " + c.day);

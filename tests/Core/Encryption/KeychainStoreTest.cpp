@@ -20,7 +20,7 @@
 namespace morrowlake {
 namespace {
 
-KeychainError::Kind thrownKind(const std::function<void()>& body) {
+KeychainError::Kind thrownKeychainKind(const std::function<void()>& body) {
     try {
         body();
     } catch (const KeychainError& error) {
@@ -44,10 +44,10 @@ TEST(KeychainStoreTest, LockedRefusesWithoutTouchingTheKeyring) {
         ++asked;
         return true;
     });
-    EXPECT_EQ(thrownKind([&] { store.data("database"); }), KeychainError::Kind::interactionNotAllowed);
-    EXPECT_EQ(thrownKind([&] { store.set(std::string_view("secret"), "database"); }),
+    EXPECT_EQ(thrownKeychainKind([&] { store.data("database"); }), KeychainError::Kind::interactionNotAllowed);
+    EXPECT_EQ(thrownKeychainKind([&] { store.set(std::string_view("secret"), "database"); }),
               KeychainError::Kind::interactionNotAllowed);
-    EXPECT_EQ(thrownKind([&] { store.remove("database"); }), KeychainError::Kind::interactionNotAllowed);
+    EXPECT_EQ(thrownKeychainKind([&] { store.remove("database"); }), KeychainError::Kind::interactionNotAllowed);
     EXPECT_EQ(asked.load(), 3);
 }
 

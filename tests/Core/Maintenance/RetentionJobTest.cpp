@@ -33,16 +33,16 @@ using Keys = std::vector<std::string>;
 using Configuration = RetentionPolicy::Configuration;
 
 // 5 April 2025, noon in Berlin: sixty days back crosses the change to summer time.
-const std::string today = "2025-04-05";
+const std::string retentionToday = "2025-04-05";
 
-std::string day(int offset) { return *LocalDay::dayKey(-offset, today, berlin); }
-LocalDay::Range range(int offset) { return *LocalDay::strictRange(day(offset), berlin); }
+std::string retentionDay(int offset) { return *LocalDay::dayKey(-offset, retentionToday, berlin); }
+LocalDay::Range range(int offset) { return *LocalDay::strictRange(retentionDay(offset), berlin); }
 
 // The day keys of the offsets from `oldest` down to `newest`, oldest first, without `except`.
-Keys days(int oldest, int newest, std::set<int> except = {}) {
+Keys retentionDays(int oldest, int newest, std::set<int> except = {}) {
     Keys keys;
     for (int offset = oldest; offset >= newest; --offset)
-        if (!except.contains(offset)) keys.push_back(day(offset));
+        if (!except.contains(offset)) keys.push_back(retentionDay(offset));
     return keys;
 }
 
@@ -74,7 +74,7 @@ struct RetentionWorld {
         const std::set<int> withoutPlaces{20, 45, 46};
         const std::string title(2000, 't');  // so that purged days free whole pages
         for (int offset = 0; offset <= 60; ++offset) {
-            const std::string key = day(offset);
+            const std::string key = retentionDay(offset);
             const int64_t start = range(offset).start;
             if (offset == 25 || offset == 50) {
                 events->insert(Event{{}, start + 8 * 3600, EventKind::wifi, "wifi", "home", R"({"ssid":"home"})",
@@ -168,11 +168,11 @@ TEST(RetentionJobTest, PurgesEachOldDayAsThePolicyAllows) {
         // Day 20 waits for its places, 45 too (the fallback window keeps day D-45); 46 and 50 go
         // after 45 days with a warning; the context-only day 25 and the agent-only day 26 need
         // no statistics and go after 14 days.
-        {"start size at the budget", 0, true, true, false, days(60, 15, {20, 45}), {day(50), day(46)}, 2},
+        {"start size at the budget", 0, true, true, false, retentionDays(60, 15, {20, 45}), {retentionDay(50), retentionDay(46)}, 2},
         // Over budget for the whole run, however much the first days free.
-        {"start size one byte over", 1, true, true, false, days(60, 8, {20, 45}), {day(50), day(46)}, 3},
-        {"no places store, no archive needed", 0, false, false, false, days(60, 15), {}, 2},
-        {"interpretation keeps unfinished days 45 days", 0, true, true, true, days(60, 46), days(60, 46), 0},
+        {"start size one byte over", 1, true, true, false, retentionDays(60, 8, {20, 45}), {retentionDay(50), retentionDay(46)}, 3},
+        {"no places store, no archive needed", 0, false, false, false, retentionDays(60, 15), {}, 2},
+        {"interpretation keeps unfinished days 45 days", 0, true, true, true, retentionDays(60, 46), retentionDays(60, 46), 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -223,7 +223,7 @@ TEST(RetentionJobTest, PurgesEachOldDayAsThePolicyAllows) {
 TEST(RetentionJobTest, AgentWorkAcrossAPurgedDaysEdgeIsCutNotDeleted) {
     RetentionWorld world;
     world.job(Configuration::standard()).run(continueAlways);
-    const std::vector<AgentWork> left = world.agents->work(day(14));
+    const std::vector<AgentWork> left = world.agents->work(retentionDay(14));
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(left[0].sessionID, "cross");
     EXPECT_EQ(left[0].startTs, range(14).start);
@@ -241,9 +241,9 @@ TEST(RetentionJobTest, AFailingDayRollsBackAloneAndEndsTheRun) {
 
     EXPECT_THROW(world.job(Configuration::standard()).run(continueAlways), DatabaseError);
 
-    EXPECT_EQ(world.rawDays(), without(before, days(60, 41, {45})));
-    EXPECT_EQ(world.events->events(day(40)).size(), 2u);
-    EXPECT_EQ(world.changes->dayKeysWithChanges(day(40), day(40)), Keys{day(40)});
+    EXPECT_EQ(world.rawDays(), without(before, retentionDays(60, 41, {45})));
+    EXPECT_EQ(world.events->events(retentionDay(40)).size(), 2u);
+    EXPECT_EQ(world.changes->dayKeysWithChanges(retentionDay(40), retentionDay(40)), Keys{retentionDay(40)});
     EXPECT_FALSE(world.state->string(CollectorStateKeys::retentionLastVacuum));
     EXPECT_EQ(world.state->string(CollectorStateKeys::retentionWarning), "over_budget");
 }
@@ -255,8 +255,8 @@ TEST(RetentionJobTest, CancellingKeepsWhatWasPurgedAndWritesNoState) {
         Keys purged;
     };
     const Case cases[] = {
-        {"before the third day", 2, days(60, 59)},
-        {"after the days", 61, days(60, 15, {20, 45})},  // 61 days were examined
+        {"before the third day", 2, retentionDays(60, 59)},
+        {"after the days", 61, retentionDays(60, 15, {20, 45})},  // 61 days were examined
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -14,7 +14,7 @@
 namespace morrowlake {
 namespace {
 
-using Kind = DayPlaces::Place::Kind;
+using PlaceRowKind = DayPlaces::Place::Kind;
 using Span = DayPlaces::Span;
 
 // Europe/Berlin: 2024-03-31 has 23 hours, 2024-10-27 has 25.
@@ -240,11 +240,11 @@ TEST_F(DayPlacesBuilderTest, APlaceShownTheDayBeforeNeedsLessShareInItsOwnKindOn
         return false;
     };
     DayPlaces mailShown;
-    mailShown.attention = DayPlaces::Tree({DayPlaces::Place("Mail", {"Mail"}, Kind::place, 10, 0, 0, 0, "", {}, {}, 0)}, 10, 0, 0);
+    mailShown.attention = DayPlaces::Tree({DayPlaces::Place("Mail", {"Mail"}, PlaceRowKind::place, 10, 0, 0, 0, "", {}, {}, 0)}, 10, 0, 0);
     DayPlaces mailAsWebsite;
     mailAsWebsite.websites = mailShown.attention;
     DayPlaces mailAsRemainder;
-    mailAsRemainder.attention = DayPlaces::Tree({DayPlaces::Place("Mail", {"Mail"}, Kind::nodeOther, 10, 0, 0, 0, "", {}, {}, 0)}, 10, 0, 0);
+    mailAsRemainder.attention = DayPlaces::Tree({DayPlaces::Place("Mail", {"Mail"}, PlaceRowKind::nodeOther, 10, 0, 0, 0, "", {}, {}, 0)}, 10, 0, 0);
 
     EXPECT_FALSE(shows(std::nullopt));
     EXPECT_TRUE(shows(mailShown));

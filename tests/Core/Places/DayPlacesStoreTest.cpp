@@ -12,7 +12,7 @@
 namespace morrowlake {
 namespace {
 
-using Kind = DayPlaces::Place::Kind;
+using PlaceRowKind = DayPlaces::Place::Kind;
 
 class DayPlacesStoreTest : public ::testing::Test {
 protected:
@@ -25,7 +25,7 @@ protected:
         DayPlaces places;
         places.schema = schema;
         places.date = date;
-        places.changes = DayPlaces::Tree({DayPlaces::Place("proj", {"proj"}, Kind::place, weight, 0, 0, 0, "", {}, {}, 0)},
+        places.changes = DayPlaces::Tree({DayPlaces::Place("proj", {"proj"}, PlaceRowKind::place, weight, 0, 0, 0, "", {}, {}, 0)},
                                          weight, 0, 0);
         places.fingerprint = DayFingerprint{1, 2, 3, 0};
         return places;

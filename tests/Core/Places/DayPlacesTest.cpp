@@ -12,7 +12,7 @@
 namespace morrowlake {
 namespace {
 
-using Kind = DayPlaces::Place::Kind;
+using PlaceRowKind = DayPlaces::Place::Kind;
 using Place = DayPlaces::Place;
 using Tree = DayPlaces::Tree;
 using Span = DayPlaces::Span;
@@ -20,12 +20,12 @@ using Span = DayPlaces::Span;
 const Locale english{"en_US"};
 
 Place row(const std::string& label, std::vector<std::string> path, int64_t here, int64_t away = 0,
-          Kind kind = Kind::place, int64_t folded = 0) {
+          PlaceRowKind kind = PlaceRowKind::place, int64_t folded = 0) {
     return Place(label, path, kind, here, away, 0, folded, "", {}, ChangeFlags(), 0);
 }
 
-Place other(int64_t here, int64_t folded) { return row("Other", {}, here, 0, Kind::other, folded); }
-Place background(int64_t away) { return row("Background", {}, 0, away, Kind::background); }
+Place other(int64_t here, int64_t folded) { return row("Other", {}, here, 0, PlaceRowKind::other, folded); }
+Place background(int64_t away) { return row("Background", {}, 0, away, PlaceRowKind::background); }
 
 std::string repeated(const std::string& piece, int times) {
     std::string text;
@@ -57,7 +57,7 @@ TEST(DayPlacesTest, AnEmptyRecordWritesEveryTreeEveryTotalAndNoFingerprint) {
               R"("agent_s":0,"attn_s":0,"changes":0,"hidden_s":0,"prompts":0},"w":{}})");
 
     // An Other row without counts writes only its kind and label.
-    const DayPlaces withOther = record(Tree({row("Other", {}, 0, 0, Kind::other)}, 0, 0, 0));
+    const DayPlaces withOther = record(Tree({row("Other", {}, 0, 0, PlaceRowKind::other)}, 0, 0, 0));
     EXPECT_EQ(nlohmann::json::parse(withOther.jsonString(english))["c"].dump(), R"({"p":[{"k":"other","l":"Other"}]})");
     EXPECT_FALSE(withOther.isEmpty());
     // Agent weight alone leaves a tree empty.
@@ -76,11 +76,11 @@ TEST(DayPlacesTest, ReadingFillsDefaultsAndRaisesNegativeCounts) {
         R"("pr":[{"s":10,"e":5},{"t":"locked","r":"screen_locked"}],"tt":{"prompts":-3,"changes":7}})");
     ASSERT_EQ(read.changes.places.size(), 2u);
     const Place& first = read.changes.places[0];
-    EXPECT_EQ(first.kind, Kind::place);
+    EXPECT_EQ(first.kind, PlaceRowKind::place);
     EXPECT_EQ(first.here, 0);
     EXPECT_EQ(first.away, 3);
     EXPECT_TRUE(first.flags.isEmpty());
-    EXPECT_EQ(read.changes.places[1].kind, Kind::nodeOther);
+    EXPECT_EQ(read.changes.places[1].kind, PlaceRowKind::nodeOther);
     EXPECT_EQ(read.changes.places[1].flags, ChangeFlags::flood | ChangeFlags::bulkCopy);
     EXPECT_EQ(read.changes.here, 0);
     EXPECT_EQ(read.changes.agent, 4);
@@ -120,7 +120,7 @@ TEST(DayPlacesTest, TextsAreCutByCharactersAfterBadBytesAreReplaced) {
     const std::string longPart = repeated("b", 61);
     // 120 user-perceived characters of several bytes each.
     const std::string wideLabel = repeated("e\u0301", 60) + repeated("\U0001F44D\U0001F3FD", 60);
-    Place place(longLabel, {longPart, "ok"}, Kind::cluster, 1, 2, 3, 4, "0123", {Place::Member(longPart, 1, -2, 3)},
+    Place place(longLabel, {longPart, "ok"}, PlaceRowKind::cluster, 1, 2, 3, 4, "0123", {Place::Member(longPart, 1, -2, 3)},
                 ChangeFlags::collapsed, -1);
     EXPECT_EQ(place.label, repeated("a", 120));
     EXPECT_EQ(place.path, (std::vector<std::string>{repeated("b", 60), "ok"}));
@@ -142,7 +142,7 @@ TEST(DayPlacesTest, TextsAreCutByCharactersAfterBadBytesAreReplaced) {
 }
 
 TEST(DayPlacesTest, RecordsRoundTripWithAndWithoutAFingerprint) {
-    Place cluster("site · 3 places", {"Firefox"}, Kind::cluster, 40, 10, 5, 3, "0312",
+    Place cluster("site · 3 places", {"Firefox"}, PlaceRowKind::cluster, 40, 10, 5, 3, "0312",
                   {Place::Member("github.com", 30, 0, 0), Place::Member("docs", 10, 10, 5)}, ChangeFlags::flood, 1);
     DayPlaces full(3, "2024-05-06", Tree({row("proj", {"proj"}, 7), other(2, 3), background(4)}, 9, 4, 1),
                    Tree({cluster}, 40, 10, 5), Tree({row("github.com", {"github.com"}, 30)}, 30, 0, 0),
@@ -179,11 +179,11 @@ TEST(DayPlacesTest, DerivedValues) {
     EXPECT_EQ(place.mark(5), 0);
     EXPECT_EQ(place.mark(-1), 0);
 
-    EXPECT_EQ(row("Mail", {"Mail", "Inbox"}, 1, 0, Kind::nodeOther).id(), "node_other|Mail\x1FInbox");
+    EXPECT_EQ(row("Mail", {"Mail", "Inbox"}, 1, 0, PlaceRowKind::nodeOther).id(), "node_other|Mail\x1FInbox");
     EXPECT_EQ(other(1, 1).id(), "other|Other");
     EXPECT_EQ(Span(120, 180, PresenceState::locked, std::nullopt).id(), "120-locked");
 
-    const Tree tree({row("A", {"A"}, 5), row("B", {"B"}, 4, 0, Kind::cluster), row("C", {"C"}, 3, 0, Kind::nodeOther),
+    const Tree tree({row("A", {"A"}, 5), row("B", {"B"}, 4, 0, PlaceRowKind::cluster), row("C", {"C"}, 3, 0, PlaceRowKind::nodeOther),
                      other(2, 1), background(6), background(1)},
                     20, 7, 0);
     EXPECT_EQ(tree.named().size(), 3u);
@@ -204,8 +204,8 @@ TEST(DayPlacesTest, DerivedValues) {
     EXPECT_EQ(names, (std::vector<std::string>{"Active", "Idle", "Locked", "Asleep"}));
     EXPECT_TRUE(PresenceState(PresenceState::active).isHere());
     EXPECT_FALSE(PresenceState(PresenceState::idle).isHere());
-    EXPECT_TRUE(Place::countsAsShown(Kind::cluster));
-    EXPECT_FALSE(Place::countsAsShown(Kind::nodeOther));
+    EXPECT_TRUE(Place::countsAsShown(PlaceRowKind::cluster));
+    EXPECT_FALSE(Place::countsAsShown(PlaceRowKind::nodeOther));
 }
 
 // MARK: fitting
@@ -225,7 +225,7 @@ TEST(DayPlacesTest, TheWeakestRowWithTheLastLabelFoldsIntoANewOtherRow) {
     EXPECT_EQ(fitted.changes.places[0].label, "Big");
     EXPECT_EQ(fitted.changes.places[1].label, a);
     const Place& folded = fitted.changes.places[2];
-    EXPECT_EQ(folded, Place("Other \u00B7 1 place", {}, Kind::other, 6, 4, 0, 1, "", {}, ChangeFlags(), 0));
+    EXPECT_EQ(folded, Place("Other \u00B7 1 place", {}, PlaceRowKind::other, 6, 4, 0, 1, "", {}, ChangeFlags(), 0));
     EXPECT_EQ(fitted.changes.here, 80);
     EXPECT_EQ(fitted.changes.away, 4);
 
@@ -234,7 +234,7 @@ TEST(DayPlacesTest, TheWeakestRowWithTheLastLabelFoldsIntoANewOtherRow) {
 }
 
 TEST(DayPlacesTest, FoldingAddsToAnExistingOtherRowAndANewOneGoesBeforeBackground) {
-    DayPlaces day = record(Tree({row("X", {"X"}, 100), row("Y", {"Y"}, 5, 0, Kind::place, 4), other(3, 2)}, 108, 0, 0),
+    DayPlaces day = record(Tree({row("X", {"X"}, 100), row("Y", {"Y"}, 5, 0, PlaceRowKind::place, 4), other(3, 2)}, 108, 0, 0),
                            Tree({row("Mail", {"Mail"}, 100), row("Notes", {"Notes"}, 50), background(30)}, 150, 30, 0));
     day.trimWeakestPlace(PlaceTreeKind::changes, english);
     ASSERT_EQ(day.changes.places.size(), 2u);
@@ -279,7 +279,7 @@ TEST(DayPlacesTest, SpansGoFromTheEndDownToTwoThenTheLastRowsAndSpans) {
     EXPECT_TRUE(tight.changes.named().empty());
     EXPECT_TRUE(tight.attention.named().empty());
     EXPECT_LE(tight.encodedByteCount(), record(one, one, {}, {}, spans(2)).encodedByteCount() - perSpan);
-    EXPECT_EQ(tight.changes.places.back().kind, Kind::background);
+    EXPECT_EQ(tight.changes.places.back().kind, PlaceRowKind::background);
 
     const DayPlaces nothing = day.fitted(10, english);
     EXPECT_TRUE(nothing.presence.empty());
@@ -292,7 +292,7 @@ TEST(DayPlacesTest, TheWorstCaseDayFitsItsLimitWithBackgroundLast) {
         std::vector<Place> rows;
         for (int i = 0; i < 10; ++i) {
             Place place(std::to_string(base + i) + repeated("\u00E9", 117), {repeated("\u4E00", 60), repeated("d", 60)},
-                        Kind::place, 1000 - i * 37, i * 11, i * 5, i, repeated("0123", 24), {}, ChangeFlags(), 1);
+                        PlaceRowKind::place, 1000 - i * 37, i * 11, i * 5, i, repeated("0123", 24), {}, ChangeFlags(), 1);
             rows.push_back(std::move(place));
         }
         rows.push_back(background(77));
@@ -309,7 +309,7 @@ TEST(DayPlacesTest, TheWorstCaseDayFitsItsLimitWithBackgroundLast) {
         const Tree tree = fitted.tree(kind);
         EXPECT_EQ(tree.named().size(), 1u);
         ASSERT_FALSE(tree.places.empty());
-        EXPECT_EQ(tree.places.back().kind, Kind::background);
+        EXPECT_EQ(tree.places.back().kind, PlaceRowKind::background);
         EXPECT_EQ(tree.other()->folded, 45);
         EXPECT_EQ(tree.total(), 20'500);
     }
@@ -339,20 +339,20 @@ TEST(DayPlacesTest, ASchemaThreeRecordGivesItsStoredTrees) {
 }
 
 TEST(DayPlacesTest, ASchemaTwoRecordSplitsWebsitesOutOfAttention) {
-    Place cluster("Firefox · 2 places", {"Firefox"}, Kind::cluster, 40, 0, 0, 2, "", 
+    Place cluster("Firefox · 2 places", {"Firefox"}, PlaceRowKind::cluster, 40, 0, 0, 2, "", 
                   {Place::Member("github.com", 30, 0, 0), Place::Member("A title here", 10, 0, 0)}, ChangeFlags(), 0);
-    Place page("github.com", {"Firefox", "github.com"}, Kind::place, 60, 0, 0, 0, "0210", {}, ChangeFlags::flood, 1);
-    Place nonHost("Docs", {"Firefox", "Docs"}, Kind::place, 7, 0, 0, 0, "", {}, ChangeFlags(), 1);
-    Place upper("Example.COM", {"Firefox", "Example.COM"}, Kind::place, 5, 0, 0, 0, "", {}, ChangeFlags(), 1);
-    Place p("P", {"Editor", "P"}, Kind::place, 20, 2, 1, 3, "0120", {}, ChangeFlags::bulkCopy, 1);
-    Place q("Q", {"Editor", "Q"}, Kind::nodeOther, 10, 0, 0, 1, "030", {}, ChangeFlags(), 1);
+    Place page("github.com", {"Firefox", "github.com"}, PlaceRowKind::place, 60, 0, 0, 0, "0210", {}, ChangeFlags::flood, 1);
+    Place nonHost("Docs", {"Firefox", "Docs"}, PlaceRowKind::place, 7, 0, 0, 0, "", {}, ChangeFlags(), 1);
+    Place upper("Example.COM", {"Firefox", "Example.COM"}, PlaceRowKind::place, 5, 0, 0, 0, "", {}, ChangeFlags(), 1);
+    Place p("P", {"Editor", "P"}, PlaceRowKind::place, 20, 2, 1, 3, "0120", {}, ChangeFlags::bulkCopy, 1);
+    Place q("Q", {"Editor", "Q"}, PlaceRowKind::nodeOther, 10, 0, 0, 1, "030", {}, ChangeFlags(), 1);
     DayPlaces old(2, "2024-05-06", {},
                   Tree({page, cluster, nonHost, upper, p, q, other(4, 2), background(9)}, 146, 11, 1), {}, {}, {}, {},
                   std::nullopt);
 
     const Tree websites = old.separatedAttention(true);
     ASSERT_EQ(websites.places.size(), 1u);
-    EXPECT_EQ(websites.places[0], Place("github.com", {"github.com"}, Kind::place, 90, 0, 0, 0, "0210", {},
+    EXPECT_EQ(websites.places[0], Place("github.com", {"github.com"}, PlaceRowKind::place, 90, 0, 0, 0, "0210", {},
                                         ChangeFlags::flood, 0));
     EXPECT_EQ(websites.here, 90);
     EXPECT_EQ(old.tree(PlaceTreeKind::websites), websites);
@@ -361,7 +361,7 @@ TEST(DayPlacesTest, ASchemaTwoRecordSplitsWebsitesOutOfAttention) {
     std::vector<std::string> ids;
     for (const Place& place : attention.places) ids.push_back(place.id());
     EXPECT_EQ(ids, (std::vector<std::string>{"background|Background", "other|Other", "place|Editor", "place|Firefox"}));
-    EXPECT_EQ(attention.places[2], Place("Editor", {"Editor"}, Kind::place, 30, 2, 1, 3, "0320", {},
+    EXPECT_EQ(attention.places[2], Place("Editor", {"Editor"}, PlaceRowKind::place, 30, 2, 1, 3, "0320", {},
                                          ChangeFlags::bulkCopy, 0));
     EXPECT_EQ(attention.places[3].here, 60 + 40 + 7 + 5);
     EXPECT_TRUE(attention.places[3].members.empty());

@@ -7,7 +7,7 @@
 namespace morrowlake {
 namespace {
 
-using Kind = RolledPlaces::Row::Kind;
+using RolledKind = RolledPlaces::Row::Kind;
 
 const Locale kEnglish{"en_US"};
 const Locale kGerman{"de_DE"};
@@ -24,7 +24,7 @@ TEST(PlaceLabelTest, MakeWordsEveryRowKind) {
         std::vector<std::string> path;
         PlaceTreeKind kind;
         int boundary;
-        Kind rowKind;
+        RolledKind rowKind;
         int64_t folded;
         ChangeFlags flags;
         double total;
@@ -32,31 +32,31 @@ TEST(PlaceLabelTest, MakeWordsEveryRowKind) {
         const char* full;
         bool shortened;
     } cases[] = {
-        {"other without folds", {}, PlaceTreeKind::changes, 0, Kind::other, 0, none, 5, "Other", "Other", false},
-        {"other of three", {}, PlaceTreeKind::changes, 0, Kind::other, 3, none, 5, "Other · 3 places", "Other", false},
-        {"other of one", {}, PlaceTreeKind::changes, 0, Kind::other, 1, none, 5, "Other · 1 place", "Other", false},
-        {"background ignores folds", {}, PlaceTreeKind::changes, 0, Kind::background, 7, none, 5, "Background",
+        {"other without folds", {}, PlaceTreeKind::changes, 0, RolledKind::other, 0, none, 5, "Other", "Other", false},
+        {"other of three", {}, PlaceTreeKind::changes, 0, RolledKind::other, 3, none, 5, "Other · 3 places", "Other", false},
+        {"other of one", {}, PlaceTreeKind::changes, 0, RolledKind::other, 1, none, 5, "Other · 1 place", "Other", false},
+        {"background ignores folds", {}, PlaceTreeKind::changes, 0, RolledKind::background, 7, none, 5, "Background",
          "Background", false},
-        {"cluster of none", {"a"}, PlaceTreeKind::changes, 0, Kind::cluster, 0, none, 1, "a · 0 places", "a", false},
-        {"label from the project", tool, PlaceTreeKind::changes, 2, Kind::place, 0, none, 1, "tool/src",
+        {"cluster of none", {"a"}, PlaceTreeKind::changes, 0, RolledKind::cluster, 0, none, 1, "a · 0 places", "a", false},
+        {"label from the project", tool, PlaceTreeKind::changes, 2, RolledKind::place, 0, none, 1, "tool/src",
          "Home/code/tool/src", true},
-        {"start past the path", tool, PlaceTreeKind::changes, 4, Kind::place, 0, none, 1, "Home/code/tool/src",
+        {"start past the path", tool, PlaceTreeKind::changes, 4, RolledKind::place, 0, none, 1, "Home/code/tool/src",
          "Home/code/tool/src", false},
-        {"start zero", tool, PlaceTreeKind::changes, 0, Kind::place, 0, none, 1, "Home/code/tool/src",
+        {"start zero", tool, PlaceTreeKind::changes, 0, RolledKind::place, 0, none, 1, "Home/code/tool/src",
          "Home/code/tool/src", false},
-        {"negative start", tool, PlaceTreeKind::changes, -3, Kind::place, 0, none, 1, "Home/code/tool/src",
+        {"negative start", tool, PlaceTreeKind::changes, -3, RolledKind::place, 0, none, 1, "Home/code/tool/src",
          "Home/code/tool/src", false},
-        {"burst", {"a"}, PlaceTreeKind::changes, 0, Kind::place, 0, flood, 1234.5, "a · 1,235 changes in a burst", "a",
+        {"burst", {"a"}, PlaceTreeKind::changes, 0, RolledKind::place, 0, flood, 1234.5, "a · 1,235 changes in a burst", "a",
          false},
-        {"bulk copy wins", {"a"}, PlaceTreeKind::changes, 0, Kind::place, 0, both, 1234.5,
+        {"bulk copy wins", {"a"}, PlaceTreeKind::changes, 0, RolledKind::place, 0, both, 1234.5,
          "a · copied in bulk · 1,235 files", "a", false},
-        {"collapsed and coalesced say nothing", {"a"}, PlaceTreeKind::changes, 0, Kind::place, 0,
+        {"collapsed and coalesced say nothing", {"a"}, PlaceTreeKind::changes, 0, RolledKind::place, 0,
          ChangeFlags::collapsed | ChangeFlags::coalesced, 9, "a", "a", false},
-        {"node rest", {"a", "b"}, PlaceTreeKind::changes, 1, Kind::nodeOther, 2, none, 1, "b · other", "a/b", true},
-        {"attention app", {"Mail"}, PlaceTreeKind::attention, 0, Kind::place, 0, none, 60, "Mail", "Mail", false},
-        {"websites join with a dot", {"github.com", "me/tool"}, PlaceTreeKind::websites, 0, Kind::place, 0, none, 60,
+        {"node rest", {"a", "b"}, PlaceTreeKind::changes, 1, RolledKind::nodeOther, 2, none, 1, "b · other", "a/b", true},
+        {"attention app", {"Mail"}, PlaceTreeKind::attention, 0, RolledKind::place, 0, none, 60, "Mail", "Mail", false},
+        {"websites join with a dot", {"github.com", "me/tool"}, PlaceTreeKind::websites, 0, RolledKind::place, 0, none, 60,
          "github.com · me/tool", "github.com · me/tool", false},
-        {"place without a path", {}, PlaceTreeKind::agents, 0, Kind::place, 0, none, 1, "Other", "Other", false},
+        {"place without a path", {}, PlaceTreeKind::agents, 0, RolledKind::place, 0, none, 1, "Other", "Other", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -65,10 +65,10 @@ TEST(PlaceLabelTest, MakeWordsEveryRowKind) {
         EXPECT_EQ(label.full(), c.full);
         EXPECT_EQ(label.isShortened(), c.shortened);
     }
-    PlaceLabel mail = PlaceLabel::make({"Mail"}, PlaceTreeKind::attention, 0, Kind::place, 0, none, 60, kEnglish);
+    PlaceLabel mail = PlaceLabel::make({"Mail"}, PlaceTreeKind::attention, 0, RolledKind::place, 0, none, 60, kEnglish);
     EXPECT_EQ(mail.name(), "Mail");
     EXPECT_EQ(mail.suffix(), std::nullopt);
-    EXPECT_EQ(PlaceLabel::make(tool, PlaceTreeKind::changes, 2, Kind::place, 0, none, 1, kEnglish),
+    EXPECT_EQ(PlaceLabel::make(tool, PlaceTreeKind::changes, 2, RolledKind::place, 0, none, 1, kEnglish),
               PlaceLabel("tool/src", std::nullopt, "Home/code/tool/src"));
 }
 
@@ -93,20 +93,20 @@ TEST(PlaceLabelTest, BurstTotalsRoundHalfAwayAndSurviveNonFiniteValues) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.total);
-        EXPECT_EQ(PlaceLabel::suffix(Kind::place, 0, flood, c.total, kEnglish), c.suffix);
+        EXPECT_EQ(PlaceLabel::suffix(RolledKind::place, 0, flood, c.total, kEnglish), c.suffix);
     }
 }
 
 TEST(PlaceLabelTest, SuffixFollowsTheRowKind) {
     const ChangeFlags flood = ChangeFlags::flood;
-    EXPECT_EQ(PlaceLabel::suffix(Kind::place, 4, {}, 10, kEnglish), std::nullopt);
-    EXPECT_EQ(PlaceLabel::suffix(Kind::nodeOther, 0, flood, 10, kEnglish), "other");
-    EXPECT_EQ(PlaceLabel::suffix(Kind::cluster, 0, {}, 10, kEnglish), "0 places");
-    EXPECT_EQ(PlaceLabel::suffix(Kind::cluster, 1, flood, 10, kEnglish), "1 place");
-    EXPECT_EQ(PlaceLabel::suffix(Kind::other, 0, {}, 10, kEnglish), std::nullopt);
-    EXPECT_EQ(PlaceLabel::suffix(Kind::other, -2, {}, 10, kEnglish), std::nullopt);
-    EXPECT_EQ(PlaceLabel::suffix(Kind::other, 12, {}, 10, kEnglish), "12 places");
-    EXPECT_EQ(PlaceLabel::suffix(Kind::background, 3, flood, 10, kEnglish), std::nullopt);
+    EXPECT_EQ(PlaceLabel::suffix(RolledKind::place, 4, {}, 10, kEnglish), std::nullopt);
+    EXPECT_EQ(PlaceLabel::suffix(RolledKind::nodeOther, 0, flood, 10, kEnglish), "other");
+    EXPECT_EQ(PlaceLabel::suffix(RolledKind::cluster, 0, {}, 10, kEnglish), "0 places");
+    EXPECT_EQ(PlaceLabel::suffix(RolledKind::cluster, 1, flood, 10, kEnglish), "1 place");
+    EXPECT_EQ(PlaceLabel::suffix(RolledKind::other, 0, {}, 10, kEnglish), std::nullopt);
+    EXPECT_EQ(PlaceLabel::suffix(RolledKind::other, -2, {}, 10, kEnglish), std::nullopt);
+    EXPECT_EQ(PlaceLabel::suffix(RolledKind::other, 12, {}, 10, kEnglish), "12 places");
+    EXPECT_EQ(PlaceLabel::suffix(RolledKind::background, 3, flood, 10, kEnglish), std::nullopt);
 }
 
 TEST(PlaceLabelTest, PlaceCountsFollowTheLocaleWhileBurstCountsDoNot) {
@@ -114,10 +114,10 @@ TEST(PlaceLabelTest, PlaceCountsFollowTheLocaleWhileBurstCountsDoNot) {
     EXPECT_EQ(PlaceLabel::places(1, kEnglish), "1 place");
     EXPECT_EQ(PlaceLabel::places(1234, kEnglish), "1,234 places");
     EXPECT_EQ(PlaceLabel::places(1234, kGerman), "1.234 places");
-    EXPECT_EQ(PlaceLabel::suffix(Kind::place, 0, ChangeFlags::flood, 1234.5, kGerman), "1,235 changes in a burst");
-    EXPECT_EQ(PlaceLabel::make({"a"}, PlaceTreeKind::changes, 0, Kind::cluster, 1234, {}, 1, kGerman).text(),
+    EXPECT_EQ(PlaceLabel::suffix(RolledKind::place, 0, ChangeFlags::flood, 1234.5, kGerman), "1,235 changes in a burst");
+    EXPECT_EQ(PlaceLabel::make({"a"}, PlaceTreeKind::changes, 0, RolledKind::cluster, 1234, {}, 1, kGerman).text(),
               "a · 1.234 places");
-    EXPECT_EQ(PlaceLabel::make({}, PlaceTreeKind::changes, 0, Kind::other, 1234, {}, 1, kGerman).text(),
+    EXPECT_EQ(PlaceLabel::make({}, PlaceTreeKind::changes, 0, RolledKind::other, 1234, {}, 1, kGerman).text(),
               "Other · 1.234 places");
 }
 

@@ -11,7 +11,7 @@ namespace {
 
 using Configuration = PlaceRollup::Configuration;
 using RolledRow = RolledPlaces::Row;
-using Kind = RolledRow::Kind;
+using RolledKind = RolledRow::Kind;
 using Outcome = PlaceDecision::Outcome;
 
 const Locale kEnglish{"en_US"};
@@ -509,7 +509,7 @@ TEST(PlaceRollupTest, RemainderRowsKeepTheSlotsAndFloodOfTheNodeItself) {
     ASSERT_EQ(places.rows.size(), 3u);
     const RolledRow& rest = places.rows[2];
     EXPECT_EQ(rest.path, (std::vector<std::string>{"a"}));
-    EXPECT_EQ(rest.kind, Kind::place);
+    EXPECT_EQ(rest.kind, RolledKind::place);
     EXPECT_EQ(rest.label, "a");
     EXPECT_EQ(rest.suffix, std::nullopt);
     EXPECT_EQ(rest.slots, (std::map<int, double>{{1, 10}}));
@@ -545,7 +545,7 @@ TEST(PlaceRollupTest, WholeNodeRowsKeepBurstFlagsOnlyWhereBurstsCarryHalfTheRank
         PlaceTree tree = makeTree({{"x/burst", 1, 0, 0, c.floodedRank, kFlood}, {"x/plain", 1, 0, 0, 10 - c.floodedRank}});
         RolledPlaces places = PlaceRollup::roll(tree, showShare(0.9), {}, kEnglish);
         ASSERT_EQ(places.rows.size(), 1u);
-        EXPECT_EQ(places.rows[0].kind, Kind::place);
+        EXPECT_EQ(places.rows[0].kind, RolledKind::place);
         EXPECT_EQ(places.rows[0].flags.contains(ChangeFlags::flood), c.flood);
         EXPECT_EQ(places.rows[0].suffix, std::nullopt);
     }
@@ -604,9 +604,9 @@ TEST(PlaceRollupTest, AChainTwoThousandDeepDoesNotExhaustTheStack) {
     PlaceRollup::Explanation explained = PlaceRollup::explain(tree, Configuration::standard, {}, kEnglish);
     ASSERT_EQ(explained.places.rows.size(), 3u);
     EXPECT_EQ(explained.places.rows[0].path.size(), 2000u);
-    EXPECT_EQ(explained.places.rows[0].kind, Kind::place);
+    EXPECT_EQ(explained.places.rows[0].kind, RolledKind::place);
     EXPECT_EQ(explained.places.rows[1].label, "Other · 1 place");
-    EXPECT_EQ(explained.places.rows[2].kind, Kind::background);
+    EXPECT_EQ(explained.places.rows[2].kind, RolledKind::background);
     ASSERT_EQ(explained.decisions.size(), 2001u);
     EXPECT_EQ(explained.decisions[0].outcome, Outcome::dominated);
     EXPECT_EQ(explained.decisions[2].outcome, Outcome::folded);

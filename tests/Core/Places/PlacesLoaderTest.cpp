@@ -20,7 +20,7 @@ namespace morrowlake {
 namespace {
 
 using Keys = std::vector<std::string>;
-using Kind = DayPlaces::Place::Kind;
+using PlaceRowKind = DayPlaces::Place::Kind;
 using Path = std::vector<std::string>;
 
 // Today is 2024-06-01, 12:00 in Europe/Berlin.
@@ -73,7 +73,7 @@ protected:
         agents->record(AgentWork(std::nullopt, "claude", workdir, "s1", start, end, last, 1));
     }
     static DayPlaces::Tree tree(const std::string& label, int64_t here) {
-        return DayPlaces::Tree({DayPlaces::Place(label, {label}, Kind::place, here, 0, 0, 0, "", {}, ChangeFlags(), 0)},
+        return DayPlaces::Tree({DayPlaces::Place(label, {label}, PlaceRowKind::place, here, 0, 0, 0, "", {}, ChangeFlags(), 0)},
                                here, 0, 0);
     }
     void storeRecord(const std::string& day, const std::string& label, int64_t here) {
@@ -295,19 +295,19 @@ TEST_F(PlacesLoaderTest, TodayWithALiveHeartbeatRunsToNow) {
 
 TEST_F(PlacesLoaderTest, MergeAddsStoredRowsByTheirKind) {
     const ChangeFlags none;
-    auto place = [](std::string label, Path path, Kind kind, int64_t here, int64_t away, int64_t agent,
+    auto place = [](std::string label, Path path, PlaceRowKind kind, int64_t here, int64_t away, int64_t agent,
                     ChangeFlags flags = ChangeFlags(), int64_t boundary = 0) {
         return DayPlaces::Place(label, path, kind, here, away, agent, 0, "", {}, flags, boundary);
     };
-    DayPlaces::Tree stored({place("src · app", {"src", "app"}, Kind::place, 10, 2, 4),
-                            place("Zero", {"zero"}, Kind::place, 0, 0, 9),
-                            place("Other · 3 places", {}, Kind::other, 6, 4, 7),
-                            place("Background", {}, Kind::background, 5, 7, 3),
-                            place("Rest", {"src", "app"}, Kind::nodeOther, 3, 0, 0, ChangeFlags::collapsed),
-                            place("Solo", {}, Kind::place, 2, 0, 0),
-                            place("main", {"repo", "pkg", "main"}, Kind::cluster, 1, 0, 0, none, 1),
-                            place("lib", {"lib", "core"}, Kind::place, 1, 0, 0, none, 2),
-                            place("top", {"top", "a"}, Kind::place, 1, 0, 0, none, 0)},
+    DayPlaces::Tree stored({place("src · app", {"src", "app"}, PlaceRowKind::place, 10, 2, 4),
+                            place("Zero", {"zero"}, PlaceRowKind::place, 0, 0, 9),
+                            place("Other · 3 places", {}, PlaceRowKind::other, 6, 4, 7),
+                            place("Background", {}, PlaceRowKind::background, 5, 7, 3),
+                            place("Rest", {"src", "app"}, PlaceRowKind::nodeOther, 3, 0, 0, ChangeFlags::collapsed),
+                            place("Solo", {}, PlaceRowKind::place, 2, 0, 0),
+                            place("main", {"repo", "pkg", "main"}, PlaceRowKind::cluster, 1, 0, 0, none, 1),
+                            place("lib", {"lib", "core"}, PlaceRowKind::place, 1, 0, 0, none, 2),
+                            place("top", {"top", "a"}, PlaceRowKind::place, 1, 0, 0, none, 0)},
                            999, 999, 999);
     PlaceTree tree(PlaceTreeKind::attention);
     PlacesLoader::merge(stored, tree);
@@ -332,9 +332,9 @@ TEST_F(PlacesLoaderTest, MergeAddsStoredRowsByTheirKind) {
 }
 
 TEST_F(PlacesLoaderTest, StoredFloodRowsOfAChangesTreeRankByASquareRootUpTo100) {
-    DayPlaces::Tree stored({DayPlaces::Place("a", {"a"}, Kind::place, 400, 0, 0, 0, "", {}, ChangeFlags::flood, 0),
-                            DayPlaces::Place("b", {"b"}, Kind::place, 40000, 0, 0, 0, "", {}, ChangeFlags::bulkCopy, 0),
-                            DayPlaces::Place("c", {"c"}, Kind::place, 400, 0, 0, 0, "", {}, ChangeFlags(), 0)},
+    DayPlaces::Tree stored({DayPlaces::Place("a", {"a"}, PlaceRowKind::place, 400, 0, 0, 0, "", {}, ChangeFlags::flood, 0),
+                            DayPlaces::Place("b", {"b"}, PlaceRowKind::place, 40000, 0, 0, 0, "", {}, ChangeFlags::bulkCopy, 0),
+                            DayPlaces::Place("c", {"c"}, PlaceRowKind::place, 400, 0, 0, 0, "", {}, ChangeFlags(), 0)},
                            0, 0, 0);
     PlaceTree changesTree(PlaceTreeKind::changes);
     PlacesLoader::merge(stored, changesTree);

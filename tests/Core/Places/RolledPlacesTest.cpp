@@ -6,9 +6,9 @@ namespace morrowlake {
 namespace {
 
 using RolledRow = RolledPlaces::Row;
-using Kind = RolledRow::Kind;
+using RolledKind = RolledRow::Kind;
 
-RolledRow makeRow(Kind kind, std::vector<std::string> path, std::string label, PlaceWeight weight) {
+RolledRow makeRow(RolledKind kind, std::vector<std::string> path, std::string label, PlaceWeight weight) {
     RolledRow row;
     row.kind = kind;
     row.path = std::move(path);
@@ -21,11 +21,11 @@ RolledPlaces everyKind(PlaceWeight total) {
     RolledPlaces places;
     places.total = total;
     places.rows = {
-        makeRow(Kind::place, {"a", "b"}, "a/b", PlaceWeight(6, 0, 0)),
-        makeRow(Kind::nodeOther, {"a"}, "a · other", PlaceWeight(2, 0, 0)),
-        makeRow(Kind::cluster, {"c"}, "c · 3 places", PlaceWeight(1, 1, 1, 1)),
-        makeRow(Kind::other, {}, "Other · 3 places", PlaceWeight(0.5, 0, 0)),
-        makeRow(Kind::background, {}, "Background", PlaceWeight(0, 0.5, 0, 0)),
+        makeRow(RolledKind::place, {"a", "b"}, "a/b", PlaceWeight(6, 0, 0)),
+        makeRow(RolledKind::nodeOther, {"a"}, "a · other", PlaceWeight(2, 0, 0)),
+        makeRow(RolledKind::cluster, {"c"}, "c · 3 places", PlaceWeight(1, 1, 1, 1)),
+        makeRow(RolledKind::other, {}, "Other · 3 places", PlaceWeight(0.5, 0, 0)),
+        makeRow(RolledKind::background, {}, "Background", PlaceWeight(0, 0.5, 0, 0)),
     };
     return places;
 }
@@ -35,20 +35,20 @@ TEST(RolledPlacesTest, ShownPathsHoldPlacesAndClustersOnly) {
     EXPECT_EQ(places.shownPaths(), (RolledPlaces::PathSet{{"a", "b"}, {"c"}}));
     std::vector<RolledRow> named = places.namedRows();
     ASSERT_EQ(named.size(), 3u);
-    EXPECT_EQ(named[0].kind, Kind::place);
-    EXPECT_EQ(named[1].kind, Kind::nodeOther);
-    EXPECT_EQ(named[2].kind, Kind::cluster);
-    for (const RolledRow& row : places.rows) EXPECT_EQ(row.isNamed(), row.kind != Kind::other && row.kind != Kind::background);
+    EXPECT_EQ(named[0].kind, RolledKind::place);
+    EXPECT_EQ(named[1].kind, RolledKind::nodeOther);
+    EXPECT_EQ(named[2].kind, RolledKind::cluster);
+    for (const RolledRow& row : places.rows) EXPECT_EQ(row.isNamed(), row.kind != RolledKind::other && row.kind != RolledKind::background);
 }
 
 TEST(RolledPlacesTest, RowFindsTheFirstOfAKind) {
     RolledPlaces places = everyKind(PlaceWeight(10, 1.5, 0));
-    ASSERT_TRUE(places.row(Kind::other));
-    EXPECT_EQ(places.row(Kind::other)->label, "Other · 3 places");
-    EXPECT_EQ(places.row(Kind::background)->label, "Background");
+    ASSERT_TRUE(places.row(RolledKind::other));
+    EXPECT_EQ(places.row(RolledKind::other)->label, "Other · 3 places");
+    EXPECT_EQ(places.row(RolledKind::background)->label, "Background");
     places.rows.pop_back();
-    EXPECT_EQ(places.row(Kind::background), std::nullopt);
-    EXPECT_EQ(RolledPlaces{}.row(Kind::place), std::nullopt);
+    EXPECT_EQ(places.row(RolledKind::background), std::nullopt);
+    EXPECT_EQ(RolledPlaces{}.row(RolledKind::place), std::nullopt);
 }
 
 TEST(RolledPlacesTest, ShareIsHereAndAwayOverTheTotal) {
@@ -68,7 +68,7 @@ TEST(RolledPlacesTest, IdsNameTheKindAndThePathOrLabel) {
     EXPECT_EQ(places.rows[1].id(), "nodeOther|a");
     EXPECT_EQ(places.rows[3].id(), "other|Other · 3 places");
     EXPECT_EQ(places.rows[4].id(), "background|Background");
-    EXPECT_EQ(RolledRow::caseName(Kind::cluster), "cluster");
+    EXPECT_EQ(RolledRow::caseName(RolledKind::cluster), "cluster");
     RolledRow::Member member{"src", {"proj", "src"}, PlaceWeight(1, 0, 0), 0.5};
     EXPECT_EQ(member.id(), "proj/src");
 }

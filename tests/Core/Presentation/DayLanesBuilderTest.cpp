@@ -7,7 +7,7 @@
 namespace morrowlake {
 namespace {
 
-using Kind = DayPlaces::Place::Kind;
+using PlaceRowKind = DayPlaces::Place::Kind;
 using Block = DayLanes::Block;
 using Span = DayPlaces::Span;
 
@@ -27,7 +27,7 @@ protected:
         return text;
     }
     static DayPlaces::Place place(std::vector<std::string> path, std::string marks, int64_t here = 60, int64_t away = 0,
-                                  Kind kind = Kind::place, ChangeFlags flags = {}) {
+                                  PlaceRowKind kind = PlaceRowKind::place, ChangeFlags flags = {}) {
         const std::string label = path.empty() ? "Other" : path.back();
         return DayPlaces::Place(label, path, kind, here, away, 0, 0, std::move(marks), {}, flags, 0);
     }
@@ -100,7 +100,7 @@ TEST_F(DayLanesBuilderTest, PresenceIsClippedSortedAndTrimmedOfBareIdleEnds) {
 TEST_F(DayLanesBuilderTest, LanesHeadersAndTotals) {
     DayPlaces places = record();
     places.attention = tree({place({"Editor"}, marks({{36, 40, '3'}}), 3000), place({"Browser"}, marks({{44, 46, '1'}}), 1000),
-                             place({"Idle"}, "", 500), place({"Other"}, marks({{50, 51, '1'}}), 500, 0, Kind::other)});
+                             place({"Idle"}, "", 500), place({"Other"}, marks({{50, 51, '1'}}), 500, 0, PlaceRowKind::other)});
     places.websites = tree({place({"github.com"}, marks({{44, 45, '2'}}), 900)});
     places.agents = tree({place({"Codex", "repo"}, marks({{40, 41, '1'}}), 0, 900)});
     places.presence = {{at(9), at(10), PresenceState::active, std::nullopt}, {at(9, 30), at(10, 30), PresenceState::idle, "x"},
@@ -134,9 +134,9 @@ TEST_F(DayLanesBuilderTest, LanesHeadersAndTotals) {
 TEST_F(DayLanesBuilderTest, RowIDsWriteTheStoredRowKind) {
     EXPECT_EQ(DayLanesBuilder::rowID(PlaceTreeKind::changes, place({"Projects", "site"}, "")),
               "changes|place|Projects\u001Fsite");
-    EXPECT_EQ(DayLanesBuilder::rowID(PlaceTreeKind::agents, place({"Codex"}, "", 1, 0, Kind::nodeOther)),
+    EXPECT_EQ(DayLanesBuilder::rowID(PlaceTreeKind::agents, place({"Codex"}, "", 1, 0, PlaceRowKind::nodeOther)),
               "agents|node_other|Codex");
-    EXPECT_EQ(DayLanesBuilder::rowID(PlaceTreeKind::attention, place({}, "", 1, 0, Kind::other)), "attention|other|Other");
+    EXPECT_EQ(DayLanesBuilder::rowID(PlaceTreeKind::attention, place({}, "", 1, 0, PlaceRowKind::other)), "attention|other|Other");
 }
 
 TEST_F(DayLanesBuilderTest, PromptsGoToTheCoveringLaneThenTheFolderLane) {
@@ -188,7 +188,7 @@ TEST_F(DayLanesBuilderTest, HeatRows) {
     testing::ScopedEnvironment home("HOME", "/home/u");
     DayPlaces places = record();
     places.changes = tree({place({"work", "src", "a.c"}, marks({{36, 37, '2'}, {39, 40, '3'}, {40, 41, '1'}}), 3, 1),
-                           place({"work", "burst"}, marks({{44, 45, 'x'}}), 40, 0, Kind::place, ChangeFlags::flood),
+                           place({"work", "burst"}, marks({{44, 45, 'x'}}), 40, 0, PlaceRowKind::place, ChangeFlags::flood),
                            place({"work", "counted"}, "", 2), place({"work", "none"}, marks({{36, 37, '1'}}), 0, 0)});
     places.presence = {{at(10), at(11), PresenceState::active, std::nullopt}};
     const DayLanes lanes = build(places, at(30 * 24), {}, {}, {"~/work"});

@@ -8,11 +8,11 @@ namespace morrowlake {
 namespace {
 
 using Header = DayLanes::Header;
-using Kind = DayPlaces::Place::Kind;
+using PlaceRowKind = DayPlaces::Place::Kind;
 
 Header header(std::string label, std::optional<std::string> suffix, PlaceKind kind = PlaceKind::folder,
               ChangeFlags flags = {}, std::vector<DayPlaces::Place::Member> members = {}) {
-    return Header(std::move(label), std::move(suffix), kind, {"p"}, Kind::place, 1, 2, 0, 0, 0.5, std::nullopt,
+    return Header(std::move(label), std::move(suffix), kind, {"p"}, PlaceRowKind::place, 1, 2, 0, 0, 0.5, std::nullopt,
                   std::move(members), flags);
 }
 
@@ -66,7 +66,7 @@ TEST(DayLanesTest, HeaderFlagsAndSuffixPlacement) {
     EXPECT_FALSE(header("c", std::nullopt, PlaceKind::cluster).isExpandable());
     EXPECT_TRUE(header("c", std::nullopt, PlaceKind::cluster, {}, {{"a", 1, 0, 0}}).isExpandable());
     Header other = header("Other", std::nullopt, PlaceKind::folder);
-    other.rowKind = Kind::other;
+    other.rowKind = PlaceRowKind::other;
     EXPECT_FALSE(other.isNamed());
     EXPECT_EQ(header("n", std::nullopt, PlaceKind::network).kindLabel(), "Wi-Fi network");
 }

@@ -12,19 +12,19 @@ namespace {
 
 using Model = PlacesGridModel;
 using Place = DayPlaces::Place;
-using Kind = Place::Kind;
+using GridPlaceKind = Place::Kind;
 
 
 Instant noonOf(const std::string& day) {
     return Instant(std::chrono::seconds(LocalDay::range(day, berlin)->start + 12 * 3600));
 }
 
-Place place(std::vector<std::string> path, int64_t here, int64_t away = 0, Kind kind = Kind::place,
+Place place(std::vector<std::string> path, int64_t here, int64_t away = 0, GridPlaceKind kind = GridPlaceKind::place,
             ChangeFlags flags = {}) {
     return Place(path.empty() ? "" : path.back(), path, kind, here, away, 0, 0, "", {}, flags, 0);
 }
 
-DayPlaces record(const std::string& day, std::vector<Place> changes, int64_t activeSeconds = 0) {
+DayPlaces gridRecord(const std::string& day, std::vector<Place> changes, int64_t activeSeconds = 0) {
     int64_t here = 0, away = 0;
     for (const Place& entry : changes) {
         here += entry.here;
@@ -120,9 +120,9 @@ TEST(PlacesGridBuilderTest, ColumnsPerGranularity) {
 TEST(PlacesGridBuilderTest, MinutesAndMissingDays) {
     auto range = *RangeNavigation::make(RangeMode::week, "2026-W10", berlin);  // 2 to 8 March
     std::map<std::string, DayPlaces> places = {
-        {"2026-03-02", record("2026-03-02", {}, 80 * 60)},   // summary 90 stays
-        {"2026-03-03", record("2026-03-03", {}, 40 * 60)},   // summary 0: the record's
-        {"2026-03-05", record("2026-03-05", {}, 125 * 60)},  // today: the record's
+        {"2026-03-02", gridRecord("2026-03-02", {}, 80 * 60)},   // summary 90 stays
+        {"2026-03-03", gridRecord("2026-03-03", {}, 40 * 60)},   // summary 0: the record's
+        {"2026-03-05", gridRecord("2026-03-05", {}, 125 * 60)},  // today: the record's
     };
     std::vector<DaySummary> days = {summary("2026-03-02", 90), summary("2026-03-02", 5), summary("2026-03-03", 0),
                                     summary("2026-03-04", 15), summary("2026-03-05", 500),
@@ -146,10 +146,10 @@ TEST(PlacesGridBuilderTest, MinutesAndMissingDays) {
 TEST(PlacesGridBuilderTest, StoredEntriesFindTheirRows) {
     auto range = *RangeNavigation::make(RangeMode::week, "2026-W10", berlin);
     std::map<std::string, DayPlaces> places = {
-        {"2026-03-02", record("2026-03-02", {place({"work", "src"}, 100)})},
+        {"2026-03-02", gridRecord("2026-03-02", {place({"work", "src"}, 100)})},
         // A folded remainder of work/src is merged under work/src/Other and goes back to work/src.
-        {"2026-03-03", record("2026-03-03", {place({"work", "src"}, 10, 0, Kind::nodeOther)})},
-        {"2026-03-04", record("2026-03-04", {place({"proj", "a"}, 60), place({"proj", "b"}, 60),
+        {"2026-03-03", gridRecord("2026-03-03", {place({"work", "src"}, 10, 0, GridPlaceKind::nodeOther)})},
+        {"2026-03-04", gridRecord("2026-03-04", {place({"proj", "a"}, 60), place({"proj", "b"}, 60),
                                              place({"proj", "c"}, 60)})},
     };
     Model grid = build(range, places, {}, "2026-03-08").grid;
@@ -165,7 +165,7 @@ TEST(PlacesGridBuilderTest, StoredEntriesFindTheirRows) {
 
     const Model::Row* proj = rowAt(grid, {"proj"});
     ASSERT_NE(proj, nullptr);
-    EXPECT_EQ(proj->header.rowKind, Kind::cluster);
+    EXPECT_EQ(proj->header.rowKind, GridPlaceKind::cluster);
     ASSERT_EQ(proj->members.size(), 3u);
     EXPECT_EQ(proj->members[0].id, proj->id + "\x1f" + proj->members[0].label);
     for (const auto& member : proj->members) {
@@ -182,9 +182,9 @@ TEST(PlacesGridBuilderTest, StoredEntriesFindTheirRows) {
 TEST(PlacesGridBuilderTest, BurstsAreGradedAgainstTheirOwnPeak) {
     auto range = *RangeNavigation::make(RangeMode::week, "2026-W10", berlin);
     std::map<std::string, DayPlaces> places = {
-        {"2026-03-02", record("2026-03-02", {place({"work", "a"}, 100), place({"vendor"}, 1000, 0, Kind::place,
+        {"2026-03-02", gridRecord("2026-03-02", {place({"work", "a"}, 100), place({"vendor"}, 1000, 0, GridPlaceKind::place,
                                                                              ChangeFlags::flood)})},
-        {"2026-03-03", record("2026-03-03", {place({"work", "b"}, 50), place({"vendor"}, 200, 0, Kind::place,
+        {"2026-03-03", gridRecord("2026-03-03", {place({"work", "b"}, 50), place({"vendor"}, 200, 0, GridPlaceKind::place,
                                                                             ChangeFlags::flood)})},
     };
     Model grid = build(range, places, {}, "2026-03-08").grid;
@@ -221,7 +221,7 @@ TEST(PlacesGridBuilderTest, SparklineAndHeaderMembers) {
     row.path = {"proj"};
     row.label = "proj \u00B7 3 places";
     row.suffix = "3 places";
-    row.kind = Kind::cluster;
+    row.kind = GridPlaceKind::cluster;
     row.weight = PlaceWeight(30, 10, 0);
     RolledPlaces::Row::Member member;
     member.label = std::string(61, 'm');
@@ -238,7 +238,7 @@ TEST(PlacesGridBuilderTest, SparklineAndHeaderMembers) {
     EXPECT_EQ(header.placeKind, PlaceKind::cluster);
     EXPECT_EQ(header.absolutePath, "/home/u/proj");
     EXPECT_EQ(Model::rowID(PlaceTreeKind::changes, row), "changes|cluster|proj");
-    row.kind = Kind::nodeOther;
+    row.kind = GridPlaceKind::nodeOther;
     EXPECT_EQ(Model::rowID(PlaceTreeKind::attention, row), "attention|node_other|proj");
 }
 
@@ -264,7 +264,7 @@ TEST(PlacesGridBuilderTest, RawTreesGiveCellsThatAddUpToTheirRows) {
         trees.attention.add({"Editor", "engine.c"}, PlaceWeight(600 + 10 * day, 120, 60));
         trees.attention.add({"Browser", "docs.example.org"}, PlaceWeight(day * 50, 300, 0));
         trees.attention.add({"Terminal"}, PlaceWeight(90, 0, 0));
-        DayPlaces stored = record(keys[day], {});
+        DayPlaces stored = gridRecord(keys[day], {});
         stored.changes = DayPlacesBuilder::tree(trees.changes, PlaceRollup::Configuration::standard, {}, 96);
         stored.attention = DayPlacesBuilder::tree(trees.attention, PlaceRollup::Configuration::standard, {}, 96);
         places[keys[day]] = stored;

@@ -12,11 +12,11 @@
 namespace morrowlake {
 namespace {
 
-using Kind = TimelineScale::Unit::Kind;
+using UnitKind = TimelineScale::Unit::Kind;
 
 constexpr int64_t march2 = 1'772'406'000;  // Mon 2 Mar 2026 00:00 in Berlin
 
-TimelineScale scaleOf(Kind kind, int count, int64_t start, int64_t binSeconds, size_t bins) {
+TimelineScale scaleOf(UnitKind kind, int count, int64_t start, int64_t binSeconds, size_t bins) {
     TimelineScale scale;
     scale.unit = {kind, count};
     for (size_t i = 0; i < bins; ++i) {
@@ -33,20 +33,20 @@ std::vector<int64_t> indices(const std::vector<TimelineAxis::Tick>& ticks) {
 }
 
 TEST(TimelineAxisTest, HoursOfOneDay) {
-    const TimelineAxis axis(scaleOf(Kind::hours, 1, march2, 3600, 24), berlin);
+    const TimelineAxis axis(scaleOf(UnitKind::hours, 1, march2, 3600, 24), berlin);
     ASSERT_EQ(axis.marks.size(), 24u);
     EXPECT_EQ(axis.marks[9], (TimelineAxis::Mark{"09:00", false, 9}));
     for (const auto& mark : axis.marks) EXPECT_FALSE(mark.isMajor);
     EXPECT_EQ(axis.steps, (std::vector<int64_t>{1, 2, 3, 4, 6, 8, 12, 24}));
     // Three-hour bins keep the strides that are multiples of three.
-    EXPECT_EQ(TimelineAxis(scaleOf(Kind::hours, 3, march2, 3 * 3600, 8), berlin).steps,
+    EXPECT_EQ(TimelineAxis(scaleOf(UnitKind::hours, 3, march2, 3 * 3600, 8), berlin).steps,
               (std::vector<int64_t>{3, 6, 12, 24}));
-    EXPECT_EQ(TimelineAxis(scaleOf(Kind::hours, 0, march2, 3600, 2), berlin).steps.size(), 8u);
+    EXPECT_EQ(TimelineAxis(scaleOf(UnitKind::hours, 0, march2, 3600, 2), berlin).steps.size(), 8u);
 }
 
 TEST(TimelineAxisTest, HoursOverTwoDaysMarkEachNewDay) {
     // From 18:00 on Monday to 06:00 on Wednesday in two-hour bins.
-    const TimelineAxis axis(scaleOf(Kind::hours, 2, march2 + 18 * 3600, 2 * 3600, 18), berlin);
+    const TimelineAxis axis(scaleOf(UnitKind::hours, 2, march2 + 18 * 3600, 2 * 3600, 18), berlin);
     ASSERT_EQ(axis.marks.size(), 18u);
     EXPECT_EQ(axis.marks[0], (TimelineAxis::Mark{"Mon 2 Mar", true, 18}));
     EXPECT_EQ(axis.marks[1], (TimelineAxis::Mark{"20:00", false, 20}));
@@ -59,26 +59,26 @@ TEST(TimelineAxisTest, HoursOverTwoDaysMarkEachNewDay) {
     EXPECT_EQ(ticks[1].label, "Tue 3 Mar");
     EXPECT_EQ(ticks[2].label, "06:00");
     // The last bin ends the day before: a scale that ends at midnight is one day only.
-    const TimelineAxis oneDay(scaleOf(Kind::hours, 1, march2 + 12 * 3600, 3600, 12), berlin);
+    const TimelineAxis oneDay(scaleOf(UnitKind::hours, 1, march2 + 12 * 3600, 3600, 12), berlin);
     for (const auto& mark : oneDay.marks) EXPECT_FALSE(mark.isMajor);
 }
 
 TEST(TimelineAxisTest, DaysMonthsAndYears) {
-    const TimelineAxis days(scaleOf(Kind::days, 1, march2, 86400, 7), berlin);
+    const TimelineAxis days(scaleOf(UnitKind::days, 1, march2, 86400, 7), berlin);
     EXPECT_EQ(days.marks[0], (TimelineAxis::Mark{"2 Mar", false, 0}));
     EXPECT_EQ(days.marks[6], (TimelineAxis::Mark{"8 Mar", false, 6}));
     EXPECT_EQ(days.steps, (std::vector<int64_t>{1, 2, 3, 4, 5, 6, 7}));
-    EXPECT_EQ(TimelineAxis(scaleOf(Kind::days, 1, march2, 86400, 0), berlin).steps, (std::vector<int64_t>{1}));
+    EXPECT_EQ(TimelineAxis(scaleOf(UnitKind::days, 1, march2, 86400, 0), berlin).steps, (std::vector<int64_t>{1}));
 
     TimelineScale months;
-    months.unit = {Kind::months, 3};
+    months.unit = {UnitKind::months, 3};
     months.bins = {{1'767'222'000, 1'775'000'000}, {1'775'000'000, 1'782'856'800}};  // Jan and Apr 2026
     const TimelineAxis monthAxis(months, berlin);
     EXPECT_EQ(monthAxis.marks[0], (TimelineAxis::Mark{"Jan 2026", false, 2026 * 12}));
     EXPECT_EQ(monthAxis.steps, (std::vector<int64_t>{3, 6, 12}));
 
     TimelineScale years;
-    years.unit = {Kind::years, 5};
+    years.unit = {UnitKind::years, 5};
     years.bins = {{1'767'222'000, 1'798'758'000}};
     const TimelineAxis yearAxis(years, berlin);
     EXPECT_EQ(yearAxis.marks[0], (TimelineAxis::Mark{"2026", false, 2026}));
@@ -86,7 +86,7 @@ TEST(TimelineAxisTest, DaysMonthsAndYears) {
 }
 
 TEST(TimelineAxisTest, TicksMoveToLargerStepsAsTheWidthShrinks) {
-    const TimelineAxis axis(scaleOf(Kind::hours, 1, march2, 3600, 24), berlin);
+    const TimelineAxis axis(scaleOf(UnitKind::hours, 1, march2, 3600, 24), berlin);
     struct Case {
         double column;
         std::vector<int64_t> ticks;
@@ -133,7 +133,7 @@ TEST(TimelineAxisTest, LastTickIsDroppedAtTheRightEdge) {
 }
 
 TEST(TimelineAxisTest, NoTicksWithoutWidthOrMarks) {
-    const TimelineAxis axis(scaleOf(Kind::hours, 1, march2, 3600, 24), berlin);
+    const TimelineAxis axis(scaleOf(UnitKind::hours, 1, march2, 3600, 24), berlin);
     EXPECT_TRUE(axis.ticks(0).empty());
     EXPECT_TRUE(axis.ticks(-10).empty());
     EXPECT_TRUE(axis.ticks(std::nan("")).empty());

@@ -21,7 +21,7 @@
 namespace morrowlake {
 namespace {
 
-using Field = ActivityModel::Field;
+using ActivityField = ActivityModel::Field;
 using Snapshot = ActivityPeriodStore::Snapshot;
 
 // What the fake page loader was asked.
@@ -60,7 +60,7 @@ protected:
             return made;
         };
         auto made = std::make_unique<ActivityModel>(std::move(services));
-        QObject::connect(made.get(), &ActivityModel::changed, [this](Field field) { changes.push_back(field); });
+        QObject::connect(made.get(), &ActivityModel::changed, [this](ActivityField field) { changes.push_back(field); });
         return made;
     }
 
@@ -128,7 +128,7 @@ protected:
     testing::LatchedJobs<int, double> renders;
     testing::LatchedJobs<std::shared_ptr<const Snapshot>, LoadCall> loads;
     std::unique_ptr<ActivityModel> model;
-    std::vector<Field> changes;
+    std::vector<ActivityField> changes;
 };
 
 TEST_F(ActivityModelTest, AtCreationTodayIsTheRangeAndNothingIsLoaded) {

@@ -16,7 +16,7 @@ namespace morrowlake {
 namespace {
 
 using testing::fixtureLane;
-using Kind = ActivityPageState::PageRow::Kind;
+using RowKind = ActivityPageState::PageRow::Kind;
 using Rules = ActivityPageRules;
 
 
@@ -110,8 +110,8 @@ protected:
         model.presentation =
             std::make_shared<const ActivityTimelinePresentation>(timeline, testing::fixtureDay(), std::nullopt);
     }
-    std::vector<Kind> kinds() const {
-        std::vector<Kind> kinds;
+    std::vector<RowKind> kinds() const {
+        std::vector<RowKind> kinds;
         for (const Rules::PageRow& row : Rules::pageRows(model, page)) kinds.push_back(row.kind);
         return kinds;
     }
@@ -127,7 +127,7 @@ protected:
 };
 
 TEST_F(ActivityPageRowsTest, WithoutATimelineThePageIsItsIntroAndThePlaceholderWithOrWithoutAnError) {
-    const std::vector<Kind> placeholder{Kind::intro, Kind::placeholder};
+    const std::vector<RowKind> placeholder{RowKind::intro, RowKind::placeholder};
     EXPECT_EQ(kinds(), placeholder);
     model.error = std::string("Activity could not be loaded. The disk is full.");
     EXPECT_EQ(kinds(), placeholder);
@@ -140,8 +140,8 @@ TEST_F(ActivityPageRowsTest, WithoutATimelineThePageIsItsIntroAndThePlaceholderW
 
 TEST_F(ActivityPageRowsTest, ATimelineWithoutLanesShowsTheEmptyRowBeforeTheStatistics) {
     load({});
-    EXPECT_EQ(kinds(), (std::vector<Kind>{Kind::intro, Kind::summary, Kind::title, Kind::empty, Kind::statistics,
-                                          Kind::footer}));
+    EXPECT_EQ(kinds(), (std::vector<RowKind>{RowKind::intro, RowKind::summary, RowKind::title, RowKind::empty, RowKind::statistics,
+                                          RowKind::footer}));
     model.legacy = std::make_shared<const PlacesRangeLoaded>();
     EXPECT_EQ(ids(),
               (std::vector<std::string>{"top", "summary", "timeline", "empty", "statistics", "retained", "footer"}));
@@ -172,12 +172,12 @@ TEST_F(ActivityPageRowsTest, GroupsShowEightLanesUntilExpandedAndTheTrackersAlwa
             EXPECT_EQ(key, "trackers");
         }
         if (test.expand) page.toggle(key);
-        std::vector<Kind> expected{Kind::intro, Kind::summary, Kind::title, Kind::header};
-        expected.insert(expected.end(), test.lanes, Kind::lane);
-        if (test.toggle) expected.push_back(Kind::toggle);
+        std::vector<RowKind> expected{RowKind::intro, RowKind::summary, RowKind::title, RowKind::header};
+        expected.insert(expected.end(), test.lanes, RowKind::lane);
+        if (test.toggle) expected.push_back(RowKind::toggle);
         // The tracker lanes are no entry lanes: the timeline's `lanes` stays empty.
-        if (test.apps == 0) expected.push_back(Kind::empty);
-        expected.insert(expected.end(), {Kind::statistics, Kind::footer});
+        if (test.apps == 0) expected.push_back(RowKind::empty);
+        expected.insert(expected.end(), {RowKind::statistics, RowKind::footer});
         EXPECT_EQ(kinds(), expected);
         const std::vector<std::string> rowIDs = ids();
         EXPECT_EQ(rowIDs[3], "header|" + key);

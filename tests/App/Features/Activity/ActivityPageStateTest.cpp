@@ -14,7 +14,7 @@ namespace morrowlake {
 namespace {
 
 using testing::fixtureLane;
-using Kind = ActivityPageState::PageRow::Kind;
+using RowKind = ActivityPageState::PageRow::Kind;
 
 class ActivityPageStateTest : public ::testing::Test {
 protected:
@@ -92,31 +92,31 @@ TEST_F(ActivityPageStateTest, GroupsOfMoreThanEightLanesCollapseWithAToggleExcep
     ASSERT_FALSE(groups.empty());
 
     const auto rowsOf = [&](const std::string& key) {
-        std::vector<Kind> kinds;
+        std::vector<RowKind> kinds;
         bool inside = false;
         for (const ActivityPageState::PageRow& row : page.timelineRows(presentation)) {
-            if (row.kind == Kind::header) inside = row.group->key == key;
+            if (row.kind == RowKind::header) inside = row.group->key == key;
             if (inside) kinds.push_back(row.kind);
         }
         return kinds;
     };
-    const auto count = [](const std::vector<Kind>& kinds, Kind kind) { return std::count(kinds.begin(), kinds.end(), kind); };
+    const auto count = [](const std::vector<RowKind>& kinds, RowKind kind) { return std::count(kinds.begin(), kinds.end(), kind); };
     for (const Shape& group : groups) {
         SCOPED_TRACE(group.key);
-        const std::vector<Kind> rows = rowsOf(group.key);
+        const std::vector<RowKind> rows = rowsOf(group.key);
         ASSERT_FALSE(rows.empty());
-        EXPECT_EQ(rows.front(), Kind::header);
+        EXPECT_EQ(rows.front(), RowKind::header);
         const bool isTrackers = group.key == ActivityPageState::trackersGroupKey;
         const bool collapses = !isTrackers && group.lanes > 8;
-        EXPECT_EQ(count(rows, Kind::lane), collapses ? 8 : static_cast<long>(group.lanes));
-        EXPECT_EQ(count(rows, Kind::toggle), collapses ? 1 : 0);
+        EXPECT_EQ(count(rows, RowKind::lane), collapses ? 8 : static_cast<long>(group.lanes));
+        EXPECT_EQ(count(rows, RowKind::toggle), collapses ? 1 : 0);
         if (collapses) {
-            EXPECT_EQ(rows.back(), Kind::toggle);
+            EXPECT_EQ(rows.back(), RowKind::toggle);
             page.toggle(group.key);
-            EXPECT_EQ(count(rowsOf(group.key), Kind::lane), static_cast<long>(group.lanes));
-            EXPECT_EQ(count(rowsOf(group.key), Kind::toggle), 1);  // to collapse again
+            EXPECT_EQ(count(rowsOf(group.key), RowKind::lane), static_cast<long>(group.lanes));
+            EXPECT_EQ(count(rowsOf(group.key), RowKind::toggle), 1);  // to collapse again
             page.toggle(group.key);
-            EXPECT_EQ(count(rowsOf(group.key), Kind::lane), 8);
+            EXPECT_EQ(count(rowsOf(group.key), RowKind::lane), 8);
         }
     }
     EXPECT_EQ(changes, std::vector<ActivityPageState::Field>(changes.size(), ActivityPageState::Field::expanded));
@@ -126,8 +126,8 @@ TEST_F(ActivityPageStateTest, GroupsOfMoreThanEightLanesCollapseWithAToggleExcep
     EXPECT_EQ(rows.front().id(), "header|" + rows.front().group->key);
     EXPECT_EQ(rows[1].id(), rows[1].lane->id);
     EXPECT_EQ(rows[1].peak, rows.front().group->peak);
-    EXPECT_EQ((ActivityPageState::PageRow{Kind::title}).id(), "timeline");
-    EXPECT_EQ((ActivityPageState::PageRow{Kind::intro}).id(), "top");
+    EXPECT_EQ((ActivityPageState::PageRow{RowKind::title}).id(), "timeline");
+    EXPECT_EQ((ActivityPageState::PageRow{RowKind::intro}).id(), "top");
 }
 
 TEST_F(ActivityPageStateTest, TheIntervalLabelIsThePresentationsTextOfTheBin) {

@@ -19,7 +19,7 @@ namespace morrowlake {
 namespace {
 
 using Kind = TrackerEntry::Kind;
-using Field = TrackerDiscoveryModel::Field;
+using DiscoveryField = TrackerDiscoveryModel::Field;
 using Entries = std::vector<TrackerEntry>;
 
 TrackerEntry entry(Kind kind, const std::string& value, const std::string& label) { return {kind, value, label}; }
@@ -31,7 +31,7 @@ class TrackerDiscoveryModelTest : public ::testing::Test {
 protected:
     TrackerDiscoveryModelTest() {
         testing::qtApplication();
-        QObject::connect(&model, &TrackerDiscoveryModel::changed, [this](Field field) { changes.push_back(field); });
+        QObject::connect(&model, &TrackerDiscoveryModel::changed, [this](DiscoveryField field) { changes.push_back(field); });
     }
     ~TrackerDiscoveryModelTest() override {
         // Nothing left on the pool or in the loop for the next test.
@@ -83,7 +83,7 @@ protected:
     testing::LatchedJobs<std::string, std::string> latched;
     testing::LatchedJobs<Entries, int> loads;
     TrackerDiscoveryModel model{services()};
-    std::vector<Field> changes;
+    std::vector<DiscoveryField> changes;
 };
 
 TEST_F(TrackerDiscoveryModelTest, ARefreshDuringALoadIsIgnoredAndTheRunningLoadStillApplies) {
@@ -194,7 +194,7 @@ TEST_F(TrackerDiscoveryModelTest, AnIdenticalCatalogueKeepsItsIndexAndStartsNoSe
     EXPECT_TRUE(model.hasGlobalCatalog());
     EXPECT_EQ(indexBuilds, 1) << "no index is built for the same catalogue";
     EXPECT_EQ(model.index(), index);
-    EXPECT_EQ(std::count(changes.begin(), changes.end(), Field::isSearching), 0) << "no search ran";
+    EXPECT_EQ(std::count(changes.begin(), changes.end(), DiscoveryField::isSearching), 0) << "no search ran";
 
     // The same text again starts nothing either; another text reuses the index.
     model.setQuery("edit");

@@ -18,16 +18,16 @@ void PrintTo(const HistoryRange& range, std::ostream* out) {
 
 namespace {
 
-using Field = Navigator::Field;
+using NavigatorField = Navigator::Field;
 
-const char* name(Field field) {
+const char* name(NavigatorField field) {
     switch (field) {
-        case Field::period: return "period";
-        case Field::settingsPane: return "settingsPane";
-        case Field::hasExplicitRoute: return "hasExplicitRoute";
-        case Field::section: return "section";
-        case Field::highlightedRowID: return "highlightedRowID";
-        case Field::highlightedDayKey: return "highlightedDayKey";
+        case NavigatorField::period: return "period";
+        case NavigatorField::settingsPane: return "settingsPane";
+        case NavigatorField::hasExplicitRoute: return "hasExplicitRoute";
+        case NavigatorField::section: return "section";
+        case NavigatorField::highlightedRowID: return "highlightedRowID";
+        case NavigatorField::highlightedDayKey: return "highlightedDayKey";
     }
     return "?";
 }
@@ -35,7 +35,7 @@ const char* name(Field field) {
 // Every notification of a navigator, by field name, in the order they came.
 struct Record {
     explicit Record(Navigator& navigator) {
-        QObject::connect(&navigator, &Navigator::changed, [this](Field field) { fields.emplace_back(name(field)); });
+        QObject::connect(&navigator, &Navigator::changed, [this](NavigatorField field) { fields.emplace_back(name(field)); });
     }
     std::vector<std::string> fields;
 };
@@ -129,8 +129,8 @@ TEST_F(NavigatorTest, ShowDayWritesItsFieldsInOrderAndAPeriodObserverSeesTheNewH
     Record record(navigator);
     std::optional<std::string> rowSeenByPeriod;
     std::optional<std::string> daySeenByPeriod;
-    QObject::connect(&navigator, &Navigator::changed, [&](Field field) {
-        if (field != Field::period) return;
+    QObject::connect(&navigator, &Navigator::changed, [&](NavigatorField field) {
+        if (field != NavigatorField::period) return;
         rowSeenByPeriod = navigator.highlightedRowID.get();
         daySeenByPeriod = navigator.highlightedDayKey.get();
     });

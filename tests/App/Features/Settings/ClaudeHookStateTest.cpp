@@ -20,7 +20,7 @@ using nlohmann::json;
 using testing::readFile;
 using testing::TemporaryDirectory;
 using testing::writeFile;
-using Field = ClaudeHookState::Field;
+using HookField = ClaudeHookState::Field;
 
 constexpr const char* removed = "Removed. Morrowlake no longer records when Claude Code works.";
 constexpr const char* created = "Installed. Claude Code had no settings file, so Morrowlake created one.";
@@ -44,13 +44,13 @@ protected:
     }
     // The fields each notification named, in order.
     void record(ClaudeHookState& state) {
-        recorded = std::make_shared<std::vector<Field>>();
-        QObject::connect(&state, &ClaudeHookState::changed, [fields = recorded](Field field) { fields->push_back(field); });
+        recorded = std::make_shared<std::vector<HookField>>();
+        QObject::connect(&state, &ClaudeHookState::changed, [fields = recorded](HookField field) { fields->push_back(field); });
     }
-    std::vector<Field> notified() { return std::exchange(*recorded, {}); }
+    std::vector<HookField> notified() { return std::exchange(*recorded, {}); }
 
     TemporaryDirectory home;
-    std::shared_ptr<std::vector<Field>> recorded;
+    std::shared_ptr<std::vector<HookField>> recorded;
 };
 
 // One table over real settings files: what the state reads, what a review offers, what an
@@ -116,17 +116,17 @@ TEST_F(ClaudeHookStateTest, ReviewInstallAndRemoveOverRealSettingsFiles) {
             ASSERT_TRUE(state.message.get());
             EXPECT_TRUE(state.message.get()->starts_with(*c.refusal)) << *state.message.get();
             EXPECT_FALSE(state.pendingChange.get()) << "no review opens";
-            EXPECT_EQ(notified(), std::vector<Field>{Field::message});
+            EXPECT_EQ(notified(), std::vector<HookField>{HookField::message});
             // Nothing is under review, so install writes nothing.
             state.install();
             EXPECT_EQ(fileText(settings()), c.file);
-            EXPECT_EQ(notified(), std::vector<Field>{});
+            EXPECT_EQ(notified(), std::vector<HookField>{});
         } else {
             ASSERT_TRUE(state.pendingChange.get());
             const ClaudeHookChange reviewed = *state.pendingChange.get();
             EXPECT_EQ(reviewed.createsFile, !c.file);
             EXPECT_EQ(reviewed.currentText, c.file.value_or(""));
-            EXPECT_EQ(notified(), std::vector<Field>{Field::pendingChange});
+            EXPECT_EQ(notified(), std::vector<HookField>{HookField::pendingChange});
             EXPECT_EQ(fileText(settings()), c.file) << "a review writes nothing";
 
             state.install();
@@ -135,7 +135,7 @@ TEST_F(ClaudeHookStateTest, ReviewInstallAndRemoveOverRealSettingsFiles) {
             EXPECT_EQ(state.message.get(), c.installMessage);
             EXPECT_EQ(fileText(settings()), reviewed.proposedText) << "exactly the reviewed text";
             EXPECT_EQ(fileText(backup()), c.file) << "the previous file lies beside it";
-            EXPECT_EQ(notified(), (std::vector<Field>{Field::pendingChange, Field::status, Field::message}));
+            EXPECT_EQ(notified(), (std::vector<HookField>{HookField::pendingChange, HookField::status, HookField::message}));
         }
 
         const std::optional<std::string> beforeRemove = fileText(settings());
@@ -177,7 +177,7 @@ TEST_F(ClaudeHookStateTest, AFileEditedAfterTheReviewIsNotWrittenAndIsReviewedAg
     EXPECT_NE(state.pendingChange.get(), first);
     EXPECT_EQ(state.status.get(), ClaudeHookStatus::makeNotInstalled());
     EXPECT_FALSE(state.message.get());
-    EXPECT_EQ(notified(), (std::vector<Field>{Field::pendingChange, Field::pendingChange}));
+    EXPECT_EQ(notified(), (std::vector<HookField>{HookField::pendingChange, HookField::pendingChange}));
 
     // The second review's change is the one written.
     const ClaudeHookChange second = *state.pendingChange.get();
@@ -203,15 +203,15 @@ TEST_F(ClaudeHookStateTest, EqualReadsNotifyNobodyAndSkipKeepsTheMessage) {
     record(state);
     state.refresh();
     state.review();
-    EXPECT_EQ(notified(), std::vector<Field>{Field::pendingChange});
+    EXPECT_EQ(notified(), std::vector<HookField>{HookField::pendingChange});
     state.review();
-    EXPECT_EQ(notified(), std::vector<Field>{}) << "the same plan again";
+    EXPECT_EQ(notified(), std::vector<HookField>{}) << "the same plan again";
 
     state.skip();
     EXPECT_FALSE(state.pendingChange.get());
     EXPECT_EQ(readFile(settings()), "{}\n");
     state.remove();
-    EXPECT_EQ(notified(), (std::vector<Field>{Field::pendingChange, Field::message}));
+    EXPECT_EQ(notified(), (std::vector<HookField>{HookField::pendingChange, HookField::message}));
     state.review();
     state.skip();
     EXPECT_EQ(state.message.get(), std::nullopt) << "a successful review clears the message; skip keeps that";
@@ -225,7 +225,7 @@ TEST_F(ClaudeHookStateTest, EqualReadsNotifyNobodyAndSkipKeepsTheMessage) {
     notified();
     state.refresh();
     EXPECT_EQ(state.status.get(), ClaudeHookStatus::makeInstalled(installedScript().string()));
-    EXPECT_EQ(notified(), std::vector<Field>{Field::status});
+    EXPECT_EQ(notified(), std::vector<HookField>{HookField::status});
 }
 
 TEST_F(ClaudeHookStateTest, TheLiveInstallerEditsTheHomeFoldersClaudeSettingsWithTheLocationCheck) {

@@ -26,7 +26,7 @@ namespace {
 
 using testing::fixtureLane;
 using testing::laneBinAt;
-using Kind = ActivityPageState::PageRow::Kind;
+using RowKind = ActivityPageState::PageRow::Kind;
 
 std::vector<ActivityTimeline::Lane> appLanes(int count) {
     std::vector<ActivityTimeline::Lane> lanes;

@@ -21,12 +21,12 @@
 namespace morrowlake {
 namespace {
 
-using Kind = TrackerEntry::Kind;
+using EntryKind = TrackerEntry::Kind;
 
-const TrackerEntry editor(Kind::app, "org.example.Editor", "Editor");
-const TrackerEntry notes(Kind::app, "org.example.Notes", "Notes");
-const TrackerEntry folder(Kind::folder, "/home/ada/clients/acme", "acme");
-const TrackerEntry site(Kind::website, "acme.example", "acme.example");
+const TrackerEntry editor(EntryKind::app, "org.example.Editor", "Editor");
+const TrackerEntry notes(EntryKind::app, "org.example.Notes", "Notes");
+const TrackerEntry folder(EntryKind::folder, "/home/ada/clients/acme", "acme");
+const TrackerEntry site(EntryKind::website, "acme.example", "acme.example");
 
 class TrackerEditorTest : public ::testing::Test {
 protected:
@@ -182,7 +182,7 @@ TEST_F(TrackerEditorTest, StatusAndEmptyListTexts) {
 }
 
 TEST_F(TrackerEditorTest, FolderAndProjectRowsShowAPathLine) {
-    const TrackerEntry project(Kind::project, "/home/ada/src/app", "app");
+    const TrackerEntry project(EntryKind::project, "/home/ada/src/app", "app");
     for (const auto& [entry, path] : std::vector<std::pair<TrackerEntry, bool>>{
              {editor, false}, {site, false}, {folder, true}, {project, true}}) {
         EXPECT_EQ(TrackerEditorRules::showsPath(entry.kind), path) << entry.label;
@@ -190,8 +190,8 @@ TEST_F(TrackerEditorTest, FolderAndProjectRowsShowAPathLine) {
                   path || entry.value == entry.label)
             << entry.label;
     }
-    EXPECT_EQ(TrackerEditorRules::searchRowLabel(folder, false), "Add acme, " + std::string(TrackerEntry::title(Kind::folder)));
-    EXPECT_EQ(TrackerEditorRules::selectedRowLabel(editor), "Remove selected Editor, " + std::string(TrackerEntry::title(Kind::app)));
+    EXPECT_EQ(TrackerEditorRules::searchRowLabel(folder, false), "Add acme, " + std::string(TrackerEntry::title(EntryKind::folder)));
+    EXPECT_EQ(TrackerEditorRules::selectedRowLabel(editor), "Remove selected Editor, " + std::string(TrackerEntry::title(EntryKind::app)));
 }
 
 TEST_F(TrackerEditorTest, EscapeDiscardsAndTheNextOpeningShowsTheStoredTracker) {

@@ -7,30 +7,30 @@
 namespace morrowlake {
 namespace {
 
-using Kind = ClaudeHookEvent::Kind;
+using HookEventKind = ClaudeHookEvent::Kind;
 
 TEST(ClaudeInboxParserTest, LinesGiveEventsOrCountAsMalformed) {
     struct Case {
         const char* line;
-        std::optional<Kind> kind;  // none: malformed
+        std::optional<HookEventKind> kind;  // none: malformed
         bool carriesPrompt = false;
     };
     const std::vector<Case> cases = {
-        {R"({"ts":1700000000.5,"event":{"hook_event_name":"UserPromptSubmit","prompt":"hi"}})", Kind::userPromptSubmit, true},
-        {R"({"ts":"1700000000.5","event":{"hook_event_name":"Stop","prompt":"also a prompt"}})", Kind::stop, true},
-        {R"({"ts":1,"event":{"hook_event_name":"Stop"}})", Kind::stop},
-        {R"({"ts":1,"event":{"hook_event_name":"StopFailure"}})", Kind::stopFailure},
-        {R"({"ts":1,"event":{"hook_event_name":"SessionEnd","reason":"logout"}})", Kind::sessionEnd},
-        {R"({"ts":1,"event":{"hook_event_name":"other"}})", Kind::other},
-        {R"({"ts":1,"event":{"hook_event_name":"PreToolUse","prompt":"go"}})", Kind::userPromptSubmit, true},
-        {R"({"ts":1,"event":{"hook_event_name":"PreToolUse"}})", Kind::other},
-        {R"({"ts":1,"event":{"hook_event_name":"userpromptsubmit"}})", Kind::other},
-        {R"({"ts":1,"event":{"hook_event_name":""}})", Kind::other},
-        {R"({"ts":1,"event":{"prompt":"no name, but a prompt"}})", Kind::userPromptSubmit, true},
-        {R"({"ts":1,"event":{"prompt":" \n\t\u00a0\u3000","hook_event_name":"Stop"}})", Kind::stop, false},
-        {R"({"ts":1,"event":{"prompt":"grüße\n","hook_event_name":7}})", Kind::userPromptSubmit, true},
-        {R"({"ts":1,"event":{"prompt":42,"hook_event_name":"Stop"}})", Kind::stop, false},
-        {R"({"ts":1,"extra":[1],"event":{"prompt":"x","unknown":{"a":1}}})", Kind::userPromptSubmit, true},
+        {R"({"ts":1700000000.5,"event":{"hook_event_name":"UserPromptSubmit","prompt":"hi"}})", HookEventKind::userPromptSubmit, true},
+        {R"({"ts":"1700000000.5","event":{"hook_event_name":"Stop","prompt":"also a prompt"}})", HookEventKind::stop, true},
+        {R"({"ts":1,"event":{"hook_event_name":"Stop"}})", HookEventKind::stop},
+        {R"({"ts":1,"event":{"hook_event_name":"StopFailure"}})", HookEventKind::stopFailure},
+        {R"({"ts":1,"event":{"hook_event_name":"SessionEnd","reason":"logout"}})", HookEventKind::sessionEnd},
+        {R"({"ts":1,"event":{"hook_event_name":"other"}})", HookEventKind::other},
+        {R"({"ts":1,"event":{"hook_event_name":"PreToolUse","prompt":"go"}})", HookEventKind::userPromptSubmit, true},
+        {R"({"ts":1,"event":{"hook_event_name":"PreToolUse"}})", HookEventKind::other},
+        {R"({"ts":1,"event":{"hook_event_name":"userpromptsubmit"}})", HookEventKind::other},
+        {R"({"ts":1,"event":{"hook_event_name":""}})", HookEventKind::other},
+        {R"({"ts":1,"event":{"prompt":"no name, but a prompt"}})", HookEventKind::userPromptSubmit, true},
+        {R"({"ts":1,"event":{"prompt":" \n\t\u00a0\u3000","hook_event_name":"Stop"}})", HookEventKind::stop, false},
+        {R"({"ts":1,"event":{"prompt":"grüße\n","hook_event_name":7}})", HookEventKind::userPromptSubmit, true},
+        {R"({"ts":1,"event":{"prompt":42,"hook_event_name":"Stop"}})", HookEventKind::stop, false},
+        {R"({"ts":1,"extra":[1],"event":{"prompt":"x","unknown":{"a":1}}})", HookEventKind::userPromptSubmit, true},
         // Malformed.
         {"    ", std::nullopt},
         {"not json", std::nullopt},
@@ -61,10 +61,10 @@ TEST(ClaudeInboxParserTest, LinesGiveEventsOrCountAsMalformed) {
         const ClaudeHookEvent& event = result.events[0];
         EXPECT_EQ(event.kind(), *c.kind);
         EXPECT_EQ(event.carriesPrompt, c.carriesPrompt);
-        EXPECT_EQ(event.opensWork(), *c.kind == Kind::userPromptSubmit);
-        EXPECT_EQ(event.closesWork(), *c.kind == Kind::stop || *c.kind == Kind::stopFailure ||
-                                          *c.kind == Kind::sessionEnd);
-        EXPECT_EQ(result.prompts().size(), *c.kind == Kind::userPromptSubmit ? 1u : 0u);
+        EXPECT_EQ(event.opensWork(), *c.kind == HookEventKind::userPromptSubmit);
+        EXPECT_EQ(event.closesWork(), *c.kind == HookEventKind::stop || *c.kind == HookEventKind::stopFailure ||
+                                          *c.kind == HookEventKind::sessionEnd);
+        EXPECT_EQ(result.prompts().size(), *c.kind == HookEventKind::userPromptSubmit ? 1u : 0u);
     }
 }
 
@@ -121,7 +121,7 @@ TEST(ClaudeInboxParserTest, FileReadResumesAtTheOffsetOrStartsOverPastTheEnd) {
 
     auto read = ClaudeInboxParser::parse(file, static_cast<int64_t>(first.size()));
     ASSERT_EQ(read.result.events.size(), 1u);
-    EXPECT_EQ(read.result.events[0].kind(), Kind::sessionEnd);
+    EXPECT_EQ(read.result.events[0].kind(), HookEventKind::sessionEnd);
     EXPECT_EQ(read.newOffset, static_cast<int64_t>(first.size() + second.size()));
     EXPECT_EQ(read.fileSize, size);
 
@@ -133,7 +133,7 @@ TEST(ClaudeInboxParserTest, FileReadResumesAtTheOffsetOrStartsOverPastTheEnd) {
 }
 
 TEST(ClaudeInboxParserTest, KindRawValuesMatchExactly) {
-    for (Kind kind : {Kind::userPromptSubmit, Kind::stop, Kind::stopFailure, Kind::sessionEnd, Kind::other}) {
+    for (HookEventKind kind : {HookEventKind::userPromptSubmit, HookEventKind::stop, HookEventKind::stopFailure, HookEventKind::sessionEnd, HookEventKind::other}) {
         EXPECT_EQ(ClaudeHookEvent::kindFromRawValue(ClaudeHookEvent::rawValue(kind)), kind);
     }
     EXPECT_EQ(ClaudeHookEvent::kindFromRawValue("Other"), std::nullopt);
