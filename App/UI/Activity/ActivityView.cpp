@@ -144,6 +144,10 @@ ActivityView::ActivityView(AppModel& model, int labelWidth, int totalWidth, Oper
     scroll_->setWidget(content_);
     scroll_->viewport()->installEventFilter(this);
     layout->addWidget(scroll_, 1);
+    // The anchor follows the content as it grows; a wheel, a key or the bar moved by hand lets it go.
+    QScrollBar* vertical = scroll_->verticalScrollBar();
+    connect(vertical, &QScrollBar::rangeChanged, this, [this] { followAnchor(); });
+    connect(vertical, &QScrollBar::actionTriggered, this, [this] { anchor_.reset(); });
 
     connect(&model, &AppModel::changed, this, [this](AppModel::Field field) {
         switch (field) {
@@ -192,7 +196,10 @@ ActivityView::ActivityView(AppModel& model, int labelWidth, int totalWidth, Oper
     refreshRows();
 }
 
-ActivityView::~ActivityView() = default;
+ActivityView::~ActivityView() {
+    // The scroll area outlives the members while the children go.
+    scroll_->verticalScrollBar()->disconnect(this);
+}
 
 ActivityView::Request ActivityView::request() const {
     return Rules::request(navigator_.period.get(), model.loadState().value == AppModel::LoadState::ready,
@@ -349,6 +356,8 @@ void ActivityView::keyPressEvent(QKeyEvent* event) {
 
 bool ActivityView::eventFilter(QObject* watched, QEvent* event) {
     if (watched == scroll_->viewport() && event->type() == QEvent::Resize) measureWidth();
+    // Rows above the anchor that settle later move it down.
+    if (event->type() == QEvent::Move && anchor_ && watched == row(*anchor_)) followAnchor();
     return QWidget::eventFilter(watched, event);
 }
 
@@ -414,6 +423,7 @@ void ActivityView::refreshRows() {
         } else {
             QWidget* view = pageRow(row);
             view->setObjectName(qtText("row|" + id));
+            view->installEventFilter(this);
             ++rowsBuilt_;
             kept.emplace(id, Built{view, made});
             // A lane's new row keeps where the keys stood on its old one.
@@ -437,6 +447,8 @@ void ActivityView::refreshRows() {
         for (const std::string& id : order_) rows_->addWidget(built_.at(id).view);
     }
     if (focused) focused->setFocus(Qt::OtherFocusReason);
+    // A new row under the anchor's id is followed once the layout places it.
+    if (anchor_ && !built_.contains(*anchor_)) anchor_.reset();
 }
 
 QWidget* ActivityView::row(const std::string& id) const {
@@ -448,10 +460,15 @@ std::vector<std::string> ActivityView::rowIDs() const { return order_; }
 
 void ActivityView::scrollTo(const std::string& id) {
     if (refreshPending_) refreshRows();
-    QWidget* target = row(id);
-    if (!target) return;
+    anchor_.reset();
+    if (!row(id)) return;
     content_->layout()->activate();
-    scroll_->verticalScrollBar()->setValue(target->y());
+    anchor_ = id;
+    followAnchor();
+}
+
+void ActivityView::followAnchor() {
+    if (QWidget* target = anchor_ ? row(*anchor_) : nullptr) scroll_->verticalScrollBar()->setValue(target->y());
 }
 
 QWidget* ActivityView::pageRow(const PageRow& row) {

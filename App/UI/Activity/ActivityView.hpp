@@ -76,7 +76,8 @@ public:
     std::vector<PageRow> timelineRows(const ActivityTimelinePresentation& presentation) const;
     // Brings the rows in line with the models now (it otherwise follows on the next turn).
     void refreshRows();
-    // Brings the row's top edge to the top of the visible area; nothing without that row.
+    // Brings the row's top edge to the top of the visible area; nothing without that row. The row
+    // stays the anchor while the rows settle, until the person scrolls or another scroll replaces it.
     void scrollTo(const std::string& id);
     // Selects the lane the navigator's highlight names once its day has loaded, and consumes it.
     void revealRoutedLane();
@@ -112,6 +113,7 @@ private:
     void startRender();
     void startFocus();
     void measureWidth();
+    void followAnchor();
     void updateCaption();
     Stamp stamp(const PageRow& row) const;
     QWidget* pageRow(const PageRow& row);
@@ -146,6 +148,8 @@ private:
     std::uint64_t rowsBuilt_ = 0;
     bool refreshPending_ = false;
     bool onScreen_ = false;
+    // The row the page last scrolled to, kept at the top until the person scrolls.
+    std::optional<std::string> anchor_;
     // The focus revision whose lane was found: a new tracker list no longer re-selects it.
     std::optional<int> servedFocus_;
     KeyedTask<Request> loadTask_;

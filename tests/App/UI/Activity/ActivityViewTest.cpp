@@ -4,6 +4,7 @@
 
 #include <QAccessible>
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QKeyEvent>
 #include <QScrollArea>
@@ -11,7 +12,9 @@
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -282,6 +285,89 @@ TEST_F(ActivityViewTest, AFocusAskedForBeforeItsLaneSelectsItOnArrivalAndAPeriod
     EXPECT_FALSE(page.page().selection->has_value());
     EXPECT_EQ(scrolled(), top);
     EXPECT_EQ(activity().focusedTracker.get(), std::optional<std::string>("TRACKER-B"));
+}
+
+// Rows that settle after the scroll: the asked-for row stays at the top until the person scrolls.
+TEST_F(ActivityViewTest, TheRowScrolledToStaysAtTheTopWhileTheRowsSettle) {
+    struct Case {
+        const char* name;
+        std::string target;
+        std::function<void(ActivityView&)> change;
+    };
+    auto grow = [](QWidget* row) { row->setMinimumHeight(row->height() + 240); };
+    const std::vector<Case> cases = {
+        {"a row above grows", "app|lane6", [&](ActivityView& page) { grow(page.row("top")); }},
+        {"the rows are made anew and one above grows", "app|lane6",
+         [&](ActivityView& page) {
+             grow(page.row("top"));
+             load(apps(12));
+         }},
+        {"the content grows below a row the end held short", "footer",
+         [&](ActivityView& page) { grow(page.row("footer")); }},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        ActivityView& page = show(1000);
+        load(apps(12));
+        QScrollBar* bar = page.scrollArea()->verticalScrollBar();
+        page.scrollTo(each.target);
+        settle();
+        const int before = scrolled();
+        ASSERT_GT(before, 0);
+        EXPECT_EQ(before, std::min(page.row(each.target)->y(), bar->maximum()));
+
+        each.change(page);
+        settle();
+        EXPECT_NE(scrolled(), before) << "the change moves the row or lets the page reach it";
+        EXPECT_EQ(scrolled(), std::min(page.row(each.target)->y(), bar->maximum()));
+    }
+}
+
+TEST_F(ActivityViewTest, AScrollByThePersonLetsTheRowGoAndTheNextScrollHoldsAgain) {
+    struct Case {
+        const char* name;
+        std::function<void(ActivityView&)> scroll;
+    };
+    const std::vector<Case> cases = {
+        {"the wheel",
+         [](ActivityView& page) {
+             QWidget* viewport = page.scrollArea()->viewport();
+             const QPointF at(viewport->width() / 2.0, viewport->height() / 2.0);
+             QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                               Qt::NoScrollPhase, false);
+             QApplication::sendEvent(viewport, &wheel);
+         }},
+        {"a key", [](ActivityView& page) { QTest::keyClick(page.scrollArea(), Qt::Key_PageUp); }},
+        {"a click on the bar",
+         [](ActivityView& page) {
+             QScrollBar* bar = page.scrollArea()->verticalScrollBar();
+             QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, 3));
+         }},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        ActivityView& page = show(1000);
+        load(apps(12));
+        QScrollBar* bar = page.scrollArea()->verticalScrollBar();
+        page.scrollTo("app|lane6");
+        settle();
+        const int anchored = scrolled();
+        ASSERT_GT(anchored, 0);
+
+        each.scroll(page);
+        settle();
+        const int scrolledTo = scrolled();
+        EXPECT_LT(scrolledTo, anchored);
+        QWidget* top = page.row("top");
+        top->setMinimumHeight(top->height() + 240);
+        settle();
+        EXPECT_EQ(scrolled(), scrolledTo) << "a later growth leaves the view where the person put it";
+
+        page.scrollTo("app|lane6");
+        top->setMinimumHeight(top->height() + 240);
+        settle();
+        EXPECT_EQ(scrolled(), std::min(page.row("app|lane6")->y(), bar->maximum()));
+    }
 }
 
 TEST_F(ActivityViewTest, ARoutedHighlightWaitsForItsDayThenSelectsTheLaneAndIsConsumed) {
