@@ -15,12 +15,17 @@ function(morrowlake_target_defaults target)
   endif()
 endfunction()
 
-# Unity builds: a library's or a test program's files compiled eight to a unit, so the headers they share are
-# parsed, and the templates they share generated, once per unit instead of once per file.
+# Unity builds: a library's or a test program's files compiled several to a unit (eight unless
+# BATCH says), so the headers they share are parsed, and the templates they share generated, once
+# per unit instead of once per file.
 option(MORROWLAKE_UNITY_BUILD "Compile our libraries and test programs in batches of files" OFF)
 function(morrowlake_unity_build target)
+  cmake_parse_arguments(PARSE_ARGV 1 unity "" "BATCH" "")
+  if(NOT unity_BATCH)
+    set(unity_BATCH 8)
+  endif()
   if(MORROWLAKE_UNITY_BUILD)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${unity_BATCH})
     # In a batch the files after the first count as headers to g++, which then takes every
     # coroutine frame or lambda of theirs for a type that should not have internal linkage.
     target_compile_options(${target} PRIVATE -Wno-subobject-linkage)

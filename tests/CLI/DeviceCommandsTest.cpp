@@ -23,7 +23,7 @@ namespace {
 using testing::CLIProcess;
 using testing::cliEnvironment;
 
-constexpr int64_t now = 1'700'000'000;  // 2023-11-14 22:13:20 UTC
+constexpr int64_t deviceNow = 1'700'000'000;  // 2023-11-14 22:13:20 UTC
 
 const DeviceApp zoom{"us.zoom.Zoom", "Zoom"};
 const DeviceApp audacityA{"com.a.audacity", "Audacity"};
@@ -89,7 +89,7 @@ TEST(DeviceCommandsTest, AStampedBlockLinesUpUnderItsFirstLine) {
 
 TEST(DeviceCommandsTest, TheStampIsTheLocalesMediumTime) {
     testing::ScopedTimeZone zone("UTC");
-    const Instant instant{std::chrono::seconds(now)};
+    const Instant instant{std::chrono::seconds(deviceNow)};
     {
         ScopedICULocale locale("en_GB");
         EXPECT_EQ(DeviceCommands::stamp(instant), "22:13:20");
@@ -130,14 +130,14 @@ protected:
 TEST_F(DeviceCommandsRecordedTest, EachUseIsALineOldestFirst) {
     EXPECT_EQ(recorded("2023-11-14"), "No microphone or camera use recorded on 2023-11-14.\n");
     const std::string longName(60, 'n');
-    use(now - 3600, now - 3000, "us.zoom.Zoom", R"({"app":"Zoom","attribution":"reported","device":"microphone"})");
-    use(now - 7200, now - 6900, "org.gnome.TextEditor",
+    use(deviceNow - 3600, deviceNow - 3000, "us.zoom.Zoom", R"({"app":"Zoom","attribution":"reported","device":"microphone"})");
+    use(deviceNow - 7200, deviceNow - 6900, "org.gnome.TextEditor",
         R"({"app":"Text Editor","attribution":"frontmost","device":"camera"})");
-    use(now - 600, now - 700, "unknown", R"({"app":"Unknown app","attribution":"unknown","device":"camera"})");
-    use(now - 300, now - 240, "com.long",
+    use(deviceNow - 600, deviceNow - 700, "unknown", R"({"app":"Unknown app","attribution":"unknown","device":"camera"})");
+    use(deviceNow - 300, deviceNow - 240, "com.long",
         R"({"app":")" + longName + R"(","attribution":"microphone","device":"camera"})");
-    use(now - 200, now - 100, "broken", R"({"app":"x"})");  // undecodable: left out
-    use(now - 86'400, now - 86'000, "us.zoom.Zoom", R"({"app":"Zoom","attribution":"reported","device":"microphone"})");
+    use(deviceNow - 200, deviceNow - 100, "broken", R"({"app":"x"})");  // undecodable: left out
+    use(deviceNow - 86'400, now - 86'000, "us.zoom.Zoom", R"({"app":"Zoom","attribution":"reported","device":"microphone"})");
 
     EXPECT_EQ(recorded("2023-11-14"),
               "2023-11-14  4 use(s), oldest first\n"

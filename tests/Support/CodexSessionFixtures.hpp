@@ -19,6 +19,7 @@
 
 #include "Core/Foundation/Clock.hpp"
 #include "Core/Foundation/ISO8601.hpp"
+#include "Support/TestTime.hpp"
 
 namespace morrowlake::testing::codex {
 
@@ -28,7 +29,6 @@ using nlohmann::json;
 constexpr double t0 = 1'735'812'000;
 
 inline std::string iso(double unixSeconds) { return ISO8601::string(instantFromUnixSeconds(unixSeconds), true); }
-inline Instant atUnix(double unixSeconds) { return instantFromUnixSeconds(unixSeconds); }
 
 inline std::string line(const std::string& type, std::optional<double> time, const json& payload) {
     json object = {{"type", type}, {"payload", payload}};

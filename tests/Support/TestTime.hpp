@@ -13,5 +13,6 @@ inline const Calendar berlin = Calendar::inTimeZone("Europe/Berlin");
 inline const Calendar utc = Calendar::inTimeZone("UTC");
 
 inline Instant at(int64_t seconds) { return Instant(std::chrono::seconds(seconds)); }
+inline Instant atUnix(double unixSeconds) { return instantFromUnixSeconds(unixSeconds); }
 
 }  // namespace morrowlake

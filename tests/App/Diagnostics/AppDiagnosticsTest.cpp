@@ -19,12 +19,6 @@
 namespace morrowlake {
 namespace {
 
-class FixedClock final : public Clock {
-public:
-    Instant now() const override { return instant; }
-    Instant instant = Instant(std::chrono::seconds(1'766'000'000));
-};
-
 // A framework that never starts but reports a last check, for the services rows.
 struct CheckedFramework final : UpdateFramework {
     std::optional<Instant> last;
@@ -52,7 +46,7 @@ protected:
         sources.home = folder.path();
         sources.hostNames = [] { return std::vector<std::string>{"workstation-zeta", "Zeta Pretty"}; };
         sources.userNames = [] { return std::vector<std::string>{"jdoe7", "Jane Doe"}; };
-        sources.launchDate = [this] { return std::optional<Instant>(clock->instant - std::chrono::seconds(3600)); };
+        sources.launchDate = [this] { return std::optional<Instant>(clock->now() - std::chrono::seconds(3600)); };
         sources.bundlePath = [this] { return (folder / "bin" / "morrowlake").string(); };
         sources.mac = [](const std::filesystem::path&) {
             DiagnosticInputs::Mac mac;
@@ -67,7 +61,7 @@ protected:
         // One log line names every secret the report must hide.
         sources.logStores = {[this](const std::string&, Instant, const std::function<void(DiagnosticLog::StoredEntry&&)>& onEntry) {
             DiagnosticLog::StoredEntry entry;
-            entry.date = clock->instant - std::chrono::seconds(60);
+            entry.date = clock->now() - std::chrono::seconds(60);
             entry.level = LogLevel::notice;
             entry.category = "app";
             auto shown = [](const char* literal, const char* value) {
@@ -104,7 +98,7 @@ protected:
     }
 
     testing::TemporaryDirectory folder;
-    std::shared_ptr<FixedClock> clock = std::make_shared<FixedClock>();
+    std::shared_ptr<FixedClock> clock = std::make_shared<FixedClock>(Instant(std::chrono::seconds(1'766'000'000)));
     ServiceThreads threads{1, 1};
     std::unique_ptr<AppModel> model;
 };
@@ -246,7 +240,7 @@ TEST_F(AppDiagnosticsTest, BeforeStartUpTheReportHasNoSettingsButEverySectionOfI
     ASSERT_TRUE(section(made, "Services"));
     EXPECT_EQ(section(made, "Services")->rows.at(0).value, "not checked yet");
     EXPECT_TRUE(section(made, "Collectors"));
-    EXPECT_EQ(made.createdAt, clock->instant);
+    EXPECT_EQ(made.createdAt, clock->now());
     EXPECT_NE(made.text.find("not available on this system"), std::string::npos) << "the signature";
     EXPECT_NE(made.text.find("1 h 0 min"), std::string::npos) << "running for an hour\n" << made.text;
 }

@@ -11,12 +11,6 @@
 namespace morrowlake {
 namespace {
 
-class FixedClock final : public Clock {
-public:
-    Instant now() const override { return instant; }
-    Instant instant = std::chrono::system_clock::now();
-};
-
 class AppModelTest : public ::testing::Test {
 protected:
     AppModelTest() { testing::qtApplication(); }
@@ -28,7 +22,7 @@ protected:
     }
 
     testing::TemporaryDirectory folder;
-    std::shared_ptr<FixedClock> clock = std::make_shared<FixedClock>();
+    std::shared_ptr<FixedClock> clock = std::make_shared<FixedClock>(std::chrono::system_clock::now());
     std::vector<AppModel::Field> notified;
 };
 
@@ -37,7 +31,7 @@ TEST_F(AppModelTest, StartsIdleWithNothingOpenAndTouchesNoFile) {
     EXPECT_EQ(model->loadState(), AppModel::LoadState::makeIdle());
     EXPECT_TRUE(model->collectorStatuses().empty());
     EXPECT_EQ(model->refreshTick(), 0);
-    EXPECT_EQ(model->currentDayKey(), LocalDay::dayKey(clock->instant, Calendar::current()));
+    EXPECT_EQ(model->currentDayKey(), LocalDay::dayKey(clock->now(), Calendar::current()));
     EXPECT_FALSE(model->isPresentationVisible());
     EXPECT_EQ(model->settings(), Settings::defaultSettings());
     EXPECT_FALSE(model->settingsError());

@@ -8,6 +8,7 @@
 
 #include "Core/Changes/ChangeStore.hpp"
 #include "Support/TemporaryDirectory.hpp"
+#include "Support/TestTime.hpp"
 
 using namespace morrowlake;
 
@@ -20,7 +21,6 @@ constexpr int64_t modified = FileChangeFlags::modified;
 constexpr int64_t renamed = FileChangeFlags::renamed;
 constexpr int64_t isDirFlag = FileChangeFlags::isDir;
 
-Instant atUnix(double seconds) { return instantFromUnixSeconds(seconds); }
 
 // (bucket, path, isDir, here, away, agent, flags) of one root.
 using Shape = std::tuple<int64_t, std::string, bool, int64_t, int64_t, int64_t, int64_t>;

@@ -10,7 +10,7 @@ namespace {
 
 using Keys = std::vector<std::string>;
 
-const char* const kZones[] = {"Europe/Berlin", "America/Santiago"};
+const char* const kRangeZones[] = {"Europe/Berlin", "America/Santiago"};
 
 std::string plus(int days, const char* key, const Calendar& calendar) {
     return *LocalDay::dayKey(days, key, calendar);
@@ -23,7 +23,7 @@ Keys weekKeys(const std::vector<WeekNavigation>& weeks) {
 }
 
 TEST(RangeNavigationTest, ExplicitRangesKeepTheirKeysAndTakeTheModeOfTheirLength) {
-    for (const char* zone : kZones) {
+    for (const char* zone : kRangeZones) {
         SCOPED_TRACE(zone);
         Calendar calendar = Calendar::inTimeZone(zone);
         struct Case {
@@ -72,7 +72,7 @@ TEST(RangeNavigationTest, ExplicitDaysCrossClockChangesOneKeyPerDay) {
 }
 
 TEST(RangeNavigationTest, ModeRangesAreWholeWeeksEndingAtTheGivenWeek) {
-    for (const char* zone : kZones) {
+    for (const char* zone : kRangeZones) {
         SCOPED_TRACE(zone);
         Calendar calendar = Calendar::inTimeZone(zone);
         struct Case {
@@ -182,7 +182,7 @@ TEST(RangeNavigationTest, DateRangeTitles) {
         {"2024-12-29", "2025-01-04", "29 Dec 2024 \u2013 4 Jan 2025"},
         {"2022-09-11", "2022-09-11", "11 Sep 2022"},
     };
-    for (const char* zone : kZones) {
+    for (const char* zone : kRangeZones) {
         testing::ScopedTimeZone fixed(zone);
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(zone) + " " + c.from);

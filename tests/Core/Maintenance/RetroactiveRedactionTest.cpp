@@ -15,12 +15,12 @@ using namespace morrowlake;
 
 namespace {
 
-constexpr int64_t day = 86'400;
+constexpr int64_t daySeconds = 86'400;
 
 class RetroactiveRedactionTest : public ::testing::Test, protected morrowlake::testing::EventStoreFixture {
 protected:
     const int64_t now = unixSeconds(clock->now());
-    const int64_t since = now - 14 * day;
+    const int64_t since = now - 14 * daySeconds;
     const IgnoreRules rules{{"com.ignored.app"}, {"example.com"}, {"payroll"}, {"/Users/a/work/secret/"},
                             IgnoreClasses{}, true, {}, "/Users/a"};
 
@@ -64,7 +64,7 @@ protected:
 }  // namespace
 
 TEST_F(RetroactiveRedactionTest, BlanksNewlyHiddenWindowsInPlace) {
-    const int64_t threeDaysAgo = now - 3 * day;
+    const int64_t threeDaysAgo = now - 3 * daySeconds;
     struct Case {
         const char* name;
         int64_t ts;
@@ -85,7 +85,7 @@ TEST_F(RetroactiveRedactionTest, BlanksNewlyHiddenWindowsInPlace) {
          {"TextEdit", "plan.txt", "/Users/a/work/secret/plan.txt", std::nullopt, std::nullopt}, HiddenReason::folder},
         {"visible", threeDaysAgo + 300, "com.apple.mail", {"Mail", "Inbox", std::nullopt, std::nullopt, std::nullopt},
          std::nullopt},
-        {"older than since", now - 20 * day, "com.ignored.app", {"Secret", "Plan", std::nullopt, std::nullopt, std::nullopt},
+        {"older than since", now - 20 * daySeconds, "com.ignored.app", {"Secret", "Plan", std::nullopt, std::nullopt, std::nullopt},
          std::nullopt},
         {"already hidden", threeDaysAgo + 360, "org.mozilla.firefox",
          {"Firefox", "", std::nullopt, "https://example.com", HiddenReason::privateBrowsing}, std::nullopt},
@@ -125,7 +125,7 @@ TEST_F(RetroactiveRedactionTest, BlanksNewlyHiddenWindowsInPlace) {
 }
 
 TEST_F(RetroactiveRedactionTest, DeletesFileRowsAtInsideAndAboveIgnoredFolders) {
-    const int64_t t = now - 2 * day;
+    const int64_t t = now - 2 * daySeconds;
     struct Case {
         const char* name;
         int64_t id;
@@ -140,7 +140,7 @@ TEST_F(RetroactiveRedactionTest, DeletesFileRowsAtInsideAndAboveIgnoredFolders) 
         {"the folder as root", file(t, "/Users/a/work/secret", ""), true},
         {"sibling with a longer name", file(t, "/Users/a/work", "secrets"), false},
         {"elsewhere", file(t, "/Users/a/other", ""), false},
-        {"older than since", file(now - 20 * day, "/Users/a/work", "secret"), false},
+        {"older than since", file(now - 20 * daySeconds, "/Users/a/work", "secret"), false},
         {"unreadable payload", file(t, "/Users/a/work", "secret", "{\"root\":1}"), false},
         {"no payload", insertRow(t, EventKind::file, "fsevents", "secret", std::nullopt, t, 1), false},
     };
@@ -158,7 +158,7 @@ TEST_F(RetroactiveRedactionTest, DeletesFileRowsAtInsideAndAboveIgnoredFolders) 
 
 TEST_F(RetroactiveRedactionTest, TildeFoldersUseTheHomeFolder) {
     morrowlake::testing::ScopedEnvironment home("HOME", "/Users/a");
-    const int64_t t = now - day;
+    const int64_t t = now - daySeconds;
     const int64_t work = file(t, "/Users/a/work", "src");
     const int64_t other = file(t, "/Users/a/workshop", "");
     const int64_t tildeRoot = file(t, "~/work/", "docs");  // a stored root is normalised the same way
@@ -169,7 +169,7 @@ TEST_F(RetroactiveRedactionTest, TildeFoldersUseTheHomeFolder) {
 }
 
 TEST_F(RetroactiveRedactionTest, AppliesAllStepsWithTheChangeStore) {
-    const int64_t t = now - day;
+    const int64_t t = now - daySeconds;
     window(t, "com.ignored.app", {"Secret", "a", std::nullopt, std::nullopt, std::nullopt});
     window(t + 60, "com.ignored.app", {"Secret", "b", std::nullopt, std::nullopt, std::nullopt});
     file(t, "/Users/a/work", "secret");
@@ -178,7 +178,7 @@ TEST_F(RetroactiveRedactionTest, AppliesAllStepsWithTheChangeStore) {
     change(t, "/Users/a/work/secret", "");
     change(t, "/Users/a/work", "");               // above the folder: change rows keep it
     change(t, "/Users/a/work", "secrets");
-    change(now - 20 * day, "/Users/a/work", "secret");  // older than since
+    change(now - 20 * daySeconds, "/Users/a/work", "secret");  // older than since
 
     EXPECT_EQ(redaction.applyIgnoreRulesRetroactively(rules, since, &changes), (RedactionResult{2, 1 + 3, std::nullopt}));
     EXPECT_EQ(changeCount(), 3);
@@ -192,7 +192,7 @@ TEST_F(RetroactiveRedactionTest, AppliesAllStepsWithTheChangeStore) {
 }
 
 TEST_F(RetroactiveRedactionTest, AFailedStepStopsTheRedactionAndKeepsWhatCompleted) {
-    const int64_t t = now - day;
+    const int64_t t = now - daySeconds;
     const std::string failure = RedactionResult::failureSentence;
     struct Case {
         const char* name;
@@ -232,17 +232,17 @@ TEST_F(RetroactiveRedactionTest, AnIgnoredRootFolderTakesEventRowsAndChangeRowsA
     // "/" holds every absolute path, for the capture rules and for both tables: whatever
     // was recorded under it since the time given goes from each, and nothing older.
     const IgnoreRules everything{{}, {}, {}, {"/"}, IgnoreClasses{}, true, {}, "/Users/a"};
-    const int64_t t = now - day;
+    const int64_t t = now - daySeconds;
     const int64_t recent[] = {file(t, "/Users/a/work", "secret"), file(t, "/Users/a/work", ""), file(t, "/srv", "x/y"),
                             file(t, "/", "")};
-    const int64_t old = file(now - 20 * day, "/Users/a/work", "src");
+    const int64_t old = file(now - 20 * daySeconds, "/Users/a/work", "src");
     const int64_t document =
         window(t, "com.apple.TextEdit", {"TextEdit", "plan.txt", "/Users/a/plan.txt", std::nullopt, std::nullopt});
     const int64_t plain = window(t, "com.apple.mail", {"Mail", "Inbox", std::nullopt, std::nullopt, std::nullopt});
     change(t, "/Users/a/work", "secret");
     change(t, "/Users/a/work", "");
     change(t, "/srv", "x/y");
-    change(now - 20 * day, "/Users/a/work", "src");
+    change(now - 20 * daySeconds, "/Users/a/work", "src");
 
     EXPECT_EQ(redaction.applyIgnoreRulesRetroactively(everything, since, &changes), (RedactionResult{1, 4 + 3, std::nullopt}));
     for (int64_t id : recent) EXPECT_FALSE(row(id)) << id;

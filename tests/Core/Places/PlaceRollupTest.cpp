@@ -14,10 +14,10 @@ using RolledRow = RolledPlaces::Row;
 using RolledKind = RolledRow::Kind;
 using Outcome = PlaceDecision::Outcome;
 
-const Locale kEnglish{"en_US"};
-const Locale kGerman{"de_DE"};
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInfinity = std::numeric_limits<double>::infinity();
+const Locale kRollupEnglish{"en_US"};
+const Locale kRollupGerman{"de_DE"};
+constexpr double kRollupNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kRollupInfinity = std::numeric_limits<double>::infinity();
 const ChangeFlags kFlood = ChangeFlags::flood;
 const ChangeFlags kBulk = ChangeFlags::flood | ChangeFlags::bulkCopy;
 
@@ -117,10 +117,10 @@ TEST(PlaceRollupTest, ConfigurationClampsEveryField) {
     } cases[] = {
         {"the documented clamps", Configuration(-1, 0.2, 0.3, 0, 1, 0.4, 0), Configuration(0, 0.5, 0.3, 1, 2, 0.4, 1)},
         {"upper bounds", Configuration(2, 3, 4, 100, 50, 5, 20), Configuration(1, 1, 1, 100, 50, 1, 20)},
-        {"not a number reads as one", Configuration(kNaN, kNaN, kNaN, 8, 3, kNaN, 5), Configuration(1, 1, 1, 8, 3, 1, 5)},
-        {"infinity reads as one", Configuration(kInfinity, kInfinity, kInfinity, 8, 3, kInfinity, 5),
+        {"not a number reads as one", Configuration(kRollupNaN, kRollupNaN, kRollupNaN, 8, 3, kRollupNaN, 5), Configuration(1, 1, 1, 8, 3, 1, 5)},
+        {"infinity reads as one", Configuration(kRollupInfinity, kRollupInfinity, kRollupInfinity, 8, 3, kRollupInfinity, 5),
          Configuration(1, 1, 1, 8, 3, 1, 5)},
-        {"minus infinity reads as the lower bound", Configuration(-kInfinity, -kInfinity, -kInfinity, -5, -5, -kInfinity, -5),
+        {"minus infinity reads as the lower bound", Configuration(-kRollupInfinity, -kRollupInfinity, -kRollupInfinity, -5, -5, -kRollupInfinity, -5),
          Configuration(0, 0.5, 0, 1, 2, 0, 1)},
         {"standard lies inside", Configuration(0.04, 0.8, 0.6, 8, 3, 0.5, 5), Configuration::standard},
     };
@@ -409,13 +409,13 @@ TEST(PlaceRollupTest, GoldenWalks) {
     for (const Golden& golden : goldenWalks()) {
         SCOPED_TRACE(golden.name);
         PlaceRollup::Explanation explained =
-            PlaceRollup::explain(golden.tree, golden.configuration, golden.previous, kEnglish);
+            PlaceRollup::explain(golden.tree, golden.configuration, golden.previous, kRollupEnglish);
         EXPECT_EQ(describe(explained.places.rows), golden.rows);
         EXPECT_EQ(describe(explained.decisions), golden.decisions);
         EXPECT_EQ(explained.places.kind, golden.tree.kind());
         EXPECT_EQ(explained.places.total, golden.tree.root().subtree);
-        EXPECT_EQ(PlaceRollup::roll(golden.tree, golden.configuration, golden.previous, kEnglish), explained.places);
-        EXPECT_EQ(PlaceRollup::walk(golden.tree, golden.configuration, golden.previous, kEnglish), explained);
+        EXPECT_EQ(PlaceRollup::roll(golden.tree, golden.configuration, golden.previous, kRollupEnglish), explained.places);
+        EXPECT_EQ(PlaceRollup::walk(golden.tree, golden.configuration, golden.previous, kRollupEnglish), explained);
         EXPECT_LE(explained.places.namedRows().size(), static_cast<size_t>(golden.configuration.maxRows));
         for (const PlaceDecision& decision : explained.decisions) {
             EXPECT_EQ(decision.depth, static_cast<int>(decision.path.size()));
@@ -434,7 +434,7 @@ TEST(PlaceRollupTest, GoldenWalks) {
 
 TEST(PlaceRollupTest, DecisionsCarryShareWeightAndBudget) {
     PlaceTree tree = makeTree({{"a", 6, 2, 9}, {"b", 3}, {"c", 1}});
-    std::vector<PlaceDecision> decisions = PlaceRollup::explain(tree, Configuration::standard, {}, kEnglish).decisions;
+    std::vector<PlaceDecision> decisions = PlaceRollup::explain(tree, Configuration::standard, {}, kRollupEnglish).decisions;
     ASSERT_EQ(decisions.size(), 6u);
     const PlaceDecision& budget = decisions[0];
     EXPECT_EQ(budget.outcome, Outcome::budget);
@@ -461,7 +461,7 @@ TEST(PlaceRollupTest, BoundariesAreCountedDownToTwentyFourLevels) {
         PlaceTree tree = makeTree({{folder + "/p1", 5}, {folder + "/p2", 5}});
         tree.markBoundary(split(folder + "/p1"));
         tree.markBoundary(split(folder + "/p2"));
-        std::vector<PlaceDecision> decisions = PlaceRollup::explain(tree, Configuration::standard, {}, kEnglish).decisions;
+        std::vector<PlaceDecision> decisions = PlaceRollup::explain(tree, Configuration::standard, {}, kRollupEnglish).decisions;
         ASSERT_FALSE(decisions.empty());
         EXPECT_EQ(decisions[0].outcome == Outcome::budget, c.twoRegions);
         if (c.twoRegions) {
@@ -473,7 +473,7 @@ TEST(PlaceRollupTest, BoundariesAreCountedDownToTwentyFourLevels) {
 TEST(PlaceRollupTest, ClusterRowsListTheirLargestChildren) {
     PlaceTree tree = makeTree({{"a/c1", 30, 0, 0, -1, {}, 2}, {"a/c2", 20, 0, 0, -1, {}, 3}, {"a/c3", 20},
                                {"a/c4", 15}, {"a/c5", 15, 0, 0, -1, ChangeFlags::coalesced}});
-    RolledPlaces places = PlaceRollup::roll(tree, Configuration::standard, {}, kEnglish);
+    RolledPlaces places = PlaceRollup::roll(tree, Configuration::standard, {}, kRollupEnglish);
     ASSERT_EQ(places.rows.size(), 1u);
     const RolledRow& cluster = places.rows[0];
     EXPECT_EQ(cluster.suffix, "5 places");
@@ -487,7 +487,7 @@ TEST(PlaceRollupTest, ClusterRowsListTheirLargestChildren) {
     EXPECT_EQ(cluster.members[4].id(), "a/c5");
     EXPECT_DOUBLE_EQ(cluster.members[4].share, 0.15);
 
-    RolledPlaces two = PlaceRollup::roll(tree, Configuration(0.04, 0.8, 0.6, 8, 3, 0.5, 2), {}, kEnglish);
+    RolledPlaces two = PlaceRollup::roll(tree, Configuration(0.04, 0.8, 0.6, 8, 3, 0.5, 2), {}, kRollupEnglish);
     ASSERT_EQ(two.rows[0].members.size(), 2u);
     EXPECT_EQ(two.rows[0].foldedCount, 5);
     EXPECT_EQ(two.shownPaths(), (RolledPlaces::PathSet{{"a"}}));
@@ -495,7 +495,7 @@ TEST(PlaceRollupTest, ClusterRowsListTheirLargestChildren) {
 
 TEST(PlaceRollupTest, ABoundaryBelowKeepsANodeFromClustering) {
     PlaceTree tree = makeTree({{"a/c1", 30}, {"a/c2", 20}, {"a/c3", 20}, {"a/c4", 15}, {"a/c5", 15}}, {"a/c3"});
-    std::vector<PlaceDecision> decisions = PlaceRollup::explain(tree, Configuration::standard, {}, kEnglish).decisions;
+    std::vector<PlaceDecision> decisions = PlaceRollup::explain(tree, Configuration::standard, {}, kRollupEnglish).decisions;
     ASSERT_FALSE(decisions.empty());
     EXPECT_EQ(decisions[0].outcome, Outcome::split);
 }
@@ -505,7 +505,7 @@ TEST(PlaceRollupTest, RemainderRowsKeepTheSlotsAndFloodOfTheNodeItself) {
     // keeps their slot and their flags, and expansion words it without a suffix.
     PlaceTree tree = makeTree({{"a", 10, 0, 0, 10, kFlood, 1}, {"a/x", 50, 0, 0, -1, {}, 2},
                                {"a/y", 40, 0, 0, -1, {}, 3}, {"a/y", 5, 0, 0, -1, {}, 1}});
-    RolledPlaces places = PlaceRollup::roll(tree, Configuration::standard, {}, kEnglish);
+    RolledPlaces places = PlaceRollup::roll(tree, Configuration::standard, {}, kRollupEnglish);
     ASSERT_EQ(places.rows.size(), 3u);
     const RolledRow& rest = places.rows[2];
     EXPECT_EQ(rest.path, (std::vector<std::string>{"a"}));
@@ -525,7 +525,7 @@ TEST(PlaceRollupTest, ARestThatShouldBeZeroIsZero) {
     PlaceTree tree = makeTree({{"a", 1, 0, 0, 0, kFlood}, {"a/z", 1, 0, 0, 0.1}, {"a/y", 1, 0, 0, 0.2},
                                {"a/x", 1, 0, 0, 0.3}});
     ASSERT_NE(tree.root().rank - (0.3 + 0.2 + 0.1), 0);
-    RolledPlaces places = PlaceRollup::roll(tree, Configuration(0.04, 0.8, 0.6, 8, 4, 0.5, 5), {}, kEnglish);
+    RolledPlaces places = PlaceRollup::roll(tree, Configuration(0.04, 0.8, 0.6, 8, 4, 0.5, 5), {}, kRollupEnglish);
     ASSERT_EQ(places.rows.size(), 4u);
     const RolledRow& rest = places.rows[3];
     EXPECT_EQ(rest.path, (std::vector<std::string>{"a"}));
@@ -543,7 +543,7 @@ TEST(PlaceRollupTest, WholeNodeRowsKeepBurstFlagsOnlyWhereBurstsCarryHalfTheRank
         SCOPED_TRACE(c.name);
         // x: one burst below and plain work below; one row for all of x.
         PlaceTree tree = makeTree({{"x/burst", 1, 0, 0, c.floodedRank, kFlood}, {"x/plain", 1, 0, 0, 10 - c.floodedRank}});
-        RolledPlaces places = PlaceRollup::roll(tree, showShare(0.9), {}, kEnglish);
+        RolledPlaces places = PlaceRollup::roll(tree, showShare(0.9), {}, kRollupEnglish);
         ASSERT_EQ(places.rows.size(), 1u);
         EXPECT_EQ(places.rows[0].kind, RolledKind::place);
         EXPECT_EQ(places.rows[0].flags.contains(ChangeFlags::flood), c.flood);
@@ -556,12 +556,12 @@ TEST(PlaceRollupTest, CountsInLabelsFollowTheLocaleButBurstsDoNot) {
     for (int i = 0; i < 1234; ++i) records.push_back({"P/c/" + std::to_string(10000 + i), 1});
     PlaceTree tree = makeTree(records, {"P"});
     Configuration everything(0, 0.8, 0.6, 8, 3, 0.5, 5);
-    PlaceRollup::Explanation german = PlaceRollup::explain(tree, everything, {}, kGerman);
+    PlaceRollup::Explanation german = PlaceRollup::explain(tree, everything, {}, kRollupGerman);
     EXPECT_EQ(describe(german.places.rows),
               (std::vector<std::string>{"P/c \"c · 1.234 places\" cluster 1234 f1234 b1",
                                         "P/f \"f · 1,235 changes in a burst\" place 1234 f0 b1"}));
     EXPECT_EQ(describe(german.decisions), (std::vector<std::string>{"split P", "clustered P/c 1234 0.0008104", "shown P/f"}));
-    RolledPlaces english = PlaceRollup::roll(tree, everything, {}, kEnglish);
+    RolledPlaces english = PlaceRollup::roll(tree, everything, {}, kRollupEnglish);
     EXPECT_EQ(english.rows[0].label, "c · 1,234 places");
     EXPECT_EQ(english.rows[0].suffix, "1,234 places");
 }
@@ -569,7 +569,7 @@ TEST(PlaceRollupTest, CountsInLabelsFollowTheLocaleButBurstsDoNot) {
 TEST(PlaceRollupTest, OtherCountsFollowTheLocale) {
     std::vector<Record> records{{"big", 10000}};
     for (int i = 0; i < 1500; ++i) records.push_back({std::to_string(10000 + i), 1});
-    RolledPlaces places = PlaceRollup::roll(makeTree(records), Configuration::standard, {}, kGerman);
+    RolledPlaces places = PlaceRollup::roll(makeTree(records), Configuration::standard, {}, kRollupGerman);
     ASSERT_EQ(places.rows.size(), 2u);
     EXPECT_EQ(places.rows[1].label, "Other · 1.500 places");
     EXPECT_EQ(places.rows[1].foldedCount, 1500);
@@ -583,15 +583,15 @@ TEST(PlaceRollupTest, ExplainIsDeterministic) {
         records.push_back({path, double(1 + i % 4), double(i % 5), double(i % 3)});
     }
     PlaceTree tree = makeTree(records, {"r0/p1", "r0/p2", "r1/p3", "r2"});
-    PlaceRollup::Explanation first = PlaceRollup::explain(tree, Configuration::standard, {}, kEnglish);
-    PlaceRollup::Explanation second = PlaceRollup::explain(PlaceTree(tree), Configuration::standard, {}, kEnglish);
+    PlaceRollup::Explanation first = PlaceRollup::explain(tree, Configuration::standard, {}, kRollupEnglish);
+    PlaceRollup::Explanation second = PlaceRollup::explain(PlaceTree(tree), Configuration::standard, {}, kRollupEnglish);
     EXPECT_EQ(first, second);
-    EXPECT_EQ(PlaceRollup::roll(tree, Configuration::standard, {}, kEnglish), first.places);
+    EXPECT_EQ(PlaceRollup::roll(tree, Configuration::standard, {}, kRollupEnglish), first.places);
     EXPECT_FALSE(first.decisions.empty());
     // The next period sees this one's shown paths.
     RolledPlaces::PathSet previous = first.places.shownPaths();
-    EXPECT_EQ(PlaceRollup::explain(tree, Configuration::standard, previous, kEnglish),
-              PlaceRollup::explain(tree, Configuration::standard, previous, kEnglish));
+    EXPECT_EQ(PlaceRollup::explain(tree, Configuration::standard, previous, kRollupEnglish),
+              PlaceRollup::explain(tree, Configuration::standard, previous, kRollupEnglish));
 }
 
 TEST(PlaceRollupTest, AChainTwoThousandDeepDoesNotExhaustTheStack) {
@@ -601,7 +601,7 @@ TEST(PlaceRollupTest, AChainTwoThousandDeepDoesNotExhaustTheStack) {
     tree.add(path, PlaceWeight(3, 1, 0));
     tree.add({"d", "d", "side"}, PlaceWeight(0.1, 0, 0));
 
-    PlaceRollup::Explanation explained = PlaceRollup::explain(tree, Configuration::standard, {}, kEnglish);
+    PlaceRollup::Explanation explained = PlaceRollup::explain(tree, Configuration::standard, {}, kRollupEnglish);
     ASSERT_EQ(explained.places.rows.size(), 3u);
     EXPECT_EQ(explained.places.rows[0].path.size(), 2000u);
     EXPECT_EQ(explained.places.rows[0].kind, RolledKind::place);
@@ -613,7 +613,7 @@ TEST(PlaceRollupTest, AChainTwoThousandDeepDoesNotExhaustTheStack) {
     EXPECT_EQ(explained.decisions[2].path, (std::vector<std::string>{"d", "d", "side"}));
     EXPECT_EQ(explained.decisions.back().outcome, Outcome::shown);
     EXPECT_EQ(explained.decisions.back().depth, 2000);
-    EXPECT_EQ(PlaceRollup::roll(tree, Configuration::standard, {}, kEnglish), explained.places);
+    EXPECT_EQ(PlaceRollup::roll(tree, Configuration::standard, {}, kRollupEnglish), explained.places);
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ using morrowlake::testing::writeFile;
 namespace {
 
 using Path = std::vector<std::string>;
-using Span = PlaceTreeBuilder::Span;
+using TreeSpan = PlaceTreeBuilder::Span;
 
 constexpr int64_t dayStart = 1'704'067'200;  // a midnight
 constexpr int64_t dayEnd = dayStart + 86'400;
@@ -475,7 +475,7 @@ TEST(PlaceTreeBuilderAttentionTest, ASampleCoversItsPollIntervalInsideTheActiveS
 TEST(PlaceTreeBuilderAttentionTest, SpansAreClippedInPiecesAndCountOnceWhenTheyOverlap) {
     const std::vector<Event> events{windowEvent(clock(10), clock(10, 10), window("Editor", "t"))};
     // Unsorted, overlapping and touching spans: 10:00-10:04 and 10:06-10:10:20 are present.
-    const std::vector<Span> spans{{clock(10, 6), clock(10, 8)}, {clock(10, 1), clock(10, 4)}, {clock(9), clock(10, 2)},
+    const std::vector<TreeSpan> spans{{clock(10, 6), clock(10, 8)}, {clock(10, 1), clock(10, 4)}, {clock(9), clock(10, 2)},
                                   {clock(10, 8), clock(10, 10, 20)}, {clock(10, 3), clock(10, 3)}};
     PlaceTree tree = PlaceTreeBuilder::attention(events, spans, 20, std::nullopt, std::nullopt, false);
     EXPECT_EQ(nodeAt(tree, {"Editor"}).own, PlaceWeight(240 + 260, 0, 0, 0));
@@ -483,7 +483,7 @@ TEST(PlaceTreeBuilderAttentionTest, SpansAreClippedInPiecesAndCountOnceWhenTheyO
 }
 
 TEST(PlaceTreeBuilderAttentionTest, HiddenAndUntitledWindowsGoToHiddenAndNeverToWebsites) {
-    const std::vector<Span> day{{dayStart, dayEnd}};
+    const std::vector<TreeSpan> day{{dayStart, dayEnd}};
     const std::vector<Event> events{
         windowEvent(clock(9), std::nullopt, window("Browser", "Bank", std::nullopt, "https://bank.example", HiddenReason::site)),
         windowEvent(clock(10), std::nullopt, window("Browser", "", std::nullopt, "https://example.org")),
@@ -506,7 +506,7 @@ TEST(PlaceTreeBuilderAttentionTest, BrowsersCountByNameAndSiteAndEditorsByDocume
     writeFile(folder / "r/app/.git", "");
     auto mounts = std::make_shared<MountTable>(std::vector<MountTable::Mount>{{"/", "ext4"}, {folder.path().string(), "ext4"}}, "/nonexistent");
     const std::string document = "file://" + (folder / "r/app/src/main.c").string();
-    const std::vector<Span> day{{dayStart, dayEnd}};
+    const std::vector<TreeSpan> day{{dayStart, dayEnd}};
     const std::vector<Event> events{
         windowEvent(clock(9), std::nullopt, window("Browser", "PR", std::nullopt, "https://github.com/o/r/pull/1")),
         windowEvent(clock(10), std::nullopt, window("Editor", "main.c", document)),
@@ -551,7 +551,7 @@ TEST(PlaceTreeBuilderAttentionTest, DocumentsOnAFuseMountAreNeverListed) {
 }
 
 TEST(PlaceTreeBuilderAgentsTest, IntervalsSplitIntoPresentAndAwaySeconds) {
-    const std::vector<Span> spans{{clock(10, 5), clock(10, 8, 20)}};
+    const std::vector<TreeSpan> spans{{clock(10, 5), clock(10, 8, 20)}};
     PlaceTree tree = PlaceTreeBuilder::agents({agentWork("claude", "/nonexistent/proj", clock(10), clock(10, 10), clock(10, 10))},
                                               spans, std::nullopt, clock(12), dayStart, dayEnd, PlacePathMapper::standard());
     const PlaceTree::Node& node = nodeAt(tree, {"Claude Code", "proj"});

@@ -23,7 +23,7 @@ int64_t secondsAt(int year, int month, int day, int hour, int minute = 0) {
     return unixSeconds(at(year, month, day, hour, minute));
 }
 
-std::vector<int64_t> hoursWith(std::map<int, int64_t> values) {
+std::vector<int64_t> popoverHoursWith(std::map<int, int64_t> values) {
     std::vector<int64_t> hours(24, 0);
     for (auto [hour, minutes] : values) hours[static_cast<size_t>(hour)] = minutes;
     return hours;
@@ -32,7 +32,7 @@ std::vector<int64_t> hoursWith(std::map<int, int64_t> values) {
 PopoverDay statsDay(std::map<int, int64_t> byHour) {
     PopoverDay day;
     DayStats stats;
-    stats.activeMinutesByHour = hoursWith(byHour);
+    stats.activeMinutesByHour = popoverHoursWith(byHour);
     for (auto [hour, minutes] : byHour) stats.activeMinutes += minutes;
     day.stats = stats;
     return day;

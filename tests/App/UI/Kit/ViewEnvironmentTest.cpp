@@ -15,7 +15,7 @@ namespace {
 struct Accent {
     std::string hex;
 };
-struct Navigator {
+struct TestNavigator {
     int section = 0;
 };
 
@@ -32,10 +32,10 @@ TEST_F(ViewEnvironmentTest, AValueSetOnAWidgetIsFoundBelowItTheNearestWinning) {
     EXPECT_EQ(ViewEnvironment::value<Accent>(row, {"#default"}).hex, "#default");
 
     ViewEnvironment::set(&window, Accent{"#C8963E"});
-    ViewEnvironment::set(&window, Navigator{2});
+    ViewEnvironment::set(&window, TestNavigator{2});
     ViewEnvironment::set(pane, Accent{"#336699"});
     EXPECT_EQ(ViewEnvironment::find<Accent>(row)->hex, "#336699");
-    EXPECT_EQ(ViewEnvironment::find<Navigator>(row)->section, 2);
+    EXPECT_EQ(ViewEnvironment::find<TestNavigator>(row)->section, 2);
     // A sheet is a window of its own, yet its views read the window's values.
     EXPECT_EQ(ViewEnvironment::find<Accent>(inSheet)->hex, "#C8963E");
     // Setting again replaces; removing uncovers the value above.
@@ -44,8 +44,8 @@ TEST_F(ViewEnvironmentTest, AValueSetOnAWidgetIsFoundBelowItTheNearestWinning) {
     ViewEnvironment::remove<Accent>(pane);
     EXPECT_EQ(ViewEnvironment::find<Accent>(row)->hex, "#C8963E");
     // Values are found only upwards.
-    ViewEnvironment::set(row, Navigator{5});
-    EXPECT_EQ(ViewEnvironment::find<Navigator>(pane)->section, 2);
+    ViewEnvironment::set(row, TestNavigator{5});
+    EXPECT_EQ(ViewEnvironment::find<TestNavigator>(pane)->section, 2);
 }
 
 TEST_F(ViewEnvironmentTest, ObserversBelowAChangeHearOfItAndOthersDoNot) {
@@ -67,7 +67,7 @@ TEST_F(ViewEnvironmentTest, ObserversBelowAChangeHearOfItAndOthersDoNot) {
     EXPECT_EQ(leftHeard, 2);
     EXPECT_EQ(rightHeard, 1);
     EXPECT_EQ(sheetHeard, 1);
-    ViewEnvironment::remove<Navigator>(&window);
+    ViewEnvironment::remove<TestNavigator>(&window);
     EXPECT_EQ(rightHeard, 1) << "nothing was removed";
 
     // An observer goes with its view.
