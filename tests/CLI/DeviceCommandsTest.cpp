@@ -137,7 +137,7 @@ TEST_F(DeviceCommandsRecordedTest, EachUseIsALineOldestFirst) {
     use(deviceNow - 300, deviceNow - 240, "com.long",
         R"({"app":")" + longName + R"(","attribution":"microphone","device":"camera"})");
     use(deviceNow - 200, deviceNow - 100, "broken", R"({"app":"x"})");  // undecodable: left out
-    use(deviceNow - 86'400, now - 86'000, "us.zoom.Zoom", R"({"app":"Zoom","attribution":"reported","device":"microphone"})");
+    use(deviceNow - 86'400, deviceNow - 86'000, "us.zoom.Zoom", R"({"app":"Zoom","attribution":"reported","device":"microphone"})");
 
     EXPECT_EQ(recorded("2023-11-14"),
               "2023-11-14  4 use(s), oldest first\n"
