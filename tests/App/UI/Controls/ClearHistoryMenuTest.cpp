@@ -52,6 +52,8 @@ protected:
         // A clear started detached holds the capture until its frame ends; the model and the
         // service threads must outlive it.
         testing::runUntil([&] { return capture.use_count() == 1; });
+        // Start-up's permission probe may still be on a worker; its frame ends on the main loop.
+        testing::run(threads->settle());
         window.close();
         testing::processWidgetEvents();
     }
