@@ -69,4 +69,3 @@ function(morrowlake_precompile_headers target)
     target_precompile_headers(${target} PRIVATE ${MORROWLAKE_PRECOMPILED_HEADERS})
   endif()
 endfunction()
-

@@ -8,7 +8,7 @@
 
 namespace morrowlake {
 
-// The two calendars most tests lay their days out in, and a moment from Unix seconds.
+// The two calendars most tests lay their days out in, and moments from Unix seconds.
 inline const Calendar berlin = Calendar::inTimeZone("Europe/Berlin");
 inline const Calendar utc = Calendar::inTimeZone("UTC");
 

@@ -14,6 +14,7 @@
 
 #include "App/UI/Kit/Appearance.hpp"
 #include "App/UI/Kit/KitResources.hpp"
+#include "App/UI/Kit/TextStyle.hpp"
 #include "Core/Foundation/Log.hpp"
 
 namespace morrowlake {
@@ -21,7 +22,7 @@ namespace morrowlake {
 namespace {
 
 QString symbolPath(std::string_view name) {
-    return QStringLiteral(":/symbols/") + QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())) +
+    return QStringLiteral(":/symbols/") + qtText(name) +
            QStringLiteral(".svg");
 }
 

@@ -7,8 +7,8 @@
 #include <mutex>
 
 #include "App/UI/Kit/KitResources.hpp"
-#include "Core/Foundation/PlatformWording.hpp"
 #include "Core/Foundation/Log.hpp"
+#include "Core/Foundation/PlatformWording.hpp"
 
 namespace morrowlake {
 

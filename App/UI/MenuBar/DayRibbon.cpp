@@ -12,7 +12,6 @@
 #include "App/UI/Support/HoverDetails.hpp"
 #include "Core/Calendar/ActiveTimeFormatting.hpp"
 #include "Core/Calendar/IntensityRamp.hpp"
-#include "Core/Foundation/PlatformWording.hpp"
 #include "Core/Presentation/TimelineAxis.hpp"
 
 namespace morrowlake {
@@ -100,7 +99,7 @@ QString DayRibbon::spoken(const PopoverGlance::Day& day) {
     for (const PopoverGlance::HourBlock& block : day.blocks)
         texts.append(QString::fromStdString(PopoverGlance::detail(block, calendar)));
     const QString title = QString::fromStdString(day.title);
-    if (texts.isEmpty()) return title + QString::fromStdString(PlatformWording::text(": no time at the Mac"));
+    if (texts.isEmpty()) return title + shownText(": no time at the Mac");
     return title + QStringLiteral(": ") + texts.join(QStringLiteral("; "));
 }
 

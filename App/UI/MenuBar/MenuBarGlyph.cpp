@@ -11,6 +11,7 @@
 
 #include "App/UI/Kit/Appearance.hpp"
 #include "App/UI/Kit/KitResources.hpp"
+#include "App/UI/Kit/TextStyle.hpp"
 #include "App/UI/MenuBar/MenuBarUpdateGlyph.hpp"
 
 namespace morrowlake {
@@ -53,7 +54,7 @@ private:
 
 QString MenuBarGlyph::resourcePath(std::string_view asset) {
     loadKitResources();
-    return QStringLiteral(":/menubar/") + QString::fromUtf8(asset.data(), static_cast<qsizetype>(asset.size())) +
+    return QStringLiteral(":/menubar/") + qtText(asset) +
            QStringLiteral(".svg");
 }
 

@@ -27,7 +27,7 @@ OnboardingAccessibilityStep::OnboardingAccessibilityStep(std::shared_ptr<Onboard
     tighten(head, 16);
     head->addWidget(new OnboardingMark(std::string(OnboardingStep(OnboardingStep::accessibility).symbol()), this),
                     0, Qt::AlignTop);
-    head->addWidget(text(shown(explanation), TextStyle::font(TextStyle::callout), std::nullopt, this), 1,
+    head->addWidget(text(shownText(explanation), TextStyle::font(TextStyle::callout), std::nullopt, this), 1,
                     Qt::AlignTop);
     layout->addLayout(head);
 
@@ -47,7 +47,7 @@ OnboardingAccessibilityStep::OnboardingAccessibilityStep(std::shared_ptr<Onboard
     row->addStretch(1);
     layout->addWidget(card_);
 
-    layout->addWidget(text(shown(note), Typography::caption(), Appearance::Label::secondary, this));
+    layout->addWidget(text(shownText(note), Typography::caption(), Appearance::Label::secondary, this));
 
     showStatus();
     connect(this->onboarding.get(), &OnboardingModel::changed, this, [this](OnboardingModel::Field field) {

@@ -9,7 +9,6 @@
 #include "App/UI/Design/Typography.hpp"
 #include "App/UI/Kit/SymbolIcon.hpp"
 #include "App/UI/Kit/WrapLabel.hpp"
-#include "Core/Foundation/PlatformWording.hpp"
 
 namespace morrowlake {
 
@@ -58,10 +57,6 @@ protected:
 };
 
 }  // namespace
-
-QString OnboardingLook::shown(std::string_view original) {
-    return QString::fromStdString(PlatformWording::text(original));
-}
 
 WrapLabel* OnboardingLook::text(const QString& value, const QFont& font, std::optional<Appearance::Label> level,
                                 QWidget* parent) {

@@ -8,7 +8,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "App/UI/Kit/Appearance.hpp"
 
@@ -19,12 +18,9 @@ namespace morrowlake {
 
 class WrapLabel;
 
-// The small parts the setup sheet and its steps share: the system's words for a text, wrapping
-// texts in a role and colour, dividers, cards, symbols and the two button looks.
+// The small parts the setup sheet and its steps share: wrapping texts in a role and colour,
+// dividers, cards, symbols and the two button looks.
 namespace OnboardingLook {
-
-// The text as this desktop shows it.
-QString shown(std::string_view original);
 
 // Plain text in `font`, wrapping, in the label colour of `level` (the default text colour when none).
 WrapLabel* text(const QString& value, const QFont& font, std::optional<Appearance::Label> level = std::nullopt,

@@ -4,8 +4,8 @@
 
 #include "App/Features/Settings/PaneRules.hpp"
 #include "App/Model/AppModel.hpp"
-#include "Core/Foundation/PlatformWording.hpp"
 #include "App/Startup/WiFiAuthorization.hpp"
+#include "App/UI/Kit/TextStyle.hpp"
 #include "App/UI/Settings/SettingsFootnote.hpp"
 
 namespace morrowlake {
@@ -31,7 +31,7 @@ WiFiSettingsSection::WiFiSettingsSection(AppModel& model, QWidget* parent)
         "Records the connected network's name and observation times every 30 seconds, shown as Wi-Fi lanes in "
         "Activity; pausing capture pauses this too.",
         this));
-    addRow(new SettingsFootnote(QString::fromStdString(PlatformWording::text(permissionFootnote)), this));
+    addRow(new SettingsFootnote(shownText(permissionFootnote), this));
 }
 
 }  // namespace morrowlake
