@@ -295,7 +295,6 @@ MainTask<void> ActivityView::retry(QPointer<ActivityView> self) {
 
 void ActivityView::activityChanged(ActivityModel::Field field) {
     using Field = ActivityModel::Field;
-    ++versions_[field];
     switch (field) {
         case Field::width:
         case Field::trackerRevision: startRender(); break;
@@ -362,7 +361,11 @@ bool ActivityView::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void ActivityView::measureWidth() {
-    const double width = Rules::chartWidth(scroll_->viewport()->width(), labelWidth, totalWidth);
+    // The width the rows have beside the scroll bar, shown or not: the placeholder that hides it
+    // and the rows that bring it back then render a period once, at one scale.
+    int available = scroll_->viewport()->width();
+    if (const QScrollBar* bar = scroll_->verticalScrollBar(); !bar->isVisibleTo(scroll_)) available -= bar->sizeHint().width();
+    const double width = Rules::chartWidth(available, labelWidth, totalWidth);
     // An equal width notifies nobody, so the render key stays.
     model.activity.width = width;
 }
@@ -386,66 +389,121 @@ void ActivityView::scheduleRefresh() {
         Qt::QueuedConnection);
 }
 
-ActivityView::Stamp ActivityView::stamp(const PageRow& row) const {
-    using Field = ActivityModel::Field;
-    auto version = [this](Field field) {
-        auto found = versions_.find(field);
-        return found == versions_.end() ? std::uintptr_t(0) : found->second;
-    };
-    const auto presentation = reinterpret_cast<std::uintptr_t>(model.activity.presentation.get().get());
+ActivityView::Shown ActivityView::shownNow() const {
+    const ActivityModel& activity = model.activity;
+    const auto& detail = activity.dayDetail.get();
+    return {detail ? detail->stats : std::nullopt, activity.statistics.get(), activity.range.get(),
+            activity.legacy.get(), activity.error.get()};
+}
+
+namespace {
+
+// What a group's header and toggle rows show of it.
+bool sameGroup(const ActivityTimelinePresentation::Group& before, const ActivityTimelinePresentation::Group& now) {
+    return before.key == now.key && before.title == now.title && before.caption == now.caption &&
+           before.lanes.size() == now.lanes.size() && before.peak == now.peak;
+}
+
+std::optional<ActivityTimelinePresentation::Lane> formattedLane(const ActivityTimelinePresentation& presentation,
+                                                                const std::string& id) {
+    auto found = presentation.lanes().find(id);
+    if (found == presentation.lanes().end()) return std::nullopt;
+    return found->second;
+}
+
+}  // namespace
+
+bool ActivityView::unchanged(const Built& built, const PageRow& row) const {
+    const ActivityModel& activity = model.activity;
+    const auto& now = activity.presentation.get();
+    const auto& before = built.presentation;
+    const PageRow& was = built.row;
     switch (row.kind) {
         case Kind::header:
+            return before && now && was.group && row.group && sameGroup(*was.group, *row.group) &&
+                   before->timeline().scale.usesSwimlanes == now->timeline().scale.usesSwimlanes &&
+                   before->axis() == now->axis();
+        case Kind::toggle: return was.group && row.group && sameGroup(*was.group, *row.group);
         case Kind::lane:
-        case Kind::toggle: return {presentation, 0, 0};
-        case Kind::summary: return {presentation, version(Field::dayDetail), version(Field::statistics)};
-        case Kind::statistics: return {presentation, version(Field::statistics), version(Field::range)};
-        case Kind::retained: return {reinterpret_cast<std::uintptr_t>(model.activity.legacy.get().get()), 0, 0};
-        case Kind::placeholder: return {version(Field::error), 0, 0};
-        default: return {0, 0, 0};
+            // The chart, its cell texts, the total and the details card.
+            return before && now && was.lane && row.lane && *was.lane == *row.lane && was.peak == row.peak &&
+                   before->timeline().scale == now->timeline().scale &&
+                   formattedLane(*before, was.lane->id) == formattedLane(*now, row.lane->id) &&
+                   before->intervals() == now->intervals() && before->period() == now->period();
+        case Kind::summary: {
+            if (!before || !now) return !before && !now;
+            const ActivityTimeline& a = before->timeline();
+            const ActivityTimeline& b = now->timeline();
+            const Shown current = shownNow();
+            return a.periodTotals == b.periodTotals && a.availableDays == b.availableDays &&
+                   a.missingDays == b.missingDays && before->period() == now->period() &&
+                   before->barDetails() == now->barDetails() && shown_.dayStats == current.dayStats &&
+                   shown_.statistics == current.statistics && shown_.range == current.range;
+        }
+        case Kind::statistics:
+            if (!before || !now) return !before && !now;
+            return before->period() == now->period() && before->barDetails() == now->barDetails() &&
+                   shown_.statistics == activity.statistics.get() && shown_.range == activity.range.get();
+        case Kind::retained: {
+            const auto& legacy = activity.legacy.get();
+            return shown_.legacy == legacy || (shown_.legacy && legacy && *shown_.legacy == *legacy);
+        }
+        case Kind::placeholder: return shown_.error == activity.error.get();
+        case Kind::intro:
+        case Kind::title:
+        case Kind::empty:
+        case Kind::footer: return true;
     }
+    return false;
 }
 
 void ActivityView::refreshRows() {
     refreshPending_ = false;
     const std::vector<PageRow> rows = pageRows();
-    std::map<std::string, Built> kept;
+    const ActivityModel::Presentation& presentation = model.activity.presentation.get();
+    std::map<std::string, Built> next;
     std::vector<std::string> order;
     order.reserve(rows.size());
+    // Views made anew for an id that had one, to take its old view's place.
+    std::vector<std::pair<QWidget*, QWidget*>> replaced;
     TimelineLaneChart* focused = nullptr;
     for (const PageRow& row : rows) {
         std::string id = row.id();
-        if (kept.contains(id)) continue;
-        const Stamp made = stamp(row);
+        if (next.contains(id)) continue;
         auto found = built_.find(id);
-        if (found != built_.end() && found->second.stamp == made) {
-            kept.emplace(id, found->second);
+        if (found != built_.end() && unchanged(found->second, row)) {
+            next.emplace(id, std::move(found->second));
             built_.erase(found);
         } else {
             QWidget* view = pageRow(row);
             view->setObjectName(qtText("row|" + id));
             view->installEventFilter(this);
             ++rowsBuilt_;
-            kept.emplace(id, Built{view, made});
-            // A lane's new row keeps where the keys stood on its old one.
-            auto* before = found != built_.end() ? dynamic_cast<TimelineLaneRow*>(found->second.view) : nullptr;
-            if (auto* after = dynamic_cast<TimelineLaneRow*>(view); before && after) {
-                after->chart()->setKeyboardIndex(before->chart()->keyboardIndex());
-                if (before->chart()->hasFocus()) focused = after->chart();
+            next.emplace(id, Built{view, row, presentation});
+            if (found != built_.end()) {
+                replaced.emplace_back(found->second.view, view);
+                // A lane's new row keeps where the keys stood on its old one.
+                auto* before = dynamic_cast<TimelineLaneRow*>(found->second.view);
+                if (auto* after = dynamic_cast<TimelineLaneRow*>(view); before && after) {
+                    after->chart()->setKeyboardIndex(before->chart()->keyboardIndex());
+                    if (before->chart()->hasFocus()) focused = after->chart();
+                }
             }
         }
         order.push_back(std::move(id));
     }
-    const bool sameOrder = built_.empty() && order == order_;
-    // Rows no longer shown go now: the rows are never refreshed from inside their own handlers.
-    for (auto& [id, old] : built_) delete old.view;
-    built_ = std::move(kept);
-    shownPresentation_ = model.activity.presentation.get();
-    shownLegacy_ = model.activity.legacy.get();
-    if (!sameOrder) {
+    if (order == order_) {
+        // The same rows in the same places: a changed one takes its old view's place.
+        for (const auto& [before, after] : replaced) delete rows_->replaceWidget(before, after);
+    } else {
         order_ = std::move(order);
         while (QLayoutItem* item = rows_->takeAt(0)) delete item;
-        for (const std::string& id : order_) rows_->addWidget(built_.at(id).view);
+        for (const std::string& id : order_) rows_->addWidget(next.at(id).view);
     }
+    // Rows no longer shown go now: the rows are never refreshed from inside their own handlers.
+    for (auto& [id, old] : built_) delete old.view;
+    built_ = std::move(next);
+    shown_ = shownNow();
     if (focused) focused->setFocus(Qt::OtherFocusReason);
     // A new row under the anchor's id is followed once the layout places it.
     if (anchor_ && !built_.contains(*anchor_)) anchor_.reset();
@@ -468,7 +526,11 @@ void ActivityView::scrollTo(const std::string& id) {
 }
 
 void ActivityView::followAnchor() {
-    if (QWidget* target = anchor_ ? row(*anchor_) : nullptr) scroll_->verticalScrollBar()->setValue(target->y());
+    QWidget* target = anchor_ ? row(*anchor_) : nullptr;
+    if (!target) return;
+    // The first row is shown as at rest, with the page's inset above it.
+    const bool first = !order_.empty() && order_.front() == *anchor_;
+    scroll_->verticalScrollBar()->setValue(first ? 0 : target->y());
 }
 
 QWidget* ActivityView::pageRow(const PageRow& row) {
@@ -566,8 +628,15 @@ QWidget* ActivityView::empty() {
     QVBoxLayout* layout = stack(view, 16);
     layout->addWidget(emptyState(Rules::emptySymbol, QString::fromUtf8(Rules::emptyTitle),
                                  QString::fromUtf8(Rules::emptyDescription), view));
-    // What is left to set up; it takes no room once everything is done.
-    layout->addWidget(new SetupChecklist(model, model.navigator, nullptr, view), 0, Qt::AlignHCenter);
+    // What is left to set up; it takes no room once everything is done. It fills the row up to
+    // its widest, centred between stretches: its height follows the width it is given.
+    auto* centred = new QHBoxLayout;
+    centred->setContentsMargins(0, 0, 0, 0);
+    centred->setSpacing(0);
+    centred->addStretch(1);
+    centred->addWidget(new SetupChecklist(model, model.navigator, nullptr, view), SetupChecklist::maximumWidth);
+    centred->addStretch(1);
+    layout->addLayout(centred);
     return view;
 }
 

@@ -98,11 +98,20 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // What a row view was made from; the same stamp keeps the view.
-    using Stamp = std::array<std::uintptr_t, 3>;
+    // A row's view and the row it was made from; the presentation its group or lane points into
+    // is held while the view lives. A row equal by value to the one now asked for keeps its view.
     struct Built {
         QWidget* view = nullptr;
-        Stamp stamp{};
+        PageRow row;
+        ActivityModel::Presentation presentation;
+    };
+    // The model's values the shown summary, statistics, retained and placeholder rows draw.
+    struct Shown {
+        std::optional<DayStats> dayStats;
+        std::optional<PlacesGlance> statistics;
+        RangeNavigation range;
+        std::shared_ptr<const PlacesRangeLoaded> legacy;
+        std::optional<std::string> error;
     };
 
     void scheduleRefresh();
@@ -115,7 +124,9 @@ private:
     void measureWidth();
     void followAnchor();
     void updateCaption();
-    Stamp stamp(const PageRow& row) const;
+    // Whether the row view shows what `row` would show now.
+    bool unchanged(const Built& built, const PageRow& row) const;
+    Shown shownNow() const;
     QWidget* pageRow(const PageRow& row);
     QWidget* intro();
     QWidget* summary();
@@ -141,10 +152,7 @@ private:
     QVBoxLayout* rows_;
     std::map<std::string, Built> built_;
     std::vector<std::string> order_;
-    // What the shown rows point into, held until they are replaced.
-    ActivityModel::Presentation shownPresentation_;
-    std::shared_ptr<const PlacesRangeLoaded> shownLegacy_;
-    std::map<ActivityModel::Field, std::uintptr_t> versions_;
+    Shown shown_;
     std::uint64_t rowsBuilt_ = 0;
     bool refreshPending_ = false;
     bool onScreen_ = false;

@@ -80,9 +80,11 @@ void SetupChecklist::rebuild() {
     setVisible(incomplete_);
     updateGeometry();
     if (!incomplete_) return;
-    auto* title = new QLabel(SetupChecklistRules::heading, this);
+    auto* title = new QLabel(this);
+    title->setObjectName("setup-title");
+    Accessibility::markHeading(title);
+    title->setText(SetupChecklistRules::heading);
     title->setFont(TextStyle::font(TextStyle::headline));
-    title->setAccessibleDescription("heading");
     column_->addWidget(title);
     const QColor accent = Theme::of(this).accent.sRGB();
     const int symbolSize = QFontMetrics(TextStyle::font(TextStyle::callout)).height();

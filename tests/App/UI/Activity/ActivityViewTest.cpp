@@ -14,7 +14,9 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,7 +24,9 @@
 #include "App/Model/AppModel.hpp"
 #include "App/UI/Activity/ActivityPeriodControls.hpp"
 #include "App/UI/Activity/LaneDetailsCard.hpp"
+#include "App/UI/Activity/SetupChecklist.hpp"
 #include "App/UI/Activity/TimelineRows.hpp"
+#include "App/UI/Kit/WrapLabel.hpp"
 #include "App/UI/Snapshot/SnapshotDriver.hpp"
 #include "Support/AppModelFixture.hpp"
 #include "Support/TimelineLaneFixtures.hpp"
@@ -181,8 +185,10 @@ TEST_F(ActivityViewTest, ALanesNewRowKeepsWhereTheKeysStoodAndTheFocus) {
     settle();
     ASSERT_TRUE(before->chart()->hasFocus());
 
-    // A refresh of the same period brings a new presentation, so new rows.
-    load(apps(3));
+    // A refresh in which that lane changed makes its row anew.
+    std::vector<ActivityTimeline::Lane> changed = apps(3);
+    changed[1] = fixtureLane(24, {601, 45}, "app|lane1", "Lane 1");
+    load(changed);
     auto* after = dynamic_cast<TimelineLaneRow*>(page.row("app|lane1"));
     ASSERT_NE(after, nullptr);
     EXPECT_NE(after, before);
@@ -193,7 +199,10 @@ TEST_F(ActivityViewTest, ALanesNewRowKeepsWhereTheKeysStoodAndTheFocus) {
 
 TEST_F(ActivityViewTest, TheChartWidthFollowsTheScrollAreaAndAnEqualWidthNotifiesNobody) {
     ActivityView& page = show(1100);
-    const int available = page.scrollArea()->viewport()->width();
+    // Loading, the page has no scroll bar: the width is the one the rows will have beside it.
+    QScrollBar* bar = page.scrollArea()->verticalScrollBar();
+    ASSERT_FALSE(bar->isVisibleTo(page.scrollArea()));
+    const int available = page.scrollArea()->viewport()->width() - bar->sizeHint().width();
     EXPECT_EQ(activity().width.get(), ActivityPageRules::chartWidth(available, 174, 82));
     int widthChanges = 0;
     QObject::connect(&activity(), &ActivityModel::changed, [&](ActivityModel::Field field) {
@@ -279,12 +288,122 @@ TEST_F(ActivityViewTest, AFocusAskedForBeforeItsLaneSelectsItOnArrivalAndAPeriod
     settle();
     EXPECT_FALSE(page.page().selection->has_value());
     const int top = scrolled();
-    EXPECT_EQ(top, page.row("top")->y());
+    EXPECT_EQ(top, 0);
     load(apps(8), trackers({"TRACKER-B", "TRACKER-A"}));
     delays.advance(std::chrono::milliseconds(50));
     EXPECT_FALSE(page.page().selection->has_value());
     EXPECT_EQ(scrolled(), top);
     EXPECT_EQ(activity().focusedTracker.get(), std::optional<std::string>("TRACKER-B"));
+}
+
+TEST_F(ActivityViewTest, ARefreshKeepsTheScrollTheFocusAndTheCardAndRemakesOnlyTheChangedRow) {
+    ActivityView& page = show(1000);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    load(apps(12));
+    page.page().select(activity().timeline.get()->lanes[3], std::nullopt);
+    settle();
+    auto* carded = dynamic_cast<TimelineLaneRow*>(page.row("app|lane3"));
+    ASSERT_NE(carded, nullptr);
+    LaneDetailsCard* card = carded->card();
+    ASSERT_NE(card, nullptr);
+    auto* focusedRow = dynamic_cast<TimelineLaneRow*>(page.row("app|lane4"));
+    ASSERT_NE(focusedRow, nullptr);
+    focusedRow->chart()->setFocus(Qt::TabFocusReason);
+    // The person scrolls down past the first sections.
+    QScrollBar* bar = page.scrollArea()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(page.row("app|lane2")->y());
+    settle();
+    const int position = scrolled();
+    ASSERT_GT(position, 0);
+    std::map<std::string, QWidget*> views;
+    for (const std::string& id : page.rowIDs()) views[id] = page.row(id);
+
+    struct Case {
+        const char* name;
+        std::vector<ActivityTimeline::Lane> lanes;
+        std::vector<std::string> remade;
+    };
+    std::vector<ActivityTimeline::Lane> oneChanged = apps(12);
+    // The same total, an hour later.
+    oneChanged[6] = fixtureLane(24, {0, 606}, "app|lane6", "Lane 6");
+    const std::vector<Case> cases = {
+        {"equal data", apps(12), {}},
+        {"one lane changed", oneChanged, {"app|lane6"}},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        const std::uint64_t built = page.rowsBuilt();
+        load(each.lanes);
+        delays.advance(std::chrono::milliseconds(200));
+        settle();
+        EXPECT_EQ(page.rowsBuilt(), built + each.remade.size());
+        for (const std::string& id : page.rowIDs()) {
+            const bool remade = std::find(each.remade.begin(), each.remade.end(), id) != each.remade.end();
+            EXPECT_EQ(page.row(id) != views[id], remade) << id;
+            views[id] = page.row(id);
+        }
+        EXPECT_EQ(scrolled(), position);
+        EXPECT_TRUE(focusedRow->chart()->hasFocus());
+        EXPECT_EQ(carded->card(), card);
+        EXPECT_EQ(page.row("app|lane3"), carded);
+    }
+}
+
+TEST_F(ActivityViewTest, APeriodChangeScrollsToThePagesTopInsetAndRendersOnce) {
+    // A window where the rows' width beside the scroll bar and the width without it fall in
+    // two steps of the chart width.
+    const int extent = QScrollBar(Qt::Vertical).sizeHint().width();
+    int width = 1000;
+    while (ActivityPageRules::chartWidth(width - extent, 174, 82) == ActivityPageRules::chartWidth(width, 174, 82))
+        ++width;
+    ActivityView& page = show(width);
+    load(apps(12));
+    delays.advance(std::chrono::milliseconds(200));
+    settle();
+    const int renders = calls->renders;
+    const double chartWidth = activity().width.get();
+    page.scrollTo("app|lane6");
+    settle();
+    ASSERT_GT(scrolled(), 0);
+
+    // The period changes: the placeholder, without a scroll bar, then the new period's rows.
+    page.periodControls()->previousAction()->trigger();
+    activity().timeline.reset();
+    activity().presentation.reset();
+    settle();
+    EXPECT_EQ(scrolled(), 0);
+    EXPECT_EQ(activity().width.get(), chartWidth);
+    load(apps(12));
+    delays.advance(std::chrono::milliseconds(200));
+    settle();
+    EXPECT_EQ(activity().width.get(), chartWidth);
+    EXPECT_EQ(calls->renders, renders);
+    // At rest: the page's inset above its first row.
+    EXPECT_EQ(scrolled(), 0);
+    EXPECT_EQ(page.row("top")->y(), ActivityView::inset);
+}
+
+TEST_F(ActivityViewTest, TheSetupChecklistFillsTheRowUpToItsWidestAndNoDetailIsCut) {
+    for (int width : {960, 1200}) {
+        SCOPED_TRACE(width);
+        ActivityView& page = show(width);
+        load({});
+        ASSERT_NE(page.row("empty"), nullptr);
+        auto* card = page.row("empty")->findChild<SetupChecklist*>("setup-checklist");
+        ASSERT_NE(card, nullptr);
+        ASSERT_TRUE(card->isVisible());
+        const int row = page.row("empty")->width();
+        EXPECT_EQ(card->width(), std::min(row, SetupChecklist::maximumWidth));
+        EXPECT_NEAR(card->x(), (row - card->width()) / 2, 1);
+        const QList<WrapLabel*> details = card->findChildren<WrapLabel*>();
+        ASSERT_FALSE(details.isEmpty());
+        for (WrapLabel* detail : details) {
+            EXPECT_GE(detail->height(), detail->heightForWidth(detail->width())) << detail->text().toStdString();
+            EXPECT_LE(detail->geometry().bottom(), detail->parentWidget()->rect().bottom());
+        }
+    }
 }
 
 // Rows that settle after the scroll: the asked-for row stays at the top until the person scrolls.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QLabel>
 #include <QPushButton>
 
@@ -109,6 +110,13 @@ TEST_F(SetupChecklistTest, TheWindowCaptureItemSaysWhatItNeedsAndOffersNoAllowBu
     ASSERT_TRUE(choose);
     EXPECT_EQ(choose->text(), "Choose\u2026");
     EXPECT_EQ(choose->accessibleName(), "Choose folders to watch: Choose");
+    // Its title reads as a heading to a screen reader.
+    auto* title = view.findChild<QLabel*>("setup-title");
+    ASSERT_TRUE(title);
+    QAccessibleInterface* heading = QAccessible::queryAccessibleInterface(title);
+    ASSERT_TRUE(heading);
+    EXPECT_EQ(heading->role(), QAccessible::Heading);
+    EXPECT_EQ(heading->text(QAccessible::Name), "Finish setting up");
 }
 
 TEST_F(SetupChecklistTest, ChooseLeadsToTheCapturePaneAndNotifiesNobodyWhenAlreadyThere) {
