@@ -1,6 +1,5 @@
 #include "App/Features/Calendar/PeriodCalendar.hpp"
 
-#include <unicode/calendar.h>
 #include <unicode/datefmt.h>
 #include <unicode/dtfmtsym.h>
 #include <unicode/dtptngen.h>
@@ -87,12 +86,9 @@ CalendarDate CalendarDate::addingDays(int days) const { return fromSerial(serial
 
 PeriodCalendar::PeriodCalendar(Calendar calendar, std::string locale, std::function<Instant()> now)
     : calendar_(std::move(calendar)), locale_(std::move(locale)), now_(std::move(now)) {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::Calendar> localeCalendar(icu::Calendar::createInstance(icuLocale(locale_), status));
-    if (U_SUCCESS(status) && localeCalendar) {
-        const int firstWeekday = localeCalendar->getFirstDayOfWeek(status);
-        if (U_SUCCESS(status) && firstWeekday >= 1 && firstWeekday <= 7) calendar_.firstWeekday = firstWeekday;
-    }
+    // Weeks start where the calendar in use starts them, as in the periods and the tray's
+    // month and week; the locale gives only the names.
+    if (calendar_.firstWeekday < 1 || calendar_.firstWeekday > 7) calendar_.firstWeekday = Calendar().firstWeekday;
     const CalendarDate current = today();
     month_ = {current.year, current.month, 1};
 }

@@ -36,8 +36,8 @@ class PeriodCalendar {
 public:
     static constexpr int cellCount = 42;
 
-    // Empty, on the current month. `locale` empty: the process's ICU default; the calendar's
-    // first weekday comes from it.
+    // Empty, on the current month. Weeks start on the calendar's first weekday; `locale` (empty:
+    // the process's ICU default) names the months and weekdays.
     explicit PeriodCalendar(Calendar calendar = Calendar::current(), std::string locale = {}, std::function<Instant()> now = {});
 
     // The step run each time the view is shown: picks the period's first and last day and

@@ -12,6 +12,7 @@ namespace morrowlake {
 
 AnchoredPopover::AnchoredPopover(QWidget* window, QWidget* content, Material material)
     : QWidget(window, Qt::Popup | Qt::FramelessWindowHint),
+      content_(content),
       material_(material),
       translucent_(MaterialPainter::windowsCanBeTranslucent()) {
     if (translucent_) setAttribute(Qt::WA_TranslucentBackground);
@@ -53,6 +54,8 @@ void AnchoredPopover::showAgainst(const QRect& anchor) {
     setGeometry(placed.marginsAdded(margins));
     show();
     raise();
+    // Keys go to what it shows: its shortcuts (Return, Escape) answer at once.
+    content_->setFocus(Qt::PopupFocusReason);
 }
 
 void AnchoredPopover::showAgainst(const QWidget* view) {
@@ -71,7 +74,9 @@ QRect AnchoredPopover::panelRect() const { return rect().marginsRemoved(layout()
 
 void AnchoredPopover::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    MaterialPainter::paint(painter, panelRect(), material_, translucent_);
+    Material opaque = material_;
+    opaque.opaque = true;
+    MaterialPainter::paint(painter, panelRect(), opaque, translucent_);
 }
 
 void AnchoredPopover::hideEvent(QHideEvent* event) {

@@ -126,7 +126,7 @@ void MaterialPainter::paint(QPainter& painter, const QRectF& panel, const Materi
         painter.fillRect(panel, window);
     }
     painter.setPen(QPen(border, 1));
-    painter.setBrush(translucent ? scaledAlpha(window, fillOpacity) : window);
+    painter.setBrush(translucent && !material.opaque ? scaledAlpha(window, fillOpacity) : window);
     painter.drawPath(shape);
     painter.restore();
 }

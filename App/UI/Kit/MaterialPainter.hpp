@@ -15,6 +15,9 @@ struct Material {
     qreal cornerRadius = 10;
     // Black at 20 %, blurred over 10 px, 4 px down.
     bool shadow = false;
+    // Filled fully even where the window is translucent: what lies behind is not blurred, so
+    // its text would show through the panel's text.
+    bool opaque = false;
 };
 
 // The stand-in for the platform's glass and regular materials: a rounded panel in the window

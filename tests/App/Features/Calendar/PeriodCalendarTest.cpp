@@ -11,9 +11,16 @@ namespace {
 // Thursday 20 March 2025, mid-afternoon in Berlin.
 Instant march20() { return *Calendar::inTimeZone("Europe/Berlin").date(2025, 3, 20, 15); }
 
+// A calendar in the zone whose weeks start on `firstWeekday` (1 Sunday … 7 Saturday).
+Calendar weeksFrom(std::string zone, int firstWeekday) {
+    Calendar calendar = Calendar::inTimeZone(std::move(zone));
+    calendar.firstWeekday = firstWeekday;
+    return calendar;
+}
+
 PeriodCalendar calendarAt(Instant now, HistoryRange selection = HistoryRange(HistoryRangePreset::custom, "2025-03-01", "2025-03-01"),
-                          std::string zone = "Europe/Berlin", std::string locale = "en_GB") {
-    PeriodCalendar calendar(Calendar::inTimeZone(std::move(zone)), std::move(locale), [now] { return now; });
+                          std::string zone = "Europe/Berlin", std::string locale = "en_GB", int firstWeekday = 2) {
+    PeriodCalendar calendar(weeksFrom(std::move(zone), firstWeekday), std::move(locale), [now] { return now; });
     calendar.appear(selection);
     return calendar;
 }
@@ -79,22 +86,24 @@ TEST(PeriodCalendarTest, TheGridHas42ConsecutiveDaysFromTheFirstWeekday) {
         const char* name;
         std::string zone;
         std::string locale;
+        int firstWeekday;
         CalendarDate month;
         CalendarDate firstCell;
         std::string firstHeader;
     };
     const Case cases[] = {
         // 1 March 2025 is a Saturday.
-        {"Monday first", "Europe/Berlin", "en_GB", day(2025, 3, 1), day(2025, 2, 24), "M"},
-        {"Sunday first", "America/New_York", "en_US", day(2025, 3, 1), day(2025, 2, 23), "S"},
+        {"Monday first", "Europe/Berlin", "en_GB", 2, day(2025, 3, 1), day(2025, 2, 24), "M"},
+        {"Sunday first", "America/New_York", "en_US", 1, day(2025, 3, 1), day(2025, 2, 23), "S"},
         // 1 September 2025 is a Monday: the grid starts with the 1st.
-        {"the 1st on the first weekday", "Europe/Berlin", "en_GB", day(2025, 9, 1), day(2025, 9, 1), "M"},
+        {"the 1st on the first weekday", "Europe/Berlin", "en_GB", 2, day(2025, 9, 1), day(2025, 9, 1), "M"},
         // Havana's clocks went from midnight to one on 9 March 2025.
-        {"a zone whose clocks skip midnight", "America/Havana", "en_US", day(2025, 3, 1), day(2025, 2, 23), "S"},
+        {"a zone whose clocks skip midnight", "America/Havana", "en_US", 1, day(2025, 3, 1), day(2025, 2, 23), "S"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        PeriodCalendar calendar = calendarAt(march20(), HistoryRange(HistoryRangePreset::today), c.zone, c.locale);
+        PeriodCalendar calendar =
+            calendarAt(march20(), HistoryRange(HistoryRangePreset::today), c.zone, c.locale, c.firstWeekday);
         calendar.setMonth(PeriodCalendar::MonthField::year, c.month.year);
         calendar.setMonth(PeriodCalendar::MonthField::month, c.month.month);
         EXPECT_EQ(calendar.cellDate(0), c.firstCell);
@@ -124,8 +133,24 @@ TEST(PeriodCalendarTest, HavanaDaysStillPickAcrossTheSkippedMidnight) {
 TEST(PeriodCalendarTest, TheWeekdayHeaderRunsFromTheFirstWeekday) {
     const auto monday = calendarAt(march20(), HistoryRange(), "Europe/Berlin", "en_GB").weekdayHeaders();
     EXPECT_EQ((std::array<std::string, 7>{"M", "T", "W", "T", "F", "S", "S"}), monday);
-    const auto sunday = calendarAt(march20(), HistoryRange(), "America/New_York", "en_US").weekdayHeaders();
+    const auto sunday = calendarAt(march20(), HistoryRange(), "America/New_York", "en_US", 1).weekdayHeaders();
     EXPECT_EQ((std::array<std::string, 7>{"S", "M", "T", "W", "T", "F", "S"}), sunday);
+}
+
+// The locale names the days; the weeks start where the calendar in use starts them, as in the
+// periods and the tray's month and week, whichever locale the process has.
+TEST(PeriodCalendarTest, TheWeeksStartOnTheFirstWeekdayOfTheCalendarInUse) {
+    for (const char* locale : {"en_US", "en_GB", "de_DE", ""}) {
+        SCOPED_TRACE(locale);
+        const Instant now = march20();
+        const PeriodCalendar calendar(Calendar::current(), locale, [now] { return now; });
+        EXPECT_EQ(calendar.calendar().firstWeekday, Calendar::current().firstWeekday);
+        EXPECT_EQ(calendar.cellDate(0).weekday(), Calendar::current().firstWeekday);
+    }
+    const auto english = calendarAt(march20(), HistoryRange(), "America/New_York", "en_US").weekdayHeaders();
+    EXPECT_EQ((std::array<std::string, 7>{"M", "T", "W", "T", "F", "S", "S"}), english);
+    const auto sundays = calendarAt(march20(), HistoryRange(), "Europe/Berlin", "en_GB", 1).weekdayHeaders();
+    EXPECT_EQ(sundays.front(), "S");
 }
 
 TEST(PeriodCalendarTest, TheYearMenuListsNextYearDownThirtyYearsBack) {

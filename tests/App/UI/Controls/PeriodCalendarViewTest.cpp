@@ -18,8 +18,10 @@ class PeriodCalendarViewTest : public testing::WidgetTest {
 protected:
     // Thursday 20 March 2025, UTC, Sunday-first weeks.
     static PeriodCalendar model() {
-        const Instant now = *Calendar::inTimeZone("UTC").date(2025, 3, 20, 15);
-        return PeriodCalendar(Calendar::inTimeZone("UTC"), "en_US", [now] { return now; });
+        Calendar utc = Calendar::inTimeZone("UTC");
+        utc.firstWeekday = 1;
+        const Instant now = *utc.date(2025, 3, 20, 15);
+        return PeriodCalendar(utc, "en_US", [now] { return now; });
     }
 
     Observed<HistoryRange> period{[] {}, HistoryRange(HistoryRangePreset::custom, "2025-03-03", "2025-03-12")};
@@ -42,7 +44,7 @@ QPushButton* button(QWidget& view, const QString& text) {
 }
 
 TEST_F(PeriodCalendarViewTest, CancelOrEscapeAfterPicksLeavesThePeriodAndApplyWritesIt) {
-    for (const char* how : {"Cancel", "Escape", "Apply dates", "Return"}) {
+    for (const char* how : {"Cancel", "Escape", "Apply dates", "Return", "Enter"}) {
         SCOPED_TRACE(how);
         const HistoryRange before = period.get();
         QWidget window;
@@ -65,9 +67,13 @@ TEST_F(PeriodCalendarViewTest, CancelOrEscapeAfterPicksLeavesThePeriodAndApplyWr
         if (kind == "Cancel" || kind == "Apply dates") {
             QTest::mouseClick(button(*view, QString::fromUtf8(how)), Qt::LeftButton);
         } else {
-            view->setFocus();
-            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : view,
-                            kind == "Escape" ? Qt::Key_Escape : Qt::Key_Return);
+            // Where a person's keys go once it has opened and the days were clicked: the open
+            // popup's focus, else the popup.
+            QWidget* keys = popover.focusWidget() ? popover.focusWidget() : &popover;
+            QTest::keyClick(keys, kind == "Escape"   ? Qt::Key_Escape
+                            : kind == "Enter" ? Qt::Key_Enter
+                                              : Qt::Key_Return,
+                            kind == "Enter" ? Qt::KeypadModifier : Qt::NoModifier);
         }
         testing::processWidgetEvents();
         EXPECT_FALSE(popover.isVisible());

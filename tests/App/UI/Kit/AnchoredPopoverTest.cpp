@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
@@ -64,6 +65,13 @@ TEST_F(AnchoredPopoverTest, ItOpensUnderItsViewIsListedForItsWindowAndEscapeClos
     EXPECT_EQ(panel.size(), QSize(180, 90));
     EXPECT_EQ(panel.top(), anchor.bottom() + 1 + AnchoredPopover::gap);
     EXPECT_NEAR(panel.center().x(), anchor.center().x(), 1);
+    // Its content has the keys, and nothing shows through its panel.
+    EXPECT_TRUE(content->hasFocus());
+    QImage drawn(popover->size(), QImage::Format_ARGB32);
+    drawn.fill(Qt::transparent);
+    popover->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+    const QPoint inside = popover->panelRect().topLeft() + QPoint(12, popover->panelRect().height() - 12);
+    EXPECT_EQ(qAlpha(drawn.pixel(inside)), 255);
 
     QSignalSpy closed(popover, &AnchoredPopover::closed);
     QTest::keyClick(popover, Qt::Key_Escape);
