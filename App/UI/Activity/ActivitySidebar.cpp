@@ -1,5 +1,6 @@
 #include "App/UI/Activity/ActivitySidebar.hpp"
 
+#include <QFocusEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -8,8 +9,12 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <optional>
 
 #include "App/Features/Activity/ActivityModel.hpp"
 #include "App/Features/Navigation/Navigator.hpp"
@@ -49,6 +54,26 @@ QLabel* heading(const QString& text, QWidget* parent) {
     label->setFont(font);
     foregroundStyle(label, Appearance::Label::secondary);
     return label;
+}
+
+// Whether focus that arrives for `reason` shows its ring: from the keys, yes; from a click or
+// the program, no; back from a popup or another window, as it was.
+std::optional<bool> ringFor(Qt::FocusReason reason) {
+    switch (reason) {
+        case Qt::TabFocusReason:
+        case Qt::BacktabFocusReason:
+        case Qt::ShortcutFocusReason: return true;
+        case Qt::ActiveWindowFocusReason:
+        case Qt::PopupFocusReason: return std::nullopt;
+        default: return false;
+    }
+}
+
+void paintFocusRing(QWidget* view) {
+    QPainter painter(view);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(accentOf(view), 1));
+    painter.drawRoundedRect(QRectF(view->rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
 }
 
 void red(QLabel* label) {
@@ -96,10 +121,13 @@ void SidebarRowButton::paintEvent(QPaintEvent*) {
     painter.setPen(text);
     painter.drawText(inner, Qt::AlignLeft | Qt::AlignVCenter,
                      QFontMetrics(font()).elidedText(this->text(), Qt::ElideRight, static_cast<int>(inner.width())));
-    if (hasFocus()) {
-        painter.setPen(QPen(accentOf(this), 1));
-        painter.drawRoundedRect(whole.adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
-    }
+    painter.end();
+    if (showsFocusRing()) paintFocusRing(this);
+}
+
+void SidebarRowButton::focusInEvent(QFocusEvent* event) {
+    keyboardFocus_ = ringFor(event->reason()).value_or(keyboardFocus_);
+    QAbstractButton::focusInEvent(event);
 }
 
 namespace {
@@ -108,23 +136,106 @@ namespace {
 class TrackerFocusButton : public QAbstractButton {
 public:
     using QAbstractButton::QAbstractButton;
+    bool showsFocusRing() const { return hasFocus() && keyboardFocus_; }
 
 protected:
     void paintEvent(QPaintEvent*) override {
-        if (!hasFocus()) return;
-        QPainter painter(this);
-        painter.setPen(QPen(accentOf(this), 1));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+        if (showsFocusRing()) paintFocusRing(this);
+    }
+    void focusInEvent(QFocusEvent* event) override {
+        keyboardFocus_ = ringFor(event->reason()).value_or(keyboardFocus_);
+        QAbstractButton::focusInEvent(event);
     }
     QSize sizeHint() const override { return layout() ? layout()->sizeHint() : QAbstractButton::sizeHint(); }
+
+private:
+    bool keyboardFocus_ = false;
+};
+
+// The tracker symbol, drawn in the accent the row's theme has now.
+class TrackerSymbol : public QWidget {
+public:
+    TrackerSymbol(int side, QWidget* parent) : QWidget(parent) {
+        setFixedSize(side, side);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        SymbolIcon::paint(painter, QRectF(rect()), "square.stack", accentOf(this));
+    }
+    void changeEvent(QEvent* event) override {
+        // The theme's accent arrives as the palette's highlight.
+        if (event->type() == QEvent::PaletteChange) update();
+        QWidget::changeEvent(event);
+    }
 };
 
 }  // namespace
 
+QStringList TrackerName::lines(const QString& name, const QFont& font, int width) {
+    const QFontMetrics metrics(font);
+    width = std::max(width, 1);
+    if (metrics.horizontalAdvance(name) <= width) return {name};
+    QTextLayout layout(name, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine first = layout.createLine();
+    if (first.isValid()) first.setLineWidth(width);
+    layout.endLayout();
+    // A first word wider than the row: one line, shortened in the middle.
+    if (!first.isValid() || first.naturalTextWidth() > width || first.textLength() >= name.size())
+        return {metrics.elidedText(name, Qt::ElideMiddle, width)};
+    const QString rest = name.mid(first.textLength()).trimmed();
+    return {name.left(first.textLength()).trimmed(), metrics.elidedText(rest, Qt::ElideMiddle, width)};
+}
+
+TrackerName::TrackerName(QWidget* parent) : QWidget(parent) {
+    QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void TrackerName::setText(const QString& text) {
+    text_ = text;
+    setAccessibleName(text);
+    updateGeometry();
+    update();
+}
+
+QStringList TrackerName::shownLines() const { return lines(text_, font(), width()); }
+
+int TrackerName::heightForWidth(int width) const {
+    return static_cast<int>(lines(text_, font(), width).size()) * QFontMetrics(font()).lineSpacing();
+}
+
+QSize TrackerName::sizeHint() const {
+    const QFontMetrics metrics(font());
+    return {std::min(metrics.horizontalAdvance(text_), 160), metrics.lineSpacing()};
+}
+
+QSize TrackerName::minimumSizeHint() const { return {0, QFontMetrics(font()).lineSpacing()}; }
+
+void TrackerName::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setFont(font());
+    painter.setPen(Appearance::label(Appearance::Label::primary));
+    const int spacing = QFontMetrics(font()).lineSpacing();
+    int top = 0;
+    for (const QString& line : shownLines()) {
+        painter.drawText(QRect(0, top, width(), spacing), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, line);
+        top += spacing;
+    }
+}
+
 TrackerRow::TrackerRow(const ActivityTracker& tracker, QWidget* parent)
     : QWidget(parent),
       focus_(new TrackerFocusButton(this)),
-      name_(new QLabel(focus_)),
+      name_(new TrackerName(focus_)),
       caption_(new QLabel(focus_)),
       edit_(new QToolButton(this)) {
     auto* row = new QHBoxLayout(this);
@@ -133,17 +244,11 @@ TrackerRow::TrackerRow(const ActivityTracker& tracker, QWidget* parent)
     auto* label = new QHBoxLayout(focus_);
     label->setContentsMargins(8, 8, 0, 8);
     label->setSpacing(8);
-    auto* symbol = new QLabel(focus_);
-    const int size = QFontMetrics(TextStyle::font(TextStyle::body)).height();
-    symbol->setPixmap(SymbolIcon::pixmap("square.stack", {size, size}, accentOf(parent ? parent : this), devicePixelRatioF()));
-    symbol->setAttribute(Qt::WA_TransparentForMouseEvents);
-    label->addWidget(symbol, 0, Qt::AlignVCenter);
+    symbol_ = new TrackerSymbol(QFontMetrics(TextStyle::font(TextStyle::body)).height(), focus_);
+    label->addWidget(symbol_, 0, Qt::AlignVCenter);
     auto* lines = new QVBoxLayout;
     lines->setSpacing(3);
-    name_->setTextFormat(Qt::PlainText);
-    name_->setWordWrap(true);
     name_->setFont(TextStyle::font(TextStyle::body));
-    name_->setAttribute(Qt::WA_TransparentForMouseEvents);
     caption_->setTextFormat(Qt::PlainText);
     caption_->setFont(TextStyle::font(TextStyle::caption));
     foregroundStyle(caption_, Appearance::Label::secondary);
@@ -164,9 +269,6 @@ TrackerRow::TrackerRow(const ActivityTracker& tracker, QWidget* parent)
 
 void TrackerRow::show(const ActivityTracker& tracker, const std::string& caption, bool focused) {
     const QString name = QString::fromStdString(tracker.name);
-    // At most two lines: longer names are cut at the end of the second.
-    const QFontMetrics metrics(name_->font());
-    name_->setMaximumHeight(metrics.lineSpacing() * 2);
     name_->setText(name);
     caption_->setText(QString::fromStdString(caption));
     focused_ = focused;
@@ -416,7 +518,8 @@ void ActivitySidebar::setShowsCalendar(bool shows) {
         if (popover_) popover_->deleteLater();
         popover_ = nullptr;
     });
-    popover_->showAgainst(QRect(mapToGlobal(QPoint(0, 0)), size()));
+    // Against the row that asked for it; the popover keeps itself inside the screen.
+    popover_->showAgainst(custom_);
 }
 
 }  // namespace morrowlake

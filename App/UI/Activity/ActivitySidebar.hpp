@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 
 #include <array>
@@ -39,17 +40,45 @@ public:
     void setMarked(bool marked, bool highlighted, bool checkInAccent);
     bool isMarked() const { return marked_; }
     bool isHighlighted() const { return highlighted_; }
+    // The accent outline: only while the keys brought the focus, not a click.
+    bool showsFocusRing() const { return hasFocus() && keyboardFocus_; }
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
+    bool keyboardFocus_ = false;
     std::string leading_;
     bool marked_ = false;
     bool highlighted_ = false;
     bool checkInAccent_ = true;
     int verticalInset_ = 7;
+};
+
+// A tracker's name: on two lines where its words break, the rest shortened in the middle; a word
+// wider than the row is shortened in the middle on one line, so a name never widens the sidebar.
+class TrackerName : public QWidget {
+    Q_OBJECT
+public:
+    explicit TrackerName(QWidget* parent = nullptr);
+    // The lines a name shows at `width`.
+    static QStringList lines(const QString& name, const QFont& font, int width);
+
+    void setText(const QString& text);
+    const QString& text() const { return text_; }
+    QStringList shownLines() const;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString text_;
 };
 
 // A tracker's row: the focus button with its name and caption, and the pencil.
@@ -61,6 +90,9 @@ public:
     QAbstractButton* focusButton() const { return focus_; }
     QToolButton* editButton() const { return edit_; }
     QLabel* captionLabel() const { return caption_; }
+    TrackerName* nameLabel() const { return name_; }
+    // The tracker symbol beside the name.
+    QWidget* symbol() const { return symbol_; }
     bool isFocused() const { return focused_; }
 
 protected:
@@ -68,7 +100,8 @@ protected:
 
 private:
     QAbstractButton* focus_;
-    QLabel* name_;
+    QWidget* symbol_ = nullptr;
+    TrackerName* name_;
     QLabel* caption_;
     QToolButton* edit_;
     bool focused_ = false;

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTest>
 #include <QToolButton>
 
@@ -12,6 +16,7 @@
 #include "App/Features/Activity/ActivitySidebarRules.hpp"
 #include "App/Features/Navigation/Navigator.hpp"
 #include "App/Shell/ServiceThreads.hpp"
+#include "App/UI/Design/Theme.hpp"
 #include "App/UI/Kit/SheetHost.hpp"
 #include "Support/QtMainLoop.hpp"
 #include "Support/WidgetTest.hpp"
@@ -129,6 +134,16 @@ TEST_F(ActivitySidebarTest, CustomDatesOpensTheCalendarPopoverAndClosingItClears
     EXPECT_TRUE(view.showsCalendar());
     ASSERT_TRUE(view.calendar());
     EXPECT_TRUE(view.calendar()->isVisible());
+    testing::processWidgetEvents();
+    // Against the row that opened it, inside the screen's available area, with the keys.
+    AnchoredPopover& popover = *view.calendar();
+    const QRect panel = popover.panelRect().translated(popover.geometry().topLeft());
+    const QRect row(view.customDates()->mapToGlobal(QPoint(0, 0)), view.customDates()->size());
+    const QRect screen = view.screen()->availableGeometry();
+    EXPECT_EQ(panel, AnchoredPopover::placement(panel.size(), row, screen));
+    EXPECT_TRUE(screen.contains(panel)) << panel.y() << " " << panel.height();
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_TRUE(popover.isAncestorOf(QApplication::focusWidget()));
     view.calendar()->close();
     testing::processWidgetEvents();
     EXPECT_FALSE(view.showsCalendar());
@@ -206,6 +221,86 @@ TEST_F(ActivitySidebarTest, ASaveErrorShowsUnderTheRowsUntilCleared) {
     EXPECT_EQ(view.saveError()->palette().color(QPalette::WindowText), Appearance::systemRed());
     pane->saveError = std::nullopt;
     EXPECT_FALSE(view.saveError()->isVisibleTo(&view));
+}
+
+TEST_F(ActivitySidebarTest, ALongNameKeepsTheSidebarsWidthAndIsShortenedInTheMiddle) {
+    ActivitySidebar& view = make();
+    auto* scroll = view.findChild<QScrollArea*>();
+    ASSERT_TRUE(scroll);
+    const int hint = view.sizeHint().width();
+    const QString word(200, QLatin1Char('x'));
+    const QString name = QStringLiteral("Start") + word + QStringLiteral("End");
+    pane->trackers = std::vector<ActivityTracker>{tracker(name.toStdString(), {}),
+                                                  tracker("Client work for the Acme redesign", {})};
+    testing::processWidgetEvents();
+    EXPECT_EQ(view.sizeHint().width(), hint);
+    EXPECT_LE(scroll->widget()->width(), scroll->viewport()->width());
+    EXPECT_LE(view.periodRow(Preset::today)->geometry().right(), scroll->viewport()->width());
+    ASSERT_EQ(view.trackerRows().size(), 2u);
+    TrackerName* shortened = view.trackerRows()[0]->nameLabel();
+    const QStringList lines = shortened->shownLines();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].startsWith("Startx")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].endsWith("xEnd")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].contains(QChar(0x2026)));
+    EXPECT_LE(QFontMetrics(shortened->font()).horizontalAdvance(lines[0]), shortened->width());
+    // Words break onto a second line first.
+    TrackerName* wrapped = view.trackerRows()[1]->nameLabel();
+    const QStringList two = TrackerName::lines(wrapped->text(), wrapped->font(), 120);
+    ASSERT_EQ(two.size(), 2);
+    EXPECT_TRUE(two[0].startsWith("Client"));
+    EXPECT_EQ(wrapped->accessibleName(), "Client work for the Acme redesign");
+}
+
+TEST_F(ActivitySidebarTest, TheFocusOutlineShowsOnlyForKeyboardFocus) {
+    ActivitySidebar& view = make();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    SidebarRowButton* today = view.periodRow(Preset::today);
+    SidebarRowButton* yesterday = view.periodRow(Preset::yesterday);
+    today->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(today->showsFocusRing());
+    QTest::mouseClick(yesterday, Qt::LeftButton);
+    ASSERT_TRUE(yesterday->hasFocus());
+    EXPECT_FALSE(yesterday->showsFocusRing());
+    EXPECT_FALSE(today->showsFocusRing());
+    QTest::keyClick(yesterday, Qt::Key_Tab);
+    QWidget* next = QApplication::focusWidget();
+    ASSERT_TRUE(next);
+    if (auto* row = qobject_cast<SidebarRowButton*>(next)) {
+        EXPECT_TRUE(row->showsFocusRing());
+    }
+    QTest::keyClick(next, Qt::Key_Backtab);
+    EXPECT_TRUE(yesterday->hasFocus());
+    EXPECT_TRUE(yesterday->showsFocusRing());
+}
+
+TEST_F(ActivitySidebarTest, TheTrackerSymbolFollowsTheAccent) {
+    pane->trackers = std::vector<ActivityTracker>{tracker("Client A", {})};
+    ActivitySidebar& view = make();
+    ASSERT_EQ(view.trackerRows().size(), 1u);
+    QWidget* symbol = view.trackerRows()[0]->symbol();
+    ASSERT_TRUE(symbol);
+    auto accentPixels = [symbol](const QColor& accent) {
+        const QImage image = symbol->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                if (pixel.alpha() > 200 && std::abs(pixel.red() - accent.red()) < 24 &&
+                    std::abs(pixel.green() - accent.green()) < 24 && std::abs(pixel.blue() - accent.blue()) < 24)
+                    ++count;
+            }
+        }
+        return count;
+    };
+    const QColor before = Theme::of(symbol).accent.sRGB();
+    EXPECT_GT(accentPixels(before), 0);
+    const QColor green(0, 170, 60);
+    theme(&view, Theme{ThemeColor{green, QColorSpace::SRgb}});
+    testing::processWidgetEvents();
+    EXPECT_GT(accentPixels(green), 0);
+    EXPECT_EQ(accentPixels(before), 0);
 }
 
 }  // namespace
