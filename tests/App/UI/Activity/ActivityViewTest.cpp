@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -303,11 +304,12 @@ TEST_F(ActivityViewTest, ARefreshKeepsTheScrollTheFocusAndTheCardAndRemakesOnlyT
     load(apps(12));
     page.page().select(activity().timeline.get()->lanes[3], std::nullopt);
     settle();
-    auto* carded = dynamic_cast<TimelineLaneRow*>(page.row("app|lane3"));
+    // Guarded: a row made anew deletes the one before it.
+    QPointer<TimelineLaneRow> carded = dynamic_cast<TimelineLaneRow*>(page.row("app|lane3"));
     ASSERT_NE(carded, nullptr);
-    LaneDetailsCard* card = carded->card();
+    QPointer<LaneDetailsCard> card = carded->card();
     ASSERT_NE(card, nullptr);
-    auto* focusedRow = dynamic_cast<TimelineLaneRow*>(page.row("app|lane4"));
+    QPointer<TimelineLaneRow> focusedRow = dynamic_cast<TimelineLaneRow*>(page.row("app|lane4"));
     ASSERT_NE(focusedRow, nullptr);
     focusedRow->chart()->setFocus(Qt::TabFocusReason);
     // The person scrolls down past the first sections.
@@ -345,9 +347,10 @@ TEST_F(ActivityViewTest, ARefreshKeepsTheScrollTheFocusAndTheCardAndRemakesOnlyT
             views[id] = page.row(id);
         }
         EXPECT_EQ(scrolled(), position);
+        ASSERT_TRUE(focusedRow && carded && card);
         EXPECT_TRUE(focusedRow->chart()->hasFocus());
-        EXPECT_EQ(carded->card(), card);
-        EXPECT_EQ(page.row("app|lane3"), carded);
+        EXPECT_EQ(carded->card(), card.data());
+        EXPECT_EQ(page.row("app|lane3"), carded.data());
     }
 }
 
