@@ -50,12 +50,19 @@ void AnchoredPopover::showAgainst(const QRect& anchor) {
     QMargins margins = layout()->contentsMargins();
     QSize panel = size().shrunkBy(margins);
     QRect area = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), panel);
+    if (const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr)
+        area = placementArea(panel, owner->geometry(), area);
     QRect placed = placement(panel, anchor, area);
     setGeometry(placed.marginsAdded(margins));
     show();
     raise();
     // Keys go to what it shows: its shortcuts (Return, Escape) answer at once.
     content_->setFocus(Qt::PopupFocusReason);
+}
+
+QRect AnchoredPopover::placementArea(QSize size, const QRect& window, const QRect& screen) {
+    const QRect inside = screen.intersected(window);
+    return inside.width() >= size.width() && inside.height() >= size.height() ? inside : screen;
 }
 
 void AnchoredPopover::showAgainst(const QWidget* view) {

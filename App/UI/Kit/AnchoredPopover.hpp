@@ -10,7 +10,7 @@
 namespace morrowlake {
 
 // A popover placed against a view: a frameless popup below the view's global rectangle, above it
-// when there is no room below, kept on the screen. Its panel is opaque (nothing behind it is
+// when there is no room below, kept on the screen and inside its window where it fits there. Its panel is opaque (nothing behind it is
 // blurred, so nothing may show through), and its content has the keyboard focus once it opens. A
 // click outside or Escape closes it and `closed` tells the owner. It is a child of the window it belongs to, so the snapshot writer can
 // draw it into that window's image.
@@ -29,6 +29,9 @@ public:
     // (all global): centred under the anchor, else above it, else on the side with more room;
     // then moved inside the screen.
     static QRect placement(QSize size, const QRect& anchor, const QRect& screen, int spacing = gap);
+    // Where a panel of `size` may go: the part of the screen's usable area that its window covers
+    // when the panel fits there (so the window's own image shows it whole), else the screen's.
+    static QRect placementArea(QSize size, const QRect& window, const QRect& screen);
 
     // The popovers of `window` now on screen, oldest first.
     static std::vector<AnchoredPopover*> visiblePopups(const QWidget* window);

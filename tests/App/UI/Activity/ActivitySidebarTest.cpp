@@ -140,7 +140,8 @@ TEST_F(ActivitySidebarTest, CustomDatesOpensTheCalendarPopoverAndClosingItClears
     const QRect panel = popover.panelRect().translated(popover.geometry().topLeft());
     const QRect row(view.customDates()->mapToGlobal(QPoint(0, 0)), view.customDates()->size());
     const QRect screen = view.screen()->availableGeometry();
-    EXPECT_EQ(panel, AnchoredPopover::placement(panel.size(), row, screen));
+    const QRect area = AnchoredPopover::placementArea(panel.size(), view.geometry(), screen);
+    EXPECT_EQ(panel, AnchoredPopover::placement(panel.size(), row, area));
     EXPECT_TRUE(screen.contains(panel)) << panel.y() << " " << panel.height();
     ASSERT_NE(QApplication::focusWidget(), nullptr);
     EXPECT_TRUE(popover.isAncestorOf(QApplication::focusWidget()));

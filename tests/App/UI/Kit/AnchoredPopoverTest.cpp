@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QLabel>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -42,6 +43,37 @@ TEST(AnchoredPopoverPlacementTest, BelowAboveWhenNoRoomAndClampedAtEachEdge) {
     // A screen that does not start at the origin (a second monitor).
     EXPECT_EQ(AnchoredPopover::placement(size, QRect(1010, 100, 20, 20), QRect(1000, 0, 800, 600)), QRect(1000, 126, 200, 100));
     EXPECT_EQ(AnchoredPopover::placement(size, QRect(1700, 560, 40, 20), QRect(1000, 0, 800, 600)), QRect(1600, 454, 200, 100));
+}
+
+TEST(AnchoredPopoverPlacementTest, ItStaysInsideItsWindowWhereItFitsThere) {
+    const QRect screen(0, 0, 1000, 800);
+    const QSize size(200, 300);
+    // The window's part of the screen when the panel fits in it, else the whole screen.
+    EXPECT_EQ(AnchoredPopover::placementArea(size, QRect(100, 100, 600, 500), screen), QRect(100, 100, 600, 500));
+    EXPECT_EQ(AnchoredPopover::placementArea(size, QRect(600, 400, 600, 500), screen), QRect(600, 400, 400, 400));
+    EXPECT_EQ(AnchoredPopover::placementArea(size, QRect(100, 100, 600, 250), screen), screen);
+    EXPECT_EQ(AnchoredPopover::placementArea(size, QRect(900, 100, 600, 500), screen), screen);
+}
+
+TEST_F(AnchoredPopoverTest, ItFlipsAboveItsViewWhenItsWindowHasNoRoomBelow) {
+    QWidget window;
+    window.setGeometry(100, 100, 500, 300);
+    auto* button = new QLabel("Period", &window);
+    button->setGeometry(50, 250, 120, 24);
+    window.show();
+    testing::processWidgetEvents();
+    auto* content = new QLabel("Calendar");
+    content->setFixedSize(180, 90);
+    auto* popover = new AnchoredPopover(&window, content);
+    popover->showAgainst(button);
+    testing::processWidgetEvents();
+    // The screen has room below; the window has not.
+    const QRect anchor(button->mapToGlobal(QPoint(0, 0)), button->size());
+    const QRect panel = popover->panelRect().translated(popover->geometry().topLeft());
+    ASSERT_GT(window.screen()->availableGeometry().bottom(), anchor.bottom() + AnchoredPopover::gap + 90);
+    EXPECT_EQ(panel.bottom() + 1 + AnchoredPopover::gap, anchor.top());
+    EXPECT_TRUE(window.geometry().contains(panel));
+    popover->close();
 }
 
 TEST_F(AnchoredPopoverTest, ItOpensUnderItsViewIsListedForItsWindowAndEscapeClosesIt) {
