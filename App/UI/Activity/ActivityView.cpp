@@ -364,7 +364,8 @@ void ActivityView::measureWidth() {
     // The width the rows have beside the scroll bar, shown or not: the placeholder that hides it
     // and the rows that bring it back then render a period once, at one scale.
     int available = scroll_->viewport()->width();
-    if (const QScrollBar* bar = scroll_->verticalScrollBar(); !bar->isVisibleTo(scroll_)) available -= bar->sizeHint().width();
+    const QScrollBar* bar = scroll_->verticalScrollBar();
+    if (!bar->isVisibleTo(scroll_)) available -= bar->sizeHint().width();
     const double width = Rules::chartWidth(available, labelWidth, totalWidth);
     // An equal width notifies nobody, so the render key stays.
     model.activity.width = width;

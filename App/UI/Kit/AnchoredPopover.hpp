@@ -10,10 +10,11 @@
 namespace morrowlake {
 
 // A popover placed against a view: a frameless popup below the view's global rectangle, above it
-// when there is no room below, kept on the screen and inside its window where it fits there. Its panel is opaque (nothing behind it is
-// blurred, so nothing may show through), and its content has the keyboard focus once it opens. A
-// click outside or Escape closes it and `closed` tells the owner. It is a child of the window it belongs to, so the snapshot writer can
-// draw it into that window's image.
+// when there is no room below, kept on the screen and inside its window where it fits there. Its
+// panel is opaque (nothing behind it is blurred, so nothing may show through), and its content
+// has the keyboard focus once it opens. A click outside or Escape closes it and `closed` tells the
+// owner. It is a child of the window it belongs to, so the snapshot writer can draw it into that
+// window's image.
 class AnchoredPopover : public QWidget {
     Q_OBJECT
 public:
