@@ -32,7 +32,6 @@
 #include "Core/Places/DayPlacesStore.hpp"
 #include "Core/Places/PlaceRollup.hpp"
 #include "Core/Places/RootAvailability.hpp"
-#include "Core/Foundation/PlatformWording.hpp"
 #include "Core/Settings/SettingsStore.hpp"
 
 namespace morrowlake {
@@ -186,7 +185,7 @@ const std::vector<DemoDatabase::Thread>& DemoDatabase::threads() {
          0.25},
         {"Tax filing 2026",
          "Paperwork, once a quarter",
-         {"Daňový portál — Safari", PlatformWording::text("Receipts 2026 — Finder"), "Accountant — Mail"},
+         {"Daňový portál — Safari", std::string("Receipts 2026 — Files"), "Accountant — Mail"},
          {"Documents/tax"},
          {},
          0.15},

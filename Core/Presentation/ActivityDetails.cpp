@@ -8,7 +8,6 @@
 #include "Core/Calendar/LocalDay.hpp"
 #include "Core/Calendar/WeekNavigation.hpp"
 #include "Core/Foundation/CountFormatting.hpp"
-#include "Core/Foundation/PlatformWording.hpp"
 
 namespace morrowlake {
 
@@ -187,7 +186,7 @@ std::string ActivityDetails::cell(const PlacesGridModel::Cell& cell, std::string
         std::string(label),
         periodText,
         std::string(title) + ": " + amount(cell.here + cell.away),
-        PlatformWording::text("While at the Mac: ") + amount(cell.here),
+        std::string("While at the computer: ") + amount(cell.here),
     };
     if (cell.away >= 1) lines.push_back("While away: " + amount(cell.away));
     if (isChanges && cell.agent >= 1) lines.push_back("With an agent working: " + changeCount(cell.agent));

@@ -1,12 +1,10 @@
 #include "Core/Presentation/DatabaseWording.hpp"
 
-#include "Core/Foundation/PlatformWording.hpp"
-
 namespace morrowlake {
 
 // The key lives in the desktop's login keyring (Secret Service), hence "keyring".
-const std::string DatabaseWording::storage = PlatformWording::text(
-    "Everything Morrowlake records stays on this Mac, in a database encrypted with a key kept in your login "
+const std::string DatabaseWording::storage = std::string(
+    "Everything Morrowlake records stays on this computer, in a database encrypted with a key kept in your login "
     "keyring. Only Morrowlake and its own helper can open it without asking you; other apps, scripts and AI agents "
     "see unreadable bytes.");
 
