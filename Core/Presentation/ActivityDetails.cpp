@@ -13,7 +13,7 @@ namespace morrowlake {
 
 namespace {
 
-constexpr const char* instantPattern = "EEE, d MMM yyyy · HH:mm:ss OOOO";
+constexpr const char* instantPattern = "EEE, d MMM yyyy · HH:mm:ss";
 
 Instant instantOf(int64_t seconds) { return Instant(std::chrono::seconds(seconds)); }
 
@@ -37,12 +37,11 @@ std::string ActivityDetails::joinLines(const std::vector<std::string>& lines) {
 }
 
 std::string ActivityDetails::timestamp(int64_t instant, const Calendar& calendar) {
-    return formatter(instantPattern, calendar).string(instant);
+    return formatter(instantPattern, calendar).string(instant) + " " + zoneName(instant, calendar);
 }
 
 std::string ActivityDetails::interval(int64_t from, int64_t to, const Calendar& calendar) {
-    const auto format = formatter(instantPattern, calendar);
-    return "From: " + format.string(from) + "\nTo: " + format.string(to);
+    return "From: " + timestamp(from, calendar) + "\nTo: " + timestamp(to, calendar);
 }
 
 std::string ActivityDetails::intervalList(const std::vector<ActivityTimeline::Interval>& intervals,
