@@ -11,7 +11,6 @@
 #include "Access/OpenAPIDocument.hpp"
 #include "Core/Events/Trim.hpp"
 #include "Core/Foundation/Log.hpp"
-#include "Core/Foundation/PlatformWording.hpp"
 #include "Core/Settings/ExternalAccess.hpp"
 #include "Platform/Linux/Text/UTF8Text.hpp"
 
@@ -283,7 +282,7 @@ std::optional<HTTPResponse> HTTPRouter::admit(const HTTPRequest& request) const 
             bearerChallenge);
     }
     if (!ExternalAccess::constantTimeEquals(*presented, *token_)) {
-        return HTTPResponse::error(401, "unauthorized", PlatformWording::text("That token is not this Mac's token."), bearerChallenge);
+        return HTTPResponse::error(401, "unauthorized", "That token is not this computer's token.", bearerChallenge);
     }
     return std::nullopt;
 }

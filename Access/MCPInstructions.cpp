@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "Core/Foundation/PlatformWording.hpp"
 #include "Core/Settings/Defaults.hpp"
 
 namespace morrowlake {
@@ -12,8 +11,8 @@ namespace morrowlake {
 const std::string& MCPTools::instructions() {
     static const std::string text = [] {
         const std::vector<std::string> lines = {
-        PlatformWording::text(
-            "Morrowlake records activity on one Mac. Help the user understand patterns using "
+        std::string(
+            "Morrowlake records activity on this computer. Help the user understand patterns using "
             "recorded evidence; it does not measure productivity, output quality or intent. The "
             "read-only tools read local activity and log access; they cannot change capture settings "
             "or history. No screenshots or document/file contents are collected. Filenames, paths, "

@@ -6,7 +6,6 @@
 
 #include "Access/AccessSchema.hpp"
 #include "Access/HTTPRouter.hpp"
-#include "Core/Foundation/PlatformWording.hpp"
 #include "Core/Settings/AccessScope.hpp"
 #include "Core/Settings/Defaults.hpp"
 
@@ -123,7 +122,7 @@ JSONValue OpenAPIDocument::make(int port, const ExternalAccessSettings& scopes) 
                                                  })}})}})},
         {"info", JSONValue::object({
                      {"description", description(scopes)},
-                     {"summary", PlatformWording::text("Read-only access to what Morrowlake recorded on this Mac.")},
+                     {"summary", std::string("Read-only access to what Morrowlake recorded on this computer.")},
                      {"title", "Morrowlake local API"},
                      {"version", std::to_string(AccessSchema::version)},
                  })},

@@ -11,7 +11,6 @@
 #include "Core/Encryption/KeychainDatabaseKeyStore.hpp"
 #include "Core/Foundation/PathText.hpp"
 #include "Core/Foundation/ResolvedPath.hpp"
-#include "Core/Foundation/PlatformWording.hpp"
 
 namespace morrowlake {
 
@@ -31,11 +30,11 @@ CLIDatabase::Failure::Failure(Kind kind, std::string sentence, std::string comma
 CLIDatabase::Failure CLIDatabase::Failure::liveContainer(std::string command) {
     std::string sentence =
         command +
-        " does not read the live database. Morrowlake's history is encrypted with a key in your login keychain, and "
+        " does not read the live database. Morrowlake's history is encrypted with a key in your login keyring, and "
         "morrowlake-cli serves it only through external access, as Settings › Access allows: turn access on and use "
         "`morrowlake-cli access query <tool>`. For development, point " +
         command + " at a throwaway container (MORROWLAKE_HOME or --db).";
-    return Failure(Kind::liveContainer, PlatformWording::text(sentence), std::move(command), {});
+    return Failure(Kind::liveContainer, std::move(sentence), std::move(command), {});
 }
 
 CLIDatabase::Failure CLIDatabase::Failure::notYetEncrypted(std::filesystem::path databaseURL) {
@@ -46,10 +45,10 @@ CLIDatabase::Failure CLIDatabase::Failure::notYetEncrypted(std::filesystem::path
 
 CLIDatabase::Failure CLIDatabase::Failure::noKey(std::filesystem::path databaseURL) {
     static const std::string opensWhereMade =
-        ". A database opens only where it was made: the live one with the key in your login keychain, a throwaway one with the ";
+        ". A database opens only where it was made: the live one with the key in your login keyring, a throwaway one with the ";
     std::string sentence = "No key for " + databaseURL.string() + opensWhereMade + ContainerKeyFile::fileName +
                            " file beside it.";
-    return Failure(Kind::noKey, PlatformWording::text(sentence), {}, std::move(databaseURL));
+    return Failure(Kind::noKey, std::move(sentence), {}, std::move(databaseURL));
 }
 
 CLIDatabase::Failure CLIDatabase::Failure::keyDoesNotOpen(std::filesystem::path databaseURL) {

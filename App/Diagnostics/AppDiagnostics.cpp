@@ -14,7 +14,6 @@
 #include "Core/Agents/Claude/ClaudeHookInstaller.hpp"
 #include "Core/Foundation/Locale.hpp"
 #include "Core/Foundation/PathText.hpp"
-#include "Core/Foundation/PlatformWording.hpp"
 #include "Core/Trackers/ActivityTrackerFile.hpp"
 
 namespace morrowlake {
@@ -70,7 +69,7 @@ DiagnosticReport::Section AppDiagnostics::permissionsSection(bool accessibilityT
     DiagnosticReport::Section section;
     section.title = "Permissions";
     section.rows = {
-        {PlatformWording::text("Accessibility"), accessibilityTrusted ? "granted" : "not granted"},
+        {"X11 window access", accessibilityTrusted ? "granted" : "not granted"},
         {"Location", locationNotNeeded},
         {"login item", loginItem},
     };

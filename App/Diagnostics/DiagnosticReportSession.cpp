@@ -19,7 +19,6 @@
 #include "Core/Foundation/FileError.hpp"
 #include "Core/Foundation/FilePermissions.hpp"
 #include "Core/Foundation/Log.hpp"
-#include "Core/Foundation/PlatformWording.hpp"
 
 namespace morrowlake {
 
@@ -176,8 +175,7 @@ MainTask<void> DiagnosticReportSession::email() {
                               file};
     MainTask<bool> composing = composer->compose(std::move(draft));
     const bool performed = co_await std::move(composing);
-    message = performed ? PlatformWording::text(draftMadeMessage)
-                        : PlatformWording::text(std::string(noDraftPrefix) + address + ".");
+    message = performed ? std::string(draftMadeMessage) : std::string(noDraftPrefix) + address + ".";
 }
 
 fs::path DiagnosticReportSession::attachment(const DiagnosticReport& made) {

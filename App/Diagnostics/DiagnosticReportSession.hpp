@@ -69,9 +69,9 @@ public:
     static constexpr const char* savedPrefix = "Saved as ";
     static constexpr const char* saveFailedPrefix = "Could not save the report: ";
     static constexpr const char* attachFailedPrefix = "Could not attach the report: ";
-    static constexpr const char* draftMadeMessage = "The draft is in Mail. Nothing is sent until you send it.";
+    static constexpr const char* draftMadeMessage = "The draft is in your mail program. Nothing is sent until you send it.";
     static constexpr const char* noDraftPrefix =
-        "Mail can't make a draft here. Save the report and attach it to an email to ";
+        "Your mail program can't make a draft here. Save the report and attach it to an email to ";
     static constexpr const char* emailBody = "What happened, and when?\n\n\n";
     static constexpr const char* attachmentFolderName = "Morrowlake diagnostic report";
 

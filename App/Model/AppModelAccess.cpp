@@ -3,7 +3,6 @@
 #include <QPointer>
 
 #include "App/Access/AccessBox.hpp"
-#include "Core/Foundation/PlatformWording.hpp"
 #include "Core/Presentation/AccessConfirmation.hpp"
 
 namespace morrowlake {
@@ -15,7 +14,7 @@ MainTask<void> AppModel::updateAccess(std::function<void(ExternalAccessSettings&
 
     if (auto reason = AccessConfirmation::reason(current, proposed)) {
         // The reason reaches the authentication dialog in the desktop's words.
-        OwnerConfirmation::Outcome outcome = co_await confirmOwner(PlatformWording::text(*reason));
+        OwnerConfirmation::Outcome outcome = co_await confirmOwner(std::string(*reason));
         if (outcome == OwnerConfirmation::Outcome::declined) co_return;
         if (outcome == OwnerConfirmation::Outcome::unavailable) {
             setSettingsError(AccessConfirmation::unavailable);

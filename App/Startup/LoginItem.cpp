@@ -6,7 +6,6 @@
 #include <sstream>
 #include <system_error>
 
-#include "Core/Foundation/PlatformWording.hpp"
 #include "Core/Foundation/AppPaths.hpp"
 #include "Core/Foundation/AtomicFile.hpp"
 #include "Core/Foundation/FileError.hpp"
@@ -140,7 +139,7 @@ std::optional<std::string> LoginItem::set(bool enabled) {
     } catch (...) {
         auto failure = std::current_exception();
         Log::app().failure("Login item change failed: %{private}s", failure);
-        return PlatformWording::text("macOS refused the login item: " + describe(failure));
+        return std::string(refused) + describe(failure);
     }
 }
 

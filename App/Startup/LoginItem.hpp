@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "Core/Foundation/AppPaths.hpp"
 
@@ -15,6 +16,11 @@ namespace morrowlake {
 // starts it at login unless it says Hidden=true. Nothing waits for the user's approval here.
 struct LoginItem {
     static constexpr const char* fileName = "com.morrowlake.app.desktop";
+    // What a failed change says before its reason.
+    static constexpr std::string_view refused = "The desktop refused the login item: ";
+    // A change that reported no failure and still left the entry as it was.
+    static constexpr std::string_view notApplied =
+        "The launch-at-login change has not taken effect. Review Startup Applications in your desktop's settings.";
 
     // Where the entry lies, from the environment of the moment or a given one.
     static std::filesystem::path autostartFile();

@@ -10,7 +10,6 @@
 #include "App/Model/AppModel.hpp"
 #include "App/Startup/Permissions.hpp"
 #include "Core/Foundation/MorrowlakeError.hpp"
-#include "Core/Foundation/PlatformWording.hpp"
 
 namespace morrowlake {
 
@@ -121,7 +120,7 @@ MainTask<void> OnboardingModel::probeAccessibility(QPointer<OnboardingModel> sel
             failure = std::current_exception();
         }
     }
-    if (failure) Logger("app").failure("Could not check the Accessibility permission", failure);
+    if (failure) Logger("app").failure("Could not check X11 window access", failure);
     if (self) self->probeEnded(generation, granted);
 }
 
@@ -251,7 +250,7 @@ MainTask<bool> OnboardingModel::finish() {
     OnboardingProgress chosen = progress_;
     chosen.launchAtLogin = enabledAfter;
     if (!loginItemMessage_ && enabledAfter != wanted)
-        loginItemMessage_ = std::optional<std::string>(PlatformWording::launchAtLoginNotApplied);
+        loginItemMessage_ = std::optional<std::string>(LoginItem::notApplied);
 
     QPointer<AppModel> model = model_;
     MainTask<bool> saving = model->updateSettingsAndRestart([chosen](Settings& settings) { chosen.apply(settings); });

@@ -28,7 +28,6 @@
 #include "Core/Foundation/MorrowlakeError.hpp"
 #include "Core/Foundation/PathText.hpp"
 #include "Core/Places/RootAvailability.hpp"
-#include "Core/Foundation/PlatformWording.hpp"
 
 namespace morrowlake {
 
@@ -324,9 +323,9 @@ std::string AccessCommands::tokenDescription(double seconds, const TokenStore& t
                                                std::chrono::duration<double>(seconds > 0 ? seconds : 0));
     std::unique_lock<std::mutex> guard(box->lock);
     if (box->answered.wait_until(guard, deadline, [&] { return box->stored.has_value(); })) {
-        return *box->stored ? PlatformWording::text("issued (in the Keychain)") : "none yet";
+        return *box->stored ? "issued (in the login keyring)" : "none yet";
     }
-    return PlatformWording::text("unknown — the Keychain did not answer (a locked screen does this)");
+    return "unknown — the login keyring did not answer (a locked keyring does this)";
 }
 
 std::vector<std::string> AccessCommands::recentReads(bool enabled, const std::vector<AccessLogEntry>& entries) {

@@ -32,7 +32,6 @@
 #include "Core/Places/DayPlacesStore.hpp"
 #include "Core/Places/PlaceRollup.hpp"
 #include "Core/Places/RootAvailability.hpp"
-#include "Core/Foundation/PlatformWording.hpp"
 #include "Core/Settings/SettingsStore.hpp"
 
 namespace morrowlake {
@@ -138,15 +137,15 @@ const std::vector<DemoDatabase::Thread>& DemoDatabase::threads() {
     static const std::vector<Thread> table{
         {"Vltava CRM migration",
          "Moving the CRM off the legacy MySQL box",
-         {"Vltava CRM — contacts table", "vltava-crm/migrations — Cursor", "Migration runbook — Notion"},
+         {"Vltava CRM — contacts table", "vltava-crm/migrations — Visual Studio Code", "Migration runbook — Notion"},
          {"vltava-crm/migrations", "vltava-crm/scripts"},
          {"port the contacts importer to the new schema", "why does the migration stall on batch 40"},
          0.8},
         {"Morrowlake app",
-         "The menu bar app itself",
+         "The tray app itself",
          {"Morrowlake — Week", "SPEC.MD — Morrowlake", "morrowlake — main · Terminal"},
          {"morrowlake/App", "morrowlake/Packages"},
-         {"build the week heatmap view", "make the popover glass and 320pt wide"},
+         {"build the week heatmap view", "make the tray panel 320 px wide"},
          0.7},
         {"Postgres upgrade",
          "Moving production from 14 to 17",
@@ -156,7 +155,7 @@ const std::vector<DemoDatabase::Thread>& DemoDatabase::threads() {
          0.4},
         {"Q4 board deck",
          "Slides and the numbers behind them",
-         {"Q4 board deck — Keynote", "Revenue model — Numbers", "Board pack Q4 — Mail"},
+         {"Q4 board deck — LibreOffice Impress", "Revenue model — LibreOffice Calc", "Board pack Q4 — Thunderbird"},
          {"Documents/board", "Documents/finance"},
          {"tighten the growth narrative to three slides"},
          0.3},
@@ -168,13 +167,13 @@ const std::vector<DemoDatabase::Thread>& DemoDatabase::threads() {
          0.35},
         {"Invoice automation",
          service + " API glue",
-         {service + " API — Safari", "invoices.py — Cursor", "September invoices"},
+         {service + " API — Mozilla Firefox", "invoices.py — Visual Studio Code", "September invoices"},
          {"automation/invoices"},
          {"parse the " + service + " webhook payload", "retry failed invoice sends"},
          0.3},
         {"Design system refresh",
          "Tokens, type scale, dark mode",
-         {"Design system — Figma", "tokens.json — Cursor", "Type scale — Figma"},
+         {"Design system — Figma", "tokens.json — Visual Studio Code", "Type scale — Figma"},
          {"design-system/tokens"},
          {"convert the ramp to semantic colours"},
          0.3},
@@ -186,13 +185,13 @@ const std::vector<DemoDatabase::Thread>& DemoDatabase::threads() {
          0.25},
         {"Tax filing 2026",
          "Paperwork, once a quarter",
-         {"Daňový portál — Safari", PlatformWording::text("Receipts 2026 — Finder"), "Accountant — Mail"},
+         {"Daňový portál — Mozilla Firefox", "Receipts 2026 — Files", "Accountant — Thunderbird"},
          {"Documents/tax"},
          {},
          0.15},
         {"Reading distributed systems",
          "Papers and notes in the evening",
-         {"Designing Data-Intensive Applications", "Raft paper — Preview", "Reading notes — Obsidian"},
+         {"Designing Data-Intensive Applications", "Raft paper — Document Viewer", "Reading notes — Obsidian"},
          {"Documents/notes"},
          {},
          0.2},
@@ -201,30 +200,29 @@ const std::vector<DemoDatabase::Thread>& DemoDatabase::threads() {
 }
 
 const std::vector<DemoDatabase::App>& DemoDatabase::apps() {
-    static const std::string cursor = "com.todesktop.230313mzl4w4u92";
     static const std::vector<App> table{
-        {"Safari", "com.apple.Safari", codeHost, std::nullopt},
-        {"Cursor", cursor, std::nullopt, "vltava-crm/migrations"},
-        {"Safari", "com.apple.Safari", issueHost, std::nullopt},
-        {"Terminal", "com.apple.Terminal", std::nullopt, std::nullopt},
-        {"Safari", "com.apple.Safari", notesHost, std::nullopt},
-        {"Cursor", cursor, std::nullopt, "morrowlake/App"},
-        {"Figma", "com.figma.Desktop", designHost, std::nullopt},
-        {"Mail", "com.apple.mail", std::nullopt, std::nullopt},
+        {"Firefox", "firefox", codeHost, std::nullopt},
+        {"Visual Studio Code", "code", std::nullopt, "vltava-crm/migrations"},
+        {"Firefox", "firefox", issueHost, std::nullopt},
+        {"Terminal", "org.gnome.Terminal", std::nullopt, std::nullopt},
+        {"Firefox", "firefox", notesHost, std::nullopt},
+        {"Visual Studio Code", "code", std::nullopt, "morrowlake/App"},
+        {"Firefox", "firefox", designHost, std::nullopt},
+        {"Thunderbird", "thunderbird", std::nullopt, std::nullopt},
     };
     return table;
 }
 
 const std::vector<DemoDatabase::DemoApp>& DemoDatabase::demoApps() {
     static const std::vector<DemoApp> table{
-        {"Cursor", "com.todesktop.230313mzl4w4u92", 0.34},
-        {"Safari", "com.apple.Safari", 0.22},
-        {"Terminal", "com.apple.Terminal", 0.14},
-        {"Linear", "com.linear", 0.10},
-        {"Notion", notesBundleID, 0.08},
-        {"Mail", "com.apple.mail", 0.06},
-        {"Figma", "com.figma.Desktop", 0.04},
-        {"Calendar", "com.apple.iCal", 0.02},
+        {"Visual Studio Code", "code", 0.34},
+        {"Firefox", "firefox", 0.22},
+        {"Terminal", "org.gnome.Terminal", 0.14},
+        {"Files", "org.gnome.Nautilus", 0.10},
+        {"Obsidian", notesBundleID, 0.08},
+        {"Thunderbird", "thunderbird", 0.06},
+        {"LibreOffice Writer", "libreoffice-writer", 0.04},
+        {"Calendar", "org.gnome.Calendar", 0.02},
     };
     return table;
 }
@@ -236,7 +234,7 @@ const std::vector<std::string>& DemoDatabase::fileStems() {
 }
 
 const std::vector<std::string>& DemoDatabase::fileExtensions() {
-    static const std::vector<std::string> table{"swift", "ts", "py", "md", "sql", "numbers"};
+    static const std::vector<std::string> table{"cpp", "ts", "py", "md", "sql", "ods"};
     return table;
 }
 
@@ -598,7 +596,7 @@ std::vector<ChangeRow> DemoDatabase::syntheticChanges(std::string_view dayKey, D
             for (int64_t file = 0; file < files; ++file) {
                 const std::string& stem = random.pick(fileStems());
                 const int64_t number = 1 + draw(random, 30);
-                rows.push_back(changeRow(bucketTs, folder + "/" + stem + std::to_string(number) + ".swift",
+                rows.push_back(changeRow(bucketTs, folder + "/" + stem + std::to_string(number) + ".cpp",
                                          v != 0 ? 1 : 0, v != 0 ? 0 : 1, v != 0 ? 0 : 1));
             }
         }

@@ -119,10 +119,10 @@ public:
     static constexpr const char* notesHost = "notion.so";
     static constexpr const char* designHost = "figma.com";
     static constexpr const char* invoicingService = "Fakturoid";
-    static constexpr const char* notesBundleID = "notion.id";
+    static constexpr const char* notesBundleID = "md.obsidian.Obsidian";
     static constexpr const char* passwordManagerApp = "1Password";
-    static constexpr const char* passwordManagerBundleID = "com.1password.1password";
-    static constexpr const char* initialDemoRoot = "/Users/demo/code";
+    static constexpr const char* passwordManagerBundleID = "1password";
+    static constexpr const char* initialDemoRoot = "/home/demo/code";
 
     static const std::vector<Thread>& threads();
     static const std::vector<App>& apps();

@@ -1,6 +1,5 @@
 #include "Collectors/Framework/CaptureSummary.hpp"
 
-#include "Core/Foundation/PlatformWording.hpp"
 
 namespace morrowlake {
 
@@ -53,7 +52,7 @@ std::string_view CaptureSummary::detail() const {
         case needsAttention: return "Activity sources need attention. Review Capture settings.";
         case limited: return "Some activity sources need attention. Review Capture settings.";
         case collecting: {
-            static const std::string text = PlatformWording::text("Activity is being recorded locally on your Mac.");
+            static const std::string text = std::string("Activity is being recorded locally on your computer.");
             return text;
         }
     }

@@ -4,13 +4,17 @@
 
 #include <array>
 
-#include "Core/Foundation/PlatformWording.hpp"
-
 namespace morrowlake {
 namespace {
 
 constexpr std::array<std::string_view, 6> caseNames{"running",  "stopped", "missingPermission",
                                                     "error",    "disabled", "notice"};
+
+// A saved status keeps the permission's name as the window collector first wrote it; this
+// desktop has no such permission, only X11 access to the active window.
+std::string shownPermission(const std::string& text) {
+    return text == "Accessibility" ? std::string("X11 window access") : text;
+}
 
 }  // namespace
 
@@ -20,7 +24,7 @@ std::string CollectorStatus::shortDescription() const {
     switch (value) {
         case running: return "running";
         case stopped: return "stopped";
-        case missingPermission: return "needs " + PlatformWording::text(text);
+        case missingPermission: return "needs " + shownPermission(text);
         case error: return "error: " + text;
         case disabled: return "disabled";
         case notice: return text;
@@ -33,7 +37,7 @@ std::string CollectorStatus::diagnosticText() const {
         case running: return "running";
         case stopped: return "stopped";
         case disabled: return "off";
-        case missingPermission: return "needs " + PlatformWording::text(text);
+        case missingPermission: return "needs " + shownPermission(text);
         case error: return "error \u00B7 " + text;
         case notice: return "running \u00B7 " + text;
     }

@@ -186,7 +186,7 @@ asio::awaitable<bool> WindowCollector::refreshPermissionBody() {
         co_return true;
     }
     CollectorStatus missing = CollectorStatus::makeMissingPermission(missingPermissionText);
-    if (status_ != missing) log_.notice("Accessibility is not granted; window titles are not captured");
+    if (status_ != missing) log_.notice("No X11 window access; window titles are not captured");
     status_ = missing;
     raiseGeneration();
     deduper_.reset();

@@ -9,7 +9,6 @@
 #include "Core/Activity/ActivityInvestigation.hpp"
 #include "Core/CaptureRules/IgnoreRules.hpp"
 #include "Core/CaptureRules/TextFold.hpp"
-#include "Core/Foundation/PlatformWording.hpp"
 
 namespace morrowlake {
 
@@ -98,7 +97,8 @@ TrackerEntry::TrackerEntry(Kind kind, std::string_view value, std::string_view l
     : kind(kind), value(TextFold::composed(value)), label(TextFold::composed(label)) {}
 
 std::string TrackerEntry::shownLabel() const {
-    return kind == Kind::presence ? PlatformWording::text(label) : label;
+    if (kind == Kind::presence && label == activeLabel) return "At your computer";
+    return label;
 }
 
 std::string TrackerEntry::id() const {

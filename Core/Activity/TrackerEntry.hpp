@@ -47,7 +47,7 @@ struct TrackerEntry {
     // "<kind>|<value>": entries differing only in label share it.
     std::string id() const;
     // The label in this system's words: a presence entry keeps the label it was stored with
-    // ("At your Mac"); every other label is the user's own app, site or folder, shown as it is.
+    // (`activeLabel`) and shows "At your computer"; every other label is the user's own app, site or folder, shown as it is.
     std::string shownLabel() const;
     // The kind's symbol, except "play.rectangle" for presence labelled "Screen kept on".
     std::string_view symbol() const;

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <utility>
 
+#include "Platform/Linux/TimeZone/TimeZoneFile.hpp"
+
 namespace morrowlake {
 
 std::string ActivityDetails::DateFormatter::string(int64_t unixSeconds) const {
@@ -11,6 +13,10 @@ std::string ActivityDetails::DateFormatter::string(int64_t unixSeconds) const {
 
 ActivityDetails::DateFormatter ActivityDetails::formatter(std::string pattern, const Calendar& calendar) {
     return DateFormatter{std::move(pattern), calendar};
+}
+
+std::string ActivityDetails::zoneName(int64_t unixSeconds, const Calendar& calendar) {
+    return platform::timezone::abbreviation(calendar.timeZone, unixSeconds).value_or(calendar.timeZone);
 }
 
 std::string ActivityDetails::duration(int64_t seconds) {

@@ -23,6 +23,10 @@ struct DateFormatter {
 
 DateFormatter formatter(std::string pattern, const Calendar& calendar);
 
+// The calendar's zone as every activity text names it: its abbreviation at the instant ("CET",
+// "UTC", "+04"), else its identifier.
+std::string zoneName(int64_t unixSeconds, const Calendar& calendar);
+
 // "45 s", "1 m 5 s", "1 h 0 m 7 s"; a negative count reads as 0 s.
 std::string duration(int64_t seconds);
 

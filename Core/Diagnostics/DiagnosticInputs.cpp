@@ -84,12 +84,9 @@ DiagnosticInputs::Mac DiagnosticInputs::currentMac(const std::filesystem::path& 
 }
 
 std::string DiagnosticInputs::location(std::string_view bundlePath, std::string_view home) {
-    if (bundlePath.find("/AppTranslocation/") != std::string_view::npos) {
-        return "translocated (opened from a disk image or Downloads)";
-    }
-    if (startsWith(bundlePath, "/Applications/")) return "Applications folder";
-    if (startsWith(bundlePath, std::string(home) + "/Applications/")) return "Applications folder in the home folder";
-    return "elsewhere";
+    if (startsWith(bundlePath, "/usr/") || startsWith(bundlePath, "/opt/")) return "installed for every user";
+    if (!home.empty() && startsWith(bundlePath, std::string(home) + "/.local/")) return "installed in the home folder";
+    return "run from its own folder";
 }
 
 std::vector<std::string> DiagnosticInputs::sensitiveValues(const std::optional<Settings>& settings,

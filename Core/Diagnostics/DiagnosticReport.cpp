@@ -8,7 +8,6 @@
 #include <unicode/unistr.h>
 
 #include "Core/Events/Trim.hpp"
-#include "Core/Foundation/PlatformWording.hpp"
 
 namespace morrowlake {
 namespace {
@@ -42,10 +41,10 @@ std::vector<std::string> DiagnosticReport::preamble(Instant createdAt, const Cal
         "Morrowlake diagnostic report",
         "Created " + calendar.format(createdAt, "yyyy-MM-dd HH:mm") + " (" +
             DiagnosticFormat::utcOffset(DiagnosticFormat::offsetFromGMT(createdAt, calendar)) +
-            PlatformWording::text(") on this Mac. It has not been sent anywhere."),
+            std::string(") on this computer. It has not been sent anywhere."),
         "",
         "It leaves out window titles, website addresses, file and folder names, prompts, Wi-Fi",
-        PlatformWording::text("names and your Mac's name. Text it could not vouch for is replaced"),
+        std::string("names and your computer's name. Text it could not vouch for is replaced"),
         "with a placeholder such as \u2039path\u203A. Read it before you send it; delete anything you",
         "would rather keep to yourself.",
     };

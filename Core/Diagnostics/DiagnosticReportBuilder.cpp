@@ -15,7 +15,6 @@
 #include "Core/Foundation/Log.hpp"
 #include "Core/Foundation/MorrowlakeError.hpp"
 #include "Core/Foundation/PathText.hpp"
-#include "Core/Foundation/PlatformWording.hpp"
 #include "Core/Settings/AccessScope.hpp"
 
 namespace morrowlake {
@@ -184,13 +183,13 @@ Section DiagnosticReportBuilder::app(const DiagnosticInputs::App& app, const std
 Section DiagnosticReportBuilder::mac(const DiagnosticInputs::Mac& mac, Instant now, const Calendar& calendar) {
     std::string model = mac.model + dot + std::to_string(mac.cores) + " cores" + dot +
                         std::to_string(mac.memoryBytes >> 30) + " GB";
-    return Section{PlatformWording::text("Mac"),
+    return Section{"Computer",
                    {
-                       {PlatformWording::text("macOS"), mac.osVersion},
+                       {"system", mac.osVersion},
                        {"model", model},
                        {"time zone", DiagnosticFormat::utcOffset(DiagnosticFormat::offsetFromGMT(now, calendar))},
                        {"free disk", mac.freeDiskBytes ? DiagnosticFormat::bytes(*mac.freeDiskBytes) : "unknown"},
-                       {"power", PlatformWording::text("Low Power Mode ") + onOff(mac.lowPowerMode) + " \u00B7 thermal " +
+                       {"power", std::string("power saver ") + onOff(mac.lowPowerMode) + " \u00B7 thermal " +
                                      mac.thermalState},
                    },
                    {}};
@@ -255,7 +254,7 @@ Section DiagnosticReportBuilder::settings(const Settings& settings, const std::o
         {"updates", std::string("automatic checks ") + onOff(settings.checksForUpdatesAutomatically) +
                         " \u00B7 silent install " + onOff(settings.installsUpdatesSilently) + dot + "stable"},
         {"external access", externalAccessText(settings.externalAccess)},
-        {"startup", std::string("launch at login ") + onOff(settings.launchAtLogin) + PlatformWording::text(" \u00B7 Dock icon ") +
+        {"startup", std::string("launch at login ") + onOff(settings.launchAtLogin) + std::string(" \u00B7 taskbar icon ") +
                         onOff(settings.showDockIcon)},
         {"accent", equalsIgnoringASCIICase(settings.accentHex, Defaults::accentHex) ? "default" : "custom"},
         {"onboarding", settings.onboardingCompleted ? "completed" : "not finished"},
@@ -379,7 +378,7 @@ Section DiagnosticReportBuilder::maintenance(const std::optional<MaintenanceStat
             {"last pass", lastPass},
             {"running", status->isRunning ? "yes" : "no"},
             {"next automatic",
-             status->nextAutomaticRun ? formatted(*status->nextAutomaticRun, calendar) : PlatformWording::text("when the Mac is next idle")},
+             status->nextAutomaticRun ? formatted(*status->nextAutomaticRun, calendar) : std::string("when the computer is next idle")},
             {"last error", status->lastError ? scrubber.scrub(*status->lastError) : dash},
             {"warnings", std::to_string(warnings)},
         };

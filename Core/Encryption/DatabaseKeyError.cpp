@@ -2,8 +2,6 @@
 
 #include <utility>
 
-#include "Core/Foundation/PlatformWording.hpp"
-
 namespace morrowlake {
 
 DatabaseKeyError::DatabaseKeyError(Kind kind, std::string sentence, std::optional<KeychainStatus> status,
@@ -16,8 +14,8 @@ DatabaseKeyError DatabaseKeyError::notTrusted(KeychainStatus status) {
 }
 
 DatabaseKeyError DatabaseKeyError::keychain(KeychainStatus status) {
-    std::string sentence = "Morrowlake could not use its database key in your login keychain (" + status.text() + ").";
-    return DatabaseKeyError(Kind::keychain, PlatformWording::text(sentence), std::move(status), {});
+    std::string sentence = "Morrowlake could not use its database key in your login keyring (" + status.text() + ").";
+    return DatabaseKeyError(Kind::keychain, std::move(sentence), std::move(status), {});
 }
 
 DatabaseKeyError DatabaseKeyError::unreadableKeyFile(std::filesystem::path path) {
@@ -27,15 +25,15 @@ DatabaseKeyError DatabaseKeyError::unreadableKeyFile(std::filesystem::path path)
 
 DatabaseKeyError DatabaseKeyError::keychainLocked() {
     return DatabaseKeyError(Kind::keychainLocked,
-                            PlatformWording::text("Morrowlake needs your login keychain to open its history, and the "
-                                                  "keychain is unavailable while the screen is locked."),
+                            "Morrowlake needs your login keyring to open its history, and the login keyring is "
+                            "unavailable while the screen is locked.",
                             std::nullopt, {});
 }
 
 DatabaseKeyError DatabaseKeyError::keyFileInRealContainer() {
     return DatabaseKeyError(Kind::keyFileInRealContainer,
-                            PlatformWording::text("The default data folder keeps its database key in your login "
-                                                  "keychain, not in a key file."),
+                            "The default data folder keeps its database key in your login keyring, not in a key "
+                            "file.",
                             std::nullopt, {});
 }
 

@@ -53,7 +53,7 @@ std::optional<DatabaseKey> KeychainDatabaseKeyStore::load() {
     bool fits = bytes->size() == key.bytes.size();
     if (fits) std::copy(bytes->begin(), bytes->end(), key.bytes.begin());
     explicit_bzero(bytes->data(), bytes->size());
-    if (!fits) throw DatabaseKeyError::keychain(KeychainStatus{0, "the keychain item does not hold a database key"});
+    if (!fits) throw DatabaseKeyError::keychain(KeychainStatus{0, "the login keyring item does not hold a database key"});
     return key;
 }
 

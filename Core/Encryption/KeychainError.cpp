@@ -2,8 +2,6 @@
 
 #include <utility>
 
-#include "Core/Foundation/PlatformWording.hpp"
-
 namespace morrowlake {
 
 KeychainError::KeychainError(Kind kind, std::string sentence, std::optional<KeychainStatus> status,
@@ -11,19 +9,18 @@ KeychainError::KeychainError(Kind kind, std::string sentence, std::optional<Keyc
     : MorrowlakeError(std::move(sentence)), kind_(kind), status_(std::move(status)), account_(std::move(account)) {}
 
 KeychainError KeychainError::unexpectedStatus(KeychainStatus status) {
-    std::string sentence = "Keychain error: " + status.text();
-    return KeychainError(Kind::unexpectedStatus, PlatformWording::text(sentence), std::move(status), {});
+    std::string sentence = "Keyring error: " + status.text();
+    return KeychainError(Kind::unexpectedStatus, std::move(sentence), std::move(status), {});
 }
 
 KeychainError KeychainError::notFound(std::string account) {
-    std::string sentence = "No Keychain item for \u201C" + account + "\u201D.";
-    return KeychainError(Kind::notFound, PlatformWording::text(sentence), std::nullopt, std::move(account));
+    std::string sentence = "No keyring item for \u201C" + account + "\u201D.";
+    return KeychainError(Kind::notFound, std::move(sentence), std::nullopt, std::move(account));
 }
 
 KeychainError KeychainError::interactionNotAllowed() {
     return KeychainError(Kind::interactionNotAllowed,
-                         PlatformWording::text("The Keychain is unavailable while the screen is locked."),
-                         std::nullopt, {});
+                         "The login keyring is unavailable while it is locked.", std::nullopt, {});
 }
 
 }  // namespace morrowlake

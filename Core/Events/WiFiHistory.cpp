@@ -10,10 +10,11 @@ namespace morrowlake {
 
 namespace {
 
-constexpr const char* dateTimePattern = "EEE, d MMM yyyy · HH:mm:ss OOOO";
+constexpr const char* dateTimePattern = "EEE, d MMM yyyy · HH:mm:ss";
 
 std::string dateTime(int64_t seconds, const Calendar& calendar) {
-    return ActivityDetails::formatter(dateTimePattern, calendar).string(seconds);
+    return ActivityDetails::formatter(dateTimePattern, calendar).string(seconds) + " " +
+           ActivityDetails::zoneName(seconds, calendar);
 }
 
 std::string join(const std::vector<std::string>& lines) {

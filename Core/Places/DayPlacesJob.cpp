@@ -17,7 +17,7 @@ namespace morrowlake {
 
 namespace {
 
-std::string dayKeyOf(int64_t ts, const Calendar& calendar) {
+std::string placesJobDayKey(int64_t ts, const Calendar& calendar) {
     return LocalDay::dayKey(Instant(std::chrono::seconds(ts)), calendar);
 }
 
@@ -116,8 +116,8 @@ std::vector<std::string> DayPlacesJob::backfill() {
     const std::set<std::string> young = youngDays();
     std::string from = *young.begin(), to = *young.rbegin();
     if (bounds) {
-        from = std::min(from, dayKeyOf(bounds->first, calendar_));
-        to = std::max(to, dayKeyOf(bounds->second, calendar_));
+        from = std::min(from, placesJobDayKey(bounds->first, calendar_));
+        to = std::max(to, placesJobDayKey(bounds->second, calendar_));
     }
     return backfillDays(from, to);
 }

@@ -1,6 +1,5 @@
 #include "Core/Presentation/AccessConfirmation.hpp"
 
-#include "Core/Foundation/PlatformWording.hpp"
 
 namespace morrowlake {
 
@@ -16,7 +15,7 @@ std::optional<std::string> AccessConfirmation::reason(const ExternalAccessSettin
     const bool widened = (to.places && !from.places) || (to.digests && !from.digests) ||
                          (to.stats && !from.stats) || (to.rawEvents && !from.rawEvents);
     if (widened) return "let connected tools read more of your activity history";
-    if (to.httpEnabled && !from.httpEnabled) return PlatformWording::text("open its local API to other programs on this Mac");
+    if (to.httpEnabled && !from.httpEnabled) return std::string("open its local API to other programs on this computer");
     return std::nullopt;
 }
 
@@ -33,9 +32,9 @@ AccessSwitchWording::AccessSwitchWording(const ExternalAccessSettings& settings)
     }
     promptTitle = "Copy agent prompt";
     if (!settings.activeScopes().empty()) {
-        caption = PlatformWording::text("Connected tools may send it off your Mac");
-        detail = PlatformWording::text(
-            "On, read-only. Whatever you connect may send this data off your Mac. Choose what they read in "
+        caption = std::string("Connected tools may send it off your computer");
+        detail = std::string(
+            "On, read-only. Whatever you connect may send this data off your computer. Choose what they read in "
             "Settings › Access.");
     } else {
         caption = "Every scope is off; tools see nothing";

@@ -1,7 +1,6 @@
 #include "Core/Presentation/AccessSnippets.hpp"
 
 #include "Core/Foundation/JSONWriter.hpp"
-#include "Core/Foundation/PlatformWording.hpp"
 
 namespace morrowlake {
 
@@ -59,8 +58,8 @@ std::vector<AccessSnippet> AccessSnippets::all(std::string_view helperPath) {
 }
 
 std::string AccessSnippets::agentPrompt(std::string_view helperPath, std::string_view overviewTool) {
-    std::string prompt = PlatformWording::text(
-        "Connect to Morrowlake, the activity tracker on this Mac, so you can answer my questions about how I spend "
+    std::string prompt = std::string(
+        "Connect to Morrowlake, the activity tracker on this computer, so you can answer my questions about how I spend "
         "my time.");
     prompt +=
         "\n\nMorrowlake serves a read-only MCP server over stdio. Add it as a server named \"morrowlake\" for "

@@ -12,7 +12,7 @@ const std::vector<Acknowledgement>& Acknowledgements::all() {
         {"nlohmann-json", "JSON for Modern C++", "Reads and writes JSON.", "MIT License",
          "Copyright (c) 2013-2022 Niels Lohmann", "https://github.com/nlohmann/json"},
         // What the windows are made of: the toolkit, the bundled fonts and the symbolic icons.
-        {"Qt", "Qt", "Draws the windows, the menu-bar icon and the settings.", "GNU LGPL version 3",
+        {"Qt", "Qt", "Draws the windows, the tray icon and the settings.", "GNU LGPL version 3",
          "Copyright (C) The Qt Company Ltd. and other contributors", "https://www.qt.io/licensing/open-source-lgpl-obligations"},
         {"Inter", "Inter", "The typeface of every window.", "SIL Open Font License 1.1",
          "Copyright (c) 2016 The Inter Project Authors", "https://rsms.me/inter/"},

@@ -8,13 +8,12 @@
 #include "Core/Calendar/LocalDay.hpp"
 #include "Core/Calendar/WeekNavigation.hpp"
 #include "Core/Foundation/CountFormatting.hpp"
-#include "Core/Foundation/PlatformWording.hpp"
 
 namespace morrowlake {
 
 namespace {
 
-constexpr const char* instantPattern = "EEE, d MMM yyyy · HH:mm:ss OOOO";
+constexpr const char* instantPattern = "EEE, d MMM yyyy · HH:mm:ss";
 
 Instant instantOf(int64_t seconds) { return Instant(std::chrono::seconds(seconds)); }
 
@@ -38,12 +37,11 @@ std::string ActivityDetails::joinLines(const std::vector<std::string>& lines) {
 }
 
 std::string ActivityDetails::timestamp(int64_t instant, const Calendar& calendar) {
-    return formatter(instantPattern, calendar).string(instant);
+    return formatter(instantPattern, calendar).string(instant) + " " + zoneName(instant, calendar);
 }
 
 std::string ActivityDetails::interval(int64_t from, int64_t to, const Calendar& calendar) {
-    const auto format = formatter(instantPattern, calendar);
-    return "From: " + format.string(from) + "\nTo: " + format.string(to);
+    return "From: " + timestamp(from, calendar) + "\nTo: " + timestamp(to, calendar);
 }
 
 std::string ActivityDetails::intervalList(const std::vector<ActivityTimeline::Interval>& intervals,
@@ -187,7 +185,7 @@ std::string ActivityDetails::cell(const PlacesGridModel::Cell& cell, std::string
         std::string(label),
         periodText,
         std::string(title) + ": " + amount(cell.here + cell.away),
-        PlatformWording::text("While at the Mac: ") + amount(cell.here),
+        std::string("While at the computer: ") + amount(cell.here),
     };
     if (cell.away >= 1) lines.push_back("While away: " + amount(cell.away));
     if (isChanges && cell.agent >= 1) lines.push_back("With an agent working: " + changeCount(cell.agent));

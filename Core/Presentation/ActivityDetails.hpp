@@ -28,7 +28,7 @@ inline constexpr const char* agentCoverageNote =
 inline constexpr const char* agentSumNote =
     "A place's agent time is summed, so the places add up to more than the day's total.";
 
-// "Tue, 3 Mar 2026 · 14:05:09 GMT+01:00".
+// "Tue, 3 Mar 2026 · 14:05:09 CET", the zone named as the timeline's pointer names it.
 std::string timestamp(int64_t instant, const Calendar& calendar = Calendar::current());
 // "From: …" and "To: …" on two lines.
 std::string interval(int64_t from, int64_t to, const Calendar& calendar = Calendar::current());

@@ -2,7 +2,6 @@
 
 #include "Core/Events/PowerPayload.hpp"
 #include "Core/Events/VPNPayload.hpp"
-#include "Core/Foundation/PlatformWording.hpp"
 
 namespace morrowlake {
 
@@ -35,7 +34,7 @@ std::string label(const PowerPayload& payload) {
         case PowerPayload::State::keptAwake: return withApp(keptAwakeGroupTitle);
         case PowerPayload::State::ac: return "On power adapter (legacy)";
         case PowerPayload::State::battery: return "On battery (legacy)";
-        case PowerPayload::State::lowPower: return PlatformWording::text("Low Power Mode (legacy)");
+        case PowerPayload::State::lowPower: return "Power saver (legacy)";
     }
     return std::string(screenOnLabel);
 }

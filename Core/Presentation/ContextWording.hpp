@@ -14,9 +14,7 @@ struct PowerPayload;
 struct VPNPayload;
 
 // The one wording of the context sources that are not focus time: every view, the export and
-// the settings take their texts from here. Where the original wording names the other desktop's
-// settings, system or computer, these say what this system does; each departure is an entry of
-// PlatformWording's table.
+// the settings take their texts from here, in this desktop's words.
 
 namespace DeviceUsageWording {
 

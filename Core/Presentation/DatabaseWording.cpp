@@ -1,18 +1,19 @@
 #include "Core/Presentation/DatabaseWording.hpp"
 
-#include "Core/Foundation/PlatformWording.hpp"
 
 namespace morrowlake {
 
-// The key lives in the desktop's login keyring (Secret Service), hence "keyring".
-const std::string DatabaseWording::storage = PlatformWording::text(
-    "Everything Morrowlake records stays on this Mac, in a database encrypted with a key kept in your login "
-    "keyring. Only Morrowlake and its own helper can open it without asking you; other apps, scripts and AI agents "
-    "see unreadable bytes.");
+// What protects the history here: encryption at rest, and a key that the login keyring (Secret
+// Service) hands to any program of the user while it is unlocked; no per-program list guards it.
+const std::string DatabaseWording::storage =
+    "Everything Morrowlake records stays on this computer, in a database file encrypted at rest. Its key is kept "
+    "in your login keyring, or, for a data folder other than the default, in the owner-only database.key file "
+    "beside it. While the keyring is unlocked, any program running as you can ask for the key; AI agents reach "
+    "your history only through Morrowlake\u2019s helper and the scopes you allow.";
 
 const std::string DatabaseWording::accessDoor =
     "Agents reach your history only through Morrowlake’s helper, which follows this switch. The switch is kept "
-    "in the encrypted database, so no other program can turn it on.";
+    "in the encrypted database, beside your history.";
 
 const std::string DatabaseWording::consentNotSaved =
     "Your Access choice could not be saved where Morrowlake’s helper reads it, so agents that connect through "

@@ -6,7 +6,6 @@
 #include "Core/Foundation/AppPaths.hpp"
 #include "Core/Foundation/PathText.hpp"
 #include "Core/Presentation/DayLanes.hpp"
-#include "Core/Foundation/PlatformWording.hpp"
 
 namespace morrowlake {
 
@@ -110,10 +109,10 @@ std::string DayLanes::presenceLine(const Header& header, DayRowGroup group, std:
     const bool away = isAway.value_or(false);
     switch (group.value) {
         case DayRowGroup::attention:
-        case DayRowGroup::websites: return PlatformWording::text("Attention is only recorded while you are at the Mac.");
+        case DayRowGroup::websites: return std::string("Attention is only recorded while you are at the computer.");
         case DayRowGroup::agents:
             return away ? "An agent worked here while you were away."
-                        : PlatformWording::text("An agent worked here while you were at the Mac.");
+                        : std::string("An agent worked here while you were at the computer.");
         case DayRowGroup::changes:
             if (header.placeKind == PlaceKind::bulk)
                 return "A folder arriving whole — copied, restored or unpacked. Counted at its top, never named below it.";
@@ -123,7 +122,7 @@ std::string DayLanes::presenceLine(const Header& header, DayRowGroup group, std:
                 return "More changes than anyone makes by hand, summarised at the folder they shared.";
             if (away) return header.agent > 0 ? "Changed while you were away, with an agent working." : "Changed while you were away.";
             if (header.here <= 0) return "Changed while you were away.";
-            return header.away < 1 ? PlatformWording::text("Changed while you were at the Mac.")
+            return header.away < 1 ? std::string("Changed while you were at the computer.")
                                    : "Some of these landed while you were away.";
         case DayRowGroup::wifi:
             return away ? "Seen while you were away. Checked every 30 seconds while capture is running. These are observation times, not exact join or leave times."

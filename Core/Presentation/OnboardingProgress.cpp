@@ -98,7 +98,7 @@ std::vector<std::string> OnboardingProgress::finishSummary() const {
     if (!captureEnabled)
         lines.emplace_back("Capture stays off. Turn on Record activity in Settings › Capture when you are ready.");
     if (!accessibilityGranted)
-        lines.emplace_back("Window titles: off until Accessibility is granted.");
+        lines.emplace_back("Window titles: off until an X11 display names the active window.");
     else
         lines.emplace_back(captureEnabled ? "Window titles: on." : "Window titles: ready when capture is on.");
 

@@ -13,7 +13,7 @@ const std::vector<OnboardingSource>& OnboardingSource::all() {
         {"prompt", "curlybraces", "Where local agents worked",
          "When Claude Code and Codex ran, in which folder, and when you prompted them. Never your words or their "
          "answers."},
-        {"session", "person.crop.circle", "When you were at the Mac",
+        {"session", "person.crop.circle", "When you were at the computer",
          "Active, idle, locked or asleep — the background everything else is drawn against."},
     };
     return cards;
@@ -23,7 +23,7 @@ const std::array<std::string_view, 3>& OnboardingSource::exclusions() {
     static constexpr std::array<std::string_view, 3> sentences = {
         "No screenshots and no screen recording.",
         "No file contents and no keylogging.",
-        "Your activity history stays on this Mac. Morrowlake never uploads it.",
+        "Your activity history stays on this computer. Morrowlake never uploads it.",
     };
     return sentences;
 }

@@ -19,7 +19,7 @@ struct OnboardingSource {
     // What is never recorded, three sentences.
     static const std::array<std::string_view, 3>& exclusions();
     static constexpr std::string_view interpretationNote =
-        "Morrowlake records your activity locally. Your history stays on this Mac.";
+        "Morrowlake records your activity locally. Your history stays on this computer.";
 
     friend bool operator==(const OnboardingSource&, const OnboardingSource&) = default;
 };

@@ -11,9 +11,9 @@ struct StepWording {
 };
 
 constexpr std::array<StepWording, 4> wording = {{
-    {"What Morrowlake collects", "Your activity stays on this Mac. No screenshots. No file contents.",
+    {"What Morrowlake collects", "Your activity stays on this computer. No screenshots. No file contents.",
      "square.stack.3d.down.right"},
-    {"Window titles", "App and window details, stored only on this Mac.", "macwindow"},
+    {"Window titles", "App and window details, stored only on this computer.", "macwindow"},
     {"Folders", "Morrowlake watches folders you choose, and nothing else.", "folder"},
     {"Local agents", "When Claude Code and Codex worked, if you use them.", "curlybraces"},
 }};

@@ -7,7 +7,6 @@
 #include "Core/Calendar/ActiveTimeFormatting.hpp"
 #include "Core/Calendar/LocalDay.hpp"
 #include "Core/Presentation/ActivityDetails.hpp"
-#include "Core/Foundation/PlatformWording.hpp"
 
 namespace morrowlake {
 
@@ -377,7 +376,7 @@ bool PopoverGlance::isEmpty() const {
 std::string PopoverGlance::detail(const Segment& segment, const Calendar& calendar) {
     const int64_t seconds = segment.end - segment.start;
     const int64_t minutes = seconds < 60 ? 1 : seconds / 60;
-    return clockRange(segment.start, segment.end, calendar) + separator + (segment.isAway ? std::string("away") : PlatformWording::text("at the Mac")) +
+    return clockRange(segment.start, segment.end, calendar) + separator + (segment.isAway ? std::string("away") : std::string("at the computer")) +
            separator + ActiveTimeFormatting::compact(minutes);
 }
 

@@ -7,7 +7,6 @@
 
 #include "Core/Events/Trim.hpp"
 #include "Core/Presentation/ActivityDetails.hpp"
-#include "Platform/Linux/TimeZone/TimeZoneFile.hpp"
 
 namespace morrowlake {
 
@@ -143,8 +142,7 @@ int64_t TimelinePointer::timestamp(double fraction, int64_t from, int64_t to) {
 
 std::string TimelinePointer::label(int64_t timestamp, const Calendar& calendar) {
     const auto components = calendar.components(instantOf(timestamp));
-    const std::string zone =
-        platform::timezone::abbreviation(calendar.timeZone, timestamp).value_or(calendar.timeZone);
+    const std::string zone = ActivityDetails::zoneName(timestamp, calendar);
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "At pointer: %02d:%02d · ", components.hour, components.minute);
     return buffer + zone;

@@ -6,16 +6,20 @@
 #include <fstream>
 #include <cctype>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "CLI/CLIFormat.hpp"
 #include "Access/MCPTools.hpp"
+#include "Access/OpenAPIDocument.hpp"
+#include "App/Startup/LoginItem.hpp"
 #include "CLI/Commands/AccessCommands.hpp"
 #include "Core/Database/Connection.hpp"
 #include "Core/Database/Database.hpp"
 #include "Core/Days/DayStore.hpp"
 #include "Core/Encryption/ContainerKeyFile.hpp"
 #include "Support/CLIProcess.hpp"
+#include "Support/MacWords.hpp"
 #include "Support/DatabaseTestSupport.hpp"
 #include "Support/TemporaryDirectory.hpp"
 
@@ -391,16 +395,23 @@ TEST_F(CLIEntryTest, ItsLogNeverReachesStandardError) {
 }
 
 // Every text a person or an AI client reads from the tool, over a demonstration folder with
-// access on: none names the other desktop's computer or its parts.
+// access on: the help of every command, the commands' output and refusals, every MCP tool's
+// description and error, the OpenAPI documents, the diagnostic report and the desktop entry.
+// None names the other desktop's computer or its parts (testing::macWords).
 TEST_F(CLIEntryTest, NoOutputNamesTheMacOrItsParts) {
     const fs::path demo = throwaway / "demo";
     const std::string db = (demo / "morrowlake.sqlite").string();
     const auto environment = cliEnvironment(
         {{"HOME", home.string()}, {"MORROWLAKE_HOME", demo.string()}, {"MORROWLAKE_ALLOW_TEMP_ROOTS", "1"}});
-    std::string all;
+    // What was read, and where.
+    std::vector<std::pair<std::string, std::string>> read;
+    std::set<std::vector<std::string>> asked;
     auto run = [&](const std::vector<std::string>& words) {
+        if (!asked.insert(words).second) return CLIOutcome{};
         CLIOutcome outcome = CLIProcess::run(words, environment);
-        all += outcome.out + outcome.err;
+        std::string where = "morrowlake-cli";
+        for (const std::string& word : words) where += " " + word;
+        read.emplace_back(where, outcome.out + outcome.err);
         return outcome;
     };
     ASSERT_EQ(run({"demo-db", demo.string(), "--weeks", "2"}).status, 0);
@@ -424,6 +435,19 @@ TEST_F(CLIEntryTest, NoOutputNamesTheMacOrItsParts) {
              {"access", "query", "places", R"({"range":7})"}}) {
         run(words);
     }
+    for (const CLICommand& command : CLIEntry::table()) {
+        std::vector<std::string> words{"help"};
+        if (!command.command.empty()) words.push_back(command.command);
+        run(words);
+        if (command.command.empty() || command.command == "help") continue;
+        words.erase(words.begin());
+        if (command.subcommand) words.push_back(*command.subcommand);
+        words.push_back("--help");
+        run(words);
+        // A mistake is answered with the command's usage.
+        words.back() = "--no-such-option";
+        run(words);
+    }
     const std::string dated = R"({"date":")" + day + R"("})";
     std::string session = R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{}})" "\n"
                           R"({"jsonrpc":"2.0","id":1,"method":"tools/list"})" "\n";
@@ -437,23 +461,44 @@ TEST_F(CLIEntryTest, NoOutputNamesTheMacOrItsParts) {
         session += R"({"jsonrpc":"2.0","id":)" + std::to_string(id++) + R"(,"method":"tools/call","params":{"name":")" +
                    tool.name + R"(","arguments":)" + arguments + "}}\n";
     }
+    // Mistakes an AI client makes: an unknown tool, arguments of the wrong kind, a bad date.
+    for (const std::string& call :
+         {std::string(R"({"name":"morrowlake_no_such_tool","arguments":{}})"),
+          std::string(R"({"name":"morrowlake_get_day","arguments":{"date":"yesterday"}})"),
+          std::string(R"({"name":"morrowlake_get_day","arguments":{"date":7}})"),
+          std::string(R"({"name":"morrowlake_search","arguments":{}})"),
+          std::string(R"({"name":"morrowlake_get_thread","arguments":{"thread_id":"nothing-here"}})")}) {
+        session += R"({"jsonrpc":"2.0","id":)" + std::to_string(id++) + R"(,"method":"tools/call","params":)" + call +
+                   "}\n";
+    }
+    session += R"({"jsonrpc":"2.0","id":)" + std::to_string(id++) + R"(,"method":"no/such/method"})" "\n";
     CLIProcess mcp({"mcp"}, environment, {}, true);
     mcp.send(session);
     CLIOutcome served = mcp.finish();
     EXPECT_EQ(served.status, 0) << served.err;
     EXPECT_EQ(std::count(served.out.begin(), served.out.end(), '\n'), id) << served.out.substr(0, 2000);
-    all += served.out + served.err;
+    read.emplace_back("the MCP session", served.out + served.err);
 
-    // Whole words only: "com.apple.finder" or "Machine" are no mention.
-    auto isWord = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; };
-    for (const std::string word : {"Mac", "macOS", "Keychain", "keychain", "Finder", "Dock"}) {
-        for (size_t at = all.find(word); at != std::string::npos; at = all.find(word, at + 1)) {
-            const size_t end = at + word.size();
-            if ((at > 0 && isWord(all[at - 1])) || (end < all.size() && isWord(all[end]))) continue;
-            ADD_FAILURE() << "“" << word << "” in: " << all.substr(at < 80 ? 0 : at - 80, 160);
-        }
+    ExternalAccessSettings everyScope;
+    everyScope.enabled = true;
+    everyScope.httpEnabled = true;
+    for (const auto& [name, settings] : {std::pair{"all scopes", everyScope}, std::pair{"access off", ExternalAccessSettings{}}})
+        read.emplace_back(std::string("the OpenAPI document, ") + name,
+                          OpenAPIDocument::make(ExternalAccessSettings::defaultHTTPPort, settings).encoded(true));
+    read.emplace_back("the desktop entry", LoginItem::desktopEntry("/usr/bin/morrowlake"));
+
+    size_t total = 0;
+    for (const auto& [where, text] : read) {
+        total += text.size();
+        const std::vector<std::string> words = testing::macWordsIn(text);
+        if (words.empty()) continue;
+        std::string lines;
+        std::istringstream stream(text);
+        for (std::string line; std::getline(stream, line);)
+            if (!testing::macWordsIn(line).empty()) lines += "\n    " + line.substr(0, 400);
+        ADD_FAILURE() << where << " says " << words.front() << ":" << lines;
     }
-    EXPECT_GT(all.size(), 100'000u);  // the run read real answers
+    EXPECT_GT(total, 100'000u);  // the run read real answers
 }
 
 TEST_F(CLIEntryTest, TheProgramEndsWithTheStatusOfItsCommand) {

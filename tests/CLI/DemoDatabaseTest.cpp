@@ -132,7 +132,7 @@ TEST(DemoDatabaseTest, SyntheticDaysKeepTheirShape) {
         for (const auto& row : DemoDatabase::syntheticChanges("2026-03-10", random, calendar)) {
             EXPECT_EQ(row.here + row.away, 1);
             EXPECT_EQ(row.agent, row.away);
-            EXPECT_TRUE(row.path.ends_with(".swift"));
+            EXPECT_TRUE(row.path.ends_with(".cpp"));
         }
         for (const auto& work : DemoDatabase::syntheticAgentWork("2026-03-10", random, calendar)) {
             EXPECT_LT(*work.endTs, range.end);
@@ -271,7 +271,7 @@ TEST_F(DemoDatabaseRunTest, GoldenTwoWeeksAreReproducible) {
     const std::string text = dump(*open(first), first);
     EXPECT_EQ(text, dump(*open(second), second));
     EXPECT_EQ(outcome.days, 10);  // Monday 23 March to Wednesday 1 April
-    EXPECT_EQ(fnv1a(text), 0x8f14afc4c38fb9fbULL) << "rows changed: " << outcome.changeRows << " changes, "
+    EXPECT_EQ(fnv1a(text), 0xeaffe254a28df4fdULL) << "rows changed: " << outcome.changeRows << " changes, "
                                    << outcome.agentIntervals << " intervals, " << outcome.placesDays << " places";
 
     std::istringstream lines(printed);
@@ -382,7 +382,7 @@ TEST_F(DemoDatabaseRunTest, GoldenRunHoldsTheRawRowInvariants) {
             ASSERT_TRUE(payload);
             const int64_t slot = (window.ts - range.start - 32'400) / 900;
             if (slot % 9 == 4) {
-                EXPECT_EQ(window.source, "com.1password.1password");
+                EXPECT_EQ(window.source, DemoDatabase::passwordManagerBundleID);
                 EXPECT_EQ(payload->title, "");
                 EXPECT_EQ(payload->hidden, HiddenReason::app);
                 EXPECT_FALSE(payload->url.has_value());

@@ -4,7 +4,6 @@
 
 #include "Core/Calendar/ActiveTimeFormatting.hpp"
 #include "Core/Foundation/CountFormatting.hpp"
-#include "Core/Foundation/PlatformWording.hpp"
 #include "Core/Presentation/ContextWording.hpp"
 
 namespace morrowlake {
@@ -26,7 +25,7 @@ std::string ActivityMetrics::presenceDetail() const {
 
 ActivityMetrics::Tile ActivityMetrics::metric(std::string_view title, std::string value, std::string detail) const {
     Tile tile;
-    tile.title = PlatformWording::text(title);
+    tile.title = std::string(title);
     tile.value = std::move(value);
     tile.detail = std::move(detail);
     tile.hoverText = tile.title + ": " + tile.value + "\n" + period + "\n" + tile.detail +
@@ -36,7 +35,7 @@ ActivityMetrics::Tile ActivityMetrics::metric(std::string_view title, std::strin
 
 std::vector<ActivityMetrics::Tile> ActivityMetrics::tiles(const Locale& locale) const {
     return {
-        metric("At your Mac", ActiveTimeFormatting::duration(totals.presence), presenceDetail()),
+        metric("At your computer", ActiveTimeFormatting::duration(totals.presence), presenceDetail()),
         metric("Focused time", ActiveTimeFormatting::duration(totals.focus), "Recorded apps & websites"),
         metric("Agents working", ActiveTimeFormatting::duration(totals.agent), "Recorded agent work"),
         metric("File changes", CountFormatting::count(totals.changes, locale), "Changes in watched folders"),
@@ -44,13 +43,13 @@ std::vector<ActivityMetrics::Tile> ActivityMetrics::tiles(const Locale& locale) 
 }
 
 ActivityMetrics::Definition ActivityMetrics::definition(std::string_view term, std::string_view explanation) {
-    return {PlatformWording::text(term), PlatformWording::text(explanation)};
+    return {std::string(term), std::string(explanation)};
 }
 
 std::vector<ActivityMetrics::Definition> ActivityMetrics::definitions() {
     return {
-        definition("At your Mac",
-                   "Time when your Mac was active and unlocked. Idle, locked and sleeping time is excluded."),
+        definition("At your computer",
+                   "Time when your computer was active and unlocked. Idle, locked and sleeping time is excluded."),
         definition("Focused time",
                    "Time in recorded foreground apps. Website time is included in browser app time. Exclusions and "
                    "missing permissions can leave gaps."),

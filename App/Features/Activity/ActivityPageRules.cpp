@@ -7,11 +7,10 @@
 #include "App/Features/Navigation/Navigator.hpp"
 
 #include "Core/Calendar/LocalDay.hpp"
-#include "Core/Foundation/PlatformWording.hpp"
 
 namespace morrowlake {
 
-std::string ActivityPageRules::footnoteText() { return PlatformWording::text(footnote); }
+std::string ActivityPageRules::footnoteText() { return std::string(footnote); }
 
 int ActivityPageRules::refreshDivisor(const HistoryRange& period, Instant now, const Calendar& calendar) {
     // `all` resolves to today alone without an earliest day, yet it reads the whole history.

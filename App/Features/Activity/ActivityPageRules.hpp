@@ -69,7 +69,7 @@ struct ActivityPageRules {
         "Websites are included in app time. Projects can combine focused and agent time. Trackers count "
         "overlapping intervals once. Wi-Fi shows observed time; microphone and camera show when an app had them "
         "open, not calls; Screen kept on is not focus time; Wi-Fi, VPN, microphone, camera and Kept awake describe "
-        "the Mac, not your work; file changes do not imply time spent.";
+        "the computer, not your work; file changes do not imply time spent.";
 
     // The closing footnote in this desktop's words.
     static std::string footnoteText();

@@ -2,7 +2,6 @@
 
 #include "Core/Calendar/ActiveTimeFormatting.hpp"
 #include "Core/Foundation/CountFormatting.hpp"
-#include "Core/Foundation/PlatformWording.hpp"
 #include "Core/Presentation/ActivityDetails.hpp"
 
 namespace morrowlake {
@@ -92,7 +91,7 @@ std::optional<std::vector<ActivityStatistics::Row>> ActivityStatistics::changesA
         {"File changes", CountFormatting::count(glance.changes, locale), std::nullopt, std::nullopt},
         {"While you were away", CountFormatting::count(glance.changesAway, locale), std::nullopt,
          period + "\n" + CountFormatting::changes(glance.changesAway, locale) +
-             PlatformWording::text(" while your Mac was idle, locked, or asleep.")},
+             std::string(" while your computer was idle, locked, or asleep.")},
         {"Agents working", ActiveTimeFormatting::compact(glance.agentMinutes), std::nullopt,
          period + "\n" + ActivityDetails::agentCoverageNote},
         {"Prompts sent", CountFormatting::count(glance.prompts, locale), std::nullopt, std::nullopt},

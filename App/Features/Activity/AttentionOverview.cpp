@@ -4,7 +4,6 @@
 #include "App/Shell/MainWindowOpener.hpp"
 #include "Core/Calendar/ActiveTimeFormatting.hpp"
 #include "Core/Calendar/DateFormatter.hpp"
-#include "Core/Foundation/PlatformWording.hpp"
 #include "Core/Presentation/ActivityDetails.hpp"
 
 namespace morrowlake {
@@ -12,8 +11,8 @@ namespace morrowlake {
 namespace {
 
 const char* const accessibilityDetail =
-    "Allow Morrowlake in System Settings to record focused apps, window titles and available browser URLs. "
-    "Collection starts from then.";
+    "Morrowlake records focused apps and window titles in an X11 session whose window manager names the active "
+    "window. Log in to such a session; collection starts from then.";
 
 }  // namespace
 
@@ -29,10 +28,10 @@ std::optional<AttentionOverview::Notice> AttentionOverview::captureNotice() cons
         return Notice{"Capture is paused", "Resume capture to record where your attention goes.", "Resume",
                       "Resume activity capture", Notice::Action::resume, true};
     }
-    return Notice{PlatformWording::text("App & website capture needs Accessibility"),
-                  PlatformWording::text(accessibilityDetail),
-                  "Enable Accessibility\u2026",
-                  "Allow Morrowlake Accessibility access",
+    return Notice{"App & website capture needs X11 window access",
+                  accessibilityDetail,
+                  "Check window access\u2026",
+                  "Check X11 window access again",
                   Notice::Action::requestAccessibility,
                   canRequestAccessibility};
 }

@@ -2,14 +2,13 @@
 
 #include "Core/Calendar/ActiveTimeFormatting.hpp"
 #include "Core/Foundation/CountFormatting.hpp"
-#include "Core/Foundation/PlatformWording.hpp"
 
 namespace morrowlake {
 
 RetainedSummary retainedSummary(const PlacesRangeLoaded& legacy, const Locale& locale) {
     RetainedSummary summary;
     summary.atYourComputer =
-        PlatformWording::text("At your Mac: ") + ActiveTimeFormatting::compact(legacy.glance.totalActiveMinutes);
+        std::string("At your computer: ") + ActiveTimeFormatting::compact(legacy.glance.totalActiveMinutes);
     for (const PlacesGridModel::Group& group : legacy.grid.groups) {
         for (const PlacesGridModel::Row& row : group.rows) {
             const int64_t total = row.header.here + row.header.away;

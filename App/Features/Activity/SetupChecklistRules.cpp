@@ -2,7 +2,6 @@
 
 #include "App/Features/Navigation/Navigator.hpp"
 #include "App/Model/AppModel.hpp"
-#include "Core/Foundation/PlatformWording.hpp"
 
 namespace morrowlake {
 
@@ -21,8 +20,9 @@ std::vector<SetupChecklistItem> SetupChecklistRules::items(const AppModel& model
                                                            std::function<void()> requestAccessibility,
                                                            std::function<void()> openCapture) {
     return {
-        {"accessibility", PlatformWording::text("Allow Accessibility"),
-         PlatformWording::text("Lets Morrowlake see which app, window and website is in front."),
+        {"accessibility", "Window capture",
+         "Lets Morrowlake see which app, window and website is in front. It needs an X11 session whose window "
+         "manager names the active window.",
          accessibilityGranted(model.collectorStatuses()), "Allow\u2026", std::move(requestAccessibility)},
         {"folders", "Choose folders to watch", "File changes are recorded only inside folders you pick.",
          !model.settings().roots.empty(), "Choose\u2026", openCapture},

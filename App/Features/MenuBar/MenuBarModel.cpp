@@ -52,7 +52,7 @@ void logFailedReads(const FailedReads& failed) {
     if (failed.names.empty()) return;
     std::string names;
     for (const std::string& name : failed.names) names += (names.empty() ? "" : ", ") + name;
-    Log::app().failure("The menu bar glance could not read %{public}s; those read as empty", {names}, failed.first);
+    Log::app().failure("The tray glance could not read %{public}s; those read as empty", {names}, failed.first);
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ public:
     static constexpr const char* warmingUpMessage = "Morrowlake is warming up.";
     static constexpr const char* nothingThisMonthMessage = "Nothing recorded yet this month.";
     static constexpr const char* nothingCapturedMessage =
-        "Nothing captured yet. Grant Accessibility and pick a folder in Settings to start.";
+        "Nothing captured yet. Log in to an X11 session and pick a folder in Settings to start.";
 
     // What a load asks of the stores and the system: blocking calls, run on the pool. Tests put
     // failing or held reads in their place.

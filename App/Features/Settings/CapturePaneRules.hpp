@@ -23,17 +23,16 @@ struct CapturePaneRules {
     CapturePaneRules() = delete;
 
     static constexpr const char* permissionsFootnote =
-        "Window titles need Accessibility. Wi-Fi names need Location Services. Other collectors work without these "
-        "permissions.";
-    static constexpr const char* recoveryTitle = "Accessibility for this copy";
+        "Window titles need an X11 session whose window manager names the active window. Wi-Fi names and the other "
+        "collectors need no permission.";
+    static constexpr const char* recoveryTitle = "Window titles on this display";
     static constexpr const char* recoveryNotAuthorised =
-        "macOS has not authorised this running copy of Morrowlake. If the switch is already on, it may belong to an "
-        "older build or a different copy of the app.";
+        "Window titles need an X11 session. This display offers no window manager that names the active window, as "
+        "in a Wayland-only session.";
     static constexpr const char* recoverySteps =
-        "Open the permission page using Grant Accessibility above. Remove the old Morrowlake entry, then add and "
-        "enable the app shown below. macOS 27 calls this page Device Control and Data Access. Restart Morrowlake if "
-        "macOS asks.";
-    static constexpr const char* showInFinder = "Show this app in Finder";
+        "Log in to an X11 session, or use XWayland with a window manager that names the active window, then choose "
+        "Check again. Restart Morrowlake if window titles still do not appear.";
+    static constexpr const char* showInFinder = "Show this app in the file manager";
     static constexpr const char* captureOffFootnote = "Capture is off. Turn on Record activity above to resume recording.";
     static constexpr const char* noFolders = "No folders yet \u2014 file activity is off.";
     static constexpr const char* restoreFootnote =

@@ -22,7 +22,7 @@ std::string EraseConfirmation::description(const Inputs& inputs) {
     }
     if (inputs.hasToken) {
         lines.emplace_back(tokenLine);
-        exceptions.emplace_back("the Keychain token");
+        exceptions.emplace_back("the keyring token");
     }
     if (lines.empty()) return nothingStored;
 

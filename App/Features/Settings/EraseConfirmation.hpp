@@ -18,7 +18,7 @@ struct EraseConfirmation {
 
     static constexpr const char* title = "Erase everything Morrowlake has stored?";
     static constexpr const char* nothingStored = "There is nothing stored yet.";
-    static constexpr const char* tokenLine = "· The local API token in your Keychain, and the record of what was read";
+    static constexpr const char* tokenLine = "· The local API token in your login keyring, and the record of what was read";
 
     struct Inputs {
         std::vector<EraseEverything::Item> items;

@@ -13,19 +13,18 @@
 
 namespace morrowlake {
 
-// What the Startup section shows for one state of the login item. The texts are the first
-// system's; the view shows them through the wording table.
+// What the Startup section shows for one state of the login item.
 struct LoginItemState {
     enum class Under { approvalClock, error, footnote };
 
     static constexpr const char* footnote = "Morrowlake only collects while it is running.";
-    static constexpr const char* approvalLabel = "Requires approval in System Settings › Login Items.";
+    static constexpr const char* approvalLabel = "Requires approval in your desktop's Startup Applications.";
     static constexpr const char* approvalAccessibilityLabel =
-        "Launch at login requires approval in System Settings, Login Items";
-    static constexpr const char* waitingValue = "Waiting for approval in System Settings";
-    static constexpr const char* approveButton = "Approve in Login Items…";
-    static constexpr const char* settingsButton = "Login Items settings…";
-    static constexpr const char* buttonAccessibilityLabel = "Open Login Items in System Settings";
+        "Launch at login requires approval in your desktop's Startup Applications";
+    static constexpr const char* waitingValue = "Waiting for approval in Startup Applications";
+    static constexpr const char* approveButton = "Approve in Startup Applications…";
+    static constexpr const char* settingsButton = "Autostart folder…";
+    static constexpr const char* buttonAccessibilityLabel = "Open the autostart folder";
 
     bool toggle = false;  // what the launch toggle shows
     Under under = Under::footnote;

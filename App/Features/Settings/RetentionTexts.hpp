@@ -25,7 +25,7 @@ struct RetentionTexts {
     static constexpr const char* nothingToPurge = "Nothing to purge.";
     static constexpr const char* waitingForCleanup = "Waiting for the automatic cleanup to finish…";
     static constexpr const char* automaticCleanupFootnote =
-        "Automatic cleanup runs while your Mac is inactive, at any time of day. It rebuilds each day's record first — "
+        "Automatic cleanup runs while your computer is inactive, at any time of day. It rebuilds each day's record first — "
         "its places and its statistics — and only then purges the raw rows behind it.";
 
     // The `rawRetentionDays` override, else 14; the smaller of it and 7; the budget or 250.

@@ -35,7 +35,7 @@ public:
     FirstFitLayout* rankingsLayout() const { return rankings_; }
     QWidget* content() const { return content_; }
 
-    // What "Enable Accessibility…" does where the button shows; nothing by default.
+    // What "Check window access…" does where the button shows; nothing by default.
     std::function<void()> requestAccessibility;
 
 private:

@@ -24,7 +24,6 @@
 #include "App/UI/Kit/SymbolIcon.hpp"
 #include "App/UI/Kit/TextStyle.hpp"
 #include "Core/Foundation/Log.hpp"
-#include "Core/Foundation/PlatformWording.hpp"
 #include "Core/Presentation/AccessConfirmation.hpp"
 #include "Core/Presentation/AccessSnippets.hpp"
 
@@ -59,7 +58,7 @@ AccessQuickSwitch::AccessQuickSwitch(AppModel& model, std::function<void()> open
     settingsButton_->setAutoRaise(true);
     settingsButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     settingsButton_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    settingsButton_->setToolTip(shownText("Open Settings › Access"));
+    settingsButton_->setToolTip(qtText("Open Settings › Access"));
     settingsButton_->setAccessibleName("Agent access settings");
     settingsButton_->setStyleSheet("QToolButton { text-align: left; border: none; }");
     foregroundStyle(settingsButton_, Appearance::Label::secondary);
@@ -111,33 +110,33 @@ void AccessQuickSwitch::setEnabledValue(bool value) {
 void AccessQuickSwitch::refresh() {
     const ExternalAccessSettings& access = model_.settings().externalAccess;
     const AccessSwitchWording wording(access);
-    const QString title = shownText(wording.title);
+    const QString title = qtText(wording.title);
     settingsButton_->setText(title);
     const QColor tint = access.enabled ? Theme::of(this).accent.sRGB() : Appearance::label(Appearance::Label::secondary);
     settingsButton_->setIcon(SymbolIcon::icon("antenna.radiowaves.left.and.right", tint));
     switch_->setOn(access.enabled);
     switch_->setEnabled(!writing_);
     switch_->setAccessibleName(title);
-    switch_->setToolTip(shownText(wording.detail));
-    switch_->setAccessibleDescription(shownText(wording.detail));
+    switch_->setToolTip(qtText(wording.detail));
+    switch_->setAccessibleDescription(qtText(wording.detail));
 
     secondRow_->setVisible(access.enabled);
     const bool wantsPrompt = access.enabled && wording.promptTitle && helperPath_;
     if (wantsPrompt && !prompt_) {
         promptText_ = QString::fromStdString(AccessSnippets::agentPrompt(*helperPath_, MCPTools::overview().name));
-        prompt_ = promptButton(shownText(*wording.promptTitle), promptText_);
+        prompt_ = promptButton(qtText(*wording.promptTitle), promptText_);
         secondLayout_->insertWidget(0, prompt_);
     }
     if (prompt_) {
         prompt_->setVisible(wantsPrompt);
-        if (wording.promptTitle) prompt_->setProperty("title", shownText(*wording.promptTitle));
+        if (wording.promptTitle) prompt_->setProperty("title", qtText(*wording.promptTitle));
         const bool done = copied_;
-        prompt_->setText(done ? shownText(AccessSwitchWording::copiedTitle) : prompt_->property("title").toString());
+        prompt_->setText(done ? qtText(AccessSwitchWording::copiedTitle) : prompt_->property("title").toString());
         prompt_->setIcon(SymbolIcon::icon(done ? "checkmark" : "doc.on.doc",
                                           [] { return Appearance::label(Appearance::Label::primary); }));
     }
     caption_->setVisible(wording.caption.has_value());
-    caption_->setText(wording.caption ? shownText(*wording.caption) : QString());
+    caption_->setText(wording.caption ? qtText(*wording.caption) : QString());
 }
 
 QToolButton* AccessQuickSwitch::promptButton(const QString& title, const QString& prompt) {
@@ -146,8 +145,8 @@ QToolButton* AccessQuickSwitch::promptButton(const QString& title, const QString
     button->setProperty("title", title);
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setFont(TextStyle::font(TextStyle::subheadline));
-    button->setToolTip(shownText(AccessSwitchWording::promptHelp));
-    button->setAccessibleDescription(shownText(AccessSwitchWording::promptHelp));
+    button->setToolTip(qtText(AccessSwitchWording::promptHelp));
+    button->setAccessibleDescription(qtText(AccessSwitchWording::promptHelp));
     connect(button, &QToolButton::clicked, this, [this, prompt] {
         Pasteboard::copy(prompt);
         setCopied(true);

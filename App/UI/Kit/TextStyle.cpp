@@ -8,7 +8,6 @@
 
 #include "App/UI/Kit/KitResources.hpp"
 #include "Core/Foundation/Log.hpp"
-#include "Core/Foundation/PlatformWording.hpp"
 
 namespace morrowlake {
 
@@ -81,7 +80,5 @@ void TextStyle::install() {
 }
 
 QString qtText(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
-QString shownText(std::string_view original) { return qtText(PlatformWording::text(original)); }
 
 }  // namespace morrowlake

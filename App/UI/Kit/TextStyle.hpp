@@ -30,8 +30,7 @@ public:
     static void install();
 };
 
-// Our UTF-8 text as Qt's, and a shown text as this desktop words it (`PlatformWording`).
+// Our UTF-8 text as Qt's.
 QString qtText(std::string_view text);
-QString shownText(std::string_view original);
 
 }  // namespace morrowlake

@@ -99,7 +99,7 @@ QString DayRibbon::spoken(const PopoverGlance::Day& day) {
     for (const PopoverGlance::HourBlock& block : day.blocks)
         texts.append(QString::fromStdString(PopoverGlance::detail(block, calendar)));
     const QString title = QString::fromStdString(day.title);
-    if (texts.isEmpty()) return title + shownText(": no time at the Mac");
+    if (texts.isEmpty()) return title + qtText(": no time at the computer");
     return title + QStringLiteral(": ") + texts.join(QStringLiteral("; "));
 }
 

@@ -25,7 +25,6 @@
 #include "App/UI/MenuBar/PopoverPeriods.hpp"
 #include "App/UI/MenuBar/PopoverRow.hpp"
 #include "App/UI/QWindowRefreshWindow.hpp"
-#include "Core/Foundation/PlatformWording.hpp"
 #include "Core/Presentation/OnboardingSteps.hpp"
 
 namespace morrowlake {
@@ -166,7 +165,7 @@ void MenuBarPopover::buildLoadSection(QVBoxLayout* column) {
     permissionNotice_ = new QToolButton(this);
     permissionNotice_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     // "&" would mark a mnemonic.
-    permissionNotice_->setText(qtText(PlatformWording::text(permissionNoticeTitle)).replace("&", "&&"));
+    permissionNotice_->setText(qtText(permissionNoticeTitle).replace("&", "&&"));
     permissionNotice_->setIcon(
         SymbolIcon::icon("exclamationmark.circle", [] { return Appearance::label(Appearance::Label::secondary); }));
     permissionNotice_->setFont(Typography::caption());

@@ -43,7 +43,7 @@ public:
     static constexpr const char* startingText = "Starting\u2026";
     static constexpr const char* stoppedTitle = "Capture stopped";
     static constexpr const char* readingText = "Reading\u2026";
-    static constexpr const char* permissionNoticeTitle = "Apps & websites need Accessibility";
+    static constexpr const char* permissionNoticeTitle = "Apps & websites need X11 window access";
     static constexpr const char* permissionNoticeHint = "Opens Settings with permission recovery instructions";
 
     MenuBarPopover(AppModel& model, bool isMenuBarExtra, QWidget* parent = nullptr,

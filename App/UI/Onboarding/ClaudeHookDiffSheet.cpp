@@ -68,7 +68,7 @@ ClaudeHookDiffSheet::ClaudeHookDiffSheet(ClaudeHookChange change, std::function<
     card->setFixedHeight(diffHeight);
     layout->addWidget(card);
 
-    note_ = text(shownText(OnboardingSteps::claudeHookChangeNote(this->change.createsFile)), Typography::caption(),
+    note_ = text(qtText(OnboardingSteps::claudeHookChangeNote(this->change.createsFile)), Typography::caption(),
                  Appearance::Label::secondary, this);
     note_->setObjectName("claude-hook-change-note");
     layout->addWidget(note_);

@@ -27,7 +27,7 @@ OnboardingAccessibilityStep::OnboardingAccessibilityStep(std::shared_ptr<Onboard
     tighten(head, 16);
     head->addWidget(new OnboardingMark(std::string(OnboardingStep(OnboardingStep::accessibility).symbol()), this),
                     0, Qt::AlignTop);
-    head->addWidget(text(shownText(explanation), TextStyle::font(TextStyle::callout), std::nullopt, this), 1,
+    head->addWidget(text(qtText(explanation), TextStyle::font(TextStyle::callout), std::nullopt, this), 1,
                     Qt::AlignTop);
     layout->addLayout(head);
 
@@ -47,7 +47,7 @@ OnboardingAccessibilityStep::OnboardingAccessibilityStep(std::shared_ptr<Onboard
     row->addStretch(1);
     layout->addWidget(card_);
 
-    layout->addWidget(text(shownText(note), Typography::caption(), Appearance::Label::secondary, this));
+    layout->addWidget(text(qtText(note), Typography::caption(), Appearance::Label::secondary, this));
 
     showStatus();
     connect(this->onboarding.get(), &OnboardingModel::changed, this, [this](OnboardingModel::Field field) {
@@ -61,8 +61,8 @@ void OnboardingAccessibilityStep::showStatus() {
         symbol_->setSymbol("checkmark.circle.fill", accentColour());
     else
         symbol_->setSymbol("circle.dashed", labelColour(Appearance::Label::secondary));
-    status_->setText(granted ? "Accessibility is granted." : "Waiting for Accessibility…");
-    card_->setAccessibleName(granted ? "Accessibility is granted" : "Accessibility has not been granted yet");
+    status_->setText(granted ? "Window titles can be read." : "Waiting for the X11 display…");
+    card_->setAccessibleName(granted ? "Window titles can be read" : "Window titles cannot be read yet");
 }
 
 void OnboardingAccessibilityStep::showEvent(QShowEvent* event) {

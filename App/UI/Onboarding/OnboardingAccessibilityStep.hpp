@@ -19,12 +19,13 @@ class OnboardingAccessibilityStep : public QWidget {
     Q_OBJECT
 public:
     static constexpr const char* explanation =
-        "macOS keeps window titles behind the Accessibility permission. It is what lets Morrowlake tell \"the pull "
-        "request\" from \"the invoice\". It stores the app, window title, website address or document path "
-        "locally. No screenshots or file contents.";
+        "Window titles come from the X11 display, so a Wayland-only session has none. They are what let Morrowlake "
+        "tell \"the pull request\" from \"the invoice\". It stores the app, window title, website address or "
+        "document path locally. No screenshots or file contents.";
     static constexpr const char* note =
-        "Morrowlake checks every couple of seconds, so you can grant it now and come straight back. Skipping is "
-        "fine: everything else still works, and you can turn it on later in Settings \u203a Capture.";
+        "Morrowlake checks every couple of seconds, so a display that becomes reachable is picked up here. Window "
+        "titles come from the X11 display, so a Wayland-only session has none. Skipping is fine: everything else "
+        "still works.";
 
     explicit OnboardingAccessibilityStep(std::shared_ptr<OnboardingModel> onboarding, QWidget* parent = nullptr);
 

@@ -73,7 +73,7 @@ OnboardingAgentsStep::OnboardingAgentsStep(std::shared_ptr<OnboardingModel> onbo
     hookMessage_ = text({}, Typography::caption(), Appearance::Label::secondary, this);
     hookMessage_->setObjectName("onboarding-hook-message");
     claude->addWidget(hookMessage_);
-    reassurance_ = text(shownText(reassurance), Typography::caption(), Appearance::Label::secondary, this);
+    reassurance_ = text(qtText(reassurance), Typography::caption(), Appearance::Label::secondary, this);
     claude->addWidget(reassurance_);
     layout->addLayout(claude);
 
@@ -99,7 +99,7 @@ OnboardingAgentsStep::OnboardingAgentsStep(std::shared_ptr<OnboardingModel> onbo
         model->setProgress(next);
     });
 
-    neither_ = text(shownText(neitherNote), Typography::caption(), Appearance::Label::secondary, this);
+    neither_ = text(qtText(neitherNote), Typography::caption(), Appearance::Label::secondary, this);
     neither_->setObjectName("onboarding-no-agents");
     layout->addWidget(neither_);
 
@@ -118,7 +118,7 @@ OnboardingAgentsStep::OnboardingAgentsStep(std::shared_ptr<OnboardingModel> onbo
     finishing->addWidget(summary_);
     finishing->addSpacing(8);
     finishing->addWidget(
-        text(shownText(OnboardingSource::interpretationNote), Typography::caption(), Appearance::Label::tertiary, this));
+        text(qtText(OnboardingSource::interpretationNote), Typography::caption(), Appearance::Label::tertiary, this));
     layout->addLayout(finishing);
 
     showState();
@@ -130,7 +130,7 @@ OnboardingAgentsStep::OnboardingAgentsStep(std::shared_ptr<OnboardingModel> onbo
 
 void OnboardingAgentsStep::showState() {
     const OnboardingProgress& progress = onboarding->progress();
-    claudeDetail_->setText(shownText(progress.claudeDetected ? claudeDetectedDetail : claudeMissingDetail));
+    claudeDetail_->setText(qtText(progress.claudeDetected ? claudeDetectedDetail : claudeMissingDetail));
 
     card_->setVisible(progress.claudeDetected);
     reassurance_->setVisible(progress.claudeDetected);
@@ -138,7 +138,7 @@ void OnboardingAgentsStep::showState() {
         symbol_->setSymbol("checkmark.circle.fill", accentColour());
     else
         symbol_->setSymbol("circle.dashed", labelColour(Appearance::Label::secondary));
-    const QString status = shownText(OnboardingSteps::claudeStatusText(onboarding->claudeStatus()));
+    const QString status = qtText(OnboardingSteps::claudeStatusText(onboarding->claudeStatus()));
     status_->setText(status);
     card_->setAccessibleName("Claude Code hook: " + status);
     const bool canInstall = OnboardingSteps::canInstallClaudeHook(onboarding->claudeStatus());
@@ -146,16 +146,16 @@ void OnboardingAgentsStep::showState() {
     skip_->setVisible(canInstall);
     const std::optional<std::string>& message = onboarding->hookMessage();
     hookMessage_->setVisible(progress.claudeDetected && message.has_value());
-    hookMessage_->setText(message ? shownText(*message) : QString());
+    hookMessage_->setText(message ? qtText(*message) : QString());
 
-    codexDetail_->setText(shownText(progress.codexDetected ? codexDetectedDetail : codexMissingDetail));
+    codexDetail_->setText(qtText(progress.codexDetected ? codexDetectedDetail : codexMissingDetail));
     codex_->setOn(progress.codexWatchingEnabled);
     codex_->setEnabled(progress.codexDetected);
     neither_->setVisible(!progress.claudeDetected && !progress.codexDetected);
 
     const std::optional<std::string>& login = onboarding->loginItemMessage();
     loginItemMessage_->setVisible(login.has_value());
-    loginItemMessage_->setText(login ? shownText(*login) : QString());
+    loginItemMessage_->setText(login ? qtText(*login) : QString());
     showSummary();
 }
 
@@ -168,7 +168,7 @@ void OnboardingAgentsStep::showSummary() {
     }
     QString label = "When you finish: ";
     for (size_t index = 0; index < lines.size(); ++index) {
-        const QString line = shownText(lines[index]);
+        const QString line = qtText(lines[index]);
         auto* shownLine = text(QString::fromUtf8("\u00b7 ") + line, Typography::caption(), Appearance::Label::secondary,
                                summary_);
         summary_->layout()->addWidget(shownLine);

@@ -22,17 +22,17 @@ class OnboardingAgentsStep : public QWidget {
     Q_OBJECT
 public:
     static constexpr const char* claudeDetectedDetail =
-        "Records when you prompt Claude and when it is working, only on this Mac. What you write, Claude's answers "
+        "Records when you prompt Claude and when it is working, only on this computer. What you write, Claude's answers "
         "and tool output are never collected.";
-    static constexpr const char* claudeMissingDetail = "No ~/.claude on this Mac. Nothing to install.";
+    static constexpr const char* claudeMissingDetail = "No ~/.claude on this computer. Nothing to install.";
     static constexpr const char* reassurance =
         "Morrowlake shows you the exact change before it writes anything, and backs up a file it changes.";
     static constexpr const char* codexDetectedDetail =
         "Reads ~/.codex/sessions for when you prompted Codex, and where. What you wrote is never kept. No hook, no "
         "configuration.";
-    static constexpr const char* codexMissingDetail = "No ~/.codex/sessions on this Mac.";
+    static constexpr const char* codexMissingDetail = "No ~/.codex/sessions on this computer.";
     static constexpr const char* neitherNote =
-        "Neither agent is installed on this Mac, so there is nothing to set up here.";
+        "Neither agent is installed on this computer, so there is nothing to set up here.";
 
     explicit OnboardingAgentsStep(std::shared_ptr<OnboardingModel> onboarding, QWidget* parent = nullptr);
 

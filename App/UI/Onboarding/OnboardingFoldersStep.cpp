@@ -37,11 +37,11 @@ OnboardingFoldersStep::OnboardingFoldersStep(std::shared_ptr<OnboardingModel> on
     tighten(head, 16);
     head->addWidget(new OnboardingMark(std::string(OnboardingStep(OnboardingStep::folders).symbol()), this), 0,
                     Qt::AlignTop);
-    head->addWidget(text(shownText(explanation), TextStyle::font(TextStyle::callout), std::nullopt, this), 1,
+    head->addWidget(text(qtText(explanation), TextStyle::font(TextStyle::callout), std::nullopt, this), 1,
                     Qt::AlignTop);
     layout->addLayout(head);
 
-    empty_ = text(shownText(emptyNote), Typography::caption(), Appearance::Label::secondary, this);
+    empty_ = text(qtText(emptyNote), Typography::caption(), Appearance::Label::secondary, this);
     empty_->setObjectName("onboarding-folders-empty");
     layout->addWidget(empty_);
 

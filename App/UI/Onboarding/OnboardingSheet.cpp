@@ -173,12 +173,12 @@ void OnboardingSheet::showProgress() {
     const OnboardingProgress& progress = onboarding->progress();
     const OnboardingStep step = progress.step;
     indicator_->setProgress(progress);
-    title_->setText(shownText(step.title()));
-    subtitle_->setText(shownText(step.subtitle()));
+    title_->setText(qtText(step.title()));
+    subtitle_->setText(qtText(step.subtitle()));
 
     back_->setEnabled(!step.isFirst());
     skip_->setVisible(step.isSkippable() && !step.isLast());
-    skip_->setAccessibleName("Skip " + shownText(step.title()).toLower());
+    skip_->setAccessibleName("Skip " + qtText(step.title()).toLower());
     primary_->setAccessibleName(step.isLast() ? "Finish setting up" : "Continue to the next step");
     showFinishing();
     showStep();

@@ -40,8 +40,8 @@ OnboardingWelcomeStep::OnboardingWelcomeStep(QWidget* parent) : QWidget(parent) 
         auto* column = new QWidget;
         auto* lines = new QVBoxLayout(column);
         tighten(lines, 2);
-        const QString title = shownText(source.title);
-        const QString detail = shownText(source.detail);
+        const QString title = qtText(source.title);
+        const QString detail = qtText(source.detail);
         lines->addWidget(text(title, Typography::rowTitle(), std::nullopt, column));
         lines->addWidget(text(detail, Typography::caption(), Appearance::Label::secondary, column));
         QWidget* row = labelRow(source.symbol, column, this);
@@ -60,7 +60,7 @@ OnboardingWelcomeStep::OnboardingWelcomeStep(QWidget* parent) : QWidget(parent) 
     auto* never = new QVBoxLayout(exclusions);
     tighten(never, 8);
     for (std::string_view sentence : OnboardingSource::exclusions()) {
-        const QString line = shownText(sentence);
+        const QString line = qtText(sentence);
         QWidget* row = labelRow("checkmark.seal", text(line, TextStyle::font(TextStyle::callout)), exclusions);
         row->setAccessibleName(line);
         never->addWidget(row);

@@ -34,7 +34,6 @@
 #include "App/UI/Settings/SettingsFootnote.hpp"
 #include "App/UI/Settings/SnippetRow.hpp"
 #include "Core/Foundation/Log.hpp"
-#include "Core/Foundation/PlatformWording.hpp"
 #include "Core/Presentation/DatabaseWording.hpp"
 
 namespace morrowlake {
@@ -192,8 +191,8 @@ QWidget* AccessSettingsPane::makeAgentAccess() {
     section->addRow(toggle);
 
     warning_ = symbolLabel(warningIcon_, warningText_, TextStyle::font(TextStyle::body), section);
-    warningText_->setText(shownText("Whatever you connect may send this data off your Mac"));
-    Accessibility{"access-warning", shownText("Warning: whatever you connect may send this data off your Mac"), {}, {}}
+    warningText_->setText(qtText("Whatever you connect may send this data off your computer"));
+    Accessibility{"access-warning", qtText("Warning: whatever you connect may send this data off your computer"), {}, {}}
         .applyTo(warning_);
     section->addRow(warning_);
 
@@ -203,7 +202,7 @@ QWidget* AccessSettingsPane::makeAgentAccess() {
                           "rows behind them. It can never change or delete anything, and Morrowlake itself never "
                           "sends this data anywhere."),
         section));
-    section->addRow(new SettingsFootnote(shownText(DatabaseWording::accessDoor), section));
+    section->addRow(new SettingsFootnote(qtText(DatabaseWording::accessDoor), section));
     emptyScopes_ = new SettingsFootnote(
         "Every scope below is off. A connected tool still sees how much happened and when, as unnamed places and day "
         "lanes, but no names, statistics or raw rows.",
@@ -260,7 +259,7 @@ void AccessSettingsPane::fillClients() {
     if (!path) {
         clientRows_->addWidget(new SettingsFootnote(
             "This build carries no morrowlake-cli and none was found beside it, so there is nothing for a client to "
-            "launch. A release build carries one inside the app.",
+            "launch. An installed Morrowlake has one beside it.",
             clients_));
         return;
     }
@@ -286,8 +285,8 @@ void AccessSettingsPane::fillClients() {
         options_.isBundled()
             ? QString::fromUtf8("Each client launches this helper and talks to it over its own pipe — no port, no "
                                 "network.")
-            : QString("This build has no bundled helper, so the snippets point at the nearest morrowlake-cli. A "
-                      "release build carries one inside the app."),
+            : QString("This build has no bundled helper, so the snippets point at the nearest morrowlake-cli. An "
+                      "installed Morrowlake has one beside it."),
         clients_));
 }
 

@@ -25,7 +25,6 @@
 #include "App/UI/Settings/IgnoreRow.hpp"
 #include "App/UI/Settings/SettingsFootnote.hpp"
 #include "Core/Foundation/AppPaths.hpp"
-#include "Core/Foundation/PlatformWording.hpp"
 #include "Core/Presentation/OnboardingSteps.hpp"
 
 namespace morrowlake {
@@ -166,7 +165,7 @@ CollectorsSection::CollectorsSection(AppModel& model, std::function<void(Collect
     rowsLayout_->setContentsMargins(0, 4, 0, 4);
     rowsLayout_->setSpacing(6);
     addRow(rows);
-    permissions_ = new SettingsFootnote(shownText(CapturePaneRules::permissionsFootnote), this);
+    permissions_ = new SettingsFootnote(qtText(CapturePaneRules::permissionsFootnote), this);
     addRow(permissions_);
     show();
     observeCapture(this, model, [this] { show(); });
@@ -185,7 +184,7 @@ CollectorRowView* CollectorsSection::row(CollectorKind kind) const {
 }
 
 void CollectorsSection::show() {
-    headline_->setText(shownText(model.captureSummary().detail()));
+    headline_->setText(qtText(model.captureSummary().detail()));
     const std::vector<CapturePaneRules::CollectorRow> wanted =
         CapturePaneRules::collectorRows(model.collectorStatuses(), model.settings().captureEnabled, isPaused(model));
     // A collector that has reported keeps its row; one whose status went away loses it.
@@ -223,13 +222,13 @@ void CollectorsSection::show() {
 
 AccessibilityRecoverySection::AccessibilityRecoverySection(AppModel& model, QWidget* parent)
     : SettingsSection(CapturePaneRules::recoveryTitle, parent), model(model) {
-    addRow(new SettingsFootnote(shownText(CapturePaneRules::recoveryNotAuthorised), this));
-    addRow(new SettingsFootnote(shownText(CapturePaneRules::recoverySteps), this));
+    addRow(new SettingsFootnote(qtText(CapturePaneRules::recoveryNotAuthorised), this));
+    addRow(new SettingsFootnote(qtText(CapturePaneRules::recoverySteps), this));
     running_ = monospacedValue(QString::fromStdString(AccessHelper::runningExecutable().string()), this);
     addRow(labelledValue("Running app", running_, this));
     QHBoxLayout* layout = nullptr;
     QWidget* buttons = line(this, 8, &layout);
-    reveal_ = makeButton(shownText(CapturePaneRules::showInFinder), shownText(CapturePaneRules::showInFinder), buttons);
+    reveal_ = makeButton(qtText(CapturePaneRules::showInFinder), qtText(CapturePaneRules::showInFinder), buttons);
     check_ = makeButton("Check again", "Check again", buttons);
     restart_ = makeButton("Restart Morrowlake", "Restart Morrowlake", buttons);
     layout->addWidget(reveal_);

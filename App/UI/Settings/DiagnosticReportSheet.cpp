@@ -22,7 +22,6 @@
 #include "App/UI/Kit/TextStyle.hpp"
 #include "App/UI/Kit/ViewEnvironment.hpp"
 #include "App/UI/Kit/WrapLabel.hpp"
-#include "Core/Foundation/PlatformWording.hpp"
 
 namespace morrowlake {
 
@@ -94,8 +93,8 @@ std::optional<std::filesystem::path> FileDialogSavePanel::run(const Request& req
 }
 
 QString DiagnosticReportSheet::explanation() {
-    return shownText("Made on this Mac and not sent anywhere. It leaves out window titles, website addresses, file and "
-                 "folder names, prompts, Wi-Fi names and your Mac's name. ") +
+    return qtText("Made on this computer and not sent anywhere. It leaves out window titles, website addresses, file and "
+                 "folder names, prompts, Wi-Fi names and your computer's name. ") +
            QString::fromStdString("Read it, then send it to " + SupportContact::email() + " if you would like help.");
 }
 
@@ -169,7 +168,7 @@ DiagnosticReportSheet::DiagnosticReportSheet(std::shared_ptr<DiagnosticReportSes
     actions->setSpacing(itemSpacing);
     copy_ = action("Copy", "doc.on.doc", "Copy the report", this);
     save_ = action("Save\u2026", "square.and.arrow.down", "Save the report as a text file", this);
-    email_ = action("Email\u2026", "envelope", shownText("Make a Mail draft to support with the report attached"), this);
+    email_ = action("Email\u2026", "envelope", qtText("Make a mail draft to support with the report attached"), this);
     for (QPushButton* button : {copy_, save_, email_}) actions->addWidget(button, 0, Qt::AlignVCenter);
     message_ = new QLabel(this);
     message_->setTextFormat(Qt::PlainText);

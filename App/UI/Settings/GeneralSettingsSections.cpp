@@ -23,7 +23,6 @@
 #include "App/UI/Kit/TextStyle.hpp"
 #include "App/UI/Kit/WrapLabel.hpp"
 #include "App/UI/Settings/SettingsFootnote.hpp"
-#include "Core/Foundation/PlatformWording.hpp"
 #include "Core/Settings/Defaults.hpp"
 
 namespace morrowlake {
@@ -68,15 +67,15 @@ StartupSettingsSection::StartupSettingsSection(AppModel& model, GeneralPaneState
     clock->setPixmap(SymbolIcon::pixmap("clock", QSize(side, side), Appearance::label(Appearance::Label::secondary),
                                         devicePixelRatioF()));
     approvalLayout->addWidget(clock, 0, Qt::AlignTop);
-    auto* approvalText = new SettingsFootnote(shownText(LoginItemState::approvalLabel), approval_);
+    auto* approvalText = new SettingsFootnote(qtText(LoginItemState::approvalLabel), approval_);
     approvalLayout->addWidget(approvalText, 1);
-    Accessibility{{}, shownText(LoginItemState::approvalAccessibilityLabel), {}, {}}.applyTo(approval_);
+    Accessibility{{}, qtText(LoginItemState::approvalAccessibilityLabel), {}, {}}.applyTo(approval_);
     addRow(approval_);
 
     under_ = new SettingsFootnote(QString(), this);
     addRow(under_);
 
-    button_ = settingsButton(QString(), {"login-items-settings", shownText(LoginItemState::buttonAccessibilityLabel), {}, {}}, this);
+    button_ = settingsButton(QString(), {"login-items-settings", qtText(LoginItemState::buttonAccessibilityLabel), {}, {}}, this);
     addRow(button_);
 
     show();
@@ -118,11 +117,11 @@ QUrl StartupSettingsSection::loginItemsFolder() {
 void StartupSettingsSection::show() {
     const LoginItemState shownState = state_.loginItemState(model.settings().launchAtLogin);
     PaneRules::quietly(toggle_, [&](QCheckBox* box) { box->setChecked(shownState.toggle); });
-    toggle_->setAccessibleDescription(shownText(shownState.toggleAccessibilityValue));
+    toggle_->setAccessibleDescription(qtText(shownState.toggleAccessibilityValue));
     approval_->setVisible(shownState.under == LoginItemState::Under::approvalClock);
     under_->setVisible(shownState.under != LoginItemState::Under::approvalClock);
-    under_->setText(shownText(shownState.underText));
-    button_->setText(shownText(shownState.buttonTitle));
+    under_->setText(qtText(shownState.underText));
+    button_->setText(qtText(shownState.buttonTitle));
 }
 
 // Appearance.
@@ -272,7 +271,7 @@ SupportSettingsSection::SupportSettingsSection(AppModel& model, QWidget* parent)
 
 QString SupportSettingsSection::footnoteText() {
     return QString::fromStdString("A plain-text report for " + SupportContact::email() +
-                                  PlatformWording::text(", made on this Mac. You read it before you ") +
+                                  ", made on this computer. You read it before you " +
                                   "copy, save or email it; it never leaves on its own.");
 }
 

@@ -14,7 +14,6 @@
 #include "App/UI/Settings/ExportControls.hpp"
 #include "App/UI/Settings/SettingsFootnote.hpp"
 #include "Core/Foundation/AppPaths.hpp"
-#include "Core/Foundation/PlatformWording.hpp"
 #include "Core/Presentation/DatabaseWording.hpp"
 
 namespace morrowlake {
@@ -38,14 +37,14 @@ PrivacySettingsPane::PrivacySettingsPane(AppModel& model, Options options, QWidg
       exportSession(std::make_shared<ExportSession>(model.clock().now())),
       hookState(hookInstaller(options)),
       options_(std::move(options)) {
-    auto* stays = new SettingsSection(shownText("Your activity stays on this Mac"));
+    auto* stays = new SettingsSection(qtText("Your activity stays on this computer"));
     auto* promise = new WrapLabel("No screenshots. No file contents. Morrowlake never uploads your activity history.");
     promise->setFont(TextStyle::font(TextStyle::callout));
     stays->addRow(promise);
-    stays->addRow(new SettingsFootnote(shownText(DatabaseWording::storage)));
+    stays->addRow(new SettingsFootnote(qtText(DatabaseWording::storage)));
 
     auto* stores = new SettingsSection("What Morrowlake stores");
-    stores->addRow(new SettingsFootnote(shownText(metadataFootnote)));
+    stores->addRow(new SettingsFootnote(qtText(metadataFootnote)));
     auto* location = new QLabel(QString::fromStdString(model.paths().container().string()));
     location->setTextFormat(Qt::PlainText);
     QWidget* locationRow = labelledValue("Location", location, stores);
@@ -95,7 +94,7 @@ std::string PrivacySettingsPane::eraseDescription() const {
                                      model.paths().container(),
                                      hookState.installer.settingsURL(),
                                      QDir::homePath().toStdString()};
-    return PlatformWording::text(EraseConfirmation::description(inputs));
+    return std::string(EraseConfirmation::description(inputs));
 }
 
 void PrivacySettingsPane::askToErase() {

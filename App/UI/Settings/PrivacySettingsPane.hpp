@@ -39,8 +39,8 @@ public:
     static constexpr const char* metadataFootnote =
         "Local metadata: app and window titles, website addresses, document paths, the names and paths of files and "
         "folders in your watched folders, the folders your local agents worked in and when you prompted them (never "
-        "what you wrote), and which apps used the microphone or camera or kept the screen on or the Mac awake. If you "
-        "turn them on, also the names of the Wi-Fi networks and VPNs this Mac used.";
+        "what you wrote), and which apps used the microphone or camera or kept the screen on or the computer awake. "
+        "If you turn them on, also the names of the Wi-Fi networks and VPNs this computer used.";
     static constexpr const char* eraseFootnote =
         "Deletes the database, the inbox and your settings, removes the Claude Code hook entries (and the backup "
         "Morrowlake kept of that file) and the local API token, and restarts Morrowlake.";

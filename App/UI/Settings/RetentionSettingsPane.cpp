@@ -28,7 +28,6 @@
 #include "Core/Events/CollectorStateStore.hpp"
 #include "Core/Foundation/CountFormatting.hpp"
 #include "Core/Foundation/MorrowlakeError.hpp"
-#include "Core/Foundation/PlatformWording.hpp"
 
 namespace morrowlake {
 
@@ -124,7 +123,7 @@ SettingsSection* RetentionSettingsPane::makeRawEvents() {
     keepLayout->addWidget(days_, 0, Qt::AlignVCenter);
     section->addRow(keep);
     section->addRow(new SettingsFootnote(rawRecordsFootnote, section));
-    section->addRow(new SettingsFootnote(shownText(contextFootnote), section));
+    section->addRow(new SettingsFootnote(qtText(contextFootnote), section));
 
     connect(sliderControl_, &QSlider::valueChanged, this, [this](int value) { slider_->setRetentionBinding(value); });
     connect(sliderControl_, &QSlider::sliderPressed, this, [this] { slider_->setDragging(true); });
@@ -196,8 +195,8 @@ SettingsSection* RetentionSettingsPane::makeDatabase() {
     const QFont mono = TextStyle::font(TextStyle::caption, TextStyle::Variant::monospaced);
     for (QLabel* label : location->findChildren<QLabel*>()) label->setFont(mono);
     section->addRow(location);
-    auto* reveal = settingsButton(shownText("Show in Finder"), {"show-database", shownText("Show the database in Finder"), {}, {}},
-                                  section);
+    auto* reveal = settingsButton(qtText("Show in File Manager"),
+                                  {"show-database", qtText("Show the database in the file manager"), {}, {}}, section);
     section->addRow(reveal);
     connect(reveal, &QPushButton::clicked, this, [this] {
         const std::filesystem::path file = model.paths().container() / "morrowlake.sqlite";
@@ -330,7 +329,7 @@ void RetentionSettingsPane::redraw() {
     if (purgeMessage) {
         passFootnote_->setText(QString::fromStdString(*purgeMessage));
     } else if (!report) {
-        passFootnote_->setText(shownText(RetentionTexts::automaticCleanupFootnote));
+        passFootnote_->setText(qtText(RetentionTexts::automaticCleanupFootnote));
     }
     passFootnote_->setVisible(purgeMessage.has_value() || !report);
 

@@ -45,7 +45,7 @@ public:
         "daily statistics and activity context locally before removing old raw records.";
     static constexpr const char* contextFootnote =
         "Retained activity context includes app, website, folder, project and optional Wi-Fi names. It stays on this "
-        "Mac until you clear history. Window titles are not copied into this context.";
+        "computer until you clear history. Window titles are not copied into this context.";
 
     explicit RetentionSettingsPane(AppModel& model, QWidget* parent = nullptr);
     RetentionSettingsPane(AppModel& model, Options options, QWidget* parent = nullptr);

@@ -12,7 +12,7 @@ namespace morrowlake {
 
 namespace {
 constexpr const char* permissionFootnote =
-    "macOS needs Location Services permission to reveal a Wi-Fi name \u2014 Morrowlake collects no coordinates, "
+    "The Wi-Fi name comes from NetworkManager and needs no permission \u2014 Morrowlake collects no coordinates, "
     "router addresses or nearby networks, and names never reach the external API.";
 }  // namespace
 
@@ -31,7 +31,7 @@ WiFiSettingsSection::WiFiSettingsSection(AppModel& model, QWidget* parent)
         "Records the connected network's name and observation times every 30 seconds, shown as Wi-Fi lanes in "
         "Activity; pausing capture pauses this too.",
         this));
-    addRow(new SettingsFootnote(shownText(permissionFootnote), this));
+    addRow(new SettingsFootnote(qtText(permissionFootnote), this));
 }
 
 }  // namespace morrowlake

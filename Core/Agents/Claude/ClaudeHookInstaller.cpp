@@ -126,7 +126,7 @@ fs::path ClaudeHookInstaller::bundledScriptURL() {
 
 std::optional<std::string> ClaudeHookInstaller::transientLocation(const fs::path& script, std::string_view home) {
     const std::string path = script.lexically_normal().string();
-    if (path.find("/AppTranslocation/") != std::string::npos) return "a temporary copy macOS made of it";
+    if (path.find("/AppTranslocation/") != std::string::npos) return "a temporary copy the system made of it";
     std::string homePath(home);
     while (homePath.size() > 1 && homePath.back() == '/') homePath.pop_back();
     if (!homePath.empty() && path.starts_with(homePath + "/Downloads/")) return "the Downloads folder";

@@ -18,7 +18,6 @@
 #include "App/Shell/AccessHelper.hpp"
 #include "Core/Foundation/AtomicFile.hpp"
 #include "Core/Foundation/FileError.hpp"
-#include "Core/Foundation/PlatformWording.hpp"
 #include "Support/MainLoopWaits.hpp"
 #include "Support/QtMainLoop.hpp"
 #include "Support/TemporaryDirectory.hpp"
@@ -266,7 +265,7 @@ TEST_F(DiagnosticReportSessionTest, EmailHandsTheDraftToTheMailProgram) {
                                             address}));
         EXPECT_EQ(testing::readFile(file), sampleReport().text);
     }
-    EXPECT_EQ(PlatformWording::text(DiagnosticReportSession::draftMadeMessage), cases[0].expected);
+    EXPECT_EQ(DiagnosticReportSession::draftMadeMessage, cases[0].expected);
 }
 
 TEST_F(DiagnosticReportSessionTest, TwoAttemptsLeaveOnePrivateFile) {

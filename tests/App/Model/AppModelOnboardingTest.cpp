@@ -4,7 +4,6 @@
 
 #include "App/Shell/MainWindowOpener.hpp"
 #include "App/Startup/OnboardingModel.hpp"
-#include "Core/Foundation/PlatformWording.hpp"
 #include "Core/Settings/SettingsStore.hpp"
 #include "Support/AppModelFixture.hpp"
 
@@ -220,7 +219,7 @@ TEST_F(AppModelOnboardingTest, FinishingBringsTheLoginItemInLineAndSavesWhatTheS
         {"switched on", std::nullopt, false, true, std::nullopt},
         {"refused", std::string("The desktop refused the login item: Read-only file system."), false, false,
          std::string("The desktop refused the login item: Read-only file system.")},
-        {"not applied", std::nullopt, true, false, std::string(PlatformWording::launchAtLoginNotApplied)},
+        {"not applied", std::nullopt, true, false, std::string(LoginItem::notApplied)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "Core/Foundation/PlatformWording.hpp"
 #include "Support/RecordingLogSink.hpp"
 #include "Support/TemporaryDirectory.hpp"
 
@@ -120,8 +119,8 @@ TEST_F(LoginItemTest, AFailedChangeAnswersTheRefusalAndLogsItsReason) {
     testing::writeFile(folder / "config" / "autostart", "not a folder");
     auto answer = LoginItem::set(true);
     ASSERT_TRUE(answer);
-    EXPECT_EQ(answer->rfind(PlatformWording::loginItemRefused, 0), 0u) << *answer;
-    EXPECT_GT(answer->size(), PlatformWording::loginItemRefused.size()) << "the reason follows";
+    EXPECT_EQ(answer->rfind(LoginItem::refused, 0), 0u) << *answer;
+    EXPECT_GT(answer->size(), LoginItem::refused.size()) << "the reason follows";
     EXPECT_FALSE(LoginItem::isRegistered());
 
     // An entry that cannot be removed.
@@ -129,7 +128,7 @@ TEST_F(LoginItemTest, AFailedChangeAnswersTheRefusalAndLogsItsReason) {
     fs::create_directories(entryFile() / "inside");
     auto removal = LoginItem::set(false);
     ASSERT_TRUE(removal);
-    EXPECT_EQ(removal->rfind(PlatformWording::loginItemRefused, 0), 0u) << *removal;
+    EXPECT_EQ(removal->rfind(LoginItem::refused, 0), 0u) << *removal;
 
     std::vector<LogRecord> failures;
     for (const auto& record : recording.sink->records())

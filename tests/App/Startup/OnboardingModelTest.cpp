@@ -14,7 +14,6 @@
 
 #include "App/Capture/CaptureWiring.hpp"
 #include "App/Startup/Permissions.hpp"
-#include "Core/Foundation/PlatformWording.hpp"
 #include "Core/Settings/SettingsStore.hpp"
 #include "Support/AppModelFixture.hpp"
 
@@ -404,7 +403,7 @@ TEST_F(OnboardingModelTest, FinishingReconcilesTheLoginItemOnlyWhereNeeded) {
         bool saved;
         std::optional<std::string> message;
     };
-    const std::string refused = std::string(PlatformWording::loginItemRefused) + "Read-only file system.";
+    const std::string refused = std::string(LoginItem::refused) + "Read-only file system.";
     const Case cases[] = {
         {"on and already on", true, true, true, std::nullopt, {}, true, std::nullopt},
         {"off and already off", false, false, false, std::nullopt, {}, false, std::nullopt},
@@ -458,7 +457,7 @@ TEST_F(OnboardingModelTest, AFailedSavePutsTheLoginItemBackAndKeepsTheChoices) {
     LoginItemClient client = stuck.client();
     client.setEnabled = [&stuck](bool on) -> std::optional<std::string> {
         stuck.changes.push_back(on);
-        if (!on) return std::string(PlatformWording::loginItemRefused) + "busy";
+        if (!on) return std::string(LoginItem::refused) + "busy";
         stuck.enabled = stuck.registered = true;
         return std::nullopt;
     };
@@ -466,7 +465,7 @@ TEST_F(OnboardingModelTest, AFailedSavePutsTheLoginItemBackAndKeepsTheChoices) {
     EXPECT_FALSE(testing::value(refusing->finish()));
     ASSERT_TRUE(refusing->finishError());
     EXPECT_NE(refusing->finishError()->find(" The login-item change could not be undone: " +
-                                            std::string(PlatformWording::loginItemRefused) + "busy"),
+                                            std::string(LoginItem::refused) + "busy"),
               std::string::npos)
         << *refusing->finishError();
     run(model->shutdown());

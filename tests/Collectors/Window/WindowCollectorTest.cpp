@@ -209,7 +209,7 @@ TEST_F(WindowCollectorTest, MissingPermissionIsReportedOnceAndClearsWhenGranted)
     test.advance(20);
     EXPECT_EQ(provider->focusedWindowCalls(), 0);
     auto notices = log.sink->messages(LogLevel::notice);
-    EXPECT_EQ(std::count(notices.begin(), notices.end(), "Accessibility is not granted; window titles are not captured"),
+    EXPECT_EQ(std::count(notices.begin(), notices.end(), "No X11 window access; window titles are not captured"),
               1);
 
     provider->setPermitted(true);

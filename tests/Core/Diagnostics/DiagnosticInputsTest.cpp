@@ -35,15 +35,13 @@ TEST(DiagnosticInputsTest, LocationIsTestedInOrderByPlainPrefixes) {
         const char* path;
         const char* expected;
     } cases[] = {
-        {"/Applications/Morrowlake.app", "Applications folder"},
-        {"/Applications/x/AppTranslocation/y/Morrowlake.app", "translocated (opened from a disk image or Downloads)"},
-        {"/private/var/folders/AppTranslocation/Morrowlake.app",
-         "translocated (opened from a disk image or Downloads)"},
-        {"/Users/ana/Applications/X.app", "Applications folder in the home folder"},
-        {"/Users/anabel/Applications/X.app", "elsewhere"},
-        {"/applications/X.app", "elsewhere"},
-        {"/usr/bin/morrowlake", "elsewhere"},
-        {"", "elsewhere"},
+        {"/usr/bin/morrowlake", "installed for every user"},
+        {"/opt/morrowlake/bin/morrowlake", "installed for every user"},
+        {"/Users/ana/.local/bin/morrowlake", "installed in the home folder"},
+        {"/Users/anabel/.local/bin/morrowlake", "run from its own folder"},
+        {"/usr", "run from its own folder"},
+        {"/home/ana/src/morrowlake/build/App/morrowlake", "run from its own folder"},
+        {"", "run from its own folder"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);

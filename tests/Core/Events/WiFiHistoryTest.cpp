@@ -121,21 +121,21 @@ TEST_F(WiFiHistoryTest, SummariesAndDetails) {
     const WiFiHistory::Run gapped(1, home, at(9, 0), at(11, 0), 3600, 1204, 3);
     EXPECT_EQ(gapped.details(calendar, locale),
               "Home\n"
-              "First observed: Tue, 12 Mar 2024 · 09:00:00 GMT+01:00\n"
-              "Last observed: Tue, 12 Mar 2024 · 11:00:00 GMT+01:00\n"
+              "First observed: Tue, 12 Mar 2024 · 09:00:00 CET\n"
+              "Last observed: Tue, 12 Mar 2024 · 11:00:00 CET\n"
               "Observed 1 h 0 m 0 s across 3 stretches between 09:00 and 11:00; gaps were unobserved\n"
               "1,204 samples\n" +
                   std::string(WiFiHistory::observationCaveat));
     const WiFiHistory::Run once(1, WiFiPayload(WiFiPayload::State::poweredOff, std::nullopt), at(9, 0), at(9, 0), 0, 1, 1);
     EXPECT_EQ(once.details(calendar, locale),
-              "Wi-Fi off\nSeen once, at Tue, 12 Mar 2024 · 09:00:00 GMT+01:00\n1 sample\n" +
+              "Wi-Fi off\nSeen once, at Tue, 12 Mar 2024 · 09:00:00 CET\n1 sample\n" +
                   std::string(WiFiHistory::observationCaveat));
 
     const WiFiHistory::Interval interval{1, home, at(9, 0), at(9, 1, 5), 3};
     EXPECT_EQ(interval.details(calendar, locale),
               "Home\n"
-              "First observed: Tue, 12 Mar 2024 · 09:00:00 GMT+01:00\n"
-              "Last observed: Tue, 12 Mar 2024 · 09:01:05 GMT+01:00\n"
+              "First observed: Tue, 12 Mar 2024 · 09:00:00 CET\n"
+              "Last observed: Tue, 12 Mar 2024 · 09:01:05 CET\n"
               "Observed span: 1 m 5 s · 3 samples\n" +
                   std::string(WiFiHistory::observationCaveat));
 }

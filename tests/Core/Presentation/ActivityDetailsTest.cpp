@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Support/ScopedLocale.hpp"
+#include "Core/Presentation/TimelineAxis.hpp"
 #include "Support/ScopedTimeZone.hpp"
 #include "Support/TestTime.hpp"
 
@@ -32,7 +33,7 @@ DayLanes::Block block(int64_t start, int64_t end, bool isAway = false, std::opti
 }
 
 const std::string fromTo0910 =
-    "From: Tue, 3 Mar 2026 · 09:00:00 GMT+01:00\nTo: Tue, 3 Mar 2026 · 10:00:00 GMT+01:00";
+    "From: Tue, 3 Mar 2026 · 09:00:00 CET\nTo: Tue, 3 Mar 2026 · 10:00:00 CET";
 
 // Counts follow the current locale's grouping: English here.
 class ActivityDetailsTest : public ::testing::Test {
@@ -62,8 +63,9 @@ TEST_F(ActivityDetailsTest, DatePhrases) {
         std::string text;
     };
     const std::vector<Case> cases = {
-        {ActivityDetails::timestamp(tuesday1405, berlin), "Tue, 3 Mar 2026 · 14:05:09 GMT+01:00"},
-        {ActivityDetails::timestamp(1'782'907'509, berlin), "Wed, 1 Jul 2026 · 14:05:09 GMT+02:00"},
+        {ActivityDetails::timestamp(tuesday1405, berlin), "Tue, 3 Mar 2026 · 14:05:09 CET"},
+        {ActivityDetails::timestamp(1'782'907'509, berlin), "Wed, 1 Jul 2026 · 14:05:09 CEST"},
+        {ActivityDetails::timestamp(tuesday1405, Calendar::inTimeZone("UTC")), "Tue, 3 Mar 2026 · 13:05:09 UTC"},
         {ActivityDetails::interval(at(9), at(10), berlin), fromTo0910},
         {ActivityDetails::day("2026-03-03", berlin), "Tuesday, 3 March 2026"},
         {ActivityDetails::day("someday", berlin), "someday"},
@@ -97,11 +99,22 @@ TEST_F(ActivityDetailsTest, IntervalLists) {
     for (const Case& c : cases) EXPECT_EQ(ActivityDetails::intervalList(c.intervals, berlin), c.text);
 }
 
+// A lane's hover card holds the pointer's line and the interval's: one name for the zone in both.
+TEST_F(ActivityDetailsTest, TheCardAndThePointerNameTheZoneAlike) {
+    for (const char* zone : {"UTC", "Europe/Berlin", "Asia/Dubai"}) {
+        const Calendar calendar = Calendar::inTimeZone(zone);
+        const std::string pointer = TimelinePointer::label(tuesday1405, calendar);
+        const std::string named = pointer.substr(pointer.rfind(" \u00B7 ") + std::string(" \u00B7 ").size());
+        EXPECT_TRUE(ActivityDetails::timestamp(tuesday1405, calendar).ends_with(" " + named)) << zone;
+        EXPECT_TRUE(ActivityDetails::interval(at(9), at(10), calendar).ends_with(" " + named)) << zone;
+    }
+}
+
 TEST_F(ActivityDetailsTest, PresenceBlocks) {
     EXPECT_EQ(ActivityDetails::presence({at(9), at(10), PresenceState::active, std::nullopt}, berlin),
               "Active\n" + fromTo0910 + "\nDuration: 1 h 0 m 0 s");
     EXPECT_EQ(ActivityDetails::presence({at(10), at(9), PresenceState::locked, "lock"}, berlin),
-              "Locked\nFrom: Tue, 3 Mar 2026 · 10:00:00 GMT+01:00\nTo: Tue, 3 Mar 2026 · 09:00:00 GMT+01:00\n"
+              "Locked\nFrom: Tue, 3 Mar 2026 · 10:00:00 CET\nTo: Tue, 3 Mar 2026 · 09:00:00 CET\n"
               "Duration: 0 s");
 }
 

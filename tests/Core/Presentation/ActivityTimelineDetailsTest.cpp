@@ -50,7 +50,7 @@ protected:
     }
 };
 
-const std::string interval0910 = "From: Tue, 3 Mar 2026 · 09:00:00 GMT+01:00\nTo: Tue, 3 Mar 2026 · 10:00:00 GMT+01:00";
+const std::string interval0910 = "From: Tue, 3 Mar 2026 · 09:00:00 CET\nTo: Tue, 3 Mar 2026 · 10:00:00 CET";
 
 TEST_F(ActivityTimelineDetailsTest, LaneAndCellDescriptions) {
     const TrackerEntry passive(Kind::presence, "passive", "Screen kept on");

@@ -183,7 +183,7 @@ TEST_F(ActivityTimelinePresentationTest, LaneAndCellTexts) {
     EXPECT_EQ(presentation.period(), "2–8 Mar 2026");
     ASSERT_EQ(presentation.intervals().size(), 7u);
     const std::string monday = presentation.intervals().at(timeline.scale.bins[0].start);
-    EXPECT_EQ(monday, "From: Mon, 2 Mar 2026 · 00:00:00 GMT+01:00\nTo: Tue, 3 Mar 2026 · 00:00:00 GMT+01:00");
+    EXPECT_EQ(monday, "From: Mon, 2 Mar 2026 · 00:00:00 CET\nTo: Tue, 3 Mar 2026 · 00:00:00 CET");
     EXPECT_EQ(presentation.axis(), TimelineAxis(timeline.scale, Calendar::current()));
     EXPECT_TRUE(presentation.barDetails().empty());
 
@@ -247,7 +247,7 @@ TEST_F(ActivityTimelinePresentationTest, DuplicateStartsAndIDs) {
     const ActivityTimelinePresentation presentation(timeline, range, std::nullopt);
     // Of two bins with one start the first stays; of two lanes with one id the later wins.
     EXPECT_EQ(presentation.intervals().at(monday),
-              "From: Mon, 2 Mar 2026 · 00:00:00 GMT+01:00\nTo: Mon, 2 Mar 2026 · 01:00:00 GMT+01:00");
+              "From: Mon, 2 Mar 2026 · 00:00:00 CET\nTo: Mon, 2 Mar 2026 · 01:00:00 CET");
     EXPECT_EQ(presentation.lanes().at("app|x").total, "2 m");
     const auto cells = presentation.cells("app|x");
     ASSERT_EQ(cells.size(), 1u);

@@ -6,7 +6,6 @@
 
 #include "Core/Events/PowerPayload.hpp"
 #include "Core/Events/VPNPayload.hpp"
-#include "Core/Foundation/PlatformWording.hpp"
 
 namespace morrowlake {
 namespace {
@@ -63,25 +62,11 @@ TEST(ContextWordingTest, ConstantTexts) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(c.actual, c.text);
-        // Written in this system's words already: the wording table leaves them as they are.
-        EXPECT_EQ(PlatformWording::text(c.actual), c.actual);
         EXPECT_EQ(c.actual.find("Mac"), std::string_view::npos);
         EXPECT_EQ(c.actual.find("macOS"), std::string_view::npos);
         EXPECT_EQ(c.actual.find("System Settings"), std::string_view::npos);
         EXPECT_EQ(c.actual.find("Tunnelblick"), std::string_view::npos);
     }
-}
-
-// The departures from the original wording are entries of the one wording table.
-TEST(ContextWordingTest, DeparturesAreInTheWordingTable) {
-    EXPECT_EQ(PlatformWording::text("Time an app kept the Mac from sleeping while you were away, for a request it made "
-                                    "since your last session began. It says which app asked, not what it was doing."),
-              PowerWording::keptAwakeDefinition);
-    EXPECT_EQ(PlatformWording::text("Records which VPN is connected, by its name in System Settings, and whether it "
-                                    "carries all traffic, every minute. Never addresses, servers or traffic, and macOS "
-                                    "asks for no permission. A VPN app that does not register with macOS is recorded "
-                                    "as Unnamed VPN. Pausing capture pauses this too."),
-              VPNWording::settingsFootnote);
 }
 
 TEST(ContextWordingTest, DeviceCaptions) {

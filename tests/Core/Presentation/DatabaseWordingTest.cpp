@@ -7,12 +7,14 @@ namespace {
 
 TEST(DatabaseWordingTest, FixedTexts) {
     EXPECT_EQ(DatabaseWording::storage,
-              "Everything Morrowlake records stays on this computer, in a database encrypted with a key kept in your "
-              "login keyring. Only Morrowlake and its own helper can open it without asking you; other apps, "
-              "scripts and AI agents see unreadable bytes.");
+              "Everything Morrowlake records stays on this computer, in a database file encrypted at rest. Its key is "
+              "kept in your login keyring, or, for a data folder other than the default, in the owner-only "
+              "database.key file beside it. While the keyring is unlocked, any program running as you can ask for "
+              "the key; AI agents reach your history only through Morrowlake\u2019s helper and the scopes you "
+              "allow.");
     EXPECT_EQ(DatabaseWording::accessDoor,
               "Agents reach your history only through Morrowlake\u2019s helper, which follows this switch. The "
-              "switch is kept in the encrypted database, so no other program can turn it on.");
+              "switch is kept in the encrypted database, beside your history.");
     EXPECT_EQ(DatabaseWording::consentNotSaved,
               "Your Access choice could not be saved where Morrowlake\u2019s helper reads it, so agents that "
               "connect through the helper may still be served under your previous choice. Try again.");

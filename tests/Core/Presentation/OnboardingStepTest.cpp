@@ -18,9 +18,9 @@ TEST(OnboardingStepTest, RawValuesNameFourStepsWithTheirWordsAndNeighbours) {
         std::optional<int> next;
     };
     const Case cases[] = {
-        {0, "What Morrowlake collects", "Your activity stays on this Mac. No screenshots. No file contents.",
+        {0, "What Morrowlake collects", "Your activity stays on this computer. No screenshots. No file contents.",
          "square.stack.3d.down.right", std::nullopt, 1},
-        {1, "Window titles", "App and window details, stored only on this Mac.", "macwindow", 0, 2},
+        {1, "Window titles", "App and window details, stored only on this computer.", "macwindow", 0, 2},
         {2, "Folders", "Morrowlake watches folders you choose, and nothing else.", "folder", 1, 3},
         {3, "Local agents", "When Claude Code and Codex worked, if you use them.", "curlybraces", 2, std::nullopt},
     };

@@ -7,7 +7,6 @@
 
 #include "App/Features/Navigation/Navigator.hpp"
 #include "App/Shell/MainWindowOpener.hpp"
-#include "Core/Foundation/PlatformWording.hpp"
 #include "Core/Presentation/ActivityDetails.hpp"
 #include "Support/QtMainLoop.hpp"
 
@@ -93,7 +92,7 @@ TEST(AttentionOverviewTest, TheNoticesSayWhatToDoInThisSystemsWords) {
                                          true}));
     const AttentionOverview missing{{}, CollectorStatus::makeMissingPermission("Accessibility"), false, true, "Today"};
     const AttentionOverview::Notice notice = *missing.captureNotice();
-    EXPECT_EQ(notice.detail, PlatformWording::windowCaptureNeedsX11);
+    EXPECT_NE(notice.detail.find("X11 session"), std::string::npos) << notice.detail;
     EXPECT_EQ(notice.action, AttentionOverview::Notice::Action::requestAccessibility);
     // Nothing here can be granted from a button: an X11 session gives the access or nothing does.
     EXPECT_FALSE(notice.showsButton);

@@ -302,7 +302,7 @@ TEST_F(MenuBarModelTest, FailedReadsAreLoggedOncePerLoadWithoutTheirReasons) {
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].category, "app");
     EXPECT_EQ(errors[0].message,
-              "The menu bar glance could not read day statistics, session events; those read as empty: <private>");
+              "The tray glance could not read day statistics, session events; those read as empty: <private>");
     // The glance is still built from what could be read: the stored minutes.
     EXPECT_EQ((*model->glance)->month.minutes, 95 + 40);
 

@@ -8,14 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "Core/Foundation/PlatformWording.hpp"
 
 namespace morrowlake {
 namespace {
 
 const std::string hookLine =
     "\u00B7 The Claude Code hook entries (UserPromptSubmit, Stop, StopFailure, SessionEnd) in ~/.claude/settings.json";
-const std::string tokenLine = "\u00B7 The local API token in your Keychain, and the record of what was read";
+const std::string tokenLine = "\u00B7 The local API token in your login keyring, and the record of what was read";
 
 EraseConfirmation::Inputs inputs(std::vector<std::string> labels, ClaudeHookStatus hook, bool token) {
     EraseConfirmation::Inputs made;
@@ -42,10 +41,10 @@ TEST(EraseConfirmationTest, TheMessageListsWhatExistsAndWhereItLives) {
          inputs({"The database", "Your settings", "The container itself"},
                 ClaudeHookStatus::makeInstalled("/opt/morrowlake/hook.sh"), true),
          "\u00B7 The database\n\u00B7 Your settings\n\u00B7 The container itself\n" + hookLine + "\n" + tokenLine +
-             "\n\nEverything is inside /home/ada/.local/share/Morrowlake, except the hook entries and the Keychain "
+             "\n\nEverything is inside /home/ada/.local/share/Morrowlake, except the hook entries and the keyring "
              "token."},
         {"the token only", inputs({}, ClaudeHookStatus::makeNotInstalled(), true),
-         tokenLine + "\n\nEverything is inside /home/ada/.local/share/Morrowlake, except the Keychain token."},
+         tokenLine + "\n\nEverything is inside /home/ada/.local/share/Morrowlake, except the keyring token."},
         {"a partial hook", inputs({}, ClaudeHookStatus::makeInstalledPartially("/opt/hook.sh", {"Stop"}), false),
          hookLine + "\n\nEverything is inside /home/ada/.local/share/Morrowlake, except the hook entries."},
         {"a hook pointing elsewhere", inputs({}, ClaudeHookStatus::makeInstalledElsewhere("/old/hook.sh"), false),
@@ -58,7 +57,7 @@ TEST(EraseConfirmationTest, TheMessageListsWhatExistsAndWhereItLives) {
 
 TEST(EraseConfirmationTest, TheKeyringIsNamedInThisSystemsWords) {
     const std::string shown =
-        PlatformWording::text(EraseConfirmation::description(inputs({}, ClaudeHookStatus::makeNotInstalled(), true)));
+        EraseConfirmation::description(inputs({}, ClaudeHookStatus::makeNotInstalled(), true));
     EXPECT_NE(shown.find("The local API token in your login keyring"), std::string::npos) << shown;
     EXPECT_NE(shown.find("except the keyring token."), std::string::npos) << shown;
     EXPECT_EQ(shown.find("Keychain"), std::string::npos) << shown;

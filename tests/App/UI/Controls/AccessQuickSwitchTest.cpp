@@ -10,7 +10,6 @@
 #include "App/Model/AppModel.hpp"
 #include "App/UI/Controls/ToggleSwitch.hpp"
 #include "App/UI/Kit/Pasteboard.hpp"
-#include "Core/Foundation/PlatformWording.hpp"
 #include "Core/Presentation/AccessSnippets.hpp"
 #include "Support/GoldenImage.hpp"
 #include "Support/WidgetTest.hpp"
@@ -111,7 +110,7 @@ TEST_F(AccessQuickSwitchTest, RefusedStaysOffAndOffAsksNothingAndHidesTheSecondR
     ASSERT_TRUE(view->enabled());
     EXPECT_TRUE(shows(*view, "sidebar-access-caption"));
     EXPECT_EQ(view->findChild<QLabel*>("sidebar-access-caption")->text(),
-              QString::fromStdString(PlatformWording::text("Connected tools may send it off your Mac")));
+              QString("Connected tools may send it off your computer"));
     reasons.clear();
     flip(*view);
     settle(*view);

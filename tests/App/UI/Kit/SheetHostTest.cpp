@@ -52,7 +52,7 @@ protected:
         return window;
     }
 
-    static QString shownText(SheetHost& host) {
+    static QString qtText(SheetHost& host) {
         QDialog* dialog = host.attachedSheet();
         if (!dialog) return {};
         auto* label = dialog->findChild<QLabel*>("sheet-content");
@@ -123,7 +123,7 @@ TEST_F(SheetHostTest, ANewIDReplacesTheSheetAndTheSameIDKeepsIt) {
     EXPECT_TRUE(first.isNull());
     ASSERT_NE(host.attachedSheet(), nullptr);
     EXPECT_EQ(host.shownID(), QString("b"));
-    EXPECT_EQ(shownText(host), "Sheet b");
+    EXPECT_EQ(qtText(host), "Sheet b");
 }
 
 TEST_F(SheetHostTest, AnotherOwnersSheetWaitsForTheShownOneToClose) {
@@ -134,13 +134,13 @@ TEST_F(SheetHostTest, AnotherOwnersSheetWaitsForTheShownOneToClose) {
     report.publish(host);
     exporting.publish(host);
     EXPECT_EQ(host.shownOwner(), QString("report"));
-    EXPECT_EQ(shownText(host), "Sheet report-1");
+    EXPECT_EQ(qtText(host), "Sheet report-1");
 
     report.field.reset();
     report.publish(host);
     testing::processWidgetEvents();
     EXPECT_EQ(host.shownOwner(), QString("export"));
-    EXPECT_EQ(shownText(host), "Sheet export-1");
+    EXPECT_EQ(qtText(host), "Sheet export-1");
 
     // A waiting owner that clears its field before its turn never shows.
     report.field = QString("report-2");
@@ -168,8 +168,8 @@ TEST_F(SheetHostTest, TwoWindowsKeepTheirOwnSheets) {
     leftOwner.publish(leftHost);
     rightOwner.publish(rightHost);
     testing::processWidgetEvents();
-    EXPECT_EQ(shownText(leftHost), "Sheet left");
-    EXPECT_EQ(shownText(rightHost), "Sheet right");
+    EXPECT_EQ(qtText(leftHost), "Sheet left");
+    EXPECT_EQ(qtText(rightHost), "Sheet right");
     EXPECT_EQ(rightHost.attachedSheet()->parentWidget(), right.get());
     EXPECT_NEAR(rightHost.attachedSheet()->geometry().center().x(), right->geometry().center().x(), 1);
 
@@ -177,7 +177,7 @@ TEST_F(SheetHostTest, TwoWindowsKeepTheirOwnSheets) {
     leftOwner.publish(leftHost);
     testing::processWidgetEvents();
     EXPECT_EQ(leftHost.attachedSheet(), nullptr);
-    EXPECT_EQ(shownText(rightHost), "Sheet right");
+    EXPECT_EQ(qtText(rightHost), "Sheet right");
 }
 
 }  // namespace

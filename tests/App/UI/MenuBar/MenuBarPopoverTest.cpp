@@ -156,7 +156,7 @@ TEST_F(MenuBarPopoverTest, ThePermissionNoticeShowsOnlyForAWindowCollectorWithou
         model->setCollectorStatuses(c.statuses);
         EXPECT_EQ(!popover->permissionNotice()->isHidden(), c.shown);
     }
-    EXPECT_EQ(popover->permissionNotice()->text(), "Apps && websites need Accessibility");
+    EXPECT_EQ(popover->permissionNotice()->text(), "Apps && websites need X11 window access");
     EXPECT_EQ(popover->permissionNotice()->accessibleDescription(), MenuBarPopover::permissionNoticeHint);
     // Above the period area.
     const QStringList shown = popover->shownTexts();

@@ -137,11 +137,11 @@ TEST_F(OnboardingAgentsStepTest, TheCodexSwitchAndSkipChangeTheProgressAndTheSum
     QString summary = "When you finish: ";
     const std::vector<std::string> lines = session()->progress().finishSummary();
     for (size_t index = 0; index < lines.size(); ++index)
-        summary += (index ? " " : "") + shownText(lines[index]);
+        summary += (index ? " " : "") + qtText(lines[index]);
     EXPECT_EQ(step.summary()->accessibleName(), summary);
     const auto shownLines = step.summary()->findChildren<WrapLabel*>();
     ASSERT_EQ(static_cast<size_t>(shownLines.size()), lines.size());
-    EXPECT_EQ(shownLines.front()->text(), QString::fromUtf8("\u00b7 ") + shownText(lines.front()));
+    EXPECT_EQ(shownLines.front()->text(), QString::fromUtf8("\u00b7 ") + qtText(lines.front()));
 
     QTest::mouseClick(step.skipButton(), Qt::LeftButton);
     settle();

@@ -18,7 +18,6 @@
 #include "App/UI/Onboarding/OnboardingFoldersStep.hpp"
 #include "App/UI/Onboarding/OnboardingLook.hpp"
 #include "App/UI/Onboarding/OnboardingWelcomeStep.hpp"
-#include "Core/Foundation/PlatformWording.hpp"
 #include "Core/Settings/SettingsStore.hpp"
 #include "OnboardingFixture.hpp"
 
@@ -232,12 +231,12 @@ TEST_F(OnboardingSheetTest, TheAccessibilityCardFollowsThePollAndSaysWhereTitles
     auto* step = qobject_cast<OnboardingAccessibilityStep*>(sheet.step());
     ASSERT_NE(step, nullptr);
     EXPECT_EQ(step->statusSymbol()->symbol(), "circle.dashed");
-    EXPECT_EQ(step->statusText()->text(), QString::fromUtf8("Waiting for Accessibility\u2026"));
-    EXPECT_EQ(step->statusCard()->accessibleName(), "Accessibility has not been granted yet");
+    EXPECT_EQ(step->statusText()->text(), QString::fromUtf8("Waiting for the X11 display\u2026"));
+    EXPECT_EQ(step->statusCard()->accessibleName(), "Window titles cannot be read yet");
     std::vector<std::string> texts;
     for (WrapLabel* label : step->findChildren<WrapLabel*>()) texts.push_back(label->text().toStdString());
-    EXPECT_EQ(texts, (std::vector<std::string>{std::string(PlatformWording::windowTitlesExplanation),
-                                               std::string(PlatformWording::windowTitlesNote)}));
+    EXPECT_EQ(texts, (std::vector<std::string>{std::string(OnboardingAccessibilityStep::explanation),
+                                               std::string(OnboardingAccessibilityStep::note)}));
     EXPECT_TRUE(step->findChildren<QPushButton*>().isEmpty()) << "nothing to grant here";
 
     *granted = true;
@@ -245,8 +244,8 @@ TEST_F(OnboardingSheetTest, TheAccessibilityCardFollowsThePollAndSaysWhereTitles
     settle();
     EXPECT_EQ(step->statusSymbol()->symbol(), "checkmark.circle.fill");
     EXPECT_EQ(step->statusSymbol()->colour(), Theme::of(step).accent.sRGB());
-    EXPECT_EQ(step->statusText()->text(), "Accessibility is granted.");
-    EXPECT_EQ(step->statusCard()->accessibleName(), "Accessibility is granted");
+    EXPECT_EQ(step->statusText()->text(), "Window titles can be read.");
+    EXPECT_EQ(step->statusCard()->accessibleName(), "Window titles can be read");
 }
 
 // A first start over a fresh data folder: the setup comes up by itself and a walk through it

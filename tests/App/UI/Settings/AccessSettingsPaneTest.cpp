@@ -27,7 +27,6 @@
 #include "App/UI/Settings/AccessLogRow.hpp"
 #include "App/UI/Settings/CodeBlock.hpp"
 #include "App/UI/Settings/SnippetRow.hpp"
-#include "Core/Foundation/PlatformWording.hpp"
 #include "Core/Presentation/AccessConfirmation.hpp"
 #include "Support/WidgetTest.hpp"
 // After the widget application: the model fixture then reuses it.
@@ -233,7 +232,7 @@ TEST_F(AccessSettingsPaneTest, AccessOffShowsTheFirstSectionAloneAndEveryScopeOf
     for (const char* section : accessSections) EXPECT_TRUE(shows(section)) << section;
     EXPECT_TRUE(shows("access-warning"));
     EXPECT_EQ(find("access-warning")->accessibleName(),
-              QString::fromStdString(PlatformWording::text("Warning: whatever you connect may send this data off your Mac")));
+              QString("Warning: whatever you connect may send this data off your computer"));
     EXPECT_EQ(shownActions(), (std::vector<std::string>{"read-2", "read-1"}));
     EXPECT_FALSE(shows("access-empty-scopes"));
 
@@ -411,11 +410,11 @@ TEST_F(AccessSettingsPaneTest, TheClientsSectionFollowsWhereTheToolIs) {
         {"/usr/lib/morrowlake/morrowlake-cli", true,
          "Each client launches this helper and talks to it over its own pipe — no port, no network."},
         {"/home/a/build/CLI/morrowlake-cli", false,
-         "This build has no bundled helper, so the snippets point at the nearest morrowlake-cli. A release build "
-         "carries one inside the app."},
+         "This build has no bundled helper, so the snippets point at the nearest morrowlake-cli. An installed "
+         "Morrowlake has one beside it."},
         {std::nullopt, false,
          "This build carries no morrowlake-cli and none was found beside it, so there is nothing for a client to "
-         "launch. A release build carries one inside the app."},
+         "launch. An installed Morrowlake has one beside it."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.footnote);

@@ -145,7 +145,7 @@ TEST_F(CaptureSettingsPaneTest, SectionsComeInTheirOrderWithTheirHeaders) {
     std::vector<std::string> headers;
     for (QWidget* section : shown.sections())
         if (auto* titled = qobject_cast<SettingsSection*>(section)) headers.push_back(titled->header()->text().toStdString());
-    EXPECT_EQ(headers, (std::vector<std::string>{"Collectors", "Accessibility for this copy", "Wi-Fi context", "VPN context",
+    EXPECT_EQ(headers, (std::vector<std::string>{"Collectors", "Window titles on this display", "Wi-Fi context", "VPN context",
                                                  "Microphone & camera", "Screen & sleep", "Local agents", "Watched folders",
                                                  "Exclude from capture", "Capture"}));
     EXPECT_EQ(shown.taggedSection("power"), shown.sections()[5]);

@@ -24,7 +24,6 @@
 #include "App/Startup/OnboardingModel.hpp"
 #include "App/UI/Kit/TextStyle.hpp"
 #include "App/UI/Settings/SettingsFootnote.hpp"
-#include "Core/Foundation/PlatformWording.hpp"
 #include "Core/Settings/Defaults.hpp"
 #include "Support/AppModelFixture.hpp"
 #include "Support/WidgetTest.hpp"
@@ -147,7 +146,7 @@ TEST_F(GeneralSettingsPaneTest, ARefusalLeavesTheSettingAndShowsWhyUnderTheToggl
     EXPECT_FALSE(toggle->isChecked()) << "the toggle shows the stored value";
     EXPECT_FALSE(stored().value("launchAtLogin", false));
     const std::string under = pane->startup()->underToggle()->text().toStdString();
-    EXPECT_EQ(under.rfind(PlatformWording::loginItemRefused, 0), 0u) << under;
+    EXPECT_EQ(under.rfind(LoginItem::refused, 0), 0u) << under;
     EXPECT_TRUE(pane->startup()->underToggle()->isVisible());
     EXPECT_EQ(model->settingsError(), std::nullopt) << "no settings save was tried";
 
@@ -163,7 +162,7 @@ TEST_F(GeneralSettingsPaneTest, ARefusalLeavesTheSettingAndShowsWhyUnderTheToggl
     click(toggle);
     EXPECT_TRUE(toggle->isChecked());
     EXPECT_EQ(stored()["launchAtLogin"], true);
-    EXPECT_EQ(pane->startup()->underToggle()->text().toStdString().rfind(PlatformWording::loginItemRefused, 0), 0u);
+    EXPECT_EQ(pane->startup()->underToggle()->text().toStdString().rfind(LoginItem::refused, 0), 0u);
 }
 
 TEST_F(GeneralSettingsPaneTest, BeforeStartUpHasEndedTheSettingIsRefusedUnderTheToggle) {

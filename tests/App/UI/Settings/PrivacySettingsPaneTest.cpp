@@ -23,7 +23,6 @@
 #include "App/UI/Settings/ExportControls.hpp"
 #include "App/UI/Settings/RetentionSettingsPane.hpp"
 #include "App/UI/Settings/SettingsFootnote.hpp"
-#include "Core/Foundation/PlatformWording.hpp"
 #include "Support/AppModelFixture.hpp"
 #include "Support/DemonstrationFolder.hpp"
 #include "Support/WidgetTest.hpp"

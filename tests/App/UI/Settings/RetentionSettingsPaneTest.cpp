@@ -24,7 +24,6 @@
 #include "Core/Events/CollectorStateKeys.hpp"
 #include "Core/Events/CollectorStateStore.hpp"
 #include "Core/Foundation/CountFormatting.hpp"
-#include "Core/Foundation/PlatformWording.hpp"
 #include "Support/AppModelFixture.hpp"
 #include "Support/WidgetTest.hpp"
 
@@ -157,7 +156,7 @@ TEST_F(RetentionSettingsPaneTest, APurgeShowsTheReportsSummaryAndTheStateAfterIt
     pass->report.trigger = MaintenanceReport::Trigger::manual;
     makePane();
     EXPECT_EQ(pane->lastPass()->findChildren<SettingsFootnote*>().back()->text().toStdString(),
-              PlatformWording::text(RetentionTexts::automaticCleanupFootnote))
+              std::string(RetentionTexts::automaticCleanupFootnote))
         << "no pass yet";
     EXPECT_EQ(pane->purgedText(), QString::fromUtf8("\u2014"));
 

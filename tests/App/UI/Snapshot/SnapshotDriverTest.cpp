@@ -3,15 +3,27 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAccessible>
+#include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
 #include <QImage>
 #include <QImageReader>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTabBar>
+#include <QTextEdit>
 #include <QTest>
 #include <QVBoxLayout>
 
 #include <unistd.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +42,7 @@
 #include "App/UI/Kit/Appearance.hpp"
 #include "App/UI/Kit/SheetHost.hpp"
 #include "App/UI/MenuBar/MenuBarPopover.hpp"
+#include "Support/MacWords.hpp"
 #include "Support/RecordingLogSink.hpp"
 #include "Support/TemporaryDirectory.hpp"
 #include "Support/WidgetTest.hpp"
@@ -91,6 +104,82 @@ MainTask<void> scaledSleep(std::chrono::milliseconds delay) {
     auto elapsed = std::make_shared<MainEvent>();
     MainThread::after(delay, [elapsed] { elapsed->set(); });
     co_await elapsed->wait();
+}
+
+// Every text a person or an assistive technology can read in the shown windows, with where it
+// was first met: titles, labels, buttons, tool tips, accessible names and descriptions,
+// placeholders, list and menu items (hidden menus too, the tray's among them) and the
+// accessible children of drawn views.
+struct ReadableTexts {
+    std::map<std::string, std::string> firstSeen;  // text → "stage: widget"
+    std::string stage = "start";
+
+    void add(const QString& text, const QString& where) {
+        if (text.trimmed().isEmpty()) return;
+        firstSeen.try_emplace(text.toStdString(), stage + ": " + where.toStdString());
+    }
+    void addActions(const QList<QAction*>& actions, const QString& where, int depth = 0) {
+        for (QAction* action : actions) {
+            add(action->text(), where + " action");
+            add(action->toolTip(), where + " action tip");
+            if (action->menu() && depth < 4) addActions(action->menu()->actions(), where + " menu", depth + 1);
+        }
+    }
+    void addAccessible(QAccessibleInterface* item, const QString& where, int depth) {
+        if (!item || !item->isValid() || depth > 6) return;
+        for (QAccessible::Text kind : {QAccessible::Name, QAccessible::Description, QAccessible::Value, QAccessible::Help})
+            add(item->text(kind), where + " (accessible)");
+        for (int index = 0; index < item->childCount(); ++index) {
+            QAccessibleInterface* child = item->child(index);
+            // Child widgets are read on their own.
+            if (child && !qobject_cast<QWidget*>(child->object())) addAccessible(child, where, depth + 1);
+        }
+    }
+    void read(QWidget* widget) {
+        const QString where = QString::fromUtf8(widget->metaObject()->className()) + " " + widget->objectName();
+        add(widget->windowTitle(), where + " title");
+        add(widget->toolTip(), where + " tip");
+        add(widget->accessibleName(), where + " name");
+        add(widget->accessibleDescription(), where + " description");
+        if (auto* label = qobject_cast<QLabel*>(widget)) add(label->text(), where);
+        if (auto* button = qobject_cast<QAbstractButton*>(widget)) add(button->text(), where);
+        if (auto* line = qobject_cast<QLineEdit*>(widget)) {
+            add(line->text(), where);
+            add(line->placeholderText(), where + " placeholder");
+        }
+        if (auto* edit = qobject_cast<QPlainTextEdit*>(widget)) add(edit->toPlainText(), where);
+        if (auto* edit = qobject_cast<QTextEdit*>(widget)) add(edit->toPlainText(), where);
+        if (auto* box = qobject_cast<QGroupBox*>(widget)) add(box->title(), where);
+        if (auto* combo = qobject_cast<QComboBox*>(widget))
+            for (int index = 0; index < combo->count(); ++index) add(combo->itemText(index), where + " item");
+        if (auto* tabs = qobject_cast<QTabBar*>(widget))
+            for (int index = 0; index < tabs->count(); ++index) add(tabs->tabText(index), where + " tab");
+        if (auto* view = qobject_cast<QAbstractItemView*>(widget); view && view->model()) {
+            const QAbstractItemModel* items = view->model();
+            for (int row = 0; row < std::min(items->rowCount(), 200); ++row)
+                for (int column = 0; column < items->columnCount(); ++column)
+                    for (int role : {int(Qt::DisplayRole), int(Qt::ToolTipRole), int(Qt::AccessibleTextRole)})
+                        add(items->data(items->index(row, column), role).toString(), where + " item");
+        }
+        addActions(widget->actions(), where);
+        addAccessible(QAccessible::queryAccessibleInterface(widget), where, 0);
+    }
+    void readShownWindows() {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (!top->isVisible()) continue;
+            read(top);
+            for (QWidget* widget : top->findChildren<QWidget*>()) read(widget);
+        }
+    }
+};
+
+ReadableTexts* readingDuringRun = nullptr;
+
+// The run's wait, then whatever its windows show after a stage's settling (the tray panel's
+// among them, which is written without the front writer); not after every poll.
+MainTask<void> sleepThenRead(std::chrono::milliseconds delay) {
+    co_await scaledSleep(delay);
+    if (readingDuringRun && delay >= std::chrono::seconds(1)) readingDuringRun->readShownWindows();
 }
 
 // Whether every pixel of a coarse grid has the first one's colour.
@@ -482,7 +571,8 @@ TEST_F(SnapshotDriverRunTest, ARunWithAnImageNotWrittenEndsWithExitStatusOne) {
 
 // The smoke run: the application made as `main` makes it over a demonstration folder with one
 // tracker, every stage switch, offscreen, with the waits scaled down. ctest runs it on its own,
-// with TZ=UTC and LANG=C.UTF-8 (tests/CMakeLists.txt).
+// with TZ=UTC and LANG=C.UTF-8 (tests/CMakeLists.txt). Every text its screens, sheets, panes,
+// popovers and menus show, and the report it writes, is in this desktop's words.
 TEST_F(SnapshotDriverRunTest, TheDemonstrationFolderBecomesEveryScreenInBothAppearances) {
     const std::filesystem::path demo = folder / "demo", out = folder / "snapshots", runtime = folder / "run";
     const std::filesystem::path home = folder / "home", config = folder / "config";
@@ -508,7 +598,14 @@ TEST_F(SnapshotDriverRunTest, TheDemonstrationFolderBecomesEveryScreenInBothAppe
     const std::vector<std::string> given{"morrowlake", "--snapshot", out.string(), "--snapshot-onboarding",
                                          "--snapshot-settings", "--snapshot-diagnostics", "--snapshot-export"};
     driver.arguments = [given] { return given; };
-    driver.sleep = scaledSleep;
+    ReadableTexts texts;
+    readingDuringRun = &texts;
+    driver.sleep = sleepThenRead;
+    driver.writeWindow = [this, &texts](const std::string& name, const std::filesystem::path& to) {
+        texts.stage = name;
+        texts.readShownWindows();
+        driver.write(name, to);
+    };
     std::vector<std::string> argumentText = given;
     std::vector<char*> argv;
     for (std::string& argument : argumentText) argv.push_back(argument.data());
@@ -524,6 +621,7 @@ TEST_F(SnapshotDriverRunTest, TheDemonstrationFolderBecomesEveryScreenInBothAppe
     WindowPresentation::shared().resetForTesting();
     ApplicationInstance::releaseForTesting();
     QApplication::setQuitOnLastWindowClosed(true);
+    readingDuringRun = nullptr;
 
     EXPECT_EQ(status, 0);
     const std::vector<std::string> notices = log.sink->messages(LogLevel::notice);
@@ -556,6 +654,12 @@ TEST_F(SnapshotDriverRunTest, TheDemonstrationFolderBecomesEveryScreenInBothAppe
     for (const char* text : {"diagnostics-report-light.txt", "diagnostics-report-dark.txt"}) {
         EXPECT_FALSE(testing::readFile(out / text).empty()) << text;
         EXPECT_EQ(testing::fileMode(out / text), 0600u) << text;
+        texts.firstSeen.try_emplace(testing::readFile(out / text), text);
+    }
+    EXPECT_GT(texts.firstSeen.size(), 500u) << "the screens were read";
+    for (const auto& [text, where] : texts.firstSeen) {
+        const std::vector<std::string> words = testing::macWordsIn(text);
+        if (!words.empty()) ADD_FAILURE() << where << " says " << words.front() << ": " << text.substr(0, 600);
     }
     for (const std::string& message : log.sink->messages()) {
         EXPECT_EQ(message.find("No window to snapshot"), std::string::npos) << message;

@@ -376,7 +376,7 @@ TEST_F(ClaudeHookInstallerTest, TransientLocationRefusesInstallBeforeTheFileIsRe
 
     const std::string home = home_.path().string();
     EXPECT_EQ(ClaudeHookInstaller::transientLocation("/private/var/folders/x/AppTranslocation/y/s.sh", home),
-              "a temporary copy macOS made of it");
+              "a temporary copy the system made of it");
     EXPECT_EQ(ClaudeHookInstaller::transientLocation(home + "/Downloads/../Downloads/a/s.sh", home),
               "the Downloads folder");
     EXPECT_EQ(ClaudeHookInstaller::transientLocation(home + "/DownloadsOld/s.sh", home), std::nullopt);
