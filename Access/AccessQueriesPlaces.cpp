@@ -293,7 +293,8 @@ AccessPlacesSpan AccessQueries::placesSpan(const std::optional<std::string>& ran
                                            const std::optional<std::string>& to, const std::string& today,
                                            const Calendar& calendar) {
     auto given = [](const std::optional<std::string>& text) { return text && !text->empty(); };
-    if (!given(from) && !given(to)) {
+    // Present means checked, even empty, as for date.
+    if (!from && !to) {
         const AccessPlaceRange named = AccessPlaceRange::parse(range);
         // Present means checked, even empty: an empty date is no way to say today.
         const std::string day = date ? AccessDayKey::validate(*date, "date", calendar) : today;
@@ -305,8 +306,8 @@ AccessPlacesSpan AccessQueries::placesSpan(const std::optional<std::string>& ran
         return AccessPlacesSpan{std::move(days->first), std::move(days->second), std::string(named.rawValue())};
     }
     if (given(range) || given(date)) throw AccessError::badArgument("Pass either from/to or range/date, not both.");
-    std::string last = given(to) ? AccessDayKey::validate(*to, "to", calendar) : today;
-    std::string first = given(from) ? AccessDayKey::validate(*from, "from", calendar) : last;
+    std::string last = to ? AccessDayKey::validate(*to, "to", calendar) : today;
+    std::string first = from ? AccessDayKey::validate(*from, "from", calendar) : last;
     if (last < first) throw AccessError::badArgument("from (" + first + ") is after to (" + last + ").");
     const int64_t days = static_cast<int64_t>(LocalDay::dayCount(first, last, calendar).value_or(0)) + 1;
     if (days > AccessSchema::maxPlacesRangeDays) {

@@ -5,6 +5,8 @@
 #include <asio/post.hpp>
 #include <asio/write.hpp>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -22,7 +24,6 @@
 namespace morrowlake {
 namespace {
 
-constexpr std::string_view terminator = "\r\n\r\n";
 constexpr double defaultTimeout = 5;
 
 void logNonLoopbackPeer() { Log::access().error("Refused a connection from a non-loopback address"); }
@@ -31,8 +32,9 @@ void logReadFailure(const std::error_code& error) {
     Log::access().error("Read failed: %{private}s", {error.message()});
 }
 
+// The parser's reasons are its own fixed sentences, never bytes of the request: public.
 void logMalformedHead(const std::string& reason) {
-    Log::access().debug("Refused a request head: %{private}s", {reason});
+    Log::access().debug("Refused a request head: %{public}s", {reason});
 }
 
 void logRouterFailure(const std::exception_ptr& failure) {
@@ -55,28 +57,83 @@ asio::awaitable<HTTPResponse> route(std::shared_ptr<const HTTPRouter> router, HT
 
 // MARK: - Gate
 
-ConnectionGate::ConnectionGate(int64_t limit) : limit_(limit < 1 ? 1 : limit) {}
+ConnectionGate::ConnectionGate(int64_t limit, int64_t capacity, double grace)
+    : limit_(limit < 1 ? 1 : limit),
+      capacity_(capacity == 0 ? defaultCapacity(limit_) : std::max(capacity, limit_)),
+      grace_(std::chrono::duration_cast<BootClock::duration>(std::chrono::duration<double>(std::max(0.0, grace)))) {}
+
+int64_t ConnectionGate::defaultCapacity(int64_t limit) {
+    rlimit descriptors{};
+    int64_t half = 512;
+    if (::getrlimit(RLIMIT_NOFILE, &descriptors) == 0 && descriptors.rlim_cur != RLIM_INFINITY) {
+        half = static_cast<int64_t>(descriptors.rlim_cur / 2);
+    } else if (descriptors.rlim_cur == RLIM_INFINITY) {
+        half = 4096;
+    }
+    return std::clamp<int64_t>(half, std::max<int64_t>(limit, 1), std::max<int64_t>(limit, 4096));
+}
 
 int64_t ConnectionGate::open() const {
     std::lock_guard guard(lock_);
     return static_cast<int64_t>(entries_.size());
 }
 
-ConnectionGate::Admission ConnectionGate::admit() {
+int64_t ConnectionGate::answering() const {
+    std::lock_guard guard(lock_);
+    return answering_;
+}
+
+int64_t ConnectionGate::inLine() const {
+    std::lock_guard guard(lock_);
+    int64_t count = 0;
+    for (uint64_t id : line_) count += entries_.contains(id) ? 1 : 0;
+    return count;
+}
+
+bool ConnectionGate::isEvictable(const Entry& entry, BootClock::time_point now) const {
+    switch (entry.stage) {
+    case Stage::reading: return entry.slow || now - entry.accepted >= grace_;
+    case Stage::answered: return true;
+    case Stage::complete:
+    case Stage::answering: return false;
+    }
+    return false;
+}
+
+std::optional<BootClock::time_point> ConnectionGate::nextChance(BootClock::time_point now) const {
+    std::lock_guard guard(lock_);
+    if (static_cast<int64_t>(entries_.size()) < capacity_) return std::nullopt;
+    std::optional<BootClock::time_point> earliest;
+    for (const auto& [id, entry] : entries_) {
+        if (isEvictable(entry, now)) return std::nullopt;
+        if (entry.stage != Stage::reading) continue;
+        const BootClock::time_point graceOver = entry.accepted + grace_;
+        if (!earliest || graceOver < *earliest) earliest = graceOver;
+    }
+    // None reading: every place is being answered, and a newcomer is refused at once.
+    return earliest;
+}
+
+ConnectionGate::Admission ConnectionGate::admit(BootClock::time_point now) {
     Admission admission;
     std::function<void()> evict;
     {
         std::lock_guard guard(lock_);
-        if (static_cast<int64_t>(entries_.size()) >= limit_) {
-            auto victim = std::find_if(entries_.begin(), entries_.end(),
-                                       [](const auto& entry) { return entry.second.evictable; });
+        if (static_cast<int64_t>(entries_.size()) >= capacity_) {
+            auto victim = entries_.end();
+            for (auto entry = entries_.begin(); entry != entries_.end(); ++entry) {
+                if (!isEvictable(entry->second, now)) continue;
+                if (victim == entries_.end() || entry->second.lastByte < victim->second.lastByte) victim = entry;
+            }
             if (victim == entries_.end()) return admission;
             evict = std::move(victim->second.evict);
             entries_.erase(victim);
             admission.evicted = true;
         }
         const uint64_t id = nextID_++;
-        entries_.emplace(id, Entry{});
+        Entry& entry = entries_[id];
+        entry.accepted = now;
+        entry.lastByte = now;
         admission.slot = Slot(shared_from_this(), id);
     }
     if (evict) evict();
@@ -84,8 +141,27 @@ ConnectionGate::Admission ConnectionGate::admit() {
 }
 
 void ConnectionGate::leave(uint64_t id) {
-    std::lock_guard guard(lock_);
-    entries_.erase(id);
+    std::function<void()> resume;
+    {
+        std::lock_guard guard(lock_);
+        auto entry = entries_.find(id);
+        if (entry == entries_.end()) return;
+        const bool answered = entry->second.stage == Stage::answering;
+        entries_.erase(entry);
+        if (!answered) return;
+        --answering_;
+        // The slot passes to the first in line that is still there.
+        while (!line_.empty()) {
+            auto next = entries_.find(line_.front());
+            line_.pop_front();
+            if (next == entries_.end()) continue;
+            next->second.stage = Stage::answering;
+            ++answering_;
+            resume = std::move(next->second.resume);
+            break;
+        }
+    }
+    if (resume) resume();
 }
 
 ConnectionGate::Slot::Slot(Slot&& other) noexcept : gate_(std::move(other.gate_)), id_(other.id_) {
@@ -117,8 +193,39 @@ void ConnectionGate::Slot::waiting(std::function<void()> evict) {
     std::lock_guard guard(gate_->lock_);
     auto entry = gate_->entries_.find(id_);
     if (entry == gate_->entries_.end()) return;
-    entry->second.evictable = true;
     entry->second.evict = std::move(evict);
+}
+
+bool ConnectionGate::Slot::heard(bool headComplete, BootClock::time_point now) {
+    if (!gate_) return false;
+    std::lock_guard guard(gate_->lock_);
+    auto entry = gate_->entries_.find(id_);
+    if (entry == gate_->entries_.end()) return false;
+    entry->second.lastByte = now;
+    if (entry->second.stage == Stage::reading) {
+        if (headComplete) {
+            entry->second.stage = Stage::complete;
+        } else {
+            entry->second.slow = true;
+        }
+    }
+    return true;
+}
+
+ConnectionGate::Slot::Turn ConnectionGate::Slot::answer(std::function<void()> resume) {
+    if (!gate_) return Turn::evicted;
+    std::lock_guard guard(gate_->lock_);
+    auto entry = gate_->entries_.find(id_);
+    if (entry == gate_->entries_.end()) return Turn::evicted;
+    if (gate_->answering_ < gate_->limit_) {
+        entry->second.stage = Stage::answering;
+        ++gate_->answering_;
+        return Turn::now;
+    }
+    entry->second.stage = Stage::complete;
+    entry->second.resume = std::move(resume);
+    gate_->line_.push_back(id_);
+    return Turn::queued;
 }
 
 bool ConnectionGate::Slot::answering() {
@@ -126,9 +233,16 @@ bool ConnectionGate::Slot::answering() {
     std::lock_guard guard(gate_->lock_);
     auto entry = gate_->entries_.find(id_);
     if (entry == gate_->entries_.end()) return false;
-    entry->second.evictable = false;
-    entry->second.evict = nullptr;
+    if (entry->second.stage != Stage::answering) entry->second.stage = Stage::complete;
     return true;
+}
+
+void ConnectionGate::Slot::answered() {
+    if (!gate_) return;
+    std::lock_guard guard(gate_->lock_);
+    auto entry = gate_->entries_.find(id_);
+    if (entry == gate_->entries_.end() || entry->second.stage == Stage::answering) return;
+    entry->second.stage = Stage::answered;
 }
 
 // MARK: - Reader
@@ -151,10 +265,10 @@ HTTPConnection::Reader::Outcome HTTPConnection::Reader::readRequest() {
     Outcome outcome;
     const std::string_view data(reinterpret_cast<const char*>(buffer_.data()), buffer_.size());
     if (!head_) {
-        // A terminator may straddle the old and the new bytes.
-        const size_t from = scanned_ >= terminator.size() - 1 ? scanned_ - (terminator.size() - 1) : 0;
-        const size_t end = data.find(terminator, from);
-        if (end == std::string_view::npos) {
+        // The empty line may straddle the old and the new bytes.
+        const size_t from = scanned_ >= 3 ? scanned_ - 3 : 0;
+        const HTTPRequest::HeadEnd end = HTTPRequest::headEnd(data, from);
+        if (!end.found()) {
             scanned_ = data.size();
             if (data.size() > HTTPRequest::maxHeaderBytes) {
                 outcome.kind = Outcome::Kind::refused;
@@ -163,7 +277,7 @@ HTTPConnection::Reader::Outcome HTTPConnection::Reader::readRequest() {
             return outcome;
         }
         try {
-            head_ = HTTPRequest::parseHead(data.substr(0, end + terminator.size()));
+            head_ = HTTPRequest::parseHead(data.substr(0, end.bodyOffset));
         } catch (const HTTPParseError& error) {
             outcome.kind = Outcome::Kind::refused;
             if (error.kind() == HTTPParseError::Kind::headersTooLarge) {
@@ -272,20 +386,40 @@ void HTTPConnection::received(const std::error_code& error, size_t count) {
         return;
     }
     Reader::Outcome outcome = reader_.receive(std::span<const uint8_t>(piece_.data(), count));
+    // A read that leaves the head unfinished shows the client slow: it may be evicted now.
+    if (count > 0 && outcome.kind == Reader::Outcome::Kind::incomplete && !onFinish_.heard(reader_.hasHead())) {
+        end();
+        return;
+    }
     switch (outcome.kind) {
     case Reader::Outcome::Kind::refused:
         if (!outcome.reason.empty()) logMalformedHead(outcome.reason);
         send(std::move(outcome.answer), true);
         return;
-    case Reader::Outcome::Kind::request:
-        // Evicted while the last bytes were on their way: the slot is gone.
-        if (!onFinish_.answering()) {
+    case Reader::Outcome::Kind::request: {
+        auto resume = [weak = weak_from_this(), strand = connection_.get_executor()] {
+            auto go = [weak] {
+                if (std::shared_ptr<HTTPConnection> self = weak.lock()) self->dispatch(std::move(self->waitingRequest_));
+            };
+            asio::post(strand, std::move(go));
+        };
+        switch (onFinish_.answer(std::move(resume))) {
+        case ConnectionGate::Slot::Turn::now:
+            isDispatched_ = true;
+            dispatch(std::move(outcome.request));
+            return;
+        case ConnectionGate::Slot::Turn::queued:
+            // Every answering slot is busy: it waits in line, never evicted, never timed out.
+            isDispatched_ = true;
+            waitingRequest_ = std::move(outcome.request);
+            return;
+        case ConnectionGate::Slot::Turn::evicted:
+            // Evicted while the last bytes were on their way: the place is gone.
             end();
             return;
         }
-        isDispatched_ = true;
-        dispatch(std::move(outcome.request));
         return;
+    }
     case Reader::Outcome::Kind::incomplete:
         // Half a request and nothing more to come: closed without an answer.
         if (peerFinished) {
@@ -340,8 +474,8 @@ void HTTPConnection::written(const std::error_code& error, bool early) {
     std::error_code ignored;
     connection_.shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
     isDraining_ = true;
-    // Answered; what it still sends is dropped, so a newcomer may have the slot.
-    onFinish_.waiting(evictionAction());
+    // Answered; what it still sends is dropped, so a newcomer may have the place.
+    onFinish_.answered();
     arm(drainTimer_, drainTimeout, &HTTPConnection::end);
     if (!isReading_) receive();
 }

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -26,17 +27,25 @@ class HTTPRouter;
 class MCPResponding;
 class Timer;
 
-// How many connections may be open at once. Shared by every listener a server ever starts, so
-// connections of an earlier listener still count. When every slot is taken, a newcomer takes
-// the slot of the connection that has waited longest without a complete request (never one
-// being answered), so a program that holds connections open cannot shut other clients out.
-// Safe from any thread.
+// How many connections may be open and how many answered at once. Shared by every listener a
+// server ever starts, so connections of an earlier listener still count. A connection waiting
+// for its head costs a socket and a small buffer, so far more may wait than are answered; only
+// one whose request is complete takes one of the `limit` answering slots, and one that finds
+// them all taken waits in line for the next. With `capacity` connections open, a newcomer
+// takes the place of the one that has shown itself slow (a read that brought an unfinished
+// head, or no finished head after `grace` seconds) and has waited longest since its last byte;
+// one whose head is complete is never evicted, so a local program that floods the server with
+// unfinished heads cannot shut other clients out. Safe from any thread.
 class ConnectionGate : public std::enable_shared_from_this<ConnectionGate> {
 public:
+    static constexpr double defaultGrace = 0.05;
+
     // One admitted connection's place: given back exactly once, by release(), when it goes,
     // or when the connection is evicted.
     class Slot {
     public:
+        enum class Turn { now, queued, evicted };
+
         Slot() = default;
         Slot(Slot&& other) noexcept;
         Slot& operator=(Slot&& other) noexcept;
@@ -47,12 +56,19 @@ public:
         void release();
         // Admitted and neither released nor evicted.
         bool isHeld() const;
-        // The connection waits for its request and may be evicted: `evict` then runs once,
-        // on the admitting thread, after the slot has passed to the newcomer.
+        // The connection waits for its head: `evict` runs once, on the admitting thread, after
+        // the place has passed to a newcomer.
         void waiting(std::function<void()> evict);
-        // The connection is being answered and is never evicted from now on. False when it
-        // was evicted already: it must end without an answer.
+        // Bytes arrived; `headComplete` false shows the connection slow. False when evicted.
+        bool heard(bool headComplete, BootClock::time_point now = BootClock::now());
+        // The request is complete: an answering slot now, or in line for one, when `resume`
+        // runs once (on the thread that gave the slot back). Never evicted from here on.
+        Turn answer(std::function<void()> resume);
+        // An answer is being written and the connection is never evicted until it is out.
+        // False when it was evicted already: it must end without an answer.
         bool answering();
+        // Answered; what it still sends is dropped, so it may be evicted at once.
+        void answered();
 
     private:
         friend class ConnectionGate;
@@ -62,31 +78,56 @@ public:
     };
 
     struct Admission {
-        std::optional<Slot> slot;  // none: refused, every slot is being answered
-        bool evicted = false;      // the slot was taken from a waiting connection
+        std::optional<Slot> slot;  // none: refused, no open connection may be evicted
+        bool evicted = false;      // the place was taken from a slow connection
     };
 
-    // A limit below 1 counts as 1. Make it with std::make_shared.
-    explicit ConnectionGate(int64_t limit);
+    // A limit below 1 counts as 1; a capacity below the limit counts as the limit, 0 as
+    // defaultCapacity(limit). Make it with std::make_shared.
+    explicit ConnectionGate(int64_t limit, int64_t capacity = 0, double grace = defaultGrace);
+
+    // Half the descriptors this process may open, from the limit up to 4096: the database,
+    // the collectors and the window need the rest.
+    static int64_t defaultCapacity(int64_t limit);
 
     int64_t limit() const { return limit_; }
+    int64_t capacity() const { return capacity_; }
     // Admitted and not yet ended or evicted.
     int64_t open() const;
-    // A free slot; else the slot of the connection admitted first among those waiting (its
-    // eviction action runs before this returns); else nothing.
-    Admission admit();
+    // Holding an answering slot.
+    int64_t answering() const;
+    // Complete requests waiting for one.
+    int64_t inLine() const;
+    // A place while fewer than `capacity` are open; else the place of the slow connection that
+    // has waited longest since its last byte (its eviction action runs before this returns);
+    // else nothing.
+    Admission admit(BootClock::time_point now = BootClock::now());
+    // When every place is taken, none may be evicted yet and one will be once its grace is
+    // over: that moment, before which an admission would only be refused. Meanwhile the
+    // newcomers wait in the listener's queue, first come first, instead of racing for the
+    // place; a flood that reconnects faster than the grace cannot take every place in turn.
+    std::optional<BootClock::time_point> nextChance(BootClock::time_point now = BootClock::now()) const;
 
 private:
+    enum class Stage { reading, complete, answering, answered };
     struct Entry {
-        bool evictable = false;
+        BootClock::time_point accepted;
+        BootClock::time_point lastByte;
+        Stage stage = Stage::reading;
+        bool slow = false;
         std::function<void()> evict;
+        std::function<void()> resume;
     };
+    bool isEvictable(const Entry& entry, BootClock::time_point now) const;
     void leave(uint64_t id);
 
     const int64_t limit_;
+    const int64_t capacity_;
+    const BootClock::duration grace_;
     mutable std::mutex lock_;
-    // By admission order, so the first evictable entry is the one that has waited longest.
     std::map<uint64_t, Entry> entries_;
+    std::deque<uint64_t> line_;  // complete requests waiting for an answering slot, first come first
+    int64_t answering_ = 0;
     uint64_t nextID_ = 1;
 };
 
@@ -120,6 +161,8 @@ public:
         // is done and later bytes are ignored.
         Outcome receive(std::span<const uint8_t> bytes);
         size_t buffered() const { return buffer_.size(); }
+        // The head has been read whole (its body may still be on its way).
+        bool hasHead() const { return head_.has_value(); }
 
     private:
         Outcome readRequest();
@@ -181,7 +224,8 @@ private:
     std::array<uint8_t, readPieceBytes> piece_{};
     std::vector<uint8_t> outgoing_;
     bool isFinished_ = false;    // an answer is on its way, or the connection has ended
-    bool isDispatched_ = false;  // the request is with the router
+    bool isDispatched_ = false;  // the request is with the router or in line for it
+    HTTPRequest waitingRequest_;  // in line for an answering slot
     bool isEnded_ = false;
     bool isReading_ = false;   // a read is pending
     bool isDraining_ = false;  // the answer is out; reads are dropped until the end

@@ -15,8 +15,6 @@
 namespace morrowlake {
 namespace {
 
-constexpr std::string_view headTerminator = "\r\n\r\n";
-
 bool isASCIIText(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
@@ -32,21 +30,6 @@ std::string lowercased(std::string_view text) {
     }
     icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), int32_t(text.size())));
     unicode.toLower(icu::Locale::getRoot());
-    std::string result;
-    unicode.toUTF8String(result);
-    return result;
-}
-
-std::string uppercased(std::string_view text) {
-    if (isASCIIText(text)) {
-        std::string result(text);
-        for (char& c : result) {
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        }
-        return result;
-    }
-    icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), int32_t(text.size())));
-    unicode.toUpper(icu::Locale::getRoot());
     std::string result;
     unicode.toUTF8String(result);
     return result;
@@ -95,20 +78,15 @@ std::optional<std::string> percentDecoded(std::string_view text) {
     return bytes;
 }
 
-// A signed 64-bit decimal: digits after an optional sign, nothing else.
-std::optional<int64_t> int64Value(std::string_view text) {
-    std::string_view digits = text;
-    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) digits.remove_prefix(1);
-    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        return std::nullopt;
-    }
-    // from_chars takes a leading "-" but not "+".
-    std::string_view number = text.front() == '+' ? text.substr(1) : text;
-    int64_t value = 0;
-    auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
-    if (error != std::errc() || end != number.data() + number.size()) return std::nullopt;
-    return value;
+// tchar of RFC 9110: the characters of methods and header names.
+bool isTokenCharacter(char c) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+    return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
 }
+
+bool isToken(std::string_view text) { return !text.empty() && std::all_of(text.begin(), text.end(), isTokenCharacter); }
+
+bool isControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
 
 }  // namespace
 
@@ -185,48 +163,87 @@ std::string HTTPRequest::decode(std::string_view part) {
     return spaced;
 }
 
+HTTPRequest::HeadEnd HTTPRequest::headEnd(std::string_view data, size_t from) {
+    // The blank line ends the head whether its lines end in CR LF or a bare LF, so a head of
+    // bare LFs is refused when it ends instead of waiting for a CR LF that never comes.
+    for (size_t at = data.find('\n', from); at != std::string_view::npos; at = data.find('\n', at + 1)) {
+        size_t next = at + 1;
+        if (next < data.size() && data[next] == '\r') ++next;
+        if (next < data.size() && data[next] == '\n') {
+            const size_t lineEnd = at > 0 && data[at - 1] == '\r' ? at - 1 : at;
+            return HeadEnd{lineEnd, next + 1};
+        }
+    }
+    return HeadEnd{};
+}
+
 HTTPRequest::Head HTTPRequest::parseHead(std::string_view data) {
-    const size_t end = data.find(headTerminator);
-    if (end == std::string_view::npos) {
+    const HeadEnd bounds = headEnd(data);
+    if (!bounds.found()) {
         if (data.size() > maxHeaderBytes) throw HTTPParseError::headersTooLarge();
         throw HTTPParseError::incomplete();
     }
-    if (end > maxHeaderBytes) throw HTTPParseError::headersTooLarge();
-    const std::string_view head = data.substr(0, end);
+    if (bounds.content > maxHeaderBytes) throw HTTPParseError::headersTooLarge();
+    const std::string_view head = data.substr(0, bounds.bodyOffset);
     if (!isValidUTF8(head)) throw HTTPParseError::malformed("The request head is not UTF-8.");
 
-    // Only CR LF ends a line; a lone CR or LF stays in its line.
+    // Every line ends in CR LF (RFC 9112 allows a bare LF; this server refuses it, as it does
+    // a CR anywhere else), up to the empty line that ends the head.
     std::vector<std::string_view> lines;
     for (size_t start = 0;;) {
-        size_t lineEnd = head.find("\r\n", start);
-        if (lineEnd == std::string_view::npos) {
-            lines.push_back(head.substr(start));
-            break;
+        const size_t lineEnd = head.find('\n', start);
+        if (lineEnd == start || head[lineEnd - 1] != '\r') {
+            throw HTTPParseError::malformed("A line of the request head ends in a bare LF, not CR LF.");
         }
-        lines.push_back(head.substr(start, lineEnd - start));
-        start = lineEnd + 2;
+        const std::string_view line = head.substr(start, lineEnd - 1 - start);
+        if (line.find('\r') != std::string_view::npos) throw HTTPParseError::malformed("A bare CR in the request head.");
+        if (line.empty() && !lines.empty()) break;
+        lines.push_back(line);
+        start = lineEnd + 1;
     }
 
     if (lines.front().empty()) throw HTTPParseError::malformed("Empty request line.");
-    std::vector<std::string_view> parts = split(lines.front(), ' ');
-    if (parts.size() < 2) throw HTTPParseError::malformed("Malformed request line.");
+    // method SP target SP version, single spaces, nothing more.
+    const std::string_view requestLine = lines.front();
+    const size_t firstSpace = requestLine.find(' ');
+    const size_t secondSpace = firstSpace == std::string_view::npos ? firstSpace : requestLine.find(' ', firstSpace + 1);
+    if (secondSpace == std::string_view::npos || requestLine.find(' ', secondSpace + 1) != std::string_view::npos ||
+        firstSpace == 0 || secondSpace == firstSpace + 1 || secondSpace + 1 == requestLine.size()) {
+        throw HTTPParseError::malformed("Malformed request line.");
+    }
+    const std::string_view method = requestLine.substr(0, firstSpace);
+    const std::string_view target = requestLine.substr(firstSpace + 1, secondSpace - firstSpace - 1);
+    const std::string_view version = requestLine.substr(secondSpace + 1);
 
-    Head result;
-    result.request.method = uppercased(parts[0]);
-    result.request.target = std::string(parts[1]);
-    result.request.version = parts.size() > 2 ? std::string(parts[2]) : std::string("HTTP/1.1");
-
-    if (result.request.version != "HTTP/1.1" && result.request.version != "HTTP/1.0") {
+    if (version != "HTTP/1.1" && version != "HTTP/1.0") {
         throw HTTPParseError::malformed("Only HTTP/1.0 and HTTP/1.1 are served.");
     }
+    // Compared as bytes, never case-mapped: a method is an ASCII token.
+    if (!isToken(method)) throw HTTPParseError::malformed("The method is not an HTTP token.");
+    if (std::any_of(target.begin(), target.end(), [](char c) { return isControl(c); })) {
+        throw HTTPParseError::malformed("The request target holds a control character.");
+    }
+
+    Head result;
+    result.request.method = std::string(method);
+    result.request.target = std::string(target);
+    result.request.version = std::string(version);
 
     for (size_t i = 1; i < lines.size(); ++i) {
-        std::string_view line = lines[i];
-        if (line.empty()) continue;
-        size_t colon = line.find(':');
+        const std::string_view line = lines[i];
+        if (line.front() == ' ' || line.front() == '\t') {
+            throw HTTPParseError::malformed("A header line continues the one before it (obs-fold).");
+        }
+        const size_t colon = line.find(':');
         if (colon == std::string_view::npos) throw HTTPParseError::malformed("Malformed header line.");
-        std::string name = lowercased(trimmed(line.substr(0, colon)));
-        std::string value = trimmed(line.substr(colon + 1));
+        // No blank before the colon either: it is no token character.
+        if (!isToken(line.substr(0, colon))) throw HTTPParseError::malformed("A header name is not an HTTP token.");
+        const std::string_view rawValue = line.substr(colon + 1);
+        if (std::any_of(rawValue.begin(), rawValue.end(), [](char c) { return c != '\t' && isControl(c); })) {
+            throw HTTPParseError::malformed("A header value holds a control character.");
+        }
+        std::string name = lowercased(line.substr(0, colon));
+        std::string value = trimmed(rawValue);
         // A repeat that could make us and a proxy in front read different requests is refused;
         // any other repeat keeps the first value.
         if (auto first = result.request.headers.find(name); first != result.request.headers.end()) {
@@ -246,13 +263,19 @@ HTTPRequest::Head HTTPRequest::parseHead(std::string_view data) {
     if (auto host = headers.find("host"); host != headers.end()) {
         const std::optional<HTTPHost> parts = HTTPHost::split(host->second);
         if (parts && !parts->portIsDigits()) throw HTTPParseError::malformed("The Host port is not a number.");
+        if (!parts || !parts->isWellFormed()) throw HTTPParseError::malformed("The Host header is not a host and port.");
     }
     if (auto length = headers.find("content-length"); length != headers.end()) {
-        std::optional<int64_t> value = int64Value(length->second);
-        if (value && *value < 0) throw HTTPParseError::malformed("Negative Content-Length.");
-        result.contentLength = value.value_or(0);
+        const std::string& digits = length->second;
+        if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+            throw HTTPParseError::malformed("Content-Length is not a number of bytes.");
+        }
+        // Beyond 64 bits is beyond any limit: the reader answers 413.
+        int64_t value = 0;
+        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+        result.contentLength = error == std::errc() && end == digits.data() + digits.size() ? value : INT64_MAX;
     }
-    result.bodyOffset = end + headTerminator.size();
+    result.bodyOffset = bounds.bodyOffset;
     return result;
 }
 
@@ -262,13 +285,32 @@ std::optional<HTTPHost> HTTPHost::split(std::string_view value) {
         const size_t close = value.find(']');
         if (close == std::string_view::npos) return std::nullopt;
         host.name = value.substr(1, close - 1);
+        host.isLiteral = true;
         const std::string_view rest = value.substr(close + 1);
-        if (!rest.empty() && rest.front() == ':') host.port = rest.substr(1);
+        if (!rest.empty() && rest.front() == ':') {
+            host.port = rest.substr(1);
+        } else {
+            host.junk = !rest.empty();
+        }
     } else if (const size_t colon = value.rfind(':'); colon != std::string_view::npos) {
         host.name = value.substr(0, colon);
         host.port = value.substr(colon + 1);
     }
     return host;
+}
+
+bool HTTPHost::isWellFormed() const {
+    if (port && port->empty()) return false;
+    if (isLiteral) {
+        return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+                   return hexDigit(c) >= 0 || c == ':' || c == '.';
+               }) && !junk;
+    }
+    // reg-name or IPv4: unreserved, sub-delims and escapes; no path, no user part.
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+        return std::string_view("-._~!$&'()*+,;=%").find(c) != std::string_view::npos;
+    });
 }
 
 bool HTTPHost::portIsDigits() const {

@@ -46,7 +46,7 @@ struct HTTPRequest {
     static constexpr size_t maxHeaderBytes = 8192;
     static constexpr size_t maxBodyBytes = 65536;
 
-    std::string method;   // upper-cased by the parser
+    std::string method;   // as received: methods are case-sensitive
     std::string target;   // as received: escapes and "+" kept
     std::string version;  // "HTTP/1.0" or "HTTP/1.1" when parsed
     std::map<std::string, std::string> headers;  // names lower-cased, values trimmed
@@ -70,8 +70,21 @@ struct HTTPRequest {
     // The token of an `authorization` header of scheme bearer (any case), or nothing.
     std::optional<std::string> bearerToken() const;
 
+    // Where the empty line that ends a head lies: `content` is where the last line's end
+    // begins, `bodyOffset` the first byte after the empty line. Lines may end in CR LF or a
+    // bare LF here; parseHead refuses the latter.
+    struct HeadEnd {
+        size_t content = 0;
+        size_t bodyOffset = 0;
+        bool found() const { return bodyOffset > 0; }
+    };
+    // Searches from `from`, which may be up to three bytes before the new data.
+    static HeadEnd headEnd(std::string_view data, size_t from = 0);
+
     struct Head;
-    // Reads the head at the start of `data`. Throws HTTPParseError.
+    // Reads the head at the start of `data` as RFC 9112 writes it: lines end in CR LF, the
+    // request line is three parts with single spaces, names are tokens, no obs-fold, no
+    // control characters in values, Content-Length is digits only. Throws HTTPParseError.
     static Head parseHead(std::span<const uint8_t> data);
     static Head parseHead(std::string_view data);
 
@@ -85,12 +98,17 @@ struct HTTPRequest {
 struct HTTPHost {
     std::string_view name;
     std::optional<std::string_view> port;
+    bool isLiteral = false;  // in brackets
+    bool junk = false;       // text after the closing bracket that is no port
 
     // None for a bracket that is never closed. Text after a closing bracket that does not
     // begin with a colon is no port.
     static std::optional<HTTPHost> split(std::string_view value);
     // No port, an empty one, or plain decimal digits.
     bool portIsDigits() const;
+    // A name of host characters (an IPv6 literal of hex digits, colons and dots) and no port
+    // or a non-empty one: no path, no user, nothing after the bracket.
+    bool isWellFormed() const;
 };
 
 struct HTTPRequest::Head {

@@ -14,6 +14,7 @@
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -142,13 +143,14 @@ LocalHTTPServer::ServerError::ServerError(std::string message)
     : MorrowlakeError("The local API could not start: " + message), message_(std::move(message)) {}
 
 LocalHTTPServer::LocalHTTPServer(ActorContext context, HTTPRouter router, std::shared_ptr<MCPResponding> handler,
-                                 int64_t port, double readTimeout, int64_t maxConnections)
+                                 int64_t port, double readTimeout, int64_t maxConnections,
+                                 int64_t maxOpen)
     : Actor(std::move(context)),
       router_(std::move(router)),
       handler_(std::move(handler)),
       requestedPort_(port),
       readTimeout_(readTimeout),
-      gate_(std::make_shared<ConnectionGate>(maxConnections)),
+      gate_(std::make_shared<ConnectionGate>(maxConnections, maxOpen)),
       refusals_(std::make_shared<RefusalLog>(this->context().timers, strand())) {}
 
 LocalHTTPServer::~LocalHTTPServer() {
@@ -268,6 +270,16 @@ asio::awaitable<void> LocalHTTPServer::acceptLoop(std::shared_ptr<asio::ip::tcp:
             logListenerFailure(error);
             break;
         }
+        const BootClock::time_point now = BootClock::now();
+        if (const std::optional<BootClock::time_point> chance = admission.gate->nextChance(now)) {
+            // Left in the listener's queue until a place may be evicted; a slow one that has
+            // shown itself by a read is noticed within the tick.
+            const auto wait = std::min<BootClock::duration>(*chance - now, std::chrono::milliseconds(5));
+            asio::steady_timer pause(co_await asio::this_coro::executor,
+                                     std::chrono::duration_cast<std::chrono::steady_clock::duration>(wait));
+            co_await pause.async_wait(asio::redirect_error(asio::use_awaitable, error));
+            continue;
+        }
         int descriptor = -1;
         const AcceptResult result = acceptOne(listener->native_handle(), descriptor);
         if (result == AcceptResult::accepted) {
@@ -284,10 +296,10 @@ asio::awaitable<void> LocalHTTPServer::acceptLoop(std::shared_ptr<asio::ip::tcp:
 }
 
 void LocalHTTPServer::Admission::admit(int descriptor, BootClock::time_point accepted) const {
-    ConnectionGate::Admission admitted = gate->admit();
+    ConnectionGate::Admission admitted = gate->admit(accepted);
     if (!admitted.slot) {
-        // Every slot is being answered. Refused before any work: the client sees the
-        // connection closed.
+        // Every place is taken by a connection that may not be evicted yet. Refused before
+        // any work: the client sees the connection closed.
         refusals->refused();
         ::close(descriptor);
         return;

@@ -81,9 +81,10 @@ private:
 };
 
 // The loopback HTTP/1.1 server of the local API: one listener on 127.0.0.1 (never the IPv6
-// loopback), at most `maxConnections` connections at once, one request per connection; with
-// every slot taken a newcomer evicts the connection that has waited longest for its request
-// (ConnectionGate). Bind and listen are synchronous, so start() is ready or failed at once.
+// loopback), one request per connection, at most `maxConnections` of them answered at once
+// and up to `maxOpen` open while their heads arrive; with every place taken a newcomer evicts
+// the slow connection that has waited longest since its last byte (ConnectionGate). Bind and
+// listen are synchronous, so start() is ready or failed at once.
 // Make it with std::make_shared and call stop() before letting it go.
 class LocalHTTPServer final : public Actor, public std::enable_shared_from_this<LocalHTTPServer> {
 public:
@@ -101,10 +102,12 @@ public:
         std::string message_;
     };
 
-    // The port is kept as given and clamped when binding; a limit below 1 counts as 1.
-    // Connections run on strands of `context.executor`, the router on `context.blocking`.
+    // The port is kept as given and clamped when binding; a limit below 1 counts as 1, a
+    // `maxOpen` of 0 as ConnectionGate::defaultCapacity. Connections run on strands of
+    // `context.executor`, the router on `context.blocking`.
     LocalHTTPServer(ActorContext context, HTTPRouter router, std::shared_ptr<MCPResponding> handler, int64_t port,
-                    double readTimeout = defaultReadTimeout, int64_t maxConnections = defaultMaxConnections);
+                    double readTimeout = defaultReadTimeout, int64_t maxConnections = defaultMaxConnections,
+                    int64_t maxOpen = 0);
     ~LocalHTTPServer() override;
 
     // Binds and starts accepting; returns at once when a listener is there already. Throws

@@ -1,5 +1,6 @@
 #include "Access/MCPArguments.hpp"
 
+#include <cmath>
 #include <optional>
 
 #include "Access/AccessError.hpp"
@@ -22,6 +23,16 @@ std::string declaredNames(const JSONValue::Object& properties) {
     return text;
 }
 
+// A JSON integer, or a number with no fraction (JSON Schema counts 3.0 as an integer); never a
+// text or a fraction, which would be read as another value than the one sent.
+std::optional<int64_t> integerValue(const JSONValue& value) {
+    if (value.kind() == JSONValue::Case::integer) return value.intValue();
+    if (value.kind() != JSONValue::Case::number) return std::nullopt;
+    const std::optional<double> number = value.numberValue();
+    if (!number || std::trunc(*number) != *number) return std::nullopt;
+    return value.intValue();
+}
+
 void checkValue(std::string_view name, const JSONValue& property, const JSONValue& value) {
     const std::optional<std::string> type = property.string("type");
     if (!type) return;
@@ -34,7 +45,7 @@ void checkValue(std::string_view name, const JSONValue& property, const JSONValu
             refuse(named(name) + " must be true or false, got " + MCPArguments::quoted(value) + ".");
         }
     } else if (*type == "integer") {
-        const std::optional<int64_t> number = value.intValue();
+        const std::optional<int64_t> number = integerValue(value);
         if (!number) refuse(named(name) + " must be a whole number, got " + MCPArguments::quoted(value) + ".");
         const std::optional<int64_t> minimum = property.intValue("minimum");
         const std::optional<int64_t> maximum = property.intValue("maximum");

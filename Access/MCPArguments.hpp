@@ -10,9 +10,9 @@ namespace morrowlake {
 // The one check of a tool call's arguments, driven by the tool's own input schema, so that a
 // wrong type is refused instead of read as absent. It knows the schema words the catalogue
 // uses: type (string, integer, boolean), minimum and maximum of an integer, properties and
-// additionalProperties. An integer is what JSONValue::intValue reads (a JSON integer, a
-// number cut toward zero, a decimal text). Values, formats and required members stay the
-// queries' and the handler's checks.
+// additionalProperties. An integer is a JSON integer or a number without a fraction (3.0);
+// 1.9 and "3" are refused. Values, formats and required members stay the queries' and the
+// handler's checks.
 struct MCPArguments {
     // Throws AccessError::badArgument naming the first offending member in name order:
     // arguments that are no object, a member the schema does not declare where it allows no

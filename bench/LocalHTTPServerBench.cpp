@@ -1,8 +1,9 @@
 // The loopback server end to end on an encrypted database file: 10,000 GET /v1/openapi.json
 // one after another and 32 at once (each answer written and its access-log row stored), 500
-// one after another while 64 holders keep reopening idle connections, and a request head that
-// reaches the reader one byte per read. Prints requests per second and the median and
-// 99th-percentile latency.
+// one after another while 64 holders keep reopening idle connections, GET /v1/overview one a
+// second for 30 s and 500 back to back while 200 holders send an unfinished head and reconnect
+// the moment they are closed, and a request head that reaches the reader one byte per read.
+// Prints requests per second, the answered share and the median and 99th-percentile latency.
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
@@ -78,8 +79,8 @@ struct Server {
     }
 };
 
-std::string request(int64_t port) {
-    return "GET /v1/openapi.json HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\nAuthorization: Bearer " +
+std::string request(int64_t port, const std::string& target = "/v1/openapi.json") {
+    return "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\nAuthorization: Bearer " +
            token + "\r\n\r\n";
 }
 
@@ -190,6 +191,45 @@ static void BM_OpenAPIUnderAFlood(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_OpenAPIUnderAFlood)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Normal clients while 200 holders send the start of a head, never its end, and reconnect the
+// moment the server closes them. Latencies are of the answered requests.
+static void underAReconnectingFlood(benchmark::State& state, int count, Stopwatch::duration spacing) {
+    Server server;
+    const std::string text = request(server.port, "/v1/overview");
+    constexpr int holding = 200;
+    for (auto _ : state) {
+        morrowlake::testing::ConnectionHolders holders(server.port, holding, "GET /v1/overview HTTP/1.1\r\n");
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));  // every holder connected
+        const int64_t reopenedBefore = holders.reopened();
+        std::vector<double> latencies;
+        int64_t failures = 0;
+        const auto start = Stopwatch::now();
+        for (int i = 0; i < count; ++i) {
+            const auto sent = Stopwatch::now();
+            if (exchange(server.port, text)) {
+                latencies.push_back(microseconds(Stopwatch::now() - sent));
+            } else {
+                ++failures;
+            }
+            std::this_thread::sleep_until(sent + spacing);
+        }
+        const double seconds = std::chrono::duration<double>(Stopwatch::now() - start).count();
+        report(state, latencies, seconds, failures);
+        state.counters["answered_pct"] = 100.0 * static_cast<double>(count - failures) / count;
+        state.counters["holder_reconnects/s"] = static_cast<double>(holders.reopened() - reopenedBefore) / seconds;
+    }
+}
+
+static void BM_OverviewOneASecondUnderAReconnectingFlood(benchmark::State& state) {
+    underAReconnectingFlood(state, 30, std::chrono::seconds(1));
+}
+BENCHMARK(BM_OverviewOneASecondUnderAReconnectingFlood)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+static void BM_OverviewBackToBackUnderAReconnectingFlood(benchmark::State& state) {
+    underAReconnectingFlood(state, 500, Stopwatch::duration::zero());
+}
+BENCHMARK(BM_OverviewBackToBackUnderAReconnectingFlood)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The reader alone, since the network may merge bytes: an 8 KiB head, one byte per read.
 static void BM_HeadOneBytePerRead(benchmark::State& state) {

@@ -139,7 +139,11 @@ TEST_F(AccessQueriesPlacesTest, SpanResolution) {
         {"only from, after today", none, none, "2024-04-10", none, std::nullopt,
          "from (2024-04-10) is after to (2024-04-05)."},
         {"only to", none, none, none, "2024-04-01", AccessPlacesSpan{"2024-04-01", "2024-04-01", "day"}},
-        {"empty from and to are absent", "week", "2024-04-03", "", "", AccessPlacesSpan{"2024-04-01", "2024-04-07", "week"}},
+        // Present means checked, even empty.
+        {"an empty to", none, none, none, "", std::nullopt, "to must be a date as YYYY-MM-DD, got “”."},
+        {"an empty from", none, none, "", none, std::nullopt, "from must be a date as YYYY-MM-DD, got “”."},
+        {"empty from and to beside a range", "week", "2024-04-03", "", "", std::nullopt,
+         "Pass either from/to or range/date, not both."},
         {"a span past today", none, none, "2024-04-01", "2024-04-20", AccessPlacesSpan{"2024-04-01", "2024-04-20", "custom"}},
         {"across the clock change", none, none, "2024-03-30", "2024-04-01",
          AccessPlacesSpan{"2024-03-30", "2024-04-01", "custom"}},

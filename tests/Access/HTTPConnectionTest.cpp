@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -64,7 +66,7 @@ TEST(HTTPConnectionReaderTest, TheBodyIsExactlyItsDeclaredLengthAndLaterBytesAre
 }
 
 TEST(HTTPConnectionReaderTest, LimitsAndMalformedHeadsAreRefusedWithTheirAnswers) {
-    const std::string head8192 = "GET /" + std::string(8192 - 5, 'a');
+    const std::string head8192 = "GET /" + std::string(8192 - 14, 'a') + " HTTP/1.1";
     struct Case {
         std::string label;
         std::string text;
@@ -124,8 +126,8 @@ TEST(HTTPConnectionReaderTest, AMalformedHeadKeepsItsReasonForTheLogOnly) {
     Reader reader;
     Reader::Outcome outcome = reader.receive(requestBytes("GET / HTTP/1.1\r\nContent-Length: -1\r\n\r\n"));
     EXPECT_EQ(outcome.kind, ReadKind::refused);
-    EXPECT_EQ(outcome.reason, "Negative Content-Length.");
-    EXPECT_EQ(outcome.answer.bodyString().find("Negative"), std::string::npos);
+    EXPECT_EQ(outcome.reason, "Content-Length is not a number of bytes.");
+    EXPECT_EQ(outcome.answer.bodyString().find("number of bytes"), std::string::npos);
 }
 
 TEST(HTTPConnectionTest, TheTimeOutMessageRoundsHalvesAwayFromZero) {
@@ -152,11 +154,12 @@ TEST(HTTPConnectionTest, OnlyLoopbackPeersAreServed) {
 }
 
 TEST(ConnectionGateTest, SlotsAreGivenBackExactlyOnce) {
-    auto gate = std::make_shared<ConnectionGate>(2);
-    std::optional<ConnectionGate::Slot> first = gate->admit().slot;
-    std::optional<ConnectionGate::Slot> second = gate->admit().slot;
+    auto gate = std::make_shared<ConnectionGate>(2, 2);
+    const BootClock::time_point now = BootClock::now();
+    std::optional<ConnectionGate::Slot> first = gate->admit(now).slot;
+    std::optional<ConnectionGate::Slot> second = gate->admit(now).slot;
     ASSERT_TRUE(first && second);
-    EXPECT_FALSE(gate->admit().slot);  // neither waits for a request yet
+    EXPECT_FALSE(gate->admit(now).slot);  // neither has shown itself slow yet
     EXPECT_EQ(gate->open(), 2);
 
     first->release();
@@ -171,45 +174,88 @@ TEST(ConnectionGateTest, SlotsAreGivenBackExactlyOnce) {
     EXPECT_EQ(gate->open(), 0);
 
     for (int64_t limit : {0, -5}) EXPECT_EQ(ConnectionGate(limit).limit(), 1);
+    // Far more may wait than are answered, never fewer.
+    EXPECT_GE(ConnectionGate(32).capacity(), 32);
+    EXPECT_EQ(ConnectionGate(32, 8).capacity(), 32);
+    EXPECT_GE(ConnectionGate::defaultCapacity(5000), 5000);
+    EXPECT_LE(ConnectionGate::defaultCapacity(32), 4096);
 }
 
-TEST(ConnectionGateTest, ANewcomerTakesTheSlotOfTheConnectionWaitingLongest) {
-    auto gate = std::make_shared<ConnectionGate>(3);
+TEST(ConnectionGateTest, ANewcomerTakesThePlaceOfTheSlowConnectionSilentLongest) {
+    using std::chrono::milliseconds;
+    auto gate = std::make_shared<ConnectionGate>(1, 5, 0.05);
+    const BootClock::time_point start = BootClock::now();
     std::vector<std::string> evicted;
-    std::vector<ConnectionGate::Slot> slots;
-    for (const char* name : {"answered", "early", "late"}) {
-        slots.push_back(std::move(*gate->admit().slot));
-        slots.back().waiting([&evicted, name] { evicted.push_back(name); });
+    std::map<std::string, ConnectionGate::Slot> slots;
+    for (const char* name : {"answered", "recent", "silent", "fresh", "whole"}) {
+        slots.emplace(name, std::move(*gate->admit(start).slot));
+        slots.at(name).waiting([&evicted, name] { evicted.push_back(name); });
     }
-    EXPECT_TRUE(slots[0].answering());
+    ASSERT_TRUE(slots.at("answered").heard(true, start + milliseconds(1)));
+    EXPECT_EQ(slots.at("answered").answer([] {}), ConnectionGate::Slot::Turn::now);
+    // Unfinished heads: both are slow; "silent" has waited longer since its last byte.
+    slots.at("recent").heard(false, start + milliseconds(3));
+    slots.at("silent").heard(false, start + milliseconds(2));
+    // A head read whole is never evicted, though its body is still on its way.
+    slots.at("whole").heard(true, start + milliseconds(1));
 
-    // The oldest waiting one goes, not the older one being answered; its action runs once.
-    ConnectionGate::Admission newcomer = gate->admit();
+    ConnectionGate::Admission newcomer = gate->admit(start + milliseconds(10));
     ASSERT_TRUE(newcomer.slot);
     EXPECT_TRUE(newcomer.evicted);
-    EXPECT_EQ(evicted, std::vector<std::string>{"early"});
-    EXPECT_EQ(gate->open(), 3);
-    EXPECT_FALSE(slots[1].isHeld());
-    // Too late to answer, and its release gives nothing back.
-    EXPECT_FALSE(slots[1].answering());
-    slots[1].release();
-    EXPECT_EQ(gate->open(), 3);
+    EXPECT_EQ(evicted, std::vector<std::string>{"silent"});
+    EXPECT_EQ(gate->open(), 5);
+    // Too late for anything, and its release gives nothing back.
+    EXPECT_FALSE(slots.at("silent").isHeld());
+    EXPECT_FALSE(slots.at("silent").heard(false));
+    EXPECT_FALSE(slots.at("silent").answering());
+    EXPECT_EQ(slots.at("silent").answer([] {}), ConnectionGate::Slot::Turn::evicted);
+    slots.at("silent").release();
+    EXPECT_EQ(gate->open(), 5);
 
-    // A connection answered early waits again while it drains, and may then give way.
-    ConnectionGate::Admission again = gate->admit();
-    EXPECT_EQ(evicted, (std::vector<std::string>{"early", "late"}));
-    newcomer.slot->waiting([&evicted] { evicted.push_back("newcomer"); });
-    again.slot->answering();
-    ConnectionGate::Admission third = gate->admit();
-    EXPECT_TRUE(third.evicted);
-    EXPECT_EQ(evicted, (std::vector<std::string>{"early", "late", "newcomer"}));
+    ConnectionGate::Admission next = gate->admit(start + milliseconds(20));
+    ASSERT_TRUE(next.slot);
+    EXPECT_EQ(evicted, (std::vector<std::string>{"silent", "recent"}));
 
-    // Everyone being answered: refused, and nothing runs.
-    ConnectionGate::Admission refused = gate->admit();
+    // "fresh" has sent nothing and is within its grace, the newcomers too: refused, and the
+    // first chance is when the grace of "fresh" is over.
+    EXPECT_EQ(gate->nextChance(start + milliseconds(30)), start + milliseconds(50));
+    ConnectionGate::Admission refused = gate->admit(start + milliseconds(30));
     EXPECT_FALSE(refused.slot);
     EXPECT_FALSE(refused.evicted);
-    EXPECT_EQ(evicted.size(), 3u);
-    EXPECT_EQ(gate->open(), 3);
+    EXPECT_EQ(gate->nextChance(start + milliseconds(60)), std::nullopt);
+    // Past its grace, silence counts as slow; the longest silent goes first.
+    ConnectionGate::Admission late = gate->admit(start + milliseconds(60));
+    ASSERT_TRUE(late.slot);
+    EXPECT_EQ(evicted, (std::vector<std::string>{"silent", "recent", "fresh"}));
+
+    // The one answering slot is busy: the next complete request waits in line and is never
+    // evicted; it is answered once the slot is given back.
+    bool resumed = false;
+    ASSERT_TRUE(newcomer.slot->heard(true, start + milliseconds(61)));
+    EXPECT_EQ(newcomer.slot->answer([&resumed] { resumed = true; }), ConnectionGate::Slot::Turn::queued);
+    EXPECT_EQ(gate->answering(), 1);
+    EXPECT_EQ(gate->inLine(), 1);
+    slots.at("answered").release();
+    EXPECT_TRUE(resumed);
+    EXPECT_EQ(gate->answering(), 1);
+    EXPECT_EQ(gate->inLine(), 0);
+
+    // An answer written before the request was read keeps its place until it is out, then
+    // gives way at once while it drains.
+    next.slot->waiting([&evicted] { evicted.push_back("next"); });
+    ASSERT_TRUE(next.slot->answering());
+    late.slot->heard(true, start + milliseconds(62));
+    ConnectionGate::Admission filler = gate->admit(start + milliseconds(200));  // the place "answered" gave back
+    ASSERT_TRUE(filler.slot);
+    EXPECT_FALSE(filler.evicted);
+    filler.slot->heard(true, start + milliseconds(201));
+    // Nobody reading: no chance to wait for, a newcomer is refused at once.
+    EXPECT_EQ(gate->nextChance(start + milliseconds(300)), std::nullopt);
+    EXPECT_FALSE(gate->admit(start + milliseconds(300)).slot);
+    next.slot->answered();
+    ConnectionGate::Admission drained = gate->admit(start + milliseconds(300));
+    EXPECT_TRUE(drained.evicted);
+    EXPECT_EQ(evicted.back(), "next");
 }
 
 }  // namespace

@@ -55,6 +55,11 @@ void expectHeads(const std::vector<HeadCase>& cases) {
 
 TEST(HTTPRequestTest, ParseHeadFollowsTheEdgeCases) {
     using E = HTTPParseError;
+    const std::string length = "Content-Length is not a number of bytes.";
+    const std::string fold = "A header line continues the one before it (obs-fold).";
+    const std::string name = "A header name is not an HTTP token.";
+    const std::string control = "A header value holds a control character.";
+    const std::string bareLF = "A line of the request head ends in a bare LF, not CR LF.";
     const std::string pad8192 = headOfSize(8192);
     const std::string pad8193 = headOfSize(8193);
     const std::vector<HeadCase> cases = {
@@ -65,30 +70,36 @@ TEST(HTTPRequestTest, ParseHeadFollowsTheEdgeCases) {
         {"8193 bytes without terminator", pad8193, E::headersTooLarge()},
         {"nothing yet", "", E::incomplete()},
         {"terminator still missing", "GET / HTTP/1.1\r\nHost: a\r\n", E::incomplete()},
-        {"lower-case method, two parts", "get /v1/days\r\n\r\n", std::nullopt,
-         request("GET", "/v1/days", "HTTP/1.1", {})},
+        // Methods are case-sensitive and kept as sent; a version is required.
+        {"lower-case method", "get /v1/days HTTP/1.1\r\n\r\n", std::nullopt,
+         request("get", "/v1/days", "HTTP/1.1", {})},
+        {"two parts", "GET /v1/days\r\n\r\n", E::malformed("Malformed request line.")},
         {"method alone", "GET\r\n\r\n", E::malformed("Malformed request line.")},
         {"only blanks", "   \r\n\r\n", E::malformed("Malformed request line.")},
         {"empty line first", "\r\nGET / HTTP/1.1\r\n\r\n", E::malformed("Empty request line.")},
-        {"repeated blanks, fourth part ignored", "POST  /mcp   HTTP/1.0 extra\r\n\r\n", std::nullopt,
-         request("POST", "/mcp", "HTTP/1.0", {})},
+        {"two spaces", "POST  /mcp HTTP/1.0\r\n\r\n", E::malformed("Malformed request line.")},
+        {"four parts", "POST /mcp HTTP/1.0 extra\r\n\r\n", E::malformed("Malformed request line.")},
+        {"a method that is not ASCII", "PO\xC5\xBFT /mcp HTTP/1.1\r\n\r\n",
+         E::malformed("The method is not an HTTP token.")},
         {"target kept as sent", "GET /a%20b+c?q=1 HTTP/1.1\r\n\r\n", std::nullopt,
          request("GET", "/a%20b+c?q=1", "HTTP/1.1", {})},
-        {"content-length abc", "GET / HTTP/1.1\r\nContent-Length: abc\r\n\r\n", std::nullopt,
-         request("GET", "/", "HTTP/1.1", {{"content-length", "abc"}}), 0},
-        {"content-length -1", "GET / HTTP/1.1\r\nContent-Length: -1\r\n\r\n", E::malformed("Negative Content-Length.")},
-        {"content-length +5", "GET / HTTP/1.1\r\nContent-Length: +5\r\n\r\n", std::nullopt,
-         request("GET", "/", "HTTP/1.1", {{"content-length", "+5"}}), 5},
-        {"content-length -0", "GET / HTTP/1.1\r\nContent-Length: -0\r\n\r\n", std::nullopt,
-         request("GET", "/", "HTTP/1.1", {{"content-length", "-0"}}), 0},
-        {"content-length with a blank inside", "GET / HTTP/1.1\r\nContent-Length: 5 6\r\n\r\n", std::nullopt,
-         request("GET", "/", "HTTP/1.1", {{"content-length", "5 6"}}), 0},
+        // Content-Length is 1*DIGIT; beyond 64 bits it is beyond every limit.
+        {"content-length abc", "GET / HTTP/1.1\r\nContent-Length: abc\r\n\r\n", E::malformed(length)},
+        {"content-length -1", "GET / HTTP/1.1\r\nContent-Length: -1\r\n\r\n", E::malformed(length)},
+        {"content-length +5", "GET / HTTP/1.1\r\nContent-Length: +5\r\n\r\n", E::malformed(length)},
+        {"content-length -0", "GET / HTTP/1.1\r\nContent-Length: -0\r\n\r\n", E::malformed(length)},
+        {"content-length with a blank inside", "GET / HTTP/1.1\r\nContent-Length: 5 6\r\n\r\n",
+         E::malformed(length)},
+        {"content-length empty", "GET / HTTP/1.1\r\nContent-Length: \r\n\r\n", E::malformed(length)},
         {"content-length beyond 64 bits", "GET / HTTP/1.1\r\nContent-Length: 9223372036854775808\r\n\r\n",
-         std::nullopt, request("GET", "/", "HTTP/1.1", {{"content-length", "9223372036854775808"}}), 0},
+         std::nullopt, request("GET", "/", "HTTP/1.1", {{"content-length", "9223372036854775808"}}), INT64_MAX},
+        {"content-length 2^70", "GET / HTTP/1.1\r\nContent-Length: 1180591620717411303424\r\n\r\n", std::nullopt,
+         request("GET", "/", "HTTP/1.1", {{"content-length", "1180591620717411303424"}}), INT64_MAX},
         {"content-length at the 64-bit limit", "GET / HTTP/1.1\r\nContent-Length: 9223372036854775807\r\n\r\n",
          std::nullopt, request("GET", "/", "HTTP/1.1", {{"content-length", "9223372036854775807"}}), INT64_MAX},
-        {"content-length sign alone", "GET / HTTP/1.1\r\nContent-Length: +\r\n\r\n", std::nullopt,
-         request("GET", "/", "HTTP/1.1", {{"content-length", "+"}}), 0},
+        {"content-length with leading zeros", "GET / HTTP/1.1\r\nContent-Length: 007\r\n\r\n", std::nullopt,
+         request("GET", "/", "HTTP/1.1", {{"content-length", "007"}}), 7},
+        {"content-length sign alone", "GET / HTTP/1.1\r\nContent-Length: +\r\n\r\n", E::malformed(length)},
         {"transfer-encoding identity beside content-length",
          "POST /mcp HTTP/1.1\r\nContent-Length: 2\r\nTransfer-Encoding: identity\r\n\r\n",
          E::malformed("Transfer-Encoding is not supported; send the body with Content-Length.")},
@@ -99,15 +110,25 @@ TEST(HTTPRequestTest, ParseHeadFollowsTheEdgeCases) {
         {"colons in the value", "GET / HTTP/1.1\r\nAccept:text/plain:x\r\n\r\n", std::nullopt,
          request("GET", "/", "HTTP/1.1", {{"accept", "text/plain:x"}})},
         {"line without colon", "GET / HTTP/1.1\r\nAccept text\r\n\r\n", E::malformed("Malformed header line.")},
-        {"folded line without colon", "GET / HTTP/1.1\r\nX-A: one\r\n two\r\n\r\n",
-         E::malformed("Malformed header line.")},
-        {"folded line with colon", "GET / HTTP/1.1\r\nX-A: one\r\n \tX-B : two\r\n\r\n", std::nullopt,
-         request("GET", "/", "HTTP/1.1", {{"x-a", "one"}, {"x-b", "two"}})},
+        {"folded line without colon", "GET / HTTP/1.1\r\nX-A: one\r\n two\r\n\r\n", E::malformed(fold)},
+        {"folded line with colon", "GET / HTTP/1.1\r\nX-A: one\r\n \tX-B: two\r\n\r\n", E::malformed(fold)},
+        {"blank before the colon", "GET / HTTP/1.1\r\nX-B : two\r\n\r\n", E::malformed(name)},
+        {"tab before the colon", "GET / HTTP/1.1\r\nX-B\t: two\r\n\r\n", E::malformed(name)},
+        {"blank inside a name", "GET / HTTP/1.1\r\nX B: two\r\n\r\n", E::malformed(name)},
+        {"NUL in a name", std::string("GET / HTTP/1.1\r\nX\0B: two\r\n\r\n", 28), E::malformed(name)},
+        {"a name of other characters", "GET / HTTP/1.1\r\nX(B): two\r\n\r\n", E::malformed(name)},
+        {"NUL in a value", std::string("GET / HTTP/1.1\r\nX-B: t\0o\r\n\r\n", 28), E::malformed(control)},
         {"tabs and wide blanks trimmed", "GET / HTTP/1.1\r\nX-A:\t v\xE2\x80\x83\t\r\n\r\n", std::nullopt,
          request("GET", "/", "HTTP/1.1", {{"x-a", "v"}})},
-        {"empty name", "GET / HTTP/1.1\r\n: x\r\n\r\n", std::nullopt, request("GET", "/", "HTTP/1.1", {{"", "x"}})},
-        {"lone LF and CR stay in the line", "GET / HTTP/1.1\r\nA: b\nC: d\rE\r\n\r\n", std::nullopt,
-         request("GET", "/", "HTTP/1.1", {{"a", "b\nC: d\rE"}})},
+        {"empty name", "GET / HTTP/1.1\r\n: x\r\n\r\n", E::malformed(name)},
+        {"a bare CR in a value", "GET / HTTP/1.1\r\nA: b\rE\r\n\r\n", E::malformed("A bare CR in the request head.")},
+        // A bare LF ends a line for the search of the head's end, so such a head is refused
+        // as soon as its empty line arrives, never left waiting for the time-out.
+        {"a bare LF inside", "GET / HTTP/1.1\r\nA: b\nC: d\r\n\r\n", E::malformed(bareLF)},
+        {"bare LFs throughout", "GET / HTTP/1.1\nHost: a\n\n", E::malformed(bareLF)},
+        {"an empty line of a bare LF", "GET / HTTP/1.1\r\nHost: a\r\n\n", E::malformed(bareLF)},
+        {"a TAB in a value is kept", "GET / HTTP/1.1\r\nA: b\tc\r\n\r\n", std::nullopt,
+         request("GET", "/", "HTTP/1.1", {{"a", "b\tc"}})},
         {"empty lines between headers skipped", "GET / HTTP/1.1\r\nA: 1\r\n\r\n", std::nullopt,
          request("GET", "/", "HTTP/1.1", {{"a", "1"}})},
         {"head not UTF-8", "GET /\xFF HTTP/1.1\r\n\r\n", E::malformed("The request head is not UTF-8.")},
@@ -122,6 +143,7 @@ TEST(HTTPRequestTest, ParseHeadFollowsTheEdgeCases) {
 TEST(HTTPRequestTest, ParseHeadRefusesAmbiguousHeads) {
     using E = HTTPParseError;
     const std::string host = "The Host port is not a number.";
+    const std::string hostForm = "The Host header is not a host and port.";
     const std::string version = "Only HTTP/1.0 and HTTP/1.1 are served.";
     const std::vector<HeadCase> cases = {
         {"port not a number", "GET / HTTP/1.1\r\nHost: 127.0.0.1:abc\r\n\r\n", E::malformed(host)},
@@ -130,8 +152,13 @@ TEST(HTTPRequestTest, ParseHeadRefusesAmbiguousHeads) {
         {"bracketed port not a number", "GET / HTTP/1.1\r\nHost: [::1]:x1\r\n\r\n", E::malformed(host)},
         {"numeric port", "GET / HTTP/1.1\r\nHost: 127.0.0.1:8787\r\n\r\n", std::nullopt,
          request("GET", "/", "HTTP/1.1", {{"host", "127.0.0.1:8787"}})},
-        {"empty port", "GET / HTTP/1.1\r\nHost: localhost:\r\n\r\n", std::nullopt,
-         request("GET", "/", "HTTP/1.1", {{"host", "localhost:"}})},
+        {"empty port", "GET / HTTP/1.1\r\nHost: 127.0.0.1:\r\n\r\n", E::malformed(hostForm)},
+        {"text after the bracket", "GET / HTTP/1.1\r\nHost: [::1]junk\r\n\r\n", E::malformed(hostForm)},
+        {"a host with a path", "GET / HTTP/1.1\r\nHost: localhost/v1\r\n\r\n", E::malformed(hostForm)},
+        {"a host with a user", "GET / HTTP/1.1\r\nHost: me@localhost\r\n\r\n", E::malformed(hostForm)},
+        {"a port with a path", "GET / HTTP/1.1\r\nHost: localhost:8787/v1\r\n\r\n", E::malformed(host)},
+        {"an empty Host", "GET / HTTP/1.1\r\nHost:\r\n\r\n", std::nullopt,
+         request("GET", "/", "HTTP/1.1", {{"host", ""}})},
         {"bracketed literal", "GET / HTTP/1.1\r\nHost: [::1]:8787\r\n\r\n", std::nullopt,
          request("GET", "/", "HTTP/1.1", {{"host", "[::1]:8787"}})},
         {"two Host headers", "GET / HTTP/1.1\r\nHost: localhost\r\nHOST: localhost\r\n\r\n",

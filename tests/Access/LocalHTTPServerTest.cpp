@@ -191,15 +191,15 @@ protected:
     }
 
     std::shared_ptr<LocalHTTPServer> makeServer(int64_t port = 0, double readTimeout = 5, int64_t limit = 32,
-                                                bool withHandler = true) {
+                                                bool withHandler = true, int64_t maxOpen = 0) {
         HTTPRouter router(queries(), serverToken, port, log);
         auto server = std::make_shared<LocalHTTPServer>(context(), router, withHandler ? handler : nullptr, port,
-                                                        readTimeout, limit);
+                                                        readTimeout, limit, maxOpen);
         servers.push_back(server);
         return server;
     }
-    std::shared_ptr<LocalHTTPServer> started(int64_t limit = 32) {
-        auto server = makeServer(0, 5, limit);
+    std::shared_ptr<LocalHTTPServer> started(int64_t limit = 32, int64_t maxOpen = 0) {
+        auto server = makeServer(0, 5, limit, true, maxOpen);
         run(server->start());
         return server;
     }
@@ -266,16 +266,18 @@ TEST_F(LocalHTTPServerTest, OnASystemPortItAnswersOneRequestPerConnectionAndClos
     EXPECT_TRUE(openIs(server, 0));
 }
 
-TEST_F(LocalHTTPServerTest, WithEverySlotTakenTheConnectionWaitingLongestMakesRoom) {
-    auto server = started();
+TEST_F(LocalHTTPServerTest, WithEveryPlaceTakenTheConnectionSilentLongestMakesRoom) {
+    auto server = started(32, 32);
     const int64_t port = *server->port();
     std::vector<std::unique_ptr<Client>> clients;
     for (int i = 0; i < 32; ++i) clients.push_back(std::make_unique<Client>(port));
     ASSERT_TRUE(openIs(server, 32));
     ASSERT_TRUE(readTimersArmed(32));
+    // Silence past the grace shows them slow.
+    std::this_thread::sleep_for(std::chrono::duration<double>(2 * ConnectionGate::defaultGrace));
 
-    // Each newcomer closes the connection that has waited longest without a request: first the
-    // first one, then the second, not the newcomer before it.
+    // Each newcomer closes the connection that has waited longest since its last byte: first
+    // the first one, then the second, not the newcomer before it.
     Client newcomer(port);
     bool ended = false;
     EXPECT_EQ(clients[0]->readAll(&ended), "");
@@ -319,8 +321,10 @@ public:
 };
 
 TEST_F(LocalHTTPServerTest, AConnectionBeingAnsweredIsNeverEvictedAndRefusalsAreCounted) {
+    // One answering slot, two places.
     auto held = std::make_shared<HeldHandler>();
-    auto server = std::make_shared<LocalHTTPServer>(context(), HTTPRouter(queries(), serverToken, 0, log), held, 0, 5, 2);
+    auto server =
+        std::make_shared<LocalHTTPServer>(context(), HTTPRouter(queries(), serverToken, 0, log), held, 0, 5, 1, 2);
     servers.push_back(server);
     run(server->start());
     const int64_t port = *server->port();
@@ -331,16 +335,19 @@ TEST_F(LocalHTTPServerTest, AConnectionBeingAnsweredIsNeverEvictedAndRefusalsAre
     ASSERT_TRUE(eventually([&] { return held->arrived == 1; }));
     Client idle(port);
     ASSERT_TRUE(readTimersArmed(2));
+    std::this_thread::sleep_for(std::chrono::duration<double>(2 * ConnectionGate::defaultGrace));
 
     // The idle one gives way, though it came later than the one being answered.
     Client second(port);
     bool ended = false;
     EXPECT_EQ(idle.readAll(&ended), "");
     EXPECT_TRUE(ended);
+    // Its request is complete and waits in line for the answering slot.
     second.send(ping);
-    ASSERT_TRUE(eventually([&] { return held->arrived == 2; }));
+    ASSERT_TRUE(eventually([&] { return server->gate()->inLine() == 1; }));
+    EXPECT_EQ(held->arrived, 1);
 
-    // Both slots are being answered: refused, closed without an answer.
+    // One being answered, one in line: refused, closed without an answer.
     for (int i = 0; i < 3; ++i) {
         Client refused(port);
         EXPECT_EQ(refused.readAll(&ended), "");
@@ -351,6 +358,7 @@ TEST_F(LocalHTTPServerTest, AConnectionBeingAnsweredIsNeverEvictedAndRefusalsAre
     held->released.set();
     EXPECT_EQ(status(first.readAll()), 200);
     EXPECT_EQ(status(second.readAll()), 200);
+    EXPECT_EQ(held->arrived, 2);
     ASSERT_TRUE(openIs(server, 0));
 
     // Stopping writes the open window at once.
@@ -361,7 +369,7 @@ TEST_F(LocalHTTPServerTest, AConnectionBeingAnsweredIsNeverEvictedAndRefusalsAre
 }
 
 TEST_F(LocalHTTPServerTest, UnderAFloodOfReconnectingHoldersANormalClientIsAnswered) {
-    auto server = started();
+    auto server = started(32, 32);
     const int64_t port = *server->port();
     int answered = 0;
     {
@@ -391,6 +399,30 @@ TEST_F(LocalHTTPServerTest, UnderAFloodOfReconnectingHoldersANormalClientIsAnswe
     EXPECT_TRUE(eventually([&] { return evictionLines() == 1; }));
     EXPECT_LE(recording.sink->messages(LogLevel::error).size(), 2u)
         << ::testing::PrintToString(recording.sink->messages(LogLevel::error));
+}
+
+TEST_F(LocalHTTPServerTest, HoldersThatReconnectWithUnfinishedHeadsDoNotShutNormalClientsOut) {
+    // With room for every holder, and with fewer places than holders, where slow ones give way.
+    for (int64_t maxOpen : {int64_t{0}, int64_t{64}}) {
+        SCOPED_TRACE(maxOpen);
+        auto server = started(32, maxOpen);
+        const int64_t port = *server->port();
+        int answered = 0;
+        {
+            ConnectionHolders holders(port, 100, "GET /v1/overview HTTP/1.1\r\n");
+            ASSERT_TRUE(eventually([&] { return server->gate()->open() >= std::min<int64_t>(100, maxOpen ? maxOpen : 100); }));
+            for (int i = 0; i < 20; ++i) {
+                Client client(port, 2);
+                client.send(get(port, "/v1/overview"));
+                bool ended = false;
+                const std::string answer = client.readAll(&ended);
+                if (ended && status(answer) == 200) ++answered;
+            }
+            EXPECT_LE(server->gate()->answering(), 32);
+        }
+        EXPECT_GE(answered, 18);
+        run(server->stop());
+    }
 }
 
 TEST_F(LocalHTTPServerTest, ARequestThatDoesNotArriveInTimeGets408) {
@@ -458,6 +490,78 @@ TEST_F(LocalHTTPServerTest, LimitsAreAnsweredAsTheyAreReached) {
     const std::string served = exchange(port, post(port, ping));
     EXPECT_EQ(status(served), 200) << served.substr(0, 300);
     EXPECT_EQ(body(served), R"({"id":1,"jsonrpc":"2.0","result":{}})");
+    EXPECT_TRUE(openIs(server, 0));
+}
+
+// Heads that HTTP/1.1 forbids: each answered 400 at once, as it arrives (the read time-out
+// never fires here: the timers are the test's), with the parser's reason in the log.
+TEST_F(LocalHTTPServerTest, HeadsThatHTTPForbidsGet400AtOnceWithTheirReason) {
+    auto server = started();
+    const std::string port = std::to_string(*server->port());
+    const std::string host = "Host: 127.0.0.1:" + port + "\r\n";
+    const std::string auth = "Authorization: Bearer " + serverToken + "\r\n";
+    const std::string ping = R"({"jsonrpc":"2.0","id":1,"method":"ping"})";
+    auto withLength = [&](const std::string& length) {
+        return "POST /mcp HTTP/1.1\r\n" + host + auth + "Content-Length: " + length + "\r\n\r\n" + ping;
+    };
+    struct Case {
+        std::string label;
+        std::string head;
+        int status;
+        std::string reason;
+    };
+    const std::string length = "Content-Length is not a number of bytes.";
+    const std::string name = "A header name is not an HTTP token.";
+    const std::string hostForm = "The Host header is not a host and port.";
+    const std::string line = "Malformed request line.";
+    const std::vector<Case> cases = {
+        {"Content-Length abc", withLength("abc"), 400, length},
+        {"Content-Length +40", withLength("+40"), 400, length},
+        {"Content-Length 4 0", withLength("4 0"), 400, length},
+        {"Content-Length over 2^63", withLength("9223372036854775808"), 413, ""},
+        {"Content-Length 2^70", withLength("1180591620717411303424"), 413, ""},
+        {"an empty name", "GET /v1/overview HTTP/1.1\r\n" + host + ": x\r\n\r\n", 400, name},
+        {"a space in a name", "GET /v1/overview HTTP/1.1\r\n" + host + "X Y: x\r\n\r\n", 400, name},
+        {"a tab in a name", "GET /v1/overview HTTP/1.1\r\n" + host + "X\tY: x\r\n\r\n", 400, name},
+        {"a NUL in a name", "GET /v1/overview HTTP/1.1\r\n" + host + std::string("X\0Y: x\r\n\r\n", 11), 400, name},
+        {"a non-token name", "GET /v1/overview HTTP/1.1\r\n" + host + "X/Y: x\r\n\r\n", 400, name},
+        {"a blank before the colon", "GET /v1/overview HTTP/1.1\r\n" + host + "Accept : x\r\n\r\n", 400, name},
+        {"obs-fold", "GET /v1/overview HTTP/1.1\r\n" + host + "X-A: one\r\n two\r\n\r\n", 400,
+         "A header line continues the one before it (obs-fold)."},
+        {"a NUL in a value", "GET /v1/overview HTTP/1.1\r\n" + host + std::string("X-A: o\0e\r\n\r\n", 12), 400,
+         "A header value holds a control character."},
+        {"a bare CR in a value", "GET /v1/overview HTTP/1.1\r\n" + host + "X-A: o\re\r\n\r\n", 400,
+         "A bare CR in the request head."},
+        {"no version", "GET /v1/overview\r\n" + host + "\r\n", 400, line},
+        {"four parts", "GET /v1/overview HTTP/1.1 x\r\n" + host + "\r\n", 400, line},
+        {"two spaces", "GET  /v1/overview HTTP/1.1\r\n" + host + "\r\n", 400, line},
+        {"Host [::1]junk", "GET /v1/overview HTTP/1.1\r\nHost: [::1]junk\r\n\r\n", 400, hostForm},
+        {"an empty port", "GET /v1/overview HTTP/1.1\r\nHost: 127.0.0.1:\r\n\r\n", 400, hostForm},
+        {"a Host with a path", "GET /v1/overview HTTP/1.1\r\nHost: 127.0.0.1/v1\r\n\r\n", 400, hostForm},
+        {"a method that is not ASCII", "PO\xC5\xBFT /mcp HTTP/1.1\r\n" + host + auth + "Content-Length: " +
+                                           std::to_string(ping.size()) + "\r\n\r\n" + ping,
+         400, "The method is not an HTTP token."},
+        {"bare LFs", "GET /v1/overview HTTP/1.1\nHost: 127.0.0.1:" + port + "\n" + "Authorization: Bearer " +
+                         serverToken + "\n\n",
+         400, "A line of the request head ends in a bare LF, not CR LF."},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.label);
+        Client client(*server->port(), 3);
+        client.send(row.head);  // and the connection stays open: the answer must not wait for more
+        bool ended = false;
+        const std::string answer = client.readAll(&ended);
+        EXPECT_TRUE(ended);
+        EXPECT_EQ(status(answer), row.status) << answer.substr(0, 200);
+        if (!row.reason.empty()) {
+            EXPECT_EQ(body(answer), HTTPConnection::malformed().bodyString());
+            const auto lines = recording.sink->messages(LogLevel::debug);
+            EXPECT_NE(std::find(lines.begin(), lines.end(), "Refused a request head: " + row.reason), lines.end())
+                << ::testing::PrintToString(lines);
+        }
+    }
+    // Its well-formed twin is served.
+    EXPECT_EQ(status(exchange(*server->port(), withLength(std::to_string(ping.size())))), 200);
     EXPECT_TRUE(openIs(server, 0));
 }
 

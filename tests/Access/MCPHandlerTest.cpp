@@ -233,11 +233,17 @@ TEST_F(MCPHandlerTest, ArgumentsAreCheckedAgainstTheToolsSchemaAndRefusalsAreToo
         std::string message = "";
     };
     const std::vector<Case> cases = {
-        // An integer may come as a decimal text or a number cut toward zero.
-        {"morrowlake_list_days", R"({"from":"2024-03-01","to":"2024-03-30","limit":"25"})", 25,
+        // An integer is a JSON integer or a number without a fraction, never a text or a
+        // fraction read as another value.
+        {"morrowlake_list_days", R"({"from":"2024-03-01","to":"2024-03-30","limit":25.0})", 25,
          "from=2024-03-01 limit=25 to=2024-03-30"},
-        {"morrowlake_list_days", R"({"from":"2024-03-01","to":"2024-03-30","limit":25.9})", 25,
-         "from=2024-03-01 limit to=2024-03-30"},
+        {"morrowlake_list_days", R"({"from":"2024-03-01","to":"2024-03-30","limit":"25"})", std::nullopt,
+         "from=2024-03-01 limit=25 to=2024-03-30", "`limit` must be a whole number, got \"25\"."},
+        {"morrowlake_list_days", R"({"from":"2024-03-01","to":"2024-03-30","limit":25.9})", std::nullopt,
+         "from=2024-03-01 limit to=2024-03-30", "`limit` must be a whole number, got 25.9."},
+        // An empty day is no way to leave a bound out.
+        {"morrowlake_places", R"({"from":""})", std::nullopt, "from=", "from must be a date as YYYY-MM-DD, got “”."},
+        {"morrowlake_places", R"({"to":""})", std::nullopt, "to=", "to must be a date as YYYY-MM-DD, got “”."},
         // Any other type is refused with the member's name, not read as absent.
         {"morrowlake_list_days", R"({"from":"2024-03-01","to":"2024-03-30","limit":true})", std::nullopt,
          "from=2024-03-01 limit=true to=2024-03-30", "`limit` must be a whole number, got true."},
@@ -285,6 +291,23 @@ TEST_F(MCPHandlerTest, ArgumentsAreCheckedAgainstTheToolsSchemaAndRefusalsAreToo
         EXPECT_EQ(entry.detail, row.detail);
         EXPECT_EQ(entry.rows, row.rows);
     }
+
+    // Every tool with an integer limit refuses a fraction and a text before anything else.
+    int limited = 0;
+    for (const MCPTool& tool : MCPTools::all()) {
+        const JSONValue* properties = tool.inputSchema["properties"];
+        const JSONValue* limit = properties ? (*properties)["limit"] : nullptr;
+        if (!limit || limit->string("type") != std::optional<std::string>("integer")) continue;
+        ++limited;
+        for (const auto& [given, shown] : {std::pair{"1.9", "1.9"}, std::pair{R"("3")", R"("3")"}}) {
+            SCOPED_TRACE(tool.name + " " + given);
+            JSONValue result = toolResult(tool.name, std::string(R"({"limit":)") + given + "}");
+            EXPECT_EQ(result.boolValue("isError"), true);
+            EXPECT_EQ(errorCode(result), "bad_argument");
+            EXPECT_EQ(errorMessage(result), std::string("`limit` must be a whole number, got ") + shown + ".");
+        }
+    }
+    EXPECT_EQ(limited, 8);
 }
 
 // A huge value is quoted cut, so the refusal stays small whatever was sent.

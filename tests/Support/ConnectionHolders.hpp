@@ -9,16 +9,19 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <string>
 #include <thread>
 #include <vector>
 
 namespace morrowlake::testing {
 
-// Loopback connections that send nothing and are opened again the moment the server closes
-// one, all polled by one thread: a local program trying to keep every slot of a server.
+// Loopback connections that send `opening` (nothing by default, or the start of a head that
+// never ends) and are opened again the moment the server closes one, all polled by one thread:
+// a local program trying to keep every slot of a server.
 class ConnectionHolders {
 public:
-    ConnectionHolders(int64_t port, size_t count) : thread_([this, port, count] { hold(port, count); }) {}
+    ConnectionHolders(int64_t port, size_t count, std::string opening = {})
+        : opening_(std::move(opening)), thread_([this, port, count] { hold(port, count); }) {}
     ~ConnectionHolders() {
         stop_ = true;
         thread_.join();
@@ -30,13 +33,15 @@ public:
     int64_t reopened() const { return reopened_; }
 
 private:
-    static int connectTo(int64_t port) {
+    int connectTo(int64_t port) const {
         const int descriptor = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_port = htons(static_cast<uint16_t>(port));
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::connect(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        if (::connect(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && !opening_.empty()) {
+            ::send(descriptor, opening_.data(), opening_.size(), MSG_NOSIGNAL);
+        }
         return descriptor;
     }
 
@@ -58,6 +63,7 @@ private:
         for (pollfd& one : held) ::close(one.fd);
     }
 
+    const std::string opening_;
     std::atomic<bool> stop_ = false;
     std::atomic<int64_t> reopened_ = 0;
     std::thread thread_;
