@@ -102,6 +102,15 @@ std::string composed(const std::string& text) {
     return U_FAILURE(status) ? text : utf8(result);
 }
 
+// The name placeholder between two quotation marks, appended in place: g++ 12 takes the move in
+// a chain of + on a short string for a write past its end (-Warray-bounds).
+std::string quotedNamePlaceholder(const char* open, const char* close) {
+    std::string text(open);
+    text += DiagnosticScrubber::Placeholder::name;
+    text += close;
+    return text;
+}
+
 }  // namespace
 
 const std::string& DiagnosticScrubber::pathTail() {
@@ -121,8 +130,8 @@ const std::vector<Rule>& DiagnosticScrubber::wholes() {
 
 const std::vector<Rule>& DiagnosticScrubber::rules() {
     static const std::vector<Rule> list = {
-        compiled("“[^”]*”", std::string("“") + Placeholder::name + "”"),
-        compiled("‘[^’]*’", std::string("‘") + Placeholder::name + "’"),
+        compiled("“[^”]*”", quotedNamePlaceholder("“", "”")),
+        compiled("‘[^’]*’", quotedNamePlaceholder("‘", "’")),
         compiled(R"((?:^|(?<=[\s(\[{=:,"']))~?/[^\s"'<>,;()\[\]{}]+(?: [^\s"'<>,;()\[\]{}/]+/[^\s"'<>,;()\[\]{}]*)*)",
                  Placeholder::path),
         compiled(R"(\b[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}\b)",

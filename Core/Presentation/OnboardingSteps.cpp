@@ -81,9 +81,17 @@ std::string OnboardingSteps::claudeHookChangeNote(bool createsFile) {
 }
 
 std::string OnboardingSteps::claudeHookInstalledMessage(bool createdFile) {
-    if (createdFile) return "Installed. Claude Code had no settings file, so Morrowlake created one.";
-    return std::string("Installed. The previous file is beside it as settings.json") +
-           ClaudeHookInstaller::backupSuffix + ".";
+    // One string built in place and returned: g++ 12 takes the move of a short string (a chain of
+    // +, or a second return) for a write past its end.
+    std::string message;
+    if (createdFile) {
+        message = "Installed. Claude Code had no settings file, so Morrowlake created one.";
+    } else {
+        message = "Installed. The previous file is beside it as settings.json";
+        message += ClaudeHookInstaller::backupSuffix;
+        message += ".";
+    }
+    return message;
 }
 
 std::string OnboardingSteps::abbreviatingHome(std::string_view path, std::string_view home) {
