@@ -1,5 +1,6 @@
 #include "App/Startup/Permissions.hpp"
 
+#include "Collectors/Window/WindowSource.hpp"
 #include "Core/Foundation/AppPaths.hpp"
 #include "Core/Foundation/Log.hpp"
 #include "Platform/Linux/X11/X11ActiveWindow.hpp"
@@ -14,6 +15,13 @@ std::shared_ptr<FolderChooser>& installedChooser() {
 }  // namespace
 
 bool Permissions::isAccessibilityTrusted(const std::string& display, std::chrono::milliseconds replyTimeout) {
+    if (display.empty()) {
+        // A Wayland session's windows are its compositor's: XWayland's alone do not count.
+        WindowSource source = WindowSource::choose(WindowSource::Session::fromEnvironment(), &WindowSource::advertised);
+        if (source.kind == WindowSource::wlroots)
+            return platform::wayland::WlrForeignToplevels(source.waylandDisplay).connect();
+        if (source.isWayland()) return false;
+    }
     platform::x11::X11ActiveWindow window(display, replyTimeout);
     return window.supportsActiveWindow();
 }
