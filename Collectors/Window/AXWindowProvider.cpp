@@ -3,7 +3,12 @@
 #include "Collectors/Apps/AppIdentity.hpp"
 #include "Core/Foundation/Log.hpp"
 #include "Core/Foundation/UnicodeTrim.hpp"
+#include "Platform/Linux/KWin/KWinActiveWindow.hpp"
 #include "Platform/Linux/X11/X11ActiveWindow.hpp"
+
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include <asio/co_spawn.hpp>
 #include <asio/use_awaitable.hpp>
@@ -11,11 +16,25 @@
 
 namespace morrowlake {
 
+namespace {
+
+// Per user and gone at logout; KWin, running as the same user, reads the script there.
+std::filesystem::path defaultScriptFolder() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime && *runtime) return std::filesystem::path(runtime) / "morrowlake";
+    return std::filesystem::temp_directory_path() / ("morrowlake-" + std::to_string(::getuid()));
+}
+
+}  // namespace
+
 struct AXWindowProvider::Reader {
     platform::x11::X11ActiveWindow display;
     AppIdentity identity;
     std::chrono::milliseconds waylandReplyTimeout;
     std::unique_ptr<platform::wayland::WlrForeignToplevels> toplevels;  // for the wlroots source
+    std::unique_ptr<platform::kwin::KWinActiveWindow> kwin;             // for KDE Plasma
+    std::string kwinBusAddress;
+    std::filesystem::path kwinScriptFolder;
     mutable std::mutex mutex;
     std::optional<WindowSource> source;  // under `mutex`: the texts are read from other executors
 
@@ -24,13 +43,16 @@ struct AXWindowProvider::Reader {
           identity(std::make_shared<platform::proc::ProcReader>(options.procRoot),
                    std::make_shared<platform::desktop::DesktopEntries>(
                        options.desktopDataDirectories.value_or(platform::desktop::DesktopEntries::defaultDataDirectories()))),
-          waylandReplyTimeout(options.waylandReplyTimeout) {
+          waylandReplyTimeout(options.waylandReplyTimeout), kwinBusAddress(options.kwinBusAddress),
+          kwinScriptFolder(options.kwinScriptFolder.value_or(defaultScriptFolder())) {
         if (options.source) use(*options.source);
     }
 
     void use(const WindowSource& chosen) {
         if (chosen.kind == WindowSource::wlroots)
             toplevels = std::make_unique<platform::wayland::WlrForeignToplevels>(chosen.waylandDisplay, waylandReplyTimeout);
+        if (chosen.kind == WindowSource::kdePlasma)
+            kwin = std::make_unique<platform::kwin::KWinActiveWindow>(kwinBusAddress, kwinScriptFolder);
         std::lock_guard lock(mutex);
         source = chosen;
     }
@@ -81,6 +103,16 @@ asio::awaitable<bool> AXWindowProvider::isPermitted() {
     return asio::co_spawn(queue_, readPermission(reader_), asio::use_awaitable);
 }
 
+bool AXWindowProvider::canRead(const WindowSource& source, const std::string& display,
+                               std::chrono::milliseconds replyTimeout) {
+    switch (source.kind) {
+        case WindowSource::x11: return platform::x11::X11ActiveWindow(display, replyTimeout).supportsActiveWindow();
+        case WindowSource::wlroots: return platform::wayland::WlrForeignToplevels(source.waylandDisplay).connect();
+        case WindowSource::kdePlasma: return platform::kwin::KWinActiveWindow({}, defaultScriptFolder()).start();
+        default: return false;
+    }
+}
+
 std::optional<WindowSource> AXWindowProvider::source() const {
     std::lock_guard lock(reader_->mutex);
     return reader_->source;
@@ -100,6 +132,7 @@ asio::awaitable<bool> AXWindowProvider::readPermission(std::shared_ptr<Reader> r
     switch (reader->chosen().kind) {
         case WindowSource::x11: co_return reader->display.supportsActiveWindow();
         case WindowSource::wlroots: co_return reader->toplevels->connect();
+        case WindowSource::kdePlasma: co_return reader->kwin->start();
         default: co_return false;  // XWayland's windows alone are not the desktop's
     }
 }
@@ -129,6 +162,13 @@ asio::awaitable<std::optional<WindowSample>> AXWindowProvider::readWindow(std::s
         // protocol names no process.
         if (!front->appID.empty()) className = std::move(front->appID);
         title = std::move(front->title);
+    } else if (source.kind == WindowSource::kdePlasma) {
+        if (!reader->kwin->start()) co_return std::nullopt;
+        auto front = reader->kwin->active();
+        if (!front) co_return std::nullopt;  // nothing active
+        pid = front->pid;
+        if (!front->resourceClass.empty()) className = std::move(front->resourceClass);
+        title = std::move(front->caption);
     } else {
         co_return std::nullopt;
     }

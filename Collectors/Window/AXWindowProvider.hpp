@@ -19,7 +19,8 @@ namespace morrowlake {
 
 // The system window provider: the window in front, its client's application (see AppIdentity)
 // and its title, from the source the login session calls for (WindowSource): the EWMH active
-// window of an X11 display, or a wlroots compositor's activated toplevel. X requests run on one
+// window of an X11 display, a wlroots compositor's activated toplevel, or KWin's active window
+// as our script reports it. X requests run on one
 // serial executor of the blocking pool, each reply awaited for at most `messagingTimeout`; the
 // compositor pushes its changes to a thread of the Wayland source, so a read there costs no round
 // trip. Neither exposes a document, page address or private-window badge, so those stay absent;
@@ -35,6 +36,8 @@ public:
         // None: chosen from the login session at the first read.
         std::optional<WindowSource> source = WindowSource{};
         std::chrono::milliseconds waylandReplyTimeout = platform::wayland::WlrForeignToplevels::defaultReplyTimeout;
+        std::string kwinBusAddress;                     // empty: the session bus
+        std::optional<std::filesystem::path> kwinScriptFolder;  // none: $XDG_RUNTIME_DIR/morrowlake
     };
 
     static constexpr float messagingTimeout = 0.05f;
@@ -55,6 +58,10 @@ public:
     asio::awaitable<bool> isPermitted() override;
     std::string missingPermissionText() const override;
     std::string sourceText() const override;
+    // Whether `source` reads windows now, asked once afresh (for KWin: the script is loaded and
+    // unloaded again). Blocking.
+    static bool canRead(const WindowSource& source, const std::string& display = {},
+                        std::chrono::milliseconds replyTimeout = std::chrono::milliseconds(50));
     // The source in use; none until the first read chose it.
     std::optional<WindowSource> source() const;
 

@@ -3,6 +3,8 @@
 #include "Collectors/Window/WindowCollector.hpp"
 #include "Core/Events/WindowPayload.hpp"
 #include "Support/EventFixtures.hpp"
+#include "Support/FakeKWin.hpp"
+#include "Support/PrivateBus.hpp"
 
 #include "Support/AsyncTest.hpp"
 #include "Support/ProcessFixtures.hpp"
@@ -403,8 +405,7 @@ TEST(AXWindowProviderTest, AWaylandSessionWithoutASourceIsNeverPermittedEvenWith
     client.sync();
 
     testing::AsyncTest test;
-    for (auto kind : {WindowSource::gnomeShell, WindowSource::kdePlasma, WindowSource::withoutActivation,
-                      WindowSource::otherWayland}) {
+    for (auto kind : {WindowSource::gnomeShell, WindowSource::withoutActivation, WindowSource::otherWayland}) {
         AXWindowProvider::Options options;
         options.display = server.display();
         options.source = WindowSource{kind, "", "/nonexistent/morrowlake-no-wayland-0"};
@@ -432,6 +433,60 @@ TEST(AXWindowProviderTest, AWaylandSessionWithoutASourceIsNeverPermittedEvenWith
               "needs an X11 session: GNOME on Wayland does not show other programs its windows");
     test.run(collector->stop());
     EXPECT_TRUE(events.rows().empty());
+}
+
+TEST(AXWindowProviderTest, UnderKDEPlasmaKWinsReportsBecomeSamplesAndRows) {
+    testing::PrivateBus bus;
+    if (bus.address().empty()) GTEST_SKIP() << "dbus-daemon did not start";
+    testing::FakeKWin kwin(bus.address());
+    ASSERT_TRUE(kwin.ready());
+    kwin.setActive("org.kde.dolphin", "Home — Dolphin", "");
+    testing::TemporaryDirectory data;
+    testing::writeDesktopFile(data.path(), "org.kde.dolphin", "Name=Dolphin\n");
+
+    testing::AsyncTest test;
+    AXWindowProvider::Options options;
+    options.source = WindowSource{WindowSource::kdePlasma, "KDE Plasma", ""};
+    options.kwinBusAddress = bus.address();
+    options.kwinScriptFolder = data.path() / "kwin";
+    options.desktopDataDirectories = std::vector<std::filesystem::path>{data.path()};
+    auto provider = std::make_shared<AXWindowProvider>(test.io().get_executor(), true, options);
+    {
+        testing::EventStoreFixture events;
+        auto store = std::make_shared<EventStore>(events.database, events.clock, events.calendar);
+        auto collector =
+            std::make_shared<WindowCollector>(test.context(), provider, store, Settings{}, nullptr, events.clock);
+        test.run(collector->start());
+        EXPECT_EQ(test.run(collector->status()).shortDescription(), "Window titles from KDE Plasma");
+        ASSERT_TRUE(showsInFront(test, *provider, "Home — Dolphin"));
+        test.advance(20);
+
+        // A change as the script reports it: another application, its pid ours.
+        testing::BusClient client(bus.address());
+        std::string pid = std::to_string(::getpid());
+        EXPECT_EQ(client.call("org.kde.KWin", "/Test", "com.morrowlake.Test", "Report", "org.kde.dolphin",
+                              "Downloads — Dolphin", pid.c_str()),
+                  "");
+        ASSERT_TRUE(showsInFront(test, *provider, "Downloads — Dolphin"));
+        events.clock->advance(std::chrono::seconds(20));
+        test.advance(20);
+        test.run(collector->stop());
+        auto rows = events.rows();
+        ASSERT_EQ(rows.size(), 2u);
+        for (const auto& row : rows) {
+            EXPECT_EQ(row.source, "org.kde.dolphin");
+            EXPECT_EQ(row.decodePayload<WindowPayload>()->app, "Dolphin");
+        }
+        EXPECT_EQ(rows[0].decodePayload<WindowPayload>()->title, "Home — Dolphin");
+        EXPECT_EQ(rows[1].decodePayload<WindowPayload>()->title, "Downloads — Dolphin");
+    }
+    // Nothing active: no sample.
+    testing::BusClient client(bus.address());
+    EXPECT_EQ(client.call("org.kde.KWin", "/Test", "com.morrowlake.Test", "Report", "", "", ""), "");
+    EXPECT_TRUE(showsInFront(test, *provider, std::nullopt));
+    // The provider goes: KWin unloads the script.
+    provider.reset();
+    EXPECT_EQ(kwin.record().calls.back(), "unloadScript morrowlake-active-window");
 }
 
 }  // namespace

@@ -38,8 +38,8 @@ TEST(WindowSourceTest, TheSessionAndWhatTheCompositorAdvertisesChooseTheSource) 
         // No activation state: said, not guessed.
         {{"wayland", "wayland-0", "niri"}, extOnly, WindowSource::withoutActivation, "niri", "",
          "a compositor that says which window is active (niri does not)"},
-        {{"wayland", "wayland-0", "KDE"}, none, WindowSource::kdePlasma, "KDE Plasma", "",
-         "an X11 session: KDE Plasma on Wayland does not show other programs its windows"},
+        {{"wayland", "wayland-0", "KDE"}, none, WindowSource::kdePlasma, "KDE Plasma", "Window titles from KDE Plasma",
+         "KWin's scripting interface on the session bus"},
         {{"wayland", "wayland-0", "ubuntu:GNOME"}, none, WindowSource::gnomeShell, "GNOME", "",
          "an X11 session: GNOME on Wayland does not show other programs its windows"},
         // XWayland alone is no source.
