@@ -110,9 +110,11 @@ CaptureCollectorSet LiveCaptureFactory::makeCollectors(const CaptureParts& parts
     session_ = std::make_shared<SessionCollector>(
         context_, std::make_shared<SystemSessionSignalSource>(context_.blocking), parts.events, parts.state,
         parts.clock, settings.idleThresholdSeconds, 5, 60, Calendar::current());
+    AXWindowProvider::Options windowOptions;
+    windowOptions.source = std::nullopt;  // X11 or the Wayland compositor, as the login session calls for
     auto window = std::make_shared<WindowCollector>(
-        context_, std::make_shared<AXWindowProvider>(context_.blocking, true), parts.events, settings, session_,
-        parts.clock);
+        context_, std::make_shared<AXWindowProvider>(context_.blocking, true, std::move(windowOptions)), parts.events,
+        settings, session_, parts.clock);
     auto wifi = std::make_shared<WiFiCollector>(context_, std::make_shared<SystemWiFiProvider>(context_),
                                                 parts.events, settings.wifiTrackingEnabled, parts.clock);
     auto devices = std::make_shared<DeviceUsageCollector>(

@@ -1,8 +1,8 @@
 #include "App/Startup/Permissions.hpp"
 
+#include "Collectors/Window/AXWindowProvider.hpp"
 #include "Core/Foundation/AppPaths.hpp"
 #include "Core/Foundation/Log.hpp"
-#include "Platform/Linux/X11/X11ActiveWindow.hpp"
 
 namespace morrowlake {
 
@@ -14,8 +14,12 @@ std::shared_ptr<FolderChooser>& installedChooser() {
 }  // namespace
 
 bool Permissions::isAccessibilityTrusted(const std::string& display, std::chrono::milliseconds replyTimeout) {
-    platform::x11::X11ActiveWindow window(display, replyTimeout);
-    return window.supportsActiveWindow();
+    // With no display named, the login session's source: under Wayland its compositor's windows,
+    // never XWayland's alone.
+    WindowSource source = display.empty()
+                              ? WindowSource::choose(WindowSource::Session::fromEnvironment(), &WindowSource::advertised)
+                              : WindowSource{};
+    return AXWindowProvider::canRead(source, display, replyTimeout);
 }
 
 void Permissions::openAccessibilitySettings() {

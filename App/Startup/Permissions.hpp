@@ -27,7 +27,8 @@ struct Permissions {
     static constexpr const char* chooseFoldersMessage = "Choose folders Morrowlake may watch for file activity.";
 
     // Window titles are readable: an X11 display whose window manager publishes the active
-    // window (EWMH). Blocking: one round trip to the display, so never on the main thread.
+    // window (EWMH); with no display named, in a Wayland session, a compositor that lists its
+    // windows and says which is active. Blocking: a round trip or two, so never on the main thread.
     static bool isAccessibilityTrusted(const std::string& display = {},
                                        std::chrono::milliseconds replyTimeout = std::chrono::milliseconds(50));
     // No settings page grants this here: it logs what window capture needs.

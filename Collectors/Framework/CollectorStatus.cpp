@@ -22,7 +22,7 @@ std::string_view CollectorStatus::caseName() const { return caseNames[value]; }
 
 std::string CollectorStatus::shortDescription() const {
     switch (value) {
-        case running: return "running";
+        case running: return text.empty() ? "running" : text;
         case stopped: return "stopped";
         case missingPermission: return "needs " + shownPermission(text);
         case error: return "error: " + text;
@@ -34,7 +34,7 @@ std::string CollectorStatus::shortDescription() const {
 
 std::string CollectorStatus::diagnosticText() const {
     switch (value) {
-        case running: return "running";
+        case running: return text.empty() ? "running" : "running \u00B7 " + text;
         case stopped: return "stopped";
         case disabled: return "off";
         case missingPermission: return "needs " + shownPermission(text);

@@ -11,9 +11,9 @@ struct CollectorStatus {
     enum Case : uint8_t { running, stopped, missingPermission, error, disabled, notice };
 
     Case value = stopped;
-    std::string text;  // only for missingPermission, error and notice
+    std::string text;  // for missingPermission, error and notice; for running, where from (not stored)
 
-    static CollectorStatus makeRunning() { return {running, {}}; }
+    static CollectorStatus makeRunning(std::string source = {}) { return {running, std::move(source)}; }
     static CollectorStatus makeStopped() { return {stopped, {}}; }
     static CollectorStatus makeDisabled() { return {disabled, {}}; }
     static CollectorStatus makeMissingPermission(std::string what) { return {missingPermission, std::move(what)}; }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Collectors/Framework/WindowProvider.hpp"
+#include "Collectors/Window/WindowSource.hpp"
 
 #include <asio/any_io_executor.hpp>
 #include <asio/strand.hpp>
@@ -16,11 +17,15 @@
 
 namespace morrowlake {
 
-// The system window provider: the EWMH active window of the X11 display, its client's
-// application (see AppIdentity) and its title. Every X request runs on one serial executor of the
-// blocking pool and each reply is awaited for at most `messagingTimeout`. X11 exposes no
-// document, page address or private-window badge, so those stay absent; private windows are
-// still recognised from their titles by the ignore rules. Never writes, never prompts.
+// The system window provider: the window in front, its client's application (see AppIdentity)
+// and its title, from the source the login session calls for (WindowSource): the EWMH active
+// window of an X11 display, a wlroots compositor's activated toplevel, or KWin's active window
+// as our script reports it. X requests run on one
+// serial executor of the blocking pool, each reply awaited for at most `messagingTimeout`; the
+// compositor pushes its changes to a thread of the Wayland source, so a read there costs no round
+// trip. Neither exposes a document, page address or private-window badge, so those stay absent;
+// private windows are still recognised from their titles by the ignore rules. Never writes, never
+// prompts.
 class AXWindowProvider final : public WindowProvider {
 public:
     struct Options {
@@ -28,6 +33,11 @@ public:
         std::chrono::milliseconds replyTimeout{50};
         std::filesystem::path procRoot = "/proc";
         std::optional<std::vector<std::filesystem::path>> desktopDataDirectories;  // none: the XDG folders
+        // None: chosen from the login session at the first read.
+        std::optional<WindowSource> source = WindowSource{};
+        std::chrono::milliseconds waylandReplyTimeout = platform::wayland::WlrForeignToplevels::defaultReplyTimeout;
+        std::string kwinBusAddress;                     // empty: the session bus
+        std::optional<std::filesystem::path> kwinScriptFolder;  // none: $XDG_RUNTIME_DIR/morrowlake
     };
 
     static constexpr float messagingTimeout = 0.05f;
@@ -42,9 +52,18 @@ public:
     bool probesPrivateBadge() const { return probesPrivateBadge_; }
 
     asio::awaitable<std::optional<WindowSample>> focusedWindow() override;
-    // An X11 display whose window manager publishes the active window; none (a Wayland-only
-    // session, no display) is no permission.
+    // X11: a display whose window manager publishes the active window. Wayland: the compositor
+    // answers with its toplevels and their activation; anything else (XWayland alone, no
+    // display) is no permission.
     asio::awaitable<bool> isPermitted() override;
+    std::string missingPermissionText() const override;
+    std::string sourceText() const override;
+    // Whether `source` reads windows now, asked once afresh (for KWin: the script is loaded and
+    // unloaded again). Blocking.
+    static bool canRead(const WindowSource& source, const std::string& display = {},
+                        std::chrono::milliseconds replyTimeout = std::chrono::milliseconds(50));
+    // The source in use; none until the first read chose it.
+    std::optional<WindowSource> source() const;
 
 private:
     struct Reader;

@@ -182,11 +182,16 @@ asio::awaitable<bool> WindowCollector::refreshPermissionBody() {
     bool granted = co_await provider_->isPermitted();
     if (runID_ != run || permissionRevision_ != revision) co_return false;  // stale: a newer check decides
     if (granted) {
-        status_ = CollectorStatus::makeRunning();
+        status_ = CollectorStatus::makeRunning(provider_->sourceText());
         co_return true;
     }
-    CollectorStatus missing = CollectorStatus::makeMissingPermission(missingPermissionText);
-    if (status_ != missing) log_.notice("No X11 window access; window titles are not captured");
+    // The provider names what is missing: X11 window access on X11, the compositor's part on Wayland.
+    std::string what = provider_->missingPermissionText();
+    CollectorStatus missing = CollectorStatus::makeMissingPermission(what);
+    if (status_ != missing) {
+        if (what == missingPermissionText) log_.notice("No X11 window access; window titles are not captured");
+        else log_.notice("Window titles are not captured: they need %{public}s", {what});
+    }
     status_ = missing;
     raiseGeneration();
     deduper_.reset();

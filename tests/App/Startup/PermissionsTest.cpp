@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Support/RecordingLogSink.hpp"
+#include "Support/SwayServer.hpp"
 #include "Support/TemporaryDirectory.hpp"
 #include "Support/XvfbServer.hpp"
 
@@ -74,6 +75,40 @@ TEST(PermissionsTest, WindowsAreReadableOnlyOnADisplayThatPublishesTheActiveWind
     std::free(xcb_get_input_focus_reply(client, xcb_get_input_focus(client), nullptr));
     EXPECT_TRUE(Permissions::isAccessibilityTrusted(server.display(), patient));
     xcb_disconnect(client);
+}
+
+TEST(PermissionsTest, UnderWaylandOnlyTheCompositorCountsAndXWaylandAloneDoesNot) {
+    if (!testing::XvfbServer::program()) GTEST_SKIP() << "Xvfb is not installed";
+    // An X display whose window manager names the active window, as XWayland's does.
+    testing::XvfbServer server;
+    xcb_connection_t* client = xcb_connect(server.display().c_str(), nullptr);
+    ASSERT_EQ(xcb_connection_has_error(client), 0);
+    auto* reply = xcb_intern_atom_reply(client, xcb_intern_atom(client, 0, 18, "_NET_ACTIVE_WINDOW"), nullptr);
+    xcb_atom_t active = reply->atom;
+    std::free(reply);
+    reply = xcb_intern_atom_reply(client, xcb_intern_atom(client, 0, 14, "_NET_SUPPORTED"), nullptr);
+    xcb_atom_t supported = reply->atom;
+    std::free(reply);
+    xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(client)).data->root;
+    xcb_change_property(client, XCB_PROP_MODE_REPLACE, root, supported, XCB_ATOM_ATOM, 32, 1, &active);
+    std::free(xcb_get_input_focus_reply(client, xcb_get_input_focus(client), nullptr));
+
+    testing::ScopedEnvironment display("DISPLAY", server.display().c_str());
+    testing::ScopedEnvironment type("XDG_SESSION_TYPE", "wayland");
+    testing::ScopedEnvironment desktop("XDG_CURRENT_DESKTOP", "GNOME");
+    testing::ScopedEnvironment nowhere("WAYLAND_DISPLAY", "/nonexistent/morrowlake-no-wayland-0");
+    EXPECT_FALSE(Permissions::isAccessibilityTrusted()) << "XWayland alone";
+    {
+        testing::ScopedEnvironment x11("XDG_SESSION_TYPE", "x11");
+        EXPECT_TRUE(Permissions::isAccessibilityTrusted()) << "an X11 session reads X as ever";
+    }
+    xcb_disconnect(client);
+
+    if (auto reason = testing::SwayServer::unavailable()) GTEST_SKIP() << *reason;
+    testing::SwayServer sway;
+    testing::ScopedEnvironment swayDesktop("XDG_CURRENT_DESKTOP", "sway");
+    testing::ScopedEnvironment wayland("WAYLAND_DISPLAY", sway.display().c_str());
+    EXPECT_TRUE(Permissions::isAccessibilityTrusted()) << "sway lists its windows";
 }
 
 TEST(AccessibilityRequestTest, TheFirstRequestPromptsAndEveryLaterOneOpensTheSettings) {

@@ -15,6 +15,9 @@ TEST(CollectorStatusTest, TextsAndFlagsOfEveryCase) {
     };
     const Case cases[] = {
         {CollectorStatus::makeRunning(), "running", "running", true, false},
+        // Where a running collector reads from, said but not stored and not compared.
+        {CollectorStatus::makeRunning("Window titles from sway"), "Window titles from sway",
+         "running \u00B7 Window titles from sway", true, false},
         {CollectorStatus::makeStopped(), "stopped", "stopped", false, true},
         {CollectorStatus::makeMissingPermission("Accessibility"), "needs X11 window access", "needs X11 window access", false,
          true},
@@ -35,10 +38,12 @@ TEST(CollectorStatusTest, EqualityComparesCaseAndText) {
     EXPECT_EQ(CollectorStatus::makeError("a"), CollectorStatus::makeError("a"));
     EXPECT_NE(CollectorStatus::makeError("a"), CollectorStatus::makeError("b"));
     EXPECT_NE(CollectorStatus::makeError("a"), CollectorStatus::makeNotice("a"));
+    EXPECT_EQ(CollectorStatus::makeRunning("Window titles from sway"), CollectorStatus::makeRunning());
 }
 
 TEST(CollectorStatusTest, StoredJSONRoundTrips) {
     EXPECT_EQ(CollectorStatus::makeRunning().jsonText(), R"({"running":{}})");
+    EXPECT_EQ(CollectorStatus::makeRunning("Window titles from sway").jsonText(), R"({"running":{}})");
     EXPECT_EQ(CollectorStatus::makeError("no /dev/video0").jsonText(), R"({"error":{"_0":"no /dev/video0"}})");
     for (const auto& status : {CollectorStatus::makeRunning(), CollectorStatus::makeStopped(),
                                CollectorStatus::makeDisabled(), CollectorStatus::makeMissingPermission("X"),

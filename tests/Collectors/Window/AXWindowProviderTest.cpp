@@ -3,9 +3,12 @@
 #include "Collectors/Window/WindowCollector.hpp"
 #include "Core/Events/WindowPayload.hpp"
 #include "Support/EventFixtures.hpp"
+#include "Support/FakeKWin.hpp"
+#include "Support/PrivateBus.hpp"
 
 #include "Support/AsyncTest.hpp"
 #include "Support/ProcessFixtures.hpp"
+#include "Support/SwayServer.hpp"
 #include "Support/TemporaryDirectory.hpp"
 #include "Support/XvfbServer.hpp"
 
@@ -15,6 +18,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <thread>
 
 namespace morrowlake {
 namespace {
@@ -230,6 +234,259 @@ TEST(AXWindowProviderTest, WithoutADisplayThereIsNoPermission) {
     EXPECT_FALSE(test.run(provider.isPermitted()));
     EXPECT_EQ(test.run(provider.focusedWindow()), std::nullopt);
     EXPECT_EQ(AXWindowProvider::browserBundleIDs().size(), 12u);
+}
+
+// A row as the window collector stored it, all of it that a person sees.
+struct StoredWindowRow {
+    int64_t ts = 0;
+    std::optional<int64_t> lastTs;
+    std::string source;
+    std::string app;
+    std::string title;
+
+    bool operator==(const StoredWindowRow&) const = default;
+    friend std::ostream& operator<<(std::ostream& out, const StoredWindowRow& row) {
+        return out << row.source << " \"" << row.app << "\" \"" << row.title << "\" " << row.ts << "…"
+                   << row.lastTs.value_or(-1);
+    }
+};
+
+// Waits until the provider shows a window of this title in front, or nothing for none (a failure
+// guard for a compositor that answers on its own time, not a measure).
+bool showsInFront(testing::AsyncTest& test, AXWindowProvider& provider, const std::optional<std::string>& title) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+        auto sample = test.run(provider.focusedWindow());
+        if ((sample ? std::optional(sample->title) : std::nullopt) == title) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+// The one focus sequence, each step followed by one pass of a collector writing to a database.
+// `act(step)` changes the desktop; the pass runs once the provider shows what the step expects.
+constexpr int sequenceSteps = 8;
+const std::optional<std::string> sequenceFront[sequenceSteps] = {
+    "Alpha one", "Alpha one", "Beta", "Alpha one", "Alpha two", "Beta", std::nullopt, std::nullopt};
+
+std::vector<StoredWindowRow> recordSequence(testing::AsyncTest& test, const std::shared_ptr<AXWindowProvider>& provider,
+                                            const std::function<void(int)>& act, std::string& status) {
+    testing::EventStoreFixture events;
+    auto store = std::make_shared<EventStore>(events.database, events.clock, events.calendar);
+    auto collector = std::make_shared<WindowCollector>(test.context(), provider, store, Settings{}, nullptr, events.clock);
+    test.run(collector->start());
+    status = test.run(collector->status()).shortDescription();
+    for (int step = 0; step < sequenceSteps; ++step) {
+        act(step);
+        EXPECT_TRUE(showsInFront(test, *provider, sequenceFront[step])) << "step " << step;
+        events.clock->advance(std::chrono::seconds(20));
+        test.advance(20);
+    }
+    test.run(collector->stop());
+    std::vector<StoredWindowRow> rows;
+    for (const auto& row : events.rows()) {
+        auto payload = row.decodePayload<WindowPayload>();
+        rows.push_back({row.ts, row.lastTs, row.source, payload ? payload->app : "?", payload ? payload->title : "?"});
+    }
+    return rows;
+}
+
+TEST(AXWindowProviderTest, AHeadlessSwayGivesTheSameRowsAsX11ForTheSameFocusSequence) {
+    if (auto reason = testing::SwayServer::unavailable()) GTEST_SKIP() << *reason;
+    if (!testing::XvfbServer::program()) GTEST_SKIP() << "Xvfb is not installed";
+    testing::TemporaryDirectory data;
+    testing::writeDesktopFile(data.path(), "org.morrowlake.Alpha", "Name=Alpha App\n");
+    testing::AsyncTest test;
+
+    // X11: one client plays both applications and the window manager.
+    std::vector<StoredWindowRow> onX11;
+    std::string status;
+    {
+        testing::XvfbServer server;
+        AXWindowProvider::Options options;
+        options.display = server.display();
+        options.replyTimeout = std::chrono::seconds(10);  // a loaded machine may be slow; nothing here is timed
+        options.desktopDataDirectories = std::vector<std::filesystem::path>{data.path()};
+        auto provider = std::make_shared<AXWindowProvider>(test.io().get_executor(), true, options);
+        X11Client client(server.display());
+        client.announceEWMH();
+        client.sync();
+        xcb_window_t alpha = 0;
+        xcb_window_t beta = 0;
+        onX11 = recordSequence(test, provider, [&](int step) {
+            switch (step) {
+                case 0:
+                    alpha = client.createWindow();
+                    client.setClass(alpha, "org.morrowlake.Alpha", "org.morrowlake.Alpha");
+                    client.setTitle(alpha, "Alpha one");
+                    client.activate(alpha);
+                    break;
+                case 2:
+                    beta = client.createWindow();
+                    client.setClass(beta, "beta", "beta");
+                    client.setTitle(beta, "Beta");
+                    client.activate(beta);
+                    break;
+                case 3: client.activate(alpha); break;
+                case 4: client.setTitle(alpha, "Alpha two"); break;
+                case 5:
+                    client.destroy(alpha);
+                    client.activate(beta);
+                    break;
+                case 6:
+                    client.destroy(beta);
+                    client.activate(XCB_WINDOW_NONE);
+                    break;
+                default: break;
+            }
+            client.sync();
+        }, status);
+        EXPECT_EQ(status, "running");
+    }
+
+    // sway: two foot terminals, focus moved by sway's own commands.
+    testing::SwayServer sway;
+    AXWindowProvider::Options options;
+    options.source = WindowSource{WindowSource::wlroots, "sway", sway.display()};
+    options.waylandReplyTimeout = std::chrono::seconds(10);
+    options.desktopDataDirectories = std::vector<std::filesystem::path>{data.path()};
+    auto provider = std::make_shared<AXWindowProvider>(test.io().get_executor(), true, options);
+    EXPECT_TRUE(test.run(provider->isPermitted()));
+    EXPECT_EQ(provider->sourceText(), "Window titles from sway");
+    EXPECT_EQ(test.run(provider->focusedWindow()), std::nullopt);  // an empty desktop
+
+    auto retitle = sway.folder() / "retitle";
+    std::vector<StoredWindowRow> onSway = recordSequence(test, provider, [&](int step) {
+        switch (step) {
+            case 0:
+                sway.launchFoot("org.morrowlake.Alpha", "Alpha one",
+                                "while [ ! -e '" + retitle.string() + "' ]; do sleep 0.05; done; "
+                                "printf '\\033]2;Alpha two\\007'; exec sleep 600");
+                break;
+            case 2: sway.launchFoot("beta", "Beta", "exec sleep 600"); break;
+            case 3: EXPECT_TRUE(sway.command("[app_id=\"org.morrowlake.Alpha\"] focus")); break;
+            case 4: std::ofstream(retitle).put('\n'); break;
+            case 5: EXPECT_TRUE(sway.command("[app_id=\"org.morrowlake.Alpha\"] kill")); break;
+            case 6: EXPECT_TRUE(sway.command("[app_id=\"beta\"] kill")); break;
+            default: break;
+        }
+    }, status);
+    EXPECT_EQ(status, "Window titles from sway");
+
+    EXPECT_EQ(onSway, onX11);
+    ASSERT_EQ(onSway.size(), 5u);
+    const std::pair<std::string, std::string> expected[] = {{"org.morrowlake.Alpha", "Alpha one"},
+                                                            {"beta", "Beta"},
+                                                            {"org.morrowlake.Alpha", "Alpha one"},
+                                                            {"org.morrowlake.Alpha", "Alpha two"},
+                                                            {"beta", "Beta"}};
+    for (std::size_t i = 0; i < onSway.size(); ++i) {
+        EXPECT_EQ(onSway[i].source, expected[i].first) << i;
+        EXPECT_EQ(onSway[i].title, expected[i].second) << i;
+    }
+    EXPECT_EQ(onSway[0].app, "Alpha App");
+
+    // The compositor goes: no permission, no sample, and the status says what is missing.
+    sway.stop();
+    EXPECT_FALSE(test.run(provider->isPermitted()));
+    EXPECT_EQ(test.run(provider->focusedWindow()), std::nullopt);
+    EXPECT_EQ(provider->missingPermissionText(), "a connection to sway");
+}
+
+TEST(AXWindowProviderTest, AWaylandSessionWithoutASourceIsNeverPermittedEvenWithXWayland) {
+    if (!testing::XvfbServer::program()) GTEST_SKIP() << "Xvfb is not installed";
+    // An X display whose window manager names the active window, as XWayland's does.
+    testing::XvfbServer server;
+    X11Client client(server.display());
+    client.announceEWMH();
+    xcb_window_t window = client.createWindow();
+    client.setTitle(window, "Only an XWayland window");
+    client.activate(window);
+    client.sync();
+
+    testing::AsyncTest test;
+    for (auto kind : {WindowSource::gnomeShell, WindowSource::withoutActivation, WindowSource::otherWayland}) {
+        AXWindowProvider::Options options;
+        options.display = server.display();
+        options.source = WindowSource{kind, "", "/nonexistent/morrowlake-no-wayland-0"};
+        auto provider = std::make_shared<AXWindowProvider>(test.io().get_executor(), true, options);
+        EXPECT_FALSE(test.run(provider->isPermitted())) << kind;
+        EXPECT_EQ(test.run(provider->focusedWindow()), std::nullopt) << kind;
+        EXPECT_EQ(provider->sourceText(), "") << kind;
+        EXPECT_EQ(provider->missingPermissionText(), options.source->missingText()) << kind;
+    }
+
+    // The collector reports what is missing and records nothing.
+    AXWindowProvider::Options options;
+    options.display = server.display();
+    options.source = WindowSource{WindowSource::gnomeShell, "GNOME", ""};
+    auto provider = std::make_shared<AXWindowProvider>(test.io().get_executor(), true, options);
+    testing::EventStoreFixture events;
+    auto store = std::make_shared<EventStore>(events.database, events.clock, events.calendar);
+    auto collector = std::make_shared<WindowCollector>(test.context(), provider, store, Settings{}, nullptr, events.clock);
+    test.run(collector->start());
+    test.advance(20);
+    CollectorStatus status = test.run(collector->status());
+    EXPECT_EQ(status, CollectorStatus::makeMissingPermission(
+                          "an X11 session: GNOME on Wayland does not show other programs its windows"));
+    EXPECT_EQ(status.shortDescription(),
+              "needs an X11 session: GNOME on Wayland does not show other programs its windows");
+    test.run(collector->stop());
+    EXPECT_TRUE(events.rows().empty());
+}
+
+TEST(AXWindowProviderTest, UnderKDEPlasmaKWinsReportsBecomeSamplesAndRows) {
+    testing::PrivateBus bus;
+    if (bus.address().empty()) GTEST_SKIP() << "dbus-daemon did not start";
+    testing::FakeKWin kwin(bus.address());
+    ASSERT_TRUE(kwin.ready());
+    kwin.setActive("org.kde.dolphin", "Home — Dolphin", "");
+    testing::TemporaryDirectory data;
+    testing::writeDesktopFile(data.path(), "org.kde.dolphin", "Name=Dolphin\n");
+
+    testing::AsyncTest test;
+    AXWindowProvider::Options options;
+    options.source = WindowSource{WindowSource::kdePlasma, "KDE Plasma", ""};
+    options.kwinBusAddress = bus.address();
+    options.kwinScriptFolder = data.path() / "kwin";
+    options.desktopDataDirectories = std::vector<std::filesystem::path>{data.path()};
+    auto provider = std::make_shared<AXWindowProvider>(test.io().get_executor(), true, options);
+    {
+        testing::EventStoreFixture events;
+        auto store = std::make_shared<EventStore>(events.database, events.clock, events.calendar);
+        auto collector =
+            std::make_shared<WindowCollector>(test.context(), provider, store, Settings{}, nullptr, events.clock);
+        test.run(collector->start());
+        EXPECT_EQ(test.run(collector->status()).shortDescription(), "Window titles from KDE Plasma");
+        ASSERT_TRUE(showsInFront(test, *provider, "Home — Dolphin"));
+        test.advance(20);
+
+        // A change as the script reports it: another application, its pid ours.
+        testing::BusClient client(bus.address());
+        std::string pid = std::to_string(::getpid());
+        EXPECT_EQ(client.call("org.kde.KWin", "/Test", "com.morrowlake.Test", "Report", "org.kde.dolphin",
+                              "Downloads — Dolphin", pid.c_str()),
+                  "");
+        ASSERT_TRUE(showsInFront(test, *provider, "Downloads — Dolphin"));
+        events.clock->advance(std::chrono::seconds(20));
+        test.advance(20);
+        test.run(collector->stop());
+        auto rows = events.rows();
+        ASSERT_EQ(rows.size(), 2u);
+        for (const auto& row : rows) {
+            EXPECT_EQ(row.source, "org.kde.dolphin");
+            EXPECT_EQ(row.decodePayload<WindowPayload>()->app, "Dolphin");
+        }
+        EXPECT_EQ(rows[0].decodePayload<WindowPayload>()->title, "Home — Dolphin");
+        EXPECT_EQ(rows[1].decodePayload<WindowPayload>()->title, "Downloads — Dolphin");
+    }
+    // Nothing active: no sample.
+    testing::BusClient client(bus.address());
+    EXPECT_EQ(client.call("org.kde.KWin", "/Test", "com.morrowlake.Test", "Report", "", "", ""), "");
+    EXPECT_TRUE(showsInFront(test, *provider, std::nullopt));
+    // The provider goes: KWin unloads the script.
+    provider.reset();
+    EXPECT_EQ(kwin.record().calls.back(), "unloadScript morrowlake-active-window");
 }
 
 }  // namespace

@@ -59,6 +59,13 @@ TEST(CapturePaneRulesTest, CollectorRowsTakeTheirWordsStyleAndButtonFromTheSwitc
         // Nothing grants window titles here: the words say what is missing and no button shows.
         {"windows without X11", CollectorKind::window, noWindows, true, false, "needs X11 window access", false,
          std::nullopt},
+        // Under Wayland the row says where titles come from, or what this desktop lacks.
+        {"windows from sway", CollectorKind::window, CollectorStatus::makeRunning("Window titles from sway"), true,
+         false, "Window titles from sway", true, std::nullopt},
+        {"windows on GNOME", CollectorKind::window,
+         CollectorStatus::makeMissingPermission("an X11 session: GNOME on Wayland does not show other programs its windows"),
+         true, false, "needs an X11 session: GNOME on Wayland does not show other programs its windows", false,
+         std::nullopt},
         {"files running", CollectorKind::file, running, true, false, "running", true, std::nullopt},
         {"files stopped", CollectorKind::file, stopped, true, false, "stopped", false, chooseFolders()},
         {"files disabled", CollectorKind::file, disabled, true, false, "disabled", false, chooseFolders()},

@@ -1,0 +1,121 @@
+#include "Platform/Linux/KWin/KWinActiveWindow.hpp"
+
+#include "Support/FakeKWin.hpp"
+#include "Support/PrivateBus.hpp"
+#include "Support/TemporaryDirectory.hpp"
+
+#include <gtest/gtest.h>
+#include <systemd/sd-bus.h>
+
+#include <sys/stat.h>
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+namespace morrowlake::platform::kwin {
+namespace {
+
+using namespace std::chrono_literals;
+
+class ChangeWaiter {
+public:
+    void attach(KWinActiveWindow& source) {
+        source.setChangeHandler([this] {
+            std::lock_guard lock(mutex_);
+            ++count_;
+            changed_.notify_all();
+        });
+    }
+    // Waits for the `n`th change (a failure guard, not a measure).
+    bool waitFor(int n) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, 20s, [&] { return count_ >= n; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int count_ = 0;
+};
+
+TEST(KWinActiveWindowTest, TheScriptIsLoadedRunReportsThroughOurObjectAndIsUnloaded) {
+    testing::PrivateBus bus;
+    if (bus.address().empty()) GTEST_SKIP() << "dbus-daemon did not start";
+    testing::FakeKWin kwin(bus.address());
+    ASSERT_TRUE(kwin.ready());
+    kwin.setActive("org.kde.dolphin", "Home — Dolphin", "4242");
+    testing::TemporaryDirectory folder;
+    auto scripts = folder.path() / "kwin";
+    {
+        KWinActiveWindow source(bus.address(), scripts, 10s);
+        ChangeWaiter waiter;
+        waiter.attach(source);
+        ASSERT_TRUE(source.start());
+        EXPECT_TRUE(source.isRunning());
+        EXPECT_TRUE(source.start()) << "a second start keeps the running script";
+
+        // Reported once at load.
+        ASSERT_TRUE(waiter.waitFor(1));
+        EXPECT_EQ(source.active(), (KWinWindow{"org.kde.dolphin", "Home — Dolphin", 4242}));
+
+        auto record = kwin.record();
+        EXPECT_EQ(record.calls, (std::vector<std::string>{"isScriptLoaded", "loadScript morrowlake-active-window",
+                                                          "run /Scripting/Script1"}));
+        EXPECT_EQ(record.scriptPath, (scripts / "morrowlake-active-window.js").string());
+        EXPECT_EQ(record.scriptMode, 0600);
+        EXPECT_EQ(testing::fileMode(scripts), 0700u);
+        // The script follows activation and caption changes in both KWin 5 and 6.
+        for (const char* part : {"workspace.windowActivated", "workspace.clientActivated", "captionChanged",
+                                 "resourceClass", "caption", "pid"})
+            EXPECT_NE(record.scriptText.find(part), std::string::npos) << part;
+
+        // A change, a window without pid, nothing active.
+        testing::BusClient client(bus.address());
+        EXPECT_EQ(client.call("org.kde.KWin", "/Test", "com.morrowlake.Test", "Report", "firefox",
+                              "Morrowlake — Mozilla Firefox", "77"),
+                  "");
+        ASSERT_TRUE(waiter.waitFor(2));
+        EXPECT_EQ(source.active(), (KWinWindow{"firefox", "Morrowlake — Mozilla Firefox", 77}));
+        EXPECT_EQ(client.call("org.kde.KWin", "/Test", "com.morrowlake.Test", "Report", "kate", "notes.txt", ""), "");
+        ASSERT_TRUE(waiter.waitFor(3));
+        EXPECT_EQ(source.active(), (KWinWindow{"kate", "notes.txt", std::nullopt}));
+        EXPECT_EQ(client.call("org.kde.KWin", "/Test", "com.morrowlake.Test", "Report", "", "", ""), "");
+        ASSERT_TRUE(waiter.waitFor(4));
+        EXPECT_EQ(source.active(), std::nullopt);
+
+        // Anyone else on the bus is refused, and changes nothing.
+        std::string ours = record.scriptText.substr(record.scriptText.find("callDBus(\"") + 10);
+        ours = ours.substr(0, ours.find('"'));
+        EXPECT_EQ(client.call(ours.c_str(), KWinActiveWindow::objectPath, KWinActiveWindow::interfaceName,
+                              KWinActiveWindow::methodName, "evil", "spoofed", "1"),
+                  "org.freedesktop.DBus.Error.AccessDenied");
+        EXPECT_EQ(source.active(), std::nullopt);
+        EXPECT_EQ(source.changes(), 4u);
+    }
+    // Unloaded when the source goes.
+    auto calls = kwin.record().calls;
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back(), "unloadScript morrowlake-active-window");
+}
+
+TEST(KWinActiveWindowTest, WithoutKWinOrWithoutABusNothingStarts) {
+    testing::TemporaryDirectory folder;
+    {
+        KWinActiveWindow source("unix:path=/nonexistent/morrowlake-no-bus", folder.path(), 1s);
+        EXPECT_FALSE(source.start());
+        EXPECT_FALSE(source.isRunning());
+    }
+    testing::PrivateBus bus;
+    if (bus.address().empty()) GTEST_SKIP() << "dbus-daemon did not start";
+    KWinActiveWindow source(bus.address(), folder.path(), 1s);
+    EXPECT_FALSE(source.start()) << "no org.kde.KWin on the bus";
+    EXPECT_EQ(source.active(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace morrowlake::platform::kwin
