@@ -359,9 +359,15 @@ TEST_F(ActivityModelTest, ARenderHandsItsEntriesToTheEditorsCatalogue) {
 TEST_F(ActivityModelTest, ALoadWhileTheEditorIsOpenAsksForTheWholeHistoryCatalogue) {
     model->begin();
     EXPECT_FALSE(model->discovery.isLoading()) << "no stores yet: nothing is asked";
+    // The catalogue of an empty database can come back before the load is answered, so the
+    // test records that a load ran rather than catching it in flight.
+    bool sawLoading = false;
+    QObject::connect(&model->discovery, &TrackerDiscoveryModel::changed, [&](TrackerDiscoveryModel::Field field) {
+        if (field == TrackerDiscoveryModel::Field::isLoading) sawLoading |= model->discovery.isLoading();
+    });
     auto loading = start(model->load(stores, lastWeek));
     loads.awaitCalls(1);
-    EXPECT_TRUE(model->discovery.isLoading());
+    EXPECT_TRUE(sawLoading);
     loads.answer(0, snapshot(1, week));
     finish(loading);
     testing::turnUntil([&] { return !model->discovery.isLoading(); });
