@@ -213,7 +213,8 @@ QString MainWindow::navigationTitle() const {
 
 void MainWindow::showDetail() {
     const AppModel::LoadState& state = model.loadState();
-    shownDetail_ = mainWindowDetail(state.value == AppModel::LoadState::failed, model.navigator.section);
+    shownDetail_ = mainWindowDetail(state.value == AppModel::LoadState::failed, model.requiresRelaunch(),
+                                    model.navigator.section);
     switch (shownDetail_) {
         case MainWindowDetail::startFailure:
             failure_->show(state.message, model.requiresRelaunch());
