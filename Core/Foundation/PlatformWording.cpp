@@ -99,6 +99,9 @@ const std::vector<PlatformWording::Entry>& PlatformWording::table() {
         {"Lets Morrowlake see which app, window and website is in front.",
          "Lets Morrowlake see which app, window and website is in front. It needs an X11 session whose window "
          "manager names the active window."},
+        // The sidebar footer's window-capture row: nothing to allow here; it shows the explanation.
+        {"Allow apps & websites", "Why apps & websites are missing"},
+        {"Accessibility for this copy", "Window capture on this display"},
         // The window collector's permission, as its status and the report name it.
         {"Accessibility", "X11 window access"},
 

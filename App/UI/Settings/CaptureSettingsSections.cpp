@@ -222,7 +222,7 @@ void CollectorsSection::show() {
 // Recovery of window titles.
 
 AccessibilityRecoverySection::AccessibilityRecoverySection(AppModel& model, QWidget* parent)
-    : SettingsSection(CapturePaneRules::recoveryTitle, parent), model(model) {
+    : SettingsSection(shownText(CapturePaneRules::recoveryTitle), parent), model(model) {
     addRow(new SettingsFootnote(shownText(CapturePaneRules::recoveryNotAuthorised), this));
     addRow(new SettingsFootnote(shownText(CapturePaneRules::recoverySteps), this));
     running_ = monospacedValue(QString::fromStdString(AccessHelper::runningExecutable().string()), this);

@@ -91,7 +91,7 @@ private:
     SettingsFootnote* permissions_;
 };
 
-// "Accessibility for this copy": why window titles are not read, the running program's path
+// "Accessibility for this copy" ("Window capture on this display"): why window titles are not read, the running program's path
 // and the ways back. Shown only while the window collector misses its permission.
 class AccessibilityRecoverySection : public SettingsSection {
     Q_OBJECT

@@ -4,6 +4,7 @@
 
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTest>
@@ -16,6 +17,7 @@
 
 #include "App/Diagnostics/AppDiagnostics.hpp"
 #include "App/Diagnostics/DiagnosticReportSession.hpp"
+#include "App/Features/Navigation/SidebarFooterRows.hpp"
 #include "App/Features/Settings/ExportSession.hpp"
 #include "App/Features/Settings/PaneRules.hpp"
 #include "App/Startup/OnboardingModel.hpp"
@@ -27,6 +29,7 @@
 #include "App/UI/MainWindow/StartFailureView.hpp"
 #include "App/UI/Onboarding/OnboardingSheet.hpp"
 #include "App/UI/Settings/DiagnosticReportSheet.hpp"
+#include "App/UI/Settings/CaptureSettingsPane.hpp"
 #include "App/UI/Settings/ExportSheet.hpp"
 #include "App/UI/Settings/PrivacySettingsPane.hpp"
 #include "App/UI/Settings/SettingsFootnote.hpp"
@@ -233,6 +236,32 @@ TEST_F(MainWindowTest, AnEraseThatLeftAnItemKeepsThePrivacyPaneWithItsLineAndThe
     EXPECT_EQ(shown.shownDetail(), MainWindowDetail::startFailure);
     EXPECT_EQ(titles(shown.failureView()->buttons()),
               (std::vector<std::string>{"Restart Morrowlake", "Create diagnostic report\u2026"}));
+}
+
+TEST_F(MainWindowTest, TheWindowCaptureRowScrollsTheCapturePaneToItsExplanation) {
+    MainWindow& shown = showWindow();
+    // A display whose window manager names no active window, as the collector reports it.
+    const CollectorStatus missing = CollectorStatus::makeMissingPermission("Accessibility");
+    captureCalls->setStatus(CollectorKind::window, missing);
+    model->setCollectorStatuses({{CollectorKind::window, missing}});
+    settle();
+    // Pressed from Activity, where the pane is made, and again once it is open.
+    for (bool alreadyOpen : {false, true}) {
+        SCOPED_TRACE(alreadyOpen);
+        if (auto* open = shown.findChild<CaptureSettingsPane*>(); alreadyOpen && open) open->verticalScrollBar()->setValue(0);
+        QTest::mouseClick(shown.sidebarFooter()->accessibilityRow(), Qt::LeftButton);
+        testing::turnUntil([] { return PaneRules::tasksUnderWay() == 0; });
+        settle();
+        EXPECT_EQ(shown.shownDetail(), MainWindowDetail::settings);
+        auto* pane = shown.findChild<CaptureSettingsPane*>();
+        ASSERT_NE(pane, nullptr);
+        ASSERT_TRUE(pane->isVisible());
+        QWidget* explanation = pane->taggedSection(windowCaptureAnchor);
+        ASSERT_TRUE(explanation && explanation->isVisible());
+        EXPECT_GT(explanation->y(), 0);
+        EXPECT_EQ(pane->verticalScrollBar()->value(), explanation->y()) << "the explanation is at the top";
+        EXPECT_EQ(model->navigator.settingsAnchor.get(), std::nullopt) << "the anchor is spent";
+    }
 }
 
 TEST_F(MainWindowTest, TheRetryOutlivesTheWindow) {
