@@ -1,11 +1,14 @@
 #include <QApplication>
 
+#include "App/Shell/DisplayLoss.hpp"
 #include "App/Shell/QuitSignals.hpp"
 #include "App/UI/MorrowlakeApp.hpp"
 
 int main(int argc, char** argv) {
     // Before Qt starts its threads, so the quit signals reach only the signalfd.
     morrowlake::QuitSignals::block();
+    // A lost X display ends the process with a status rather than in the platform's exit().
+    morrowlake::DisplayLoss::install();
     QApplication application(argc, argv);
     // Closing the window leaves the tray application running; quitting is an explicit request.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -25,6 +25,7 @@
 #include "App/UI/Design/Theme.hpp"
 #include "App/UI/FileDialogFolderChooser.hpp"
 #include "App/UI/Kit/Appearance.hpp"
+#include "App/UI/Kit/NativeWindowLoss.hpp"
 #include "App/UI/Kit/TextStyle.hpp"
 #include "App/UI/Snapshot/SnapshotDriver.hpp"
 #include "App/UI/MainWindow/MainWindow.hpp"
@@ -184,6 +185,8 @@ MorrowlakeApp::MorrowlakeApp(int argc, char** argv) {
     // The developer snapshot mode, when the command line asks for it; nothing otherwise.
     MainThread::post([weak = QPointer<AppModel>(shared)] { SnapshotDriver::shared().runIfRequested(weak.data()); });
 
+    // A window another program destroys is closed, and made anew when it is opened again.
+    NativeWindowLoss::install();
     mainWindow_ = std::make_unique<QMainWindow>();
     mainWindow_->setObjectName("main");
     mainWindow_->setMinimumSize(960, 600);

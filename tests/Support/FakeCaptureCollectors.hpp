@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -28,10 +29,21 @@ public:
         std::lock_guard lock(mutex_);
         return std::exchange(calls_, {});
     }
+    // What every collector of `kind` reports from now on; running until set.
+    void setStatus(CollectorKind kind, CollectorStatus status) {
+        std::lock_guard lock(mutex_);
+        statuses_.insert_or_assign(kind, std::move(status));
+    }
+    CollectorStatus status(CollectorKind kind) {
+        std::lock_guard lock(mutex_);
+        auto found = statuses_.find(kind);
+        return found == statuses_.end() ? CollectorStatus::makeRunning() : found->second;
+    }
 
 private:
     std::mutex mutex_;
     std::vector<std::string> calls_;
+    std::map<CollectorKind, CollectorStatus> statuses_;
 };
 
 inline std::string number(double value) {
@@ -46,7 +58,7 @@ public:
     Recorder(std::shared_ptr<CallLog> log, std::string name, CollectorKind kind)
         : log_(std::move(log)), name_(std::move(name)), kind_(kind) {}
     CollectorKind kind() const override { return kind_; }
-    asio::awaitable<CollectorStatus> status() override { co_return CollectorStatus::makeRunning(); }
+    asio::awaitable<CollectorStatus> status() override { co_return log_->status(kind_); }
     asio::awaitable<void> start() override {
         record("start");
         co_return;

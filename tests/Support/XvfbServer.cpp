@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 
 namespace morrowlake::testing {
 namespace {
@@ -77,7 +78,7 @@ std::optional<std::string> XvfbServer::program() {
     return std::nullopt;
 }
 
-XvfbServer::XvfbServer() {
+XvfbServer::XvfbServer(std::string screen) : screen_(std::move(screen)) {
     auto binary = program();
     if (!binary) throw std::runtime_error("Xvfb is not installed");
     int launches = 0;
@@ -125,7 +126,7 @@ bool XvfbServer::launch(const std::string& binary, int number) {
         // The server writes its number to the pipe once it listens. "local" is the abstract
         // socket, which this object holds.
         ::execl(binary.c_str(), "Xvfb", display.c_str(), "-displayfd", fd.c_str(), "-nolisten", "tcp",
-                "-nolisten", "local", "-noreset", "-screen", "0", "320x240x24", static_cast<char*>(nullptr));
+                "-nolisten", "local", "-noreset", "-screen", "0", screen_.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
     ::close(fds[1]);

@@ -20,8 +20,8 @@ public:
     // The Xvfb program on PATH; none when it is not installed.
     static std::optional<std::string> program();
 
-    // Throws std::runtime_error when the server cannot be started.
-    XvfbServer();
+    // Throws std::runtime_error when the server cannot be started. `screen`: "WxHxD".
+    explicit XvfbServer(std::string screen = "320x240x24");
     ~XvfbServer();
     XvfbServer(const XvfbServer&) = delete;
     XvfbServer& operator=(const XvfbServer&) = delete;
@@ -35,6 +35,7 @@ private:
     // Starts Xvfb on the reserved number; false when it ended without reporting readiness.
     bool launch(const std::string& binary, int number);
 
+    std::string screen_;
     pid_t pid_ = -1;
     int reservation_ = -1;
     std::string display_;

@@ -9,10 +9,13 @@ namespace morrowlake {
 
 // What the main window's detail column shows: a failed start wins over either section. While
 // the model is still starting the section shows as usual; the footer tells the starting state.
+// A failure only a restart clears (an erase that stopped everything) leaves Settings in front,
+// where the Privacy pane shows what the erase did and offers the restart.
 enum class MainWindowDetail { startFailure, settings, activity };
 
-constexpr MainWindowDetail mainWindowDetail(bool startFailed, MainWindowSection section) {
-    if (startFailed) return MainWindowDetail::startFailure;
+constexpr MainWindowDetail mainWindowDetail(bool startFailed, bool requiresRelaunch, MainWindowSection section) {
+    if (startFailed && !(requiresRelaunch && section == MainWindowSection::settings))
+        return MainWindowDetail::startFailure;
     return section == MainWindowSection::settings ? MainWindowDetail::settings : MainWindowDetail::activity;
 }
 

@@ -16,19 +16,22 @@
 namespace morrowlake {
 
 // The main window's one routing state: the period the Activity section shows, the open settings
-// pane, the section in front and a one-shot request to reveal one row of one day. Every route
+// pane (and a one-shot section of it to scroll to), the section in front and a one-shot request
+// to reveal one row of one day. Every route
 // into the window (a popover click, the Settings command, the sidebar) goes through here. Each
 // field notifies only on a real change, so an equal write starts no reload. Main thread only.
 class Navigator : public QObject {
     Q_OBJECT
 public:
     using Section = MainWindowSection;
-    enum class Field { period, settingsPane, hasExplicitRoute, section, highlightedRowID, highlightedDayKey };
+    enum class Field { period, settingsPane, settingsAnchor, hasExplicitRoute, section, highlightedRowID, highlightedDayKey };
 
     explicit Navigator(MainWindowSection initialSection);
 
     Observed<HistoryRange> period{[this] { Q_EMIT changed(Field::period); }};
     Observed<SettingsPane> settingsPane{[this] { Q_EMIT changed(Field::settingsPane); }, SettingsPane::general};
+    // The section of the open pane to scroll to; the pane that holds it clears it once there.
+    Observed<std::optional<std::string>> settingsAnchor{[this] { Q_EMIT changed(Field::settingsAnchor); }};
     // Set by every route and never cleared: once true, the window's start no longer restores the
     // remembered section over it.
     Observed<bool> hasExplicitRoute{[this] { Q_EMIT changed(Field::hasExplicitRoute); }, false};

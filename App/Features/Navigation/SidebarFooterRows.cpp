@@ -21,8 +21,10 @@ SidebarFooterRows SidebarFooterRows::make(CaptureSummary summary, bool ready,
     rows.status = {std::string(summary.title()), std::string(summary.symbol())};
     rows.statusDetail = std::string(summary.detail());
     rows.statusEnabled = ready;
-    if (missingPermission(statuses, CollectorKind::window))
-        rows.accessibility = Label{"Allow apps & websites", "macwindow.badge.plus"};
+    if (missingPermission(statuses, CollectorKind::window)) {
+        rows.accessibility = Label{"Why apps & websites are missing", "macwindow.badge.plus"};
+        rows.accessibilityHint = "Opens Settings \u203a Capture, which says what window capture needs here";
+    }
     if (wifiTrackingEnabled && missingPermission(statuses, CollectorKind::wifi))
         rows.wifi = Label{"Allow Wi-Fi names", "wifi.exclamationmark"};
     if (const CollectorStatus* file = missingPermission(statuses, CollectorKind::file); file && !file->text.empty())
@@ -37,7 +39,8 @@ SidebarFooterRows SidebarFooterRows::make(CaptureSummary summary, bool ready,
     return rows;
 }
 
-void openSettings(Navigator& navigator, SettingsPane pane) {
+void openSettings(Navigator& navigator, SettingsPane pane, std::optional<std::string> anchor) {
+    if (anchor) navigator.settingsAnchor = std::move(anchor);
     navigator.settingsPane = pane;
     navigator.section = MainWindowSection::settings;
 }

@@ -29,6 +29,8 @@ struct SidebarFooterRows {
     bool statusEnabled = false;
     // Each permission row, when its collector misses a permission; in this order.
     std::optional<Label> accessibility;
+    // What the window-capture row does, as its tooltip.
+    std::string accessibilityHint;
     std::optional<Label> wifi;
     std::optional<Label> fileAccess;
     Label sectionButton;
@@ -41,9 +43,12 @@ struct SidebarFooterRows {
     bool operator==(const SidebarFooterRows&) const = default;
 };
 
-// Opens Settings on `pane`: the pane first, then the section, each only when it differs, so a
-// window already there is not disturbed.
-void openSettings(Navigator& navigator, SettingsPane pane);
+// The Capture pane's section that explains window capture, where the footer's row leads.
+inline constexpr const char* windowCaptureAnchor = "window-capture";
+
+// Opens Settings on `pane`: the anchor, the pane, then the section, each only when it differs,
+// so a window already there is not disturbed.
+void openSettings(Navigator& navigator, SettingsPane pane, std::optional<std::string> anchor = std::nullopt);
 
 // The section button: Settings from Activity, Activity from Settings.
 void toggleSection(Navigator& navigator);

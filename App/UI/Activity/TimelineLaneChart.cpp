@@ -103,6 +103,8 @@ public:
             state.invalid = true;
             return state;
         }
+        // A cell shows only while its chart does: a page behind another is not read out.
+        state.invisible = !chart_->isVisible();
         state.selectable = true;
         const std::optional<int64_t>& selected = chart_->inputs().selectedBin;
         state.selected = selected && *selected == chart_->inputs().lane.cells[index_].bin.start;

@@ -70,8 +70,18 @@ void SheetHost::show(Request request) {
     dialog_ = dialog;
     dialog->adjustSize();
     place();
-    dialog->show();
+    // A hidden window shows its sheet when it comes back.
+    if (window_->isVisible()) present();
     Q_EMIT sheetChanged();
+}
+
+void SheetHost::present() {
+    if (!dialog_) return;
+    place();
+    dialog_->show();
+    // Above its window and holding the keyboard: the window ignores input only while it does.
+    dialog_->raise();
+    dialog_->activateWindow();
 }
 
 void SheetHost::closeShown() {
@@ -96,7 +106,19 @@ void SheetHost::place() {
 }
 
 bool SheetHost::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == window_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) place();
+    if (watched != window_ || !dialog_) return QObject::eventFilter(watched, event);
+    switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize: place(); break;
+        // The sheet lives with its window: hidden when it is closed or hidden, back when it is.
+        case QEvent::Hide: dialog_->hide(); break;
+        case QEvent::Show: present(); break;
+        // A window raised by a click or the window manager keeps its sheet above it.
+        case QEvent::WindowActivate:
+            if (dialog_->isVisible() && !dialog_->isActiveWindow()) present();
+            break;
+        default: break;
+    }
     return QObject::eventFilter(watched, event);
 }
 

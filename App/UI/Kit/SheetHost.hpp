@@ -18,7 +18,10 @@ class SheetDialog;
 // diagnostic report, a tracker draft) states its sheet whenever its field changes; the dialog
 // is built when the sheet is shown and goes only when the owner's field clears or names another
 // id. Escape or closing the dialog only asks the owner, so an owner that refuses keeps its sheet.
-// An owner's sheet waits while another owner's is shown. Main thread only.
+// An owner's sheet waits while another owner's is shown. The sheet is a transient of its window
+// and follows it: hidden while the window is hidden or closed, shown again with it, and raised
+// and activated whenever the window is shown or activated, so the window never sits above the
+// sheet that blocks its input. Main thread only.
 class SheetHost : public QObject {
     Q_OBJECT
 public:
@@ -59,6 +62,8 @@ private:
     void closeShown();
     void showNext();
     void place();
+    // Shows the sheet above its window and gives it the keyboard.
+    void present();
 
     QWidget* window_;
     std::optional<Request> shown_;

@@ -213,7 +213,8 @@ QString MainWindow::navigationTitle() const {
 
 void MainWindow::showDetail() {
     const AppModel::LoadState& state = model.loadState();
-    shownDetail_ = mainWindowDetail(state.value == AppModel::LoadState::failed, model.navigator.section);
+    shownDetail_ = mainWindowDetail(state.value == AppModel::LoadState::failed, model.requiresRelaunch(),
+                                    model.navigator.section);
     switch (shownDetail_) {
         case MainWindowDetail::startFailure:
             failure_->show(state.message, model.requiresRelaunch());
@@ -294,8 +295,8 @@ void MainWindow::showEvent(QShowEvent* event) {
     if (event->spontaneous() || onScreen_) return;
     onScreen_ = true;
     startTask();
+    // The host shows its sheet with the window.
     syncSheets();
-    if (QDialog* sheet = SheetHost::of(this).attachedSheet(); sheet && !sheet->isVisible()) sheet->show();
 }
 
 void MainWindow::hideEvent(QHideEvent* event) {
@@ -304,8 +305,6 @@ void MainWindow::hideEvent(QHideEvent* event) {
     onScreen_ = false;
     starting_ = false;
     ++showing_;
-    // A sheet is part of the window: it must not stay on screen alone.
-    if (QDialog* sheet = SheetHost::of(this).attachedSheet()) sheet->hide();
 }
 
 void MainWindow::startTask() {

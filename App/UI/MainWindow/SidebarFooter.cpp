@@ -9,7 +9,6 @@
 
 #include "App/Capture/CaptureWiring.hpp"
 #include "App/Model/AppModel.hpp"
-#include "App/Startup/Permissions.hpp"
 #include "App/Startup/WiFiAuthorization.hpp"
 #include "App/UI/Controls/AccessQuickSwitch.hpp"
 #include "App/UI/Design/SidebarFooterLabelStyle.hpp"
@@ -71,7 +70,9 @@ SidebarFooter::SidebarFooter(AppModel& model, QWidget* parent)
     connect(status_, &QAbstractButton::clicked, this, [this] { openSettings(model_.navigator, SettingsPane::capture); });
 
     for (SidebarFooterButton* row : {accessibility_, wifi_, fileAccess_}) row->setFont(Typography::caption());
-    connect(accessibility_, &QAbstractButton::clicked, this, [] { AccessibilityRequest::shared().request(); });
+    // Nothing to grant on Linux: the row leads to what window capture needs.
+    connect(accessibility_, &QAbstractButton::clicked, this,
+            [this] { openSettings(model_.navigator, SettingsPane::capture, std::string(windowCaptureAnchor)); });
     connect(wifi_, &QAbstractButton::clicked, this, [] { WiFiAuthorization::shared().requestAccess(); });
     connect(fileAccess_, &QAbstractButton::clicked, this,
             [this] { openSettings(model_.navigator, SettingsPane::capture); });
@@ -116,6 +117,7 @@ void SidebarFooter::refresh() {
         row->setVisible(label.has_value());
     };
     showRow(accessibility_, rows_.accessibility);
+    accessibility_->setToolTip(QString::fromStdString(rows_.accessibilityHint));
     showRow(wifi_, rows_.wifi);
     showRow(fileAccess_, rows_.fileAccess);
     quickSwitch_->setEnabled(rows_.statusEnabled);

@@ -6,6 +6,8 @@
 
 #include <chrono>
 
+#include "App/Features/Navigation/Navigator.hpp"
+#include "App/Features/Navigation/SidebarFooterRows.hpp"
 #include "App/Features/Settings/ClaudeHookState.hpp"
 #include "App/Features/Settings/GeneralSettingsState.hpp"
 #include "App/Features/Settings/PaneRules.hpp"
@@ -60,6 +62,9 @@ CaptureSettingsPane::CaptureSettingsPane(AppModel& model, Services services, Par
     connect(hook_, &ClaudeHookState::changed, this, [this](ClaudeHookState::Field field) {
         if (field == ClaudeHookState::Field::pendingChange) showReview();
     });
+    connect(&model.navigator, &Navigator::changed, this, [this](Navigator::Field field) {
+        if (field == Navigator::Field::settingsAnchor && isVisible()) followAnchor();
+    });
 }
 
 CaptureSettingsPane::~CaptureSettingsPane() {
@@ -77,7 +82,10 @@ CaptureSettingsPane::Parts CaptureSettingsPane::makeParts(AppModel& model, const
     parts.folders = new WatchedFoldersSection(model);
     auto* alwaysIgnore = new AlwaysIgnoreSection(model);
     parts.capture = new CaptureControlSection(model);
-    parts.tagged = {{"device-usage", deviceUsage}, {"power", power}, {"always-ignore", alwaysIgnore}};
+    parts.tagged = {{"device-usage", deviceUsage},
+                    {"power", power},
+                    {"always-ignore", alwaysIgnore},
+                    {windowCaptureAnchor, parts.recovery}};
     parts.sections = {parts.collectors, parts.recovery, new WiFiSettingsSection(model), new VPNSettingsSection(model),
                       deviceUsage,      power,          parts.agents, parts.folders, alwaysIgnore, parts.capture};
     return parts;
@@ -115,13 +123,29 @@ void CaptureSettingsPane::scrollTo(const std::string& tag) {
     verticalScrollBar()->setValue(section->y());
 }
 
+void CaptureSettingsPane::followAnchor() {
+    const std::optional<std::string> anchor = model.navigator.settingsAnchor.get();
+    if (!anchor || !taggedSection(*anchor)) return;
+    // After the layout of this turn, so the section stands where it will be drawn.
+    QPointer<CaptureSettingsPane> pane(this);
+    MainThread::post([pane, tag = *anchor] {
+        if (!pane || pane->model.navigator.settingsAnchor.get() != tag) return;
+        pane->scrollTo(tag);
+        pane->model.navigator.settingsAnchor = std::nullopt;
+    });
+}
+
 void CaptureSettingsPane::showEvent(QShowEvent* event) {
     SettingsForm::showEvent(event);
     if (event->spontaneous()) return;
     std::function<MainTask<void>()> bootstrap = services_.bootstrap;
     for (QWidget* above = parentWidget(); !bootstrap && above; above = above->parentWidget())
         if (auto* view = qobject_cast<SettingsView*>(above)) bootstrap = view->polling().bootstrap;
-    PaneRules::start(this, shownSteps(&model, std::move(bootstrap)), [this] { hook_->refresh(); });
+    // The anchor is followed once the refresh has filled the rows above it.
+    PaneRules::start(this, shownSteps(&model, std::move(bootstrap)), [this] {
+        hook_->refresh();
+        followAnchor();
+    });
     const std::optional<std::string> anchor = services_.snapshotAnchor ? services_.snapshotAnchor() : snapshotAnchor();
     if (!CapturePaneRules::isScrollTag(anchor)) return;
     QPointer<CaptureSettingsPane> pane(this);

@@ -31,7 +31,8 @@ class CaptureControlSection;
 // the pause controls. It owns no settings: it reads the model and changes things only through
 // the model's operations, each in a task of its own. Its one state is the Claude Code hook's,
 // made with the pane; the hook's review sheet is the pane's too, shown on the window's sheet
-// host while a change waits for review. Each showing starts the model (when it has not
+// host while a change waits for review. Each showing, and each anchor the navigator is given
+// while shown, scrolls to the section it names. Each showing starts the model (when it has not
 // started) the way the settings view around it does, refreshes it with a permission check and
 // reads the hook's file again.
 class CaptureSettingsPane : public SettingsForm {
@@ -81,7 +82,8 @@ public:
     LocalAgentsSection* localAgents() const { return agents_; }
     WatchedFoldersSection* watchedFolders() const { return folders_; }
     CaptureControlSection* capture() const { return capture_; }
-    // The sections the snapshot may scroll to: "device-usage", "power", "always-ignore".
+    // The sections a scroll may go to: "device-usage", "power", "always-ignore" (the snapshot's)
+    // and `windowCaptureAnchor`, the window-capture explanation.
     QWidget* taggedSection(const std::string& tag) const;
     // Brings the tagged section to the top of the form.
     void scrollTo(const std::string& tag);
@@ -107,6 +109,8 @@ private:
     CaptureSettingsPane(AppModel& model, Services services, Parts parts, QWidget* parent);
     void showRecovery();
     void showReview();
+    // Scrolls to the navigator's anchor when it names a section here, then clears it.
+    void followAnchor();
 
     Services services_;
     ClaudeHookState* hook_;

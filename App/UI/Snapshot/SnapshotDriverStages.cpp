@@ -30,6 +30,19 @@ void follow(Observed<std::optional<T>>& field, T value) {
 
 void anchor(SnapshotDriver& driver, const char* row) { follow(driver.activityAnchor, std::string(row)); }
 
+// The model's report for `session`, made only once `release` is set; an empty one when the
+// session was closed before its turn, since nobody reads it then, and the one it holds when
+// another hand already made it.
+MainTask<DiagnosticReport> reportAfter(QPointer<AppModel> model, std::weak_ptr<DiagnosticReportSession> session,
+                                       std::shared_ptr<MainEvent> release) {
+    co_await release->wait();
+    const std::shared_ptr<DiagnosticReportSession> shown = session.lock();
+    if (!model || !shown || model->diagnosticReport() != shown) co_return DiagnosticReport{};
+    if (const std::optional<DiagnosticReport>& made = shown->report.get()) co_return *made;
+    MainTask<DiagnosticReport> making = model->makeDiagnosticReport();
+    co_return co_await std::move(making);
+}
+
 }  // namespace
 
 std::string SnapshotDriver::todayKey() const {
@@ -160,9 +173,22 @@ MainTask<void> SnapshotDriver::captureDiagnostics(std::string suffix, std::files
     co_await sleep(SnapshotStages::settleWait);
     writeWindow("diagnostics-general-" + suffix, folder);
     if (!model) co_return;
+    // The report waits for the making image: a fast machine would otherwise finish it within
+    // the wait, and the image would show the report instead of the sheet making it.
+    std::shared_ptr<MainEvent> release;
+    if (!model->diagnosticReport()) {
+        auto session = std::make_shared<DiagnosticReportSession>();
+        release = std::make_shared<MainEvent>();
+        MainTask<void>::startDetached(
+            session->load([held = QPointer<AppModel>(model), weak = std::weak_ptr(session), release] {
+                return reportAfter(held, weak, release);
+            }));
+        model->setDiagnosticReport(session);
+    }
     model->presentDiagnosticReport();
     co_await sleep(SnapshotStages::shortWait);
     writeWindow("diagnostics-making-" + suffix, folder);
+    if (release) release->set();
     // Only read: the sheet's own task makes the report. Once it is there the checks pass at once.
     for (int check = 0; check < SnapshotStages::reportChecks && model; ++check) {
         const std::shared_ptr<DiagnosticReportSession>& session = model->diagnosticReport();

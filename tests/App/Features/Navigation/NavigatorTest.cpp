@@ -24,6 +24,7 @@ const char* name(NavigatorField field) {
     switch (field) {
         case NavigatorField::period: return "period";
         case NavigatorField::settingsPane: return "settingsPane";
+        case NavigatorField::settingsAnchor: return "settingsAnchor";
         case NavigatorField::hasExplicitRoute: return "hasExplicitRoute";
         case NavigatorField::section: return "section";
         case NavigatorField::highlightedRowID: return "highlightedRowID";

@@ -5,6 +5,7 @@
 #include <QAccessible>
 #include <QAccessibleInterface>
 #include <QPainter>
+#include <QStackedWidget>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -303,6 +304,53 @@ TEST_F(TimelineLaneChartTest, AccessibilityGivesTheLaneItsValueAndOneButtonPerCe
     ASSERT_EQ(chartInterface->childCount(), 1);
     EXPECT_EQ(chartInterface->child(0)->text(QAccessible::Name), "Emacs");
     EXPECT_EQ(chartInterface->child(0)->text(QAccessible::Description), "");
+}
+
+// What a screen reader walking the window meets: every cell button that does not report itself
+// invisible.
+int showingCells(QAccessibleInterface* node) {
+    int count = 0;
+    for (int index = 0; index < node->childCount(); ++index) {
+        QAccessibleInterface* child = node->child(index);
+        if (!child) continue;
+        if (child->role() == QAccessible::Button && !child->object() && !child->state().invisible) ++count;
+        count += showingCells(child);
+    }
+    return count;
+}
+
+TEST_F(TimelineLaneChartTest, CellsOfAPageBehindAnotherReportInvisible) {
+    // The window's two sections in one stack, as the main window holds Activity and Settings.
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* stack = new QStackedWidget(&window);
+    layout->addWidget(stack);
+    auto* activity = new QWidget(stack);
+    auto* activityLayout = new QVBoxLayout(activity);
+    Inputs made = inputs(3);
+    made.formatted = formatted(made.lane);
+    auto* lane = new TimelineLaneChart(std::move(made), activity);
+    activityLayout->addWidget(lane);
+    auto* settings = new QWidget(stack);
+    stack->addWidget(activity);
+    stack->addWidget(settings);
+    window.resize(300, 80);
+    window.show();
+    testing::processWidgetEvents();
+    QAccessibleInterface* root = QAccessible::queryAccessibleInterface(&window);
+    ASSERT_TRUE(root);
+    EXPECT_EQ(showingCells(root), 3);
+
+    stack->setCurrentWidget(settings);
+    testing::processWidgetEvents();
+    EXPECT_EQ(showingCells(root), 0) << "the hidden page's cells are not read out";
+    QAccessibleInterface* chart = QAccessible::queryAccessibleInterface(lane);
+    ASSERT_EQ(chart->childCount(), 3);
+    for (int index = 0; index < 3; ++index) EXPECT_TRUE(chart->child(index)->state().invisible) << index;
+
+    stack->setCurrentWidget(activity);
+    testing::processWidgetEvents();
+    EXPECT_EQ(showingCells(root), 3);
 }
 
 // Golden images: 48 cells over 480 points at 2×.

@@ -106,6 +106,45 @@ TEST_F(SheetHostTest, EscapeAsksTheOwnerAndTheSheetStaysUntilTheOwnerClearsItsFi
     EXPECT_TRUE(dialog.isNull());
 }
 
+TEST_F(SheetHostTest, TheSheetHidesAndReturnsWithItsWindowAndAClosedWindowDismissesNothing) {
+    auto window = makeWindow({100, 80});
+    SheetHost& host = SheetHost::of(window.get());
+    Owner owner{"onboarding", QString("session-1")};
+    owner.publish(host);
+    testing::processWidgetEvents();
+    QPointer<QDialog> dialog = host.attachedSheet();
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(dialog->isVisible());
+
+    window->hide();
+    testing::processWidgetEvents();
+    EXPECT_FALSE(dialog->isVisible()) << "a sheet never stays on screen without its window";
+    EXPECT_EQ(host.attachedSheet(), dialog.data());
+    window->show();
+    testing::processWidgetEvents();
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->geometry().top(), window->geometry().top());
+
+    // A close of the window (its close button) takes the sheet along and asks its owner nothing.
+    window->close();
+    testing::processWidgetEvents();
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(owner.dismissRequests, 0);
+    EXPECT_EQ(host.shownID(), QString("session-1"));
+
+    // A sheet stated while the window is away shows when the window does.
+    owner.field = QString("session-2");
+    owner.publish(host);
+    testing::processWidgetEvents();
+    QPointer<QDialog> next = host.attachedSheet();
+    ASSERT_TRUE(next);
+    EXPECT_FALSE(next->isVisible());
+    window->show();
+    testing::processWidgetEvents();
+    EXPECT_TRUE(next->isVisible());
+    EXPECT_EQ(shownText(host), "Sheet session-2");
+}
+
 TEST_F(SheetHostTest, ANewIDReplacesTheSheetAndTheSameIDKeepsIt) {
     auto window = makeWindow({100, 80});
     SheetHost& host = SheetHost::of(window.get());

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTest>
@@ -15,7 +17,9 @@
 
 #include "App/Diagnostics/AppDiagnostics.hpp"
 #include "App/Diagnostics/DiagnosticReportSession.hpp"
+#include "App/Features/Navigation/SidebarFooterRows.hpp"
 #include "App/Features/Settings/ExportSession.hpp"
+#include "App/Features/Settings/PaneRules.hpp"
 #include "App/Startup/OnboardingModel.hpp"
 #include "App/UI/Activity/ActivityView.hpp"
 #include "App/UI/Kit/SheetHost.hpp"
@@ -25,7 +29,10 @@
 #include "App/UI/MainWindow/StartFailureView.hpp"
 #include "App/UI/Onboarding/OnboardingSheet.hpp"
 #include "App/UI/Settings/DiagnosticReportSheet.hpp"
+#include "App/UI/Settings/CaptureSettingsPane.hpp"
 #include "App/UI/Settings/ExportSheet.hpp"
+#include "App/UI/Settings/PrivacySettingsPane.hpp"
+#include "App/UI/Settings/SettingsFootnote.hpp"
 #include "App/UI/Settings/SettingsView.hpp"
 #include "MainWindowFixture.hpp"
 
@@ -188,6 +195,73 @@ TEST_F(MainWindowTest, AFailedStartOffersTheWaysOutThatFitAndEachCallsItsOperati
     model->setLoadState(AppModel::LoadState::makeIdle());
     settle();
     EXPECT_EQ(shown.shownDetail(), MainWindowDetail::settings);
+}
+
+TEST_F(MainWindowTest, AnEraseThatLeftAnItemKeepsThePrivacyPaneWithItsLineAndTheRestart) {
+    MainWindow& shown = showWindow();
+    model->navigator.settingsPane = SettingsPane::privacy;
+    model->navigator.section = MainWindowSection::settings;
+    settle();
+    auto* pane = shown.findChild<PrivacySettingsPane*>();
+    ASSERT_NE(pane, nullptr);
+    eraseResult.removed = {"morrowlake.sqlite", "settings.json"};
+    eraseResult.failures = {"inbox: Permission denied"};
+
+    pane->askToErase();
+    testing::turnUntil([] { return PaneRules::tasksUnderWay() == 0; });
+    settle();
+    ASSERT_NE(pane->eraseDialog(), nullptr);
+    QAbstractButton* confirm = nullptr;
+    for (QAbstractButton* candidate : pane->eraseDialog()->buttons())
+        if (candidate->text() == "Erase and restart") confirm = candidate;
+    ASSERT_NE(confirm, nullptr);
+    confirm->click();
+    testing::runUntil([pane] { return pane->eraseMessage.has_value(); });
+    settle();
+
+    EXPECT_EQ(model->loadState().value, AppModel::LoadState::failed);
+    EXPECT_EQ(shown.shownDetail(), MainWindowDetail::settings) << "not \"Morrowlake couldn't start\"";
+    EXPECT_FALSE(shown.failureView()->isVisible());
+    EXPECT_TRUE(pane->isVisible());
+    EXPECT_TRUE(pane->eraseMessageLine()->isVisible());
+    EXPECT_EQ(pane->eraseMessageLine()->text().toStdString(),
+              "Erasing did not finish: Erased 2 item(s); 1 could not be removed. Capture is stopped; restart "
+              "Morrowlake to continue.");
+    EXPECT_TRUE(pane->restartButton()->isVisible());
+    EXPECT_EQ(pane->restartButton()->text(), "Restart Morrowlake");
+
+    // Activity has nothing to show without its data: the failure view offers the restart there.
+    model->navigator.section = MainWindowSection::activity;
+    settle();
+    EXPECT_EQ(shown.shownDetail(), MainWindowDetail::startFailure);
+    EXPECT_EQ(titles(shown.failureView()->buttons()),
+              (std::vector<std::string>{"Restart Morrowlake", "Create diagnostic report\u2026"}));
+}
+
+TEST_F(MainWindowTest, TheWindowCaptureRowScrollsTheCapturePaneToItsExplanation) {
+    MainWindow& shown = showWindow();
+    // A display whose window manager names no active window, as the collector reports it.
+    const CollectorStatus missing = CollectorStatus::makeMissingPermission("Accessibility");
+    captureCalls->setStatus(CollectorKind::window, missing);
+    model->setCollectorStatuses({{CollectorKind::window, missing}});
+    settle();
+    // Pressed from Activity, where the pane is made, and again once it is open.
+    for (bool alreadyOpen : {false, true}) {
+        SCOPED_TRACE(alreadyOpen);
+        if (auto* open = shown.findChild<CaptureSettingsPane*>(); alreadyOpen && open) open->verticalScrollBar()->setValue(0);
+        QTest::mouseClick(shown.sidebarFooter()->accessibilityRow(), Qt::LeftButton);
+        testing::turnUntil([] { return PaneRules::tasksUnderWay() == 0; });
+        settle();
+        EXPECT_EQ(shown.shownDetail(), MainWindowDetail::settings);
+        auto* pane = shown.findChild<CaptureSettingsPane*>();
+        ASSERT_NE(pane, nullptr);
+        ASSERT_TRUE(pane->isVisible());
+        QWidget* explanation = pane->taggedSection(windowCaptureAnchor);
+        ASSERT_TRUE(explanation && explanation->isVisible());
+        EXPECT_GT(explanation->y(), 0);
+        EXPECT_EQ(pane->verticalScrollBar()->value(), explanation->y()) << "the explanation is at the top";
+        EXPECT_EQ(model->navigator.settingsAnchor.get(), std::nullopt) << "the anchor is spent";
+    }
 }
 
 TEST_F(MainWindowTest, TheRetryOutlivesTheWindow) {

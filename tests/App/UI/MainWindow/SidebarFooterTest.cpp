@@ -111,12 +111,33 @@ TEST_F(SidebarFooterTest, TheRowsKeepTheirOrder) {
                                  {CollectorKind::file, CollectorStatus::makeMissingPermission("Full Disk Access")}});
     settle();
     EXPECT_EQ(permissionRows(), (std::vector<bool>{true, true, true}));
-    EXPECT_EQ(footer->accessibilityRow()->text(), "Allow apps & websites");
+    EXPECT_EQ(footer->accessibilityRow()->text(), "Why apps & websites are missing");
     EXPECT_EQ(footer->accessibilityRow()->label()->symbol(), "macwindow.badge.plus");
     const std::vector<QWidget*> order = {footer->statusRow(), footer->accessibilityRow(), footer->wifiRow(),
                                          footer->fileAccessRow(), footer->quickSwitch(), footer->sectionButton()};
     for (size_t index = 1; index < order.size(); ++index)
         EXPECT_GT(order[index]->geometry().top(), order[index - 1]->geometry().bottom()) << index;
+}
+
+TEST_F(SidebarFooterTest, TheWindowCaptureRowOpensTheCapturePaneAtItsExplanation) {
+    model->setCollectorStatuses({{CollectorKind::window, CollectorStatus::makeMissingPermission("Accessibility")}});
+    settle();
+    SidebarFooterButton* row = footer->accessibilityRow();
+    ASSERT_TRUE(row->isVisible());
+    EXPECT_EQ(row->toolTip(), QString::fromUtf8("Opens Settings \u203a Capture, which says what window capture needs here"));
+    for (int press = 0; press < 2; ++press) {
+        SCOPED_TRACE(press);
+        model->navigator.section = MainWindowSection::activity;
+        model->navigator.settingsPane = SettingsPane::general;
+        model->navigator.settingsAnchor = std::nullopt;
+        QTest::mouseClick(row, Qt::LeftButton);
+        settle();
+        EXPECT_EQ(model->navigator.section.get(), MainWindowSection::settings);
+        EXPECT_EQ(model->navigator.settingsPane.get(), SettingsPane::capture);
+        EXPECT_EQ(model->navigator.settingsAnchor.get(), std::optional<std::string>(windowCaptureAnchor));
+    }
+    EXPECT_FALSE(AccessibilityRequest::shared().hasPrompted) << "nothing is asked of the system";
+    EXPECT_TRUE(row->isVisible()) << "the row stays until the status changes";
 }
 
 TEST_F(SidebarFooterTest, TheStatusRowFollowsTheStartAndOnlyWorksOnceReady) {
@@ -194,17 +215,6 @@ TEST_F(SidebarFooterTest, TheStatusAndFileRowsOpenCaptureAndChangeNothingWhenThe
     changes.clear();
     QTest::mouseClick(footer->fileAccessRow(), Qt::LeftButton);
     EXPECT_EQ(changes, (std::vector<Navigator::Field>{Navigator::Field::settingsPane, Navigator::Field::section}));
-}
-
-TEST_F(SidebarFooterTest, TheAccessibilityRowPromptsOnceThenOpensTheSettings) {
-    model->setCollectorStatuses({{CollectorKind::window, CollectorStatus::makeMissingPermission("Accessibility")}});
-    settle();
-    ASSERT_FALSE(AccessibilityRequest::shared().hasPrompted);
-    QTest::mouseClick(footer->accessibilityRow(), Qt::LeftButton);
-    EXPECT_TRUE(AccessibilityRequest::shared().hasPrompted);
-    QTest::mouseClick(footer->accessibilityRow(), Qt::LeftButton);
-    EXPECT_TRUE(AccessibilityRequest::shared().hasPrompted);
-    EXPECT_TRUE(footer->accessibilityRow()->isVisible()) << "the row stays until the status changes";
 }
 
 }  // namespace

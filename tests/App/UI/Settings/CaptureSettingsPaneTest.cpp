@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "App/Capture/CaptureWiring.hpp"
+#include "App/Features/Navigation/SidebarFooterRows.hpp"
 #include "App/Features/Settings/ClaudeHookState.hpp"
 #include "App/Features/Settings/PaneRules.hpp"
 #include "App/Model/AppModel.hpp"
@@ -240,6 +241,36 @@ TEST_F(CaptureSettingsPaneTest, CollectorRowsFollowTheStatusesAndTheWindowRecove
     settle();
     EXPECT_FALSE(recovery->isVisible());
     EXPECT_EQ(collectors->rows().size(), 1u);
+}
+
+TEST_F(CaptureSettingsPaneTest, TheNavigatorsAnchorScrollsToTheWindowCaptureExplanationOnce) {
+    // A display whose window manager names no active window.
+    captureCalls->setStatus(CollectorKind::window, CollectorStatus::makeMissingPermission("Accessibility"));
+    start();
+    model->navigator.settingsAnchor = std::string(windowCaptureAnchor);
+    CaptureSettingsPane& shown = showPane({720, 500});
+    testing::drainMainLoop();
+    testing::processWidgetEvents();
+    QWidget* explanation = shown.taggedSection(windowCaptureAnchor);
+    ASSERT_EQ(explanation, shown.recovery());
+    ASSERT_TRUE(explanation->isVisible());
+    EXPECT_EQ(shown.recovery()->header()->text(), "Window titles on this display");
+    EXPECT_GT(explanation->y(), 0);
+    EXPECT_EQ(shown.verticalScrollBar()->value(), explanation->y()) << "the explanation at the top of the pane";
+    EXPECT_EQ(model->navigator.settingsAnchor.get(), std::nullopt) << "the anchor is spent";
+
+    // Asked again while the pane is open; an anchor of another pane stays for it and scrolls nothing.
+    shown.verticalScrollBar()->setValue(0);
+    model->navigator.settingsAnchor = std::string(windowCaptureAnchor);
+    testing::drainMainLoop();
+    testing::processWidgetEvents();
+    EXPECT_EQ(shown.verticalScrollBar()->value(), explanation->y());
+    shown.verticalScrollBar()->setValue(0);
+    model->navigator.settingsAnchor = std::string("http");
+    testing::drainMainLoop();
+    testing::processWidgetEvents();
+    EXPECT_EQ(shown.verticalScrollBar()->value(), 0);
+    EXPECT_EQ(model->navigator.settingsAnchor.get(), std::optional<std::string>("http"));
 }
 
 TEST_F(CaptureSettingsPaneTest, PausingFromThePaneShowsPausedUntilAndResumeNowAndTheHeadlineFollows) {

@@ -294,7 +294,36 @@ TEST_F(SnapshotDriverStageTest, DiagnosticsTakeFiveSecondsWithAReportAtOnceAndWr
     EXPECT_EQ(model->navigator.section.get(), MainWindowSection::activity);
 }
 
+TEST_F(SnapshotDriverStageTest, TheMakingImageShowsTheSheetWhileItsReportIsStillBeingMade) {
+    std::shared_ptr<DiagnosticReportSession> session;
+    bool makingWritten = false;
+    onWrite = [&](const std::string& name) {
+        if (name != "diagnostics-making-light") return;
+        makingWritten = true;
+        session = model->diagnosticReport();
+        ASSERT_TRUE(session);
+        ASSERT_TRUE(session->loading) << "the report is under way while the image is written";
+        EXPECT_FALSE(session->loading->isSet());
+        EXPECT_FALSE(session->report.get());
+    };
+    // The report's polls give the main loop and the pool their turn.
+    onSleep = [&] {
+        if (makingWritten && session && session->loading)
+            testing::runUntil([&] { return session->loading->isSet(); });
+    };
+    runStage(driver.captureDiagnostics("light", folder.path()));
+    ASSERT_TRUE(session);
+    ASSERT_TRUE(session->report.get());
+    EXPECT_FALSE(session->report.get()->text.empty());
+    EXPECT_EQ(testing::readFile(folder / "diagnostics-report-light.txt"), session->report.get()->text);
+    EXPECT_FALSE(model->diagnosticReport());
+}
+
 TEST_F(SnapshotDriverStageTest, AReportThatNeverComesIsPolledSixtySecondsAndWritesNoText) {
+    // A session whose report is under way and never ends.
+    auto stuck = std::make_shared<DiagnosticReportSession>();
+    stuck->loading = std::make_shared<MainEvent>();
+    model->setDiagnosticReport(stuck);
     std::vector<milliseconds> waits;
     onSleep = [this, &waits] { waits.push_back(milliseconds(waited)); };
     runStage(driver.captureDiagnostics("dark", folder.path()));

@@ -651,6 +651,12 @@ TEST_F(SnapshotDriverRunTest, TheDemonstrationFolderBecomesEveryScreenInBothAppe
             EXPECT_EQ(image.size(), QSize(2400, 1520));
         }
     }
+    // The making image pictures the sheet at work, not the report it then shows.
+    for (const std::string appearance : {"light", "dark"}) {
+        const QImage making = readPNG(out / ("diagnostics-making-" + appearance + ".png")).image;
+        const QImage report = readPNG(out / ("diagnostics-report-" + appearance + ".png")).image;
+        EXPECT_NE(making, report) << appearance;
+    }
     for (const char* text : {"diagnostics-report-light.txt", "diagnostics-report-dark.txt"}) {
         EXPECT_FALSE(testing::readFile(out / text).empty()) << text;
         EXPECT_EQ(testing::fileMode(out / text), 0600u) << text;
