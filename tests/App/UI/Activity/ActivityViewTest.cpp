@@ -29,6 +29,7 @@
 #include "App/UI/Activity/TimelineRows.hpp"
 #include "App/UI/Kit/WrapLabel.hpp"
 #include "App/UI/Snapshot/SnapshotDriver.hpp"
+#include "App/UI/Support/HoverDetails.hpp"
 #include "Support/AppModelFixture.hpp"
 #include "Support/TimelineLaneFixtures.hpp"
 #include "Support/WidgetTest.hpp"
@@ -297,8 +298,9 @@ TEST_F(ActivityViewTest, AFocusAskedForBeforeItsLaneSelectsItOnArrivalAndAPeriod
     EXPECT_EQ(activity().focusedTracker.get(), std::optional<std::string>("TRACKER-B"));
 }
 
-TEST_F(ActivityViewTest, ARefreshKeepsTheScrollTheFocusAndTheCardAndRemakesOnlyTheChangedRow) {
+TEST_F(ActivityViewTest, ARefreshKeepsTheScrollTheFocusAndTheCardsAndRemakesOnlyTheChangedRow) {
     ActivityView& page = show(1000);
+    HoverDetailsSurface* surface = hoverDetailsSurface(window.get(), 360);
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     load(apps(12));
@@ -319,6 +321,12 @@ TEST_F(ActivityViewTest, ARefreshKeepsTheScrollTheFocusAndTheCardAndRemakesOnlyT
     settle();
     const int position = scrolled();
     ASSERT_GT(position, 0);
+    // The pointer rests on a lane's first hour: its hover card opens.
+    auto* hovered = dynamic_cast<TimelineLaneRow*>(page.row("app|lane5"));
+    ASSERT_NE(hovered, nullptr);
+    QTest::mouseMove(hovered->chart(), QPoint(4, hovered->chart()->height() / 2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return surface->model().entry.get().has_value(); }, 5000));
+    const HoverDetailsModel::Entry hover = *surface->model().entry.get();
     std::map<std::string, QWidget*> views;
     for (const std::string& id : page.rowIDs()) views[id] = page.row(id);
 
@@ -351,6 +359,7 @@ TEST_F(ActivityViewTest, ARefreshKeepsTheScrollTheFocusAndTheCardAndRemakesOnlyT
         EXPECT_TRUE(focusedRow->chart()->hasFocus());
         EXPECT_EQ(carded->card(), card.data());
         EXPECT_EQ(page.row("app|lane3"), carded.data());
+        EXPECT_EQ(surface->model().entry.get(), std::optional<HoverDetailsModel::Entry>(hover));
     }
 }
 
