@@ -225,7 +225,8 @@ void BM_HeavyWeek(benchmark::State& state) {
     const RangeNavigation week = *RangeNavigation::make(heavy::dayKey(0), heavy::dayKey(6), berlin);
     const RangeNavigation month = *RangeNavigation::make(heavy::dayKey(-23), heavy::dayKey(6), berlin);
     const RangeNavigation year = *RangeNavigation::make(heavy::dayKey(-358), heavy::dayKey(6), berlin);
-    const int64_t now = (LocalDay::range(heavy::dayKey(6), berlin)->start + 20 * 3600) / 30 * 30;
+    // Late in the evening: the heavy day's change buckets run to 23:00.
+    const int64_t now = (LocalDay::range(heavy::dayKey(6), berlin)->start + 23 * 3600 + 1800) / 30 * 30;
     double cold = 0, warm = 0, tick = 0, afterMonth = 0, afterYear = 0, month_ms = 0;
     size_t tickRebuilt = 0, monthRebuilt = 0, yearRebuilt = 0;
     double cacheMB = 0;
