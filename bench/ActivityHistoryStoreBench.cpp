@@ -1,6 +1,7 @@
 // The history store's readers and the nightly backfill over a long history.
 // - `catalog`: three years of archived days (about 200 slices each) and 14 heavy raw days
 //   (5,000 window events, 300 active spans, 20,000 change rows, 300 agent intervals each).
+// - `catalog` again, as a reopened tracker editor asks it, over the same derived days.
 // - A no-op `backfill` over the same, every raw day already archived with its fingerprint.
 //   Goal: it builds and writes nothing; "rows_written" counts the writer's changes and "days_asked"
 //   the days it considered.
@@ -15,6 +16,7 @@
 #include "bench/BenchFolder.hpp"
 #include "Core/Activity/ActivityArchive.hpp"
 #include "Core/Activity/ActivityHistoryStore.hpp"
+#include "Core/Activity/DerivedDays.hpp"
 #include "Core/Calendar/LocalDay.hpp"
 #include "Core/Database/Connection.hpp"
 #include "Core/Database/Database.hpp"
@@ -144,6 +146,22 @@ void BM_Catalog(benchmark::State& state) {
     state.counters["peak_rss_MB"] = double(residentBytes("VmHWM:")) / 1e6;
 }
 BENCHMARK(BM_Catalog)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// The tracker editor opened again in the same application: a new history store each time, as
+// the activity model makes one, over the model's one set of derived days (goal: < 200 ms).
+void BM_CatalogReopened(benchmark::State& state) {
+    Fixture& f = *fixture();
+    auto derived = std::make_shared<DerivedDays>();
+    ActivityHistoryStore(f.database, f.events, calendar(), derived).catalog(now());
+    size_t entries = 0;
+    for (auto _ : state) {
+        std::vector<TrackerEntry> catalog = ActivityHistoryStore(f.database, f.events, calendar(), derived).catalog(now());
+        entries = catalog.size();
+        benchmark::DoNotOptimize(catalog);
+    }
+    state.counters["entries"] = double(entries);
+}
+BENCHMARK(BM_CatalogReopened)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_NoOpBackfill(benchmark::State& state) {
     Fixture& f = *fixture();

@@ -5,6 +5,10 @@
 //   cold load, and the peak resident memory.
 // - A week of raw rows that holds today: cold, warm within the same 30-second tick, and after
 //   the tick (today rebuilt).
+// - Seven heavy days (bench/HeavyDay.hpp), the last one today: the week cold, warm, after a
+//   30-second tick with no new rows, and revisited after the last 30 days and after a year were
+//   loaded on the same store (goals: warm and revisit < 50 ms, the tick < 5 ms rebuilding
+//   nothing). Printed: the days each rebuilt and the day cache's size.
 // - The places grid alone: a quarter with unrolled day trees, a year of stored records.
 #include <benchmark/benchmark.h>
 
@@ -22,6 +26,7 @@
 #include "Core/Presentation/ActivityPeriodStore.hpp"
 #include "Core/Presentation/PlacesGridModel.hpp"
 #include "bench/BenchFolder.hpp"
+#include "bench/HeavyDay.hpp"
 
 namespace {
 
@@ -204,6 +209,66 @@ void BM_LoadRawWeek(benchmark::State& state) {
     state.counters["after_tick_days_rebuilt"] = static_cast<double>(tickRebuilt);
 }
 BENCHMARK(BM_LoadRawWeek)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+std::shared_ptr<Database> heavyWeek() {
+    static std::shared_ptr<Database> database = [] {
+        auto made = Database::openInMemory();
+        for (int day = 0; day < 7; ++day) heavy::store(*made, heavy::heavyDay(day, "/nonexistent/bench"));
+        return made;
+    }();
+    return database;
+}
+
+void BM_HeavyWeek(benchmark::State& state) {
+    std::shared_ptr<Database> database = heavyWeek();
+    const Calendar& berlin = heavy::calendar();
+    const RangeNavigation week = *RangeNavigation::make(heavy::dayKey(0), heavy::dayKey(6), berlin);
+    const RangeNavigation month = *RangeNavigation::make(heavy::dayKey(-23), heavy::dayKey(6), berlin);
+    const RangeNavigation year = *RangeNavigation::make(heavy::dayKey(-358), heavy::dayKey(6), berlin);
+    // Late in the evening: the heavy day's change buckets run to 23:00.
+    const int64_t now = (LocalDay::range(heavy::dayKey(6), berlin)->start + 23 * 3600 + 1800) / 30 * 30;
+    double cold = 0, warm = 0, tick = 0, afterMonth = 0, afterYear = 0, month_ms = 0;
+    size_t tickRebuilt = 0, monthRebuilt = 0, yearRebuilt = 0;
+    double cacheMB = 0;
+    for (auto _ : state) {
+        ActivityPeriodStore store(database, RootAvailability::all(), berlin, quietServices());
+        auto start = Clock::now();
+        benchmark::DoNotOptimize(store.load(week, instant(now)));
+        cold = millisecondsSince(start);
+        start = Clock::now();
+        benchmark::DoNotOptimize(store.load(week, instant(now + 10)));
+        warm = millisecondsSince(start);
+        start = Clock::now();
+        benchmark::DoNotOptimize(store.load(week, instant(now + 30)));
+        tick = millisecondsSince(start);
+        tickRebuilt = store.lastRebuiltDays().size();
+        start = Clock::now();
+        benchmark::DoNotOptimize(store.load(month, instant(now + 40)));
+        month_ms = millisecondsSince(start);
+        start = Clock::now();
+        benchmark::DoNotOptimize(store.load(week, instant(now + 45)));
+        afterMonth = millisecondsSince(start);
+        monthRebuilt = store.lastRebuiltDays().size();
+        benchmark::DoNotOptimize(store.load(year, instant(now + 50)));
+        start = Clock::now();
+        benchmark::DoNotOptimize(store.load(week, instant(now + 55)));
+        afterYear = millisecondsSince(start);
+        yearRebuilt = store.lastRebuiltDays().size();
+        cacheMB = static_cast<double>(store.cachedBytes()) / 1e6;
+    }
+    state.counters["cold_ms"] = cold;
+    state.counters["warm_ms"] = warm;
+    state.counters["tick_ms"] = tick;
+    state.counters["tick_days_rebuilt"] = static_cast<double>(tickRebuilt);
+    state.counters["month_ms"] = month_ms;
+    state.counters["revisit_after_month_ms"] = afterMonth;
+    state.counters["revisit_after_month_rebuilt"] = static_cast<double>(monthRebuilt);
+    state.counters["revisit_after_year_ms"] = afterYear;
+    state.counters["revisit_after_year_rebuilt"] = static_cast<double>(yearRebuilt);
+    state.counters["day_cache_MB"] = cacheMB;
+    state.counters["peak_rss_MB"] = static_cast<double>(residentBytes("VmHWM:")) / 1e6;
+}
+BENCHMARK(BM_HeavyWeek)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 void BM_GridQuarterWithTrees(benchmark::State& state) {
     const RangeNavigation quarter = *RangeNavigation::make(RangeMode::quarter, "2026-W13", calendar());

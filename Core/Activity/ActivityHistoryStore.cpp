@@ -8,8 +8,10 @@
 #include "Core/Activity/ActivityArchive.hpp"
 #include "Core/Activity/ActivityInvestigation.hpp"
 #include "Core/Activity/ActivityPeriodInput.hpp"
+#include "Core/Activity/DerivedDays.hpp"
 #include "Core/Agents/AgentWorkStore.hpp"
 #include "Core/Calendar/LocalDay.hpp"
+#include "Core/Calendar/OpenSpan.hpp"
 #include "Core/Changes/ChangeStore.hpp"
 #include "Core/Database/Connection.hpp"
 #include "Core/Database/Database.hpp"
@@ -20,6 +22,7 @@
 #include "Core/Events/WiFiHistory.hpp"
 #include "Core/Foundation/CancellationError.hpp"
 #include "Core/Foundation/Log.hpp"
+#include "Core/Places/PlacesLoader.hpp"
 #include "Core/Places/ProjectBoundaries.hpp"
 
 namespace morrowlake {
@@ -55,8 +58,11 @@ void addContext(std::map<std::string, ActivitySlice>& contexts, const ActivitySl
 }  // namespace
 
 ActivityHistoryStore::ActivityHistoryStore(std::shared_ptr<Database> database, std::shared_ptr<EventStore> events,
-                                           Calendar calendar)
-    : database_(std::move(database)), events_(std::move(events)), calendar_(std::move(calendar)) {}
+                                           Calendar calendar, std::shared_ptr<DerivedDays> derived)
+    : database_(std::move(database)),
+      events_(std::move(events)),
+      calendar_(std::move(calendar)),
+      derived_(std::move(derived)) {}
 
 std::string ActivityHistoryStore::encodeFingerprint(const DayFingerprint& fingerprint) {
     try {
@@ -227,9 +233,45 @@ std::vector<ActivitySlice> ActivityHistoryStore::catalogContexts(Instant now,
             }
         });
     });
+    // A finished day's contexts hold while its counters and agent work do: no re-slicing.
+    std::map<std::string, DerivedDays::Key> keys;
+    if (derived_) {
+        std::vector<std::string> finished;
+        for (const std::string& key : raw)
+            if (key < today) finished.push_back(key);
+        const PlacesLoader::CurrentRows rows = database_->read(
+            [&](Connection& db) { return PlacesLoader::currentRows(db, finished, calendar_, RootAvailability::all()); });
+        for (const std::string& key : finished) {
+            auto version = rows.versions.find(key);
+            auto agents = rows.agents.find(key);
+            keys.emplace(key, DerivedDays::Key{version == rows.versions.end() ? DayVersion{} : version->second,
+                                               std::nullopt,
+                                               agents == rows.agents.end() ? DayFingerprint{} : agents->second,
+                                               {}});
+        }
+    }
+    const int64_t nowSeconds = unixSeconds(now);
     for (const std::string& key : raw) {
         testCancellation(isCancelled);
-        for (const ActivitySlice& slice : buildLocked(key, now)) addContext(contexts, slice);
+        auto derivation = keys.find(key);
+        if (derivation != keys.end()) {
+            if (std::optional<std::vector<ActivitySlice>> kept = derived_->contexts(key, derivation->second)) {
+                for (const ActivitySlice& slice : *kept) addContext(contexts, slice);
+                continue;
+            }
+        }
+        std::map<std::string, ActivitySlice> day;
+        for (const ActivitySlice& slice : buildLocked(key, now)) addContext(day, slice);
+        std::vector<ActivitySlice> dayContexts;
+        dayContexts.reserve(day.size());
+        for (auto& [text, context] : day) {
+            dayContexts.push_back(context);
+            contexts.emplace(text, std::move(context));
+        }
+        // Until its presence can no longer be live, a finished day still moves with now.
+        const std::optional<LocalDay::Range> range = LocalDay::range(key, calendar_);
+        if (derivation != keys.end() && range && nowSeconds >= range->end + OpenSpan::staleAfterSeconds)
+            derived_->keepContexts(key, derivation->second, dayContexts);
     }
     std::vector<ActivitySlice> result;
     result.reserve(contexts.size());

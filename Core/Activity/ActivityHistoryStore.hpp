@@ -20,11 +20,14 @@
 namespace morrowlake {
 
 class Database;
+class DerivedDays;
 class EventStore;
 
 // The per-day archive of activity slices in activity_days, so a day still shows once its raw
 // rows are purged. Readers get a day from raw rows while it has any and from the archive
-// after. Keeps no cache; calls on one store run one at a time, several stores may coexist.
+// after. Keeps no cache of its own: with `derived`, the catalogue's contexts of a finished raw
+// day are kept there while the day's counters and agent work stay. Calls on one store run one
+// at a time, several stores may coexist.
 class ActivityHistoryStore {
 public:
     static constexpr const char* fingerprintPrefix = "a2:";
@@ -33,7 +36,7 @@ public:
         "ON CONFLICT(date) DO UPDATE SET records_json = excluded.records_json, fingerprint = excluded.fingerprint";
 
     ActivityHistoryStore(std::shared_ptr<Database> database, std::shared_ptr<EventStore> events,
-                         Calendar calendar = Calendar::current());
+                         Calendar calendar = Calendar::current(), std::shared_ptr<DerivedDays> derived = nullptr);
 
     // The first day with any stored history; none for an empty database.
     std::optional<std::string> earliestDay();
@@ -63,6 +66,7 @@ private:
     std::shared_ptr<Database> database_;
     std::shared_ptr<EventStore> events_;
     Calendar calendar_;
+    std::shared_ptr<DerivedDays> derived_;
     std::mutex mutex_;
 
     std::set<std::string> rawDayKeysLocked(std::string_view today);

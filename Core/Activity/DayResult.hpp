@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,11 @@ struct DayResult {
                            Instant now, ProjectUnitResolver& units, const RootAvailability& roots,
                            const Calendar& calendar = Calendar::current(),
                            const DayPlacesBuilder::Services& services = {});
+
+    // What the result holds in memory, roughly: sizes and string capacities, with a node's
+    // bookkeeping for every tree and map entry. The period store's cache is bounded by it.
+    size_t approximateBytes() const;
+    static size_t approximateBytes(const std::vector<ActivitySlice>& slices);
 };
 
 }  // namespace morrowlake

@@ -68,4 +68,16 @@ void DerivedDays::keepPlaces(const std::string& dayKey, const Key& key, const Da
     }
 }
 
+std::optional<std::vector<ActivitySlice>> DerivedDays::contexts(const std::string& dayKey, const Key& key) const {
+    std::lock_guard lock(mutex_);
+    auto found = contexts_.find(dayKey);
+    if (found == contexts_.end() || !(found->second.key == key)) return std::nullopt;
+    return found->second.value;
+}
+
+void DerivedDays::keepContexts(const std::string& dayKey, const Key& key, const std::vector<ActivitySlice>& contexts) {
+    std::lock_guard lock(mutex_);
+    keep(contexts_, dayKey, key, contexts);
+}
+
 }  // namespace morrowlake

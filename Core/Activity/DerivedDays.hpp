@@ -7,7 +7,9 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "Core/Activity/ActivitySlice.hpp"
 #include "Core/Days/DayStats.hpp"
 #include "Core/Days/DayVersions.hpp"
 #include "Core/Foundation/Clock.hpp"
@@ -43,6 +45,10 @@ public:
     void keepStats(const std::string& dayKey, const Key& key, const DayStats& stats);
     std::optional<DayPlaces> places(const std::string& dayKey, const Key& key) const;
     void keepPlaces(const std::string& dayKey, const Key& key, const DayPlaces& places);
+    // The distinct slice contexts of a finished day (ActivitySlice::context), what the lane
+    // catalogue is made from; kept in memory only (the archive is the stored form).
+    std::optional<std::vector<ActivitySlice>> contexts(const std::string& dayKey, const Key& key) const;
+    void keepContexts(const std::string& dayKey, const Key& key, const std::vector<ActivitySlice>& contexts);
 
     // Days kept before the oldest are dropped.
     static constexpr size_t maximumDays = 800;
@@ -62,6 +68,7 @@ private:
     mutable std::mutex mutex_;
     std::map<std::string, Entry<DayStats>> stats_;
     std::map<std::string, Entry<DayPlaces>> places_;
+    std::map<std::string, Entry<std::vector<ActivitySlice>>> contexts_;
 };
 
 }  // namespace morrowlake

@@ -9,10 +9,9 @@
 
 namespace morrowlake {
 
-std::vector<ActiveSpan> DayStatsBuilder::spans(const std::vector<Event>& events, LocalDay::Range dayRange, int64_t now,
-                                               std::optional<int64_t> heartbeat) {
-    const int64_t clampedNow = std::min(std::max(now, dayRange.start), dayRange.end);
+namespace {
 
+std::vector<const Event*> sessionsInOrder(const std::vector<Event>& events) {
     std::vector<const Event*> sessions;
     for (const Event& event : events) {
         if (event.kind == EventKind::session) sessions.push_back(&event);
@@ -21,6 +20,16 @@ std::vector<ActiveSpan> DayStatsBuilder::spans(const std::vector<Event>& events,
         if (a->ts != b->ts) return a->ts < b->ts;
         return a->id.value_or(0) < b->id.value_or(0);
     });
+    return sessions;
+}
+
+}  // namespace
+
+std::vector<ActiveSpan> DayStatsBuilder::spans(const std::vector<Event>& events, LocalDay::Range dayRange, int64_t now,
+                                               std::optional<int64_t> heartbeat) {
+    const int64_t clampedNow = std::min(std::max(now, dayRange.start), dayRange.end);
+
+    const std::vector<const Event*> sessions = sessionsInOrder(events);
 
     std::vector<ActiveSpan> emitted;
     int64_t previousEnd = std::numeric_limits<int64_t>::min();
@@ -51,6 +60,18 @@ std::vector<ActiveSpan> DayStatsBuilder::spans(const std::vector<Event>& events,
         if (span.end - span.start >= 1) result.push_back(span);
     }
     return result;
+}
+
+bool DayStatsBuilder::hasOpenStart(const std::vector<Event>& events) {
+    const std::vector<const Event*> sessions = sessionsInOrder(events);
+    bool isOpen = false;
+    for (const Event* event : sessions) {
+        std::optional<SessionMarker> marker = SessionMarker::fromRawValue(event->key ? *event->key : std::string_view());
+        if (!marker) continue;
+        if (*marker == SessionMarker::activeStart && isOpen) return true;
+        isOpen = *marker == SessionMarker::activeStart;
+    }
+    return isOpen;
 }
 
 }  // namespace morrowlake

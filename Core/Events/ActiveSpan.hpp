@@ -32,6 +32,10 @@ namespace DayStatsBuilder {
 std::vector<ActiveSpan> spans(const std::vector<Event>& events, LocalDay::Range dayRange, int64_t now,
                                std::optional<int64_t> heartbeat);
 
+// Whether a start is left without its end (followed by another start, or by nothing): only
+// then do the spans rest on the heartbeat and on `now`.
+bool hasOpenStart(const std::vector<Event>& events);
+
 }  // namespace DayStatsBuilder
 
 }  // namespace morrowlake

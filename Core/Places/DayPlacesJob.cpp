@@ -15,14 +15,6 @@
 
 namespace morrowlake {
 
-namespace {
-
-std::string placesJobDayKey(int64_t ts, const Calendar& calendar) {
-    return LocalDay::dayKey(Instant(std::chrono::seconds(ts)), calendar);
-}
-
-}  // namespace
-
 DayPlacesJob::DayPlacesJob(std::shared_ptr<EventStore> eventStore, std::shared_ptr<ChangeStore> changeStore,
                            std::shared_ptr<AgentWorkStore> agentWork, std::shared_ptr<DayPlacesStore> places,
                            std::shared_ptr<const Clock> clock, Calendar calendar,
@@ -116,8 +108,8 @@ std::vector<std::string> DayPlacesJob::backfill() {
     const std::set<std::string> young = youngDays();
     std::string from = *young.begin(), to = *young.rbegin();
     if (bounds) {
-        from = std::min(from, placesJobDayKey(bounds->first, calendar_));
-        to = std::max(to, placesJobDayKey(bounds->second, calendar_));
+        from = std::min(from, LocalDay::dayKey(Instant(std::chrono::seconds(bounds->first)), calendar_));
+        to = std::max(to, LocalDay::dayKey(Instant(std::chrono::seconds(bounds->second)), calendar_));
     }
     return backfillDays(from, to);
 }

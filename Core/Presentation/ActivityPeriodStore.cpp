@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "Core/Calendar/LocalDay.hpp"
+#include "Core/Days/DayStatsBuilder.hpp"
 #include "Core/Foundation/CancellationError.hpp"
 #include "Core/Places/PlaceRollup.hpp"
 #include "Core/Places/ProjectUnitResolver.hpp"
@@ -15,20 +16,15 @@ void checkCancelled(const std::function<bool()>& isCancelled) {
     if (isCancelled && isCancelled()) throw CancellationError();
 }
 
-int64_t sliceCount(const ActivityPeriodStore::Snapshot& snapshot) {
-    int64_t count = 0;
-    for (const auto& [key, slices] : snapshot.records) count += slices ? static_cast<int64_t>(slices->size()) : 0;
-    return count;
-}
-
 }  // namespace
 
 ActivityPeriodStore::ActivityPeriodStore(std::shared_ptr<Database> database, RootAvailability availableRoots,
-                                         Calendar calendar, DayPlacesBuilder::Services services)
+                                         Calendar calendar, DayPlacesBuilder::Services services, size_t cacheBytes)
     : database_(std::move(database)),
       roots_(std::move(availableRoots)),
       calendar_(std::move(calendar)),
-      services_(std::move(services)) {
+      services_(std::move(services)),
+      cacheBytes_(cacheBytes) {
     // Today is redrawn often: its changes tree is kept between loads.
     if (!services_.today) services_.today = std::make_shared<TodayChangesKeeper>();
 }
@@ -38,6 +34,28 @@ std::vector<std::string> ActivityPeriodStore::lastRebuiltDays() const {
     return lastRebuiltDays_;
 }
 
+size_t ActivityPeriodStore::cachedBytes() const {
+    std::lock_guard lock(mutex_);
+    return bytes_;
+}
+
+bool ActivityPeriodStore::holds(const CachedDay& day, const DayStamp& stamp, bool today, int64_t tick,
+                                std::map<std::string, bool>& available) const {
+    if (day.today != today) return false;
+    DayStamp was = day.stamp, now = stamp;
+    // Spans that all closed never read the heartbeat.
+    if (!day.openStart) was.heartbeat = now.heartbeat = std::nullopt;
+    if (!(was == now)) return false;
+    if (today && (day.openStart || stamp.settling) && day.tick != tick) return false;
+    std::set<std::string> unavailable;
+    for (const std::string& root : day.roots) {
+        auto [known, fresh] = available.try_emplace(root, true);
+        if (fresh) known->second = roots_.includes(root);
+        if (!known->second) unavailable.insert(root);
+    }
+    return unavailable == day.unavailable;
+}
+
 std::string ActivityPeriodStore::periodKey(const RangeNavigation& range, const Calendar& calendar) {
     return range.firstDayKey(calendar) + "|" + range.lastDayKey();
 }
@@ -45,11 +63,36 @@ std::string ActivityPeriodStore::periodKey(const RangeNavigation& range, const C
 std::shared_ptr<const ActivityPeriodStore::Snapshot> ActivityPeriodStore::load(
     const RangeNavigation& range, Instant now, const std::function<bool()>& isCancelled) {
     std::lock_guard lock(mutex_);
-    ActivityPeriodInput input =
-        ActivityPeriodInput::read(*database_, range, now, roots_, true, calendar_, isCancelled);
-    checkCancelled(isCancelled);
+    const std::map<std::string, DayStamp> stamps = DayStamp::read(*database_, range, now, calendar_);
     const std::string today = LocalDay::dayKey(now, calendar_);
+    const int64_t tick = unixSeconds(now) / ActivityPeriodInput::liveTickSeconds;
     const std::vector<std::string> keys = range.dayKeys(calendar_);
+
+    // Only the days whose stamp moved read their rows, in runs of consecutive days.
+    std::map<std::string, bool> available;
+    std::set<std::string> stale;
+    for (const std::string& key : keys) {
+        auto stamp = stamps.find(key);
+        if (stamp == stamps.end()) continue;
+        auto cached = days_.find(key);
+        if (cached == days_.end() || !holds(cached->second, stamp->second, key == today, tick, available))
+            stale.insert(key);
+    }
+    ActivityPeriodInput input;
+    for (size_t first = 0; first < keys.size();) {
+        if (stale.count(keys[first]) == 0) {
+            ++first;
+            continue;
+        }
+        size_t last = first;
+        while (last + 1 < keys.size() && stale.count(keys[last + 1])) ++last;
+        if (std::optional<RangeNavigation> run = RangeNavigation::make(keys[first], keys[last], calendar_)) {
+            ActivityPeriodInput read = ActivityPeriodInput::read(*database_, *run, now, roots_, true, calendar_, isCancelled);
+            for (auto& [key, day] : read.days) input.days.insert_or_assign(key, std::move(day));
+        }
+        first = last + 1;
+    }
+    checkCancelled(isCancelled);
     ++use_;
     lastRebuiltDays_.clear();
 
@@ -59,10 +102,12 @@ std::shared_ptr<const ActivityPeriodStore::Snapshot> ActivityPeriodStore::load(
     std::vector<int64_t> revisions;
     for (const std::string& key : keys) {
         checkCancelled(isCancelled);
-        auto day = input.days.find(key);
-        if (day == input.days.end()) continue;
+        auto stamp = stamps.find(key);
+        if (stamp == stamps.end()) continue;
         auto cached = days_.find(key);
-        if (cached != days_.end() && cached->second.input == day->second) {
+        auto day = input.days.find(key);
+        if (stale.count(key) == 0 || day == input.days.end()) {
+            if (cached == days_.end()) continue;
             cached->second.lastUse = use_;
             revisions.push_back(cached->second.revision);
             used[key] = &cached->second;
@@ -74,9 +119,24 @@ std::shared_ptr<const ActivityPeriodStore::Snapshot> ActivityPeriodStore::load(
             built.slices = std::make_shared<const std::vector<ActivitySlice>>(std::move(*built.result.slices));
             built.result.slices.reset();
         }
-        built.input = std::move(day->second);
+        built.stamp = stamp->second;
+        built.today = key == today;
+        built.openStart = DayStatsBuilder::hasOpenStart(day->second.events);
+        if (built.today) built.tick = tick;
+        for (const ChangeRow& change : day->second.changes) built.roots.insert(change.root);
+        built.unavailable = day->second.unavailableRoots;
+        built.prompts = DayLanesLoader::promptMarks(day->second.events);
+        built.legacyChangesOnly = DayLanesLoaded::legacyChangesOnly(day->second);
+        built.bytes = sizeof(CachedDay) + built.result.approximateBytes() +
+                      (built.slices ? DayResult::approximateBytes(*built.slices) : 0) +
+                      built.prompts.capacity() * sizeof(PromptMark);
+        for (const std::string& root : built.roots) built.bytes += root.capacity() + 48;
         built.revision = ++revision_;
         built.lastUse = use_;
+        // The rows are not kept: the cache holds what was derived from them.
+        input.days.erase(day);
+        if (cached != days_.end()) bytes_ -= cached->second.bytes;
+        bytes_ += built.bytes;
         auto [stored, inserted] = days_.insert_or_assign(key, std::move(built));
         revisions.push_back(stored->second.revision);
         used[key] = &stored->second;
@@ -116,8 +176,8 @@ std::shared_ptr<const ActivityPeriodStore::Snapshot> ActivityPeriodStore::makeSn
         if (record.places) places[key] = *record.places;
         if (record.activeMinutes) {
             DaySummary summary;
-            if (day.input.summary) {
-                summary = *day.input.summary;
+            if (day.stamp.summary) {
+                summary = *day.stamp.summary;
             } else {
                 summary.date = key;
                 summary.status = DayStatus::pending;
@@ -138,7 +198,8 @@ std::shared_ptr<const ActivityPeriodStore::Snapshot> ActivityPeriodStore::makeSn
         auto found = days.find(keys.front());
         if (found != days.end()) {
             const CachedDay& day = *found->second;
-            snapshot->detail = DayLanesLoaded::make(day.input, day.result.record, day.result.wifi, now, {}, calendar_);
+            snapshot->detail = DayLanesLoaded::make(day.prompts, day.legacyChangesOnly, day.result.record, day.result.wifi,
+                                                    now, {}, calendar_);
         }
     }
     snapshot->retained = retainedGrid(keys, snapshot->records, places, summaries, now);
@@ -191,9 +252,36 @@ std::optional<DayPlacesBuilder::Trees> ActivityPeriodStore::rawTrees(
 }
 
 void ActivityPeriodStore::trimCache(const std::string& currentPeriod) {
-    int64_t slices = 0;
-    for (const auto& [key, period] : periods_) slices += sliceCount(*period.snapshot);
-    while (periods_.size() > maxCachedPeriods || slices > maxCachedItems) {
+    struct Entry {
+        int64_t lastUse;
+        std::string key;
+    };
+    std::vector<Entry> order;
+    for (const auto& [key, day] : days_) order.push_back({day.lastUse, key});
+    std::sort(order.begin(), order.end(), [](const Entry& a, const Entry& b) {
+        return a.lastUse != b.lastUse ? a.lastUse < b.lastUse : a.key < b.key;
+    });
+    for (const Entry& entry : order) {
+        if (days_.size() <= maxCachedDays && bytes_ <= cacheBytes_) break;
+        // The days of the load just made stay: dropping them would rebuild them on every tick.
+        if (entry.lastUse == use_) break;
+        auto day = days_.find(entry.key);
+        bytes_ -= day->second.bytes;
+        days_.erase(day);
+    }
+
+    // A period that holds a day's slices the day cache let go would keep them alive unbounded.
+    auto holdsEvicted = [this](const CachedPeriod& period) {
+        for (const auto& [key, slices] : period.snapshot->records) {
+            auto day = days_.find(key);
+            if (slices && (day == days_.end() || day->second.slices != slices)) return true;
+        }
+        return false;
+    };
+    for (auto it = periods_.begin(); it != periods_.end();) {
+        it = it->first != currentPeriod && holdsEvicted(it->second) ? periods_.erase(it) : std::next(it);
+    }
+    while (periods_.size() > maxCachedPeriods) {
         auto oldest = periods_.end();
         for (auto it = periods_.begin(); it != periods_.end(); ++it) {
             if (it->first == currentPeriod) continue;
@@ -201,32 +289,7 @@ void ActivityPeriodStore::trimCache(const std::string& currentPeriod) {
         }
         // The period just loaded stays, alone if need be: the window shows it.
         if (oldest == periods_.end()) break;
-        slices -= sliceCount(*oldest->second.snapshot);
         periods_.erase(oldest);
-    }
-
-    struct Entry {
-        int64_t lastUse;
-        std::string key;
-        int64_t size;
-    };
-    std::vector<Entry> order;
-    int64_t size = 0;
-    for (const auto& [key, day] : days_) {
-        const int64_t items = static_cast<int64_t>(day.input.events.size() + day.input.changes.size() +
-                                                   day.input.agents.size() + (day.slices ? day.slices->size() : 0));
-        size += items;
-        order.push_back({day.lastUse, key, items});
-    }
-    std::sort(order.begin(), order.end(), [](const Entry& a, const Entry& b) {
-        return a.lastUse != b.lastUse ? a.lastUse < b.lastUse : a.key < b.key;
-    });
-    for (const Entry& entry : order) {
-        if (days_.size() <= maxCachedDays && size <= maxCachedItems) break;
-        // The days of the load just made stay: dropping them would rebuild them on every tick.
-        if (entry.lastUse == use_) break;
-        days_.erase(entry.key);
-        size -= entry.size;
     }
 }
 

@@ -6,12 +6,14 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "Core/Activity/ActivityPeriodInput.hpp"
 #include "Core/Activity/ActivitySlice.hpp"
 #include "Core/Activity/DayResult.hpp"
+#include "Core/Activity/DayStamp.hpp"
 #include "Core/Calendar/Calendar.hpp"
 #include "Core/Calendar/RangeNavigation.hpp"
 #include "Core/Foundation/Clock.hpp"
@@ -25,14 +27,18 @@ namespace morrowlake {
 class Database;
 
 // Turns a range of days into what the activity window shows, rebuilding only the days whose
-// input changed since the store built them, and reusing a period's snapshot while none did.
-// Both caches are bounded. A plain class: one mutex holds each whole load, which blocks and
-// belongs off the UI thread; the caller cancels a load through `isCancelled`.
+// stamp (DayStamp: the day's counters, agent work and stored records) changed since the store
+// built them, and reusing a period's snapshot while none did: an unchanged day costs its
+// counters, never a read of its rows. Today moves with the clock only while something in it is
+// open. The day cache holds results, never raw rows, and is bounded by days and by bytes; the
+// period cache by periods. A plain class: one mutex holds each whole load, which blocks and
+// belongs off the UI thread, and frees what it evicts there; the caller cancels a load through
+// `isCancelled`.
 class ActivityPeriodStore {
 public:
     static constexpr size_t maxCachedDays = 120;
     static constexpr size_t maxCachedPeriods = 4;
-    static constexpr int64_t maxCachedItems = 100000;
+    static constexpr size_t defaultCacheBytes = size_t(64) << 20;
 
     using Slices = std::shared_ptr<const std::vector<ActivitySlice>>;
 
@@ -49,7 +55,8 @@ public:
 
     // One calendar serves every build of this store.
     ActivityPeriodStore(std::shared_ptr<Database> database, RootAvailability availableRoots,
-                        Calendar calendar = Calendar::current(), DayPlacesBuilder::Services services = {});
+                        Calendar calendar = Calendar::current(), DayPlacesBuilder::Services services = {},
+                        size_t cacheBytes = defaultCacheBytes);
 
     // The range's snapshot. Rethrows the read's errors before anything changes; cancellation
     // (CancellationError) is checked after the read and before each day, and leaves the days
@@ -60,6 +67,8 @@ public:
 
     // The keys the latest load rebuilt, in key order.
     std::vector<std::string> lastRebuiltDays() const;
+    // What the day cache holds now, as DayResult::approximateBytes counts it.
+    size_t cachedBytes() const;
 
     // The period key: first day key, "|", last day key.
     static std::string periodKey(const RangeNavigation& range, const Calendar& calendar);
@@ -70,9 +79,17 @@ public:
 
 private:
     struct CachedDay {
-        ActivityPeriodInput::Day input;
+        DayStamp stamp;
+        bool today = false;
+        bool openStart = false;              // its spans rest on the heartbeat and the clock
+        std::optional<int64_t> tick;         // today: the clock's tick it was built at
+        std::set<std::string> roots;         // of its change rows
+        std::set<std::string> unavailable;   // of `roots`, when it was built
+        std::vector<PromptMark> prompts;     // what the one-day detail reads of its rows
+        bool legacyChangesOnly = false;
         DayResult result;  // its slices moved to `slices`
         Slices slices;     // null: the day has no slices
+        size_t bytes = 0;
         int64_t revision = 0;
         int64_t lastUse = 0;
     };
@@ -88,6 +105,9 @@ private:
                                                   const std::map<std::string, Slices>& records,
                                                   const std::map<std::string, DayPlaces>& places,
                                                   const std::vector<DaySummary>& summaries, Instant now) const;
+    // Whether a cached day still holds for its stamp now.
+    bool holds(const CachedDay& day, const DayStamp& stamp, bool today, int64_t tick,
+               std::map<std::string, bool>& available) const;
     // Keeps what the current load (`use_`) needs: its days and its period stay.
     void trimCache(const std::string& currentPeriod);
 
@@ -95,9 +115,11 @@ private:
     RootAvailability roots_;
     Calendar calendar_;
     DayPlacesBuilder::Services services_;
+    size_t cacheBytes_;
 
     mutable std::mutex mutex_;
     std::map<std::string, CachedDay> days_;
+    size_t bytes_ = 0;
     std::map<std::string, CachedPeriod> periods_;
     int64_t revision_ = 0;
     int64_t use_ = 0;

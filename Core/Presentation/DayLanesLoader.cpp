@@ -28,20 +28,28 @@ bool DayLanesLoaded::isEmpty() const { return !lanes || lanes->isEmpty(); }
 DayLanesLoaded DayLanesLoaded::make(const ActivityPeriodInput::Day& input, const ActivityDayRecord& record,
                                     const WiFiHistory& wifi, Instant now, const std::vector<std::string>& roots,
                                     const Calendar& calendar) {
+    return make(DayLanesLoader::promptMarks(input.events), legacyChangesOnly(input), record, wifi, now, roots, calendar);
+}
+
+DayLanesLoaded DayLanesLoaded::make(const std::vector<PromptMark>& prompts, bool hasLegacyChangesOnly,
+                                    const ActivityDayRecord& record, const WiFiHistory& wifi, Instant now,
+                                    const std::vector<std::string>& roots, const Calendar& calendar) {
     DayLanesLoaded loaded;
     if (record.places) {
-        loaded.lanes = DayLanesBuilder::build(*record.places, now, DayLanesLoader::promptMarks(input.events), wifi, roots,
-                                              record.isLive, calendar);
+        loaded.lanes = DayLanesBuilder::build(*record.places, now, prompts, wifi, roots, record.isLive, calendar);
         loaded.attention = AttentionSummary::build(std::vector<DayPlaces>{*record.places});
     }
     loaded.source = record.isLive ? DayLanesSource::raw : record.places ? DayLanesSource::stored : DayLanesSource::none;
     loaded.stats = record.stats;
     loaded.activeMinutes = record.activeMinutes.value_or(0);
-    loaded.hasLegacyChangesOnly =
-        input.changes.empty() && std::any_of(input.events.begin(), input.events.end(),
-                                             [](const Event& event) { return event.kind == EventKind::file; });
+    loaded.hasLegacyChangesOnly = hasLegacyChangesOnly;
     loaded.wifi = wifi;
     return loaded;
+}
+
+bool DayLanesLoaded::legacyChangesOnly(const ActivityPeriodInput::Day& input) {
+    return input.changes.empty() && std::any_of(input.events.begin(), input.events.end(),
+                                                [](const Event& event) { return event.kind == EventKind::file; });
 }
 
 DayLanesLoader::DayLanesLoader(std::shared_ptr<Database> database, Calendar calendar,

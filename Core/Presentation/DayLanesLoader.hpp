@@ -61,6 +61,12 @@ struct DayLanesLoaded {
     static DayLanesLoaded make(const ActivityPeriodInput::Day& input, const ActivityDayRecord& record,
                                const WiFiHistory& wifi, Instant now, const std::vector<std::string>& roots,
                                const Calendar& calendar = Calendar::current());
+    // The same from what it reads of the input: its prompt marks and whether it has file
+    // events but no change rows, so a cache can keep those instead of the rows.
+    static DayLanesLoaded make(const std::vector<PromptMark>& prompts, bool hasLegacyChangesOnly,
+                               const ActivityDayRecord& record, const WiFiHistory& wifi, Instant now,
+                               const std::vector<std::string>& roots, const Calendar& calendar = Calendar::current());
+    static bool legacyChangesOnly(const ActivityPeriodInput::Day& input);
 
     friend bool operator==(const DayLanesLoaded&, const DayLanesLoaded&) = default;
 };

@@ -89,6 +89,7 @@ MainTask<void> ActivityModel::runLoad(QPointer<ActivityModel> self, std::optiona
     if (stores->database != self->sourceDatabase_) {
         self->invalidate();
         self->periodStore_ = self->services_.makePeriodStore(stores->database);
+        self->derivedDays_ = std::make_shared<DerivedDays>();
         self->sourceDatabase_ = stores->database;
         releaseOffMainThread(self->services_.renders(), std::exchange(self->rendered_, {}));
     }
@@ -206,6 +207,7 @@ void ActivityModel::show(const Presentation& shown) {
 
 void ActivityModel::invalidate() {
     periodStore_.reset();
+    derivedDays_.reset();
     sourceDatabase_.reset();
     releaseOffMainThread(services_.renders(), std::exchange(rendered_, {}));
     dataRevision_ = 0;

@@ -22,6 +22,7 @@
 #include "App/Shell/Observed.hpp"
 
 #include "App/Features/Activity/ActivityPageLoader.hpp"
+#include "Core/Activity/DerivedDays.hpp"
 #include "Core/Presentation/ActivityPeriodStore.hpp"
 #include "Core/Calendar/HistoryRange.hpp"
 #include "Core/Concurrency/TaskHandle.hpp"
@@ -204,6 +205,8 @@ private:
     std::optional<HistoryRange> loadedSelection_;
     std::optional<FeatureStores> sourceStores_;
     std::shared_ptr<ActivityPeriodStore> periodStore_;
+    // The catalogue's finished days, derived once for this database.
+    std::shared_ptr<DerivedDays> derivedDays_;
     std::shared_ptr<Database> sourceDatabase_;
     int64_t dataRevision_ = 0;
     std::deque<CachedRender> rendered_;  // oldest first

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "Core/Activity/ActivityHistoryStore.hpp"
+#include "Core/Activity/DerivedDays.hpp"
 #include "Core/Foundation/MorrowlakeError.hpp"
 #include "Core/Foundation/UnicodeTrim.hpp"
 #include "Core/Trackers/ActivityTrackerFile.hpp"
@@ -46,8 +47,10 @@ void ActivityModel::begin(const std::optional<ActivityTracker>& tracker) {
 
 void ActivityModel::requestCatalog() {
     if (!isEditing || !sourceStores_) return;
-    auto loader = [stores = *sourceStores_, clock = services_.clock](const std::function<bool()>& isCancelled) {
-        return ActivityHistoryStore(stores.database, stores.events).catalog(clock->now(), isCancelled);
+    auto loader = [stores = *sourceStores_, clock = services_.clock,
+                   derived = derivedDays_](const std::function<bool()>& isCancelled) {
+        return ActivityHistoryStore(stores.database, stores.events, Calendar::current(), derived)
+            .catalog(clock->now(), isCancelled);
     };
     discovery.refresh(std::move(loader));
 }

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <tuple>
 
 #include "Core/Activity/ActivityArchive.hpp"
+#include "Core/Activity/DerivedDays.hpp"
 #include "Core/Calendar/LocalDay.hpp"
 #include "Core/Database/Connection.hpp"
 #include "Core/Database/Database.hpp"
@@ -208,6 +210,62 @@ TEST_F(ActivityHistoryStoreTest, TheCatalogOffersTheEntriesOfArchivedAndRawDays)
         return std::tuple(rawValue(a.kind), a.label, a.value) < std::tuple(rawValue(b.kind), b.label, b.value);
     }));
     EXPECT_THROW(store.catalog(now, [] { return true; }), CancellationError);
+}
+
+// The catalogue over kept days answers as one that slices every raw day again, whatever changed.
+TEST_F(ActivityHistoryStoreTest, TheCatalogKeepsFinishedDaysUntilTheirCountersMove) {
+    auto derived = std::make_shared<DerivedDays>();
+    auto keeping = [&] { return ActivityHistoryStore(database, events, calendar, derived); };
+    auto idsOf = [](const std::vector<TrackerEntry>& catalog) {
+        std::vector<std::string> ids;
+        for (const TrackerEntry& entry : catalog) ids.push_back(entry.id());
+        return ids;
+    };
+    auto contains = [&](const std::vector<TrackerEntry>& catalog, const std::string& id) {
+        const std::vector<std::string> ids = idsOf(catalog);
+        return std::find(ids.begin(), ids.end(), id) != ids.end();
+    };
+    // An hour of a named application's window.
+    auto work = [&](int64_t ts, const std::string& app) {
+        events->insert(Event{{}, ts, EventKind::session, EventSource::session, "active_start", R"({"reason":"launch"})", ts, 1});
+        events->insert(Event{{}, ts + 3600, EventKind::session, EventSource::session, "active_end", R"({"reason":"idle"})",
+                             ts + 3600, 1});
+        events->insert(Event{{}, ts + 60, EventKind::window, "com.example." + app, "main.c",
+                             "{\"app\":\"" + app + "\",\"title\":\"main.c\"}", ts + 1800, 30});
+    };
+    work(at("2025-06-02", 10), "editor");
+    work(at("2025-06-03", 8), "terminal");
+    const Instant now = noon("2025-06-03");
+    const std::vector<TrackerEntry> first = keeping().catalog(now);
+    EXPECT_EQ(first, store.catalog(now));
+    EXPECT_EQ(keeping().catalog(now), first);
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        const char* appears;
+    };
+    const Step steps[] = {
+        {"a late window on a finished day", [&] { work(at("2025-06-02", 15), "mail"); },
+         "app|com.example.mail"},
+        {"an agent interval reaching it", [&] { addAgent(7, at("2025-06-02", 16), at("2025-06-02", 17)); }, nullptr},
+        {"today's rows", [&] { work(at("2025-06-03", 10), "browser"); }, "app|com.example.browser"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        const std::vector<TrackerEntry> kept = keeping().catalog(now);
+        EXPECT_EQ(idsOf(kept), idsOf(store.catalog(now)));
+        if (step.appears) {
+            EXPECT_TRUE(contains(kept, step.appears));
+        }
+        EXPECT_NE(idsOf(kept), idsOf(first));
+    }
+    // A purged day falls back to its archive, or out.
+    sql("DELETE FROM events WHERE ts >= ? AND ts < ?", {at("2025-06-02", 0), at("2025-06-03", 0)});
+    sql("DELETE FROM agent_work");
+    EXPECT_EQ(idsOf(keeping().catalog(now)), idsOf(store.catalog(now)));
+    EXPECT_FALSE(contains(keeping().catalog(now), "app|com.example.mail"));
 }
 
 TEST_F(ActivityHistoryStoreTest, StoppingAtTheThirdDayKeepsTheFirstTwoAndThrows) {

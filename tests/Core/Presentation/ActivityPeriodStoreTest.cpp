@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "Core/Calendar/LocalDay.hpp"
@@ -11,6 +13,7 @@
 #include "Core/Events/CollectorStateKeys.hpp"
 #include "Core/Foundation/CancellationError.hpp"
 #include "Support/ScopedTimeZone.hpp"
+#include "Support/TemporaryDirectory.hpp"
 
 namespace morrowlake {
 namespace {
@@ -70,6 +73,28 @@ protected:
     std::shared_ptr<const ActivityPeriodStore::Snapshot> load(const RangeNavigation& range, int64_t now) {
         return store.load(range, instant(now));
     }
+    void addWindow(int64_t ts, const std::string& app = "Editor") {
+        sql("INSERT INTO events (ts, kind, source, payload, last_ts, samples) VALUES (?, 'window', ?, ?, ?, 1)",
+            {ts, "com.example." + app, "{\"app\":\"" + app + "\",\"title\":\"Notes\"}", ts + 19});
+    }
+    void addChange(int64_t ts, const std::string& path) {
+        sql("INSERT INTO changes (bucket_ts, root, path, here) VALUES (?, '/nonexistent/root', ?, 1)", {ts / 900 * 900, path});
+    }
+    // What a store that never saw the database derives from its rows: every field the window shows.
+    void expectDerivedFromRows(const ActivityPeriodStore::Snapshot& got, const RangeNavigation& range, int64_t now) {
+        ActivityPeriodStore fresh(database, RootAvailability::all(), calendar, services);
+        auto want = fresh.load(range, instant(now));
+        EXPECT_EQ(fresh.lastRebuiltDays().size(), range.dayKeys(calendar).size());
+        ASSERT_EQ(got.records.size(), want->records.size());
+        for (const auto& [key, slices] : want->records) {
+            ASSERT_EQ(got.records.count(key), 1u) << key;
+            EXPECT_EQ(*got.records.at(key), *slices) << key;
+        }
+        EXPECT_EQ(got.grid, want->grid);
+        EXPECT_EQ(got.statistics, want->statistics);
+        EXPECT_EQ(got.detail, want->detail);
+        EXPECT_EQ(got.retained, want->retained);
+    }
 };
 
 TEST_F(ActivityPeriodStoreTest, AnUnchangedPastWeekIsReused) {
@@ -92,23 +117,181 @@ TEST_F(ActivityPeriodStoreTest, AnUnchangedPastWeekIsReused) {
     EXPECT_TRUE(store.lastRebuiltDays().empty());
 }
 
-TEST_F(ActivityPeriodStoreTest, TodayIsRebuiltWhenTheTickMoves) {
+TEST_F(ActivityPeriodStoreTest, TodayMovesWithTheTickOnlyWhileSomethingIsOpen) {
     addWork("2026-03-04", 9);
     setHeartbeat(at("2026-03-04", 10));
-    const int64_t now = at("2026-03-04", 10) / 30 * 30 + 30;  // the start of a tick
+    const int64_t now = at("2026-03-04", 10) / 30 * 30 + 300;  // the start of a tick, the work settled
     auto first = load(week("2026-W10"), now);
+    // Ticks and a moving heartbeat without new rows change nothing: every span closed.
     auto same = load(week("2026-W10"), now + 10);
     EXPECT_EQ(same, first);
     EXPECT_TRUE(store.lastRebuiltDays().empty());
+    setHeartbeat(at("2026-03-04", 10) + 200);
+    EXPECT_EQ(load(week("2026-W10"), now + 95), first);
+    EXPECT_TRUE(store.lastRebuiltDays().empty());
 
-    auto later = load(week("2026-W10"), now + 31);
+    // An open span extends with the clock: today is rebuilt at each tick, the other days are not.
+    sql("INSERT INTO events (ts, kind, source, key, payload) VALUES (?, 'session', 'session', 'active_start', "
+        "'{\"reason\":\"launch\"}')",
+        {now + 100});
+    setHeartbeat(now + 110);
+    auto open = load(week("2026-W10"), now + 120);
     EXPECT_EQ(store.lastRebuiltDays(), Keys{"2026-03-04"});
-    EXPECT_GT(later->revision, first->revision);
+    EXPECT_EQ(load(week("2026-W10"), now + 125), open);
+    auto later = load(week("2026-W10"), now + 150);
+    EXPECT_EQ(store.lastRebuiltDays(), Keys{"2026-03-04"});
+    EXPECT_GT(later->revision, open->revision);
+    expectDerivedFromRows(*later, week("2026-W10"), now + 150);
+}
 
-    // Days after today carry the heartbeat: it moving rebuilds them, not the past days.
-    setHeartbeat(at("2026-03-04", 10) + 5);
-    load(week("2026-W10"), now + 40);
-    EXPECT_EQ(store.lastRebuiltDays(), (Keys{"2026-03-04", "2026-03-05", "2026-03-06", "2026-03-07", "2026-03-08"}));
+TEST_F(ActivityPeriodStoreTest, ATickWithoutNewRowsKeepsItsSnapshot) {
+    // A heavy-looking today: work all morning, settled for a few minutes.
+    for (int hour = 7; hour < 12; ++hour) addWork("2026-03-04", hour);
+    const int64_t now = at("2026-03-04", 12, 5) / 30 * 30;
+    auto first = load(week("2026-W10"), now);
+    for (int tick = 1; tick <= 10; ++tick) {
+        EXPECT_EQ(load(week("2026-W10"), now + tick * 30), first) << tick;
+        EXPECT_TRUE(store.lastRebuiltDays().empty()) << tick;
+    }
+}
+
+// A table of histories: each is loaded, then changed, then loaded again through the same store,
+// whose answer (the week, and the changed day alone with its detail) must be what the rows give.
+TEST_F(ActivityPeriodStoreTest, EveryChangeToAHistoryIsSeenFromTheCounters) {
+    testing::TemporaryDirectory folder;
+    struct History {
+        const char* name;
+        std::string day;  // the day the change touches
+        std::function<int64_t()> fill;    // gives the first load's moment
+        std::function<int64_t()> change;  // gives the second load's moment
+        bool twoProcesses = false;
+    };
+    std::shared_ptr<Database> other;  // the second process's handle
+    const int64_t later = at("2026-03-20", 12);
+    const History histories[] = {
+        {"a purged day", "2026-03-03",
+         [&] {
+             addWork("2026-03-03", 9);
+             addWork("2026-03-04", 9);
+             return later;
+         },
+         [&] {
+             sql("DELETE FROM events WHERE ts >= ? AND ts < ?", {at("2026-03-03", 0), at("2026-03-04", 0)});
+             return later + 60;
+         }},
+        {"a day changed after it was stored", "2026-03-03",
+         [&] {
+             addWork("2026-03-03", 9);
+             storePlaces("2026-03-03", 3600);
+             return later;
+         },
+         [&] {
+             addWork("2026-03-03", 15, "Terminal");
+             return later + 60;
+         }},
+        {"a stale record from another build", "2026-03-02",
+         [&] {
+             storePlaces("2026-03-02", 1800);
+             addWork("2026-03-05", 9);
+             return later;
+         },
+         [&] {
+             sql("DELETE FROM day_places WHERE date = '2026-03-02'");
+             storePlaces("2026-03-02", 2700);
+             return later;
+         }},
+        {"a day written by two processes", "2026-03-04",
+         [&] {
+             addWork("2026-03-04", 9);
+             return later;
+         },
+         [&] {
+             other->write([&](Connection& db) {
+                 db.execute("INSERT INTO events (ts, kind, source, payload, last_ts, samples) VALUES (?, 'window', "
+                            "'com.example.Mail', '{\"app\":\"Mail\",\"title\":\"Inbox\"}', ?, 4)",
+                            {at("2026-03-04", 16), at("2026-03-04", 16) + 50});
+             });
+             return later;
+         },
+         true},
+        {"today growing across a bucket boundary", "2026-03-04",
+         [&] {
+             for (int64_t ts = at("2026-03-04", 9); ts < at("2026-03-04", 9, 14); ts += 20) addWindow(ts);
+             addChange(at("2026-03-04", 9, 5), "src/a.c");
+             return at("2026-03-04", 9, 14) + 30;
+         },
+         [&] {
+             for (int64_t ts = at("2026-03-04", 9, 14); ts < at("2026-03-04", 9, 20); ts += 20) addWindow(ts, "Terminal");
+             addChange(at("2026-03-04", 9, 16), "src/b.c");
+             return at("2026-03-04", 9, 20) + 30;
+         }},
+        {"today growing across midnight", "2026-03-05",
+         [&] {
+             for (int64_t ts = at("2026-03-04", 23, 40); ts < at("2026-03-04", 23, 55); ts += 20) addWindow(ts);
+             return at("2026-03-04", 23, 56);
+         },
+         [&] {
+             for (int64_t ts = at("2026-03-05", 0); ts < at("2026-03-05", 0, 5); ts += 20) addWindow(ts, "Terminal");
+             addChange(at("2026-03-05", 0, 2), "src/c.c");
+             return at("2026-03-05", 0, 6);
+         }},
+    };
+    int number = 0;
+    for (const History& history : histories) {
+        SCOPED_TRACE(history.name);
+        other.reset();
+        if (history.twoProcesses) {
+            const auto file = folder / ("history-" + std::to_string(++number) + ".sqlite");
+            database = Database::open(file, std::nullopt);
+            other = Database::open(file, std::nullopt);
+        } else {
+            database = Database::openInMemory();
+        }
+        ActivityPeriodStore reader(database, RootAvailability::all(), calendar, services);
+        const int64_t first = history.fill();
+        reader.load(week("2026-W10"), instant(first));
+        reader.load(days(history.day, history.day), instant(first));
+        const int64_t second = history.change();
+
+        auto weekAfter = reader.load(week("2026-W10"), instant(second));
+        const std::vector<std::string> rebuilt = reader.lastRebuiltDays();
+        EXPECT_NE(std::find(rebuilt.begin(), rebuilt.end(), history.day), rebuilt.end());
+        EXPECT_LE(rebuilt.size(), 2u);  // the changed day, and yesterday where midnight passed
+        expectDerivedFromRows(*weekAfter, week("2026-W10"), second);
+        auto dayAfter = reader.load(days(history.day, history.day), instant(second));
+        expectDerivedFromRows(*dayAfter, days(history.day, history.day), second);
+        DayLanesLoader lanes(database, calendar, PlaceRollup::Configuration::standard, RootAvailability::all(), services);
+        ASSERT_TRUE(dayAfter->detail);
+        EXPECT_EQ(*dayAfter->detail, lanes.load(history.day, {}, instant(second)));
+    }
+}
+
+TEST_F(ActivityPeriodStoreTest, TheDayCacheStaysUnderItsBoundOverA45DayWalk) {
+    std::vector<std::string> walk;
+    for (int day = 0; day < 45; ++day) {
+        walk.push_back(*LocalDay::dayKey(day, "2026-02-01", calendar));
+        addWork(walk.back(), 9 + day % 5);
+        addChange(at(walk.back(), 10), "src/file" + std::to_string(day) + ".c");
+    }
+    const int64_t now = at("2026-04-01", 12);
+    ActivityPeriodStore probe(database, RootAvailability::all(), calendar, services);
+    probe.load(days(walk[0], walk[0]), instant(now));
+    const size_t oneDay = probe.cachedBytes();
+    ASSERT_GT(oneDay, 10'000u);  // an hour of window samples and its trees
+
+    const size_t bound = oneDay * 5;
+    ActivityPeriodStore bounded(database, RootAvailability::all(), calendar, services, bound);
+    for (const std::string& key : walk) {
+        bounded.load(days(key, key), instant(now));
+        EXPECT_LE(bounded.cachedBytes(), bound) << key;
+    }
+    EXPECT_GT(bounded.cachedBytes(), bound / 2);
+    // The first days went; a revisit builds them again, as the rows give them.
+    auto first = bounded.load(days(walk[0], walk[0]), instant(now));
+    EXPECT_EQ(bounded.lastRebuiltDays(), Keys{walk[0]});
+    expectDerivedFromRows(*first, days(walk[0], walk[0]), now);
+    bounded.load(days(walk[44], walk[44]), instant(now));
+    EXPECT_TRUE(bounded.lastRebuiltDays().empty());
 }
 
 TEST_F(ActivityPeriodStoreTest, OneDayRangesShareDaysAndGetTheirDetail) {

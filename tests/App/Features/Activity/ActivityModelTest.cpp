@@ -11,6 +11,7 @@
 #include "App/Features/Activity/LatchedJobs.hpp"
 #include "App/Shell/ServiceThreads.hpp"
 #include "Core/Calendar/LocalDay.hpp"
+#include "Core/Database/Connection.hpp"
 #include "Core/Database/Database.hpp"
 #include "Core/Events/EventStore.hpp"
 #include "Core/Foundation/MorrowlakeError.hpp"
@@ -329,6 +330,52 @@ TEST_F(ActivityModelTest, TheRenderCacheKeepsTheFourLatestByRevisionTrackersAndS
     EXPECT_EQ(builds, ++expected);
     loadAnswered(stores, lastWeek, snapshot(2, week));
     EXPECT_EQ(builds, expected);
+}
+
+TEST_F(ActivityModelTest, ATickWithoutNewRowsRendersNothing) {
+    // The page's own loader and period store over an hour of today's work, settled by 15:00.
+    const int64_t from = at("2026-03-04", 9);
+    database->write([&](Connection& db) {
+        db.execute("INSERT INTO events (ts, kind, source, key, payload) VALUES (?, 'session', 'session', "
+                   "'active_start', '{\"reason\":\"launch\"}')",
+                   {from});
+        db.execute("INSERT INTO events (ts, kind, source, key, payload) VALUES (?, 'session', 'session', "
+                   "'active_end', '{\"reason\":\"idle\"}')",
+                   {from + 3600});
+        for (int64_t ts = from; ts < from + 3600; ts += 60)
+            db.execute("INSERT INTO events (ts, kind, source, payload, last_ts, samples) VALUES (?, 'window', "
+                       "'org.example.Editor', '{\"app\":\"Editor\",\"title\":\"Notes\"}', ?, 3)",
+                       {ts, ts + 59});
+    });
+    ActivityModel::Services services;
+    services.clock = clock;
+    services.loads = [this] { return threads.blocking(); };
+    services.renders = [this] { return threads.executor(); };
+    services.render = [this, live = ActivityModel::liveRender(clock)](const ActivityModel::RenderInput& input,
+                                                                     const std::function<bool()>& isCancelled) {
+        ++builds;
+        return live(input, isCancelled);
+    };
+    ActivityModel live(std::move(services));
+    const HistoryRange today{HistoryRangePreset::today};
+    ASSERT_TRUE(testing::runToEnd(live.load(stores, today)));
+    ASSERT_EQ(builds, 1);
+    ASSERT_TRUE(live.presentation.get());
+    const auto shown = live.presentation.get();
+    std::vector<ActivityField> seen;
+    QObject::connect(&live, &ActivityModel::changed, [&seen](ActivityField field) { seen.push_back(field); });
+
+    for (int tick = 1; tick <= 4; ++tick) {
+        clock->advance(std::chrono::seconds(30));
+        ASSERT_TRUE(testing::runToEnd(live.load(stores, today)));
+    }
+    EXPECT_EQ(builds, 1);
+    EXPECT_EQ(live.presentation.get(), shown);
+    for (ActivityField field : seen) {
+        EXPECT_NE(field, ActivityField::presentation);
+        EXPECT_NE(field, ActivityField::timeline);
+        EXPECT_NE(field, ActivityField::statistics);
+    }
 }
 
 TEST_F(ActivityModelTest, AWidthChangedWhileARenderRunsRendersOnceMore) {
