@@ -13,7 +13,7 @@ constexpr std::array<std::string_view, 6> caseNames{"running",  "stopped", "miss
 // A saved status keeps the permission's name as the window collector first wrote it; this
 // desktop has no such permission, only X11 access to the active window.
 std::string shownPermission(const std::string& text) {
-    return text == "Accessibility" ? std::string("X11 window access") : text;
+    return text == CollectorStatus::windowPermission ? std::string("X11 window access") : text;
 }
 
 }  // namespace

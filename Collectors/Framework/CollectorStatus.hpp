@@ -10,6 +10,9 @@ namespace morrowlake {
 struct CollectorStatus {
     enum Case : uint8_t { running, stopped, missingPermission, error, disabled, notice };
 
+    // The window collector's permission as first stored; shown as "X11 window access".
+    static constexpr const char* windowPermission = "Accessibility";
+
     Case value = stopped;
     std::string text;  // for missingPermission, error and notice; for running, where from (not stored)
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Collectors/Framework/CollectorStatus.hpp"
 #include "Core/CaptureRules/WindowSample.hpp"
 
 #include <asio/awaitable.hpp>
@@ -18,7 +19,7 @@ public:
     virtual asio::awaitable<bool> isPermitted() = 0;
     // What is missing when isPermitted() answers false, as the collector's status names it. Read
     // after an isPermitted() has answered.
-    virtual std::string missingPermissionText() const { return "Accessibility"; }
+    virtual std::string missingPermissionText() const { return CollectorStatus::windowPermission; }
     // Where windows are read from, for the running status ("Window titles from sway"); empty
     // when there is nothing to say.
     virtual std::string sourceText() const { return {}; }

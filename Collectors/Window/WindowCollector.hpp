@@ -26,7 +26,7 @@ class WindowCollector final : public Actor,
                               public PausableCollector,
                               public std::enable_shared_from_this<WindowCollector> {
 public:
-    static constexpr const char* missingPermissionText = "Accessibility";
+    static constexpr const char* missingPermissionText = CollectorStatus::windowPermission;
     static constexpr const char* writeFailureText = "Could not save window observation";
 
     // `activity` none: the session counts as always active.

@@ -1,5 +1,7 @@
 #include "Collectors/Window/WindowSource.hpp"
 
+#include "Collectors/Framework/CollectorStatus.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -104,14 +106,14 @@ std::string WindowSource::runningText() const {
 std::string WindowSource::missingText() const {
     std::string compositor = desktop.empty() ? std::string("the compositor") : desktop;
     switch (kind) {
-        case x11: return "Accessibility";
+        case x11: return CollectorStatus::windowPermission;
         case wlroots: return "a connection to " + compositor;
         case withoutActivation: return "a compositor that says which window is active (" + compositor + " does not)";
         case kdePlasma: return "KWin's scripting interface on the session bus";
         case gnomeShell: return "an X11 session: GNOME on Wayland does not show other programs its windows";
         case otherWayland: return "an X11 session or a wlroots compositor such as sway";
     }
-    return "Accessibility";
+    return CollectorStatus::windowPermission;
 }
 
 }  // namespace morrowlake

@@ -25,8 +25,7 @@ const std::set<std::pair<std::string, std::string>>& storedTexts() {
     static const std::set<std::pair<std::string, std::string>> texts = {
         {"Core/Activity/TrackerEntry.hpp", "At your Mac"},
         {"Core/Activity/ActivitySlice.hpp", "At your Mac"},
-        {"Collectors/Window/WindowCollector.hpp", "Accessibility"},
-        {"Collectors/Framework/CollectorStatus.cpp", "Accessibility"},
+        {"Collectors/Framework/CollectorStatus.hpp", "Accessibility"},
     };
     return texts;
 }
