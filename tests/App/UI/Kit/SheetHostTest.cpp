@@ -142,7 +142,7 @@ TEST_F(SheetHostTest, TheSheetHidesAndReturnsWithItsWindowAndAClosedWindowDismis
     window->show();
     testing::processWidgetEvents();
     EXPECT_TRUE(next->isVisible());
-    EXPECT_EQ(shownText(host), "Sheet session-2");
+    EXPECT_EQ(qtText(host), "Sheet session-2");
 }
 
 TEST_F(SheetHostTest, ANewIDReplacesTheSheetAndTheSameIDKeepsIt) {
