@@ -400,6 +400,8 @@ ActivityView::Stamp ActivityView::stamp(const PageRow& row) const {
         case Kind::summary: return {presentation, version(Field::dayDetail), version(Field::statistics)};
         case Kind::statistics: return {presentation, version(Field::statistics), version(Field::range)};
         case Kind::retained: return {reinterpret_cast<std::uintptr_t>(model.activity.legacy.get().get()), 0, 0};
+        // Which empty state it is follows the retained summary.
+        case Kind::empty: return {Rules::isRetainedOnly(model.activity) ? std::uintptr_t(1) : std::uintptr_t(0), 0, 0};
         case Kind::placeholder: return {version(Field::error), 0, 0};
         default: return {0, 0, 0};
     }
@@ -564,6 +566,11 @@ QWidget* ActivityView::title() {
 QWidget* ActivityView::empty() {
     auto* view = new QWidget(content_);
     QVBoxLayout* layout = stack(view, 16);
+    if (Rules::isRetainedOnly(model.activity)) {
+        layout->addWidget(emptyState(Rules::emptySymbol, QString::fromUtf8(Rules::retainedEmptyTitle),
+                                     QString::fromUtf8(Rules::retainedEmptyDescription), view));
+        return view;
+    }
     layout->addWidget(emptyState(Rules::emptySymbol, QString::fromUtf8(Rules::emptyTitle),
                                  QString::fromUtf8(Rules::emptyDescription), view));
     // What is left to set up; it takes no room once everything is done.
