@@ -67,7 +67,7 @@ std::string AppVersion::display() { return display(MORROWLAKE_VERSION, buildNumb
 
 std::string AppVersion::display(const std::string& version, const std::optional<std::string>& build) {
     std::string text = version.empty() ? "0.1.0" : version;
-    if (build) text += " (" + *build + ")";
+    if (build && !build->empty()) text += " (" + *build + ")";
     return text;
 }
 

@@ -28,6 +28,7 @@ struct AppVersion {
     // The build's number; none when the build has none.
     static std::optional<std::string> buildNumber();
     // "1.4.2 (57)"; without a build number the short version alone; an empty version is "0.1.0".
+    // Every place that shows the version shows this text.
     static std::string display(const std::string& version, const std::optional<std::string>& build);
 };
 

@@ -19,7 +19,7 @@ public:
     static constexpr const char* commandName = "debug report";
     static constexpr const char* readState = "unknown (this report was made by morrowlake-cli)";
     static constexpr const char* unreadableSettingsState = "the settings file could not be read";
-    static constexpr const char* outsideLocation = "outside an app bundle";
+    static constexpr const char* outsideLocation = "the command-line tool";
     static constexpr int64_t crashWindowSeconds = DiagnosticInputs::crashWindowDays * 86'400;
 
     explicit ReportCommand(const CLIEntry& entry);

@@ -52,8 +52,6 @@ DiagnosticInputs::App DiagnosticInputs::thisBuild(std::string location, std::opt
     if (version.empty()) {
         version = "development";
         build = "\u2014";
-    } else if (build.empty()) {
-        build = "?";
     }
     return App{version, build, bundleIdentifier, unavailableSignature, std::move(location), runningFor};
 }

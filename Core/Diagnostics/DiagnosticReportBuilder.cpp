@@ -170,7 +170,8 @@ Section DiagnosticReportBuilder::app(const DiagnosticInputs::App& app, const std
                                      const DiagnosticScrubber& scrubber) {
     Section section{"App", {}, {}};
     section.rows = {
-        {"version", app.version + " (" + app.build + ")"},
+        // As AppVersion::display words it: the build number only where there is one.
+        {"version", app.build.empty() ? app.version : app.version + " (" + app.build + ")"},
         {"bundle", app.bundleID},
         {"signature", app.signature},
         {"location", app.location},

@@ -61,6 +61,14 @@ PlacesGlance PlacesGlance::build(const RangeNavigation& range, const std::map<st
     const std::string today = LocalDay::dayKey(now, calendar);
     std::map<std::string, int64_t> minutes;
     for (const DaySummary& day : days) minutes.try_emplace(day.date, day.activeMinutes);
+    // A finished day's prompts are its statistics record's, the count its Day rhythm and the
+    // access queries read; its places count them only while the day's raw rows last. Today's
+    // record lags its places.
+    std::map<std::string, int64_t> recordedPrompts;
+    for (const DaySummary& day : days) {
+        if (day.date == today) continue;
+        if (std::optional<DayStats> stats = day.stats()) recordedPrompts.try_emplace(day.date, stats->promptTotal());
+    }
 
     std::vector<int64_t> hourSeconds(24, 0);
     bool presenceSeen = false;
@@ -77,7 +85,8 @@ PlacesGlance PlacesGlance::build(const RangeNavigation& range, const std::map<st
         glance.changes += totals.changes;
         attentionSeconds += totals.attentionSeconds;
         hiddenSeconds += totals.hiddenSeconds;
-        glance.prompts += totals.prompts;
+        auto recorded = recordedPrompts.find(key);
+        glance.prompts += recorded != recordedPrompts.end() ? recorded->second : totals.prompts;
         agentSeconds += totals.agentCoverageSeconds >= 1 ? totals.agentCoverageSeconds : totals.agentSeconds;
         glance.changesAway += record.changes.away;
 
@@ -94,6 +103,11 @@ PlacesGlance PlacesGlance::build(const RangeNavigation& range, const std::map<st
             if (start < end) active.emplace_back(start, end);
         }
         for (const Span& span : merged(std::move(active))) addHours(span, calendar, hourSeconds);
+    }
+
+    for (const std::string& key : dayKeys) {
+        auto recorded = recordedPrompts.find(key);
+        if (recorded != recordedPrompts.end() && places.count(key) == 0) glance.prompts += recorded->second;
     }
 
     for (const std::string& key : dayKeys) {

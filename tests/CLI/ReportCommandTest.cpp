@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "App/Shell/AccessHelper.hpp"
 #include "CLI/CLIDatabase.hpp"
 #include "Collectors/Framework/CollectorStatus.hpp"
 #include "Core/Database/Database.hpp"
@@ -83,11 +84,11 @@ TEST_F(ReportCommandTest, ApplicationFactsComeFromTheBuild) {
 
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(outcome.err, "");
-    DiagnosticInputs::App build = DiagnosticInputs::thisBuild("outside an app bundle");
-    EXPECT_EQ(row(outcome.out, "version"), build.version + " (" + build.build + ")");
+    DiagnosticInputs::App build = DiagnosticInputs::thisBuild("the command-line tool");
+    EXPECT_EQ(row(outcome.out, "version"), AppVersion::display(build.version, build.build));
     EXPECT_EQ(row(outcome.out, "bundle"), "com.morrowlake.app");
     EXPECT_EQ(row(outcome.out, "signature"), "not available on this system");
-    EXPECT_EQ(row(outcome.out, "location"), "outside an app bundle");
+    EXPECT_EQ(row(outcome.out, "location"), "the command-line tool");
     EXPECT_EQ(row(outcome.out, "state"), "unknown (this report was made by morrowlake-cli)");
     EXPECT_EQ(row(outcome.out, "running for"), std::nullopt);
     // No database in that folder: no facts, an empty collectors section, the rest still there.

@@ -74,6 +74,11 @@ std::optional<std::string> ActivityPageRules::historyNotice(int availableDays, i
            "summaries.";
 }
 
+bool ActivityPageRules::isRetainedOnly(const ActivityModel& model) {
+    const auto& timeline = model.timeline.get();
+    return timeline && timeline->lanes.empty() && model.legacy.get();
+}
+
 ActivityPageRules::SummaryDetail ActivityPageRules::summaryDetail(const ActivityModel& model) {
     const auto& detail = model.dayDetail.get();
     if (detail && detail->stats && detail->stats->hasDetail()) return SummaryDetail::dayRhythm;

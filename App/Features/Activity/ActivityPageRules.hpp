@@ -57,6 +57,11 @@ struct ActivityPageRules {
     static constexpr const char* emptySymbol = "chart.bar.xaxis";
     static constexpr const char* emptyDescription =
         "Choose a wider period, or leave capture running to see activity here.";
+    // A period of retained days only: nothing is missing from the setup, the detail has aged out.
+    static constexpr const char* retainedEmptyTitle = "Only daily summaries remain for this period";
+    static constexpr const char* retainedEmptyDescription =
+        "Its detailed history was cleared after the retention window in Settings \u203a Retention. Its summary is "
+        "below.";
     static constexpr const char* errorTitle = "Could not load activity";
     static constexpr const char* errorSymbol = "exclamationmark.triangle";
     static constexpr const char* retryTitle = "Try again";
@@ -90,6 +95,9 @@ struct ActivityPageRules {
     // The history notice; none without missing days.
     static std::optional<std::string> historyNotice(int availableDays, int missingDays);
     static SummaryDetail summaryDetail(const ActivityModel& model);
+    // Whether the period's days with anything recorded all keep only their daily summaries: no
+    // timeline, and retained days to summarise. Its empty state then says so, with no checklist.
+    static bool isRetainedOnly(const ActivityModel& model);
 
     // The focused tracker's lane among the loaded tracker lanes; none without one.
     static std::optional<std::string> focusedLane(const ActivityModel& model);

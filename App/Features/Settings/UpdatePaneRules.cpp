@@ -9,11 +9,10 @@ namespace morrowlake {
 bool UpdatePaneRules::isLive(const UpdaterBox& box) { return box.hasController() && !box.isStopped(); }
 
 std::string UpdatePaneRules::version(const std::string& shortVersion, const std::optional<std::string>& build) {
-    const std::string shown = shortVersion.empty() ? "0.1" : shortVersion;
-    return shown + " (" + (build && !build->empty() ? *build : std::string("1")) + ")";
+    return AppVersion::display(shortVersion, build);
 }
 
-std::string UpdatePaneRules::version() { return version(AppVersion::shortVersion(), AppVersion::buildNumber()); }
+std::string UpdatePaneRules::version() { return AppVersion::display(); }
 
 std::string UpdatePaneRules::lastCheckText(bool isLive, const std::optional<Instant>& lastCheck,
                                            const Calendar& calendar) {

@@ -445,6 +445,8 @@ bool ActivityView::unchanged(const Built& built, const PageRow& row) const {
             if (!before || !now) return !before && !now;
             return before->period() == now->period() && before->barDetails() == now->barDetails() &&
                    shown_.statistics == activity.statistics.get() && shown_.range == activity.range.get();
+        // Which empty state it is follows the retained summary.
+        case Kind::empty:
         case Kind::retained: {
             const auto& legacy = activity.legacy.get();
             return shown_.legacy == legacy || (shown_.legacy && legacy && *shown_.legacy == *legacy);
@@ -452,7 +454,6 @@ bool ActivityView::unchanged(const Built& built, const PageRow& row) const {
         case Kind::placeholder: return shown_.error == activity.error.get();
         case Kind::intro:
         case Kind::title:
-        case Kind::empty:
         case Kind::footer: return true;
     }
     return false;
@@ -627,6 +628,11 @@ QWidget* ActivityView::title() {
 QWidget* ActivityView::empty() {
     auto* view = new QWidget(content_);
     QVBoxLayout* layout = stack(view, 16);
+    if (Rules::isRetainedOnly(model.activity)) {
+        layout->addWidget(emptyState(Rules::emptySymbol, QString::fromUtf8(Rules::retainedEmptyTitle),
+                                     QString::fromUtf8(Rules::retainedEmptyDescription), view));
+        return view;
+    }
     layout->addWidget(emptyState(Rules::emptySymbol, QString::fromUtf8(Rules::emptyTitle),
                                  QString::fromUtf8(Rules::emptyDescription), view));
     // What is left to set up; it takes no room once everything is done. It fills the row up to

@@ -23,9 +23,8 @@ public:
         "tell \"the pull request\" from \"the invoice\". It stores the app, window title, website address or "
         "document path locally. No screenshots or file contents.";
     static constexpr const char* note =
-        "Morrowlake checks every couple of seconds, so a display that becomes reachable is picked up here. Window "
-        "titles come from the X11 display, so a Wayland-only session has none. Skipping is fine: everything else "
-        "still works.";
+        "Morrowlake checks every couple of seconds, so a display that becomes reachable is picked up here. Skipping "
+        "is fine: everything else still works.";
 
     explicit OnboardingAccessibilityStep(std::shared_ptr<OnboardingModel> onboarding, QWidget* parent = nullptr);
 

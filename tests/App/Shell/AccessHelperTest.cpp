@@ -40,7 +40,7 @@ TEST(AccessHelperTest, TheRunningTestIsNoBundle) {
 
 TEST(AccessHelperTest, VersionTexts) {
     EXPECT_EQ(AppVersion::display("", std::string("7")), "0.1.0 (7)");
-    EXPECT_EQ(AppVersion::display("1.0", std::string("")), "1.0 ()");
+    EXPECT_EQ(AppVersion::display("1.0", std::string("")), "1.0");
     EXPECT_EQ(AppVersion::display("1.4.2", std::string("57")), "1.4.2 (57)");
     EXPECT_EQ(AppVersion::display("1.4.2", std::nullopt), "1.4.2");
     EXPECT_FALSE(AppVersion::shortVersion().empty());

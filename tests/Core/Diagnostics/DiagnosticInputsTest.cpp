@@ -16,7 +16,7 @@ TEST(DiagnosticInputsTest, LimitsAndThisBuild) {
 
     DiagnosticInputs::App app = DiagnosticInputs::thisBuild("elsewhere", 90.0);
     EXPECT_EQ(app.version, "0.1.0");  // the project's version
-    EXPECT_FALSE(app.build.empty());
+    EXPECT_NE(app.build, "?");  // none unless the build was given one, as every version text says
     EXPECT_EQ(app.bundleID, "com.morrowlake.app");
     EXPECT_EQ(app.signature, "not available on this system");
     EXPECT_EQ(app.location, "elsewhere");

@@ -281,7 +281,7 @@ TEST_F(DiagnosticReportBuilderTest, ReportWithEverythingMatchesItsGolden) {
 
 TEST_F(DiagnosticReportBuilderTest, ReportWithoutADatabaseMatchesItsGolden) {
     DiagnosticInputs inputs;
-    inputs.app = {"development", "\u2014", "\u2014", "not checked", "outside an app bundle", std::nullopt};
+    inputs.app = {"development", "\u2014", "\u2014", "not checked", "the command-line tool", std::nullopt};
     inputs.mac = {"Linux", "unknown", 4, uint64_t{8} << 30, std::nullopt, true, "unknown"};
     inputs.state = "unknown (this report was made by morrowlake-cli)";
     inputs.settings = Settings();

@@ -4,6 +4,7 @@
 
 #include "Core/Calendar/ActiveTimeFormatting.hpp"
 #include "Core/Calendar/LocalDay.hpp"
+#include "Core/Days/DayStats.hpp"
 #include "Support/TestTime.hpp"
 
 namespace morrowlake {
@@ -77,7 +78,7 @@ TEST(PlacesGlanceTest, MinutesTotalsAndAgentTime) {
     DayPlaces::Totals today(30 * 60, 7, 900, 300, 59, 0, 1);          // coverage counts
     DayPlaces mondayRecord = record("2026-03-02", {}, monday);
     mondayRecord.changes.away = 2;
-    std::vector<DaySummary> days(3);
+    std::vector<DaySummary> days(4);
     days[0].date = "2026-03-02";
     days[0].activeMinutes = 90;
     days[1].date = "2026-03-02";
@@ -99,6 +100,34 @@ TEST(PlacesGlanceTest, MinutesTotalsAndAgentTime) {
     EXPECT_EQ(glance.prompts, 3);
     EXPECT_EQ(glance.daysWithPlaces, 2);
     EXPECT_FALSE(glance.isEmpty());
+}
+
+// A day past its raw rows keeps its prompts in its statistics record: the period counts those,
+// as its Day rhythm does, not the places' count of rows that are gone.
+TEST(PlacesGlanceTest, PromptsAreTheDaysStatisticsWhereTheyHaveARecord) {
+    DayStats retained;
+    retained.promptCounts = {{"claude", 20}, {"codex", 2}};
+    DayStats none;
+    std::vector<DaySummary> days(4);
+    days[0].date = "2026-03-02";  // retained: places without prompts, statistics with 22
+    days[0].activeMinutes = 373;
+    days[0].statsJSON = retained.jsonString();
+    days[1].date = "2026-03-03";  // a record that counted none
+    days[1].activeMinutes = 10;
+    days[1].statsJSON = none.jsonString();
+    days[2].date = "2026-03-04";  // statistics only, no places
+    days[2].activeMinutes = 5;
+    days[2].statsJSON = retained.jsonString();
+    days[3].date = "2026-03-05";  // today: its places are ahead of its record
+    days[3].activeMinutes = 1;
+    days[3].statsJSON = none.jsonString();
+    const DayPlaces::Totals counted(60, 4, 0, 0, 0, 0, 3);
+    PlacesGlance glance = glanceOf({{"2026-03-02", record("2026-03-02", {}, DayPlaces::Totals(60, 4, 0, 0, 0, 0, 0))},
+                                    {"2026-03-03", record("2026-03-03", {}, counted)},
+                                    {"2026-03-05", record("2026-03-05", {}, counted)}},
+                                   days);
+    EXPECT_EQ(glance.prompts, 22 + 0 + 22 + 3);
+    EXPECT_EQ(glance.changes, 12);
 }
 
 TEST(PlacesGlanceTest, HourRibbon) {

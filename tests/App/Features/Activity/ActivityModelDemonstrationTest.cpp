@@ -8,6 +8,10 @@
 #include <algorithm>
 #include <string>
 
+#include "Access/AccessQueries.hpp"
+#include "App/Features/Activity/ActivityPageRules.hpp"
+#include "CLI/Commands/DemoDatabase.hpp"
+#include "Core/Calendar/LocalDay.hpp"
 #include "Core/Trackers/ActivityTrackerFile.hpp"
 #include "Support/AppModelFixture.hpp"
 #include "Support/DemonstrationFolder.hpp"
@@ -81,6 +85,36 @@ TEST_F(ActivityModelDemonstrationTest, TheLastThirtyDaysLoadAndASavedTrackerSurv
     EXPECT_EQ(restarted->activity.trackers.get(), std::vector<ActivityTracker>{saved});
     EXPECT_FALSE(restarted->activity.saveError.get());
     stop(std::move(restarted));
+}
+
+// A day past the detailed history (the demonstration keeps raw rows for its last two weeks):
+// its prompts are one number in its Day rhythm, in Statistics and from get_day, and its empty
+// state is the retained one, with no setup checklist.
+TEST_F(ActivityModelDemonstrationTest, ARetainedDayCountsItsPromptsOnceEverywhere) {
+    auto model = started();
+    ExternalAccessSettings consent;
+    consent.enabled = true;
+    const AccessQueries queries(model->database, consent, clock, Calendar::current(), RootAvailability::all());
+    std::string day;
+    int64_t recorded = 0;
+    for (int back = DemoDatabase::rawDays + 1; back < 34 && recorded == 0; ++back) {
+        day = *LocalDay::dayKey(-back, model->currentDayKey(), Calendar::current());
+        const AccessDayDetail detail = queries.day(day, std::nullopt);
+        if (detail.stats) recorded = detail.stats->promptTotal;
+    }
+    ASSERT_GT(recorded, 0) << "a retained day with prompts";
+
+    ActivityModel& activity = model->activity;
+    const FeatureStores stores(model->database, model->eventStore);
+    testing::run(activity.load(stores, HistoryRange(HistoryRangePreset::custom, day, day)));
+    ASSERT_FALSE(activity.error.get()) << activity.error.get().value_or("");
+    ASSERT_TRUE(activity.timeline.get() && activity.statistics.get());
+    EXPECT_TRUE(activity.timeline.get()->lanes.empty()) << day;
+    EXPECT_TRUE(ActivityPageRules::isRetainedOnly(activity)) << day;
+    ASSERT_TRUE(activity.dayDetail.get() && activity.dayDetail.get()->stats) << day;
+    EXPECT_EQ(activity.dayDetail.get()->stats->promptTotal(), recorded) << "Day rhythm, " << day;
+    EXPECT_EQ(activity.statistics.get()->prompts, recorded) << "Statistics, " << day;
+    stop(std::move(model));
 }
 
 }  // namespace

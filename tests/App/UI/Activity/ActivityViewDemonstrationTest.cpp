@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QScrollArea>
 #include <QTest>
 #include <QVBoxLayout>
@@ -14,9 +15,12 @@
 #include "App/Model/AppModel.hpp"
 #include "App/UI/Activity/ActivityMetricsView.hpp"
 #include "App/UI/Activity/LaneDetailsCard.hpp"
+#include "App/UI/Activity/SetupChecklist.hpp"
 #include "App/UI/Activity/TimelineRows.hpp"
 #include "App/UI/Design/Theme.hpp"
 #include "App/UI/Support/HoverDetails.hpp"
+#include "App/Features/Activity/ActivityPageRules.hpp"
+#include "CLI/Commands/DemoDatabase.hpp"
 #include "Core/Calendar/LocalDay.hpp"
 #include "Support/AppModelFixture.hpp"
 #include "Support/DemonstrationFolder.hpp"
@@ -128,6 +132,44 @@ TEST_F(ActivityViewDemonstrationTest, TodayShowsItsTilesAndLanesCtrlBracketSteps
     view->scrollTo("statistics");
     testing::processWidgetEvents();
     screenshot("yesterday-statistics");
+}
+
+// A day past the detailed history says so where the page would be empty, without the setup
+// checklist: nothing is left to set up.
+TEST_F(ActivityViewDemonstrationTest, ARetainedDayNamesTheRetentionInsteadOfTheSetupChecklist) {
+    StartupServices startup = services();
+    startup.keyStore = StartupServices::live().keyStore;
+    model = std::make_unique<AppModel>(paths, clock, true, std::make_shared<AccessBox>(), std::move(startup));
+    model->maintenance.setServices(maintenanceServices());
+    testing::run(model->bootstrap());
+    ASSERT_EQ(model->loadState(), AppModel::LoadState::makeReady());
+    window = std::make_unique<QWidget>();
+    theme(window.get(), Theme::defaultTheme());
+    auto* layout = new QVBoxLayout(window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    view = new ActivityView(*model, 174, 82, window.get());
+    layout->addWidget(view);
+    window->resize(1000, 900);
+    window->show();
+
+    const std::string today = LocalDay::dayKey(clock->now(), Calendar::current());
+    const std::string retained = *LocalDay::dayKey(-(DemoDatabase::rawDays + 2), today, Calendar::current());
+    model->navigator.show(HistoryRange(HistoryRangePreset::custom, retained, retained));
+    awaitDay(retained);
+    testing::runUntil([&] {
+        testing::processWidgetEvents();
+        return view->row("empty") != nullptr;
+    });
+    QWidget* empty = view->row("empty");
+    ASSERT_TRUE(empty);
+    QStringList texts;
+    for (QLabel* label : empty->findChildren<QLabel*>()) texts << label->text();
+    EXPECT_TRUE(texts.contains(QString::fromUtf8(ActivityPageRules::retainedEmptyTitle))) << texts.join("|").toStdString();
+    EXPECT_TRUE(texts.contains(QString::fromUtf8(ActivityPageRules::retainedEmptyDescription)));
+    EXPECT_FALSE(texts.contains(QString::fromUtf8(ActivityPageRules::emptyTitle)));
+    EXPECT_TRUE(empty->findChildren<SetupChecklist*>().isEmpty());
+    EXPECT_TRUE(view->row("retained")) << "the summary it points to";
+    screenshot("retained-day");
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "App/Diagnostics/AppDiagnostics.hpp"
+#include "App/Shell/AccessHelper.hpp"
 #include "App/Features/Settings/PaneRules.hpp"
 #include "App/Features/Settings/UpdatePaneRules.hpp"
 #include "App/Shell/AccessHelper.hpp"
@@ -113,7 +114,7 @@ TEST_F(UpdateSettingsPaneTest, OnThisSystemEveryControlIsOffAndTheStoppedUpdater
     EXPECT_EQ(updates().explanation->accessibleName(), "Updates are not available on this system.");
     EXPECT_FALSE(updates().maintenanceFootnote->isVisible());
     EXPECT_FALSE(pane->build()->appcast->isVisible()) << "the null framework has no feed";
-    EXPECT_EQ(pane->build()->version->text().toStdString(), AppVersion::shortVersion() + " (1)");
+    EXPECT_EQ(pane->build()->version->text().toStdString(), AppVersion::display());
 }
 
 TEST_F(UpdateSettingsPaneTest, ALiveUpdaterShowsItsLastCheckAndFeed) {
@@ -182,9 +183,11 @@ TEST_F(UpdateSettingsPaneTest, AFlipSavesTheSettingAndRefreshesTheBox) {
 }
 
 TEST_F(UpdateSettingsPaneTest, TheRules) {
-    EXPECT_EQ(UpdatePaneRules::version("", std::nullopt), "0.1 (1)");
+    EXPECT_EQ(UpdatePaneRules::version("", std::nullopt), "0.1.0");
     EXPECT_EQ(UpdatePaneRules::version("1.4.2", std::optional<std::string>("57")), "1.4.2 (57)");
-    EXPECT_EQ(UpdatePaneRules::version("1.4.2", std::optional<std::string>("")), "1.4.2 (1)");
+    EXPECT_EQ(UpdatePaneRules::version("1.4.2", std::optional<std::string>("")), "1.4.2");
+    // The same text as the About pane's and the report's.
+    EXPECT_EQ(UpdatePaneRules::version(), AppVersion::display());
     const Instant when(std::chrono::seconds(1'766'000'000));
     EXPECT_EQ(UpdatePaneRules::lastCheckText(false, when), "not checking");
     EXPECT_EQ(UpdatePaneRules::lastCheckText(true, std::nullopt), "not checked yet");
