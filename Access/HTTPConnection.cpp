@@ -64,11 +64,9 @@ ConnectionGate::ConnectionGate(int64_t limit, int64_t capacity, double grace)
 
 int64_t ConnectionGate::defaultCapacity(int64_t limit) {
     rlimit descriptors{};
-    int64_t half = 512;
-    if (::getrlimit(RLIMIT_NOFILE, &descriptors) == 0 && descriptors.rlim_cur != RLIM_INFINITY) {
-        half = static_cast<int64_t>(descriptors.rlim_cur / 2);
-    } else if (descriptors.rlim_cur == RLIM_INFINITY) {
-        half = 4096;
+    int64_t half = 512;  // of the usual 1024, when the limit cannot be read
+    if (::getrlimit(RLIMIT_NOFILE, &descriptors) == 0) {
+        half = descriptors.rlim_cur == RLIM_INFINITY ? 4096 : static_cast<int64_t>(descriptors.rlim_cur / 2);
     }
     return std::clamp<int64_t>(half, std::max<int64_t>(limit, 1), std::max<int64_t>(limit, 4096));
 }

@@ -36,7 +36,9 @@ MainTask<std::shared_ptr<Database>> AppModel::openEncryptedDatabase() {
         if (keyringLocked) retryBootstrapWhenUnlocked();
         std::rethrow_exception(failure);
     }
-    if (opened.setAside) setSetupNotice(DatabaseWording::setAsideNotice(opened.setAside->filename().string()));
+    if (opened.setAside) {
+        setSetupNotice(DatabaseWording::setAsideNotice(opened.setAside->filename().string(), opened.setAsideAsDamaged));
+    }
     co_return opened.database;
 }
 

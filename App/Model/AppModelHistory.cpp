@@ -1,6 +1,8 @@
 #include "App/Model/AppModel.hpp"
 
+#include <atomic>
 #include <cctype>
+#include <memory>
 
 #include "App/Capture/CaptureWiring.hpp"
 #include "App/Maintenance/RecentHistoryFiles.hpp"
@@ -79,12 +81,15 @@ MainTask<void> AppModel::clearHistory(HistoryRemovalRange range) {
 
     std::exception_ptr failure = quieting;
     const Instant now = clock_->now();
+    // The database's erase is one transaction: until it commits, nothing at all is cleared.
+    auto databaseCleared = std::make_shared<std::atomic<bool>>(false);
     if (!failure) {
         try {
             // Named, not a temporary inside the co_await: g++ 12 destroys such captures twice.
             // The files too: a large audio folder is no work for the main thread.
-            auto erase = [events = eventStore, range, now, container = paths_.container()] {
+            auto erase = [events = eventStore, range, now, container = paths_.container(), databaseCleared] {
                 events->clearHistory(range, now);
+                *databaseCleared = true;
                 RecentHistoryFiles::remove(container, range, now);
             };
             co_await offMainThread(threads().blocking(), std::move(erase));
@@ -94,7 +99,10 @@ MainTask<void> AppModel::clearHistory(HistoryRemovalRange range) {
     }
     activity.invalidate();
     setHistoryRevision(historyRevision() + 1);
-    if (failure) {
+    if (failure && !*databaseCleared) {
+        log.failure("History was not cleared", failure);
+        setHistoryMessage("History was not cleared; nothing was removed. " + describe(failure));
+    } else if (failure) {
         log.failure("History could not be fully cleared", failure);
         setHistoryMessage("History could not be fully cleared: " + describe(failure));
     } else {

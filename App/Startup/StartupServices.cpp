@@ -24,7 +24,7 @@ StartupServices StartupServices::live() {
     services.openDatabase = [](const AppPaths& paths, DatabaseKeyStoring& store, Instant now) {
         DatabaseKeyring::Prepared prepared = DatabaseKeyring::prepare(paths.databaseURL(), store, now);
         return OpenedDatabase{Database::open(paths.databaseURL(), prepared.key, paths.preMigrationBackupURL()),
-                              prepared.setAside};
+                              prepared.setAside, prepared.setAsideAsDamaged};
     };
     services.takeLease = [](const std::filesystem::path& container) { return InstanceLease(container); };
     services.requestQuit = [] { AppTermination::requestQuit(); };

@@ -30,6 +30,7 @@ struct StartupServices {
     struct OpenedDatabase {
         std::shared_ptr<Database> database;
         std::optional<std::filesystem::path> setAside;  // where a database no stored key opens was moved
+        bool setAsideAsDamaged = false;                 // its key is there: the file is damaged
     };
 
     // The actors' pool and the blocking pool; none: the process-wide pair.

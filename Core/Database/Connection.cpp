@@ -52,6 +52,9 @@ std::unique_ptr<Connection> Connection::open(const std::filesystem::path& path, 
     }
     sqlite3_busy_timeout(handle, busyTimeoutMilliseconds);
     connection->execute("PRAGMA secure_delete = ON");
+    // A REPLACE deletes the row it displaces; only with recursive triggers does that delete
+    // run the delete triggers that keep the day counters and change_paths.
+    connection->execute("PRAGMA recursive_triggers = ON");
     // With write-ahead logging, NORMAL survives a crash of the process intact;
     // only a power loss can drop the last commits. FULL would sync every sample.
     connection->execute("PRAGMA synchronous = NORMAL");
@@ -70,6 +73,7 @@ std::unique_ptr<Connection> Connection::openInMemory() {
     }
     std::unique_ptr<Connection> connection(new Connection(handle));
     connection->execute("PRAGMA secure_delete = ON");
+    connection->execute("PRAGMA recursive_triggers = ON");
     return connection;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "Core/Foundation/MorrowlakeError.hpp"
@@ -8,8 +9,10 @@ struct sqlite3;
 
 namespace morrowlake {
 
-// An error of the database engine, or of this layer's use of it. what() is the engine's
-// message as it stands; the extended result code says what went wrong.
+// An error of the database engine, or of this layer's use of it. what() says in this system's
+// words what happened to the history and what to do, with the engine's message after it in
+// parentheses for the log and the diagnostic report; message() is the engine's alone. Codes
+// that only a fault of ours can cause (a constraint, a misuse) keep the engine's message.
 class DatabaseError : public MorrowlakeError {
 public:
     DatabaseError(int extendedCode, std::string message, std::string sql = {});
@@ -24,6 +27,9 @@ public:
 
     // The engine says the file is not a database: the key does not fit, or it is no SQLCipher file.
     bool isNotADatabase() const;
+
+    // The sentence for a result code, none for codes without one of their own.
+    static std::optional<std::string> sentence(int code);
 
 private:
     int extendedCode_;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "Core/Foundation/FileError.hpp"
@@ -21,7 +22,31 @@ LeaseError LeaseError::alreadyRunning(std::optional<pid_t> pid) {
 }
 
 LeaseError LeaseError::unavailable(int errorNumber) {
-    std::string text = "Could not lock the data folder (error " + std::to_string(errorNumber) + ").";
+    // Said for what the person can do about it; the system's words and number stay after it.
+    std::string text;
+    switch (errorNumber) {
+    case EROFS:
+        text = "Morrowlake cannot keep your history in its data folder: the folder is on a read-only disk. Choose a "
+               "writable folder or mount the disk read-write, then start Morrowlake again.";
+        break;
+    case EACCES:
+    case EPERM:
+        text = "Morrowlake cannot keep your history in its data folder: you may not write to it. Make the folder "
+               "yours and writable, then start Morrowlake again.";
+        break;
+    case ENOSPC:
+    case EDQUOT:
+        text = "Morrowlake cannot keep your history in its data folder: the disk is full. Free some space, then "
+               "start Morrowlake again.";
+        break;
+    case ENOENT:
+    case ENOTDIR:
+        text = "Morrowlake cannot keep your history in its data folder: the folder is missing. Create it or choose "
+               "another, then start Morrowlake again.";
+        break;
+    default: text = "Could not lock the data folder.";
+    }
+    text += " (" + std::string(std::strerror(errorNumber)) + ", error " + std::to_string(errorNumber) + ")";
     return LeaseError(Kind::unavailable, std::nullopt, errorNumber, text.c_str());
 }
 

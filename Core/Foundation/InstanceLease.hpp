@@ -16,7 +16,9 @@ public:
 
     // "Morrowlake is already running for this data folder."
     static LeaseError alreadyRunning(std::optional<pid_t> pid);
-    // "Could not lock the data folder (error N)."
+    // What the folder's state means for the history and what to do (a read-only disk, no
+    // permission, a full disk, a missing folder; else "Could not lock the data folder."),
+    // then the system's message and number in parentheses.
     static LeaseError unavailable(int errorNumber);
 
     Kind kind() const { return kind_; }

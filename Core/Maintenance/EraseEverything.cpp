@@ -192,7 +192,10 @@ EraseEverything::Result EraseEverything::run(const AppPaths& paths, bool removes
         } else if (item.path == paths.inboxDirectory()) {
             removeIfPresent(fs::path(paths.claudeInboxURL().string() + ".pending"), device);
             removeIfPresent(fs::path(paths.claudeInboxURL().string() + ".lock"), device);
-            if (!isEmptyFolder(item.path)) continue;  // holds the user's own files
+            if (!isEmptyFolder(item.path)) {  // holds the user's own files
+                result.kept.push_back(name);
+                continue;
+            }
             refusal = removePath(item.path, *info, false, device);
         } else if (item.path == container) {
             removeIfPresent(paths.instanceLockURL(), device);
@@ -202,10 +205,11 @@ EraseEverything::Result EraseEverything::run(const AppPaths& paths, bool removes
                 auto entry = it->path().filename().string();
                 if (entry.rfind("morrowlake-set-aside-", 0) == 0) removeIfPresent(it->path(), device);
             }
-            if (!isEmptyFolder(item.path))
-                refusal = Refusal{"It holds files that are not Morrowlake's, so it was left in place."};
-            else
-                refusal = removePath(item.path, *info, false, device);
+            if (!isEmptyFolder(item.path)) {
+                result.kept.push_back(name);
+                continue;
+            }
+            refusal = removePath(item.path, *info, false, device);
         } else {
             refusal = removePath(item.path, *info, false, device);
         }
@@ -251,13 +255,21 @@ EraseEverything::Result EraseEverything::run(const AppPaths& paths, bool removes
 
 std::string EraseEverything::Result::summary() const {
     std::string text;
-    if (!failures.empty())
+    if (!failures.empty()) {
         text = "Erased " + std::to_string(removed.size()) + " item(s); " + std::to_string(failures.size()) +
-               " could not be removed.";
-    else if (!removed.empty())
+               " could not be removed (";
+        for (size_t i = 0; i < failures.size(); ++i) text += (i ? "; " : "") + failures[i];
+        text += ").";
+    } else if (!removed.empty()) {
         text = "Erased " + std::to_string(removed.size()) + " item(s).";
-    else
+    } else {
         text = "There was nothing to erase.";
+    }
+    if (!kept.empty()) {
+        text += " Kept ";
+        for (size_t i = 0; i < kept.size(); ++i) text += (i ? ", " : "") + kept[i];
+        text += kept.size() == 1 ? ": it holds files that are not Morrowlake's." : ": they hold files that are not Morrowlake's.";
+    }
     for (const auto* message : {&claudeHook, &accessToken, &databaseKey})
         if (*message) text += " " + **message;
     return text;

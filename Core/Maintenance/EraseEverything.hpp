@@ -28,11 +28,16 @@ struct EraseEverything {
     struct Result {
         std::vector<std::string> removed;
         std::vector<std::string> failures;  // "<last component>: <reason>"
+        // Folders left in place on purpose, because they hold files that are not ours: no
+        // failure. Their last components.
+        std::vector<std::string> kept;
         std::optional<std::string> claudeHook;
         std::optional<std::string> accessToken;
         std::optional<std::string> databaseKey;
 
         bool succeeded() const { return failures.empty(); }
+        // What was erased, every item that could not be removed with its reason, the folders
+        // kept, then the hook, token and key messages.
         std::string summary() const;
         bool operator==(const Result&) const = default;
     };

@@ -48,7 +48,10 @@ std::string MaintenanceReport::summary(const Locale& locale) const {
     if (purgedDays.empty()) {
         pieces.emplace_back("nothing to purge");
     } else {
-        pieces.push_back("purged " + number(purgedDays.size()) + " day(s), " + number(deletedEvents) + " event(s)");
+        std::string purged = "purged " + number(purgedDays.size()) + " day(s), " + number(deletedEvents) + " event(s)";
+        if (deletedChanges > 0) purged += ", " + number(deletedChanges) + " change row(s)";
+        if (deletedAgentWork > 0) purged += ", " + number(deletedAgentWork) + " agent interval(s)";
+        pieces.push_back(std::move(purged));
     }
     if (!purgedWithoutDigest.empty()) pieces.push_back(number(purgedWithoutDigest.size()) + " without a digest");
     if (!statsDays.empty()) pieces.push_back("stats for " + number(statsDays.size()) + " day(s)");

@@ -37,6 +37,8 @@ struct MaintenanceReport {
     std::vector<std::string> purgedDays;
     std::vector<std::string> purgedWithoutDigest;
     int64_t deletedEvents = 0;
+    int64_t deletedChanges = 0;
+    int64_t deletedAgentWork = 0;  // agent work intervals trimmed, deleted or moved
     std::vector<std::string> statsDays;
     std::vector<std::string> placesDays;
     std::vector<std::string> vanishedRoots;
@@ -48,8 +50,8 @@ struct MaintenanceReport {
     bool ranFullVacuum = false;
     Trigger trigger = Trigger::daily;
 
-    // The pieces that apply, joined with " · ": the size, what was purged or "nothing to
-    // purge", then days without a digest, statistics, places, vanished folders, swept
+    // The pieces that apply, joined with " · ": the size, what was purged (days, events, and
+    // change rows and agent intervals when there were any) or "nothing to purge", then days without a digest, statistics, places, vanished folders, swept
     // folders, "full VACUUM" and "over budget".
     std::string summary(const Locale& locale = Locale::current()) const;
     // Over budget, then days purged without everything derived from them. The numbers in them

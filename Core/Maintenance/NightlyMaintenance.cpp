@@ -145,6 +145,8 @@ MaintenanceReport NightlyMaintenance::run(Instant now, const std::string& dayKey
     report.purgedDays = retention.purgedDays;
     report.purgedWithoutDigest = retention.purgedWithoutDigest;
     report.deletedEvents = retention.deletedEvents;
+    report.deletedChanges = retention.deletedChanges;
+    report.deletedAgentWork = retention.deletedAgentWork;
     report.statsDays = std::move(statsDays);
     report.placesDays = std::move(placesDays);
     report.vanishedRoots = vanishedRoots;

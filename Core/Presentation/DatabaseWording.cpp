@@ -19,10 +19,12 @@ const std::string DatabaseWording::consentNotSaved =
     "Your Access choice could not be saved where Morrowlake’s helper reads it, so agents that connect through "
     "the helper may still be served under your previous choice. Try again.";
 
-std::string DatabaseWording::setAsideNotice(std::string_view fileName) {
+std::string DatabaseWording::setAsideNotice(std::string_view fileName, bool damaged) {
     std::string notice =
-        "Morrowlake could not unlock its earlier history: the key that encrypted it is no longer in your login "
-        "keyring. The old database is kept as ";
+        damaged ? "Morrowlake could not read its earlier history: the database file is damaged (its key is still in "
+                  "your login keyring). The old database is kept as "
+                : "Morrowlake could not unlock its earlier history: the key that encrypted it is no longer in your "
+                  "login keyring. The old database is kept as ";
     notice.append(fileName);
     notice += " and recording continues in a new one.";
     return notice;

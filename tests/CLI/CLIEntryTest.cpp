@@ -9,12 +9,15 @@
 #include <set>
 #include <sstream>
 
+#include <sqlite3.h>
+
 #include "CLI/CLIFormat.hpp"
 #include "Access/MCPTools.hpp"
 #include "Access/OpenAPIDocument.hpp"
 #include "App/Startup/LoginItem.hpp"
 #include "CLI/Commands/AccessCommands.hpp"
 #include "Core/Database/Connection.hpp"
+#include "Core/Database/DatabaseError.hpp"
 #include "Core/Database/Database.hpp"
 #include "Core/Days/DayStore.hpp"
 #include "Core/Encryption/ContainerKeyFile.hpp"
@@ -388,7 +391,7 @@ TEST_F(CLIEntryTest, ItsLogNeverReachesStandardError) {
     CLIOutcome outcome = CLIProcess::run({"debug", "status"}, environment);
     EXPECT_EQ(outcome.status, 1);
     // Where the damage is met (opening, or a later read) decides whether the file is named.
-    const std::string sentence = "database disk image is malformed\n";
+    const std::string sentence = *DatabaseError::sentence(SQLITE_CORRUPT) + " (database disk image is malformed)\n";
     EXPECT_TRUE(outcome.err == sentence ||
                 outcome.err == "Could not open " + (demo / "morrowlake.sqlite").string() + ": " + sentence)
         << outcome.err;

@@ -206,7 +206,9 @@ TEST_F(AppModelHistoryTest, AStoreFailureRemovesNoFileAndCaptureAndMaintenanceCo
     testing::run(model->clearHistory(HistoryRemovalRange::oneHour));
 
     ASSERT_TRUE(model->historyMessage());
-    EXPECT_EQ(model->historyMessage()->rfind("History could not be fully cleared: ", 0), 0u) << *model->historyMessage();
+    // Nothing went, so nothing was "partly" cleared.
+    EXPECT_EQ(model->historyMessage()->rfind("History was not cleared; nothing was removed. ", 0), 0u)
+        << *model->historyMessage();
     EXPECT_NE(model->historyMessage()->find("questions"), std::string::npos) << *model->historyMessage();
     EXPECT_EQ(model->historyRevision(), 1);
     EXPECT_EQ(recentFilesLeft().size(), 5u) << "no file is removed";

@@ -373,20 +373,28 @@ TEST_F(FileActivityCollectorTest, RealFolderChangesLandInTheEncryptedDatabase) {
         nullptr, SystemClock::shared(), Calendar::inTimeZone("UTC"), 60, CapturePolicy::unchecked());
     test.run(collector->start());
 
-    fs::create_directories(root + "/notes");
-    { std::ofstream(root + "/notes/today.md") << "hello"; }
-    // The watcher's thread hands the batch over; run the actor until the flush stores it.
+    // The watcher's thread hands each batch over; the actor runs until a flush has stored the
+    // row asked for. The bound only turns a lost event into a failure instead of a hang.
     std::vector<ChangeRow> rows;
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < giveUp) {
-        test.io().restart();
-        test.io().run_for(std::chrono::milliseconds(100));
-        test.run(collector->flush());
-        rows = encryptedStore->changes(0, unixSeconds(SystemClock::shared()->now()) + 3600);
-        bool seen = false;
-        for (const auto& r : rows) seen = seen || r.path == "notes/today.md";
-        if (seen) break;
-    }
+    const auto flushUntilStored = [&](const std::string& path) {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < giveUp) {
+            test.io().restart();
+            test.io().run_for(std::chrono::milliseconds(100));
+            test.run(collector->flush());
+            rows = encryptedStore->changes(0, unixSeconds(SystemClock::shared()->now()) + 3600);
+            if (row(rows, path)) return true;
+        }
+        return false;
+    };
+    // The folder first, and the file only once the folder's change is stored: by then the
+    // folder is watched, so the file's creation and its write come as one event. Written at
+    // once, a loaded machine could see the file in the scan of the new folder and its write
+    // as a later event: two changes.
+    fs::create_directories(root + "/notes");
+    ASSERT_TRUE(flushUntilStored("notes"));
+    { std::ofstream(root + "/notes/today.md") << "hello"; }
+    ASSERT_TRUE(flushUntilStored("notes/today.md"));
     const ChangeRow* file = row(rows, "notes/today.md");
     ASSERT_TRUE(file);
     EXPECT_EQ(file->here, 1);  // created and written in one batch: one change

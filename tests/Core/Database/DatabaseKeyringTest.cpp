@@ -78,6 +78,7 @@ TEST_F(DatabaseKeyringTest, AFileNoKeyOpensIsSetAsideWithItsCompanions) {
         EXPECT_EQ(store.load(), prepared.key);
 
         ASSERT_TRUE(prepared.setAside.has_value());
+        EXPECT_FALSE(prepared.setAsideAsDamaged) << "a key problem, not damage";
         EXPECT_EQ(*prepared.setAside, place / "morrowlake-set-aside-20240501-123000.sqlite");
         EXPECT_EQ(folderEntries(place.path()),
                   (std::set<std::string>{"morrowlake-set-aside-20240501-123000.sqlite",
@@ -110,6 +111,8 @@ TEST_F(DatabaseKeyringTest, ADamagedFirstPageIsSetAsideUnderANoticeThatSaysSoAnd
     auto prepared = DatabaseKeyring::prepare(url(), store, now);
     EXPECT_EQ(prepared.key, key);
     ASSERT_TRUE(prepared.setAside.has_value());
+    // The key is there and fits the other pages: damage, not a missing key.
+    EXPECT_TRUE(prepared.setAsideAsDamaged);
     EXPECT_EQ(testing::readFile(*prepared.setAside), bytes);
 
     std::vector<std::string> notices;
@@ -118,8 +121,8 @@ TEST_F(DatabaseKeyringTest, ADamagedFirstPageIsSetAsideUnderANoticeThatSaysSoAnd
     }
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_EQ(notices.front(),
-              "Set aside a database that could not be opened with the stored key or whose first page is damaged; "
-              "it is kept beside it as morrowlake-set-aside-20240501-123000.sqlite");
+              "Set aside a database the stored key does not open (its first page is damaged, or the key is not the "
+              "one it was made with); it is kept beside it as morrowlake-set-aside-20240501-123000.sqlite");
 }
 
 TEST_F(DatabaseKeyringTest, ASecondSetAsideInTheSameSecondGetsItsOwnName) {

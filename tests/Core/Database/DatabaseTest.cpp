@@ -88,7 +88,9 @@ TEST_F(DatabaseTest, AWrongKeyFailsClearlyAndLeavesTheFileUntouched) {
             ADD_FAILURE() << "opened with the wrong key";
         } catch (const DatabaseError& error) {
             EXPECT_TRUE(error.isNotADatabase()) << error.what();
-            EXPECT_EQ(std::string(error.what()), "file is not a database");
+            // Said in our words, the engine's kept after them.
+            EXPECT_EQ(std::string(error.what()), *DatabaseError::sentence(SQLITE_NOTADB) + " (file is not a database)");
+            EXPECT_EQ(error.message(), "file is not a database");
         }
         EXPECT_EQ(testing::readFile(url()), before);
         EXPECT_EQ(folderEntries(folder.path()), entries);
@@ -219,7 +221,8 @@ TEST_F(DatabaseTest, ACorruptedPageGivesAClearErrorAndNothingIsSetAside) {
         ADD_FAILURE() << "read a corrupted page";
     } catch (const DatabaseError& error) {
         EXPECT_TRUE(error.code() == SQLITE_CORRUPT || error.code() == SQLITE_NOTADB) << error.extendedCode();
-        EXPECT_FALSE(std::string(error.what()).empty());
+        EXPECT_EQ(std::string(error.what()).rfind(*DatabaseError::sentence(error.code()), 0), 0u) << error.what();
+        EXPECT_NE(std::string(error.what()).find("(" + error.message() + ")"), std::string::npos) << error.what();
     }
     EXPECT_EQ(folderEntries(folder.path()), entries);
     auto db = Database::openReadOnly(url(), key);

@@ -15,6 +15,7 @@
 #include "Core/Database/DatabaseMigrations.hpp"
 #include "Core/Events/EventKind.hpp"
 #include "Core/Events/EventStore.hpp"
+#include "Support/DayCounters.hpp"
 #include "Support/TemporaryDirectory.hpp"
 
 namespace morrowlake {
@@ -26,51 +27,14 @@ size_t beforeTheCounters() {
     return static_cast<size_t>(std::find(all.begin(), all.end(), "v11_day_versions") - all.begin());
 }
 
-using Slots = std::map<std::tuple<std::string, int64_t>, std::vector<std::optional<int64_t>>>;
+using Slots = testing::DayCounters::Slots;
 
-// Every source's slots of the rows before the seal, straight from the rows.
-Slots freshSlots(Connection& db) {
-    const int64_t sealed = *DayVersionsSchema::sealedUntil(db);
-    Slots slots;
-    for (const DayVersionsSchema::Source& s : DayVersionsSchema::sources()) {
-        const std::string sql = "SELECT " + s.slot("r") + ", COUNT(*), SUM(" + s.samples("r") + "), SUM(" + s.hidden("r") +
-                                "), MAX(" + s.latest("r") + "), MAX(" + s.end("r") + "), MAX(r.id) FROM " + s.table +
-                                " AS r WHERE " + s.counted("r", sealed) + " GROUP BY 1";
-        for (const Row& row : db.rows(sql)) {
-            std::vector<std::optional<int64_t>> values;
-            for (int i = 1; i <= 6; ++i) values.push_back(row.optional<int64_t>(i));
-            slots[{s.name, row.get<int64_t>(0)}] = values;
-        }
-    }
-    return slots;
-}
+Slots freshSlots(Connection& db) { return testing::DayCounters::freshSlots(db); }
 
-Slots storedSlots(Connection& db) {
-    Slots slots;
-    for (const Row& row : db.rows("SELECT * FROM day_versions")) {
-        std::vector<std::optional<int64_t>> values;
-        for (int i = 2; i <= 7; ++i) values.push_back(row.optional<int64_t>(i));
-        slots[{row.get<std::string>(0), row.get<int64_t>(1)}] = values;
-    }
-    return slots;
-}
+Slots storedSlots(Connection& db) { return testing::DayCounters::storedSlots(db); }
 
-// Counts exact; each greatest value exact or unknown (NULL), never wrong.
 void expectCountersOfTheRows(Database& database, const std::string& after) {
-    SCOPED_TRACE(after);
-    const Slots fresh = database.read([](Connection& db) { return freshSlots(db); });
-    const Slots stored = database.read([](Connection& db) { return storedSlots(db); });
-    ASSERT_EQ(stored.size(), fresh.size());
-    for (const auto& [key, values] : fresh) {
-        auto found = stored.find(key);
-        ASSERT_NE(found, stored.end()) << std::get<0>(key) << " " << std::get<1>(key);
-        for (size_t i = 0; i < 3; ++i) EXPECT_EQ(found->second[i], values[i]) << std::get<0>(key) << " column " << i;
-        for (size_t i = 3; i < 6; ++i) {
-            if (found->second[i]) {
-                EXPECT_EQ(found->second[i], values[i]) << std::get<0>(key) << " column " << i;
-            }
-        }
-    }
+    testing::DayCounters::expectOfTheRows(database, after);
 }
 
 class DayVersionsTest : public ::testing::Test {

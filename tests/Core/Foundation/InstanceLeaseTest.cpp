@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "Support/TemporaryDirectory.hpp"
@@ -37,7 +39,16 @@ std::string pidLine(pid_t pid) { return std::to_string(pid) + "\n"; }
 TEST(InstanceLeaseTest, ErrorTexts) {
     EXPECT_STREQ(LeaseError::alreadyRunning(42).what(), "Morrowlake is already running for this data folder.");
     EXPECT_STREQ(LeaseError::alreadyRunning(std::nullopt).what(), "Morrowlake is already running for this data folder.");
-    EXPECT_STREQ(LeaseError::unavailable(13).what(), "Could not lock the data folder (error 13).");
+    EXPECT_STREQ(LeaseError::unavailable(EROFS).what(),
+                 "Morrowlake cannot keep your history in its data folder: the folder is on a read-only disk. Choose a "
+                 "writable folder or mount the disk read-write, then start Morrowlake again. (Read-only file system, "
+                 "error 30)");
+    EXPECT_EQ(std::string(LeaseError::unavailable(EACCES).what()).rfind("Morrowlake cannot keep your history in its "
+                                                                      "data folder: you may not write to it.", 0),
+              0u);
+    EXPECT_STREQ(LeaseError::unavailable(EBADF).what(),
+                 ("Could not lock the data folder. (" + std::string(std::strerror(EBADF)) + ", error " +
+                  std::to_string(EBADF) + ")").c_str());
     EXPECT_EQ(LeaseError::alreadyRunning(42).pid(), 42);
     EXPECT_EQ(LeaseError::unavailable(13).kind(), LeaseError::Kind::unavailable);
     EXPECT_EQ(LeaseError::unavailable(13).errorNumber(), 13);
@@ -185,7 +196,8 @@ TEST(InstanceLeaseTest, OtherFailuresAreUnavailable) {
     LeaseError missing = leaseErrorOf([&] { InstanceLease lease(dir / "missing"); });
     EXPECT_EQ(missing.kind(), LeaseError::Kind::unavailable);
     EXPECT_EQ(missing.errorNumber(), ENOENT);
-    EXPECT_STREQ(missing.what(), ("Could not lock the data folder (error " + std::to_string(ENOENT) + ").").c_str());
+    EXPECT_STREQ(missing.what(), LeaseError::unavailable(ENOENT).what());
+    EXPECT_NE(std::string(missing.what()).find("the folder is missing"), std::string::npos);
 
     // A symbolic link in place of the lock file is not followed.
     fs::create_directory(dir / "linked");

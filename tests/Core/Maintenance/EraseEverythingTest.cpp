@@ -103,8 +103,9 @@ TEST_F(EraseEverythingTest, HomeAsDataFolderLosesOnlyWhatIsOurs) {
     EXPECT_EQ(result.removed, (std::vector<std::string>{(home / "morrowlake.sqlite").string(),
                                                         (home / "inbox" / "claude.jsonl").string(),
                                                         (home / "settings.json").string()}));
-    ASSERT_EQ(result.failures.size(), 1u);
-    EXPECT_EQ(result.failures[0], "home: It holds files that are not Morrowlake's, so it was left in place.");
+    // Kept on purpose, so erasing did its job.
+    EXPECT_TRUE(result.succeeded()) << ::testing::PrintToString(result.failures);
+    EXPECT_EQ(result.kept, (std::vector<std::string>{"inbox", "home"}));
     for (auto kept : {"inbox/notes.txt", "audio/memo.m4a", "projects/app/main.c"})
         EXPECT_TRUE(present(home / kept)) << kept;
     EXPECT_TRUE(fs::is_symlink(home / "models"));
@@ -112,7 +113,7 @@ TEST_F(EraseEverythingTest, HomeAsDataFolderLosesOnlyWhatIsOurs) {
     for (auto gone : {"instance.lock", "database.key", "inbox/claude.jsonl.pending", "inbox/claude.jsonl.lock"})
         EXPECT_FALSE(present(home / gone)) << gone;
     EXPECT_EQ(result.databaseKey, std::nullopt) << "the key file went with the folder's own files";
-    EXPECT_EQ(result.summary(), "Erased 3 item(s); 1 could not be removed.");
+    EXPECT_EQ(result.summary(), "Erased 3 item(s). Kept inbox, home: they hold files that are not Morrowlake's.");
 }
 
 TEST_F(EraseEverythingTest, OtherFolderGoesWhenOnlyOurFilesRemain) {
@@ -153,6 +154,9 @@ TEST_F(EraseEverythingTest, UnremovableFolderFailsAndLaterItemsStillGo) {
     EXPECT_EQ(result.failures[0].rfind("inbox: ", 0), 0u) << result.failures[0];
     EXPECT_FALSE(present(c / "settings.json"));
     EXPECT_FALSE(result.succeeded());
+    // A real failure names what stayed and why.
+    EXPECT_NE(result.summary().find("could not be removed (" + result.failures[0]), std::string::npos)
+        << result.summary();
 }
 
 TEST_F(EraseEverythingTest, HookOutcomes) {

@@ -33,6 +33,16 @@ TEST(MaintenanceReportTest, SummaryPieces) {
     example.statsDays = {"2025-03-03"};
     example.ranFullVacuum = true;
 
+    // The 561 events of a purge are a small part of what went.
+    MaintenanceReport rows = report(2'000'000);
+    rows.purgedDays = {"2025-02-01"};
+    rows.deletedEvents = 561;
+    rows.deletedChanges = 4829;
+    rows.deletedAgentWork = 31;
+    MaintenanceReport changesOnly = rows;
+    changesOnly.deletedEvents = 0;
+    changesOnly.deletedAgentWork = 0;
+
     MaintenanceReport overOnly = report(262'144'001);
     overOnly.overBudget = true;
 
@@ -57,6 +67,9 @@ TEST(MaintenanceReportTest, SummaryPieces) {
     const Case cases[] = {
         {"nothing happened", quiet, "0 bytes · nothing to purge"},
         {"the example pass", example, "41.3 MB · purged 2 day(s), 1840 event(s) · stats for 1 day(s) · full VACUUM"},
+        {"changes and agent intervals", rows,
+         "2 MB · purged 1 day(s), 561 event(s), 4829 change row(s), 31 agent interval(s)"},
+        {"only change rows", changesOnly, "2 MB · purged 1 day(s), 0 event(s), 4829 change row(s)"},
         {"over budget, nothing purged", overOnly, "262.1 MB · nothing to purge · over budget"},
         {"every piece", everything,
          "1 MB · purged 3 day(s), 12345 event(s) · 1 without a digest · stats for 2 day(s) · places for 3 day(s) · "

@@ -25,6 +25,11 @@ TEST(DatabaseWordingTest, SetAsideNoticeInsertsTheNameUnchanged) {
               "Morrowlake could not unlock its earlier history: the key that encrypted it is no longer in your "
               "login keyring. The old database is kept as morrowlake.sqlite.unreadable-2026-03-03 \"x\" and "
               "recording continues in a new one.");
+    // A key that is there and a damaged file are told apart.
+    EXPECT_EQ(DatabaseWording::setAsideNotice("morrowlake-set-aside-20240501-123000.sqlite", true),
+              "Morrowlake could not read its earlier history: the database file is damaged (its key is still in your "
+              "login keyring). The old database is kept as morrowlake-set-aside-20240501-123000.sqlite and "
+              "recording continues in a new one.");
 }
 
 }  // namespace
