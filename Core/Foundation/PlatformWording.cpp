@@ -62,17 +62,17 @@ const std::vector<PlatformWording::Entry>& PlatformWording::table() {
         // The Capture pane's window-title permission: a session, not a grant.
         {"Window titles need Accessibility. Wi-Fi names need Location Services. Other collectors work without these "
          "permissions.",
-         "Window titles need an X11 session whose window manager names the active window. Wi-Fi names and the other "
-         "collectors need no permission."},
+         "Window titles need an X11 session whose window manager names the active window, a wlroots compositor such "
+         "as sway, or KDE Plasma. Wi-Fi names and the other collectors need no permission."},
         {"macOS has not authorised this running copy of Morrowlake. If the switch is already on, it may belong to an "
          "older build or a different copy of the app.",
-         "Window titles need an X11 session. This display offers no window manager that names the active window, as "
-         "in a Wayland-only session."},
+         "Window titles need a desktop that says which window is active: an X11 session whose window manager names "
+         "it, a wlroots compositor such as sway, or KDE Plasma. XWayland's windows alone do not count."},
         {"Open the permission page using Grant Accessibility above. Remove the old Morrowlake entry, then add and "
          "enable the app shown below. macOS 27 calls this page Device Control and Data Access. Restart Morrowlake if "
          "macOS asks.",
-         "Log in to an X11 session, or use XWayland with a window manager that names the active window, then choose "
-         "Check again. Restart Morrowlake if window titles still do not appear."},
+         "Log in to an X11 session, or to sway, Hyprland, labwc or KDE Plasma on Wayland, then choose Check again. "
+         "Restart Morrowlake if window titles still do not appear."},
         {"Show this app in Finder", "Show this app in the file manager"},
         {"issued (in the Keychain)", "issued (in the login keyring)"},
         {"unknown \u2014 the Keychain did not answer (a locked screen does this)",
@@ -98,7 +98,7 @@ const std::vector<PlatformWording::Entry>& PlatformWording::table() {
         {"Allow Accessibility", "Window capture"},
         {"Lets Morrowlake see which app, window and website is in front.",
          "Lets Morrowlake see which app, window and website is in front. It needs an X11 session whose window "
-         "manager names the active window."},
+         "manager names the active window, a wlroots compositor such as sway, or KDE Plasma."},
         // The window collector's permission, as its status and the report name it.
         {"Accessibility", "X11 window access"},
 

@@ -45,10 +45,12 @@ struct PlatformWording {
         "router addresses or nearby networks, and names never reach the external API.";
     static constexpr std::string_view windowCaptureNeedsX11 =
         "Morrowlake records focused apps and window titles in an X11 session whose window manager names the active "
-        "window. Log in to such a session; collection starts from then.";
+        "window, under sway, Hyprland, labwc or another wlroots compositor, and under KDE Plasma. Log in to such a "
+        "session; collection starts from then.";
     // The setup's window-titles step: no permission here, only the display.
     static constexpr std::string_view windowTitlesExplanation =
-        "Window titles come from the X11 display, so a Wayland-only session has none. They are what let Morrowlake "
+        "Window titles come from the X11 display, or on Wayland from sway and the other wlroots compositors or from "
+        "KDE Plasma; other Wayland desktops show none. They are what let Morrowlake "
         "tell \"the pull request\" from \"the invoice\". It stores the app, window title, website address or "
         "document path locally. No screenshots or file contents.";
     static constexpr std::string_view windowTitlesNote =

@@ -167,8 +167,8 @@ TEST_F(CaptureSettingsPaneTest, BeforeStartUpTheSectionShowsTheSwitchHeadlineAnd
     EXPECT_EQ(collectors->headline()->text(), "Morrowlake is starting.");
     EXPECT_TRUE(collectors->rows().empty());
     EXPECT_EQ(collectors->permissionsFootnote()->text(),
-              "Window titles need an X11 session whose window manager names the active window. Wi-Fi names and the "
-              "other collectors need no permission.");
+              "Window titles need an X11 session whose window manager names the active window, a wlroots compositor "
+              "such as sway, or KDE Plasma. Wi-Fi names and the other collectors need no permission.");
     EXPECT_FALSE(pane->recovery()->isVisible());
 
     // The flip does not stick: the model refuses the save before start-up.
@@ -219,10 +219,11 @@ TEST_F(CaptureSettingsPaneTest, CollectorRowsFollowTheStatusesAndTheWindowRecove
     std::vector<std::string> footnotes;
     for (SettingsFootnote* footnote : recovery->findChildren<SettingsFootnote*>()) footnotes.push_back(footnote->text().toStdString());
     EXPECT_EQ(footnotes, (std::vector<std::string>{
-                             "Window titles need an X11 session. This display offers no window manager that names the "
-                             "active window, as in a Wayland-only session.",
-                             "Log in to an X11 session, or use XWayland with a window manager that names the active "
-                             "window, then choose Check again. Restart Morrowlake if window titles still do not appear."}));
+                             "Window titles need a desktop that says which window is active: an X11 session whose "
+                             "window manager names it, a wlroots compositor such as sway, or KDE Plasma. XWayland's "
+                             "windows alone do not count.",
+                             "Log in to an X11 session, or to sway, Hyprland, labwc or KDE Plasma on Wayland, then "
+                             "choose Check again. Restart Morrowlake if window titles still do not appear."}));
     EXPECT_FALSE(recovery->runningApp()->text().isEmpty());
     EXPECT_EQ(recovery->revealButton()->text(), "Show this app in the file manager");
     takeSteps();
