@@ -180,6 +180,32 @@ TEST_F(CaptureSettingsPaneTest, BeforeStartUpTheSectionShowsTheSwitchHeadlineAnd
     EXPECT_FALSE(fs::exists(paths.settingsURL()));
 }
 
+TEST_F(CaptureSettingsPaneTest, UnderWaylandTheWindowRowSaysWhereTitlesComeFrom) {
+    start();
+    CaptureSettingsPane& shown = showPane();
+    model->setCollectorStatuses({
+        {CollectorKind::window, CollectorStatus::makeRunning("Window titles from sway")},
+        {CollectorKind::session, CollectorStatus::makeRunning()},
+    });
+    settle();
+    CollectorRowView* window = shown.collectors()->row(CollectorKind::window);
+    EXPECT_EQ(window->status()->text(), "Window titles from sway");
+    EXPECT_TRUE(window->isStatusSecondary());
+    EXPECT_FALSE(window->button()->isVisible());
+    EXPECT_FALSE(shown.recovery()->isVisible());
+
+    // A desktop without a source: what it lacks, and the recovery.
+    model->setCollectorStatuses({
+        {CollectorKind::window,
+         CollectorStatus::makeMissingPermission("an X11 session: GNOME on Wayland does not show other programs its windows")},
+        {CollectorKind::session, CollectorStatus::makeRunning()},
+    });
+    settle();
+    EXPECT_EQ(window->status()->text(),
+              "needs an X11 session: GNOME on Wayland does not show other programs its windows");
+    EXPECT_TRUE(shown.recovery()->isVisible());
+}
+
 TEST_F(CaptureSettingsPaneTest, CollectorRowsFollowTheStatusesAndTheWindowRecoveryShowsWhileTitlesAreMissing) {
     start();
     CaptureSettingsPane& shown = showPane();

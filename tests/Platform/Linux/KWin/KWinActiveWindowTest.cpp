@@ -105,6 +105,33 @@ TEST(KWinActiveWindowTest, TheScriptIsLoadedRunReportsThroughOurObjectAndIsUnloa
     EXPECT_EQ(calls.back(), "unloadScript morrowlake-active-window");
 }
 
+TEST(KWinActiveWindowTest, WhenKWinGoesTheScriptIsLoadedAgainIntoTheNextOne) {
+    testing::PrivateBus bus;
+    if (bus.address().empty()) GTEST_SKIP() << "dbus-daemon did not start";
+    testing::TemporaryDirectory folder;
+    auto first = std::make_unique<testing::FakeKWin>(bus.address());
+    ASSERT_TRUE(first->ready());
+    first->setActive("kate", "one", "");
+    KWinActiveWindow source(bus.address(), folder.path(), 10s);
+    ASSERT_TRUE(source.start());
+    first.reset();  // KWin quits, and its scripts with it
+    auto deadline = std::chrono::steady_clock::now() + 20s;  // a failure guard, not a measure
+    while (source.isRunning() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
+    EXPECT_FALSE(source.isRunning());
+    EXPECT_EQ(source.active(), std::nullopt);
+
+    testing::FakeKWin second(bus.address());
+    ASSERT_TRUE(second.ready());
+    second.setActive("firefox", "two", "9");
+    ChangeWaiter waiter;
+    ASSERT_TRUE(source.start());
+    EXPECT_EQ(second.record().calls,
+              (std::vector<std::string>{"isScriptLoaded", "loadScript morrowlake-active-window", "run /Scripting/Script1"}));
+    deadline = std::chrono::steady_clock::now() + 20s;
+    while (!source.active() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(source.active(), (KWinWindow{"firefox", "two", 9}));
+}
+
 TEST(KWinActiveWindowTest, WithoutKWinOrWithoutABusNothingStarts) {
     testing::TemporaryDirectory folder;
     {
