@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -110,6 +111,9 @@ void BM_WlrIdle(benchmark::State& state) {
         state.SkipWithError("the source did not follow sway");
         return;
     }
+    // The new windows' last descriptions (outputs entered, the final state) come just after
+    // they are shown; idling starts after them.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     double seconds = 0;
     long switches = otherThreadsSwitches();
     double cpu = processCPUSeconds();
@@ -120,7 +124,7 @@ void BM_WlrIdle(benchmark::State& state) {
     state.counters["wakeups_per_second"] = static_cast<double>(otherThreadsSwitches() - switches) / seconds;
     state.counters["process_cpu_us_per_second"] = (processCPUSeconds() - cpu) * 1e6 / seconds;
 }
-BENCHMARK(BM_WlrIdle)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_WlrIdle)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 }  // namespace
 

@@ -64,7 +64,8 @@ struct AXWindowProvider::Reader {
             if (source) return *source;
         }
         WindowSource picked = WindowSource::choose(WindowSource::Session::fromEnvironment(), &WindowSource::advertised);
-        Log::collectors().notice("Windows are read from %{public}s", {picked.isWayland() ? picked.desktop : "X11"});
+        std::string where = !picked.isWayland() ? "X11" : picked.desktop.empty() ? "the Wayland compositor" : picked.desktop;
+        Log::collectors().notice("Windows are read from %{public}s", {where});
         use(picked);
         return picked;
     }

@@ -22,7 +22,7 @@ std::vector<SetupChecklistItem> SetupChecklistRules::items(const AppModel& model
     return {
         {"accessibility", "Window capture",
          "Lets Morrowlake see which app, window and website is in front. It needs an X11 session whose window "
-         "manager names the active window.",
+         "manager names the active window, a wlroots compositor such as sway, or KDE Plasma.",
          accessibilityGranted(model.collectorStatuses()), "Allow\u2026", std::move(requestAccessibility)},
         {"folders", "Choose folders to watch", "File changes are recorded only inside folders you pick.",
          !model.settings().roots.empty(), "Choose\u2026", openCapture},

@@ -23,15 +23,15 @@ struct CapturePaneRules {
     CapturePaneRules() = delete;
 
     static constexpr const char* permissionsFootnote =
-        "Window titles need an X11 session whose window manager names the active window. Wi-Fi names and the other "
-        "collectors need no permission.";
+        "Window titles need an X11 session whose window manager names the active window, a wlroots compositor such "
+        "as sway, or KDE Plasma. Wi-Fi names and the other collectors need no permission.";
     static constexpr const char* recoveryTitle = "Window titles on this display";
     static constexpr const char* recoveryNotAuthorised =
-        "Window titles need an X11 session. This display offers no window manager that names the active window, as "
-        "in a Wayland-only session.";
+        "Window titles need a desktop that says which window is active: an X11 session whose window manager names "
+        "it, a wlroots compositor such as sway, or KDE Plasma. XWayland's windows alone do not count.";
     static constexpr const char* recoverySteps =
-        "Log in to an X11 session, or use XWayland with a window manager that names the active window, then choose "
-        "Check again. Restart Morrowlake if window titles still do not appear.";
+        "Log in to an X11 session, or to sway, Hyprland, labwc or KDE Plasma on Wayland, then choose Check again. "
+        "Restart Morrowlake if window titles still do not appear.";
     static constexpr const char* showInFinder = "Show this app in the file manager";
     static constexpr const char* captureOffFootnote = "Capture is off. Turn on Record activity above to resume recording.";
     static constexpr const char* noFolders = "No folders yet \u2014 file activity is off.";

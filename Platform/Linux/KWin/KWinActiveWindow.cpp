@@ -61,6 +61,7 @@ struct KWinActiveWindow::Connection {
     std::shared_ptr<State> state;
     sd_bus* bus = nullptr;
     sd_bus_slot* slot = nullptr;
+    sd_bus_slot* ownerWatch = nullptr;
     std::string kwinOwner;  // KWin's unique name: only its calls count
     bool loaded = false;
     int stopFd = -1;
@@ -82,6 +83,7 @@ struct KWinActiveWindow::Connection {
                                "s", pluginName);
             sd_bus_error_free(&error);
         }
+        if (ownerWatch) sd_bus_slot_unref(ownerWatch);
         if (slot) sd_bus_slot_unref(slot);
         if (bus) sd_bus_flush_close_unref(bus);
     }
@@ -112,10 +114,18 @@ struct KWinActiveWindow::Connection {
         return sd_bus_reply_method_return(message, "");
     }
 
+    // KWin restarted or quit: its scripts went with it; the next start() loads ours again.
+    static int ownerChanged(sd_bus_message*, void* data, sd_bus_error*) {
+        auto* self = static_cast<Connection*>(data);
+        self->loaded = false;  // nothing of ours to unload from the next KWin
+        self->broken = true;
+        return 0;
+    }
+
     void run() {
         while (true) {
             int rc = sd_bus_process(bus, nullptr);
-            if (rc < 0) break;
+            if (rc < 0 || broken) break;
             if (rc > 0) continue;
             pollfd descriptors[2] = {{sd_bus_get_fd(bus), static_cast<short>(sd_bus_get_events(bus)), 0},
                                      {stopFd, POLLIN, 0}};
@@ -210,6 +220,11 @@ bool KWinActiveWindow::start() {
         return result;
     };
 
+    if (sd_bus_add_match(opened->bus, &opened->ownerWatch,
+                         "type='signal',sender='org.freedesktop.DBus',path='/org/freedesktop/DBus',"
+                         "interface='org.freedesktop.DBus',member='NameOwnerChanged',arg0='org.kde.KWin'",
+                         Connection::ownerChanged, opened.get()) < 0)
+        return false;
     const char* owner = nullptr;
     if (!call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetNameOwner", "s",
               kwinService) ||

@@ -168,8 +168,8 @@ TEST_F(CaptureSettingsPaneTest, BeforeStartUpTheSectionShowsTheSwitchHeadlineAnd
     EXPECT_EQ(collectors->headline()->text(), "Morrowlake is starting.");
     EXPECT_TRUE(collectors->rows().empty());
     EXPECT_EQ(collectors->permissionsFootnote()->text(),
-              "Window titles need an X11 session whose window manager names the active window. Wi-Fi names and the "
-              "other collectors need no permission.");
+              "Window titles need an X11 session whose window manager names the active window, a wlroots compositor "
+              "such as sway, or KDE Plasma. Wi-Fi names and the other collectors need no permission.");
     EXPECT_FALSE(pane->recovery()->isVisible());
 
     // The flip does not stick: the model refuses the save before start-up.
@@ -179,6 +179,32 @@ TEST_F(CaptureSettingsPaneTest, BeforeStartUpTheSectionShowsTheSwitchHeadlineAnd
     EXPECT_EQ(collectors->recordSwitch()->isChecked(), before);
     EXPECT_EQ(model->settingsError(), "Settings are unavailable until Morrowlake finishes starting.");
     EXPECT_FALSE(fs::exists(paths.settingsURL()));
+}
+
+TEST_F(CaptureSettingsPaneTest, UnderWaylandTheWindowRowSaysWhereTitlesComeFrom) {
+    start();
+    CaptureSettingsPane& shown = showPane();
+    model->setCollectorStatuses({
+        {CollectorKind::window, CollectorStatus::makeRunning("Window titles from sway")},
+        {CollectorKind::session, CollectorStatus::makeRunning()},
+    });
+    settle();
+    CollectorRowView* window = shown.collectors()->row(CollectorKind::window);
+    EXPECT_EQ(window->status()->text(), "Window titles from sway");
+    EXPECT_TRUE(window->isStatusSecondary());
+    EXPECT_FALSE(window->button()->isVisible());
+    EXPECT_FALSE(shown.recovery()->isVisible());
+
+    // A desktop without a source: what it lacks, and the recovery.
+    model->setCollectorStatuses({
+        {CollectorKind::window,
+         CollectorStatus::makeMissingPermission("an X11 session: GNOME on Wayland does not show other programs its windows")},
+        {CollectorKind::session, CollectorStatus::makeRunning()},
+    });
+    settle();
+    EXPECT_EQ(window->status()->text(),
+              "needs an X11 session: GNOME on Wayland does not show other programs its windows");
+    EXPECT_TRUE(shown.recovery()->isVisible());
 }
 
 TEST_F(CaptureSettingsPaneTest, CollectorRowsFollowTheStatusesAndTheWindowRecoveryShowsWhileTitlesAreMissing) {
@@ -220,10 +246,11 @@ TEST_F(CaptureSettingsPaneTest, CollectorRowsFollowTheStatusesAndTheWindowRecove
     std::vector<std::string> footnotes;
     for (SettingsFootnote* footnote : recovery->findChildren<SettingsFootnote*>()) footnotes.push_back(footnote->text().toStdString());
     EXPECT_EQ(footnotes, (std::vector<std::string>{
-                             "Window titles need an X11 session. This display offers no window manager that names the "
-                             "active window, as in a Wayland-only session.",
-                             "Log in to an X11 session, or use XWayland with a window manager that names the active "
-                             "window, then choose Check again. Restart Morrowlake if window titles still do not appear."}));
+                             "Window titles need a desktop that says which window is active: an X11 session whose "
+                             "window manager names it, a wlroots compositor such as sway, or KDE Plasma. XWayland's "
+                             "windows alone do not count.",
+                             "Log in to an X11 session, or to sway, Hyprland, labwc or KDE Plasma on Wayland, then "
+                             "choose Check again. Restart Morrowlake if window titles still do not appear."}));
     EXPECT_FALSE(recovery->runningApp()->text().isEmpty());
     EXPECT_EQ(recovery->revealButton()->text(), "Show this app in the file manager");
     takeSteps();
