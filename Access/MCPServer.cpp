@@ -167,7 +167,10 @@ void MCPLineStream::readLoop(int descriptor, const std::shared_ptr<MCPLineStream
                 // One byte of room for a carriage return before the line feed.
                 if (current.size() > maxLineBytes + 1) {
                     dropping = true;
-                    std::string().swap(current);
+                    // Gives the buffer back; g++ 12 takes a swap with an empty string, at -O2, for a
+                    // write past the empty one (-Wstringop-overflow).
+                    current.clear();
+                    current.shrink_to_fit();
                 }
             }
             if (feed == std::string_view::npos) break;

@@ -75,9 +75,13 @@ std::shared_ptr<Database> opening(const std::filesystem::path& databaseURL, Open
 CLIDatabase::CLIDatabase()
     : CLIDatabase(
           processEnvironment(),
-          [] {
+          []() -> std::unique_ptr<DatabaseKeyStoring> {
               // No read of the keyring may ever show a prompt.
               KeychainDatabaseKeyStore::disallowPrompts();
+              // The application keeps the key in the folder's file where the desktop has no keyring.
+              AppPaths live = AppPaths::live();
+              if (ContainerKeyFile::exists(live.container()))
+                  return std::make_unique<ContainerKeyFile>(ContainerKeyFile::chosen(live.container()));
               return std::make_unique<KeychainDatabaseKeyStore>();
           },
           SystemClock::shared()) {}

@@ -57,10 +57,13 @@ public:
         enum Case { idle, ready, failed };
         Case value = idle;
         std::string message;  // failed only
+        bool offersKeyFile = false;  // failed for want of a keyring: the key may go in a file
 
         static LoadState makeIdle() { return {idle, {}}; }
         static LoadState makeReady() { return {ready, {}}; }
-        static LoadState makeFailed(std::string message) { return {failed, std::move(message)}; }
+        static LoadState makeFailed(std::string message, bool offersKeyFile = false) {
+            return {failed, std::move(message), offersKeyFile};
+        }
         bool operator==(const LoadState&) const = default;
     };
 
@@ -139,6 +142,11 @@ public:
     MainTask<void> refresh(bool checkPermissions);
     // Saves the change through the settings store; false (and `settingsError`) when it cannot.
     MainTask<bool> updateSettings(std::function<void(Settings&)> change);
+    // From a failure that offers it: keeps the database key in the data folder's file from now
+    // on, and starts again.
+    MainTask<void> keepKeyInFile();
+    // Whether the default data folder's key is in a file (read by the Privacy pane); set by start-up.
+    bool keyKeptInFile() const { return keyKeptInFile_; }
     // Prepares the key and opens the database off the main thread; a locked keyring arms one
     // retry for the next unlock. Throws the opening's error.
     MainTask<std::shared_ptr<Database>> openEncryptedDatabase();
@@ -300,6 +308,8 @@ private:
     std::shared_ptr<CaptureWiring> captureWiring_;
     bool isBootstrapping_ = false;
     bool requiresRelaunch_ = false;
+    bool keyFileChosen_ = false;
+    bool keyKeptInFile_ = false;
     std::optional<std::string> setupNotice_;
 
     std::shared_ptr<AccessBox> access_;
@@ -310,6 +320,8 @@ private:
     // Start-up and upkeep.
     bool prepareFolderAndSettings(SettingsStore& store);
     MainTask<void> startWithoutServices();
+    // A key kept in a file while the desktop now has a keyring: offers the move into it.
+    MainTask<void> offerKeyMoveIfPossible();
     void failLaunch(const std::exception_ptr& failure);
     void retryBootstrapWhenUnlocked();
     StartupServices services_;

@@ -13,19 +13,31 @@
 
 namespace morrowlake {
 
+namespace {
+
+struct OpenedKeyed {
+    StartupServices::OpenedDatabase opened;
+    bool keptInFile = false;
+};
+
+}  // namespace
+
 MainTask<std::shared_ptr<Database>> AppModel::openEncryptedDatabase() {
     std::vector<std::filesystem::path> helpers = services_.trustedHelpers();
     // The slow part (keyring, in-place encryption, backup, migrations) gets copies only.
+    // The file once the person chose it; after its first start the folder's store finds it there.
     auto open = [paths = paths_, helpers = std::move(helpers), keyStore = services_.keyStore,
+                 keyFile = keyFileChosen_ ? services_.keyFile : nullptr, keptInFile = services_.keptInFile,
                  openDatabase = services_.openDatabase, now = clock_->now()] {
-        std::unique_ptr<DatabaseKeyStoring> store = keyStore(paths, helpers);
-        return openDatabase(paths, *store, now);
+        std::unique_ptr<DatabaseKeyStoring> store = keyFile ? keyFile(paths) : keyStore(paths, helpers);
+        OpenedKeyed opened{openDatabase(paths, *store, now), keptInFile(paths)};
+        return opened;
     };
     std::exception_ptr failure;
     bool keyringLocked = false;
-    StartupServices::OpenedDatabase opened;
+    OpenedKeyed keyed;
     try {
-        opened = co_await offMainThread(threads().blocking(), std::move(open));
+        keyed = co_await offMainThread(threads().blocking(), std::move(open));
     } catch (const DatabaseKeyError& error) {
         keyringLocked = error.kind() == DatabaseKeyError::Kind::keychainLocked;
         failure = std::current_exception();
@@ -36,6 +48,8 @@ MainTask<std::shared_ptr<Database>> AppModel::openEncryptedDatabase() {
         if (keyringLocked) retryBootstrapWhenUnlocked();
         std::rethrow_exception(failure);
     }
+    StartupServices::OpenedDatabase& opened = keyed.opened;
+    keyKeptInFile_ = keyed.keptInFile;
     if (opened.setAside) {
         setSetupNotice(DatabaseWording::setAsideNotice(opened.setAside->filename().string(), opened.setAsideAsDamaged));
     }

@@ -17,6 +17,7 @@
 #include "Core/Calendar/LocalDay.hpp"
 #include "Core/Database/Database.hpp"
 #include "Core/Days/DayStore.hpp"
+#include "Core/Encryption/DatabaseKeyError.hpp"
 #include "Core/Events/CollectorStateStore.hpp"
 #include "Core/Events/EventStore.hpp"
 #include "Core/Foundation/FileError.hpp"
@@ -38,6 +39,12 @@ void logReady(const Logger& log, const AppPaths& paths) {
     log.notice("Morrowlake is ready at %{private}s", {paths.container().string()});
 }
 
+void logKeyringStatus(const Logger& log, const std::string& status) {
+    log.error("The keyring said: %{private}s", {status});
+}
+
+void logKeyMoved(const Logger& log) { log.notice("Moved the database key from its file into the keyring"); }
+
 void logConsentDisagreed(const Logger& log) {
     log.notice("settings.json disagreed with the stored access consent; the stored consent stands");
 }
@@ -51,7 +58,15 @@ ServiceThreads& AppModel::threads() {
 
 void AppModel::failLaunch(const std::exception_ptr& failure) {
     std::string message = describe(failure);
-    setLoadState(LoadState::makeFailed(message));
+    bool offersKeyFile = false;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const DatabaseKeyError& error) {
+        offersKeyFile = error.kind() == DatabaseKeyError::Kind::noSecretService;
+        if (error.status()) logKeyringStatus(log, error.status()->text());
+    } catch (...) {
+    }
+    setLoadState(LoadState::makeFailed(message, offersKeyFile));
     log.error("Launch failed: %{private}s", {message});
     assign(isBootstrapping_, false, Field::isBootstrapping);
 }
@@ -69,8 +84,10 @@ bool AppModel::prepareFolderAndSettings(SettingsStore& store) {
         } catch (const LeaseError& error) {
             if (error.kind() != LeaseError::Kind::alreadyRunning) throw;
             // The other holder may be a tool run rather than an application: nothing to bring
-            // forward, this copy just quits through the normal quit handling.
+            // forward. Its window may be out of reach (another runtime folder's copy), so this one
+            // says where it runs and quits through the normal quit handling.
             log.notice("The data folder is in use by another process; quitting");
+            services_.tellAlreadyRunning(error.pid());
             services_.requestQuit();
             return false;
         }
@@ -152,6 +169,7 @@ MainTask<void> AppModel::bootstrap() {
     co_await refresh(true);
     visibleRefresh_->enabled = true;
     visibleRefresh_->reconcile();
+    co_await offerKeyMoveIfPossible();
     // Offer the move to the applications folder; only when none was made, present onboarding.
     if (!MoveToApplications::offerIfNeeded()) presentOnboardingIfNeeded();
 
@@ -185,6 +203,35 @@ MainTask<void> AppModel::startWithoutServices() {
     auto cleanup = [opened = database] { opened->cleanupOldBackup(); };
     co_await offMainThread(threads().blocking(), std::move(cleanup));
     assign(isBootstrapping_, false, Field::isBootstrapping);
+}
+
+MainTask<void> AppModel::offerKeyMoveIfPossible() {
+    auto probe = [keptInFile = services_.keptInFile, available = services_.keyringAvailable, paths = paths_] {
+        return keptInFile(paths) && available();
+    };
+    std::exception_ptr failure;
+    try {
+        if (!co_await offMainThread(threads().blocking(), std::move(probe))) co_return;
+        if (!services_.offerKeyMove()) co_return;
+        auto move = [moveKey = services_.moveKeyToKeyring, paths = paths_] { moveKey(paths); };
+        co_await offMainThread(threads().blocking(), std::move(move));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        setSetupNotice("The database key could not be moved into your keyring, so it stays in its file: " +
+                       describe(failure));
+        log.failure("Could not move the database key into the keyring", failure);
+        co_return;
+    }
+    keyKeptInFile_ = false;
+    logKeyMoved(log);
+}
+
+MainTask<void> AppModel::keepKeyInFile() {
+    if (loadState_.value != LoadState::failed || !loadState_.offersKeyFile) co_return;
+    keyFileChosen_ = true;
+    co_await retryBootstrap();
 }
 
 MainTask<void> AppModel::retryBootstrap() {

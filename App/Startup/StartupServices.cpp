@@ -8,8 +8,10 @@
 #include "Core/Database/Database.hpp"
 #include "Core/Database/DatabaseKeyring.hpp"
 #include "Core/Encryption/DatabaseKeys.hpp"
+#include "Core/Encryption/KeychainDatabaseKeyStore.hpp"
 #include "Core/Encryption/KeychainStore.hpp"
 #include "Platform/Linux/Logind/LogindMonitor.hpp"
+#include "Platform/Linux/SecretService/SecretService.hpp"
 
 namespace morrowlake {
 
@@ -20,6 +22,17 @@ StartupServices StartupServices::live() {
     };
     services.keyStore = [](const AppPaths& paths, const std::vector<std::filesystem::path>& helpers) {
         return DatabaseKeys::store(paths, helpers);
+    };
+    services.keyFile = [](const AppPaths& paths) { return DatabaseKeys::keyFile(paths); };
+    services.keptInFile = [](const AppPaths& paths) { return DatabaseKeys::keptInFile(paths); };
+    services.keyringAvailable = [] { return platform::secretservice::available(); };
+    services.offerKeyMove = [] { return askToMoveKey && askToMoveKey(); };
+    services.moveKeyToKeyring = [](const AppPaths& paths) {
+        KeychainDatabaseKeyStore keyring;
+        DatabaseKeys::moveToKeyring(paths, keyring);
+    };
+    services.tellAlreadyRunning = [](std::optional<pid_t> pid) {
+        if (sayAlreadyRunning) sayAlreadyRunning(alreadyRunningMessage(pid));
     };
     services.openDatabase = [](const AppPaths& paths, DatabaseKeyStoring& store, Instant now) {
         DatabaseKeyring::Prepared prepared = DatabaseKeyring::prepare(paths.databaseURL(), store, now);
@@ -43,6 +56,14 @@ StartupServices StartupServices::live() {
         return EraseEverything::run(paths, true, nullptr, true, keychain, nullptr);
     };
     return services;
+}
+
+std::function<bool()> StartupServices::askToMoveKey;
+std::function<void(const std::string&)> StartupServices::sayAlreadyRunning;
+
+std::string StartupServices::alreadyRunningMessage(std::optional<pid_t> pid) {
+    std::string which = pid ? " (process " + std::to_string(*pid) + ")" : "";
+    return "Morrowlake is already running" + which + ". Open it from its tray icon.";
 }
 
 std::shared_ptr<ServiceThreads> StartupServices::sharedThreads() {

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "Core/Encryption/DatabaseKeyStoring.hpp"
@@ -40,6 +43,18 @@ struct StartupServices {
     // The keyring for the default data folder, else the folder's key file. Runs off the main thread.
     std::function<std::unique_ptr<DatabaseKeyStoring>(const AppPaths&, const std::vector<std::filesystem::path>&)>
         keyStore;
+    // The key file the person chose where the desktop has no keyring. Runs off the main thread.
+    std::function<std::unique_ptr<DatabaseKeyStoring>(const AppPaths&)> keyFile;
+    // Whether the default data folder keeps its key in that file. Runs off the main thread.
+    std::function<bool(const AppPaths&)> keptInFile;
+    // Whether a Secret Service answers in this session. Runs off the main thread.
+    std::function<bool()> keyringAvailable;
+    // Asks whether to move the key from its file into the keyring; true: move it. Main thread.
+    std::function<bool()> offerKeyMove;
+    // Moves the file's key into the keyring and removes the file. Runs off the main thread.
+    std::function<void(const AppPaths&)> moveKeyToKeyring;
+    // Tells the person that another copy (its process, when known) holds the data folder. Main thread.
+    std::function<void(std::optional<pid_t>)> tellAlreadyRunning;
     // Prepares the key (setting aside a database it does not open) and opens the database with
     // its pre-migration backup. Runs off the main thread.
     std::function<OpenedDatabase(const AppPaths&, DatabaseKeyStoring&, Instant)> openDatabase;
@@ -56,6 +71,12 @@ struct StartupServices {
     std::function<std::shared_ptr<CaptureFactory>(const ActorContext&)> captureFactory;
 
     static StartupServices live();
+    // The views' dialogs behind the live `offerKeyMove` and `tellAlreadyRunning`; set by the
+    // application before its model starts. Unset: no move is offered, and nothing is said.
+    static std::function<bool()> askToMoveKey;
+    static std::function<void(const std::string& message)> sayAlreadyRunning;
+    // "Morrowlake is already running (process 1234). Open it from its tray icon."
+    static std::string alreadyRunningMessage(std::optional<pid_t> pid);
     // The pools of the running application, made on first use and kept for the process.
     static std::shared_ptr<ServiceThreads> sharedThreads();
 };

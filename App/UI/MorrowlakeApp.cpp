@@ -22,6 +22,7 @@
 #include "App/Shell/Relauncher.hpp"
 #include "App/Shell/WindowPresentation.hpp"
 #include "App/Startup/Permissions.hpp"
+#include "App/Startup/StartupServices.hpp"
 #include "App/UI/Design/Theme.hpp"
 #include "App/UI/FileDialogFolderChooser.hpp"
 #include "App/UI/Kit/Appearance.hpp"
@@ -174,6 +175,23 @@ MorrowlakeApp::MorrowlakeApp(int argc, char** argv) {
     TextStyle::install();
     Appearance::set(Appearance::Choice::none);
     Permissions::setFolderChooser(std::make_shared<FileDialogFolderChooser>());
+    // Start-up may ask these before the window exists.
+    StartupServices::sayAlreadyRunning = [](const std::string& message) {
+        QMessageBox alert(QMessageBox::Information, "Morrowlake", QString::fromStdString(message), QMessageBox::Ok);
+        alert.exec();
+    };
+    StartupServices::askToMoveKey = [] {
+        QMessageBox offer;
+        offer.setText("Move the database key into your keyring?");
+        offer.setInformativeText(
+            "Morrowlake keeps its database key in a file in your data folder, where anyone who can read your files "
+            "can open the database. Your desktop now has a keyring, which keeps it safer.");
+        QPushButton* move = offer.addButton("Move the key", QMessageBox::AcceptRole);
+        offer.addButton("Keep the file", QMessageBox::RejectRole);
+        offer.setDefaultButton(move);
+        offer.exec();
+        return offer.clickedButton() == move;
+    };
     auto paths = AppPaths::live();
     auto access = std::make_shared<AccessBox>();
     model = std::make_unique<AppModel>(paths, std::make_shared<SystemClock>(), true, access);

@@ -44,8 +44,19 @@ bool readSmallFile(const std::filesystem::path& path, std::string& contents) {
 
 ContainerKeyFile::ContainerKeyFile(std::filesystem::path container) : container_(std::move(container)) {}
 
+ContainerKeyFile ContainerKeyFile::chosen(std::filesystem::path container) {
+    ContainerKeyFile file(std::move(container));
+    file.allowsRealContainer_ = true;
+    return file;
+}
+
+bool ContainerKeyFile::exists(const std::filesystem::path& container) {
+    struct stat st {};
+    return ::lstat((container / fileName).c_str(), &st) == 0;
+}
+
 void ContainerKeyFile::refuseRealContainer() const {
-    if (AppPaths::isInsideRealContainer(container_)) throw DatabaseKeyError::keyFileInRealContainer();
+    if (!allowsRealContainer_ && AppPaths::isInsideRealContainer(container_)) throw DatabaseKeyError::keyFileInRealContainer();
 }
 
 std::optional<DatabaseKey> ContainerKeyFile::load() {

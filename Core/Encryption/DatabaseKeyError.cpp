@@ -42,4 +42,18 @@ DatabaseKeyError DatabaseKeyError::alreadyExists() {
                             {});
 }
 
+DatabaseKeyError DatabaseKeyError::noDefaultKeyring(KeychainStatus status) {
+    return DatabaseKeyError(Kind::noDefaultKeyring,
+                            "Your desktop has no default keyring. Create one in Passwords and Keys, or unlock it, "
+                            "then choose Try again.",
+                            std::move(status), {});
+}
+
+DatabaseKeyError DatabaseKeyError::noSecretService(KeychainStatus status) {
+    return DatabaseKeyError(Kind::noSecretService,
+                            "No keyring service runs in your session, so Morrowlake has nowhere to keep its database "
+                            "key. Start one (such as GNOME Keyring), then choose Try again, or keep the key in a file.",
+                            std::move(status), {});
+}
+
 }  // namespace morrowlake

@@ -10,7 +10,16 @@ namespace morrowlake {
 
 class DatabaseKeyError : public MorrowlakeError {
 public:
-    enum class Kind { notTrusted, keychain, unreadableKeyFile, keychainLocked, keyFileInRealContainer, alreadyExists };
+    enum class Kind {
+        notTrusted,
+        keychain,
+        unreadableKeyFile,
+        keychainLocked,
+        keyFileInRealContainer,
+        alreadyExists,
+        noDefaultKeyring,
+        noSecretService
+    };
 
     static DatabaseKeyError notTrusted(KeychainStatus status);
     static DatabaseKeyError keychain(KeychainStatus status);
@@ -18,9 +27,14 @@ public:
     static DatabaseKeyError keychainLocked();
     static DatabaseKeyError keyFileInRealContainer();
     static DatabaseKeyError alreadyExists();
+    // The keyring has no default collection and its prompt to create (or unlock) one was dismissed
+    // or could not be shown.
+    static DatabaseKeyError noDefaultKeyring(KeychainStatus status);
+    // Nothing answers for the Secret Service in this session.
+    static DatabaseKeyError noSecretService(KeychainStatus status);
 
     Kind kind() const { return kind_; }
-    const std::optional<KeychainStatus>& status() const { return status_; }  // notTrusted, keychain
+    const std::optional<KeychainStatus>& status() const { return status_; }  // notTrusted, keychain, no…
     const std::filesystem::path& path() const { return path_; }             // unreadableKeyFile
 
 private:

@@ -20,7 +20,14 @@ auto mapped(Body&& body) {
     } catch (const KeychainError& error) {
         switch (error.kind()) {
             case KeychainError::Kind::interactionNotAllowed: throw DatabaseKeyError::keychainLocked();
-            case KeychainError::Kind::unexpectedStatus: throw DatabaseKeyError::keychain(*error.status());
+            case KeychainError::Kind::unexpectedStatus: {
+                const KeychainStatus& status = *error.status();
+                namespace secrets = platform::secretservice;
+                if (status.code == secrets::noDefaultKeyringCode || status.code == secrets::unlockDismissedCode)
+                    throw DatabaseKeyError::noDefaultKeyring(status);
+                if (status.code == secrets::noSecretServiceCode) throw DatabaseKeyError::noSecretService(status);
+                throw DatabaseKeyError::keychain(status);
+            }
             case KeychainError::Kind::notFound: throw DatabaseKeyError::keychain(KeychainStatus{0, error.what()});
         }
         throw;

@@ -2,6 +2,7 @@
 
 #include "Core/Agents/Claude/ClaudeHookInstaller.hpp"
 #include "Core/Encryption/ContainerKeyFile.hpp"
+#include "Core/Encryption/DatabaseKeyError.hpp"
 #include "Core/Encryption/KeychainDatabaseKeyStore.hpp"
 #include "Core/Encryption/SessionLockState.hpp"
 #include "Core/Foundation/Log.hpp"
@@ -240,8 +241,15 @@ EraseEverything::Result EraseEverything::run(const AppPaths& paths, bool removes
         if (databaseKey) {
             databaseKey->deleteKey();
         } else if (AppPaths::isInsideRealContainer(container)) {
-            KeychainDatabaseKeyStore store({}, SessionLockState::isScreenLocked);
-            store.deleteKey();
+            // The key is in the keyring, or in the file where the desktop had none.
+            bool keptInFile = ContainerKeyFile::exists(container);
+            ContainerKeyFile::chosen(container).deleteKey();
+            try {
+                KeychainDatabaseKeyStore store({}, SessionLockState::isScreenLocked);
+                store.deleteKey();
+            } catch (const DatabaseKeyError& error) {
+                if (!keptInFile || error.kind() != DatabaseKeyError::Kind::noSecretService) throw;
+            }
         } else {
             ContainerKeyFile(container).deleteKey();
         }

@@ -22,7 +22,9 @@
 #include "App/Shell/WindowPresentation.hpp"
 #include "App/Startup/WiFiAuthorization.hpp"
 #include "Core/Database/Database.hpp"
+#include "Core/Encryption/ContainerKeyFile.hpp"
 #include "Core/Encryption/DatabaseKeyError.hpp"
+#include "Core/Encryption/DatabaseKeys.hpp"
 #include "Core/Settings/AccessConsentStore.hpp"
 #include "Support/AsyncTest.hpp"
 #include "Support/DatabaseTestSupport.hpp"
@@ -113,9 +115,31 @@ protected:
         services.threads = threads;
         services.trustedHelpers = [] { return std::vector<std::filesystem::path>{}; };
         auto live = services.openDatabase;
-        services.keyStore = [this](const AppPaths&, const std::vector<std::filesystem::path>&) {
+        // As the live one: the folder's key file once there is one, else the keyring.
+        services.keyStore = [this](const AppPaths& paths,
+                                   const std::vector<std::filesystem::path>&) -> std::unique_ptr<DatabaseKeyStoring> {
             record("keyStore");
+            if (ContainerKeyFile::exists(paths.container())) return DatabaseKeys::keyFile(paths);
+            if (keyringMissing) throw DatabaseKeyError::noSecretService(KeychainStatus{0, "no keyring on the bus"});
             return std::make_unique<ForwardingKeyStore>(keyring);
+        };
+        services.keyFile = [this](const AppPaths& paths) {
+            record("keyFile");
+            return DatabaseKeys::keyFile(paths);
+        };
+        services.keptInFile = [](const AppPaths& paths) { return ContainerKeyFile::exists(paths.container()); };
+        services.keyringAvailable = [this] { return !keyringMissing; };
+        services.offerKeyMove = [this] {
+            record("offerKeyMove");
+            return acceptsKeyMove;
+        };
+        services.moveKeyToKeyring = [this](const AppPaths& paths) {
+            ForwardingKeyStore store(keyring);
+            DatabaseKeys::moveToKeyring(paths, store);
+        };
+        services.tellAlreadyRunning = [this](std::optional<pid_t> pid) {
+            record("tellAlreadyRunning");
+            toldAlreadyRunning.push_back(StartupServices::alreadyRunningMessage(pid));
         };
         services.openDatabase = [this, live](const AppPaths& paths, DatabaseKeyStoring& store, Instant now) {
             record("openDatabase");
@@ -196,6 +220,10 @@ protected:
         std::make_shared<FixedClock>(Instant(std::chrono::seconds(1714550400)));  // 2024-05-01 08:00 UTC
     std::shared_ptr<ServiceThreads> threads = std::make_shared<ServiceThreads>(2, 1);
     std::shared_ptr<FakeKeyring> keyring = std::make_shared<FakeKeyring>();
+    // No Secret Service in the session: the keyring store fails as the live one does.
+    std::atomic<bool> keyringMissing{false};
+    bool acceptsKeyMove = false;
+    std::vector<std::string> toldAlreadyRunning;
     std::mutex stepsMutex;
     std::vector<std::string> steps;
     std::vector<std::function<void()>> unlockActions;

@@ -26,13 +26,20 @@ constexpr MainWindowSection restoredSection(std::string_view stored) {
 }
 
 // The ways out of a failed start, in the order the view shows them.
-enum class StartFailureAction { restart, showSettingsFile, tryAgain, createDiagnosticReport };
+enum class StartFailureAction { restart, showSettingsFile, tryAgain, keepKeyInFile, createDiagnosticReport };
 
-// "Restart Morrowlake", "Show settings file", "Try again", "Create diagnostic report…".
+// "Restart Morrowlake", "Show settings file", "Try again", "Keep the key in a file",
+// "Create diagnostic report…".
 std::string_view title(StartFailureAction action);
 
-// A failure only a restart clears offers the restart; any other offers the settings file and
-// another try. The diagnostic report comes last in both.
-std::vector<StartFailureAction> startFailureActions(bool requiresRelaunch);
+// What keeping the key in a file means, shown under the buttons that offer it.
+inline constexpr const char* keyFileExplanation =
+    "The key is then kept in the file database.key in your data folder: anyone who can read your files "
+    "can open the database.";
+
+// A failure only a restart clears offers the restart; one for want of a keyring offers another
+// try and beside it the key file; any other offers the settings file and another try. The
+// diagnostic report comes last in all.
+std::vector<StartFailureAction> startFailureActions(bool requiresRelaunch, bool offersKeyFile = false);
 
 }  // namespace morrowlake

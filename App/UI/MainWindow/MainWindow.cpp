@@ -217,7 +217,7 @@ void MainWindow::showDetail() {
                                     model.navigator.section);
     switch (shownDetail_) {
         case MainWindowDetail::startFailure:
-            failure_->show(state.message, model.requiresRelaunch());
+            failure_->show(state.message, model.requiresRelaunch(), state.offersKeyFile);
             content_->setCurrentWidget(failure_);
             break;
         case MainWindowDetail::settings: content_->setCurrentWidget(settings_); break;
@@ -277,6 +277,7 @@ void MainWindow::act(StartFailureAction action) {
             MainTask<void>::startDetached(std::move(retry));
             break;
         }
+        case StartFailureAction::keepKeyInFile: MainTask<void>::startDetached(model.keepKeyInFile()); break;
         case StartFailureAction::showSettingsFile: {
             const std::filesystem::path file = model.paths().settingsURL();
             if (operations_.revealFile) {

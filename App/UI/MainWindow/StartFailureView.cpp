@@ -5,6 +5,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "App/UI/Design/Typography.hpp"
 #include "App/UI/Kit/Appearance.hpp"
 #include "App/UI/Kit/SymbolIcon.hpp"
@@ -24,7 +26,8 @@ StartFailureView::StartFailureView(std::function<void(StartFailureAction)> act, 
       symbol_(new QLabel),
       title_(new QLabel(QString::fromUtf8(label))),
       message_(new WrapLabel),
-      buttonRow_(new QHBoxLayout) {
+      buttonRow_(new QHBoxLayout),
+      keyFileNote_(new WrapLabel) {
     setObjectName("start-failure");
     // A column of fixed width in the middle: the message wraps inside it onto every line it needs.
     auto* outer = new QVBoxLayout(this);
@@ -59,19 +62,27 @@ StartFailureView::StartFailureView(std::function<void(StartFailureAction)> act, 
     message_->setObjectName("start-failure-message");
     foregroundStyle(message_, Appearance::Label::secondary);
     buttonRow_->setSpacing(8);
+    keyFileNote_->setText(QString::fromUtf8(keyFileExplanation));
+    keyFileNote_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    keyFileNote_->setFont(TextStyle::font(TextStyle::footnote));
+    keyFileNote_->setObjectName("start-failure-key-file");
+    foregroundStyle(keyFileNote_, Appearance::Label::secondary);
+    keyFileNote_->hide();
 
     column->addWidget(symbol_);
     column->addWidget(title_);
     column->addWidget(message_);
     column->addSpacing(6);
     column->addLayout(buttonRow_);
+    column->addWidget(keyFileNote_);
     buttonRow_->addStretch(1);
     buttonRow_->addStretch(1);
 }
 
-void StartFailureView::show(const std::string& message, bool requiresRelaunch) {
+void StartFailureView::show(const std::string& message, bool requiresRelaunch, bool offersKeyFile) {
     message_->setText(QString::fromStdString(message));
-    std::vector<StartFailureAction> actions = startFailureActions(requiresRelaunch);
+    std::vector<StartFailureAction> actions = startFailureActions(requiresRelaunch, offersKeyFile);
+    keyFileNote_->setVisible(std::find(actions.begin(), actions.end(), StartFailureAction::keepKeyInFile) != actions.end());
     if (actions == shownActions_) return;
     shownActions_ = actions;
     for (QPushButton* button : buttons_) {

@@ -26,10 +26,12 @@ public:
 
     explicit StartFailureView(std::function<void(StartFailureAction)> act, QWidget* parent = nullptr);
 
-    // The message and the buttons of `startFailureActions(requiresRelaunch)`.
-    void show(const std::string& message, bool requiresRelaunch);
+    // The message and the buttons of `startFailureActions(requiresRelaunch, offersKeyFile)`, with
+    // the line on what a key file means when one is offered.
+    void show(const std::string& message, bool requiresRelaunch, bool offersKeyFile = false);
 
     WrapLabel* message() const { return message_; }
+    WrapLabel* keyFileNote() const { return keyFileNote_; }
     const std::vector<QPushButton*>& buttons() const { return buttons_; }
 
 private:
@@ -38,6 +40,7 @@ private:
     QLabel* title_;
     WrapLabel* message_;
     QHBoxLayout* buttonRow_;
+    WrapLabel* keyFileNote_;
     std::vector<QPushButton*> buttons_;
     std::vector<StartFailureAction> shownActions_;
 };

@@ -42,6 +42,12 @@ PrivacySettingsPane::PrivacySettingsPane(AppModel& model, Options options, QWidg
     promise->setFont(TextStyle::font(TextStyle::callout));
     stays->addRow(promise);
     stays->addRow(new SettingsFootnote(qtText(DatabaseWording::storage)));
+    // Where the desktop had no keyring and the person chose the file instead.
+    auto* keyFile = new SettingsFootnote(QString::fromUtf8(keyFileFootnote));
+    keyFile->setObjectName("privacy-key-file");
+    stays->addRow(keyFile);
+    keyFile->setVisible(model.keyKeptInFile());
+    connect(&model, &AppModel::changed, keyFile, [keyFile, &model] { keyFile->setVisible(model.keyKeptInFile()); });
 
     auto* stores = new SettingsSection("What Morrowlake stores");
     stores->addRow(new SettingsFootnote(qtText(metadataFootnote)));

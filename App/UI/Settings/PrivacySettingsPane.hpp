@@ -26,6 +26,11 @@ class SettingsFootnote;
 // The Privacy pane: what is kept and where, its own export, clearing history, and erasing
 // everything after a dialog that lists what exists, followed by a restart. It keeps only view
 // state; the erase runs to its end when the pane goes.
+// The line on a database key kept in a file, shown while it is.
+inline constexpr const char* keyFileFootnote =
+    "The database key is kept in the file database.key in your data folder, since your desktop had no keyring: "
+    "anyone who can read your files can open the database.";
+
 class PrivacySettingsPane : public SettingsForm {
     Q_OBJECT
 public:

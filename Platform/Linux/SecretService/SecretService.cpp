@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
 
 namespace morrowlake::platform::secretservice {
 namespace {
@@ -49,6 +50,10 @@ Status failure(GError* error) {
     return status;
 }
 
+Status noDefaultKeyring(std::string reason) {
+    return Status::failure(noDefaultKeyringCode, "There is no default keyring: " + reason);
+}
+
 Status lockedStatus() {
     return Status::failure(lockedWithoutPromptsCode,
                            "The login keyring is locked and cannot be unlocked without a prompt.");
@@ -70,9 +75,18 @@ Status connect(ServicePtr& out) {
         secret_service_open_sync(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
     if (error != nullptr) {
         if (service != nullptr) g_object_unref(service);
-        return failure(error);
+        // No session bus, or no keyring daemon on it (nor one the bus can start).
+        bool absent = error->domain == G_IO_ERROR ||
+                      (error->domain == G_DBUS_ERROR &&
+                       (error->code == G_DBUS_ERROR_SERVICE_UNKNOWN || error->code == G_DBUS_ERROR_NAME_HAS_NO_OWNER ||
+                        error->code == G_DBUS_ERROR_SPAWN_EXEC_FAILED || error->code == G_DBUS_ERROR_SPAWN_FAILED ||
+                        error->code == G_DBUS_ERROR_SPAWN_CHILD_EXITED || error->code == G_DBUS_ERROR_SPAWN_SERVICE_NOT_FOUND ||
+                        error->code == G_DBUS_ERROR_SPAWN_SERVICE_INVALID || error->code == G_DBUS_ERROR_SPAWN_FILE_INVALID));
+        Status status = failure(error);
+        if (absent) status.code = noSecretServiceCode;
+        return status;
     }
-    if (service == nullptr) return Status::failure(0, "The Secret Service is not available.");
+    if (service == nullptr) return Status::failure(noSecretServiceCode, "The Secret Service is not available.");
     out.reset(service);
     return Status::success();
 }
@@ -109,6 +123,11 @@ ValuePtr makeValue(const std::vector<uint8_t>& secret) {
 }
 
 }  // namespace
+
+bool available() {
+    ServicePtr connection;
+    return connect(connection).ok;
+}
 
 void setPromptsAllowed(bool allowed) { promptsAllowedFlag.store(allowed); }
 bool promptsAllowed() { return promptsAllowedFlag.load(); }
@@ -156,12 +175,29 @@ Status store(const std::string& service, const std::string& account, const std::
         return Status::success();
     }
 
-    // The service refuses to add to a locked keyring, and creating a missing one shows a prompt.
+    // The service refuses to add to a locked keyring or to a missing one; a new account's session
+    // may have no keyring behind "default" at all, so one is created, which shows the desktop's
+    // prompt for its password.
     CollectionPtr collection(secret_collection_for_alias_sync(connection.get(), SECRET_COLLECTION_DEFAULT,
                                                               SECRET_COLLECTION_NONE, nullptr, &error));
-    if (error != nullptr) return failure(error);
-    if (!promptsAllowed() && (!collection || secret_collection_get_locked(collection.get()))) return lockedStatus();
-    if (collection && secret_collection_get_locked(collection.get())) {
+    if (error != nullptr) {
+        // Some services name a default they do not have.
+        g_clear_error(&error);
+        collection.reset();
+    }
+    if (!collection) {
+        if (!promptsAllowed()) return noDefaultKeyring("it cannot be created without a prompt.");
+        collection.reset(secret_collection_create_sync(connection.get(), "Login", SECRET_COLLECTION_DEFAULT,
+                                                       SECRET_COLLECTION_CREATE_NONE, nullptr, &error));
+        if (error != nullptr) {
+            std::string reason = error->message ? error->message : "";
+            g_error_free(error);
+            return noDefaultKeyring("creating one failed (" + reason + ").");
+        }
+        if (!collection) return noDefaultKeyring("the prompt to create one was dismissed.");
+    }
+    if (!promptsAllowed() && secret_collection_get_locked(collection.get())) return lockedStatus();
+    if (secret_collection_get_locked(collection.get())) {
         GList one = {collection.get(), nullptr, nullptr};
         secret_service_unlock_sync(connection.get(), &one, nullptr, nullptr, &error);
         if (error != nullptr) return failure(error);
@@ -169,8 +205,9 @@ Status store(const std::string& service, const std::string& account, const std::
             return Status::failure(unlockDismissedCode, "The login keyring was not unlocked.");
         }
     }
-    if (!secret_service_store_sync(connection.get(), schema(), attrs.get(), SECRET_COLLECTION_DEFAULT, label.c_str(),
-                                   value.get(), nullptr, &error)) {
+    const char* path = g_dbus_proxy_get_object_path(G_DBUS_PROXY(collection.get()));
+    if (!secret_service_store_sync(connection.get(), schema(), attrs.get(), path, label.c_str(), value.get(), nullptr,
+                                   &error)) {
         return error ? failure(error) : Status::failure(0, "The keyring item could not be added.");
     }
     return Status::success();

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <mutex>
 
+#include <unistd.h>
+
 #include "App/Shell/ServiceThreads.hpp"
 #include "App/Shell/WindowPresentation.hpp"
 #include "App/Startup/VisibleRefresh.hpp"
@@ -142,7 +144,7 @@ TEST_F(AppModelStartupTest, TheStoredConsentWinsAndRewritesTheSettingsFileOnce) 
     }
 }
 
-TEST_F(AppModelStartupTest, ALeaseHeldElsewhereQuitsWithoutAFailure) {
+TEST_F(AppModelStartupTest, ALeaseHeldElsewhereSaysWhereTheCopyRunsAndQuitsWithoutAFailure) {
     std::filesystem::create_directories(paths.container());
     InstanceLease elsewhere(paths.container());
     auto model = makeModel();
@@ -150,8 +152,86 @@ TEST_F(AppModelStartupTest, ALeaseHeldElsewhereQuitsWithoutAFailure) {
     EXPECT_EQ(model->loadState(), AppModel::LoadState::makeIdle());
     EXPECT_FALSE(model->isBootstrapping());
     EXPECT_FALSE(model->instanceLease);
-    EXPECT_EQ(takeSteps(), (std::vector<std::string>{"lease", "requestQuit"}));
+    EXPECT_EQ(takeSteps(), (std::vector<std::string>{"lease", "tellAlreadyRunning", "requestQuit"}));
     EXPECT_FALSE(model->settingsStore());
+    // The lease file names this process as the holder.
+    EXPECT_EQ(toldAlreadyRunning, (std::vector<std::string>{"Morrowlake is already running (process " +
+                                                            std::to_string(::getpid()) +
+                                                            "). Open it from its tray icon."}));
+    EXPECT_EQ(StartupServices::alreadyRunningMessage(std::nullopt),
+              "Morrowlake is already running. Open it from its tray icon.");
+}
+
+TEST_F(AppModelStartupTest, WithoutAKeyringTheKeyFileIsOfferedKeptAndLaterMovedIntoTheKeyring) {
+    keyringMissing = true;
+    std::optional<ExternalAccessSettings> consent;
+    {
+        auto model = makeModel();
+        run(model->bootstrap());
+        ASSERT_EQ(model->loadState().value, AppModel::LoadState::failed);
+        EXPECT_TRUE(model->loadState().offersKeyFile);
+        EXPECT_EQ(model->loadState().message,
+                  DatabaseKeyError::noSecretService(KeychainStatus{}).what());
+        EXPECT_FALSE(std::filesystem::exists(paths.container() / "database.key"));
+        takeSteps();
+
+        run(model->keepKeyInFile());
+        ASSERT_EQ(model->loadState(), AppModel::LoadState::makeReady());
+        EXPECT_EQ(takeSteps(), (std::vector<std::string>{"keyFile", "openDatabase"}));
+        EXPECT_EQ(testing::fileMode(paths.container() / "database.key"), 0600u);
+        EXPECT_TRUE(model->keyKeptInFile());
+        ExternalAccessSettings stored = Settings::defaultSettings().externalAccess;
+        stored.enabled = true;
+        run(model->storeConsent(stored));
+        consent = stored;
+    }
+    // The next start finds the file and opens the same database; no keyring, so no offer.
+    {
+        auto model = makeModel();
+        run(model->bootstrap());
+        ASSERT_EQ(model->loadState(), AppModel::LoadState::makeReady());
+        EXPECT_EQ(takeSteps(), (std::vector<std::string>{"lease", "keyStore", "openDatabase"}));
+        EXPECT_EQ(storedConsent(*model->database), consent);
+        EXPECT_TRUE(model->keyKeptInFile());
+    }
+    // A keyring appears: the move is offered; declined, the file stays.
+    keyringMissing = false;
+    {
+        auto model = makeModel();
+        run(model->bootstrap());
+        ASSERT_EQ(model->loadState(), AppModel::LoadState::makeReady());
+        EXPECT_EQ(takeSteps(), (std::vector<std::string>{"lease", "keyStore", "openDatabase", "offerKeyMove"}));
+        EXPECT_TRUE(std::filesystem::exists(paths.container() / "database.key"));
+        EXPECT_TRUE(model->keyKeptInFile());
+    }
+    acceptsKeyMove = true;
+    {
+        auto model = makeModel();
+        run(model->bootstrap());
+        EXPECT_EQ(takeSteps(), (std::vector<std::string>{"lease", "keyStore", "openDatabase", "offerKeyMove"}));
+        EXPECT_FALSE(std::filesystem::exists(paths.container() / "database.key"));
+        EXPECT_FALSE(model->keyKeptInFile());
+        EXPECT_FALSE(model->setupNotice());
+    }
+    // From now on the keyring opens the same database.
+    auto model = makeModel();
+    run(model->bootstrap());
+    ASSERT_EQ(model->loadState(), AppModel::LoadState::makeReady());
+    EXPECT_EQ(takeSteps(), (std::vector<std::string>{"lease", "keyStore", "openDatabase"}));
+    EXPECT_EQ(storedConsent(*model->database), consent);
+}
+
+TEST_F(AppModelStartupTest, OnlyAMissingKeyringOffersTheKeyFile) {
+    keyring->locked = true;
+    auto model = makeModel();
+    run(model->bootstrap());
+    ASSERT_EQ(model->loadState().value, AppModel::LoadState::failed);
+    EXPECT_FALSE(model->loadState().offersKeyFile);
+    takeSteps();
+    run(model->keepKeyInFile());
+    EXPECT_EQ(model->loadState().value, AppModel::LoadState::failed) << "nothing happens";
+    EXPECT_FALSE(std::filesystem::exists(paths.container() / "database.key"));
+    EXPECT_TRUE(takeSteps().empty());
 }
 
 TEST_F(AppModelStartupTest, ALockedKeyringFailsAndTheNextUnlockRetriesOnce) {

@@ -1,13 +1,23 @@
 #include "Core/Encryption/KeychainDatabaseKeyStore.hpp"
 
 #include <gtest/gtest.h>
+#include <libsecret/secret.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <functional>
 #include <memory>
 
+#include "Core/Database/Database.hpp"
+#include "Core/Database/DatabaseKeyring.hpp"
+#include "Core/Encryption/ContainerKeyFile.hpp"
 #include "Core/Encryption/DatabaseKeyError.hpp"
+#include "Core/Encryption/DatabaseKeys.hpp"
 #include "Core/Encryption/InMemoryKeychainStore.hpp"
+#include "Core/Foundation/AppPaths.hpp"
+#include "Support/PrivateKeyring.hpp"
 
 namespace morrowlake {
 namespace {
@@ -105,6 +115,121 @@ TEST(KeychainDatabaseKeyStoreTest, AnItemThatIsNotAKeyIsAKeychainError) {
     KeyStoreFixture f;
     f.keychain->set(std::string_view("not a key"), "database");
     EXPECT_EQ(thrownKind([&] { f.store.load(); }), DatabaseKeyError::Kind::keychain);
+}
+
+
+// The start-ups of a desktop's keyring states, each on a private bus in a child process (libsecret's
+// connection ends the process that holds it when the bus goes away; _exit skips the leak checker's
+// report on GLib's lasting allocations).
+
+const char* const noDefaultKeyringSentence =
+    "Your desktop has no default keyring. Create one in Passwords and Keys, or unlock it, then choose Try again.";
+
+int keyringFailure(const std::string& what) {
+    std::fprintf(stderr, "%s\n", what.c_str());
+    return 1;
+}
+
+// The start-up's key step: prepare the key for a database in `folder`, then open it.
+std::optional<DatabaseKey> startWith(DatabaseKeyStoring& store, const std::filesystem::path& folder) {
+    std::filesystem::create_directories(folder);
+    AppPaths paths(folder);
+    DatabaseKeyring::Prepared prepared = DatabaseKeyring::prepare(paths.databaseURL(), store, Instant{});
+    Database::open(paths.databaseURL(), prepared.key, paths.preMigrationBackupURL());
+    if (prepared.setAside) return std::nullopt;
+    return prepared.key;
+}
+
+// A refused start must end in the one sentence, with no D-Bus object path in it.
+int expectNoDefaultKeyring(const std::function<void()>& start) {
+    try {
+        start();
+    } catch (const DatabaseKeyError& error) {
+        std::string said = error.what();
+        if (error.kind() != DatabaseKeyError::Kind::noDefaultKeyring) return keyringFailure("another failure: " + said);
+        if (said != noDefaultKeyringSentence) return keyringFailure("said: " + said);
+        if (said.find("/org/freedesktop") != std::string::npos) return keyringFailure("a path: " + said);
+        if (!error.status() || error.status()->message.empty()) return keyringFailure("no reason kept for the log");
+        return 0;
+    } catch (const std::exception& error) {
+        return keyringFailure(std::string("another error: ") + error.what());
+    }
+    return keyringFailure("started without a keyring");
+}
+
+int startWithoutALoginKeyring(const std::filesystem::path& folder) {
+    KeychainDatabaseKeyStore keys({}, [] { return false; });
+    // No prompter answers on the private bus: the creation's prompt cannot be shown.
+    return expectNoDefaultKeyring([&] { startWith(keys, folder); });
+}
+
+int startWithALockedKeyring(const std::filesystem::path& folder) {
+    KeychainDatabaseKeyStore keys({}, [] { return false; });
+    std::optional<DatabaseKey> first = startWith(keys, folder);
+    if (!first) return keyringFailure("the first start set a database aside");
+    KeychainDatabaseKeyStore again({}, [] { return false; });
+    if (startWith(again, folder) != first) return keyringFailure("the next start did not open the same database");
+
+    GError* error = nullptr;
+    SecretService* service = secret_service_get_sync(SECRET_SERVICE_LOAD_COLLECTIONS, nullptr, &error);
+    if (service == nullptr) return keyringFailure("no service to lock");
+    GList* collections = secret_service_get_collections(service);
+    int locked = secret_service_lock_sync(service, collections, nullptr, nullptr, &error);
+    g_list_free_full(collections, g_object_unref);
+    g_object_unref(service);
+    if (locked <= 0) return keyringFailure("the keyring did not lock");
+    // The unlock prompt cannot be shown either.
+    return expectNoDefaultKeyring([&] {
+        KeychainDatabaseKeyStore locked({}, [] { return false; });
+        startWith(locked, folder);
+    });
+}
+
+int startWithoutASecretService(const std::filesystem::path& container) {
+    AppPaths paths(container);
+    if (!paths.isDefaultContainer()) return keyringFailure("not the default data folder");
+    std::unique_ptr<DatabaseKeyStoring> keyring = DatabaseKeys::store(paths, {});
+    try {
+        startWith(*keyring, container);
+        return keyringFailure("started without a Secret Service");
+    } catch (const DatabaseKeyError& error) {
+        if (error.kind() != DatabaseKeyError::Kind::noSecretService)
+            return keyringFailure(std::string("another failure: ") + error.what());
+    }
+    // The person keeps the key in a file; the next start finds it there and opens the same database.
+    std::optional<DatabaseKey> first = startWith(*DatabaseKeys::keyFile(paths), container);
+    if (!first) return keyringFailure("choosing the file set a database aside");
+    struct stat st {};
+    if (::stat((container / "database.key").c_str(), &st) != 0 || (st.st_mode & 0777) != 0600)
+        return keyringFailure("no owner-only database.key");
+    if (!DatabaseKeys::keptInFile(paths)) return keyringFailure("the choice is not remembered");
+    std::unique_ptr<DatabaseKeyStoring> next = DatabaseKeys::store(paths, {});
+    if (dynamic_cast<ContainerKeyFile*>(next.get()) == nullptr) return keyringFailure("the next start asks the keyring");
+    if (startWith(*next, container) != first) return keyringFailure("the next start opened another database");
+    return 0;
+}
+
+struct KeyringCase {
+    const char* name;
+    testing::PrivateKeyring::Keyring keyring;
+    int (*start)(const std::filesystem::path&);
+};
+
+TEST(KeychainDatabaseKeyStoreTest, EachKeyringStateStartsOrSaysWhatToDo) {
+    using Keyring = testing::PrivateKeyring::Keyring;
+    const KeyringCase cases[] = {
+        {"no login keyring behind the default alias", Keyring::noLoginKeyring, startWithoutALoginKeyring},
+        {"a locked login keyring", Keyring::unlockedLogin, startWithALockedKeyring},
+        {"no Secret Service on the bus", Keyring::none, startWithoutASecretService},
+    };
+    for (const KeyringCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::PrivateKeyring keyring(c.keyring);
+        if (!keyring.reason().empty()) GTEST_SKIP() << keyring.reason();
+        std::filesystem::path container = keyring.defaultContainer();
+        auto start = c.start;
+        EXPECT_EXIT(::_exit(start(container)), ::testing::ExitedWithCode(0), "");
+    }
 }
 
 }  // namespace

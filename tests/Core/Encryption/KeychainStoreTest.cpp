@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <libsecret/secret.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -15,6 +14,7 @@
 #include "Core/Encryption/KeychainDatabaseKeyStore.hpp"
 #include "Core/Encryption/KeychainError.hpp"
 #include "Core/Foundation/SecureRandom.hpp"
+#include "Support/PrivateKeyring.hpp"
 #include "Support/TemporaryDirectory.hpp"
 
 namespace morrowlake {
@@ -92,22 +92,6 @@ TEST(KeychainStoreTest, RoundTripThroughTheSecretService) {
     EXPECT_EQ(store.data("account"), std::nullopt);
 }
 
-
-bool onPath(const char* program) {
-    std::string command = std::string("command -v ") + program + " >/dev/null 2>&1";
-    return std::system(command.c_str()) == 0;
-}
-
-std::string output(const std::string& command) {
-    std::string text;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) return text;
-    char buffer[256];
-    while (fgets(buffer, sizeof buffer, pipe) != nullptr) text += buffer;
-    ::pclose(pipe);
-    return text;
-}
-
 #define CHECK(condition)                                                          \
     do {                                                                          \
         if (!(condition)) {                                                       \
@@ -179,42 +163,12 @@ int exercisePrivateKeyring() {
 
 // A session bus and gnome-keyring of our own, where both programs are installed.
 TEST(KeychainStoreTest, PrivateSecretServiceRoundTripAndNoPromptWhenLocked) {
-    if (!onPath("dbus-daemon") || !onPath("gnome-keyring-daemon")) GTEST_SKIP() << "dbus-daemon or gnome-keyring missing";
-    testing::TemporaryDirectory folder;
-    std::filesystem::create_directories(folder / "home");
-    std::filesystem::create_directories(folder / "runtime");
-    std::filesystem::permissions(folder / "runtime", std::filesystem::perms::owner_all);
-    testing::ScopedEnvironment home("HOME", (folder / "home").c_str());
-    testing::ScopedEnvironment runtime("XDG_RUNTIME_DIR", (folder / "runtime").c_str());
-    testing::ScopedEnvironment display("DISPLAY", nullptr);
-
-    std::string started = output("dbus-daemon --session --fork --print-address=1 --print-pid=1 2>/dev/null");
-    size_t newline = started.find('\n');
+    testing::PrivateKeyring keyring(testing::PrivateKeyring::Keyring::unlockedLogin);
     // A machine that cannot run a private session bus or keyring has nothing to test against.
-    if (newline == std::string::npos) GTEST_SKIP() << "no private session bus: " << started;
-    std::string address = started.substr(0, newline);
-    pid_t busPid = static_cast<pid_t>(std::atol(started.c_str() + newline + 1));
-    if (busPid <= 0) GTEST_SKIP() << "no private session bus: " << started;
-    testing::ScopedEnvironment bus("DBUS_SESSION_BUS_ADDRESS", address.c_str());
-    output("printf morrowlake | gnome-keyring-daemon --unlock --components=secrets 2>/dev/null");
-    // The daemon claims its name shortly after it forks; wait for it, generously.
-    bool serving = false;
-    for (int attempt = 0; attempt < 100 && !serving; ++attempt) {
-        std::string owned = output(
-            "dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus "
-            "org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>&1");
-        serving = owned.find("boolean true") != std::string::npos;
-        if (!serving) ::usleep(100'000);
-    }
-    if (!serving) {
-        ::kill(busPid, SIGTERM);
-        GTEST_SKIP() << "gnome-keyring did not start on the private bus";
-    }
-
+    if (!keyring.reason().empty()) GTEST_SKIP() << keyring.reason();
     // In a child: libsecret's bus connection ends the process that holds it when the bus goes away.
     // _exit: the leak checker's report on GLib's lasting allocations is no result of ours.
     EXPECT_EXIT(::_exit(exercisePrivateKeyring()), ::testing::ExitedWithCode(0), "");
-    ::kill(busPid, SIGTERM);  // the keyring daemon leaves with its bus
 }
 
 }  // namespace

@@ -264,6 +264,24 @@ TEST_F(MainWindowTest, TheWindowCaptureRowScrollsTheCapturePaneToItsExplanation)
     }
 }
 
+TEST_F(MainWindowTest, AStartWithoutAKeyringOffersTheKeyFileBesideTryAgainWithWhatItMeans) {
+    MainWindow& shown = showWindow();
+    StartFailureView* failure = shown.failureView();
+    model->setLoadState(AppModel::LoadState::makeFailed("No keyring service runs in your session.", true));
+    settle();
+    EXPECT_EQ(titles(failure->buttons()), (std::vector<std::string>{"Try again", "Keep the key in a file",
+                                                                    "Create diagnostic report\u2026"}));
+    EXPECT_TRUE(failure->keyFileNote()->isVisible());
+    EXPECT_EQ(failure->keyFileNote()->text().toStdString(),
+              "The key is then kept in the file database.key in your data folder: anyone who can read your files "
+              "can open the database.");
+
+    fail("Could not read settings.json.", false);
+    EXPECT_EQ(titles(failure->buttons()), (std::vector<std::string>{"Show settings file", "Try again",
+                                                                    "Create diagnostic report\u2026"}));
+    EXPECT_FALSE(failure->keyFileNote()->isVisible());
+}
+
 TEST_F(MainWindowTest, TheRetryOutlivesTheWindow) {
     auto gate = std::make_shared<MainEvent>();
     auto retried = std::make_shared<bool>(false);

@@ -104,6 +104,25 @@ protected:
     std::unique_ptr<PrivacySettingsPane> pane;
 };
 
+TEST_F(PrivacySettingsPaneTest, AKeyKeptInAFileIsSaidWhileItIs) {
+    keyringMissing = true;
+    makeModel();
+    makePane();
+    auto* line = pane->findChild<QWidget*>("privacy-key-file");
+    ASSERT_NE(line, nullptr);
+    EXPECT_FALSE(line->isVisible());
+    run(model->bootstrap());
+    ASSERT_TRUE(model->loadState().offersKeyFile);
+    run(model->keepKeyInFile());
+    ASSERT_EQ(model->loadState(), AppModel::LoadState::makeReady());
+    model->dismissOnboarding();
+    settle();
+    EXPECT_TRUE(line->isVisible());
+    EXPECT_EQ(std::string(keyFileFootnote),
+              "The database key is kept in the file database.key in your data folder, since your desktop had no "
+              "keyring: anyone who can read your files can open the database.");
+}
+
 TEST_F(PrivacySettingsPaneTest, AFreshInstallHasNothingStored) {
     makeModel();
     makePane();
