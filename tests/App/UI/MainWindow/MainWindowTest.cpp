@@ -225,8 +225,8 @@ TEST_F(MainWindowTest, AnEraseThatLeftAnItemKeepsThePrivacyPaneWithItsLineAndThe
     EXPECT_TRUE(pane->isVisible());
     EXPECT_TRUE(pane->eraseMessageLine()->isVisible());
     EXPECT_EQ(pane->eraseMessageLine()->text().toStdString(),
-              "Erasing did not finish: Erased 2 item(s); 1 could not be removed. Capture is stopped; restart "
-              "Morrowlake to continue.");
+              "Erasing did not finish: Erased 2 item(s); 1 could not be removed (inbox: Permission denied). Capture "
+              "is stopped; restart Morrowlake to continue.");
     EXPECT_TRUE(pane->restartButton()->isVisible());
     EXPECT_EQ(pane->restartButton()->text(), "Restart Morrowlake");
 
