@@ -1,10 +1,13 @@
 #include "App/UI/Kit/FailureLine.hpp"
 
 #include "App/UI/Kit/Appearance.hpp"
+#include "App/UI/Kit/TextStyle.hpp"
 
 namespace morrowlake {
 
 FailureLine::FailureLine(QWidget* parent) : WrapLabel({}, parent) {
+    // A footnote's size: it stands under a control, as the control's footnotes do.
+    setFont(TextStyle::font(TextStyle::footnote));
     setVisible(false);
     tint();
     connect(&Appearance::shared(), &Appearance::changed, this, [this] { tint(); });

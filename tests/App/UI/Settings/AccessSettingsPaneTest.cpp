@@ -20,6 +20,9 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "App/Access/AccessBox.hpp"
 #include "App/Features/Settings/PaneRules.hpp"
 #include "App/Model/AppModel.hpp"
@@ -454,6 +457,11 @@ TEST_F(AccessSettingsPaneTest, AFailedChangeIsSaidUnderItsOwnSwitchNamingWhatSta
     EXPECT_FALSE(shows("access-enabled-failure"));
     EXPECT_FALSE(shows("access-scopes-failure"));
     EXPECT_EQ(model->settingsError(), std::nullopt) << "nothing waits for the settings window";
+    if (const char* binaries = std::getenv("MORROWLAKE_TEST_BINARY_DIR")) {
+        const std::filesystem::path shots = std::filesystem::path(binaries) / "screenshots";
+        std::filesystem::create_directories(shots);
+        testing::renderWidget(*find("http")).save(QString::fromStdString((shots / "AccessSettingsPane-http-failure.png").string()));
+    }
 
     find<QCheckBox>("access-scope-stats")->click();
     settle();
