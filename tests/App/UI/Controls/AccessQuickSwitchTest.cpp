@@ -10,6 +10,7 @@
 #include "Access/MCPTools.hpp"
 #include "App/Model/AppModel.hpp"
 #include "App/UI/Controls/ToggleSwitch.hpp"
+#include "App/UI/MainWindow/SidebarFooter.hpp"
 #include "App/UI/Kit/Pasteboard.hpp"
 #include "Core/Foundation/PlatformWording.hpp"
 #include "Core/Presentation/AccessConfirmation.hpp"
@@ -141,22 +142,19 @@ TEST_F(AccessQuickSwitchTest, AFailedFlipIsSaidUnderTheSwitchNotLaterInSettings)
     EXPECT_FALSE(shows(*view, "sidebar-access-failure"));
 }
 
-TEST_F(AccessQuickSwitchTest, TheScopesCaptionIsNeverCutAtTheFootersWidth) {
+TEST_F(AccessQuickSwitchTest, TheScopesCaptionIsNeverCutInTheSidebarFooter) {
     testing::run(model->updateAccess([](ExternalAccessSettings& access) {
         access.enabled = true;
         access.places = access.digests = access.stats = access.rawEvents = false;
     }));
-    // As the footer lays it out: in a column, at a sidebar's narrow width.
-    QWidget column(&window);
-    auto* layout = new QVBoxLayout(&column);
-    layout->setContentsMargins(16, 16, 16, 16);
-    layout->setAlignment(Qt::AlignLeft);
-    auto* view = new AccessQuickSwitch(*model, [] {}, std::string("/usr/bin/morrowlake-cli"), &column);
-    layout->addWidget(view);
-    for (int width : {200, 240, 320}) {
+    // Where a person meets it: the sidebar's footer, at the sidebar's widths.
+    SidebarFooter footer(*model);
+    auto* view = footer.findChild<AccessQuickSwitch*>();
+    ASSERT_NE(view, nullptr);
+    for (int width : {260, 300, 360}) {
         SCOPED_TRACE(width);
-        column.resize(width, 400);
-        column.show();
+        footer.resize(width, 600);
+        footer.show();
         testing::processWidgetEvents();
         auto* caption = view->findChild<QLabel*>("sidebar-access-caption");
         ASSERT_TRUE(caption && caption->isVisibleTo(view));
