@@ -100,10 +100,6 @@ TEST_F(PeriodCalendarViewTest, AMonthWithASpanLightAndDark) {
         view.show();
         testing::processWidgetEvents();
         view.adjustSize();
-        // Whether the window became the active one depends on the tests run before: the
-        // picture is of the active view, at rest, no control drawing a focus frame.
-        QApplication::setActiveWindow(&view);
-        if (QWidget* focused = view.focusWidget()) focused->clearFocus();
         testing::processWidgetEvents();
         const char* name = choice == Appearance::Choice::light ? "PeriodCalendar-light" : "PeriodCalendar-dark";
         testing::expectMatchesGoldenImage(testing::renderWidget(view), __FILE__, name);
