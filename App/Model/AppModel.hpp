@@ -219,9 +219,11 @@ public:
     // Asks the device owner before access widens; tests and previews put their own here.
     OwnerConfirmation::Action confirmOwner = OwnerConfirmation::live();
     // Every consent change: confirm a widening with the owner, save settings.json, store the
-    // consent row the tool reads, apply it to the access box.
-    MainTask<void> updateAccess(std::function<void(ExternalAccessSettings&)> change);
-    MainTask<void> setExternalAccess(bool enabled);
+    // consent row the tool reads, apply it to the access box. Returns what failed, in a sentence
+    // for the control that asked (a confirmation nobody could ask for, a failed save or consent
+    // row); nothing when it went through or the owner declined.
+    MainTask<std::optional<std::string>> updateAccess(std::function<void(ExternalAccessSettings&)> change);
+    MainTask<std::optional<std::string>> setExternalAccess(bool enabled);
     // Applies the settings as they are when the task runs, in a main-thread task of its own.
     void startExternalAccess();
 

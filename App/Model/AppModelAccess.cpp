@@ -4,10 +4,11 @@
 
 #include "App/Access/AccessBox.hpp"
 #include "Core/Presentation/AccessConfirmation.hpp"
+#include "Core/Presentation/DatabaseWording.hpp"
 
 namespace morrowlake {
 
-MainTask<void> AppModel::updateAccess(std::function<void(ExternalAccessSettings&)> change) {
+MainTask<std::optional<std::string>> AppModel::updateAccess(std::function<void(ExternalAccessSettings&)> change) {
     const ExternalAccessSettings current = settings_.externalAccess;
     ExternalAccessSettings proposed = current;
     change(proposed);
@@ -15,22 +16,32 @@ MainTask<void> AppModel::updateAccess(std::function<void(ExternalAccessSettings&
     if (auto reason = AccessConfirmation::reason(current, proposed)) {
         // The reason reaches the authentication dialog in the desktop's words.
         OwnerConfirmation::Outcome outcome = co_await confirmOwner(std::string(*reason));
-        if (outcome == OwnerConfirmation::Outcome::declined) co_return;
-        if (outcome == OwnerConfirmation::Outcome::unavailable) {
-            setSettingsError(AccessConfirmation::unavailable);
-            co_return;
-        }
+        if (outcome == OwnerConfirmation::Outcome::declined) co_return std::nullopt;
+        // Said by the control that asked, naming what stays off; not a settings error that
+        // would wait for the settings window.
+        if (outcome == OwnerConfirmation::Outcome::unavailable)
+            co_return AccessConfirmation::unavailableFor(current, proposed);
     }
 
     // A failed save leaves the settings as they were; the consent row and the server follow
     // those.
-    co_await updateSettings([change](Settings& settings) { change(settings.externalAccess); });
+    std::function<void(Settings&)> saving = [change](Settings& settings) { change(settings.externalAccess); };
+    MainTask<bool> save = updateSettings(std::move(saving));
+    const bool saved = co_await std::move(save);
+    std::optional<std::string> failure = saved ? std::nullopt : settingsError();
     co_await storeConsent(settings_.externalAccess);
+    if (!failure && settingsError() == DatabaseWording::consentNotSaved) failure = settingsError();
     co_await access().apply(settings_.externalAccess, *this);
+    co_return failure;
 }
 
-MainTask<void> AppModel::setExternalAccess(bool enabled) {
-    co_await updateAccess([enabled](ExternalAccessSettings& access) { access.enabled = enabled; });
+MainTask<std::optional<std::string>> AppModel::setExternalAccess(bool enabled) {
+    // Named: g++ 12 may destroy a temporary inside a co_await expression twice.
+    std::function<void(ExternalAccessSettings&)> change = [enabled](ExternalAccessSettings& access) {
+        access.enabled = enabled;
+    };
+    MainTask<std::optional<std::string>> updating = updateAccess(std::move(change));
+    co_return co_await std::move(updating);
 }
 
 namespace {

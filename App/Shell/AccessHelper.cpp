@@ -42,6 +42,11 @@ bool AccessHelper::isBundled() { return bundledURL().has_value(); }
 
 std::optional<std::string> AccessHelper::path() { return path(runningExecutable()); }
 
+std::optional<std::string> AccessHelper::dataFolderForClients(const AppPaths& paths) {
+    if (paths.isDefaultContainer()) return std::nullopt;
+    return paths.container().string();
+}
+
 std::optional<std::string> AccessHelper::path(const std::filesystem::path& executable) {
     std::vector<std::filesystem::path> candidates;
     if (!executable.empty()) {

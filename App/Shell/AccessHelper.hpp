@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "Core/Foundation/AppPaths.hpp"
+
 namespace morrowlake {
 
 // Where the command-line tool lies. The running "bundle" is our executable (/proc/self/exe);
@@ -19,6 +21,9 @@ struct AccessHelper {
     static std::optional<std::string> path();
     static std::optional<std::string> path(const std::filesystem::path& executable);
     static std::filesystem::path runningExecutable();
+    // The data folder a client must name for the tool (MORROWLAKE_HOME): the application's own
+    // when it is not the default one, which the tool finds by itself.
+    static std::optional<std::string> dataFolderForClients(const AppPaths& paths);
 };
 
 // The application's version texts, from the build's project version and build number.

@@ -1,5 +1,6 @@
 #include "App/Startup/OnboardingModel.hpp"
 
+#include <QPointer>
 #include <QUuid>
 
 #include <exception>
@@ -9,6 +10,7 @@
 
 #include "App/Model/AppModel.hpp"
 #include "App/Startup/Permissions.hpp"
+#include "App/Startup/WatchedFolderReview.hpp"
 #include "Core/Foundation/MorrowlakeError.hpp"
 
 namespace morrowlake {
@@ -185,12 +187,16 @@ void OnboardingModel::setFolder(const std::string& path, bool selected) {
     progress_ = next;
 }
 
-void OnboardingModel::addFolders() {
-    std::vector<std::filesystem::path> chosen = Permissions::chooseFolders();
-    if (chosen.empty()) return;
-    OnboardingProgress next = progress_;
+MainTask<void> OnboardingModel::addFolders() {
+    if (!model_) co_return;
+    QPointer<OnboardingModel> self(this);
+    // Named: g++ 12 may destroy a temporary inside a co_await expression twice.
+    MainTask<std::vector<std::filesystem::path>> choosing = WatchedFolderReview::choose(model_->threads().blocking());
+    std::vector<std::filesystem::path> chosen = co_await std::move(choosing);
+    if (!self || chosen.empty()) co_return;
+    OnboardingProgress next = self->progress_;
     for (const std::filesystem::path& folder : chosen) next.addFolder(folder.string());
-    progress_ = next;
+    self->progress_ = next;
 }
 
 void OnboardingModel::prepareHookChange() {

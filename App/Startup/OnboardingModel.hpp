@@ -87,8 +87,9 @@ public:
     // The hook's status, whether Claude Code and Codex are there; no Codex turns its switch off.
     void refreshAgents();
     void setFolder(const std::string& path, bool selected);
-    // The folder chooser's picks, added in its order.
-    void addFolders();
+    // The folder chooser's picks, each reviewed for its watch cost (a costly one only when the
+    // person says so), added in its order.
+    MainTask<void> addFolders();
     // Plans the install for review; a refusal becomes `hookMessage` and opens no review.
     void prepareHookChange();
     // Writes exactly the edit under review. A file changed since is not written: the fresh plan

@@ -36,6 +36,11 @@ std::vector<std::filesystem::path> Permissions::chooseFolders(const std::optiona
 
 void Permissions::setFolderChooser(std::shared_ptr<FolderChooser> chooser) { installedChooser() = std::move(chooser); }
 
+bool Permissions::confirmWatching(const std::filesystem::path& folder, const std::string& warning) {
+    auto chooser = installedChooser();
+    return chooser && chooser->confirmWatching(folder, warning);
+}
+
 AccessibilityRequest::AccessibilityRequest(Action prompt, Action openSettings)
     : prompt_(std::move(prompt)), openSettings_(std::move(openSettings)) {}
 

@@ -19,6 +19,8 @@ public:
     virtual std::vector<std::filesystem::path> chooseFolders(const std::filesystem::path& startingAt,
                                                              const std::string& buttonTitle,
                                                              const std::string& message) = 0;
+    // Asked when watching `folder` would be costly (`warning` says why): true to watch it anyway.
+    virtual bool confirmWatching(const std::filesystem::path& folder, const std::string& warning) = 0;
 };
 
 // What capture needs from the system to read windows, and the folder chooser.
@@ -38,6 +40,8 @@ struct Permissions {
     static std::vector<std::filesystem::path> chooseFolders(
         const std::optional<std::filesystem::path>& startingAt = std::nullopt);
     static void setFolderChooser(std::shared_ptr<FolderChooser> chooser);
+    // The installed chooser's answer; false when none is installed (nothing is added unasked).
+    static bool confirmWatching(const std::filesystem::path& folder, const std::string& warning);
 };
 
 // The Accessibility request of the setup views: the first one of a process prompts, every later

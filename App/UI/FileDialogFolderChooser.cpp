@@ -2,8 +2,13 @@
 
 #include <QAbstractItemView>
 #include <QFileDialog>
+#include <QApplication>
 #include <QListView>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTreeView>
+
+#include "App/Startup/WatchedFolderReview.hpp"
 
 namespace morrowlake {
 
@@ -24,6 +29,22 @@ std::vector<std::filesystem::path> FileDialogFolderChooser::chooseFolders(const 
     std::vector<std::filesystem::path> chosen;
     for (const QString& file : dialog.selectedFiles()) chosen.emplace_back(file.toStdString());
     return chosen;
+}
+
+bool FileDialogFolderChooser::confirmWatching(const std::filesystem::path&, const std::string& warning) {
+    QMessageBox box(QApplication::activeWindow());
+    box.setObjectName("watch-folder-confirmation");
+    box.setIcon(QMessageBox::Warning);
+    box.setWindowTitle(WatchedFolderReview::title);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(WatchedFolderReview::title);
+    box.setInformativeText(QString::fromStdString(warning));
+    QPushButton* watch = box.addButton(WatchedFolderReview::watchAnyway, QMessageBox::AcceptRole);
+    QPushButton* cancel = box.addButton("Cancel", QMessageBox::RejectRole);
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    return box.clickedButton() == watch;
 }
 
 }  // namespace morrowlake

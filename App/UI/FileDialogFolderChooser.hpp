@@ -11,6 +11,8 @@ public:
     std::vector<std::filesystem::path> chooseFolders(const std::filesystem::path& startingAt,
                                                      const std::string& buttonTitle,
                                                      const std::string& message) override;
+    // A warning box over the active window: "Watch anyway" or "Cancel".
+    bool confirmWatching(const std::filesystem::path& folder, const std::string& warning) override;
 };
 
 }  // namespace morrowlake

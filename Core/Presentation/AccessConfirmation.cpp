@@ -8,6 +8,17 @@ const std::string AccessConfirmation::unavailable =
     "Agent access stays off: turning it on asks for your login password, and no polkit authentication agent "
     "could ask for it. Start your desktop's authentication agent and try again.";
 
+std::string AccessConfirmation::unavailableFor(const ExternalAccessSettings& from, const ExternalAccessSettings& to) {
+    constexpr const char* noAgent =
+        " asks for your login password, and no polkit authentication agent could ask for it. Start your desktop's "
+        "authentication agent and try again.";
+    if (!from.enabled) return unavailable;
+    const bool widened = (to.places && !from.places) || (to.digests && !from.digests) ||
+                         (to.stats && !from.stats) || (to.rawEvents && !from.rawEvents);
+    if (widened) return std::string("The scope stays off: letting connected tools read more") + noAgent;
+    return std::string("Serving on 127.0.0.1 stays off: opening the local API to other programs") + noAgent;
+}
+
 std::optional<std::string> AccessConfirmation::reason(const ExternalAccessSettings& from,
                                                       const ExternalAccessSettings& to) {
     if (!to.enabled) return std::nullopt;

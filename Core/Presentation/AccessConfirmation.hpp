@@ -11,8 +11,11 @@ namespace morrowlake {
 struct AccessConfirmation {
     // The phrase handed to the authentication prompt; absent when the change needs none.
     static std::optional<std::string> reason(const ExternalAccessSettings& from, const ExternalAccessSettings& to);
-    // The settings error when a confirmation is needed but nobody can ask for it.
+    // The failure when turning access on needs a confirmation but nobody can ask for it.
     static const std::string unavailable;
+    // The failure of the change from `from` to `to` when nobody can ask for its confirmation:
+    // it names what stays off (access, the wider scopes, serving on 127.0.0.1).
+    static std::string unavailableFor(const ExternalAccessSettings& from, const ExternalAccessSettings& to);
 };
 
 // Title, button and captions of the agent-access switch.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,11 +23,15 @@ struct AccessSnippet {
 struct AccessSnippets {
     AccessSnippets() = delete;
 
-    // The four snippets, always in the order claude-code, claude-desktop, codex, cursor.
-    static std::vector<AccessSnippet> all(std::string_view helperPath);
+    // The four snippets, always in the order claude-code, claude-desktop, codex, cursor. With
+    // `dataFolder` (a data folder other than the default one) each also sets MORROWLAKE_HOME,
+    // since a client starts the tool without the application's environment.
+    static std::vector<AccessSnippet> all(std::string_view helperPath,
+                                          const std::optional<std::string>& dataFolder = std::nullopt);
     // A prompt asking an AI agent to register the tool's MCP server and call `overviewTool`
     // first. Core cannot see the MCP catalogue, so the caller passes its overview tool's name.
-    static std::string agentPrompt(std::string_view helperPath, std::string_view overviewTool);
+    static std::string agentPrompt(std::string_view helperPath, std::string_view overviewTool,
+                                   const std::optional<std::string>& dataFolder = std::nullopt);
 
     // The path in single quotes for a shell, each single quote written '"'"'.
     static std::string shellQuoted(std::string_view text);

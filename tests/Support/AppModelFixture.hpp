@@ -67,6 +67,13 @@ T value(MainTask<T> task) {
     return answer->value_or(T{});
 }
 
+// A task whose answer the caller does not need.
+template <typename T>
+    requires(!std::is_void_v<T>)
+void run(MainTask<T> task) {
+    (void)value(std::move(task));
+}
+
 // The keyring of the tests: one key kept across openings; "locked" refuses it as a locked
 // login keyring does.
 struct FakeKeyring {

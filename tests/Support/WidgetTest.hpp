@@ -77,6 +77,9 @@ protected:
     WidgetTest() { widgetApplication(); }
     void SetUp() override {
         widgetApplication();
+        // The built-in accent, whatever theme a test before left in the application's palette
+        // (a settings accent is read in another colour space and differs a little).
+        Appearance::setAccent(QColor());
         Appearance::set(Appearance::Choice::light);
     }
     void TearDown() override {

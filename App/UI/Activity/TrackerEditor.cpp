@@ -19,6 +19,7 @@
 #include "App/UI/Design/Typography.hpp"
 #include "App/UI/Kit/Accessibility.hpp"
 #include "App/UI/Kit/Appearance.hpp"
+#include "App/UI/Kit/DestructiveStyle.hpp"
 #include "App/UI/Kit/SymbolIcon.hpp"
 #include "App/UI/Kit/TextStyle.hpp"
 #include "App/UI/Support/HoverDetails.hpp"
@@ -118,12 +119,6 @@ void TrackerLaneDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     if (selectedList_) {
         QColor fill = accent;
         fill.setAlphaF(0.08);
-        QPainterPath path;
-        path.addRoundedRect(row, 8, 8);
-        painter->fillPath(path, fill);
-    } else if (option.state & QStyle::State_MouseOver) {
-        QColor fill = Appearance::label(Appearance::Label::quaternary);
-        fill.setAlphaF(0.25);
         QPainterPath path;
         path.addRoundedRect(row, 8, 8);
         painter->fillPath(path, fill);
@@ -360,11 +355,7 @@ void TrackerEditor::build() {
     delete_ = new QPushButton("Delete tracker\u2026", this);
     delete_->setAutoDefault(false);
     Accessibility{.identifier = "delete-tracker", .label = "Delete this tracker", .hint = {}, .help = {}}.applyTo(delete_);
-    {
-        QPalette palette = delete_->palette();
-        palette.setColor(QPalette::ButtonText, Appearance::systemRed());
-        delete_->setPalette(palette);
-    }
+    destructiveStyle(delete_);
     connect(delete_, &QPushButton::clicked, this, &TrackerEditor::askDelete);
     cancel_ = new QPushButton("Cancel", this);
     cancel_->setAutoDefault(false);
@@ -436,9 +427,14 @@ void TrackerEditor::save() {
 void TrackerEditor::askDelete() {
     const std::optional<std::string> id = pane.editingTracker;
     if (!id || confirmation_) return;
-    confirmation_ = new QMessageBox(QMessageBox::Warning, "Delete this tracker?",
-                                    "The tracker is removed. Recorded activity is not affected.", QMessageBox::NoButton,
-                                    this);
+    // The title is the dialog's text, shown above the message: a window title alone is left out
+    // by many window managers and by every frameless sheet.
+    confirmation_ = new QMessageBox(this);
+    confirmation_->setIcon(QMessageBox::Warning);
+    confirmation_->setWindowTitle("Delete this tracker?");
+    confirmation_->setTextFormat(Qt::PlainText);
+    confirmation_->setText("Delete this tracker?");
+    confirmation_->setInformativeText("The tracker is removed. Recorded activity is not affected.");
     confirmation_->setObjectName("delete-tracker-confirmation");
     QPushButton* destroy = confirmation_->addButton("Delete tracker", QMessageBox::DestructiveRole);
     QPushButton* keep = confirmation_->addButton("Cancel", QMessageBox::RejectRole);

@@ -20,9 +20,11 @@
 #include "App/UI/Design/Theme.hpp"
 #include "App/UI/Design/Typography.hpp"
 #include "App/UI/Kit/Appearance.hpp"
+#include "App/UI/Kit/FailureLine.hpp"
 #include "App/UI/Kit/Pasteboard.hpp"
 #include "App/UI/Kit/SymbolIcon.hpp"
 #include "App/UI/Kit/TextStyle.hpp"
+#include "App/UI/Kit/WrapLabel.hpp"
 #include "Core/Foundation/Log.hpp"
 #include "Core/Presentation/AccessConfirmation.hpp"
 #include "Core/Presentation/AccessSnippets.hpp"
@@ -32,10 +34,11 @@ namespace {
 
 
 // The save and the access-log read after it; lives on when the view goes.
-MainTask<void> write(AppModel& model, bool enabled, QPointer<AccessQuickSwitch> view, std::function<void()> done) {
-    co_await model.setExternalAccess(enabled);
+MainTask<void> write(AppModel& model, bool enabled, QPointer<AccessQuickSwitch> view,
+                     std::function<void(std::optional<std::string>)> done) {
+    std::optional<std::string> failure = co_await model.setExternalAccess(enabled);
     co_await model.access().reloadRecent(model.database);
-    if (view) done();
+    if (view) done(std::move(failure));
 }
 
 }  // namespace
@@ -77,14 +80,19 @@ AccessQuickSwitch::AccessQuickSwitch(AppModel& model, std::function<void()> open
     secondLayout_->setContentsMargins(26, 0, 0, 0);
     secondLayout_->setSpacing(4);
     secondLayout_->setAlignment(Qt::AlignLeft);
-    caption_ = new QLabel(secondRow_);
+    // Wraps onto every line it needs at the sidebar's width, never cut.
+    caption_ = new WrapLabel({}, secondRow_);
     caption_->setObjectName("sidebar-access-caption");
-    caption_->setTextFormat(Qt::PlainText);
-    caption_->setWordWrap(true);
     caption_->setFont(TextStyle::font(TextStyle::caption));
     foregroundStyle(caption_, Appearance::Label::secondary);
     secondLayout_->addWidget(caption_);
     stack->addWidget(secondRow_);
+    // What failed, under the switch that was flipped: it shows with access off too.
+    failure_ = new FailureLine(this);
+    failure_->setObjectName("sidebar-access-failure");
+    failure_->setFont(TextStyle::font(TextStyle::caption));
+    failure_->setContentsMargins(26, 0, 0, 0);
+    stack->addWidget(failure_);
 
     connect(&model_, &AppModel::changed, this, [this](AppModel::Field field) {
         if (field == AppModel::Field::settings) refresh();
@@ -99,10 +107,12 @@ void AccessQuickSwitch::setEnabledValue(bool value) {
     if (writing_ || value == enabled()) return;
     // One write at a time: a late owner confirmation must not undo a later "off".
     writing_ = true;
+    failure_->say(std::nullopt);
     refresh();
     QPointer<AccessQuickSwitch> self(this);
-    MainTask<void>::startDetached(write(model_, value, self, [self] {
+    MainTask<void>::startDetached(write(model_, value, self, [self](std::optional<std::string> failure) {
         self->writing_ = false;
+        self->failure_->say(failure);
         self->refresh();
     }));
 }
@@ -123,7 +133,8 @@ void AccessQuickSwitch::refresh() {
     secondRow_->setVisible(access.enabled);
     const bool wantsPrompt = access.enabled && wording.promptTitle && helperPath_;
     if (wantsPrompt && !prompt_) {
-        promptText_ = QString::fromStdString(AccessSnippets::agentPrompt(*helperPath_, MCPTools::overview().name));
+        promptText_ = QString::fromStdString(AccessSnippets::agentPrompt(*helperPath_, MCPTools::overview().name,
+                                                                               AccessHelper::dataFolderForClients(model_.paths())));
         prompt_ = promptButton(qtText(*wording.promptTitle), promptText_);
         secondLayout_->insertWidget(0, prompt_);
     }

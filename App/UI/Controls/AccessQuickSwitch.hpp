@@ -15,11 +15,12 @@ class QVBoxLayout;
 namespace morrowlake {
 
 class AppModel;
+class FailureLine;
 class ToggleSwitch;
 
 // The sidebar's agent-access control: a row opening Settings › Access, a switch bound to the
 // model's `enabled` flag, and while access is on a button copying the set-up prompt for an AI
-// agent and the caption for the scopes.
+// agent and the caption for the scopes. A flip that fails says why under the switch.
 class AccessQuickSwitch : public QWidget {
     Q_OBJECT
 public:
@@ -52,6 +53,7 @@ private:
     QVBoxLayout* secondLayout_ = nullptr;
     QToolButton* prompt_ = nullptr;
     QLabel* caption_ = nullptr;
+    FailureLine* failure_ = nullptr;
     QString promptText_;
 };
 

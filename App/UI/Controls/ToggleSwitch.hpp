@@ -5,7 +5,7 @@
 namespace morrowlake {
 
 // A small two-state switch: a rounded track, the accent colour while on, and a knob. It does not
-// flip itself; its owner sets the state it should show.
+// flip itself; its owner sets the state it should show. Disabled, it is drawn faded.
 class ToggleSwitch : public QAbstractButton {
     Q_OBJECT
 public:
@@ -17,6 +17,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     bool on_ = false;

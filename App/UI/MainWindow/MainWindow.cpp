@@ -283,7 +283,7 @@ void MainWindow::act(StartFailureAction action) {
             if (operations_.revealFile) {
                 operations_.revealFile(file);
             } else {
-                FileReveal::reveal(file);
+                FileReveal::reveal(file, this);
             }
             break;
         }

@@ -17,6 +17,7 @@
 #include "App/UI/Controls/ClearHistoryMenu.hpp"
 #include "App/UI/Design/Typography.hpp"
 #include "App/UI/Kit/Accessibility.hpp"
+#include "App/UI/Kit/Appearance.hpp"
 #include "App/UI/Kit/MaterialPainter.hpp"
 #include "App/UI/Kit/SymbolIcon.hpp"
 #include "App/UI/Kit/TextStyle.hpp"
@@ -29,6 +30,41 @@
 
 namespace morrowlake {
 namespace {
+
+// The permission notice: its symbol as tall as the caption's letters, a small gap, then the
+// title, drawn in the secondary colour; a tool button's own layout leaves the symbol touching
+// the text.
+class PermissionNoticeButton : public QToolButton {
+public:
+    static constexpr int gap = 6;
+    static constexpr const char* symbol = "exclamationmark.circle";
+
+    using QToolButton::QToolButton;
+
+    QSize sizeHint() const override {
+        const QFontMetrics metrics(font());
+        return {side() + gap + metrics.horizontalAdvance(shownTitle()), std::max(side(), metrics.height())};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QColor colour = Appearance::label(Appearance::Label::secondary);
+        const QRectF icon(0, (height() - side()) / 2.0, side(), side());
+        SymbolIcon::paint(painter, icon, symbol, colour);
+        painter.setFont(font());
+        painter.setPen(colour);
+        painter.drawText(QRectF(side() + gap, 0, width() - side() - gap, height()),
+                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shownTitle());
+    }
+
+private:
+    int side() const { return QFontMetrics(font()).ascent(); }
+    // The button's text doubles "&" against mnemonics; the drawn title does not.
+    QString shownTitle() const { return QString(text()).replace("&&", "&"); }
+};
 
 using ActionRow = PopoverActions::Row;
 using Control = PopoverActions::CaptureControl;
@@ -162,14 +198,10 @@ void MenuBarPopover::buildLoadSection(QVBoxLayout* column) {
     foregroundStyle(failedMessage_, Appearance::Label::secondary);
     column->addWidget(failedMessage_);
 
-    permissionNotice_ = new QToolButton(this);
-    permissionNotice_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    permissionNotice_ = new PermissionNoticeButton(this);
     // "&" would mark a mnemonic.
     permissionNotice_->setText(qtText(permissionNoticeTitle).replace("&", "&&"));
-    permissionNotice_->setIcon(
-        SymbolIcon::icon("exclamationmark.circle", [] { return Appearance::label(Appearance::Label::secondary); }));
     permissionNotice_->setFont(Typography::caption());
-    permissionNotice_->setStyleSheet("QToolButton { border: none; padding: 0; background: transparent; }");
     foregroundStyle(permissionNotice_, Appearance::Label::secondary);
     Accessibility{.identifier = QString("popover-permission-notice"),
                   .label = std::nullopt,

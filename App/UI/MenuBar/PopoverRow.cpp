@@ -10,6 +10,7 @@
 #include "App/UI/Design/Typography.hpp"
 #include "App/UI/Kit/Appearance.hpp"
 #include "App/UI/Kit/SymbolIcon.hpp"
+#include "App/UI/Kit/TextStyle.hpp"
 #include "App/UI/MenuBar/HoverHighlight.hpp"
 
 namespace morrowlake {
@@ -31,10 +32,10 @@ PopoverRow* row(QAbstractButton& button, const QString& title, std::string_view 
     HoverHighlight::apply(&button);
     // Doubled: a "&" in the text would mark a mnemonic.
     button.setText(QString(title).replace("&", "&&"));
-    button.setFont(Typography::rowTitle());
+    button.setFont(TextStyle::font(TextStyle::callout));
     button.setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     button.setMinimumWidth(0);
-    const int content = std::max(PopoverRow::symbolSize, QFontMetrics(Typography::rowTitle()).height());
+    const int content = std::max(PopoverRow::symbolSize, QFontMetrics(button.font()).height());
     button.setFixedHeight(content + 2 * PopoverRow::verticalPadding);
     button.setCursor(Qt::ArrowCursor);
     button.update();

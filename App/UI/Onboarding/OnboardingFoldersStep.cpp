@@ -55,7 +55,7 @@ OnboardingFoldersStep::OnboardingFoldersStep(std::shared_ptr<OnboardingModel> on
     add_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     layout->addWidget(add_, 0, Qt::AlignLeft);
     OnboardingModel* model = this->onboarding.get();
-    connect(add_, &QPushButton::clicked, this, [model] { model->addFolders(); });
+    connect(add_, &QPushButton::clicked, this, [model] { MainTask<void>::startDetached(model->addFolders()); });
 
     // No note on a system prompt before watching the usual folders: nothing asks here.
 

@@ -1,5 +1,6 @@
 #include "App/UI/Settings/AboutSettingsPane.hpp"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
@@ -20,23 +21,40 @@ namespace morrowlake {
 
 namespace {
 
-// A link the desktop opens; its text is plain, whatever it holds.
+// A link the desktop opens; its text is plain, whatever it holds. Qt colours a link from the
+// application's palette as the text is parsed, so the accent is written into the link itself,
+// and again whenever the palette (the theme's accent, light or dark) changes.
+class AccentLink : public QLabel {
+public:
+    AccentLink(const QString& text, const QUrl& address, QWidget* parent)
+        : QLabel(parent), text_(text), address_(address) {
+        setTextFormat(Qt::RichText);
+        setOpenExternalLinks(true);
+        setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+        tint();
+    }
+
+protected:
+    void changeEvent(QEvent* event) override {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::PaletteChange) tint();
+    }
+
+private:
+    void tint() {
+        const QString colour = palette().color(QPalette::Highlight).name(QColor::HexRgb);
+        const QString html = "<a href=\"" + address_.toString(QUrl::FullyEncoded).toHtmlEscaped() + "\" style=\"color:" +
+                             colour + "\">" + text_.toHtmlEscaped() + "</a>";
+        if (html != QLabel::text()) setText(html);
+    }
+
+    QString text_;
+    QUrl address_;
+};
+
 QLabel* link(const QString& text, const QUrl& address, const QString& accessibilityLabel, QWidget* parent = nullptr) {
-    auto* made = new QLabel(parent);
-    made->setTextFormat(Qt::RichText);
-    made->setText("<a href=\"" + address.toString(QUrl::FullyEncoded).toHtmlEscaped() + "\">" + text.toHtmlEscaped() +
-                  "</a>");
-    made->setOpenExternalLinks(true);
-    made->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    auto* made = new AccentLink(text, address, parent);
     Accessibility{{}, accessibilityLabel, {}, {}}.applyTo(made);
-    // Links take the accent, as every other tinted control does, in light and dark.
-    auto tint = [made] {
-        QPalette palette = made->palette();
-        palette.setColor(QPalette::Link, Appearance::accent());
-        made->setPalette(palette);
-    };
-    tint();
-    QObject::connect(&Appearance::shared(), &Appearance::changed, made, tint);
     return made;
 }
 

@@ -27,6 +27,8 @@
 #include "App/UI/Design/Typography.hpp"
 #include "App/UI/Kit/Accessibility.hpp"
 #include "App/UI/Kit/Appearance.hpp"
+#include "App/UI/Kit/DestructiveStyle.hpp"
+#include "App/UI/Kit/FailureLine.hpp"
 #include "App/UI/Kit/SymbolIcon.hpp"
 #include "App/UI/Kit/TextStyle.hpp"
 #include "App/UI/Settings/AccessLogRow.hpp"
@@ -111,14 +113,6 @@ bool& flag(ExternalAccessSettings& access, AccessScope scope) {
     return access.places;
 }
 
-// A button of the destructive role: its title in the system red.
-void showAsDestructive(QPushButton* button) {
-    QPalette palette = button->palette();
-    palette.setColor(QPalette::Active, QPalette::ButtonText, Appearance::systemRed());
-    palette.setColor(QPalette::Inactive, QPalette::ButtonText, Appearance::systemRed());
-    button->setPalette(palette);
-}
-
 QString portText(int port) {
     QLocale locale;
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
@@ -189,6 +183,9 @@ QWidget* AccessSettingsPane::makeAgentAccess() {
         [this](bool wanted) { setEnabledValue(wanted); }, section);
     Accessibility{"access-enabled", title, {}, {}}.applyTo(toggle);
     section->addRow(toggle);
+    accessFailure_ = new FailureLine(section);
+    accessFailure_->setObjectName("access-enabled-failure");
+    section->addRow(accessFailure_);
 
     warning_ = symbolLabel(warningIcon_, warningText_, TextStyle::font(TextStyle::body), section);
     warningText_->setText(qtText("Whatever you connect may send this data off your computer"));
@@ -232,6 +229,9 @@ QWidget* AccessSettingsPane::makeScopes() {
         stack->addWidget(new SettingsFootnote(QString::fromUtf8(AccessScopes::explanation(scope)), group));
         section->addRow(group);
     }
+    scopesFailure_ = new FailureLine(section);
+    scopesFailure_->setObjectName("access-scopes-failure");
+    section->addRow(scopesFailure_);
     section->addRow(new SettingsFootnote(
         "Turning place names off keeps every number and drops only the labels. A response says which scopes withheld "
         "part of it, so a model knows the data exists rather than assuming the day was empty. What you typed to your "
@@ -251,11 +251,17 @@ QWidget* AccessSettingsPane::makeClients() {
     return section;
 }
 
-// The tool is looked up again each time the section comes back, and nothing of it is kept.
+// The tool is looked up again each time the section is drawn; the rows are made again only
+// when what they show changed.
 void AccessSettingsPane::fillClients() {
+    const std::optional<std::string> path = options_.helperPath();
+    const bool bundled = path && options_.isBundled();
+    const std::optional<std::string> dataFolder = AccessHelper::dataFolderForClients(model.paths());
+    ShownClients now{path, bundled, dataFolder};
+    if (shownClients_ == now) return;
+    shownClients_ = std::move(now);
     removeAll(clientRows_);
     snippetRows_.clear();
-    const std::optional<std::string> path = options_.helperPath();
     if (!path) {
         clientRows_->addWidget(new SettingsFootnote(
             "This build carries no morrowlake-cli and none was found beside it, so there is nothing for a client to "
@@ -276,13 +282,13 @@ void AccessSettingsPane::fillClients() {
     clientRows_->addWidget(helper);
 
     CopiedBinding binding{[this] { return copied_; }, [this](std::string label) { setCopied(std::move(label)); }};
-    for (AccessSnippet& snippet : AccessSnippets::all(*path)) {
+    for (AccessSnippet& snippet : AccessSnippets::all(*path, dataFolder)) {
         auto* row = new SnippetRow(std::move(snippet), binding, clients_);
         snippetRows_.push_back(row);
         clientRows_->addWidget(row);
     }
     clientRows_->addWidget(new SettingsFootnote(
-        options_.isBundled()
+        bundled
             ? QString::fromUtf8("Each client launches this helper and talks to it over its own pipe — no port, no "
                                 "network.")
             : QString("This build has no bundled helper, so the snippets point at the nearest morrowlake-cli. An "
@@ -314,6 +320,9 @@ QWidget* AccessSettingsPane::makeHTTP() {
         [this](bool wanted) { setHTTPEnabled(wanted); }, httpBody_);
     Accessibility{"http-enabled", "Serve the local HTTP API on 127.0.0.1", {}, {}}.applyTo(serve);
     body->addWidget(serve);
+    httpFailure_ = new FailureLine(httpBody_);
+    httpFailure_->setObjectName("http-enabled-failure");
+    body->addWidget(httpFailure_);
 
     auto* portRow = new QHBoxLayout;
     portRow->addWidget(new QLabel("Port", httpBody_));
@@ -408,6 +417,7 @@ QWidget* AccessSettingsPane::makeRecent() {
     connect(refresh, &QPushButton::clicked, this, [owner] { PaneRules::start(reloadRecent(owner)); });
     row->addWidget(refresh);
     clear_ = smallButton("Clear", "Clear the recent access list", buttons);
+    destructiveStyle(clear_);
     clear_->setObjectName("recent-clear");
     connect(clear_, &QPushButton::clicked, this,
             [owner] { PaneRules::start(owner->access().clearLog(owner->database)); });
@@ -469,30 +479,42 @@ void AccessSettingsPane::setCopied(std::string label) {
 
 bool AccessSettingsPane::enabled() const { return model.settings().externalAccess.enabled; }
 
-void AccessSettingsPane::setEnabledValue(bool value) { PaneRules::start(writeEnabled(&model, value)); }
+void AccessSettingsPane::setEnabledValue(bool value) {
+    accessFailure_->say(std::nullopt);
+    PaneRules::start(this, writeEnabled(&model, value),
+                     [this](std::optional<std::string> failure) { accessFailure_->say(failure); });
+}
 
-MainTask<void> AccessSettingsPane::writeEnabled(AppModel* model, bool value) {
-    co_await model->setExternalAccess(value);
+MainTask<std::optional<std::string>> AccessSettingsPane::writeEnabled(AppModel* model, bool value) {
+    std::optional<std::string> failure = co_await model->setExternalAccess(value);
     co_await reloadRecent(model);
+    co_return failure;
 }
 
 bool AccessSettingsPane::binding(AccessScope scope) const { return model.settings().externalAccess.switchFor(scope); }
 
 void AccessSettingsPane::setBinding(AccessScope scope, bool value) {
-    PaneRules::start(model.updateAccess([scope, value](ExternalAccessSettings& access) { flag(access, scope) = value; }));
+    scopesFailure_->say(std::nullopt);
+    PaneRules::start(this,
+                     model.updateAccess([scope, value](ExternalAccessSettings& access) { flag(access, scope) = value; }),
+                     [this](std::optional<std::string> failure) { scopesFailure_->say(failure); });
 }
 
 bool AccessSettingsPane::httpEnabled() const { return model.settings().externalAccess.httpEnabled; }
 
 void AccessSettingsPane::setHTTPEnabled(bool value) {
-    PaneRules::start(model.updateAccess([value](ExternalAccessSettings& access) { access.httpEnabled = value; }));
+    httpFailure_->say(std::nullopt);
+    PaneRules::start(this, model.updateAccess([value](ExternalAccessSettings& access) { access.httpEnabled = value; }),
+                     [this](std::optional<std::string> failure) { httpFailure_->say(failure); });
 }
 
 int AccessSettingsPane::port() const { return model.settings().externalAccess.httpPort; }
 
 void AccessSettingsPane::setPort(int64_t value) {
     const int clamped = AccessSettingsPaneText::clampedPort(value);
-    PaneRules::start(model.updateAccess([clamped](ExternalAccessSettings& access) { access.httpPort = clamped; }));
+    httpFailure_->say(std::nullopt);
+    PaneRules::start(this, model.updateAccess([clamped](ExternalAccessSettings& access) { access.httpPort = clamped; }),
+                     [this](std::optional<std::string> failure) { httpFailure_->say(failure); });
 }
 
 std::string AccessSettingsPane::httpStatus() const {
@@ -568,9 +590,8 @@ void AccessSettingsPane::refresh() {
     warning_->setVisible(access.enabled);
     tint(warningIcon_, warningText_, "exclamationmark.shield", accent);
     emptyScopes_->setVisible(access.isEnabledButEmpty());
-    showAsDestructive(clear_);
 
-    if (access.enabled && !sectionsShown_) fillClients();
+    if (access.enabled) fillClients();
     sectionsShown_ = access.enabled;
     for (QWidget* section : accessSections_) section->setVisible(access.enabled);
 

@@ -26,6 +26,7 @@ namespace morrowlake {
 
 class AppModel;
 class CodeBlock;
+class FailureLine;
 class SnippetRow;
 
 // The Access pane: whether local tools may read the history and what, the snippets that
@@ -95,7 +96,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    static MainTask<void> writeEnabled(AppModel* model, bool value);
+    static MainTask<std::optional<std::string>> writeEnabled(AppModel* model, bool value);
     static MainTask<void> regenerate(AppModel* model);
     static MainTask<void> loadToken(AppModel* model, bool wanted, KeyedTask<bool>::Run run);
 
@@ -122,11 +123,22 @@ private:
     bool confirmsRegenerate_ = false;
     bool appeared_ = false;
     bool sectionsShown_ = false;
+    // What the clients section shows: the tool, whether it is bundled, the data folder named.
+    struct ShownClients {
+        std::optional<std::string> path;
+        bool bundled = false;
+        std::optional<std::string> dataFolder;
+        bool operator==(const ShownClients&) const = default;
+    };
+    std::optional<ShownClients> shownClients_;
 
     QWidget* warning_ = nullptr;
     QLabel* warningIcon_ = nullptr;
     QLabel* warningText_ = nullptr;
     QWidget* emptyScopes_ = nullptr;
+    FailureLine* accessFailure_ = nullptr;
+    FailureLine* scopesFailure_ = nullptr;
+    FailureLine* httpFailure_ = nullptr;
     std::vector<QWidget*> accessSections_;
     QWidget* clients_ = nullptr;
     QVBoxLayout* clientRows_ = nullptr;

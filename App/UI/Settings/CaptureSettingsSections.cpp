@@ -14,6 +14,7 @@
 #include "App/Model/AppModel.hpp"
 #include "App/Shell/AccessHelper.hpp"
 #include "App/Startup/Permissions.hpp"
+#include "App/Startup/WatchedFolderReview.hpp"
 #include "App/UI/Design/Typography.hpp"
 #include "App/UI/Kit/Accessibility.hpp"
 #include "App/UI/Kit/Appearance.hpp"
@@ -75,9 +76,17 @@ bool isPaused(const AppModel& model) {
     return wiring && wiring->isPaused();
 }
 
-void chooseFolders(AppModel& model) {
-    PaneRules::start(model.addCaptureRoots([] { return Permissions::chooseFolders(); }));
+// The picks, each reviewed for its watch cost first, as the onboarding's folder step does.
+MainTask<void> addReviewedFolders(AppModel* model) {
+    // Named locals: g++ 12 may destroy a temporary inside a co_await expression twice.
+    MainTask<std::vector<std::filesystem::path>> choosing = WatchedFolderReview::choose(model->threads().blocking());
+    std::vector<std::filesystem::path> chosen = co_await std::move(choosing);
+    std::function<std::vector<std::filesystem::path>()> picks = [chosen] { return chosen; };
+    MainTask<void> adding = model->addCaptureRoots(std::move(picks));
+    co_await std::move(adding);
 }
+
+void chooseFolders(AppModel& model) { PaneRules::start(addReviewedFolders(&model)); }
 
 }  // namespace
 
@@ -236,7 +245,7 @@ AccessibilityRecoverySection::AccessibilityRecoverySection(AppModel& model, QWid
     layout->addWidget(restart_);
     layout->addStretch(1);
     addRow(buttons);
-    connect(reveal_, &QPushButton::clicked, this, [] { FileReveal::reveal(AccessHelper::runningExecutable()); });
+    connect(reveal_, &QPushButton::clicked, this, [this] { FileReveal::reveal(AccessHelper::runningExecutable(), this); });
     AppModel* owner = &model;
     connect(check_, &QPushButton::clicked, this, [owner] { PaneRules::start(owner->refresh(true)); });
     connect(restart_, &QPushButton::clicked, this, [owner] {

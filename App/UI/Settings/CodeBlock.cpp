@@ -10,7 +10,7 @@ namespace morrowlake {
 
 namespace {
 constexpr int padding = 8;
-constexpr qreal cornerRadius = 6;
+constexpr qreal codeCornerRadius = 6;
 }  // namespace
 
 CodeBlock::CodeBlock(const QString& text, QWidget* parent) : WrapLabel(text, parent) {
@@ -30,7 +30,7 @@ void CodeBlock::paintEvent(QPaintEvent* event) {
         QColor fill = Appearance::label(Appearance::Label::primary);
         fill.setAlphaF(0.05f);
         QPainterPath panel;
-        panel.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
+        panel.addRoundedRect(QRectF(rect()), codeCornerRadius, codeCornerRadius);
         painter.fillPath(panel, fill);
     }
     WrapLabel::paintEvent(event);

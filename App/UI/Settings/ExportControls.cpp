@@ -6,6 +6,8 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -15,6 +17,7 @@
 #include "App/Features/Settings/PaneRules.hpp"
 #include "App/Model/AppModel.hpp"
 #include "App/UI/Kit/Accessibility.hpp"
+#include "App/UI/Kit/Appearance.hpp"
 #include "App/UI/Settings/SettingsFootnote.hpp"
 #include "App/UI/Settings/SettingsForm.hpp"
 
@@ -23,6 +26,8 @@ namespace morrowlake {
 namespace {
 
 constexpr int progressSide = 16;
+constexpr int segmentRadius = 6;
+constexpr int segmentPadding = 12;
 
 QDate localDate(Instant instant) {
     return QDateTime::fromSecsSinceEpoch(unixSeconds(instant)).date();
@@ -43,6 +48,57 @@ QDateEdit* datePicker(const QString& accessibilityLabel, QWidget* parent) {
     return picker;
 }
 
+// The format picker's track: one rounded field holding the segments.
+class SegmentTrack : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), segmentRadius, segmentRadius);
+        painter.fillPath(path, Appearance::label(Appearance::Label::quaternary));
+        QColor border = Appearance::text();
+        border.setAlphaF(0.12f);
+        painter.setPen(QPen(border, 1));
+        painter.drawPath(path);
+    }
+};
+
+// One segment: the chosen one filled with the accent and titled in white, the others plain on
+// the track, so the choice reads at a glance in light and dark.
+class FormatSegment : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+
+    QSize sizeHint() const override {
+        const QSize text = fontMetrics().size(Qt::TextSingleLine, this->text());
+        return {text.width() + 2 * segmentPadding, std::max(text.height() + 8, 22)};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const bool chosen = isChecked();
+        if (chosen) {
+            QPainterPath path;
+            path.addRoundedRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), segmentRadius - 1, segmentRadius - 1);
+            QColor fill = palette().color(QPalette::Highlight);
+            if (!isEnabled()) fill.setAlphaF(0.5f);
+            painter.fillPath(path, fill);
+        }
+        QColor title = chosen ? QColor(Qt::white) : Appearance::label(Appearance::Label::primary);
+        if (!isEnabled()) title = Appearance::label(Appearance::Label::tertiary);
+        painter.setPen(title);
+        painter.setFont(font());
+        painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
+    }
+};
+
 }  // namespace
 
 ExportControls::ExportControls(std::shared_ptr<ExportSession> session, AppModel& model,
@@ -58,14 +114,14 @@ ExportControls::ExportControls(std::shared_ptr<ExportSession> session, AppModel&
     to_ = datePicker("Export to", this);
     layout->addWidget(labelledRow("To", to_, this));
 
-    auto* segments = new QWidget(this);
+    auto* segments = new SegmentTrack(this);
     auto* segmentsLayout = new QHBoxLayout(segments);
     segmentsLayout->setContentsMargins(0, 0, 0, 0);
     segmentsLayout->setSpacing(0);
     formats_ = new QButtonGroup(this);
     formats_->setExclusive(true);
     for (DigestExporter::Format format : DigestExporter::Format::allCases()) {
-        auto* segment = new QToolButton(segments);
+        auto* segment = new FormatSegment(segments);
         segment->setText(QString::fromUtf8(format.displayName().data(), static_cast<int>(format.displayName().size())));
         segment->setCheckable(true);
         segment->setToolButtonStyle(Qt::ToolButtonTextOnly);

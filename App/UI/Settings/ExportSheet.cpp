@@ -25,21 +25,19 @@ ExportSheet::ExportSheet(std::shared_ptr<ExportSession> session, AppModel& model
     : QWidget(parent), session(std::move(session)), model(model) {
     setObjectName("export-sheet");
     setFixedWidth(sheetWidth);
+    // A column, not a scrolling form: the sheet grows with its content (a result line) instead
+    // of scrolling it, and its margin leaves the panel's border and corners in view.
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    layout->setContentsMargins(sheetMargin, sheetMargin, sheetMargin, sheetMargin);
+    layout->setSpacing(sheetMargin);
 
-    auto* form = new SettingsForm([this, panel = std::move(panel)]() -> std::vector<QWidget*> {
-        auto* section = new SettingsSection("Export activity");
-        controls_ = new ExportControls(this->session, this->model, [this] { dismiss(); }, panel);
-        section->addRow(controls_);
-        return {section};
-    });
-    form->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    layout->addWidget(form, 1);
+    auto* section = new SettingsSection("Export activity", this);
+    controls_ = new ExportControls(this->session, this->model, [this] { dismiss(); }, std::move(panel));
+    section->addRow(controls_);
+    layout->addWidget(section);
 
     auto* bottom = new QHBoxLayout;
-    bottom->setContentsMargins(sheetMargin, 0, sheetMargin, sheetMargin);
+    bottom->setContentsMargins(0, 0, 0, 0);
     bottom->addStretch(1);
     close_ = new QPushButton("Close", this);
     close_->setAutoDefault(false);

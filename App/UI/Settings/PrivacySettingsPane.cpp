@@ -9,6 +9,7 @@
 #include "App/Model/AppModel.hpp"
 #include "App/UI/Controls/ClearHistoryMenu.hpp"
 #include "App/UI/Kit/Accessibility.hpp"
+#include "App/UI/Kit/DestructiveStyle.hpp"
 #include "App/UI/Kit/TextStyle.hpp"
 #include "App/UI/Kit/WrapLabel.hpp"
 #include "App/UI/Settings/ExportControls.hpp"
@@ -75,6 +76,7 @@ PrivacySettingsPane::PrivacySettingsPane(AppModel& model, Options options, QWidg
     auto* erasing = new SettingsSection("Erase");
     erase_ = settingsButton(QString::fromUtf8("Erase everything…"),
                             {"erase-everything", "Erase everything Morrowlake has stored", {}, {}}, erasing);
+    destructiveStyle(erase_);
     erasing->addRow(erase_);
     message_ = new SettingsFootnote(QString());
     erasing->addRow(message_);

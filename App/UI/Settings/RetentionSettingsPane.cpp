@@ -203,7 +203,7 @@ SettingsSection* RetentionSettingsPane::makeDatabase() {
         if (options_.reveal) {
             options_.reveal(file);
         } else {
-            FileReveal::reveal(file);
+            FileReveal::reveal(file, this);
         }
     });
     return section;

@@ -123,7 +123,7 @@ TEST_F(AppModelAccessTest, WideningAsksTheOwnerAndEachOutcomeDecidesTheChange) {
 
             ExternalAccessSettings changed = c.before;
             c.change(changed);
-            run(model->updateAccess(c.change));
+            const std::optional<std::string> failure = testing::value(model->updateAccess(c.change));
 
             const bool goesAhead = !c.reason || outcome == Outcome::confirmed;
             const ExternalAccessSettings expected = goesAhead ? changed : c.before;
@@ -137,11 +137,15 @@ TEST_F(AppModelAccessTest, WideningAsksTheOwnerAndEachOutcomeDecidesTheChange) {
             EXPECT_EQ(storedConsent(*model->database), expected);
             ASSERT_TRUE(box->consent());
             EXPECT_EQ(box->consent()->access(), expected) << "what the running server's queries obey";
+            // Said to the control that asked, naming what stays off; never left for the
+            // settings window.
             if (c.reason && outcome == Outcome::unavailable) {
-                EXPECT_EQ(model->settingsError(), std::optional<std::string>(AccessConfirmation::unavailable));
+                EXPECT_EQ(failure, AccessConfirmation::unavailableFor(c.before, changed));
+                EXPECT_EQ(failure == AccessConfirmation::unavailable, !c.before.enabled) << failure.value_or("");
             } else {
-                EXPECT_EQ(model->settingsError(), std::nullopt);
+                EXPECT_EQ(failure, std::nullopt);
             }
+            EXPECT_EQ(model->settingsError(), std::nullopt);
             EXPECT_EQ(box->isHTTPRunning.get(), expected.enabled && expected.httpEnabled) << box->lastError->value_or("");
             run(model->shutdown());
             EXPECT_FALSE(box->isHTTPRunning) << "shutdown stops the server";

@@ -69,6 +69,12 @@ public:
     std::vector<fs::path> chooseFolders(const fs::path&, const std::string&, const std::string&) override {
         return folders_;
     }
+    bool confirmWatching(const fs::path& folder, const std::string& warning) override {
+        asked.emplace_back(folder, warning);
+        return confirms;
+    }
+    std::vector<std::pair<fs::path, std::string>> asked;
+    bool confirms = false;
 
 private:
     std::vector<fs::path> folders_;
@@ -572,7 +578,7 @@ TEST_F(OnboardingModelTest, FromWelcomeToFinishSetup) {
     setup->setFolder((home / "code").string(), false);
     Permissions::setFolderChooser(
         std::make_shared<FolderList>(std::vector<fs::path>{home / "Projects", home / "code"}));
-    setup->addFolders();
+    testing::run(setup->addFolders());
     const std::vector<std::string> ticked = {(home / "code").string(), (home / "Documents").string(),
                                              (home / "Projects").string()};
     EXPECT_EQ(setup->progress().selectedFolders(), ticked);

@@ -24,6 +24,7 @@ public:
         calls.push_back({startingAt, buttonTitle, message});
         return answer;
     }
+    bool confirmWatching(const fs::path&, const std::string&) override { return true; }
     struct Call {
         fs::path startingAt;
         std::string buttonTitle;

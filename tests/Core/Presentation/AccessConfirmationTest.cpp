@@ -50,6 +50,33 @@ TEST(AccessConfirmationTest, UnavailableNamesPolkit) {
               "agent could ask for it. Start your desktop's authentication agent and try again.");
 }
 
+TEST(AccessConfirmationTest, UnavailableSaysWhatStaysOff) {
+    const auto on = [](auto change) {
+        ExternalAccessSettings s;
+        s.enabled = true;
+        change(s);
+        return s;
+    };
+    const ExternalAccessSettings off;
+    const ExternalAccessSettings all = on([](auto&) {});
+    const std::string tail =
+        " asks for your login password, and no polkit authentication agent could ask for it. Start your desktop's "
+        "authentication agent and try again.";
+    struct Case {
+        const char* name;
+        ExternalAccessSettings from, to;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"turning access on", off, all, AccessConfirmation::unavailable},
+        {"widening a scope", on([](auto& s) { s.stats = false; }), all,
+         "The scope stays off: letting connected tools read more" + tail},
+        {"serving on 127.0.0.1 with access on", all, on([](auto& s) { s.httpEnabled = true; }),
+         "Serving on 127.0.0.1 stays off: opening the local API to other programs" + tail},
+    };
+    for (const Case& c : cases) EXPECT_EQ(AccessConfirmation::unavailableFor(c.from, c.to), c.text) << c.name;
+}
+
 TEST(AccessConfirmationTest, SwitchWordings) {
     const AccessSwitchWording offWording{ExternalAccessSettings{}};
     EXPECT_EQ(offWording.title, "Agent access");

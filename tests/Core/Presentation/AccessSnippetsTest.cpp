@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
+#include <nlohmann/json.hpp>
+
 #include "Access/MCPTools.hpp"
 #include "Support/GoldenFile.hpp"
 
@@ -95,6 +99,64 @@ TEST(AccessSnippetsTest, ThePromptHoldsTheSnippetsAndTheCatalogueOverviewName) {
     EXPECT_NE(prompt.find(snippets[2].text), std::string::npos) << "codex";
     EXPECT_NE(prompt.find("Call " + MCPTools::overview().name + " first"), std::string::npos);
     EXPECT_EQ(prompt.find("Mac"), std::string::npos) << "the desktop's own words";
+}
+
+// What /bin/sh hands to the "claude" of `command`: one argument a line.
+std::string shellArguments(const std::string& command) {
+    const std::string script = "claude() { printf '%s\\n' \"$@\"; }; " + command;
+    const std::string quoted = AccessSnippets::shellQuoted(script);
+    std::string out;
+    if (FILE* pipe = ::popen(("/bin/sh -c " + quoted).c_str(), "r")) {
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+        ::pclose(pipe);
+    }
+    return out;
+}
+
+TEST(AccessSnippetsTest, ADataFolderOtherThanTheDefaultIsNamedInEverySnippetAndThePrompt) {
+    const std::string path = "/opt/Morrowlake/bin/morrowlake-cli";
+    const std::string home = "/srv/it's \"work\" data";
+    const std::vector<AccessSnippet> snippets = AccessSnippets::all(path, home);
+    ASSERT_EQ(snippets.size(), 4u);
+    EXPECT_EQ(snippets[0].text,
+              "claude mcp add morrowlake --env MORROWLAKE_HOME='/srv/it'\"'\"'s \"work\" data' -- "
+              "'/opt/Morrowlake/bin/morrowlake-cli' mcp");
+    // Through a real shell: the variable reaches the client as one argument, whole.
+    EXPECT_EQ(shellArguments(snippets[0].text),
+              "mcp\nadd\nmorrowlake\n--env\nMORROWLAKE_HOME=/srv/it's \"work\" data\n--\n" + path + "\nmcp\n");
+    EXPECT_EQ(snippets[1].text,
+              "{\n"
+              "  \"mcpServers\": {\n"
+              "    \"morrowlake\": {\n"
+              "      \"command\": \"/opt/Morrowlake/bin/morrowlake-cli\",\n"
+              "      \"args\": [\"mcp\"],\n"
+              "      \"env\": {\"MORROWLAKE_HOME\": \"/srv/it's \\\"work\\\" data\"}\n"
+              "    }\n"
+              "  }\n"
+              "}");
+    for (std::size_t index : {1u, 3u}) {
+        SCOPED_TRACE(snippets[index].id);
+        const nlohmann::json parsed = nlohmann::json::parse(snippets[index].text);
+        EXPECT_EQ(parsed["mcpServers"]["morrowlake"]["env"]["MORROWLAKE_HOME"], home);
+        EXPECT_EQ(parsed["mcpServers"]["morrowlake"]["command"], path);
+    }
+    EXPECT_EQ(snippets[2].text,
+              "[mcp_servers.morrowlake]\n"
+              "command = \"/opt/Morrowlake/bin/morrowlake-cli\"\n"
+              "args = [\"mcp\"]\n"
+              "env = { MORROWLAKE_HOME = \"/srv/it's \\\"work\\\" data\" }");
+
+    const std::string prompt = AccessSnippets::agentPrompt(path, MCPTools::overview().name, home);
+    EXPECT_NE(prompt.find(snippets[0].text), std::string::npos) << "claude-code";
+    EXPECT_NE(prompt.find(snippets[2].text), std::string::npos) << "codex";
+    EXPECT_NE(prompt.find("with the single argument mcp, and the environment variable MORROWLAKE_HOME set to "
+                          "'/srv/it'\"'\"'s \"work\" data'.\n\n"),
+              std::string::npos)
+        << prompt;
+    // The default folder needs no variable: the texts stay as they were.
+    EXPECT_EQ(AccessSnippets::all(path, std::nullopt), AccessSnippets::all(path));
+    EXPECT_EQ(AccessSnippets::all(path)[0].text.find("MORROWLAKE_HOME"), std::string::npos);
 }
 
 }  // namespace

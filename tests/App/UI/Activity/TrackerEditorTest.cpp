@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -13,6 +14,7 @@
 #include "App/Features/Activity/ActivityModel.hpp"
 #include "App/Features/Activity/TrackerEditorRules.hpp"
 #include "App/Shell/ServiceThreads.hpp"
+#include "Support/GoldenImage.hpp"
 #include "Support/MainLoopWaits.hpp"
 #include "Support/QtMainLoop.hpp"
 #include "Support/TemporaryDirectory.hpp"
@@ -194,6 +196,30 @@ TEST_F(TrackerEditorTest, FolderAndProjectRowsShowAPathLine) {
     EXPECT_EQ(TrackerEditorRules::selectedRowLabel(editor), "Remove selected Editor, " + std::string(TrackerEntry::title(EntryKind::app)));
 }
 
+TEST_F(TrackerEditorTest, AHoveredSearchRowIsDrawnAsAtRest) {
+    pane->discovery.includeVisible({editor, notes});
+    open();
+    search("");
+    auto* list = part<QListView>("tracker-matches");
+    ASSERT_TRUE(list && list->model()->rowCount() > 0);
+    const QModelIndex first = list->model()->index(0, 0);
+    auto draw = [&](bool hovered) {
+        QStyleOptionViewItem option;
+        option.initFrom(list->viewport());
+        option.rect = QRect(QPoint(0, 0), list->itemDelegate()->sizeHint(option, first));
+        option.rect.setWidth(300);
+        option.widget = list;
+        if (hovered) option.state |= QStyle::State_MouseOver;
+        QImage image(option.rect.size() * 2, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        list->itemDelegate()->paint(&painter, option, first);
+        return image;
+    };
+    EXPECT_TRUE(testing::compareImages(draw(true), draw(false), 0).matches()) << "no row highlight under the pointer";
+}
+
 TEST_F(TrackerEditorTest, EscapeDiscardsAndTheNextOpeningShowsTheStoredTracker) {
     pane->begin();
     pane->toggle(editor);
@@ -220,6 +246,9 @@ TEST_F(TrackerEditorTest, CancelInTheDeleteConfirmationKeepsTheSheetAndTheDraft)
     QTest::mouseClick(part<QPushButton>("delete-tracker"), Qt::LeftButton);
     ASSERT_TRUE(view->confirmsDelete());
     QMessageBox* box = view->confirmation();
+    // The title is shown in the dialog itself, above the message; a window title alone is not.
+    EXPECT_EQ(box->text(), "Delete this tracker?");
+    EXPECT_EQ(box->informativeText(), "The tracker is removed. Recorded activity is not affected.");
     QTest::keyClick(box, Qt::Key_Escape);
     testing::processWidgetEvents();
     EXPECT_FALSE(view->confirmsDelete());

@@ -5,11 +5,14 @@
 #include <QLabel>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include "Access/MCPTools.hpp"
 #include "App/Model/AppModel.hpp"
 #include "App/UI/Controls/ToggleSwitch.hpp"
+#include "App/UI/MainWindow/SidebarFooter.hpp"
 #include "App/UI/Kit/Pasteboard.hpp"
+#include "Core/Presentation/AccessConfirmation.hpp"
 #include "Core/Presentation/AccessSnippets.hpp"
 #include "Support/GoldenImage.hpp"
 #include "Support/WidgetTest.hpp"
@@ -120,6 +123,45 @@ TEST_F(AccessQuickSwitchTest, RefusedStaysOffAndOffAsksNothingAndHidesTheSecondR
     EXPECT_FALSE(shows(*view, "sidebar-access-caption"));
 }
 
+TEST_F(AccessQuickSwitchTest, AFailedFlipIsSaidUnderTheSwitchNotLaterInSettings) {
+    auto view = make();
+    outcome = Outcome::unavailable;
+    flip(*view);
+    settle(*view);
+    EXPECT_FALSE(view->enabled());
+    ASSERT_TRUE(shows(*view, "sidebar-access-failure"));
+    EXPECT_EQ(view->findChild<QLabel*>("sidebar-access-failure")->text().toStdString(), AccessConfirmation::unavailable);
+    EXPECT_EQ(model->settingsError(), std::nullopt) << "nothing is left for the settings window to show later";
+
+    // The next flip that goes through clears it.
+    outcome = Outcome::confirmed;
+    flip(*view);
+    settle(*view);
+    EXPECT_TRUE(view->enabled());
+    EXPECT_FALSE(shows(*view, "sidebar-access-failure"));
+}
+
+TEST_F(AccessQuickSwitchTest, TheScopesCaptionIsNeverCutInTheSidebarFooter) {
+    testing::run(model->updateAccess([](ExternalAccessSettings& access) {
+        access.enabled = true;
+        access.places = access.digests = access.stats = access.rawEvents = false;
+    }));
+    // Where a person meets it: the sidebar's footer, at the sidebar's widths.
+    SidebarFooter footer(*model);
+    auto* view = footer.findChild<AccessQuickSwitch*>();
+    ASSERT_NE(view, nullptr);
+    for (int width : {260, 300, 360}) {
+        SCOPED_TRACE(width);
+        footer.resize(width, 600);
+        footer.show();
+        testing::processWidgetEvents();
+        auto* caption = view->findChild<QLabel*>("sidebar-access-caption");
+        ASSERT_TRUE(caption && caption->isVisibleTo(view));
+        EXPECT_GE(caption->height(), caption->heightForWidth(caption->width())) << "every line shows";
+        EXPECT_LE(caption->mapTo(view, QPoint(0, caption->height())).y(), view->height());
+    }
+}
+
 TEST_F(AccessQuickSwitchTest, TwoQuickFlipsEndAsTheLastFlip) {
     auto view = make();
     MainEvent waiting;
@@ -150,8 +192,11 @@ TEST_F(AccessQuickSwitchTest, CopyPutsThePromptOnTheClipboardAndCopiedLastsTwoSe
     Pasteboard::copy("something else");
     prompt->click();
     testing::drainMainLoop();
+    // The test's data folder is not the default one: the prompt names it for the tool.
     EXPECT_EQ(Pasteboard::text().toStdString(),
-              AccessSnippets::agentPrompt("/opt/it's here/morrowlake-cli", MCPTools::overview().name));
+              AccessSnippets::agentPrompt("/opt/it's here/morrowlake-cli", MCPTools::overview().name,
+                                          model->paths().container().string()));
+    EXPECT_NE(Pasteboard::text().indexOf("MORROWLAKE_HOME="), -1);
     EXPECT_NE(Pasteboard::text().indexOf(QString::fromStdString(MCPTools::overview().name)), -1);
     EXPECT_EQ(prompt->text(), "Copied");
     delays.advance(std::chrono::milliseconds(1500));

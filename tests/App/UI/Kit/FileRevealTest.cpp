@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "App/UI/Kit/Pasteboard.hpp"
 #include "Support/MainLoopWaits.hpp"
 #include "Support/PrivateBus.hpp"
 #include "Support/WidgetTest.hpp"
@@ -61,37 +66,60 @@ private:
 
 class FileRevealTest : public testing::WidgetTest {};
 
-TEST_F(FileRevealTest, AsksTheFileManagerToSelectTheFileElseOpensItsFolder) {
+TEST_F(FileRevealTest, AsksTheFileManagerToSelectTheFileElseSaysWhereItIs) {
     testing::PrivateBus bus;
     if (bus.address().empty()) GTEST_SKIP() << "no private bus";
     QDBusConnection connection = QDBusConnection::connectToBus(QString::fromStdString(bus.address()), "reveal-test");
     ASSERT_TRUE(connection.isConnected());
     const std::filesystem::path file = "/tmp/Data Folder/settings.json";
-    std::vector<std::filesystem::path> opened;
-    auto open = [&opened](const std::filesystem::path& folder) { opened.push_back(folder); };
+    std::vector<std::filesystem::path> unanswered;
+    auto note = [&unanswered](const std::filesystem::path& shown) { unanswered.push_back(shown); };
 
     {
         FakeFileManager manager(bus.address());
         ASSERT_TRUE(manager.ready());
-        FileReveal::reveal(file, connection, open);
+        FileReveal::reveal(file, connection, note);
         testing::turnUntil([&] { return !manager.calls().empty(); });
         EXPECT_EQ(manager.calls(), (std::vector<std::vector<std::string>>{
                                        {"file:///tmp/Data%20Folder/settings.json", "startup="}}));
         testing::processWidgetEvents();
-        EXPECT_TRUE(opened.empty()) << "the file manager answered";
+        EXPECT_TRUE(unanswered.empty()) << "the file manager answered";
     }
 
-    // Nobody owns the name any more: the call fails and the folder opens instead.
-    FileReveal::reveal(file, connection, open);
-    testing::turnUntil([&] { return !opened.empty(); });
-    EXPECT_EQ(opened, std::vector<std::filesystem::path>{"/tmp/Data Folder"});
+    // Nobody owns the name any more: the call fails and the file is said instead.
+    FileReveal::reveal(file, connection, note);
+    testing::turnUntil([&] { return !unanswered.empty(); });
+    EXPECT_EQ(unanswered, std::vector<std::filesystem::path>{file});
     QDBusConnection::disconnectFromBus("reveal-test");
 
-    // No session bus at all: the folder opens at once.
-    opened.clear();
-    FileReveal::reveal(file, QDBusConnection::connectToBus("unix:path=/nonexistent/bus", "no-bus"), open);
-    EXPECT_EQ(opened, std::vector<std::filesystem::path>{"/tmp/Data Folder"});
+    // No session bus at all: at once.
+    unanswered.clear();
+    FileReveal::reveal(file, QDBusConnection::connectToBus("unix:path=/nonexistent/bus", "no-bus"), note);
+    EXPECT_EQ(unanswered, std::vector<std::filesystem::path>{file});
     QDBusConnection::disconnectFromBus("no-bus");
+}
+
+TEST_F(FileRevealTest, TheNoteSaysWhereTheFileIsAndCopiesItsPath) {
+    QWidget window;
+    window.resize(400, 300);
+    window.show();
+    testing::processWidgetEvents();
+    const std::filesystem::path file = "/tmp/Data Folder/settings.json";
+    QMessageBox* note = FileReveal::showWhere(file, &window);
+    testing::processWidgetEvents();
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(note->parentWidget(), &window);
+    EXPECT_EQ(note->informativeText(), "/tmp/Data Folder/settings.json");
+    QPointer<QMessageBox> held(note);
+    auto* copy = note->findChild<QPushButton*>("file-reveal-copy");
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->text(), "Copy path");
+    Pasteboard::copy("something else");
+    copy->click();
+    testing::processWidgetEvents();
+    EXPECT_EQ(Pasteboard::text(), "/tmp/Data Folder/settings.json");
+    EXPECT_FALSE(held) << "the note goes once answered";
 }
 
 }  // namespace

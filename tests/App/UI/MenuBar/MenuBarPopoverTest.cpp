@@ -14,6 +14,7 @@
 #include "App/Shell/AppTermination.hpp"
 #include "App/Startup/VisibleRefresh.hpp"
 #include "App/UI/Controls/ClearHistoryMenu.hpp"
+#include "App/UI/Kit/TextStyle.hpp"
 #include "App/UI/Kit/WrapLabel.hpp"
 #include "App/UI/MenuBar/HoverHighlight.hpp"
 #include "App/UI/MenuBar/MenuBarPanel.hpp"
@@ -162,6 +163,39 @@ TEST_F(MenuBarPopoverTest, ThePermissionNoticeShowsOnlyForAWindowCollectorWithou
     const QStringList shown = popover->shownTexts();
     EXPECT_LT(shown.indexOf(MenuBarPopover::permissionNoticeTitle), shown.indexOf("divider"));
     EXPECT_EQ(shown.indexOf(MenuBarPopover::permissionNoticeTitle), 1);
+}
+
+TEST_F(MenuBarPopoverTest, TheNoticesSymbolStandsApartFromItsTextAndRowsUseTheCalloutFont) {
+    bootstrap();
+    hosted();
+    host->show();
+    model->setCollectorStatuses({{CollectorKind::window, CollectorStatus::makeMissingPermission("Accessibility")}});
+    testing::processWidgetEvents();
+    QToolButton* notice = popover->permissionNotice();
+    ASSERT_TRUE(notice->isVisible());
+    const QImage image = testing::renderWidget(*notice, 2, QWidget::DrawChildren).convertToFormat(QImage::Format_ARGB32);
+    if (const char* binaries = std::getenv("MORROWLAKE_TEST_BINARY_DIR")) {
+        const std::filesystem::path shots = std::filesystem::path(binaries) / "screenshots";
+        std::filesystem::create_directories(shots);
+        testing::renderWidget(*popover).save(QString::fromStdString((shots / "MenuBarPopover-notice.png").string()));
+    }
+    std::vector<bool> inked(static_cast<std::size_t>(image.width()), false);
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y)
+            if (qAlpha(image.pixel(x, y)) > 40) inked[static_cast<std::size_t>(x)] = true;
+    // The symbol's columns, then the empty ones before the title's first letter.
+    std::size_t x = 0;
+    while (x < inked.size() && !inked[x]) ++x;
+    while (x < inked.size() && inked[x]) ++x;
+    std::size_t gap = 0;
+    while (x + gap < inked.size() && !inked[x + gap]) ++gap;
+    ASSERT_LT(x + gap, inked.size()) << "a title follows the symbol";
+    EXPECT_GE(gap, 6u) << "at least 3 points between the \"!\" and its text";
+
+    // The action rows' titles: the callout font, regular weight.
+    const QFont rowFont = popover->row(ActionRow::openMainWindow)->font();
+    EXPECT_EQ(rowFont.weight(), TextStyle::font(TextStyle::callout).weight());
+    EXPECT_EQ(rowFont.pixelSize(), TextStyle::font(TextStyle::callout).pixelSize());
 }
 
 TEST_F(MenuBarPopoverTest, ThePermissionNoticeSelectsTheCapturePaneAndOpensSettingsWhenItCan) {

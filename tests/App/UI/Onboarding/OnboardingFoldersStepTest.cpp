@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <QCheckBox>
 #include <QTest>
 
@@ -11,6 +13,7 @@
 #include "App/Startup/Permissions.hpp"
 #include "App/UI/Kit/WrapLabel.hpp"
 #include "OnboardingFixture.hpp"
+#include "Support/MainLoopWaits.hpp"
 
 namespace morrowlake {
 namespace {
@@ -23,6 +26,12 @@ public:
     std::vector<fs::path> chooseFolders(const fs::path&, const std::string&, const std::string&) override {
         return folders_;
     }
+    bool confirmWatching(const fs::path& folder, const std::string& warning) override {
+        asked.emplace_back(folder, warning);
+        return confirms;
+    }
+    std::vector<std::pair<fs::path, std::string>> asked;
+    bool confirms = false;
 
 private:
     std::vector<fs::path> folders_;
@@ -95,6 +104,8 @@ TEST_F(OnboardingFoldersStepTest, RowsShowTheHomeAsTildeAndChangeTheEntryByItsFu
     const fs::path elsewhere = folder / "shared";
     Permissions::setFolderChooser(std::make_shared<FolderList>(std::vector<fs::path>{added, elsewhere}));
     QTest::mouseClick(step.addButton(), Qt::LeftButton);
+    // Each pick's folders are counted in the background first.
+    testing::turnUntil([&] { return session()->progress().folders.size() == 3; });
     settle();
     ASSERT_EQ(step.rows().size(), 3u);
     EXPECT_EQ(step.rows()[1]->text(), "~/R&&D");
@@ -115,6 +126,34 @@ TEST_F(OnboardingFoldersStepTest, RowsShowTheHomeAsTildeAndChangeTheEntryByItsFu
     settle();
     EXPECT_FALSE(again.rows()[2]->isChecked());
     EXPECT_EQ(session()->progress().selectedFolders(), (std::vector<std::string>{added.string()}));
+}
+
+// An empty system folder: quick to count, and a system root all the same.
+std::optional<fs::path> smallSystemRoot() {
+    for (const char* candidate : {"/mnt", "/media", "/srv", "/opt"})
+        if (fs::is_directory(candidate)) return fs::path(candidate);
+    return std::nullopt;
+}
+
+TEST_F(OnboardingFoldersStepTest, ASystemFolderIsSaidAndAddedOnlyWhenThePersonSaysSo) {
+    const std::optional<fs::path> root = smallSystemRoot();
+    if (!root) GTEST_SKIP() << "no small system folder here";
+    OnboardingFoldersStep& step = foldersStep(openSheet());
+    const auto panel = std::make_shared<FolderList>(std::vector<fs::path>{*root});
+    Permissions::setFolderChooser(panel);
+    QTest::mouseClick(step.addButton(), Qt::LeftButton);
+    testing::turnUntil([&] { return !panel->asked.empty(); });
+    settle();
+    ASSERT_EQ(panel->asked.size(), 1u);
+    EXPECT_EQ(panel->asked[0].first, *root);
+    EXPECT_NE(panel->asked[0].second.find("is a system folder"), std::string::npos) << panel->asked[0].second;
+    EXPECT_TRUE(session()->progress().folders.empty()) << "declined: nothing added";
+
+    panel->confirms = true;
+    QTest::mouseClick(step.addButton(), Qt::LeftButton);
+    testing::turnUntil([&] { return !session()->progress().folders.empty(); });
+    settle();
+    EXPECT_EQ(session()->progress().selectedFolders(), std::vector<std::string>{root->string()});
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QLabel>
 #include <QToolButton>
 
@@ -15,6 +16,7 @@
 
 #include "App/Features/Settings/SupportContact.hpp"
 #include "App/Shell/AccessHelper.hpp"
+#include "App/UI/Design/Theme.hpp"
 #include "App/UI/Settings/SettingsFootnote.hpp"
 #include "Core/Presentation/DatabaseWording.hpp"
 #include "Support/AppModelFixture.hpp"
@@ -117,6 +119,38 @@ TEST_F(AboutSettingsPaneTest, TheBuildsValuesAddTheirRows) {
             EXPECT_TRUE(names.contains("Open the Privacy policy at morrowlake.app"));
         }
     }
+}
+
+// The link's drawn letters: the most saturated pixel of its rendering.
+QColor mostSaturatedPixel(QLabel& label) {
+    const QImage image = testing::renderWidget(label).convertToFormat(QImage::Format_ARGB32);
+    QColor found;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = QColor::fromRgba(image.pixel(x, y));
+            if (pixel.alpha() == 255 && (!found.isValid() || pixel.hsvSaturation() > found.hsvSaturation())) found = pixel;
+        }
+    return found;
+}
+
+TEST_F(AboutSettingsPaneTest, LinksAreDrawnInTheThemesAccentInLightAndDark) {
+    const QColor accent(0xC0, 0x39, 0x2B);
+    for (Appearance::Choice choice : {Appearance::Choice::light, Appearance::Choice::dark}) {
+        SCOPED_TRACE(choice == Appearance::Choice::light ? "light" : "dark");
+        Appearance::set(choice);
+        makePane({"", "https://morrowlake.app", "", ""});
+        theme(pane.get(), Theme{ThemeColor{accent, QColorSpace::SRgb}});
+        testing::processWidgetEvents();
+        QLabel* link = nullptr;
+        for (QLabel* label : pane->row("Website")->findChildren<QLabel*>())
+            if (label->accessibleName() == "Open morrowlake.app") link = label;
+        ASSERT_NE(link, nullptr);
+        const QColor drawn = mostSaturatedPixel(*link);
+        ASSERT_TRUE(drawn.isValid());
+        EXPECT_NEAR(drawn.hue(), accent.hue(), 6) << drawn.name().toStdString();
+        EXPECT_GT(drawn.hsvSaturation(), 120) << drawn.name().toStdString();
+    }
+    Appearance::set(Appearance::Choice::light);
 }
 
 TEST_F(AboutSettingsPaneTest, EveryEntrysTermsShipWithTheApplication) {

@@ -20,6 +20,9 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "App/Access/AccessBox.hpp"
 #include "App/Features/Settings/PaneRules.hpp"
 #include "App/Model/AppModel.hpp"
@@ -28,6 +31,7 @@
 #include "App/UI/Settings/CodeBlock.hpp"
 #include "App/UI/Settings/SnippetRow.hpp"
 #include "Core/Presentation/AccessConfirmation.hpp"
+#include "Core/Presentation/AccessSnippets.hpp"
 #include "Support/WidgetTest.hpp"
 // After the widget application: the model fixture then reuses it.
 #include "Support/AppModelFixture.hpp"
@@ -214,13 +218,14 @@ TEST_F(AccessSettingsPaneTest, AccessOffShowsTheFirstSectionAloneAndEveryScopeOf
     EXPECT_FALSE(shows("access-warning"));
     EXPECT_FALSE(shows("access-empty-scopes"));
 
-    // The owner cannot be asked: the switch stays off and the settings error says why.
+    // The owner cannot be asked: the switch stays off and the line under it says why.
     outcome = Outcome::unavailable;
     find<QCheckBox>("access-enabled")->click();
     settle();
     EXPECT_FALSE(find<QCheckBox>("access-enabled")->isChecked());
     EXPECT_FALSE(shows("scopes"));
-    EXPECT_EQ(model->settingsError(), std::optional<std::string>(AccessConfirmation::unavailable));
+    ASSERT_TRUE(shows("access-enabled-failure"));
+    EXPECT_EQ(find<QLabel>("access-enabled-failure")->text().toStdString(), AccessConfirmation::unavailable);
 
     // Turned on: the sections show and the recent list is read again.
     outcome = Outcome::confirmed;
@@ -429,6 +434,67 @@ TEST_F(AccessSettingsPaneTest, TheClientsSectionFollowsWhereTheToolIs) {
             EXPECT_NE(pane->snippetRows()[0]->snippet.text.find(*c.path), std::string::npos);
         }
     }
+}
+
+TEST_F(AccessSettingsPaneTest, AFailedChangeIsSaidUnderItsOwnSwitchNamingWhatStaysOff) {
+    setAccess([](ExternalAccessSettings& access) {
+        access.enabled = true;
+        access.stats = false;
+    });
+    make();
+    find<QToolButton>("http-disclosure")->click();
+    settle();
+    outcome = Outcome::unavailable;
+
+    find<QCheckBox>("http-enabled")->click();
+    settle();
+    EXPECT_FALSE(find<QCheckBox>("http-enabled")->isChecked());
+    ASSERT_TRUE(shows("http-enabled-failure"));
+    const std::string said = find<QLabel>("http-enabled-failure")->text().toStdString();
+    EXPECT_EQ(said.rfind("Serving on 127.0.0.1 stays off", 0), 0u) << said;
+    EXPECT_EQ(said.find("Agent access"), std::string::npos) << "access is on already";
+    EXPECT_FALSE(shows("access-enabled-failure"));
+    EXPECT_FALSE(shows("access-scopes-failure"));
+    EXPECT_EQ(model->settingsError(), std::nullopt) << "nothing waits for the settings window";
+    if (const char* binaries = std::getenv("MORROWLAKE_TEST_BINARY_DIR")) {
+        const std::filesystem::path shots = std::filesystem::path(binaries) / "screenshots";
+        std::filesystem::create_directories(shots);
+        testing::renderWidget(*find("http")).save(QString::fromStdString((shots / "AccessSettingsPane-http-failure.png").string()));
+    }
+
+    find<QCheckBox>("access-scope-stats")->click();
+    settle();
+    ASSERT_TRUE(shows("access-scopes-failure"));
+    EXPECT_EQ(find<QLabel>("access-scopes-failure")->text().toStdString().rfind("The scope stays off", 0), 0u);
+
+    // A change that goes through clears its line.
+    outcome = Outcome::confirmed;
+    find<QCheckBox>("http-enabled")->click();
+    settle();
+    EXPECT_TRUE(find<QCheckBox>("http-enabled")->isChecked());
+    EXPECT_FALSE(shows("http-enabled-failure"));
+}
+
+TEST_F(AccessSettingsPaneTest, TheToolIsLookedUpEachTimeAndTheSnippetsNameTheDataFolderInUse) {
+    setAccess([](ExternalAccessSettings& access) { access.enabled = true; });
+    helperPath = std::nullopt;
+    make();
+    EXPECT_TRUE(pane->snippetRows().empty());
+
+    // The tool appears (installed meanwhile): the next evaluation of the pane finds it.
+    helperPath = "/usr/bin/morrowlake-cli";
+    setAccess([](ExternalAccessSettings& access) { access.stats = false; });
+    ASSERT_EQ(pane->snippetRows().size(), 4u);
+    EXPECT_EQ(find<CodeBlock>("access-helper-path")->text(), "/usr/bin/morrowlake-cli");
+
+    // This data folder is not the default one, so every snippet names it.
+    const std::string container = model->paths().container().string();
+    ASSERT_FALSE(model->paths().isDefaultContainer());
+    EXPECT_EQ(pane->snippetRows()[0]->snippet.text,
+              "claude mcp add morrowlake --env MORROWLAKE_HOME=" + AccessSnippets::shellQuoted(container) +
+                  " -- '/usr/bin/morrowlake-cli' mcp");
+    for (SnippetRow* row : pane->snippetRows())
+        EXPECT_NE(row->snippet.text.find("MORROWLAKE_HOME"), std::string::npos) << row->snippet.id;
 }
 
 TEST_F(AccessSettingsPaneTest, RecentReadsShowTheTwelveNewestAndClearEmptiesThemOnlyWhenTheLogWasCleared) {

@@ -55,7 +55,13 @@ public:
         lastMessage = message;
         return answer;
     }
+    bool confirmWatching(const fs::path& folder, const std::string& warning) override {
+        asked.emplace_back(folder, warning);
+        return confirms;
+    }
     std::vector<fs::path> answer;
+    std::vector<std::pair<fs::path, std::string>> asked;
+    bool confirms = false;
     int openings = 0;
     std::string lastButton;
     std::string lastMessage;
@@ -391,6 +397,33 @@ TEST_F(CaptureSettingsPaneTest, WatchedFoldersAddRemoveAndRestoreThroughTheFolde
     settle();
     EXPECT_TRUE(folders->noisyFootnote()->isVisible());
     EXPECT_EQ(folders->noisyFootnote()->text(), "Noisy right now: node_modules, build");
+}
+
+TEST_F(CaptureSettingsPaneTest, AFolderWatchedAtTooHighACostIsSaidFirst) {
+    std::optional<fs::path> root;
+    for (const char* candidate : {"/mnt", "/media", "/srv", "/opt"})
+        if (!root && fs::is_directory(candidate)) root = fs::path(candidate);
+    if (!root) GTEST_SKIP() << "no small system folder here";
+    start();
+    const fs::path code = folder / "code";
+    fs::create_directories(code);
+    CaptureSettingsPane& shown = showPane();
+    WatchedFoldersSection* folders = shown.watchedFolders();
+
+    chooser->answer = {*root, code};
+    click(folders->addButton());
+    testing::turnUntil([&] { return model->settings().roots.size() == 1; });
+    settle();
+    ASSERT_EQ(chooser->asked.size(), 1u) << "the cheap folder is not asked about";
+    EXPECT_EQ(chooser->asked[0].first, *root);
+    EXPECT_NE(chooser->asked[0].second.find("is a system folder"), std::string::npos);
+    EXPECT_EQ(model->settings().roots, std::vector<std::string>{code.string()});
+
+    chooser->confirms = true;
+    chooser->answer = {*root};
+    click(folders->addButton());
+    testing::turnUntil([&] { return model->settings().roots.size() == 2; });
+    EXPECT_EQ(model->settings().roots, (std::vector<std::string>{code.string(), root->string()}));
 }
 
 TEST_F(CaptureSettingsPaneTest, ALongFolderPathKeepsItsEndAndShowsTheWholePathAsItsTooltip) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -25,6 +26,7 @@
 #include "App/UI/Settings/SettingsFootnote.hpp"
 #include "Support/AppModelFixture.hpp"
 #include "Support/DemonstrationFolder.hpp"
+#include "Support/GoldenImage.hpp"
 #include "Support/WidgetTest.hpp"
 
 namespace morrowlake {
@@ -211,6 +213,36 @@ TEST_F(PrivacySettingsPaneTest, ItsExportKeepsTheLineUnderTheButtonAndPictures) 
         for (int y = 0; y < image.height(); y += 3)
             for (int x = 0; x < image.width(); x += 3) colours.insert(image.pixel(x, y));
         EXPECT_GT(colours.size(), 20u);
+        pane.reset();
+    }
+}
+
+TEST_F(PrivacySettingsPaneTest, EraseEverythingIsDrawnDestructiveLikeTheAccessPanesClear) {
+    start();
+    for (Appearance::Choice choice : {Appearance::Choice::light, Appearance::Choice::dark}) {
+        Appearance::set(choice);
+        if (!pane) makePane();
+        testing::processWidgetEvents();
+        const QPalette palette = pane->eraseButton()->palette();
+        EXPECT_EQ(palette.color(QPalette::Active, QPalette::ButtonText), Appearance::systemRed());
+        EXPECT_EQ(palette.color(QPalette::Inactive, QPalette::ButtonText), Appearance::systemRed());
+    }
+}
+
+TEST_F(PrivacySettingsPaneTest, ThePaneLightAndDark) {
+    start();
+    for (Appearance::Choice choice : {Appearance::Choice::light, Appearance::Choice::dark}) {
+        Appearance::set(choice);
+        makePane();
+        // The data folder is a temporary one: a fixed path keeps the picture the same.
+        const QString container = QString::fromStdString(model->paths().container().string());
+        for (QLabel* label : pane->findChildren<QLabel*>())
+            if (label->text() == container) label->setText("/home/ada/.local/share/Morrowlake");
+        pane->resize(600, pane->widget()->sizeHint().height());
+        settle();
+        testing::expectMatchesGoldenImage(testing::renderWidget(*pane), __FILE__,
+                                          choice == Appearance::Choice::light ? "PrivacySettingsPane-light"
+                                                                              : "PrivacySettingsPane-dark");
         pane.reset();
     }
 }
