@@ -96,17 +96,8 @@ TEST(MorrowlakeApplicationTest, RecordsWindowsFilesAndPromptsAndQuitsCleanlyOnSI
     FocusedWindow window(x.display(), "Quarterly plan — Editor");
     testing::PrivateBus bus;
     ASSERT_FALSE(bus.address().empty()) << "no session bus";
-    std::map<std::string, std::string> environment = testing::cliEnvironment({
-        {"HOME", home.string()},
-        {"XDG_CONFIG_HOME", (home / ".config").string()},
-        {"XDG_DATA_HOME", (home / ".local/share").string()},
-        {"XDG_CACHE_HOME", (home / ".cache").string()},
-        {"XDG_STATE_HOME", (home / ".local/state").string()},
-        {"XDG_RUNTIME_DIR", runtime.string()},
-        {"MORROWLAKE_HOME", data.string()},
-        {"MORROWLAKE_ALLOW_TEMP_ROOTS", "1"},
+    std::map<std::string, std::string> environment = testing::applicationEnvironment(home, runtime, data, "debug", {
         {"MORROWLAKE_FILE_FLUSH_SECONDS", "1"},
-        {"MORROWLAKE_LOG_LEVEL", "debug"},
         {"QT_QPA_PLATFORM", "offscreen"},
         {"DISPLAY", x.display()},
         {"DBUS_SESSION_BUS_ADDRESS", bus.address()},
@@ -172,16 +163,7 @@ struct ApplicationFolders {
         for (const auto& made : {home, data, runtime}) std::filesystem::create_directories(made);
         std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
         std::filesystem::permissions(data, std::filesystem::perms::owner_all);
-        environment = testing::cliEnvironment({
-            {"HOME", home.string()},
-            {"XDG_CONFIG_HOME", (home / ".config").string()},
-            {"XDG_DATA_HOME", (home / ".local/share").string()},
-            {"XDG_CACHE_HOME", (home / ".cache").string()},
-            {"XDG_STATE_HOME", (home / ".local/state").string()},
-            {"XDG_RUNTIME_DIR", runtime.string()},
-            {"MORROWLAKE_HOME", data.string()},
-            {"MORROWLAKE_ALLOW_TEMP_ROOTS", "1"},
-            {"MORROWLAKE_LOG_LEVEL", "info"},
+        environment = testing::applicationEnvironment(home, runtime, data, "info", {
             {"QT_QPA_PLATFORM", "xcb"},
             {"DISPLAY", display},
             {"DBUS_SESSION_BUS_ADDRESS", bus},

@@ -186,6 +186,18 @@ protected:
         return model;
     }
 
+    // A started model over a folder the demonstration filled: the live key store finds the key
+    // file the tool wrote.
+    std::unique_ptr<AppModel> startedOverDemonstration() {
+        StartupServices startup = services();
+        startup.keyStore = StartupServices::live().keyStore;
+        auto model = std::make_unique<AppModel>(paths, clock, true, std::make_shared<AccessBox>(), std::move(startup));
+        model->maintenance.setServices(maintenanceServices());
+        testing::run(model->bootstrap());
+        EXPECT_EQ(model->loadState(), AppModel::LoadState::makeReady());
+        return model;
+    }
+
     // Maintenance on the test's pools with timers that never fire, over a counting pass; the
     // machine is in use, so no tick runs a pass unless a test says otherwise.
     MaintenanceServices maintenanceServices() {

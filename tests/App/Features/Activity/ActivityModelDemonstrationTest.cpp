@@ -26,16 +26,6 @@ protected:
         testing::fillDemonstrationFolder(paths.container(), 5, folder / "home", clock);
     }
 
-    // The application started over the folder, reading its key file as a real start does.
-    std::unique_ptr<AppModel> started() {
-        StartupServices startup = services();
-        startup.keyStore = StartupServices::live().keyStore;
-        auto model = std::make_unique<AppModel>(paths, clock, true, std::make_shared<AccessBox>(), std::move(startup));
-        model->maintenance.setServices(maintenanceServices());
-        testing::run(model->bootstrap());
-        EXPECT_EQ(model->loadState(), AppModel::LoadState::makeReady());
-        return model;
-    }
     static void stop(std::unique_ptr<AppModel> model) {
         model->activity.cancelLoading();
         testing::run(model->shutdown());
@@ -44,7 +34,7 @@ protected:
 
 TEST_F(ActivityModelDemonstrationTest, TheLastThirtyDaysLoadAndASavedTrackerSurvivesARestart) {
     auto log = testing::RecordingLogSink::install();
-    auto model = started();
+    auto model = startedOverDemonstration();
     ASSERT_TRUE(model->database && model->eventStore);
     ActivityModel& activity = model->activity;
     activity.loadSaved(model->paths());
@@ -80,7 +70,7 @@ TEST_F(ActivityModelDemonstrationTest, TheLastThirtyDaysLoadAndASavedTrackerSurv
     stop(std::move(model));
 
     EXPECT_EQ(ActivityTracker::decode(testing::readFile(paths.trackersURL())), std::vector<ActivityTracker>{saved});
-    auto restarted = started();
+    auto restarted = startedOverDemonstration();
     restarted->activity.loadSaved(restarted->paths());
     EXPECT_EQ(restarted->activity.trackers.get(), std::vector<ActivityTracker>{saved});
     EXPECT_FALSE(restarted->activity.saveError.get());
@@ -91,7 +81,7 @@ TEST_F(ActivityModelDemonstrationTest, TheLastThirtyDaysLoadAndASavedTrackerSurv
 // its prompts are one number in its Day rhythm, in Statistics and from get_day, and its empty
 // state is the retained one, with no setup checklist.
 TEST_F(ActivityModelDemonstrationTest, ARetainedDayCountsItsPromptsOnceEverywhere) {
-    auto model = started();
+    auto model = startedOverDemonstration();
     ExternalAccessSettings consent;
     consent.enabled = true;
     const AccessQueries queries(model->database, consent, clock, Calendar::current(), RootAvailability::all());

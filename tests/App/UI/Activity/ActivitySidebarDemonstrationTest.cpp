@@ -65,11 +65,7 @@ protected:
 };
 
 TEST_F(ActivitySidebarDemonstrationTest, ANewTrackerFromASearchIsSavedListedAndScrolledTo) {
-    StartupServices startup = services();
-    startup.keyStore = StartupServices::live().keyStore;
-    model = std::make_unique<AppModel>(paths, clock, true, std::make_shared<AccessBox>(), std::move(startup));
-    model->maintenance.setServices(maintenanceServices());
-    testing::run(model->bootstrap());
+    model = startedOverDemonstration();
     ASSERT_EQ(model->loadState(), AppModel::LoadState::makeReady());
 
     window = std::make_unique<QWidget>();

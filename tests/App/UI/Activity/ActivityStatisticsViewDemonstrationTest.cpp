@@ -30,11 +30,7 @@ protected:
         // Late on the fixture's day, so that today has its share of the demonstration.
         clock->set(Instant(std::chrono::seconds(1714584600)));  // 2024-05-01 17:30 UTC
         testing::fillDemonstrationFolder(paths.container(), 5, folder / "home", clock);
-        StartupServices startup = services();
-        startup.keyStore = StartupServices::live().keyStore;
-        model = std::make_unique<AppModel>(paths, clock, true, std::make_shared<AccessBox>(), std::move(startup));
-        model->maintenance.setServices(maintenanceServices());
-        testing::run(model->bootstrap());
+        model = startedOverDemonstration();
         ASSERT_EQ(model->loadState(), AppModel::LoadState::makeReady());
     }
     void TearDown() override {

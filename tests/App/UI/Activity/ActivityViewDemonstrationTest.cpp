@@ -77,11 +77,7 @@ protected:
 };
 
 TEST_F(ActivityViewDemonstrationTest, TodayShowsItsTilesAndLanesCtrlBracketStepsBackAndEscapeClosesTheCard) {
-    StartupServices startup = services();
-    startup.keyStore = StartupServices::live().keyStore;
-    model = std::make_unique<AppModel>(paths, clock, true, std::make_shared<AccessBox>(), std::move(startup));
-    model->maintenance.setServices(maintenanceServices());
-    testing::run(model->bootstrap());
+    model = startedOverDemonstration();
     ASSERT_EQ(model->loadState(), AppModel::LoadState::makeReady());
 
     window = std::make_unique<QWidget>();
@@ -137,11 +133,7 @@ TEST_F(ActivityViewDemonstrationTest, TodayShowsItsTilesAndLanesCtrlBracketSteps
 // A day past the detailed history says so where the page would be empty, without the setup
 // checklist: nothing is left to set up.
 TEST_F(ActivityViewDemonstrationTest, ARetainedDayNamesTheRetentionInsteadOfTheSetupChecklist) {
-    StartupServices startup = services();
-    startup.keyStore = StartupServices::live().keyStore;
-    model = std::make_unique<AppModel>(paths, clock, true, std::make_shared<AccessBox>(), std::move(startup));
-    model->maintenance.setServices(maintenanceServices());
-    testing::run(model->bootstrap());
+    model = startedOverDemonstration();
     ASSERT_EQ(model->loadState(), AppModel::LoadState::makeReady());
     window = std::make_unique<QWidget>();
     theme(window.get(), Theme::defaultTheme());

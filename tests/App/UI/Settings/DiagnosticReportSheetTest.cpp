@@ -235,11 +235,7 @@ protected:
     void SetUp() override {
         Appearance::set(Appearance::Choice::light);
         testing::fillDemonstrationFolder(paths.container(), 2, folder / "home", clock);
-        StartupServices startup = services();
-        startup.keyStore = StartupServices::live().keyStore;
-        model = std::make_unique<AppModel>(paths, clock, true, std::make_shared<AccessBox>(), std::move(startup));
-        model->maintenance.setServices(maintenanceServices());
-        testing::run(model->bootstrap());
+        model = startedOverDemonstration();
         ASSERT_EQ(model->loadState(), AppModel::LoadState::makeReady());
         model->dismissOnboarding();
     }

@@ -33,18 +33,7 @@ protected:
     void SetUp() override {
         for (const auto& made : {home, data, runtime}) std::filesystem::create_directories(made);
         std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
-        environment = testing::cliEnvironment({
-            {"HOME", home.string()},
-            {"XDG_CONFIG_HOME", (home / ".config").string()},
-            {"XDG_DATA_HOME", (home / ".local/share").string()},
-            {"XDG_CACHE_HOME", (home / ".cache").string()},
-            {"XDG_STATE_HOME", (home / ".local/state").string()},
-            {"XDG_RUNTIME_DIR", runtime.string()},
-            {"MORROWLAKE_HOME", data.string()},
-            {"MORROWLAKE_ALLOW_TEMP_ROOTS", "1"},
-            {"MORROWLAKE_LOG_LEVEL", "info"},
-            {"QT_QPA_PLATFORM", "offscreen"},
-        });
+        environment = testing::applicationEnvironment(home, runtime, data, "info", {{"QT_QPA_PLATFORM", "offscreen"}});
         auto demo = testing::CLIProcess::run({"demo-db", data.string(), "--weeks", "2"}, environment);
         ASSERT_EQ(demo.status, 0) << demo.err;
     }
