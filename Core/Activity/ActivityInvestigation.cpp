@@ -178,19 +178,27 @@ ChangeAttribution changeAttribution(const ChangeRow& row, ProjectUnitResolver& u
 }
 
 void appendChanges(std::vector<ActivitySlice>& out, const std::vector<ChangeRow>& changes, ProjectUnitResolver& units) {
-    // A day has many buckets of one file: its attribution is worked out once.
-    std::unordered_map<std::string, ChangeAttribution> seen;
+    // A day has many buckets of one file: its attribution is worked out once, and later
+    // buckets copy it from the file's first slice rather than from a second copy kept here.
+    std::unordered_map<std::string, size_t> seen;
+    seen.reserve(changes.size());
     std::string key;
     for (const ChangeRow& row : changes) {
         const int64_t count = ActivityInvestigation::saturatingAdd(row.here, row.away);
         if (count < 1) continue;
         key.assign(row.root).append(1, '\0').append(row.path).append(1, row.isDir ? 'd' : 'f');
-        auto it = seen.find(key);
-        if (it == seen.end()) it = seen.emplace(key, changeAttribution(row, units)).first;
         ActivitySlice slice = make(Source::changes, row.bucketTs, row.bucketTs, std::string());
-        slice.path = it->second.path;
-        slice.unit = it->second.unit;
-        slice.project = it->second.project;
+        if (auto [it, isNew] = seen.try_emplace(key, out.size()); isNew) {
+            ChangeAttribution made = changeAttribution(row, units);
+            slice.path = std::move(made.path);
+            slice.unit = std::move(made.unit);
+            slice.project = std::move(made.project);
+        } else {
+            const ActivitySlice& first = out[it->second];
+            slice.path = first.path;
+            slice.unit = first.unit;
+            slice.project = first.project;
+        }
         slice.changes = count;
         out.push_back(std::move(slice));
     }

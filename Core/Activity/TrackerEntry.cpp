@@ -136,6 +136,13 @@ bool TrackerEntry::matches(const ActivitySlice& slice) const {
 }
 
 std::vector<TrackerEntry> TrackerEntry::catalog(const std::vector<ActivitySlice>& slices) {
+    std::vector<const ActivitySlice*> pointers;
+    pointers.reserve(slices.size());
+    for (const ActivitySlice& slice : slices) pointers.push_back(&slice);
+    return catalogInPlace(pointers);
+}
+
+std::vector<TrackerEntry> TrackerEntry::catalogInPlace(const std::vector<const ActivitySlice*>& slices) {
     // Keyed by (kind, value), which is the id; slices are already NFC.
     std::map<std::pair<Kind, std::string>, TrackerEntry> found;
     auto put = [&](Kind kind, const std::string& value, const std::string& label) {
@@ -145,7 +152,8 @@ std::vector<TrackerEntry> TrackerEntry::catalog(const std::vector<ActivitySlice>
         entry.label = label;
         found.insert_or_assign({kind, value}, std::move(entry));
     };
-    for (const ActivitySlice& slice : slices) {
+    for (const ActivitySlice* pointer : slices) {
+        const ActivitySlice& slice = *pointer;
         switch (slice.source) {
             case Source::focus:
             case Source::microphone:

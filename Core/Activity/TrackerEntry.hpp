@@ -62,6 +62,8 @@ struct TrackerEntry {
     // The candidate entries the slices offer, one per id (the label of the last slice giving
     // it), sorted by kind raw value, label, value. Never a power entry.
     static std::vector<TrackerEntry> catalog(const std::vector<ActivitySlice>& slices);
+    // The same over slices read in place.
+    static std::vector<TrackerEntry> catalogInPlace(const std::vector<const ActivitySlice*>& slices);
     // The entries matching `query`, best first (see TrackerSearchIndex).
     static std::vector<TrackerEntry> search(std::string_view query, const std::vector<TrackerEntry>& entries);
 

@@ -113,9 +113,11 @@ const PlaceTree& DayPlacesBuilder::Trees::operator[](PlaceTreeKind kind) const {
     return const_cast<Trees&>(*this)[kind];
 }
 
-DayPlacesBuilder::Trees DayPlacesBuilder::Trees::withoutSlots() const {
+DayPlacesBuilder::Trees DayPlacesBuilder::Trees::withoutSlots() const& { return Trees(*this).withoutSlots(); }
+
+DayPlacesBuilder::Trees DayPlacesBuilder::Trees::withoutSlots() && {
     Trees result;
-    for (PlaceTreeKind kind : PlaceTreeKind::allCases()) result[kind] = (*this)[kind].withoutSlots();
+    for (PlaceTreeKind kind : PlaceTreeKind::allCases()) result[kind] = std::move((*this)[kind]).withoutSlots();
     return result;
 }
 
@@ -140,7 +142,7 @@ DayPlacesBuilder::Build DayPlacesBuilder::buildWithTrees(
     const int slots = day.range.start < day.range.end
                           ? static_cast<int>((day.range.end - day.range.start + slotSeconds - 1) / slotSeconds)
                           : defaultSlotCount;
-    const Trees trees = buildTrees(day, true, events, changes, agentWork, pollSeconds, roots, services);
+    Trees trees = buildTrees(day, true, events, changes, agentWork, pollSeconds, roots, services);
     const Locale locale = services.locale ? *services.locale : Locale::current();
 
     auto converted = [&](PlaceTreeKind kind) {
@@ -172,7 +174,7 @@ DayPlacesBuilder::Build DayPlacesBuilder::buildWithTrees(
                      converted(PlaceTreeKind::attention), converted(PlaceTreeKind::websites),
                      converted(PlaceTreeKind::agents), presence(events, day.spans, reached), totals,
                      DayFingerprint::make(events, changes, workOfDay(agentWork, dayKey, calendar)));
-    return {record.fitted(DayPlaces::maxEncodedBytes, locale), trees.withoutSlots()};
+    return {record.fitted(DayPlaces::maxEncodedBytes, locale), std::move(trees).withoutSlots()};
 }
 
 DayPlaces DayPlacesBuilder::build(std::string_view dayKey, const std::vector<Event>& events,

@@ -55,7 +55,8 @@ struct DayPlacesBuilder {
         PlaceTree& operator[](PlaceTreeKind kind);
         const PlaceTree& operator[](PlaceTreeKind kind) const;
 
-        Trees withoutSlots() const;
+        Trees withoutSlots() const&;
+        Trees withoutSlots() &&;
         // Tree by tree; the kinds of the other trees are not compared.
         void merge(const Trees& other);
     };

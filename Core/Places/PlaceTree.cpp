@@ -237,16 +237,18 @@ void PlaceTree::mergeNode(Node& into, const Node& from) {
     }
 }
 
-PlaceTree PlaceTree::withoutSlots() const {
-    PlaceTree copy = *this;
-    std::vector<Node*> stack{&copy.root_};
+PlaceTree PlaceTree::withoutSlots() const& { return PlaceTree(*this).withoutSlots(); }
+
+PlaceTree PlaceTree::withoutSlots() && {
+    PlaceTree stripped = std::move(*this);
+    std::vector<Node*> stack{&stripped.root_};
     while (!stack.empty()) {
         Node* node = stack.back();
         stack.pop_back();
         node->slots.clear();
         for (auto& [name, child] : node->children) stack.push_back(&child);
     }
-    return copy;
+    return stripped;
 }
 
 bool PlaceTree::isEmpty() const { return root_.subtree.isZero() && root_.children.empty(); }

@@ -74,7 +74,9 @@ public:
     void merge(const PlaceTree& other);
     static void mergeNode(Node& into, const Node& from);
 
-    PlaceTree withoutSlots() const;
+    PlaceTree withoutSlots() const&;
+    // The same, clearing this tree's slots in place instead of copying it.
+    PlaceTree withoutSlots() &&;
     bool isEmpty() const;
 
     // What add and markBoundary change from here on can be taken back by rollBack, which

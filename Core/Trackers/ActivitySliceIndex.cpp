@@ -75,12 +75,14 @@ private:
     std::unordered_map<std::string, std::vector<List*>> paths_;
 };
 
-}  // namespace
+const ActivitySlice& indexedSlice(const std::vector<ActivitySlice>& slices, std::size_t p) { return slices[p]; }
+const ActivitySlice& indexedSlice(const std::vector<const ActivitySlice*>& slices, std::size_t p) { return *slices[p]; }
 
-ActivitySliceIndex::ActivitySliceIndex(const std::vector<ActivitySlice>& slices) {
-    Builder builder(lists_);
+template <class Slices>
+void indexSlices(std::array<Lists, TrackerEntry::allCases.size()>& lists, const Slices& slices) {
+    Builder builder(lists);
     for (std::size_t p = 0; p < slices.size(); ++p) {
-        const ActivitySlice& slice = slices[p];
+        const ActivitySlice& slice = indexedSlice(slices, p);
         switch (slice.source) {
             case Source::focus:
                 builder.add(Kind::app, slice.bundleID, p);
@@ -111,6 +113,12 @@ ActivitySliceIndex::ActivitySliceIndex(const std::vector<ActivitySlice>& slices)
     }
 }
 
+}  // namespace
+
+ActivitySliceIndex::ActivitySliceIndex(const std::vector<ActivitySlice>& slices) { indexSlices(lists_, slices); }
+
+ActivitySliceIndex::ActivitySliceIndex(const std::vector<const ActivitySlice*>& slices) { indexSlices(lists_, slices); }
+
 namespace {
 
 // The value part of an entry's lookup key.
@@ -133,13 +141,13 @@ std::size_t ActivitySliceIndex::keyCount() const {
     return count;
 }
 
-std::vector<std::size_t> ActivitySliceIndex::positions(const TrackerEntry& entry,
-                                                       const std::vector<ActivitySlice>& slices) const {
+template <class Slices>
+std::vector<std::size_t> ActivitySliceIndex::positionsIn(const TrackerEntry& entry, const Slices& slices) const {
     if (entry.value.empty()) {
         // No key is made of an empty value: the rule itself answers.
         std::vector<std::size_t> found;
         for (std::size_t p = 0; p < slices.size(); ++p) {
-            if (entry.matches(slices[p])) found.push_back(p);
+            if (entry.matches(indexedSlice(slices, p))) found.push_back(p);
         }
         return found;
     }
@@ -149,8 +157,9 @@ std::vector<std::size_t> ActivitySliceIndex::positions(const TrackerEntry& entry
     return found == lists.end() ? std::vector<std::size_t>{} : found->second;
 }
 
-std::vector<std::size_t> ActivitySliceIndex::positions(const std::vector<TrackerEntry>& entries,
-                                                       const std::vector<ActivitySlice>& slices) const {
+template <class Slices>
+std::vector<std::size_t> ActivitySliceIndex::mergedPositions(const std::vector<TrackerEntry>& entries,
+                                                             const Slices& slices) const {
     if (entries.empty()) return {};
     if (entries.size() == 1) return positions(entries.front(), slices);
     std::vector<std::size_t> merged;
@@ -161,6 +170,26 @@ std::vector<std::size_t> ActivitySliceIndex::positions(const std::vector<Tracker
     std::sort(merged.begin(), merged.end());
     merged.erase(std::unique(merged.begin(), merged.end()), merged.end());
     return merged;
+}
+
+std::vector<std::size_t> ActivitySliceIndex::positions(const TrackerEntry& entry,
+                                                       const std::vector<ActivitySlice>& slices) const {
+    return positionsIn(entry, slices);
+}
+
+std::vector<std::size_t> ActivitySliceIndex::positions(const TrackerEntry& entry,
+                                                       const std::vector<const ActivitySlice*>& slices) const {
+    return positionsIn(entry, slices);
+}
+
+std::vector<std::size_t> ActivitySliceIndex::positions(const std::vector<TrackerEntry>& entries,
+                                                       const std::vector<ActivitySlice>& slices) const {
+    return mergedPositions(entries, slices);
+}
+
+std::vector<std::size_t> ActivitySliceIndex::positions(const std::vector<TrackerEntry>& entries,
+                                                       const std::vector<const ActivitySlice*>& slices) const {
+    return mergedPositions(entries, slices);
 }
 
 std::vector<ActivitySlice> ActivitySliceIndex::matching(const std::vector<TrackerEntry>& entries,

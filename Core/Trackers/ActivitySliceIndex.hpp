@@ -20,11 +20,16 @@ namespace morrowlake {
 class ActivitySliceIndex {
 public:
     explicit ActivitySliceIndex(const std::vector<ActivitySlice>& slices);
+    // Over slices read in place; questions then pass this list.
+    explicit ActivitySliceIndex(const std::vector<const ActivitySlice*>& slices);
 
     // Positions of the slices any entry matches, ascending, each once.
     std::vector<std::size_t> positions(const std::vector<TrackerEntry>& entries,
                                        const std::vector<ActivitySlice>& slices) const;
     std::vector<std::size_t> positions(const TrackerEntry& entry, const std::vector<ActivitySlice>& slices) const;
+    std::vector<std::size_t> positions(const std::vector<TrackerEntry>& entries,
+                                       const std::vector<const ActivitySlice*>& slices) const;
+    std::vector<std::size_t> positions(const TrackerEntry& entry, const std::vector<const ActivitySlice*>& slices) const;
     // The same slices as copies, in list order.
     std::vector<ActivitySlice> matching(const std::vector<TrackerEntry>& entries,
                                         const std::vector<ActivitySlice>& slices) const;
@@ -41,6 +46,11 @@ public:
     using Lists = std::unordered_map<std::string, std::vector<std::size_t>, TextHash, std::equal_to<>>;
 
 private:
+    template <class Slices>
+    std::vector<std::size_t> positionsIn(const TrackerEntry& entry, const Slices& slices) const;
+    template <class Slices>
+    std::vector<std::size_t> mergedPositions(const std::vector<TrackerEntry>& entries, const Slices& slices) const;
+
     // One map per kind from value to positions: the key "<kind>|<value>" split in two.
     std::array<Lists, TrackerEntry::allCases.size()> lists_;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <iterator>
 #include <limits>
 
@@ -104,6 +105,14 @@ std::vector<Piece> wholePieces(const std::vector<ActivitySlice>& slices) {
     return pieces;
 }
 
+std::vector<Piece> wholePieces(const std::vector<const ActivitySlice*>& slices) {
+    std::vector<Piece> pieces;
+    pieces.reserve(slices.size());
+    for (const ActivitySlice* slice : slices) pieces.push_back({slice, slice->start, slice->end});
+    sortByStart(pieces);
+    return pieces;
+}
+
 std::vector<std::string> notesOf(const std::vector<Piece>& pieces) {
     std::vector<std::string> notes;
     for (const Piece& piece : pieces) {
@@ -121,7 +130,7 @@ struct BinHistory {
 
 // What every lane needs of one build: the clipped slices, the bins and their history.
 struct Layout {
-    const std::vector<ActivitySlice>& slices;
+    const std::vector<const ActivitySlice*>& slices;
     const std::vector<Bin>& bins;
     const std::vector<BinHistory>& history;
 };
@@ -152,7 +161,7 @@ void fill(ActivityTimeline::Lane& lane, const std::vector<size_t>& positions, co
     std::vector<Piece> whole;
     whole.reserve(positions.size());
     for (size_t p : positions) {
-        const ActivitySlice& slice = layout.slices[p];
+        const ActivitySlice& slice = *layout.slices[p];
         whole.push_back({&slice, slice.start, slice.end});
         forEachBin(layout.bins, slice, [&](size_t bin, int64_t start, int64_t end) {
             perBin[bin].push_back({&slice, start, end});
@@ -228,21 +237,28 @@ ActivityTimeline buildOver(const Records& records, const RangeNavigation& range,
     const int64_t windowStart = bins.front().start;
     const int64_t windowEnd = std::min(bins.back().end, nowSeconds);
 
-    // Days in key order, so a catalog label comes from the latest day offering it.
-    std::vector<ActivitySlice> clipped;
+    // Days in key order, so a catalog label comes from the latest day offering it. Slices are
+    // read in place; only the few the window or `now` cuts are copied, into a deque that keeps
+    // them where they are.
+    std::vector<const ActivitySlice*> clipped;
+    std::deque<ActivitySlice> cutSlices;
     for (const auto& [key, slices] : records) {
         if (!range.contains(key, calendar)) continue;
         for (const ActivitySlice& slice : slicesOf(slices)) {
             if (slice.source == Source::power) continue;
             std::optional<std::pair<int64_t, int64_t>> cut = clip(slice, windowStart, windowEnd);
             if (!cut) continue;
-            ActivitySlice kept = slice;
+            if (cut->first == slice.start && cut->second == slice.end) {
+                clipped.push_back(&slice);
+                continue;
+            }
+            ActivitySlice& kept = cutSlices.emplace_back(slice);
             kept.start = cut->first;
             kept.end = cut->second;
-            clipped.push_back(std::move(kept));
+            clipped.push_back(&kept);
         }
     }
-    timeline.catalog = TrackerEntry::catalog(clipped);
+    timeline.catalog = TrackerEntry::catalogInPlace(clipped);
     const ActivitySliceIndex index(clipped);
 
     std::vector<BinHistory> history;
@@ -276,7 +292,7 @@ ActivityTimeline buildOver(const Records& records, const RangeNavigation& range,
         // A folder that is a project, or lies in one, shows in that project's lanes.
         if (entry.kind == Kind::folder && ActivityTimeline::isInside(projects, entry.value)) continue;
         const std::vector<size_t> matched = index.positions(entry, clipped);
-        auto isChange = [&](size_t p) { return clipped[p].source == Source::changes; };
+        auto isChange = [&](size_t p) { return clipped[p]->source == Source::changes; };
         if (!hasFolders || !std::all_of(matched.begin(), matched.end(), isChange)) {
             Lane lane;
             lane.id = entry.id();
@@ -291,7 +307,7 @@ ActivityTimeline buildOver(const Records& records, const RangeNavigation& range,
         std::vector<size_t> changes;
         std::copy_if(matched.begin(), matched.end(), std::back_inserter(changes), isChange);
         int64_t count = 0;
-        for (size_t p : changes) count = ActivityInvestigation::saturatingAdd(count, clipped[p].changes);
+        for (size_t p : changes) count = ActivityInvestigation::saturatingAdd(count, clipped[p]->changes);
         if (count < 1) continue;
         Lane lane;
         lane.id = ActivityTimeline::changesLanePrefix + entry.id();
@@ -319,7 +335,8 @@ ActivityTimeline buildOver(const Records& records, const RangeNavigation& range,
             ++timeline.missingDays;
         }
     }
-    timeline.periodTotals = ActivityTimeline::totals(clipped);
+    const std::vector<Piece> pieces = wholePieces(clipped);
+    timeline.periodTotals = totalsOf(pieces, unionOf(pieces));
     return timeline;
 }
 

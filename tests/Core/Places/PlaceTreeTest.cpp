@@ -205,3 +205,20 @@ TEST(PlaceTreeTest, ARollBackRestoresTheTreeAsItWasWhenTheJournalOpened) {
     tree.rollBack();  // nothing open: nothing changes
     EXPECT_EQ(dumped(tree.root()), before);
 }
+
+TEST(PlaceTreeTest, StrippingSlotsInPlaceGivesTheCopysTreeAndDropsAnOpenJournal) {
+    PlaceTree tree(PlaceTreeKind::changes);
+    tree.add({"code", "app", "a.c"}, PlaceWeight(3, 1, 0), 2);
+    tree.add({"code", "lib"}, PlaceWeight(1, 0, 1), PlaceTree::Slots{{4, 1}, {7, 2}}, 5.0, ChangeFlags(ChangeFlags::floodValue));
+    tree.markBoundary({"code"});
+    tree.openJournal();
+    tree.add({"code", "new"}, PlaceWeight(2, 0, 0), 9);
+    const std::string copied = dumped(tree.withoutSlots().root());
+    EXPECT_NE(copied, dumped(tree.root()));  // the copy left this tree's slots alone
+
+    PlaceTree stripped = std::move(tree).withoutSlots();
+    EXPECT_EQ(dumped(stripped.root()), copied);
+    // The journal went with the move: a roll-back takes nothing out.
+    stripped.rollBack();
+    EXPECT_EQ(dumped(stripped.root()), copied);
+}
