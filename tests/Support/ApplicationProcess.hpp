@@ -16,31 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "Support/CLIProcess.hpp"
-
 namespace morrowlake::testing {
-
-// The tool's minimal environment with every XDG folder under `home`, the runtime folder and the
-// data folder given, temporary roots allowed and `logLevel`; then `extra`.
-inline std::map<std::string, std::string> applicationEnvironment(const std::filesystem::path& home,
-                                                                 const std::filesystem::path& runtime,
-                                                                 const std::filesystem::path& data,
-                                                                 const std::string& logLevel,
-                                                                 std::map<std::string, std::string> extra) {
-    std::map<std::string, std::string> environment{
-        {"HOME", home.string()},
-        {"XDG_CONFIG_HOME", (home / ".config").string()},
-        {"XDG_DATA_HOME", (home / ".local/share").string()},
-        {"XDG_CACHE_HOME", (home / ".cache").string()},
-        {"XDG_STATE_HOME", (home / ".local/state").string()},
-        {"XDG_RUNTIME_DIR", runtime.string()},
-        {"MORROWLAKE_HOME", data.string()},
-        {"MORROWLAKE_ALLOW_TEMP_ROOTS", "1"},
-        {"MORROWLAKE_LOG_LEVEL", logLevel},
-    };
-    for (auto& [name, value] : extra) environment[name] = std::move(value);
-    return cliEnvironment(environment);
-}
 
 class ApplicationProcess {
 public:

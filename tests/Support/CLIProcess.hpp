@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -44,6 +45,28 @@ inline std::map<std::string, std::string> cliEnvironment(const std::map<std::str
     }
     for (const auto& [name, value] : extra) environment[name] = value;
     return environment;
+}
+
+// The tool's minimal environment with every XDG folder under `home`, the runtime folder and the
+// data folder given, temporary roots allowed and `logLevel`; then `extra`.
+inline std::map<std::string, std::string> applicationEnvironment(const std::filesystem::path& home,
+                                                                 const std::filesystem::path& runtime,
+                                                                 const std::filesystem::path& data,
+                                                                 const std::string& logLevel,
+                                                                 std::map<std::string, std::string> extra) {
+    std::map<std::string, std::string> environment{
+        {"HOME", home.string()},
+        {"XDG_CONFIG_HOME", (home / ".config").string()},
+        {"XDG_DATA_HOME", (home / ".local/share").string()},
+        {"XDG_CACHE_HOME", (home / ".cache").string()},
+        {"XDG_STATE_HOME", (home / ".local/state").string()},
+        {"XDG_RUNTIME_DIR", runtime.string()},
+        {"MORROWLAKE_HOME", data.string()},
+        {"MORROWLAKE_ALLOW_TEMP_ROOTS", "1"},
+        {"MORROWLAKE_LOG_LEVEL", logLevel},
+    };
+    for (auto& [name, value] : extra) environment[name] = std::move(value);
+    return cliEnvironment(environment);
 }
 
 // A started tool; `finish` reads both streams to their end (which waits for anything the tool
