@@ -34,4 +34,6 @@ HistoryRange Navigator::range(std::string_view forDay, Instant now, const Calend
     return HistoryRange(HistoryRangePreset::custom, std::string(forDay), std::string(forDay));
 }
 
+void Navigator::spendSettingsAnchor() { settingsAnchor.reset(); }
+
 }  // namespace morrowlake

@@ -32,6 +32,9 @@ public:
     Observed<SettingsPane> settingsPane{[this] { Q_EMIT changed(Field::settingsPane); }, SettingsPane::general};
     // The section of the open pane to scroll to; the pane that holds it clears it once there.
     Observed<std::optional<std::string>> settingsAnchor{[this] { Q_EMIT changed(Field::settingsAnchor); }};
+    // Clears `settingsAnchor` once the pane is there (out of line: inlined into a pane's posted
+    // step, g++ 12 at -O2 warns of an uninitialised string in the empty optional).
+    void spendSettingsAnchor();
     // Set by every route and never cleared: once true, the window's start no longer restores the
     // remembered section over it.
     Observed<bool> hasExplicitRoute{[this] { Q_EMIT changed(Field::hasExplicitRoute); }, false};

@@ -131,7 +131,7 @@ void CaptureSettingsPane::followAnchor() {
     MainThread::post([pane, tag = *anchor] {
         if (!pane || pane->model.navigator.settingsAnchor.get() != tag) return;
         pane->scrollTo(tag);
-        pane->model.navigator.settingsAnchor = std::nullopt;
+        pane->model.navigator.spendSettingsAnchor();
     });
 }
 
