@@ -51,6 +51,13 @@ double millisecondsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+// Milliseconds of one load of `range` at `now`.
+double timedLoad(ActivityPeriodStore& store, const RangeNavigation& range, Instant now) {
+    const auto start = Clock::now();
+    benchmark::DoNotOptimize(store.load(range, now));
+    return millisecondsSince(start);
+}
+
 const char* const apps[] = {"Editor", "Terminal", "Browser", "Mail", "Chat", "Notes", "Calendar", "Music"};
 
 std::vector<ActivitySlice> daySlices(const std::string& day, uint64_t& seed) {
@@ -129,15 +136,11 @@ void BM_LoadStoredYear(benchmark::State& state) {
     resetPeakResident();
     for (auto _ : state) {
         ActivityPeriodStore store(database, RootAvailability::all(), calendar(), quietServices());
-        auto start = Clock::now();
-        benchmark::DoNotOptimize(store.load(year, now));
-        cold = millisecondsSince(start);
+        cold = timedLoad(store, year, now);
         coldRebuilt = store.lastRebuiltDays().size();
-        start = Clock::now();
-        benchmark::DoNotOptimize(store.load(year, now));
-        warm = millisecondsSince(start);
+        warm = timedLoad(store, year, now);
         warmRebuilt = store.lastRebuiltDays().size();
-        start = Clock::now();
+        const auto start = Clock::now();
         benchmark::DoNotOptimize(ActivityPeriodInput::read(*database, year, now, RootAvailability::all(), true, calendar()));
         read = millisecondsSince(start);
     }
@@ -192,15 +195,9 @@ void BM_LoadRawWeek(benchmark::State& state) {
     size_t tickRebuilt = 0;
     for (auto _ : state) {
         ActivityPeriodStore store(database, RootAvailability::all(), calendar(), quietServices());
-        auto start = Clock::now();
-        benchmark::DoNotOptimize(store.load(week, instant(now)));
-        cold = millisecondsSince(start);
-        start = Clock::now();
-        benchmark::DoNotOptimize(store.load(week, instant(now + 10)));
-        warm = millisecondsSince(start);
-        start = Clock::now();
-        benchmark::DoNotOptimize(store.load(week, instant(now + 30)));
-        tick = millisecondsSince(start);
+        cold = timedLoad(store, week, instant(now));
+        warm = timedLoad(store, week, instant(now + 10));
+        tick = timedLoad(store, week, instant(now + 30));
         tickRebuilt = store.lastRebuiltDays().size();
     }
     state.counters["cold_ms"] = cold;
@@ -232,27 +229,15 @@ void BM_HeavyWeek(benchmark::State& state) {
     double cacheMB = 0;
     for (auto _ : state) {
         ActivityPeriodStore store(database, RootAvailability::all(), berlin, quietServices());
-        auto start = Clock::now();
-        benchmark::DoNotOptimize(store.load(week, instant(now)));
-        cold = millisecondsSince(start);
-        start = Clock::now();
-        benchmark::DoNotOptimize(store.load(week, instant(now + 10)));
-        warm = millisecondsSince(start);
-        start = Clock::now();
-        benchmark::DoNotOptimize(store.load(week, instant(now + 30)));
-        tick = millisecondsSince(start);
+        cold = timedLoad(store, week, instant(now));
+        warm = timedLoad(store, week, instant(now + 10));
+        tick = timedLoad(store, week, instant(now + 30));
         tickRebuilt = store.lastRebuiltDays().size();
-        start = Clock::now();
-        benchmark::DoNotOptimize(store.load(month, instant(now + 40)));
-        month_ms = millisecondsSince(start);
-        start = Clock::now();
-        benchmark::DoNotOptimize(store.load(week, instant(now + 45)));
-        afterMonth = millisecondsSince(start);
+        month_ms = timedLoad(store, month, instant(now + 40));
+        afterMonth = timedLoad(store, week, instant(now + 45));
         monthRebuilt = store.lastRebuiltDays().size();
         benchmark::DoNotOptimize(store.load(year, instant(now + 50)));
-        start = Clock::now();
-        benchmark::DoNotOptimize(store.load(week, instant(now + 55)));
-        afterYear = millisecondsSince(start);
+        afterYear = timedLoad(store, week, instant(now + 55));
         yearRebuilt = store.lastRebuiltDays().size();
         cacheMB = static_cast<double>(store.cachedBytes()) / 1e6;
     }

@@ -72,16 +72,22 @@ struct Desktop {
     }
 };
 
-void BM_WlrFocusChange(benchmark::State& state) {
+// Sway with the source following it, else the benchmark skips with the reason.
+bool started(benchmark::State& state, Desktop& desktop) {
     if (auto reason = SwayServer::unavailable()) {
         state.SkipWithError(reason->c_str());
-        return;
+        return false;
     }
-    Desktop desktop;
     if (!desktop.start()) {
         state.SkipWithError("the source did not follow sway");
-        return;
+        return false;
     }
+    return true;
+}
+
+void BM_WlrFocusChange(benchmark::State& state) {
+    Desktop desktop;
+    if (!started(state, desktop)) return;
     bool toAlpha = true;
     long switches = otherThreadsSwitches();
     double cpu = processCPUSeconds();
@@ -102,15 +108,8 @@ void BM_WlrFocusChange(benchmark::State& state) {
 BENCHMARK(BM_WlrFocusChange)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_WlrIdle(benchmark::State& state) {
-    if (auto reason = SwayServer::unavailable()) {
-        state.SkipWithError(reason->c_str());
-        return;
-    }
     Desktop desktop;
-    if (!desktop.start()) {
-        state.SkipWithError("the source did not follow sway");
-        return;
-    }
+    if (!started(state, desktop)) return;
     // The new windows' last descriptions (outputs entered, the final state) come just after
     // they are shown; idling starts after them.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
