@@ -12,6 +12,7 @@
 #include "App/Startup/Permissions.hpp"
 #include "Platform/Linux/Inotify/InotifyBudget.hpp"
 #include "Support/AppModelFixture.hpp"
+#include "Support/FakeFolderChooser.hpp"
 #include "Support/QtMainLoop.hpp"
 #include "Support/TemporaryDirectory.hpp"
 
@@ -61,20 +62,6 @@ TEST(WatchedFolderReviewTest, ASystemRootOrMoreThanAQuarterOfTheLimitIsSaid) {
     EXPECT_EQ(WatchedFolderReview::bound(std::nullopt), 2048u);
 }
 
-class RecordingFolderPanel final : public FolderChooser {
-public:
-    std::vector<fs::path> chooseFolders(const fs::path&, const std::string&, const std::string&) override {
-        return answer;
-    }
-    bool confirmWatching(const fs::path& folder, const std::string& warning) override {
-        asked.emplace_back(folder, warning);
-        return confirms;
-    }
-    std::vector<fs::path> answer;
-    std::vector<std::pair<fs::path, std::string>> asked;
-    bool confirms = false;
-};
-
 TEST(WatchedFolderReviewTest, ACostlyPickIsKeptOnlyWhenThePersonSaysSo) {
     testing::qtApplication();
     testing::TemporaryDirectory folder;
@@ -87,7 +74,7 @@ TEST(WatchedFolderReviewTest, ACostlyPickIsKeptOnlyWhenThePersonSaysSo) {
         const InotifyBudget::FolderCount count = InotifyBudget::countFolders(picked.string(), WatchedFolderReview::bound(16));
         return WatchedFolderReview::warning(picked, count.folders, count.stopped, 16, home);
     };
-    auto panel = std::make_shared<RecordingFolderPanel>();
+    auto panel = std::make_shared<testing::FakeFolderChooser>();
     panel->answer = {large, small};
     Permissions::setFolderChooser(panel);
     ServiceThreads threads(1, 1);

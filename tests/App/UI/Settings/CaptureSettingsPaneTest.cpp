@@ -34,6 +34,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Support/AppModelFixture.hpp"
+#include "Support/FakeFolderChooser.hpp"
 #include "Support/QtMainLoop.hpp"
 #include "Support/WidgetTest.hpp"
 
@@ -46,26 +47,7 @@ using testing::run;
 using testing::value;
 using Section = CapturePaneRules::CaptureSection;
 
-// The folder panel of a test: answers the folders it is given, in that order, and counts its openings.
-class FakeFolderChooser final : public FolderChooser {
-public:
-    std::vector<fs::path> chooseFolders(const fs::path&, const std::string& button, const std::string& message) override {
-        ++openings;
-        lastButton = button;
-        lastMessage = message;
-        return answer;
-    }
-    bool confirmWatching(const fs::path& folder, const std::string& warning) override {
-        asked.emplace_back(folder, warning);
-        return confirms;
-    }
-    std::vector<fs::path> answer;
-    std::vector<std::pair<fs::path, std::string>> asked;
-    bool confirms = false;
-    int openings = 0;
-    std::string lastButton;
-    std::string lastMessage;
-};
+using testing::FakeFolderChooser;
 
 class CaptureSettingsPaneTest : private testing::WidgetApplicationFirst, public testing::AppModelFixture {
 protected:
