@@ -17,7 +17,7 @@
 #include "App/Features/Activity/ActivityPageState.hpp"
 #include "App/Features/Activity/ActivityModel.hpp"
 #include "App/Shell/MainTask.hpp"
-#include "App/UI/Kit/KeyedTask.hpp"
+#include "App/Shell/KeyedTask.hpp"
 
 class QLabel;
 class QScrollArea;

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "App/UI/Kit/KeyedTask.hpp"
+#include "App/Shell/KeyedTask.hpp"
 
 class QLabel;
 class QToolButton;

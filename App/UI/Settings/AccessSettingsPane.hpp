@@ -9,7 +9,7 @@
 #include "Access/AccessLogStore.hpp"
 #include "App/Access/AccessBox.hpp"
 #include "App/Shell/MainTask.hpp"
-#include "App/UI/Kit/KeyedTask.hpp"
+#include "App/Shell/KeyedTask.hpp"
 #include "App/UI/Kit/Pasteboard.hpp"
 #include "App/UI/Settings/SettingsForm.hpp"
 #include "Core/Settings/AccessScope.hpp"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "App/Capture/InstalledApps.hpp"
-#include "App/UI/Kit/KeyedTask.hpp"
+#include "App/Shell/KeyedTask.hpp"
 
 class QMenu;
 class QPushButton;

@@ -8,7 +8,7 @@
 
 #include "App/Features/Settings/SettingsPane.hpp"
 #include "App/Shell/MainTask.hpp"
-#include "App/UI/Kit/KeyedTask.hpp"
+#include "App/Shell/KeyedTask.hpp"
 
 class QTabBar;
 class QVBoxLayout;

@@ -1,4 +1,4 @@
-#include "App/UI/Kit/KeyedTask.hpp"
+#include "App/Shell/KeyedTask.hpp"
 
 #include <gtest/gtest.h>
 

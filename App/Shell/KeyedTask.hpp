@@ -13,7 +13,7 @@
 
 namespace morrowlake {
 
-// A view's asynchronous work keyed by a small value record (a load key, a render key). Starting
+// A model's or view's asynchronous work keyed by a small value record (a load key, a render key). Starting
 // it with the key it already has starts nothing; a new key cancels the running task and raises
 // the generation, so whatever the old task still brings back is dropped. Cancellation is never
 // reported. Main thread only.
