@@ -58,7 +58,10 @@ CaptureSettingsPane::CaptureSettingsPane(AppModel& model, Services services, Par
     hook_->setParent(this);
     showRecovery();
     connect(&model, &AppModel::changed, this, [this](AppModel::Field field) {
-        if (field == AppModel::Field::collectorStatuses) showRecovery();
+        if (field != AppModel::Field::collectorStatuses) return;
+        showRecovery();
+        // The window collector saw the extension come or go.
+        if (!gnome_->isHidden()) gnome_->refresh();
     });
     connect(hook_, &ClaudeHookState::changed, this, [this](ClaudeHookState::Field field) {
         if (field == ClaudeHookState::Field::pendingChange) showReview();

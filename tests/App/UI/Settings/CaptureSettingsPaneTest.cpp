@@ -707,10 +707,11 @@ TEST_F(CaptureSettingsPaneTest, UnderGnomeOnWaylandTheExtensionInstallsOnlyFromI
     EXPECT_EQ(*commands, (std::vector<std::vector<std::string>>{enable, enable}));
     EXPECT_EQ(section->message()->text(), "Turned on.");
 
-    // The extension runs once GNOME loaded it.
+    // The extension runs once GNOME loaded it, and the window collector says so.
     testing::FakeGnomeShellExtension extension(bus.address(), "", "", 0);
     ASSERT_TRUE(extension.ready());
-    section->refresh();
+    model->setCollectorStatuses({{CollectorKind::window, CollectorStatus::makeRunning("Window titles from GNOME Shell")}});
+    settle();
     EXPECT_EQ(section->stateWords()->text(), "running");
     EXPECT_TRUE(section->areStateWordsSecondary());
     EXPECT_FALSE(section->button()->isVisible());
