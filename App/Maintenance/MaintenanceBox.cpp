@@ -59,7 +59,11 @@ MaintenanceServices MaintenanceServices::live(ActorContext context) {
             inputs.database, inputs.eventStore, inputs.dayStore, inputs.state,
             RetentionPolicy(inputs.policy, inputs.calendar), inputs.sweepsTemporaryLocations,
             /*interpretationEnabled=*/false, inputs.clock, inputs.calendar);
-        return Work{daily, [daily] { daily->sweepNow(); }};
+        return Work{daily, [daily] {
+                        daily->sweepNow();
+                        // Days that ended while the application was not running.
+                        daily->storeFinishedDays({});
+                    }};
     };
     return services;
 }

@@ -3,6 +3,7 @@
 #include "Collectors/Apps/AppIdentity.hpp"
 #include "Core/Foundation/Log.hpp"
 #include "Core/Foundation/UnicodeTrim.hpp"
+#include "Platform/Linux/GNOME/GnomeShellActiveWindow.hpp"
 #include "Platform/Linux/KWin/KWinActiveWindow.hpp"
 #include "Platform/Linux/X11/X11ActiveWindow.hpp"
 
@@ -33,7 +34,9 @@ struct AXWindowProvider::Reader {
     std::chrono::milliseconds waylandReplyTimeout;
     std::unique_ptr<platform::wayland::WlrForeignToplevels> toplevels;  // for the wlroots source
     std::unique_ptr<platform::kwin::KWinActiveWindow> kwin;             // for KDE Plasma
+    std::unique_ptr<platform::gnome::GnomeShellActiveWindow> gnome;     // for GNOME Shell
     std::string kwinBusAddress;
+    std::string gnomeBusAddress;
     std::filesystem::path kwinScriptFolder;
     mutable std::mutex mutex;
     std::optional<WindowSource> source;  // under `mutex`: the texts are read from other executors
@@ -44,6 +47,7 @@ struct AXWindowProvider::Reader {
                    std::make_shared<platform::desktop::DesktopEntries>(
                        options.desktopDataDirectories.value_or(platform::desktop::DesktopEntries::defaultDataDirectories()))),
           waylandReplyTimeout(options.waylandReplyTimeout), kwinBusAddress(options.kwinBusAddress),
+          gnomeBusAddress(options.gnomeBusAddress),
           kwinScriptFolder(options.kwinScriptFolder.value_or(defaultScriptFolder())) {
         if (options.source) use(*options.source);
     }
@@ -53,6 +57,8 @@ struct AXWindowProvider::Reader {
             toplevels = std::make_unique<platform::wayland::WlrForeignToplevels>(chosen.waylandDisplay, waylandReplyTimeout);
         if (chosen.kind == WindowSource::kdePlasma)
             kwin = std::make_unique<platform::kwin::KWinActiveWindow>(kwinBusAddress, kwinScriptFolder);
+        if (chosen.kind == WindowSource::gnomeShell)
+            gnome = std::make_unique<platform::gnome::GnomeShellActiveWindow>(gnomeBusAddress);
         std::lock_guard lock(mutex);
         source = chosen;
     }
@@ -110,6 +116,7 @@ bool AXWindowProvider::canRead(const WindowSource& source, const std::string& di
         case WindowSource::x11: return platform::x11::X11ActiveWindow(display, replyTimeout).supportsActiveWindow();
         case WindowSource::wlroots: return platform::wayland::WlrForeignToplevels(source.waylandDisplay).connect();
         case WindowSource::kdePlasma: return platform::kwin::KWinActiveWindow({}, defaultScriptFolder()).start();
+        case WindowSource::gnomeShell: return platform::gnome::GnomeShellActiveWindow({}).start();
         default: return false;
     }
 }
@@ -134,6 +141,7 @@ asio::awaitable<bool> AXWindowProvider::readPermission(std::shared_ptr<Reader> r
         case WindowSource::x11: co_return reader->display.supportsActiveWindow();
         case WindowSource::wlroots: co_return reader->toplevels->connect();
         case WindowSource::kdePlasma: co_return reader->kwin->start();
+        case WindowSource::gnomeShell: co_return reader->gnome->start();
         default: co_return false;  // XWayland's windows alone are not the desktop's
     }
 }
@@ -170,6 +178,14 @@ asio::awaitable<std::optional<WindowSample>> AXWindowProvider::readWindow(std::s
         pid = front->pid;
         if (!front->resourceClass.empty()) className = std::move(front->resourceClass);
         title = std::move(front->caption);
+    } else if (source.kind == WindowSource::gnomeShell) {
+        if (!reader->gnome->start()) co_return std::nullopt;
+        auto front = reader->gnome->active();
+        if (!front) co_return std::nullopt;  // nothing has the focus
+        // The WM class is what X11 gives too: a desktop file's name or its StartupWMClass.
+        pid = front->pid;
+        if (!front->wmClass.empty()) className = std::move(front->wmClass);
+        title = std::move(front->title);
     } else {
         co_return std::nullopt;
     }

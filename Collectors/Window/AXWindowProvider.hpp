@@ -19,8 +19,8 @@ namespace morrowlake {
 
 // The system window provider: the window in front, its client's application (see AppIdentity)
 // and its title, from the source the login session calls for (WindowSource): the EWMH active
-// window of an X11 display, a wlroots compositor's activated toplevel, or KWin's active window
-// as our script reports it. X requests run on one
+// window of an X11 display, a wlroots compositor's activated toplevel, KWin's active window
+// as our script reports it, or GNOME Shell's focused window as our extension tells it. X requests run on one
 // serial executor of the blocking pool, each reply awaited for at most `messagingTimeout`; the
 // compositor pushes its changes to a thread of the Wayland source, so a read there costs no round
 // trip. Neither exposes a document, page address or private-window badge, so those stay absent;
@@ -38,6 +38,7 @@ public:
         std::chrono::milliseconds waylandReplyTimeout = platform::wayland::WlrForeignToplevels::defaultReplyTimeout;
         std::string kwinBusAddress;                     // empty: the session bus
         std::optional<std::filesystem::path> kwinScriptFolder;  // none: $XDG_RUNTIME_DIR/morrowlake
+        std::string gnomeBusAddress;                    // empty: the session bus
     };
 
     static constexpr float messagingTimeout = 0.05f;
@@ -59,7 +60,7 @@ public:
     std::string missingPermissionText() const override;
     std::string sourceText() const override;
     // Whether `source` reads windows now, asked once afresh (for KWin: the script is loaded and
-    // unloaded again). Blocking.
+    // unloaded again; for GNOME Shell: our extension answers). Blocking.
     static bool canRead(const WindowSource& source, const std::string& display = {},
                         std::chrono::milliseconds replyTimeout = std::chrono::milliseconds(50));
     // The source in use; none until the first read chose it.

@@ -99,6 +99,7 @@ WindowSource WindowSource::choose(const Session& session, const Probe& probe) {
 }
 
 std::string WindowSource::runningText() const {
+    if (kind == gnomeShell) return "Window titles from GNOME Shell";
     if (kind != wlroots && kind != kdePlasma) return {};
     return "Window titles from " + (desktop.empty() ? std::string("the compositor") : desktop);
 }
@@ -110,7 +111,7 @@ std::string WindowSource::missingText() const {
         case wlroots: return "a connection to " + compositor;
         case withoutActivation: return "a compositor that says which window is active (" + compositor + " does not)";
         case kdePlasma: return "KWin's scripting interface on the session bus";
-        case gnomeShell: return "an X11 session: GNOME on Wayland does not show other programs its windows";
+        case gnomeShell: return "the Morrowlake GNOME Shell extension";
         case otherWayland: return "an X11 session or a wlroots compositor such as sway";
     }
     return CollectorStatus::windowPermission;

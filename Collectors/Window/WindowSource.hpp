@@ -10,15 +10,15 @@ namespace morrowlake {
 
 // Where the window provider learns which window is in front, chosen once from the login session:
 // an X11 session reads the X display as ever; a Wayland session asks its compositor (or KWin's
-// scripting), because an X11 client there sees XWayland's windows only, which must never pass for
-// working capture.
+// scripting, or our GNOME Shell extension), because an X11 client there sees XWayland's windows
+// only, which must never pass for working capture.
 struct WindowSource {
     enum Kind : uint8_t {
         x11,               // _NET_ACTIVE_WINDOW of the X display
         wlroots,           // zwlr_foreign_toplevel_manager_v1
         withoutActivation, // only ext_foreign_toplevel_list_v1: titles, but not which one is active
         kdePlasma,         // KWin, through a script of ours loaded over D-Bus
-        gnomeShell,        // GNOME Shell offers neither to other programs
+        gnomeShell,        // GNOME Shell, through our extension on the session bus
         otherWayland,      // a compositor offering neither
     };
 

@@ -17,6 +17,7 @@
 #include "Core/Database/Database.hpp"
 #include "Core/Database/DatabaseError.hpp"
 #include "Core/Days/DayStatsBuilder.hpp"
+#include "Core/Days/DayVersions.hpp"
 #include "Core/Events/EventKind.hpp"
 #include "Core/Events/EventStore.hpp"
 #include "Core/Events/WiFiHistory.hpp"
@@ -43,6 +44,38 @@ constexpr const char* storedFingerprintsSQL =
 constexpr const char* archivesInRangeSQL =
     "SELECT date, records_json FROM activity_days WHERE date >= ? AND date <= ?";
 constexpr const char* allArchivesSQL = "SELECT date, records_json FROM activity_days";
+constexpr const char* archivedStampsSQL =
+    "SELECT date, fingerprint, stamp FROM activity_days WHERE date >= ? AND date <= ?";
+constexpr const char* archiveTextSQL = "SELECT records_json FROM activity_days WHERE date = ?";
+constexpr const char* setStampSQL = "UPDATE activity_days SET stamp = ? WHERE date = ?";
+constexpr const char* upsertStampedSQL =
+    "INSERT INTO activity_days (date, records_json, fingerprint, stamp) VALUES (?, ?, NULL, ?)\n"
+    "ON CONFLICT(date) DO UPDATE SET records_json = excluded.records_json, fingerprint = NULL, stamp = excluded.stamp";
+
+// The stamps of `days` (in order) as one connection reads them: counters, agent work, heartbeat.
+std::map<std::string, std::string> stampsIn(Connection& db, const std::vector<std::string>& days, const Calendar& calendar) {
+    std::map<std::string, std::string> stamps;
+    if (days.empty()) return stamps;
+    const std::map<std::string, DayVersion> versions = DayVersions::read(db, days, calendar);
+    const std::map<std::string, DayFingerprint> agents =
+        AgentWorkStore::fingerprintsByDay(db, calendar, days.front(), days.back());
+    const std::optional<int64_t> heartbeat = ActivityPeriodInput::heartbeat(db);
+    for (const std::string& key : days) {
+        const std::optional<LocalDay::Range> range = LocalDay::range(key, calendar);
+        if (!range) continue;
+        nlohmann::json stamp = nlohmann::json::object();
+        if (auto version = versions.find(key); version != versions.end()) {
+            const DayVersion& v = version->second;
+            stamp["a"] = nlohmann::json::array({nlohmann::json(v.activity), v.activityID});
+            stamp["c"] = nlohmann::json::array({nlohmann::json(v.context), v.contextID});
+            stamp["d"] = nlohmann::json::array({nlohmann::json(v.changes), v.changesID});
+        }
+        if (auto work = agents.find(key); work != agents.end()) stamp["g"] = work->second;
+        if (heartbeat) stamp["b"] = std::min(*heartbeat, range->end);
+        stamps[key] = std::string(ActivityHistoryStore::stampPrefix) + stamp.dump();
+    }
+    return stamps;
+}
 
 void testCancellation(const std::function<bool()>& isCancelled) {
     if (isCancelled && isCancelled()) throw CancellationError();
@@ -184,6 +217,71 @@ std::vector<ActivitySlice> ActivityHistoryStore::buildLocked(std::string_view da
     return slices;
 }
 
+std::map<std::string, std::string> ActivityHistoryStore::currentStamps(const std::vector<std::string>& days) {
+    std::lock_guard lock(mutex_);
+    return stampsLocked(days);
+}
+
+std::map<std::string, std::string> ActivityHistoryStore::stampsLocked(const std::vector<std::string>& days) {
+    if (days.empty()) return {};
+    return database_->read([&](Connection& db) { return stampsIn(db, days, calendar_); });
+}
+
+std::map<std::string, ActivityHistoryStore::Archived> ActivityHistoryStore::archivedLocked(std::string_view from,
+                                                                                          std::string_view to) {
+    std::map<std::string, Archived> archived;
+    database_->read([&](Connection& db) {
+        db.forEach(archivedStampsSQL, {std::string(from), std::string(to)}, [&](const Row& row) {
+            archived[row.get<std::string>(0)] = Archived{row.optional<std::string>(1), row.optional<std::string>(2)};
+        });
+    });
+    return archived;
+}
+
+bool ActivityHistoryStore::settled(std::string_view dayKey, Instant now) const {
+    const std::optional<LocalDay::Range> range = LocalDay::range(dayKey, calendar_);
+    return range && unixSeconds(now) >= range->end + OpenSpan::staleAfterSeconds;
+}
+
+bool ActivityHistoryStore::isCurrent(const std::string& dayKey, const std::map<std::string, Archived>& archived,
+                                     const std::map<std::string, std::string>& stamps, Instant now) const {
+    auto record = archived.find(dayKey);
+    auto stamp = stamps.find(dayKey);
+    return record != archived.end() && stamp != stamps.end() && record->second.stamp == stamp->second &&
+           settled(dayKey, now);
+}
+
+std::string ActivityHistoryStore::rowFingerprint(const std::string& dayKey) {
+    DayFingerprint print;
+    auto add = [&](const std::map<std::string, DayFingerprint>& source) {
+        if (auto found = source.find(dayKey); found != source.end()) print.merge(found->second);
+    };
+    add(events_->fingerprintsByDay(EventKindFilter::activity, dayKey, dayKey));
+    add(events_->fingerprintsByDay(EventKindFilter::archivedContext, dayKey, dayKey));
+    add(ChangeStore(database_, calendar_).fingerprintsByDay(dayKey, dayKey));
+    add(AgentWorkStore(database_, calendar_).fingerprintsByDay(dayKey, dayKey));
+    return encodeFingerprint(print);
+}
+
+void ActivityHistoryStore::keepSliced(const std::string& dayKey, const std::vector<ActivitySlice>& slices,
+                                      const std::map<std::string, std::string>& stamps, Instant now) {
+    if (!derived_ || !derived_->stores() || !settled(dayKey, now)) return;
+    auto stamp = stamps.find(dayKey);
+    if (stamp == stamps.end()) return;
+    try {
+        const std::string text = ActivityArchive::encode(slices);
+        database_->write([&](Connection& db) {
+            // Rows that came while the day was sliced leave it to be sliced again.
+            const std::map<std::string, std::string> now = stampsIn(db, {dayKey}, calendar_);
+            if (auto current = now.find(dayKey); current == now.end() || current->second != stamp->second) return;
+            db.execute(upsertStampedSQL, {dayKey, text, stamp->second});
+        });
+    } catch (...) {
+        Log::store().failure("Could not archive the activity of %{public}s", {dayKey}, std::current_exception(),
+                             LogLevel::notice);
+    }
+}
+
 std::map<std::string, std::vector<ActivitySlice>> ActivityHistoryStore::load(const RangeNavigation& range, Instant now,
                                                                              const std::function<bool()>& isCancelled) {
     std::lock_guard lock(mutex_);
@@ -203,11 +301,19 @@ std::map<std::string, std::vector<ActivitySlice>> ActivityHistoryStore::load(con
     }
     const std::string today = LocalDay::dayKey(now, calendar_);
     const std::set<std::string> raw = rawDayKeysLocked(today);
+    std::vector<std::string> finished;
+    for (const std::string& key : range.dayKeys(calendar_))
+        if (key < today && raw.contains(key)) finished.push_back(key);
+    const std::map<std::string, std::string> stamps = stampsLocked(finished);
+    const std::map<std::string, Archived> archived =
+        finished.empty() ? std::map<std::string, Archived>{} : archivedLocked(finished.front(), finished.back());
     for (const std::string& key : range.dayKeys(calendar_)) {
         if (key > today) continue;
         if (key != today && !raw.contains(key)) continue;
+        if (key != today && result.contains(key) && isCurrent(key, archived, stamps, now)) continue;
         testCancellation(isCancelled);
         result[key] = buildLocked(key, now);
+        if (key != today) keepSliced(key, result[key], stamps, now);
     }
     return result;
 }
@@ -217,12 +323,22 @@ std::vector<ActivitySlice> ActivityHistoryStore::catalogContexts(Instant now,
     std::lock_guard lock(mutex_);
     const std::string today = LocalDay::dayKey(now, calendar_);
     const std::set<std::string> raw = rawDayKeysLocked(today);
+    std::vector<std::string> finished;
+    for (const std::string& key : raw)
+        if (key < today) finished.push_back(key);
+    const std::map<std::string, std::string> stamps = stampsLocked(finished);
+    std::set<std::string> current;  // raw days read from their archives
+    if (!finished.empty()) {
+        const std::map<std::string, Archived> archived = archivedLocked(finished.front(), finished.back());
+        for (const std::string& key : finished)
+            if (isCurrent(key, archived, stamps, now)) current.insert(key);
+    }
     std::map<std::string, ActivitySlice> contexts;
     database_->read([&](Connection& db) {
         db.forEach(allArchivesSQL, {}, [&](const Row& row) {
             testCancellation(isCancelled);
             const std::string date = row.get<std::string>(0);
-            if (raw.contains(date)) return;
+            if (raw.contains(date) && !current.contains(date)) return;
             try {
                 for (const ActivitySlice& slice : ActivityArchive::contexts(row.get<std::string>(1))) {
                     addContext(contexts, slice);
@@ -236,9 +352,6 @@ std::vector<ActivitySlice> ActivityHistoryStore::catalogContexts(Instant now,
     // A finished day's contexts hold while its counters and agent work do: no re-slicing.
     std::map<std::string, DerivedDays::Key> keys;
     if (derived_) {
-        std::vector<std::string> finished;
-        for (const std::string& key : raw)
-            if (key < today) finished.push_back(key);
         const PlacesLoader::CurrentRows rows = database_->read(
             [&](Connection& db) { return PlacesLoader::currentRows(db, finished, calendar_, RootAvailability::all()); });
         for (const std::string& key : finished) {
@@ -252,6 +365,7 @@ std::vector<ActivitySlice> ActivityHistoryStore::catalogContexts(Instant now,
     }
     const int64_t nowSeconds = unixSeconds(now);
     for (const std::string& key : raw) {
+        if (current.contains(key)) continue;
         testCancellation(isCancelled);
         auto derivation = keys.find(key);
         if (derivation != keys.end()) {
@@ -261,7 +375,9 @@ std::vector<ActivitySlice> ActivityHistoryStore::catalogContexts(Instant now,
             }
         }
         std::map<std::string, ActivitySlice> day;
-        for (const ActivitySlice& slice : buildLocked(key, now)) addContext(day, slice);
+        const std::vector<ActivitySlice> sliced = buildLocked(key, now);
+        for (const ActivitySlice& slice : sliced) addContext(day, slice);
+        if (key != today) keepSliced(key, sliced, stamps, now);
         std::vector<ActivitySlice> dayContexts;
         dayContexts.reserve(day.size());
         for (auto& [text, context] : day) {
@@ -289,14 +405,23 @@ void ActivityHistoryStore::backfill(Instant now, const std::function<bool()>& sh
     std::set<std::string> keys = rawDayKeysLocked(today);
     keys.erase(keys.lower_bound(today), keys.end());
     if (keys.empty()) return;
-    const std::map<std::string, DayFingerprint> current = currentFingerprints();
-    const std::map<std::string, std::string> stored = storedFingerprints();
-    for (const std::string& key : keys) {
+    const std::vector<std::string> days(keys.begin(), keys.end());
+    // An archive whose stamp still holds needs nothing: the counters say so without the rows.
+    const std::map<std::string, std::string> stamps = stampsLocked(days);
+    const std::map<std::string, Archived> archived = archivedLocked(days.front(), days.back());
+    for (const std::string& key : days) {
         if (shouldContinue && !shouldContinue()) throw CancellationError();
-        auto counted = current.find(key);
-        const std::string fingerprint = encodeFingerprint(counted == current.end() ? DayFingerprint{} : counted->second);
-        auto kept = stored.find(key);
-        if (kept != stored.end() && kept->second == fingerprint) continue;
+        auto kept = archived.find(key);
+        auto stamp = stamps.find(key);
+        const bool isSettled = settled(key, now);
+        const std::optional<std::string> stampNow =
+            isSettled && stamp != stamps.end() ? std::optional<std::string>(stamp->second) : std::nullopt;
+        if (kept != archived.end() && stampNow && kept->second.stamp == stampNow) continue;
+        const std::string fingerprint = rowFingerprint(key);
+        const bool sameRows = kept != archived.end() && kept->second.fingerprint == fingerprint;
+        // The rows its fingerprint counts are as archived: written again only to be stamped,
+        // and only when slicing gives the archive it holds.
+        if (sameRows && !stampNow) continue;
         std::string archive;
         try {
             archive = ActivityArchive::encode(buildLocked(key, now));
@@ -310,7 +435,18 @@ void ActivityHistoryStore::backfill(Instant now, const std::function<bool()>& sh
                                  std::current_exception());
             continue;
         }
-        database_->write([&](Connection& db) { db.execute(upsertSQL, {key, archive, fingerprint}); });
+        database_->write([&](Connection& db) {
+            if (sameRows) {
+                if (db.value<std::string>(archiveTextSQL, {key}) != std::optional<std::string>(archive)) return;
+            } else {
+                db.execute(upsertSQL, {key, archive, fingerprint});
+            }
+            // Rows that came while the day was sliced leave it unstamped, to be sliced again.
+            if (!stampNow) return;
+            const std::map<std::string, std::string> current = stampsIn(db, {key}, calendar_);
+            if (auto found = current.find(key); found != current.end() && found->second == *stampNow)
+                db.execute(setStampSQL, {*stampNow, key});
+        });
     }
 }
 

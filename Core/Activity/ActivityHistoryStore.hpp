@@ -25,15 +25,20 @@ class EventStore;
 
 // The per-day archive of activity slices in activity_days, so a day still shows once its raw
 // rows are purged. Readers get a day from raw rows while it has any and from the archive
-// after. Keeps no cache of its own: with `derived`, the catalogue's contexts of a finished raw
-// day are kept there while the day's counters and agent work stay. Calls on one store run one
-// at a time, several stores may coexist.
+// after, except that a finished day whose archive carries the day's current stamp (its
+// counters, agent work and heartbeat, read without its rows) is read from the archive. Keeps
+// no cache of its own: with `derived`, the catalogue's contexts of a finished raw day are kept
+// there while the day's counters and agent work stay, and where `derived` may store (the
+// owner process), a finished day a reader slices is archived with its stamp. Calls on one
+// store run one at a time, several stores may coexist.
 class ActivityHistoryStore {
 public:
     static constexpr const char* fingerprintPrefix = "a2:";
     static constexpr const char* upsertSQL =
         "INSERT INTO activity_days (date, records_json, fingerprint) VALUES (?, ?, ?)\n"
         "ON CONFLICT(date) DO UPDATE SET records_json = excluded.records_json, fingerprint = excluded.fingerprint";
+    // Bumped whenever slicing a day's rows would give other slices: older stamps are stale.
+    static constexpr const char* stampPrefix = "s1:";
 
     ActivityHistoryStore(std::shared_ptr<Database> database, std::shared_ptr<EventStore> events,
                          Calendar calendar = Calendar::current(), std::shared_ptr<DerivedDays> derived = nullptr);
@@ -58,6 +63,9 @@ public:
     std::set<std::string> rawDayKeys(std::string_view today);
     std::map<std::string, DayFingerprint> currentFingerprints();
     std::map<std::string, std::string> storedFingerprints();
+    // The stamp of each of `days` (day keys in order), from the counters only: what its archive
+    // must carry to stand for slicing its rows again.
+    std::map<std::string, std::string> currentStamps(const std::vector<std::string>& days);
     // The day's complete slice list from its raw rows.
     std::vector<ActivitySlice> build(std::string_view dayKey, Instant now);
     static std::string encodeFingerprint(const DayFingerprint& fingerprint);
@@ -69,8 +77,26 @@ private:
     std::shared_ptr<DerivedDays> derived_;
     std::mutex mutex_;
 
+    struct Archived {
+        std::optional<std::string> fingerprint;
+        std::optional<std::string> stamp;
+    };
+
     std::set<std::string> rawDayKeysLocked(std::string_view today);
     std::vector<ActivitySlice> buildLocked(std::string_view dayKey, Instant now);
+    std::map<std::string, std::string> stampsLocked(const std::vector<std::string>& days);
+    std::map<std::string, Archived> archivedLocked(std::string_view from, std::string_view to);
+    // Past its end by more than an open span lives: slicing it no longer depends on now.
+    bool settled(std::string_view dayKey, Instant now) const;
+    // An archive that stands for slicing its settled day's rows again.
+    bool isCurrent(const std::string& dayKey, const std::map<std::string, Archived>& archived,
+                   const std::map<std::string, std::string>& stamps, Instant now) const;
+    // encodeFingerprint of one day's raw rows, read from them.
+    std::string rowFingerprint(const std::string& dayKey);
+    // A finished day's slices as a reader sliced them, archived for the next reader when this
+    // process owns the database.
+    void keepSliced(const std::string& dayKey, const std::vector<ActivitySlice>& slices,
+                    const std::map<std::string, std::string>& stamps, Instant now);
 };
 
 }  // namespace morrowlake

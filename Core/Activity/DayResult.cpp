@@ -22,7 +22,7 @@ size_t heapBytes(const std::vector<std::string>& texts) {
 }
 
 size_t nodeBytes(const PlaceTree::Node& node) {
-    size_t bytes = heapBytes(node.name) + node.slots.size() * (sizeof(PlaceTree::Slots::value_type) + nodeOverhead);
+    size_t bytes = heapBytes(node.name) + node.slots.capacity() * sizeof(PlaceTree::Slots::value_type);
     for (const auto& [name, child] : node.children)
         bytes += sizeof(std::pair<const std::string, PlaceTree::Node>) + nodeOverhead + heapBytes(name) + nodeBytes(child);
     return bytes;

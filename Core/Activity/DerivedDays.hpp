@@ -41,6 +41,9 @@ public:
     // Also stores each derived day's statistics and places record through the day stores.
     DerivedDays(std::shared_ptr<Database> writable, std::shared_ptr<const Clock> clock);
 
+    // Whether what is derived is stored too: this process owns the database.
+    bool stores() const { return writable_ != nullptr; }
+
     std::optional<DayStats> stats(const std::string& dayKey, const Key& key) const;
     void keepStats(const std::string& dayKey, const Key& key, const DayStats& stats);
     std::optional<DayPlaces> places(const std::string& dayKey, const Key& key) const;

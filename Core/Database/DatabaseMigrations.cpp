@@ -179,6 +179,12 @@ CREATE INDEX idx_changes_folder ON changes(is_dir, root, rtrim(path, replace(pat
 CREATE INDEX idx_history_erased_end ON history_erased(end_ts, start_ts);
 )sql";
 
+// The counters an archive was sliced from, so a finished day that still has raw rows is read
+// from its archive instead of sliced again while they stand (ActivityHistoryStore::stamp).
+constexpr const char* v13ActivityStamps = R"sql(
+ALTER TABLE activity_days ADD COLUMN stamp TEXT;
+)sql";
+
 }  // namespace
 
 const std::vector<DatabaseMigration>& DatabaseMigrations::all() {
@@ -197,6 +203,7 @@ const std::vector<DatabaseMigration>& DatabaseMigrations::all() {
         {"v11_day_versions", DayVersionsSchema::migrationScript().c_str()},
         // The distinct paths of the change rows, counted by triggers (ChangePathsSchema).
         {"v12_change_paths", ChangePathsSchema::migrationScript().c_str()},
+        {"v13_activity_stamps", v13ActivityStamps},
     };
     return migrations;
 }

@@ -8,7 +8,10 @@
 
 #include "Core/Calendar/LocalDay.hpp"
 #include "Core/Changes/ChangeStore.hpp"
+#include "Core/Database/Connection.hpp"
+#include "Core/Database/Database.hpp"
 #include "Core/Days/DayRecordError.hpp"
+#include "Core/Days/DayVersions.hpp"
 #include "Core/Days/DayStore.hpp"
 #include "Core/Events/EventStore.hpp"
 #include "Core/Foundation/Log.hpp"
@@ -85,10 +88,22 @@ std::vector<std::string> DayStatsJob::backfill(std::string_view fromDayKey, std:
 }
 
 std::vector<std::string> DayStatsJob::backfillDays(const std::string& fromDayKey, const std::string& toDayKey) {
-    std::map<std::string, DayFingerprint> current =
-        eventStore_->fingerprintsByDay(EventKindFilter::activity, fromDayKey, toDayKey);
-    if (changeStore_) {
-        for (const auto& [key, print] : changeStore_->fingerprintsByDay(fromDayKey, toDayKey)) current[key].merge(print);
+    // From the day counters, not the rows: a pass with nothing to do reads no raw row.
+    std::vector<std::string> days;
+    if (std::optional<LocalDay::Range> span = LocalDay::strictRange(fromDayKey, toDayKey, calendar_)) {
+        for (std::string key = fromDayKey; key <= toDayKey;) {
+            days.push_back(key);
+            std::optional<std::string> next = LocalDay::dayKey(1, key, calendar_);
+            if (!next || *next <= key) break;
+            key = *next;
+        }
+    }
+    const std::map<std::string, DayVersion> versions = eventStore_->database()->read(
+        [&](Connection& db) { return DayVersions::read(db, days, calendar_); });
+    std::map<std::string, DayFingerprint> current;
+    for (const auto& [key, version] : versions) {
+        const DayFingerprint print = changeStore_ ? version.statistics() : version.activity;
+        if (print.events > 0) current[key] = print;
     }
     if (current.empty()) return {};
 

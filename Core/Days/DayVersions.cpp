@@ -5,6 +5,7 @@
 
 #include "Core/Calendar/LocalDay.hpp"
 #include "Core/Database/Connection.hpp"
+#include "Core/Database/DatabaseError.hpp"
 #include "Core/Database/Row.hpp"
 
 namespace morrowlake {
@@ -37,6 +38,15 @@ struct Counts {
                       row.optional<int64_t>(first + 4),             row.optional<int64_t>(first + 5)};
     }
     bool complete() const { return latest && end && id; }
+    // None when a counter is not a number: the first row of a slot whose samples were text
+    // leaves that text in the slot.
+    static std::optional<Counts> read(const Row& row, int first) {
+        try {
+            return of(row, first);
+        } catch (const DatabaseError&) {
+            return std::nullopt;
+        }
+    }
 };
 
 // The rows' own counters over [from, to).
@@ -111,9 +121,12 @@ std::map<std::string, DayVersion> DayVersions::read(Connection& db, const std::v
                        auto day = std::upper_bound(days.begin(), days.end(), start,
                                                    [](int64_t value, const Bounds& d) { return value < d.end; });
                        if (day == days.end() || !day->aligned() || start < day->start || start >= sealed) return;
-                       Counts counts = Counts::of(row, 1);
-                       // A greatest value a delete may have lowered is read from the slot's rows.
-                       if (counts.rows > 0 && !counts.complete()) counts = counted(db, part.source, start, start + slotSeconds);
+                       std::optional<Counts> stored = Counts::read(row, 1);
+                       // A greatest value a delete may have lowered, or a counter that is no
+                       // number, is read from the slot's rows.
+                       const Counts counts = stored && (stored->rows <= 0 || stored->complete())
+                                                 ? *stored
+                                                 : counted(db, part.source, start, start + slotSeconds);
                        DayVersion& version = result[day->key];
                        add(version.*part.print, version.*part.id, counts);
                    });

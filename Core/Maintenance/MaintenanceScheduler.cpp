@@ -130,7 +130,20 @@ asio::awaitable<bool> MaintenanceScheduler::tickBody(Self self, ShouldDefer shou
     if (self->status().isRunning) co_return false;
     if (!self->canRun_()) co_return false;
     if (shouldDefer && shouldDefer()) co_return false;
-    if (!self->isDue(self->clock_->now())) co_return true;
+    if (!self->isDue(self->clock_->now())) {
+        // A day that ended since gets its records at the first suitable tick; a due pass stores them itself.
+        MaintenancePass::ShouldContinue shouldContinue = [lifetime = self->lifetime_, canRun = self->canRun_, shouldDefer] {
+            return lifetime->active() && canRun() && !(shouldDefer && shouldDefer());
+        };
+        auto step = [maintenance = self->maintenance_, shouldContinue]() -> bool {
+            maintenance->storeFinishedDays(shouldContinue);
+            return true;
+        };
+        auto stored = co_await self->tryBlocking(std::move(step));
+        if (!stored && !isCancellation(stored.failure()))
+            Logger("retention").failure("Storing the finished days' records failed", stored.failure(), LogLevel::notice);
+        co_return true;
+    }
 
     auto result = co_await run(self, false, shouldDefer);
     if (result) {

@@ -80,6 +80,9 @@ public:
     virtual std::optional<MaintenanceReport> runIfNeeded(ShouldContinue shouldContinue) = 0;
     virtual MaintenanceReport runNow(ShouldContinue shouldContinue) = 0;
     virtual std::optional<std::string> lastRunDay() = 0;
+    // The records of days that ended since the last call, stored soon after they end rather
+    // than only by the daily pass; cheap when there is nothing to store.
+    virtual void storeFinishedDays(ShouldContinue shouldContinue) { (void)shouldContinue; }
 };
 
 // Decides when the daily pass runs: only while the machine suits background work, one pass at

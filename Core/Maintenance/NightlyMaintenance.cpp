@@ -313,6 +313,26 @@ std::vector<std::string> NightlyMaintenance::backfillPlaces(bool* failed) {
     }
 }
 
+void NightlyMaintenance::storeFinishedDays(ShouldContinue shouldContinue) {
+    std::lock_guard lock(operationMutex_);
+    const Instant now = clock_->now();
+    const std::string today = LocalDay::dayKey(now, calendar_);
+    if (finishedDaysStored_ == today) return;
+    backfillStats();
+    backfillPlaces();
+    if (activityHistory_) {
+        try {
+            activityHistory_(now, shouldContinue);
+        } catch (const CancellationError&) {
+            return;
+        } catch (...) {
+            Log::retention().failure("Activity archive backfill failed", std::current_exception(), LogLevel::notice);
+            return;
+        }
+    }
+    finishedDaysStored_ = today;
+}
+
 ArtifactSweep NightlyMaintenance::sweepNow() {
     std::lock_guard lock(operationMutex_);
     sweepCodexSeedMarkers();

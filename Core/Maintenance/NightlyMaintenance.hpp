@@ -70,6 +70,11 @@ public:
     std::optional<std::string> lastRunDay() override;
     // The launch sweep: best effort throughout, never fails.
     ArtifactSweep sweepNow();
+    // Once per local day (at start-up, and at the first chance after midnight): every
+    // finished day's statistics, places and activity archive, as the daily pass writes them,
+    // without its sweeps and purge. Reads only counters and stored fingerprints when every
+    // record stands. Best effort: failures are logged; a cancelled step is taken again.
+    void storeFinishedDays(ShouldContinue shouldContinue) override;
     std::optional<MaintenanceReport> lastReport() const;
 
 private:
@@ -97,6 +102,7 @@ private:
     RootAvailability::System system_;
 
     std::mutex operationMutex_;  // one operation at a time
+    std::optional<std::string> finishedDaysStored_;  // the day of the last complete step
     mutable std::mutex reportMutex_;
     std::optional<MaintenanceReport> lastReport_;
 };

@@ -238,7 +238,7 @@ int64_t DayPlacesBuilder::rounded(double value) {
     return static_cast<int64_t>(whole);
 }
 
-std::string DayPlacesBuilder::marks(const PlaceTree::Slots& slots, double scale, int count) {
+std::string DayPlacesBuilder::marks(const std::map<int, double>& slots, double scale, int count) {
     if (slots.empty() || !(scale > 0)) return "";
     std::string text(static_cast<size_t>(std::max(count, 1)), '0');
     for (const auto& [slot, value] : slots) {

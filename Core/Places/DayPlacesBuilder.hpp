@@ -104,7 +104,7 @@ struct DayPlacesBuilder {
 
     // Nearest whole number, halves away from zero; never below 0.
     static int64_t rounded(double value);
-    static std::string marks(const PlaceTree::Slots& slots, double scale, int count);
+    static std::string marks(const std::map<int, double>& slots, double scale, int count);
     static PresenceState state(const std::optional<std::string>& reason);
 };
 

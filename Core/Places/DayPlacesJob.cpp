@@ -8,10 +8,13 @@
 #include "Core/Agents/AgentWorkStore.hpp"
 #include "Core/Calendar/LocalDay.hpp"
 #include "Core/Changes/ChangeStore.hpp"
+#include "Core/Database/Connection.hpp"
+#include "Core/Database/Database.hpp"
 #include "Core/Days/DayRecordError.hpp"
 #include "Core/Events/EventStore.hpp"
 #include "Core/Foundation/Log.hpp"
 #include "Core/Places/DayPlacesStore.hpp"
+#include "Core/Places/PlacesLoader.hpp"
 
 namespace morrowlake {
 
@@ -126,12 +129,13 @@ std::vector<std::string> DayPlacesJob::backfill(std::string_view fromDayKey, std
 std::map<std::string, DayFingerprint> DayPlacesJob::currentFingerprints(const std::string& fromDayKey,
                                                                         const std::string& toDayKey,
                                                                         std::set<std::string>& withRows) {
-    std::map<std::string, DayFingerprint> current =
-        eventStore_->fingerprintsByDay(EventKindFilter::activity, fromDayKey, toDayKey);
-    for (const auto& [key, print] : changeStore_->fingerprintsByDay(fromDayKey, toDayKey)) current[key].merge(print);
-    for (const auto& [key, print] : current) withRows.insert(key);
-    for (const auto& [key, print] : agentWork_->fingerprintsByDay(fromDayKey, toDayKey)) current[key].merge(print);
-    return current;
+    // From the day counters, not the rows: a pass with nothing to do reads no raw row.
+    const std::vector<std::string> days = PlacesLoader::dayKeys(fromDayKey, toDayKey, calendar_);
+    const PlacesLoader::CurrentRows rows = eventStore_->database()->read(
+        [&](Connection& db) { return PlacesLoader::currentRows(db, days, calendar_, availableRoots_); });
+    for (const auto& [key, version] : rows.versions)
+        if (version.statistics().events > 0) withRows.insert(key);
+    return rows.fingerprints;
 }
 
 std::vector<std::string> DayPlacesJob::backfillDays(const std::string& fromDayKey, const std::string& toDayKey) {

@@ -86,18 +86,27 @@ WorktreeResolver::WorktreeResolver(FileReader reader) : reader_(std::move(reader
 std::optional<std::string> WorktreeResolver::canonical(std::string_view path, const std::optional<std::string>& notAbove,
                                                        bool isFolder) {
     std::string c = PathText::trimmingTrailingSlashes(path);
-    std::string limitPrefix;
-    if (notAbove) limitPrefix = notAbove->ends_with('/') ? *notAbove : *notAbove + "/";
-    std::vector<std::string> trail;
-    int examined = 0;
-    // The file takes the first step of the walk without a read.
+    // The file takes the first step of the walk without a read. Every file of a folder walks
+    // on from that folder alike, so the folder's answer is kept and the name added to it.
     if (!isFolder && c.size() > 1) {
         size_t slash = c.rfind('/');
         if (slash == std::string::npos || slash == 0) return std::nullopt;
-        trail.push_back(c.substr(slash + 1));
-        c.resize(slash);
-        examined = 1;
+        const std::string_view name = std::string_view(c).substr(slash + 1);
+        walkKey_.assign(notAbove ? "1" : "0");
+        if (notAbove) walkKey_.append(*notAbove).append(1, '\0');
+        walkKey_.append(c, 0, slash);
+        auto found = fileFolders_.find(walkKey_);
+        if (found == fileFolders_.end()) found = fileFolders_.emplace(walkKey_, walk(c.substr(0, slash), notAbove, 1)).first;
+        if (!found->second) return std::nullopt;
+        return PlacePathMapper::joinPath(*found->second, name);
     }
+    return walk(std::move(c), notAbove, 0);
+}
+
+std::optional<std::string> WorktreeResolver::walk(std::string c, const std::optional<std::string>& notAbove, int examined) {
+    std::string limitPrefix;
+    if (notAbove) limitPrefix = notAbove->ends_with('/') ? *notAbove : *notAbove + "/";
+    std::vector<std::string> trail;
     for (; c.size() > 1 && examined < maximumDepth; ++examined) {
         if (notAbove && !c.starts_with(limitPrefix)) return std::nullopt;
         if (std::optional<std::string> repository = nearestRepository(c)) {

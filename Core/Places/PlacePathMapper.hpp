@@ -42,10 +42,15 @@ public:
 
 private:
     std::optional<std::string> nearestRepository(const std::string& folder);
+    // The answer for `folder` with `examined` steps of the walk already taken.
+    std::optional<std::string> walk(std::string folder, const std::optional<std::string>& notAbove, int examined);
 
     FileReader reader_;
     std::unordered_map<std::string, std::string> markers_;
     std::unordered_map<std::string, std::string> answers_;
+    // A file's folder (after the limit, if any) to that folder's answer for its files.
+    std::unordered_map<std::string, std::optional<std::string>> fileFolders_;
+    std::string walkKey_;
 };
 
 // The place components of changed paths and the canonical form of agent working folders:

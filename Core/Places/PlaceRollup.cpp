@@ -493,7 +493,7 @@ std::optional<PlaceRollup::Walker::Expansion> PlaceRollup::Walker::open(const No
         row.kind = RolledRow::Kind::place;
         row.weight = node.subtree.named();
         row.foldedCount = nameable;
-        row.slots = node.slots;
+        row.slots = node.slots.toMap();
         row.flags = wholeNodeFlags(node);
         row.rank = rank;
         return Expansion{{std::move(row)}, {}};
@@ -548,7 +548,7 @@ PlaceRollup::Walker::Expansion PlaceRollup::Walker::close(Frame& frame) {
     }
     row.weight = remainder;
     row.foldedCount = unpassed;
-    row.slots = node.slots;
+    row.slots = node.slots.toMap();
     for (const auto& [slot, value] : frame.addedSlots) {
         auto found = row.slots.find(slot);
         double rest = (found == row.slots.end() ? 0 : found->second) - value;
@@ -576,7 +576,7 @@ RolledRow PlaceRollup::Walker::floodRow(const Node& node, const Path& path) cons
     row.label = row.suffix ? withSuffix(label(path, kind), *row.suffix) : label(path, kind);
     row.kind = RolledRow::Kind::place;
     row.foldedCount = static_cast<int>(node.children.size());
-    row.slots = node.slots;
+    row.slots = node.slots.toMap();
     row.flags = node.ownFlags;
     row.rank = node.rank;
     return row;
@@ -603,7 +603,7 @@ RolledRow PlaceRollup::Walker::clusterRow(const Node& node, const Path& path) co
     row.kind = RolledRow::Kind::cluster;
     row.weight = node.subtree.named();
     row.foldedCount = static_cast<int>(node.children.size());
-    row.slots = node.slots;
+    row.slots = node.slots.toMap();
     row.flags = wholeNodeFlags(node);
     row.rank = node.rank;
     return row;

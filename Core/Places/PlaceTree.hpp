@@ -1,9 +1,12 @@
 #pragma once
 
+#include <algorithm>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Core/Changes/ChangeFlags.hpp"
@@ -11,12 +14,69 @@
 
 namespace morrowlake {
 
+// Slot index to weight, kept as pairs sorted by slot: a day has at most 96 slots and rows
+// arrive in slot order, so a lookup is a short search, an addition mostly an append, and the
+// whole takes a fraction of a map's memory. Reads like a map of int to double.
+class PlaceSlots {
+public:
+    using value_type = std::pair<int, double>;
+    using Entries = std::vector<value_type>;
+    using iterator = Entries::iterator;
+    using const_iterator = Entries::const_iterator;
+
+    PlaceSlots() = default;
+    // Of repeated slots the first stays, as in a map.
+    PlaceSlots(std::initializer_list<value_type> entries) {
+        for (const value_type& entry : entries)
+            if (find(entry.first) == end()) (*this)[entry.first] = entry.second;
+    }
+
+    double& operator[](int slot) {
+        if (entries_.empty() || entries_.back().first < slot) return entries_.emplace_back(slot, 0.0).second;
+        auto it = lowerBound(slot);
+        if (it == entries_.end() || it->first != slot) it = entries_.emplace(it, slot, 0.0);
+        return it->second;
+    }
+    const_iterator find(int slot) const {
+        auto it = std::lower_bound(entries_.begin(), entries_.end(), slot,
+                                   [](const value_type& entry, int value) { return entry.first < value; });
+        return it != entries_.end() && it->first == slot ? it : entries_.end();
+    }
+    bool contains(int slot) const { return find(slot) != end(); }
+    size_t erase(int slot) {
+        auto it = lowerBound(slot);
+        if (it == entries_.end() || it->first != slot) return 0;
+        entries_.erase(it);
+        return 1;
+    }
+    // Gives the memory back as well.
+    void clear() { Entries().swap(entries_); }
+
+    const_iterator begin() const { return entries_.begin(); }
+    const_iterator end() const { return entries_.end(); }
+    size_t size() const { return entries_.size(); }
+    bool empty() const { return entries_.empty(); }
+    size_t capacity() const { return entries_.capacity(); }
+    // What the slots would be in a map.
+    std::map<int, double> toMap() const { return std::map<int, double>(entries_.begin(), entries_.end()); }
+
+    friend bool operator==(const PlaceSlots&, const PlaceSlots&) = default;
+
+private:
+    iterator lowerBound(int slot) {
+        return std::lower_bound(entries_.begin(), entries_.end(), slot,
+                                [](const value_type& entry, int value) { return entry.first < value; });
+    }
+
+    Entries entries_;
+};
+
 // One day's (or range's) weight of one kind, keyed by path components. Every record is
 // credited to the node at the end of its path and to every node above it.
 class PlaceTree {
 public:
     // Slot index (900-second interval from the day's start) to weight.
-    using Slots = std::map<int, double>;
+    using Slots = PlaceSlots;
 
     struct Node {
         std::string name;  // empty for the root

@@ -9,8 +9,10 @@
 
 #include "Core/Agents/AgentTool.hpp"
 #include "Core/CaptureRules/DirectoryLabel.hpp"
+#include "Core/CaptureRules/GeneratedName.hpp"
 #include "Core/CaptureRules/IgnoreRules.hpp"
 #include "Core/Events/FilePayload.hpp"
+#include "Core/Places/TransientArtifacts.hpp"
 
 namespace morrowlake {
 
@@ -92,6 +94,14 @@ std::string placeKey(const std::vector<std::string>& path) {
         key += '\0';
     }
     return key;
+}
+
+// A file's name as the last component of its path: empty when the path does not end in a
+// plain name, so splitting the path gives its folder's components and then the name.
+std::string_view plainName(std::string_view path) {
+    const size_t slash = path.rfind('/');
+    std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    return name == "." || name == ".." ? std::string_view() : name;
 }
 
 // Every root label is a boundary; below them the ranked children are tested depth first,
@@ -230,7 +240,7 @@ void PlaceTreeBuilder::ChangesFeed::add(const ChangeRow& row) {
 
     key_.assign(row.root).append(1, '\0').append(row.path).append(1, '\0').append(1, row.isDir ? 'd' : 'f');
     auto found = places_.find(key_);
-    if (found == places_.end()) found = places_.emplace(key_, place(row, root)).first;
+    if (found == places_.end()) found = places_.emplace(key_, row.isDir ? place(row, root) : filePlace(row, root)).first;
 
     PlaceWeight weight(static_cast<double>(row.here), static_cast<double>(row.away), static_cast<double>(row.agent));
     double rank = std::sqrt(weight.nameable());
@@ -239,7 +249,29 @@ void PlaceTreeBuilder::ChangesFeed::add(const ChangeRow& row) {
     tree_.add(found->second.path, weight, slot(row.bucketTs, dayStart_, dayEnd_), rank, flags);
 }
 
-PlaceTreeBuilder::ChangesFeed::Place PlaceTreeBuilder::ChangesFeed::place(const ChangeRow& row, const RootForm& root) {
+PlaceTreeBuilder::ChangesFeed::Place PlaceTreeBuilder::ChangesFeed::filePlace(const ChangeRow& row, const RootForm& root) {
+    // Many files share a folder: the folder's worktree folding and unit walk are worked out
+    // once, for its first file, and every later file adds only its name. Whatever could make
+    // the name matter (a generated name, a path that is not plain) takes the whole way.
+    const std::string_view name = plainName(row.path);
+    if (name.empty() || (mapper_.elidesGeneratedNames() && GeneratedName::isGenerated(name, true)))
+        return place(row, root);
+    folderKey_.assign(row.root).append(1, '\0').append(std::string_view(row.path).substr(0, row.path.size() - name.size()));
+    auto [it, fresh] = folders_.try_emplace(folderKey_);
+    Folder& folder = it->second;
+    if (fresh) return place(row, root, &folder);
+    if (!folder.usable) return place(row, root);
+    std::string absolute = PlacePathMapper::joinPath(folder.absolute, name);
+    if (PlacePathMapper::standardized(IgnoreRules::documentPath(absolute)) != absolute) return place(row, root);
+    if (folder.hasBoundary) return {folder.path};
+    Place made{folder.path};
+    made.path.emplace_back(name);
+    filePlaces_.insert(placeKey(made.path));
+    return made;
+}
+
+PlaceTreeBuilder::ChangesFeed::Place PlaceTreeBuilder::ChangesFeed::place(const ChangeRow& row, const RootForm& root,
+                                                                          Folder* learn) {
     std::vector<std::string> components = mapper_.changeComponents(row.root, row.path, row.isDir);
     const std::string absolute = PlacePathMapper::joinPath(root.path, joined(components));
     // The mapping kept the file's own name: the place ends in the file, no folder.
@@ -259,6 +291,22 @@ PlaceTreeBuilder::ChangesFeed::Place PlaceTreeBuilder::ChangesFeed::place(const 
     // Credited to the changed file itself: to no boundary folder above it, and the mapping
     // kept its name.
     if (endsInFile && unit == PlacePathMapper::standardized(absolute)) filePlaces_.insert(placeKey(path));
+
+    // The folder holds for its other files when the name only ends every path: no worktree
+    // run can reach it, the walk started at the folder, and the root's components end within
+    // the folder's.
+    if (learn && endsInFile && !(mapper_.foldsWorktrees() && TransientArtifacts::worktreeSegment(PlacePathMapper::splitPath(row.path))) &&
+        PlacePathMapper::standardized(IgnoreRules::documentPath(absolute)) == absolute) {
+        learn->components.assign(components.begin(), components.end() - 1);
+        learn->absolute = PlacePathMapper::joinPath(root.path, joined(learn->components));
+        learn->hasBoundary = unit != absolute;
+        const bool rootWithin = unitComponents.size() > root.components.size();
+        if (PlacePathMapper::joinPath(learn->absolute, components.back()) == absolute && (learn->hasBoundary || rootWithin)) {
+            learn->path = path;
+            if (!learn->hasBoundary) learn->path.pop_back();
+            learn->usable = true;
+        }
+    }
     return {std::move(path)};
 }
 

@@ -79,8 +79,21 @@ struct PlaceTreeBuilder {
         struct Place {
             std::vector<std::string> path;
         };
+        // What every changed file directly in one folder shares, worked out on the first
+        // of them: the folder's mapped components, and its place path when the walk from the
+        // folder found a boundary (`boundary`) or not (`plain`, the file's name still to add).
+        struct Folder {
+            bool usable = false;
+            std::string absolute;  // the root's path joined with `components`
+            std::vector<std::string> components;
+            bool hasBoundary = false;
+            std::vector<std::string> path;
+        };
         void add(const ChangeRow& row);
-        Place place(const ChangeRow& row, const RootForm& root);
+        // With `learn`, the folder of a file row is learnt from it where the row allows.
+        Place place(const ChangeRow& row, const RootForm& root, Folder* learn = nullptr);
+        // `place` for a file, through its folder's memo where the folder allows one.
+        Place filePlace(const ChangeRow& row, const RootForm& root);
         // Takes a peek's rows and marks back out.
         void settle();
         RootForm makeForm(const std::string& root, bool admitted) const;
@@ -99,7 +112,9 @@ struct PlaceTreeBuilder {
         std::unordered_set<std::string> filePlaces_;
         // Keyed by root, NUL, path, NUL and the kind: a day holds many buckets of one file.
         std::unordered_map<std::string, Place> places_;
-        std::string key_;
+        // Keyed by root, NUL and the folder's text in the row's path.
+        std::unordered_map<std::string, Folder> folders_;
+        std::string key_, folderKey_;
         std::optional<std::map<std::string, std::string>> labelsBeforePeek_;
     };
 

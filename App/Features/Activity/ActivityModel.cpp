@@ -89,7 +89,8 @@ MainTask<void> ActivityModel::runLoad(QPointer<ActivityModel> self, std::optiona
     if (stores->database != self->sourceDatabase_) {
         self->invalidate();
         self->periodStore_ = self->services_.makePeriodStore(stores->database);
-        self->derivedDays_ = std::make_shared<DerivedDays>();
+        // The application owns its database: what a reader derives for a finished day is stored.
+        self->derivedDays_ = std::make_shared<DerivedDays>(stores->database, self->services_.clock);
         self->sourceDatabase_ = stores->database;
         releaseOffMainThread(self->services_.renders(), std::exchange(self->rendered_, {}));
     }

@@ -88,6 +88,41 @@ std::optional<std::string> CapturePaneRules::noisyFootnote(bool wiringExists, co
     return text;
 }
 
+bool CapturePaneRules::showsGnomeExtension(const WindowSource::Session& session) {
+    // By the session's own words: no compositor is asked.
+    return WindowSource::choose(session, nullptr).kind == WindowSource::gnomeShell;
+}
+
+CapturePaneRules::GnomeExtensionRow CapturePaneRules::gnomeExtensionRow(
+    platform::gnome::GnomeShellExtensionInstaller::State state) {
+    using State = platform::gnome::GnomeShellExtensionInstaller::State;
+    switch (state) {
+        case State::notInstalled:
+            return {"not installed", false,
+                    RowButton{RowButton::grant, "Install", "Install the Morrowlake GNOME Shell extension"}};
+        case State::disabled:
+            return {"installed, not running", false,
+                    RowButton{RowButton::grant, "Turn on", "Turn on the Morrowlake GNOME Shell extension"}};
+        case State::running: return {"running", true, std::nullopt};
+    }
+    return {"not installed", false, std::nullopt};
+}
+
+std::string CapturePaneRules::gnomeExtensionMessage(bool installing,
+                                                    const platform::gnome::GnomeShellExtensionInstaller::Outcome& outcome) {
+    using Outcome = platform::gnome::GnomeShellExtensionInstaller::Outcome;
+    switch (outcome.value) {
+        case Outcome::enabled:
+            return installing ? "Installed. Log out and log in again to start it." : "Turned on.";
+        case Outcome::notEnabled:
+            return installing ? "Installed. Log out and log in again, then choose Turn on."
+                              : "GNOME Shell did not turn the extension on. Log out and log in again, then choose "
+                                "Turn on.";
+        case Outcome::notWritten: return "Could not install the extension: " + outcome.reason + ".";
+    }
+    return {};
+}
+
 bool CapturePaneRules::isScrollTag(const std::optional<std::string>& anchor) {
     return anchor && (*anchor == "always-ignore" || *anchor == "device-usage" || *anchor == "power");
 }

@@ -9,10 +9,12 @@
 #include "Collectors/Files/NoisyDirectory.hpp"
 #include "Collectors/Framework/CollectorKind.hpp"
 #include "Collectors/Framework/CollectorStatus.hpp"
+#include "Collectors/Window/WindowSource.hpp"
 #include "Core/Agents/Claude/ClaudeHookStatus.hpp"
 #include "Core/Calendar/Calendar.hpp"
 #include "Core/Foundation/Clock.hpp"
 #include "Core/Foundation/Locale.hpp"
+#include "Platform/Linux/GNOME/GnomeShellExtensionInstaller.hpp"
 
 namespace morrowlake {
 
@@ -24,14 +26,16 @@ struct CapturePaneRules {
 
     static constexpr const char* permissionsFootnote =
         "Window titles need an X11 session whose window manager names the active window, a wlroots compositor such "
-        "as sway, or KDE Plasma. Wi-Fi names and the other collectors need no permission.";
+        "as sway, KDE Plasma, or GNOME with the Morrowlake extension. Wi-Fi names and the other collectors need no "
+        "permission.";
     static constexpr const char* recoveryTitle = "Window titles on this display";
     static constexpr const char* recoveryNotAuthorised =
         "Window titles need a desktop that says which window is active: an X11 session whose window manager names "
-        "it, a wlroots compositor such as sway, or KDE Plasma. XWayland's windows alone do not count.";
+        "it, a wlroots compositor such as sway, KDE Plasma, or GNOME with the Morrowlake extension. XWayland's "
+        "windows alone do not count.";
     static constexpr const char* recoverySteps =
-        "Log in to an X11 session, or to sway, Hyprland, labwc or KDE Plasma on Wayland, then choose Check again. "
-        "Restart Morrowlake if window titles still do not appear.";
+        "Log in to an X11 session, or to sway, Hyprland, labwc or KDE Plasma on Wayland, or install the GNOME Shell "
+        "extension below, then choose Check again. Restart Morrowlake if window titles still do not appear.";
     static constexpr const char* showInFinder = "Show this app in the file manager";
     static constexpr const char* captureOffFootnote = "Capture is off. Turn on Record activity above to resume recording.";
     static constexpr const char* noFolders = "No folders yet \u2014 file activity is off.";
@@ -96,6 +100,27 @@ struct CapturePaneRules {
 
     // "Noisy right now: a, b"; none without a wiring or without noisy directories.
     static std::optional<std::string> noisyFootnote(bool wiringExists, const std::vector<NoisyDirectory>& noisy);
+
+    // The GNOME Shell extension's section, shown only in a GNOME session on Wayland.
+    static constexpr const char* gnomeExtensionTitle = "GNOME Shell extension";
+    static constexpr const char* gnomeExtensionExplanation =
+        "GNOME Shell shows other programs none of its windows. Morrowlake's extension tells Morrowlake which window "
+        "has the focus: its application and title, nothing else.";
+    static constexpr const char* gnomeExtensionStep =
+        "On Wayland, GNOME loads a new extension only after you log out and log in again. If it is not running "
+        "then, choose Turn on.";
+    static bool showsGnomeExtension(const WindowSource::Session& session);
+    // The extension's state in short words, their style and the one button, if any.
+    struct GnomeExtensionRow {
+        std::string words;
+        bool secondary;
+        std::optional<RowButton> button;  // grant: install or turn on
+        bool operator==(const GnomeExtensionRow&) const = default;
+    };
+    static GnomeExtensionRow gnomeExtensionRow(platform::gnome::GnomeShellExtensionInstaller::State state);
+    // The sentence after Install (`installing`) or Turn on.
+    static std::string gnomeExtensionMessage(bool installing,
+                                             const platform::gnome::GnomeShellExtensionInstaller::Outcome& outcome);
 
     // The section tags the window snapshot may scroll to; any other anchor scrolls nothing.
     static bool isScrollTag(const std::optional<std::string>& anchor);

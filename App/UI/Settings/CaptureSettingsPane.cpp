@@ -50,6 +50,7 @@ CaptureSettingsPane::CaptureSettingsPane(AppModel& model, Services services, Par
       hook_(parts.hook),
       collectors_(parts.collectors),
       recovery_(parts.recovery),
+      gnome_(parts.gnome),
       agents_(parts.agents),
       folders_(parts.folders),
       capture_(parts.capture),
@@ -57,7 +58,10 @@ CaptureSettingsPane::CaptureSettingsPane(AppModel& model, Services services, Par
     hook_->setParent(this);
     showRecovery();
     connect(&model, &AppModel::changed, this, [this](AppModel::Field field) {
-        if (field == AppModel::Field::collectorStatuses) showRecovery();
+        if (field != AppModel::Field::collectorStatuses) return;
+        showRecovery();
+        // The window collector saw the extension come or go.
+        if (!gnome_->isHidden()) gnome_->refresh();
     });
     connect(hook_, &ClaudeHookState::changed, this, [this](ClaudeHookState::Field field) {
         if (field == ClaudeHookState::Field::pendingChange) showReview();
@@ -76,6 +80,9 @@ CaptureSettingsPane::Parts CaptureSettingsPane::makeParts(AppModel& model, const
     parts.hook = services.installer ? new ClaudeHookState(*services.installer) : new ClaudeHookState();
     parts.collectors = new CollectorsSection(model, &CaptureSettingsPane::grant);
     parts.recovery = new AccessibilityRecoverySection(model);
+    parts.gnome = new GnomeExtensionSection(model, services.gnomeExtension);
+    parts.gnome->setVisible(
+        CapturePaneRules::showsGnomeExtension(services.session.value_or(WindowSource::Session::fromEnvironment())));
     auto* deviceUsage = new DeviceUsageSettingsSection(model);
     auto* power = new PowerSettingsSection(model);
     parts.agents = new LocalAgentsSection(model, *parts.hook, services.home);
@@ -86,8 +93,9 @@ CaptureSettingsPane::Parts CaptureSettingsPane::makeParts(AppModel& model, const
                     {"power", power},
                     {"always-ignore", alwaysIgnore},
                     {windowCaptureAnchor, parts.recovery}};
-    parts.sections = {parts.collectors, parts.recovery, new WiFiSettingsSection(model), new VPNSettingsSection(model),
-                      deviceUsage,      power,          parts.agents, parts.folders, alwaysIgnore, parts.capture};
+    parts.sections = {parts.collectors, parts.recovery, parts.gnome, new WiFiSettingsSection(model),
+                      new VPNSettingsSection(model), deviceUsage, power, parts.agents, parts.folders, alwaysIgnore,
+                      parts.capture};
     return parts;
 }
 
@@ -142,6 +150,7 @@ void CaptureSettingsPane::showEvent(QShowEvent* event) {
     for (QWidget* above = parentWidget(); !bootstrap && above; above = above->parentWidget())
         if (auto* view = qobject_cast<SettingsView*>(above)) bootstrap = view->polling().bootstrap;
     // The anchor is followed once the refresh has filled the rows above it.
+    if (!gnome_->isHidden()) gnome_->refresh();
     PaneRules::start(this, shownSteps(&model, std::move(bootstrap)), [this] {
         hook_->refresh();
         followAnchor();

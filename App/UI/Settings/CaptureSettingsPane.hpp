@@ -11,10 +11,15 @@
 #include "App/Shell/MainTask.hpp"
 #include "App/UI/Settings/SettingsForm.hpp"
 #include "Collectors/Framework/CollectorKind.hpp"
+#include "Collectors/Window/WindowSource.hpp"
 #include "Core/Agents/Claude/ClaudeHookChange.hpp"
 #include "Core/Agents/Claude/ClaudeHookInstaller.hpp"
 
 namespace morrowlake {
+
+namespace platform::gnome {
+class GnomeShellExtensionInstaller;
+}
 
 class AppModel;
 class ClaudeHookState;
@@ -23,6 +28,7 @@ struct Settings;
 
 class CollectorsSection;
 class AccessibilityRecoverySection;
+class GnomeExtensionSection;
 class LocalAgentsSection;
 class WatchedFoldersSection;
 class CaptureControlSection;
@@ -46,6 +52,11 @@ public:
         std::string home;  // the folder shown as "~"; empty: the user's
         // Start-up on showing; unset: the settings view's around the pane, else the model's.
         std::function<MainTask<void>()> bootstrap;
+        // The GNOME Shell extension's installer; unset: the user's folder and the session bus.
+        std::shared_ptr<platform::gnome::GnomeShellExtensionInstaller> gnomeExtension;
+        // The login session, which shows the extension's section under GNOME on Wayland; unset:
+        // the environment's.
+        std::optional<WindowSource::Session> session;
     };
 
     // The sheet host owner of the hook review.
@@ -79,6 +90,7 @@ public:
 
     CollectorsSection* collectors() const { return collectors_; }
     AccessibilityRecoverySection* recovery() const { return recovery_; }
+    GnomeExtensionSection* gnomeExtension() const { return gnome_; }
     LocalAgentsSection* localAgents() const { return agents_; }
     WatchedFoldersSection* watchedFolders() const { return folders_; }
     CaptureControlSection* capture() const { return capture_; }
@@ -99,6 +111,7 @@ private:
         ClaudeHookState* hook;
         CollectorsSection* collectors;
         AccessibilityRecoverySection* recovery;
+        GnomeExtensionSection* gnome;
         LocalAgentsSection* agents;
         WatchedFoldersSection* folders;
         CaptureControlSection* capture;
@@ -116,6 +129,7 @@ private:
     ClaudeHookState* hook_;
     CollectorsSection* collectors_;
     AccessibilityRecoverySection* recovery_;
+    GnomeExtensionSection* gnome_;
     LocalAgentsSection* agents_;
     WatchedFoldersSection* folders_;
     CaptureControlSection* capture_;

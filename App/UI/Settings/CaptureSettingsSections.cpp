@@ -26,6 +26,7 @@
 #include "App/UI/Settings/IgnoreRow.hpp"
 #include "App/UI/Settings/SettingsFootnote.hpp"
 #include "Core/Foundation/AppPaths.hpp"
+#include "Core/Foundation/Log.hpp"
 #include "Core/Presentation/OnboardingSteps.hpp"
 
 namespace morrowlake {
@@ -251,6 +252,57 @@ AccessibilityRecoverySection::AccessibilityRecoverySection(AppModel& model, QWid
     connect(restart_, &QPushButton::clicked, this, [owner] {
         if (owner->services().relaunchOrExplain) owner->services().relaunchOrExplain();
     });
+}
+
+// The GNOME Shell extension.
+
+GnomeExtensionSection::GnomeExtensionSection(AppModel& model,
+                                             std::shared_ptr<platform::gnome::GnomeShellExtensionInstaller> installer,
+                                             QWidget* parent)
+    : SettingsSection(CapturePaneRules::gnomeExtensionTitle, parent), model(model), installer_(std::move(installer)) {
+    if (!installer_) installer_ = std::make_shared<platform::gnome::GnomeShellExtensionInstaller>();
+    addRow(new SettingsFootnote(qtText(CapturePaneRules::gnomeExtensionExplanation), this));
+    QHBoxLayout* layout = nullptr;
+    QWidget* row = line(this, 8, &layout);
+    addRowLabel(layout, "puzzlepiece.extension", new QLabel("Morrowlake extension", row));
+    words_ = new QLabel(row);
+    words_->setTextFormat(Qt::PlainText);
+    layout->addWidget(words_, 0, Qt::AlignVCenter);
+    button_ = makeButton({}, {}, row, true);
+    layout->addWidget(button_, 0, Qt::AlignVCenter);
+    addRow(row);
+    addRow(new SettingsFootnote(qtText(CapturePaneRules::gnomeExtensionStep), this));
+    message_ = new SettingsFootnote({}, this);
+    message_->hide();
+    addRow(message_);
+    connect(button_, &QPushButton::clicked, this, [this] { press(); });
+}
+
+void GnomeExtensionSection::refresh() {
+    state_ = installer_->state();
+    const CapturePaneRules::GnomeExtensionRow row = CapturePaneRules::gnomeExtensionRow(state_);
+    words_->setText(QString::fromStdString(row.words));
+    secondary_ = row.secondary;
+    showStyle(words_, secondary_);
+    if (row.button) {
+        button_->setText(QString::fromStdString(row.button->title));
+        button_->setAccessibleName(QString::fromStdString(row.button->accessibilityLabel));
+    }
+    button_->setVisible(row.button.has_value());
+}
+
+void GnomeExtensionSection::press() {
+    using Outcome = platform::gnome::GnomeShellExtensionInstaller::Outcome;
+    const bool installing = state_ == platform::gnome::GnomeShellExtensionInstaller::State::notInstalled;
+    const Outcome outcome = installing ? installer_->install() : installer_->enable();
+    if (outcome.value == Outcome::notWritten)
+        Log::app().error("The GNOME Shell extension was not installed: %{public}s", {outcome.reason});
+    else if (outcome.value == Outcome::notEnabled)
+        Log::app().notice("The GNOME Shell extension was not turned on: %{public}s", {outcome.reason});
+    message_->setText(qtText(CapturePaneRules::gnomeExtensionMessage(installing, outcome)));
+    message_->show();
+    refresh();
+    PaneRules::start(model.refresh(true));
 }
 
 // Local agents.

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "App/Features/Settings/CapturePaneRules.hpp"
@@ -110,6 +111,38 @@ private:
     QPushButton* reveal_;
     QPushButton* check_;
     QPushButton* restart_;
+};
+
+// "GNOME Shell extension": why GNOME needs our extension, its state with the one button that
+// installs it or turns it on (pressing it is the consent), the step that remains and the last
+// outcome. The pane shows it only in a GNOME session on Wayland. The installer works synchronously.
+class GnomeExtensionSection : public SettingsSection {
+    Q_OBJECT
+public:
+    GnomeExtensionSection(AppModel& model, std::shared_ptr<platform::gnome::GnomeShellExtensionInstaller> installer,
+                          QWidget* parent = nullptr);
+
+    AppModel& model;
+
+    QLabel* stateWords() const { return words_; }
+    bool areStateWordsSecondary() const { return secondary_; }
+    // Hidden while the extension runs.
+    QPushButton* button() const { return button_; }
+    // Hidden without an outcome.
+    SettingsFootnote* message() const { return message_; }
+    // Reads the extension's state again.
+    void refresh();
+
+private:
+    void press();
+
+    std::shared_ptr<platform::gnome::GnomeShellExtensionInstaller> installer_;
+    platform::gnome::GnomeShellExtensionInstaller::State state_ =
+        platform::gnome::GnomeShellExtensionInstaller::State::notInstalled;
+    QLabel* words_;
+    bool secondary_ = false;
+    QPushButton* button_;
+    SettingsFootnote* message_;
 };
 
 // "Local agents": the Codex switch and the Claude Code hook, its state, its buttons, the last

@@ -3,6 +3,7 @@
 #include "Collectors/Window/WindowCollector.hpp"
 #include "Core/Events/WindowPayload.hpp"
 #include "Support/EventFixtures.hpp"
+#include "Support/FakeGnomeShellExtension.hpp"
 #include "Support/FakeKWin.hpp"
 #include "Support/PrivateBus.hpp"
 
@@ -405,7 +406,7 @@ TEST(AXWindowProviderTest, AWaylandSessionWithoutASourceIsNeverPermittedEvenWith
     client.sync();
 
     testing::AsyncTest test;
-    for (auto kind : {WindowSource::gnomeShell, WindowSource::withoutActivation, WindowSource::otherWayland}) {
+    for (auto kind : {WindowSource::withoutActivation, WindowSource::otherWayland}) {
         AXWindowProvider::Options options;
         options.display = server.display();
         options.source = WindowSource{kind, "", "/nonexistent/morrowlake-no-wayland-0"};
@@ -416,10 +417,11 @@ TEST(AXWindowProviderTest, AWaylandSessionWithoutASourceIsNeverPermittedEvenWith
         EXPECT_EQ(provider->missingPermissionText(), options.source->missingText()) << kind;
     }
 
-    // The collector reports what is missing and records nothing.
+    // GNOME without our extension: the collector reports what is missing and records nothing.
     AXWindowProvider::Options options;
     options.display = server.display();
     options.source = WindowSource{WindowSource::gnomeShell, "GNOME", ""};
+    options.gnomeBusAddress = "unix:path=/nonexistent/morrowlake-no-bus";
     auto provider = std::make_shared<AXWindowProvider>(test.io().get_executor(), true, options);
     testing::EventStoreFixture events;
     auto store = std::make_shared<EventStore>(events.database, events.clock, events.calendar);
@@ -427,10 +429,8 @@ TEST(AXWindowProviderTest, AWaylandSessionWithoutASourceIsNeverPermittedEvenWith
     test.run(collector->start());
     test.advance(20);
     CollectorStatus status = test.run(collector->status());
-    EXPECT_EQ(status, CollectorStatus::makeMissingPermission(
-                          "an X11 session: GNOME on Wayland does not show other programs its windows"));
-    EXPECT_EQ(status.shortDescription(),
-              "needs an X11 session: GNOME on Wayland does not show other programs its windows");
+    EXPECT_EQ(status, CollectorStatus::makeMissingPermission("the Morrowlake GNOME Shell extension"));
+    EXPECT_EQ(status.shortDescription(), "needs the Morrowlake GNOME Shell extension");
     test.run(collector->stop());
     EXPECT_TRUE(events.rows().empty());
 }
@@ -487,6 +487,56 @@ TEST(AXWindowProviderTest, UnderKDEPlasmaKWinsReportsBecomeSamplesAndRows) {
     // The provider goes: KWin unloads the script.
     provider.reset();
     EXPECT_EQ(kwin.record().calls.back(), "unloadScript morrowlake-active-window");
+}
+
+TEST(AXWindowProviderTest, UnderGNOMEShellTheExtensionsReportsBecomeSamplesAndRows) {
+    testing::PrivateBus bus;
+    if (bus.address().empty()) GTEST_SKIP() << "dbus-daemon did not start";
+    testing::TemporaryDirectory data;
+    testing::writeDesktopFile(data.path(), "org.gnome.Nautilus", "Name=Files\n");
+
+    testing::AsyncTest test;
+    AXWindowProvider::Options options;
+    options.source = WindowSource{WindowSource::gnomeShell, "GNOME", ""};
+    options.gnomeBusAddress = bus.address();
+    options.desktopDataDirectories = std::vector<std::filesystem::path>{data.path()};
+    auto provider = std::make_shared<AXWindowProvider>(test.io().get_executor(), true, options);
+    // Not yet installed or not running: what is missing is said, and nothing is read.
+    EXPECT_FALSE(test.run(provider->isPermitted()));
+    EXPECT_EQ(provider->missingPermissionText(), "the Morrowlake GNOME Shell extension");
+
+    auto extension = std::make_unique<testing::FakeGnomeShellExtension>(bus.address(), "org.gnome.Nautilus", "Home", 0);
+    ASSERT_TRUE(extension->ready());
+    {
+        testing::EventStoreFixture events;
+        auto store = std::make_shared<EventStore>(events.database, events.clock, events.calendar);
+        auto collector =
+            std::make_shared<WindowCollector>(test.context(), provider, store, Settings{}, nullptr, events.clock);
+        test.run(collector->start());
+        EXPECT_EQ(test.run(collector->status()).shortDescription(), "Window titles from GNOME Shell");
+        ASSERT_TRUE(showsInFront(test, *provider, "Home"));
+        test.advance(20);
+
+        // A title change as the extension signals it, its pid ours.
+        testing::GnomeShellBusClient client(bus.address());
+        ASSERT_TRUE(client.focus("org.gnome.Nautilus", "Downloads", static_cast<int32_t>(::getpid())));
+        ASSERT_TRUE(showsInFront(test, *provider, "Downloads"));
+        events.clock->advance(std::chrono::seconds(20));
+        test.advance(20);
+        test.run(collector->stop());
+        auto rows = events.rows();
+        ASSERT_EQ(rows.size(), 2u);
+        for (const auto& row : rows) {
+            EXPECT_EQ(row.source, "org.gnome.Nautilus");
+            EXPECT_EQ(row.decodePayload<WindowPayload>()->app, "Files");
+        }
+        EXPECT_EQ(rows[0].decodePayload<WindowPayload>()->title, "Home");
+        EXPECT_EQ(rows[1].decodePayload<WindowPayload>()->title, "Downloads");
+    }
+    // The extension is turned off: no window, no permission until it returns.
+    extension.reset();
+    EXPECT_TRUE(showsInFront(test, *provider, std::nullopt));
+    EXPECT_FALSE(test.run(provider->isPermitted()));
 }
 
 }  // namespace

@@ -40,8 +40,15 @@ TEST(WindowSourceTest, TheSessionAndWhatTheCompositorAdvertisesChooseTheSource) 
          "a compositor that says which window is active (niri does not)"},
         {{"wayland", "wayland-0", "KDE"}, none, WindowSource::kdePlasma, "KDE Plasma", "Window titles from KDE Plasma",
          "KWin's scripting interface on the session bus"},
-        {{"wayland", "wayland-0", "ubuntu:GNOME"}, none, WindowSource::gnomeShell, "GNOME", "",
-         "an X11 session: GNOME on Wayland does not show other programs its windows"},
+        // GNOME Shell through our extension, by any of the names its sessions give.
+        {{"wayland", "wayland-0", "ubuntu:GNOME"}, none, WindowSource::gnomeShell, "GNOME",
+         "Window titles from GNOME Shell", "the Morrowlake GNOME Shell extension"},
+        {{"wayland", "wayland-0", "GNOME"}, extOnly, WindowSource::gnomeShell, "GNOME",
+         "Window titles from GNOME Shell", "the Morrowlake GNOME Shell extension"},
+        {{"", "wayland-0", "GNOME-Classic:GNOME"}, none, WindowSource::gnomeShell, "GNOME",
+         "Window titles from GNOME Shell", "the Morrowlake GNOME Shell extension"},
+        // GNOME on X11 keeps the X display.
+        {{"x11", "", "ubuntu:GNOME"}, none, WindowSource::x11, "", "", "Accessibility"},
         // XWayland alone is no source.
         {{"wayland", "wayland-0", ""}, none, WindowSource::otherWayland, "", "",
          "an X11 session or a wlroots compositor such as sway"},

@@ -15,6 +15,7 @@
 #include "Core/Events/EventStore.hpp"
 #include "Core/Foundation/CancellationError.hpp"
 #include "Support/ScopedTimeZone.hpp"
+#include "Support/TemporaryDirectory.hpp"
 
 namespace morrowlake {
 namespace {
@@ -71,6 +72,9 @@ protected:
     RangeNavigation range(const char* from, const char* to) { return *RangeNavigation::make(from, to, calendar); }
     static std::function<bool()> counting(int& calls, int stopAt = 0) {
         return [&calls, stopAt] { return ++calls != stopAt; };
+    }
+    static bool offers(const std::vector<TrackerEntry>& catalog, const std::string& id) {
+        return std::any_of(catalog.begin(), catalog.end(), [&](const TrackerEntry& entry) { return entry.id() == id; });
     }
     static bool hasApp(const std::vector<ActivitySlice>& slices, const std::string& app) {
         for (const ActivitySlice& slice : slices) {
@@ -266,6 +270,142 @@ TEST_F(ActivityHistoryStoreTest, TheCatalogKeepsFinishedDaysUntilTheirCountersMo
     sql("DELETE FROM agent_work");
     EXPECT_EQ(idsOf(keeping().catalog(now)), idsOf(store.catalog(now)));
     EXPECT_FALSE(contains(keeping().catalog(now), "app|com.example.mail"));
+}
+
+// A finished day an owner sliced is archived with its stamp; every later reader, a process
+// that may only read included, answers as slicing the rows does, whatever changed since, and
+// writes nothing.
+TEST_F(ActivityHistoryStoreTest, EveryReaderAnswersAsSlicingTheRowsWhateverChangedSinceTheArchive) {
+    testing::TemporaryDirectory folder;
+    auto window = [&](Database& db, int64_t ts, const std::string& app) {
+        db.write([&](Connection& c) {
+            c.execute("INSERT INTO events (ts, kind, source, key, payload, last_ts, samples) VALUES (?, 'session', "
+                      "'session', 'active_start', '{\"reason\":\"launch\"}', ?, 1)",
+                      {ts, ts});
+            c.execute("INSERT INTO events (ts, kind, source, key, payload, last_ts, samples) VALUES (?, 'window', "
+                      "'window', ?, ?, ?, 30)",
+                      {ts + 60, "com.example." + app, "{\"app\":\"" + app + "\",\"title\":\"main.c\"}", ts + 1800});
+        });
+    };
+    auto archives = [](Database& db) {
+        return db.read([](Connection& c) {
+            std::vector<std::vector<std::optional<std::string>>> rows;
+            for (const Row& row : c.rows("SELECT date, records_json, fingerprint, stamp FROM activity_days ORDER BY date"))
+                rows.push_back({row.optional<std::string>(0), row.optional<std::string>(1), row.optional<std::string>(2),
+                                row.optional<std::string>(3)});
+            return rows;
+        });
+    };
+    auto stamped = [](Database& db, const std::string& day) {
+        return db.read([&](Connection& c) {
+            return c.value<std::string>("SELECT stamp FROM activity_days WHERE date = ?", {day}).has_value();
+        });
+    };
+    std::shared_ptr<Database> owner, other;
+    struct History {
+        const char* name;
+        std::function<int64_t()> change;  // gives the readers' moment
+        bool secondHandle = false;
+    };
+    const int64_t later = at("2025-06-05", 12);
+    const History histories[] = {
+        {"a day changed after it was stored", [&] {
+             window(*owner, at("2025-06-02", 15), "mail");
+             return later;
+         }},
+        {"a purged day", [&] {
+             owner->write([&](Connection& c) {
+                 c.execute("DELETE FROM events WHERE ts >= ? AND ts < ?", {at("2025-06-02", 0), at("2025-06-03", 0)});
+             });
+             return later;
+         }},
+        {"a stale record from another build", [&] {
+             owner->write([&](Connection& c) {
+                 c.execute("UPDATE activity_days SET stamp = 's0:' || substr(stamp, 4), records_json = ? WHERE date = ?",
+                           {ActivityArchive::encode({focus("Tampered", at("2025-06-02", 8), at("2025-06-02", 9))}),
+                            "2025-06-02"});
+             });
+             return later;
+         }},
+        {"a day written by two processes", [&] {
+             window(*other, at("2025-06-03", 16), "terminal");
+             return later;
+         },
+         true},
+        {"today growing across a bucket boundary", [&] {
+             window(*owner, at("2025-06-05", 11, 14), "browser");
+             window(*owner, at("2025-06-05", 11, 16), "notes");
+             return later + 600;
+         }},
+        {"today growing across midnight", [&] {
+             window(*owner, at("2025-06-05", 23, 50), "late");
+             // Just after midnight the day may still grow with the clock: not stamped yet.
+             ActivityHistoryStore(owner, std::make_shared<EventStore>(owner, std::make_shared<FixedClock>(instant(0)), calendar),
+                                  calendar, std::make_shared<DerivedDays>(owner, std::make_shared<FixedClock>(instant(0))))
+                 .catalog(instant(at("2025-06-06", 0, 1)));
+             EXPECT_FALSE(stamped(*owner, "2025-06-05"));
+             window(*owner, at("2025-06-06", 0, 2), "early");
+             return at("2025-06-06", 0, 10);
+         }},
+    };
+    int number = 0;
+    for (const History& history : histories) {
+        SCOPED_TRACE(history.name);
+        const auto file = folder / ("history-" + std::to_string(++number) + ".sqlite");
+        owner = Database::open(file, std::nullopt);
+        other = history.secondHandle ? Database::open(file, std::nullopt) : nullptr;
+        window(*owner, at("2025-06-02", 10), "editor");
+        window(*owner, at("2025-06-03", 8), "terminal");
+        window(*owner, at("2025-06-05", 9), "editor");
+        auto ownerEvents = std::make_shared<EventStore>(owner, std::make_shared<FixedClock>(instant(later)), calendar);
+        ActivityHistoryStore owning(owner, ownerEvents, calendar,
+                                    std::make_shared<DerivedDays>(owner, std::make_shared<FixedClock>(instant(later))));
+        owning.catalog(instant(later));
+        ASSERT_TRUE(stamped(*owner, "2025-06-02"));
+        ASSERT_TRUE(stamped(*owner, "2025-06-03"));
+        EXPECT_FALSE(stamped(*owner, "2025-06-05"));  // today
+        const int64_t moment = history.change();
+
+        auto reader = Database::openReadOnly(file, std::nullopt);
+        ActivityHistoryStore reading(reader, std::make_shared<EventStore>(reader, std::make_shared<FixedClock>(instant(moment)), calendar),
+                                     calendar, std::make_shared<DerivedDays>());
+        const auto before = archives(*owner);
+        const RangeNavigation all = range("2025-06-01", "2025-06-07");
+        const auto loaded = reading.load(all, instant(moment));
+        const auto catalog = reading.catalog(instant(moment));
+        EXPECT_EQ(archives(*owner), before);
+
+        // The derivation from the rows: the same history with no stamp to trust.
+        owner->write([](Connection& c) { c.execute("UPDATE activity_days SET stamp = NULL"); });
+        ActivityHistoryStore slicing(owner, ownerEvents, calendar);
+        EXPECT_EQ(loaded, slicing.load(all, instant(moment)));
+        EXPECT_EQ(catalog, slicing.catalog(instant(moment)));
+        other.reset();
+        owner.reset();
+    }
+}
+
+// Under its current stamp the archive is what a finished raw day is read from: nothing is sliced.
+TEST_F(ActivityHistoryStoreTest, AFinishedDayIsReadFromItsStampedArchiveAndSlicedOnceItsStampMoves) {
+    addEvent(at("2025-06-02", 10));
+    const Instant now = noon("2025-06-05");
+    auto owning = [&] {
+        return ActivityHistoryStore(database, events, calendar,
+                                    std::make_shared<DerivedDays>(database, std::make_shared<FixedClock>(now)));
+    };
+    owning().load(range("2025-06-02", "2025-06-02"), now);
+    ASSERT_TRUE(database->read([](Connection& c) { return c.value<std::string>("SELECT stamp FROM activity_days"); }));
+    sql("UPDATE activity_days SET records_json = ?",
+        {ActivityArchive::encode({focus("Marker", at("2025-06-02", 8), at("2025-06-02", 9))})});
+    EXPECT_TRUE(hasApp(store.load(range("2025-06-02", "2025-06-02"), now).at("2025-06-02"), "Marker"));
+    EXPECT_TRUE(offers(store.catalog(now), "app|Marker"));
+
+    addEvent(at("2025-06-02", 14), "wifi");
+    EXPECT_FALSE(hasApp(store.load(range("2025-06-02", "2025-06-02"), now).at("2025-06-02"), "Marker"));
+    EXPECT_FALSE(offers(store.catalog(now), "app|Marker"));
+    // The owner stores it again; a store that may not write leaves it.
+    owning().catalog(now);
+    EXPECT_FALSE(hasApp(ActivityArchive::decode(archived().at("2025-06-02").first), "Marker"));
 }
 
 TEST_F(ActivityHistoryStoreTest, StoppingAtTheThirdDayKeepsTheFirstTwoAndThrows) {

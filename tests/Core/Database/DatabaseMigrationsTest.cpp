@@ -17,13 +17,14 @@ namespace {
 const std::vector<std::string> allIdentifiers{
     "v1_initial",      "v2_day_stats",          "v3_access_log",    "v4_places",        "v5_change_flags",
     "v6_agent_work_last_ts", "v7_history_tools", "v8_review_fixes", "v9_access_consent",
-    "v10_reader_indexes", "v11_day_versions", "v12_change_paths"};
+    "v10_reader_indexes", "v11_day_versions", "v12_change_paths",
+    "v13_activity_stamps"};
 
 std::vector<std::string> appliedIn(Database& db) {
     return db.read([](Connection& c) { return DatabaseMigrations::applied(c); });
 }
 
-TEST(DatabaseMigrationsTest, TheTwelveMigrationsAreNamedAndOrdered) {
+TEST(DatabaseMigrationsTest, TheThirteenMigrationsAreNamedAndOrdered) {
     EXPECT_EQ(DatabaseMigrations::identifiers(), allIdentifiers);
     EXPECT_STREQ(DatabaseMigrations::recordTable, "morrowlake_migrations");
 }
@@ -127,7 +128,7 @@ TEST(DatabaseMigrationsTest, TheSchemaHoldsEveryTableIndexAndTrigger) {
         {"changes", {"id", "bucket_ts", "root", "path", "is_dir", "here", "away", "agent", "flags"}},
         {"agent_work", {"id", "tool", "workdir", "session_id", "start_ts", "end_ts", "prompts", "last_ts"}},
         {"day_places", {"date", "schema", "places_json", "updated_at"}},
-        {"activity_days", {"date", "records_json", "fingerprint"}},
+        {"activity_days", {"date", "records_json", "fingerprint", "stamp"}},
         {"access_consent", {"id", "settings_json", "updated_at"}},
         {"history_erased", {"start_ts", "end_ts"}},
         {"day_versions", {"source", "slot", "row_count", "samples", "hidden", "max_ts", "max_end", "max_id"}},

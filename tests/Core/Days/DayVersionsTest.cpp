@@ -211,6 +211,27 @@ TEST_F(DayVersionsTest, RowsOfTheLastHourAreReadFromTheRowsUntilAWriteSealsThem)
     database->write([&](Connection& db) { EXPECT_FALSE(DayVersionsSchema::seal(db, now - 7200)); });
 }
 
+// A row whose samples were written as text leaves that text in its new quarter hour's
+// counter; the day is read from that quarter hour's rows, where the text counts no samples.
+TEST_F(DayVersionsTest, ACounterLeftAsTextIsReadFromItsQuarterHoursRows) {
+    writeDay("2024-03-11");
+    const DayVersion before = fromCounters({"2024-03-11"}).at("2024-03-11");
+    sql("INSERT INTO events (ts, kind, source, payload, last_ts, samples) VALUES (?, 'window', 'org.example.editor', "
+        "'{\"app\":\"Editor\"}', ?, 'many')",
+        {at("2024-03-11", 14), at("2024-03-11", 14, 1)});
+    const std::optional<std::string> type = database->read([&](Connection& db) {
+        return db.value<std::string>("SELECT typeof(samples) FROM day_versions WHERE source = 'activity' AND slot = ?",
+                                     {at("2024-03-11", 14) / 900});
+    });
+    ASSERT_EQ(type, std::optional<std::string>("text"));
+    std::map<std::string, DayVersion> after;
+    ASSERT_NO_THROW(after = fromCounters({"2024-03-11"}));
+    ASSERT_TRUE(after.contains("2024-03-11"));
+    EXPECT_EQ(after.at("2024-03-11").activity.events, before.activity.events + 1);
+    EXPECT_EQ(after.at("2024-03-11").activity.samples, before.activity.samples);
+    EXPECT_EQ(after.at("2024-03-11").activity.maxTs, std::max(before.activity.maxTs, at("2024-03-11", 14, 1)));
+}
+
 TEST(DayVersionsMigrationTest, ADatabaseBeforeTheMigrationIsCountedFromItsRows) {
     // As the tool reads a database the application has not opened since it was updated.
     const Calendar calendar = Calendar::inTimeZone("Europe/Berlin");

@@ -31,6 +31,14 @@ public:
         return report ? *report : MaintenanceReport{};
     }
     std::optional<std::string> lastRunDay() override { return "2026-03-04"; }
+    void storeFinishedDays(ShouldContinue shouldContinue) override {
+        std::lock_guard lock(mutex_);
+        if (shouldContinue()) ++storeCalls_;
+    }
+    int storeCalls() const {
+        std::lock_guard lock(mutex_);
+        return storeCalls_;
+    }
 
     void script(Outcome outcome) {
         std::lock_guard lock(mutex_);
@@ -101,6 +109,7 @@ private:
     bool lastContinue_ = true;
     int calls_ = 0;
     int manualCalls_ = 0;
+    int storeCalls_ = 0;
 };
 
 // The actor on an io_context the test thread drives; the pass on a pool thread of its own so a
@@ -330,6 +339,24 @@ TEST(MaintenanceSchedulerTest, Sequences) {
             }
         }
     }
+}
+
+// Between daily passes a suitable tick stores the days that ended since; an unsuitable or a
+// deferred one does not, and a due tick leaves them to its pass.
+TEST(MaintenanceSchedulerTest, ATickBetweenPassesStoresTheFinishedDays) {
+    Harness h;
+    h.pass->script(Outcome::fruitful);
+    EXPECT_TRUE(h.tick());
+    EXPECT_EQ(h.pass->calls(), 1);
+    EXPECT_EQ(h.pass->storeCalls(), 0);
+    EXPECT_TRUE(h.tick());
+    EXPECT_EQ(h.pass->calls(), 1);
+    EXPECT_EQ(h.pass->storeCalls(), 1);
+    h.canRun = false;
+    EXPECT_FALSE(h.tick());
+    h.canRun = true;
+    EXPECT_FALSE(h.tick(true));
+    EXPECT_EQ(h.pass->storeCalls(), 1);
 }
 
 TEST(MaintenanceSchedulerTest, StatusFollowsTheRuns) {

@@ -30,6 +30,7 @@
 #include "Core/Places/DayPlacesJob.hpp"
 #include "Core/Places/DayPlacesStore.hpp"
 #include "Support/NonTemporaryDirectory.hpp"
+#include "Support/QueryPlan.hpp"
 #include "Support/RecordingLogSink.hpp"
 #include "Support/TemporaryDirectory.hpp"
 #include "Support/TestTime.hpp"
@@ -195,6 +196,50 @@ TEST(NightlyMaintenanceTest, TheWiredPassArchivesFinishedDaysSoRetentionPurgesPa
     EXPECT_EQ(world.rawDays(), days(14, 0));
     EXPECT_EQ(world.count("SELECT COUNT(*) FROM activity_days WHERE fingerprint LIKE 'a2:%'"), 50);
     EXPECT_EQ(world.count("SELECT COUNT(*) FROM activity_days WHERE date = '" + today + "'"), 0);
+}
+
+// The step soon after a day ends stores every finished day's records and purges nothing; a
+// step with nothing to store (the next start of the day) reads counters and stored records,
+// never a day's raw rows.
+TEST(NightlyMaintenanceTest, StoringFinishedDaysWritesTheirRecordsAndWithNothingToStoreReadsNoRawRows) {
+    auto database = Database::openInMemory();
+    auto clock = std::make_shared<FixedClock>(*berlin.date(2025, 4, 5, 12, 0));
+    auto events = std::make_shared<EventStore>(database, clock, berlin);
+    ChangeStore changes(database, berlin);
+    for (int offset = 0; offset <= 3; ++offset) {
+        const int64_t start = dayStart(offset) + 9 * 3600;
+        events->insert(Event{{}, start, EventKind::session, EventSource::session, "active_start", R"({"reason":"launch"})",
+                             start, 1});
+        events->insert(Event{{}, start + 60, EventKind::window, "window", "com.example.editor",
+                             R"({"app":"Editor","title":"main.c"})", start + 1800, 30});
+        changes.record("/nonexistent/code", "src/main.c", start + 300, false, 2, 0, 0, ChangeFlags());
+    }
+    auto started = [&] {
+        return std::make_shared<NightlyMaintenance>(database, events, std::make_shared<DayStore>(database, clock),
+                                                    std::make_shared<CollectorStateStore>(database),
+                                                    RetentionPolicy({}, berlin), false, false, clock, berlin);
+    };
+    auto count = [&](const std::string& sql) { return database->read([&](Connection& db) { return *db.value<int64_t>(sql); }); };
+    started()->storeFinishedDays({});
+    EXPECT_EQ(count("SELECT COUNT(*) FROM activity_days WHERE stamp IS NOT NULL AND date < '" + today + "'"), 3);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM days WHERE stats_json IS NOT NULL AND date < '" + today + "'"), 3);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM day_places WHERE date < '" + today + "'"), 3);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM events"), 8);
+
+    testing::StatementLog log(*database);
+    const int64_t written = count("SELECT total_changes()");
+    started()->storeFinishedDays({});
+    EXPECT_EQ(count("SELECT total_changes()"), written);
+    ASSERT_FALSE(log.statements().empty());
+    for (const std::string& statement : log.statements()) {
+        const bool raw = statement.find("FROM events") != std::string::npos ||
+                         statement.find("FROM changes") != std::string::npos;
+        if (!raw) continue;
+        // Only the first and last moments, found in the index, and the rows after the seal, which
+        // no counter holds yet: never the rows of a day.
+        const bool bound = statement.find("MIN(") != std::string::npos || statement.find("MAX(") != std::string::npos;
+        EXPECT_TRUE(bound || statement.find("< ?") == std::string::npos) << statement;
+    }
 }
 
 TEST(NightlyMaintenanceTest, CancelledAtTheSecondCheckWritesNoDay) {

@@ -63,9 +63,8 @@ TEST(CapturePaneRulesTest, CollectorRowsTakeTheirWordsStyleAndButtonFromTheSwitc
         {"windows from sway", CollectorKind::window, CollectorStatus::makeRunning("Window titles from sway"), true,
          false, "Window titles from sway", true, std::nullopt},
         {"windows on GNOME", CollectorKind::window,
-         CollectorStatus::makeMissingPermission("an X11 session: GNOME on Wayland does not show other programs its windows"),
-         true, false, "needs an X11 session: GNOME on Wayland does not show other programs its windows", false,
-         std::nullopt},
+         CollectorStatus::makeMissingPermission("the Morrowlake GNOME Shell extension"), true, false,
+         "needs the Morrowlake GNOME Shell extension", false, std::nullopt},
         {"files running", CollectorKind::file, running, true, false, "running", true, std::nullopt},
         {"files stopped", CollectorKind::file, stopped, true, false, "stopped", false, chooseFolders()},
         {"files disabled", CollectorKind::file, disabled, true, false, "disabled", false, chooseFolders()},
@@ -158,6 +157,50 @@ TEST(CapturePaneRulesTest, TheHookRowFollowsTheHookStatus) {
         SCOPED_TRACE(c.row.words);
         EXPECT_EQ(Rules::hookRow(c.status), c.row);
     }
+}
+
+// The GNOME Shell extension's section: only GNOME on Wayland shows it; its words and button follow
+// the extension's state, and each outcome has its sentence.
+TEST(CapturePaneRulesTest, TheGnomeExtensionSectionFollowsTheSessionTheStateAndTheOutcome) {
+    struct SessionCase {
+        WindowSource::Session session;
+        bool shows;
+    };
+    for (const SessionCase& c : {SessionCase{{"wayland", "wayland-0", "GNOME"}, true},
+                                 SessionCase{{"wayland", "wayland-0", "ubuntu:GNOME"}, true},
+                                 SessionCase{{"", "wayland-0", "GNOME-Classic:GNOME"}, true},
+                                 SessionCase{{"x11", "", "ubuntu:GNOME"}, false},
+                                 SessionCase{{"wayland", "wayland-0", "KDE"}, false},
+                                 SessionCase{{"wayland", "wayland-1", "sway"}, false},
+                                 SessionCase{{"", "", ""}, false}})
+        EXPECT_EQ(Rules::showsGnomeExtension(c.session), c.shows) << c.session.sessionType << "/" << c.session.currentDesktop;
+
+    using State = platform::gnome::GnomeShellExtensionInstaller::State;
+    EXPECT_EQ(Rules::gnomeExtensionRow(State::notInstalled),
+              (Rules::GnomeExtensionRow{"not installed", false,
+                                        Button{Button::grant, "Install", "Install the Morrowlake GNOME Shell extension"}}));
+    EXPECT_EQ(Rules::gnomeExtensionRow(State::disabled),
+              (Rules::GnomeExtensionRow{"installed, not running", false,
+                                        Button{Button::grant, "Turn on", "Turn on the Morrowlake GNOME Shell extension"}}));
+    EXPECT_EQ(Rules::gnomeExtensionRow(State::running), (Rules::GnomeExtensionRow{"running", true, std::nullopt}));
+
+    using Outcome = platform::gnome::GnomeShellExtensionInstaller::Outcome;
+    struct OutcomeCase {
+        bool installing;
+        Outcome outcome;
+        std::string sentence;
+    };
+    for (const OutcomeCase& c : {
+             OutcomeCase{true, {Outcome::enabled, {}}, "Installed. Log out and log in again to start it."},
+             OutcomeCase{true, {Outcome::notEnabled, "gnome-extensions ended with status 2"},
+                         "Installed. Log out and log in again, then choose Turn on."},
+             OutcomeCase{true, {Outcome::notWritten, "cannot make /home/a/.local: Permission denied"},
+                         "Could not install the extension: cannot make /home/a/.local: Permission denied."},
+             OutcomeCase{false, {Outcome::enabled, {}}, "Turned on."},
+             OutcomeCase{false, {Outcome::notEnabled, "gnome-extensions did not run"},
+                         "GNOME Shell did not turn the extension on. Log out and log in again, then choose Turn on."},
+         })
+        EXPECT_EQ(Rules::gnomeExtensionMessage(c.installing, c.outcome), c.sentence);
 }
 
 TEST(CapturePaneRulesTest, NoisyFootnoteAndSnapshotTags) {

@@ -33,8 +33,11 @@
 #include "App/UI/Settings/SettingsFootnote.hpp"
 #include <nlohmann/json.hpp>
 
+#include "Platform/Linux/GNOME/GnomeShellExtensionInstaller.hpp"
 #include "Support/AppModelFixture.hpp"
 #include "Support/FakeFolderChooser.hpp"
+#include "Support/FakeGnomeShellExtension.hpp"
+#include "Support/PrivateBus.hpp"
 #include "Support/QtMainLoop.hpp"
 #include "Support/WidgetTest.hpp"
 
@@ -84,6 +87,12 @@ protected:
                                              true, folder / "home");
         made.home = (folder / "home").string();
         made.snapshotAnchor = [this] { return anchor; };
+        // An X11 session unless a test names GNOME's, and never the person's own extensions.
+        made.session = session.value_or(WindowSource::Session{"x11", "", ""});
+        made.gnomeExtension = gnomeInstaller ? gnomeInstaller
+                                             : std::make_shared<platform::gnome::GnomeShellExtensionInstaller>(
+                                                   folder / "home" / "extensions", "unix:path=/nonexistent/morrowlake-no-bus",
+                                                   [](const std::vector<std::string>&) { return -1; });
         return made;
     }
     CaptureSettingsPane& showPane(QSize size = {720, 900}) {
@@ -124,6 +133,8 @@ protected:
 
     std::shared_ptr<FakeFolderChooser> chooser = std::make_shared<FakeFolderChooser>();
     std::optional<std::string> anchor;
+    std::optional<WindowSource::Session> session;
+    std::shared_ptr<platform::gnome::GnomeShellExtensionInstaller> gnomeInstaller;
     std::unique_ptr<AppModel> model;
     std::unique_ptr<CaptureSettingsPane> pane;
 };
@@ -134,12 +145,13 @@ TEST_F(CaptureSettingsPaneTest, SectionsComeInTheirOrderWithTheirHeaders) {
     std::vector<std::string> headers;
     for (QWidget* section : shown.sections())
         if (auto* titled = qobject_cast<SettingsSection*>(section)) headers.push_back(titled->header()->text().toStdString());
-    EXPECT_EQ(headers, (std::vector<std::string>{"Collectors", "Window titles on this display", "Wi-Fi context", "VPN context",
-                                                 "Microphone & camera", "Screen & sleep", "Local agents", "Watched folders",
-                                                 "Exclude from capture", "Capture"}));
-    EXPECT_EQ(shown.taggedSection("power"), shown.sections()[5]);
-    EXPECT_EQ(shown.taggedSection("device-usage"), shown.sections()[4]);
-    EXPECT_EQ(shown.taggedSection("always-ignore"), shown.sections()[8]);
+    EXPECT_EQ(headers, (std::vector<std::string>{"Collectors", "Window titles on this display", "GNOME Shell extension",
+                                                 "Wi-Fi context", "VPN context", "Microphone & camera", "Screen & sleep",
+                                                 "Local agents", "Watched folders", "Exclude from capture", "Capture"}));
+    EXPECT_EQ(shown.taggedSection("power"), shown.sections()[6]);
+    EXPECT_EQ(shown.taggedSection("device-usage"), shown.sections()[5]);
+    EXPECT_EQ(shown.taggedSection("always-ignore"), shown.sections()[9]);
+    EXPECT_FALSE(shown.gnomeExtension()->isVisible()) << "an X11 session";
     EXPECT_EQ(shown.taggedSection("collectors"), nullptr);
 }
 
@@ -157,7 +169,8 @@ TEST_F(CaptureSettingsPaneTest, BeforeStartUpTheSectionShowsTheSwitchHeadlineAnd
     EXPECT_TRUE(collectors->rows().empty());
     EXPECT_EQ(collectors->permissionsFootnote()->text(),
               "Window titles need an X11 session whose window manager names the active window, a wlroots compositor "
-              "such as sway, or KDE Plasma. Wi-Fi names and the other collectors need no permission.");
+              "such as sway, KDE Plasma, or GNOME with the Morrowlake extension. Wi-Fi names and the other collectors "
+              "need no permission.");
     EXPECT_FALSE(pane->recovery()->isVisible());
 
     // The flip does not stick: the model refuses the save before start-up.
@@ -185,13 +198,11 @@ TEST_F(CaptureSettingsPaneTest, UnderWaylandTheWindowRowSaysWhereTitlesComeFrom)
 
     // A desktop without a source: what it lacks, and the recovery.
     model->setCollectorStatuses({
-        {CollectorKind::window,
-         CollectorStatus::makeMissingPermission("an X11 session: GNOME on Wayland does not show other programs its windows")},
+        {CollectorKind::window, CollectorStatus::makeMissingPermission("the Morrowlake GNOME Shell extension")},
         {CollectorKind::session, CollectorStatus::makeRunning()},
     });
     settle();
-    EXPECT_EQ(window->status()->text(),
-              "needs an X11 session: GNOME on Wayland does not show other programs its windows");
+    EXPECT_EQ(window->status()->text(), "needs the Morrowlake GNOME Shell extension");
     EXPECT_TRUE(shown.recovery()->isVisible());
 }
 
@@ -235,10 +246,11 @@ TEST_F(CaptureSettingsPaneTest, CollectorRowsFollowTheStatusesAndTheWindowRecove
     for (SettingsFootnote* footnote : recovery->findChildren<SettingsFootnote*>()) footnotes.push_back(footnote->text().toStdString());
     EXPECT_EQ(footnotes, (std::vector<std::string>{
                              "Window titles need a desktop that says which window is active: an X11 session whose "
-                             "window manager names it, a wlroots compositor such as sway, or KDE Plasma. XWayland's "
-                             "windows alone do not count.",
-                             "Log in to an X11 session, or to sway, Hyprland, labwc or KDE Plasma on Wayland, then "
-                             "choose Check again. Restart Morrowlake if window titles still do not appear."}));
+                             "window manager names it, a wlroots compositor such as sway, KDE Plasma, or GNOME with "
+                             "the Morrowlake extension. XWayland's windows alone do not count.",
+                             "Log in to an X11 session, or to sway, Hyprland, labwc or KDE Plasma on Wayland, or "
+                             "install the GNOME Shell extension below, then choose Check again. Restart Morrowlake if "
+                             "window titles still do not appear."}));
     EXPECT_FALSE(recovery->runningApp()->text().isEmpty());
     EXPECT_EQ(recovery->revealButton()->text(), "Show this app in the file manager");
     takeSteps();
@@ -641,6 +653,69 @@ TEST_F(CaptureSettingsPaneTest, TheSnapshotScrollBringsATaggedSectionToTheTopAft
         }
         pane.reset();
     }
+}
+
+// Under GNOME on Wayland the extension's section shows its state; only its button writes the
+// extension into the extensions folder and runs gnome-extensions; Turn on asks again; a running
+// extension offers nothing. An offscreen picture of the section for a person to look at.
+TEST_F(CaptureSettingsPaneTest, UnderGnomeOnWaylandTheExtensionInstallsOnlyFromItsButtonAndItsStateShows) {
+    testing::PrivateBus bus;
+    if (bus.address().empty()) GTEST_SKIP() << "dbus-daemon did not start";
+    start();
+    auto commands = std::make_shared<std::vector<std::vector<std::string>>>();
+    auto status = std::make_shared<int>(2);  // the shell has not loaded the new extension yet
+    const fs::path extensions = folder / "home" / ".local" / "share" / "gnome-shell" / "extensions";
+    session = WindowSource::Session{"wayland", "wayland-0", "ubuntu:GNOME"};
+    gnomeInstaller = std::make_shared<platform::gnome::GnomeShellExtensionInstaller>(
+        extensions, bus.address(), [commands, status](const std::vector<std::string>& command) {
+            commands->push_back(command);
+            return *status;
+        });
+    CaptureSettingsPane& shown = showPane({720, 1400});
+    GnomeExtensionSection* section = shown.gnomeExtension();
+    ASSERT_TRUE(section->isVisible());
+    std::vector<std::string> footnotes;
+    for (SettingsFootnote* footnote : section->findChildren<SettingsFootnote*>())
+        if (footnote->isVisible()) footnotes.push_back(footnote->text().toStdString());
+    EXPECT_EQ(footnotes, (std::vector<std::string>{CapturePaneRules::gnomeExtensionExplanation,
+                                                   CapturePaneRules::gnomeExtensionStep}));
+    EXPECT_EQ(section->stateWords()->text(), "not installed");
+    EXPECT_EQ(section->button()->text(), "Install");
+    EXPECT_EQ(section->button()->accessibleName(), "Install the Morrowlake GNOME Shell extension");
+    EXPECT_FALSE(section->message()->isVisible());
+    EXPECT_FALSE(fs::exists(extensions)) << "nothing is written before the person asks";
+    EXPECT_TRUE(commands->empty());
+    EXPECT_TRUE(testing::renderWidget(*section, 1).save(
+        QString::fromStdString((screenshots() / "CapturePane-GNOME-not-installed.png").string())));
+
+    const std::vector<std::string> enable{"gnome-extensions", "enable", "morrowlake-focus@morrowlake"};
+    click(section->button());
+    EXPECT_TRUE(fs::is_regular_file(extensions / "morrowlake-focus@morrowlake" / "extension.js"));
+    EXPECT_EQ(testing::fileMode(extensions / "morrowlake-focus@morrowlake"), 0700u);
+    EXPECT_EQ(*commands, std::vector<std::vector<std::string>>{enable});
+    EXPECT_TRUE(section->message()->isVisible());
+    EXPECT_EQ(section->message()->text(), "Installed. Log out and log in again, then choose Turn on.");
+    EXPECT_EQ(section->stateWords()->text(), "installed, not running");
+    EXPECT_FALSE(section->areStateWordsSecondary());
+    EXPECT_EQ(section->button()->text(), "Turn on");
+    testing::processWidgetEvents();
+    EXPECT_TRUE(testing::renderWidget(*section, 1).save(
+        QString::fromStdString((screenshots() / "CapturePane-GNOME-installed.png").string())));
+
+    *status = 0;
+    click(section->button());
+    EXPECT_EQ(*commands, (std::vector<std::vector<std::string>>{enable, enable}));
+    EXPECT_EQ(section->message()->text(), "Turned on.");
+
+    // The extension runs once GNOME loaded it, and the window collector says so.
+    testing::FakeGnomeShellExtension extension(bus.address(), "", "", 0);
+    ASSERT_TRUE(extension.ready());
+    model->setCollectorStatuses({{CollectorKind::window, CollectorStatus::makeRunning("Window titles from GNOME Shell")}});
+    settle();
+    EXPECT_EQ(section->stateWords()->text(), "running");
+    EXPECT_TRUE(section->areStateWordsSecondary());
+    EXPECT_FALSE(section->button()->isVisible());
+    EXPECT_EQ(commands->size(), 2u);
 }
 
 // Offscreen pictures of the whole pane with rows, folders, agents, exclusions and pause

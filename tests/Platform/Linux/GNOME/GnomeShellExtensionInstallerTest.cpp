@@ -1,0 +1,152 @@
+#include "Platform/Linux/GNOME/GnomeShellExtensionInstaller.hpp"
+
+#include "Platform/Linux/GNOME/GnomeShellExtension.hpp"
+#include "Support/FakeGnomeShellExtension.hpp"
+#include "Support/PrivateBus.hpp"
+#include "Support/TemporaryDirectory.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace morrowlake::platform::gnome {
+namespace {
+
+using State = GnomeShellExtensionInstaller::State;
+using Outcome = GnomeShellExtensionInstaller::Outcome;
+
+// The commands an installer ran, answered with `status`.
+struct RecordedRunner {
+    std::shared_ptr<std::vector<std::vector<std::string>>> commands =
+        std::make_shared<std::vector<std::vector<std::string>>>();
+    std::shared_ptr<int> status = std::make_shared<int>(0);
+    GnomeShellExtensionInstaller::Runner runner() const {
+        return [commands = commands, status = status](const std::vector<std::string>& command) {
+            commands->push_back(command);
+            return *status;
+        };
+    }
+};
+
+// GNOME Shell's own object, for its ShellVersion.
+struct ShellVersionPeer {
+    static int version(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void* data,
+                       sd_bus_error*) {
+        return sd_bus_message_append(reply, "s", static_cast<const char*>(data));
+    }
+    static constexpr sd_bus_vtable vtable[] = {
+        SD_BUS_VTABLE_START(0),
+        SD_BUS_PROPERTY("ShellVersion", "s", version, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+        SD_BUS_VTABLE_END,
+    };
+};
+
+const std::vector<std::string> enableCommand{"gnome-extensions", "enable", "morrowlake-focus@morrowlake"};
+
+TEST(GnomeShellExtensionInstallerTest, InstallWritesTheExtensionOwnerOnlyTurnsItOnAndTheStateFollows) {
+    testing::PrivateBus bus;
+    if (bus.address().empty()) GTEST_SKIP() << "dbus-daemon did not start";
+    testing::TemporaryDirectory home;
+    auto extensions = home.path() / ".local/share/gnome-shell/extensions";
+    RecordedRunner ran;
+    GnomeShellExtensionInstaller installer(extensions, bus.address(), ran.runner());
+    EXPECT_EQ(installer.folder(), extensions / "morrowlake-focus@morrowlake");
+    EXPECT_EQ(installer.state(), State::notInstalled);
+    EXPECT_EQ(installer.shellVersion(), "") << "no shell on the bus";
+
+    EXPECT_EQ(installer.install(), (Outcome{Outcome::enabled, {}}));
+    EXPECT_EQ(*ran.commands, (std::vector<std::vector<std::string>>{enableCommand}));
+    for (const auto& file : GnomeShellExtension::files(GnomeShellExtension::Style::modules)) {
+        EXPECT_EQ(testing::readFile(installer.folder() / file.name), file.text) << file.name;
+        EXPECT_EQ(testing::fileMode(installer.folder() / file.name), 0600u) << file.name;
+    }
+    EXPECT_EQ(testing::fileMode(installer.folder()), 0700u);
+    EXPECT_EQ(testing::fileMode(extensions), 0700u) << "made by us, so owner-only";
+    EXPECT_EQ(installer.state(), State::disabled) << "GNOME loads it at the next login";
+
+    // The extension runs: its name is owned.
+    testing::FakeGnomeShellExtension extension(bus.address(), "", "", 0);
+    ASSERT_TRUE(extension.ready());
+    EXPECT_EQ(installer.state(), State::running);
+}
+
+TEST(GnomeShellExtensionInstallerTest, AnEarlierCopyIsReplacedWholeInTheStyleOfTheRunningShell) {
+    testing::PrivateBus bus;
+    if (bus.address().empty()) GTEST_SKIP() << "dbus-daemon did not start";
+    testing::BusPeer shell(bus.address(), "org.gnome.Shell", "/org/gnome/Shell", "org.gnome.Shell",
+                           ShellVersionPeer::vtable, const_cast<char*>("43.9"));
+    ASSERT_TRUE(shell.ready());
+    testing::TemporaryDirectory folder;
+    RecordedRunner ran;
+    GnomeShellExtensionInstaller installer(folder.path(), bus.address(), ran.runner());
+    std::filesystem::create_directories(installer.folder());
+    testing::writeFile(installer.folder() / "metadata.json", "{}");
+    testing::writeFile(installer.folder() / "left-over.js", "old");
+    EXPECT_EQ(installer.state(), State::disabled);
+    EXPECT_EQ(installer.shellVersion(), "43.9");
+
+    EXPECT_EQ(installer.install().value, Outcome::enabled);
+    EXPECT_EQ(testing::readFile(installer.folder() / "extension.js"),
+              GnomeShellExtension::script(GnomeShellExtension::Style::legacy));
+    EXPECT_FALSE(std::filesystem::exists(installer.folder() / "left-over.js"));
+    // Nothing staged stays behind.
+    std::vector<std::string> entries;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+        entries.push_back(entry.path().filename().string());
+    EXPECT_EQ(entries, std::vector<std::string>{"morrowlake-focus@morrowlake"});
+}
+
+TEST(GnomeShellExtensionInstallerTest, WhenGnomeExtensionsFailsTheFilesStayAndTurningOnCanBeAskedAgain) {
+    testing::TemporaryDirectory folder;
+    RecordedRunner ran;
+    *ran.status = 2;  // "Extension does not exist": the shell has not loaded it yet
+    GnomeShellExtensionInstaller installer(folder.path(), "unix:path=/nonexistent/morrowlake-no-bus", ran.runner());
+    EXPECT_EQ(installer.install(), (Outcome{Outcome::notEnabled, "gnome-extensions ended with status 2"}));
+    EXPECT_EQ(installer.state(), State::disabled);
+    *ran.status = -1;
+    EXPECT_EQ(installer.enable(), (Outcome{Outcome::notEnabled, "gnome-extensions did not run"}));
+    *ran.status = 0;
+    EXPECT_EQ(installer.enable(), (Outcome{Outcome::enabled, {}}));
+    EXPECT_EQ(ran.commands->size(), 3u);
+    for (const auto& command : *ran.commands) EXPECT_EQ(command, enableCommand);
+}
+
+TEST(GnomeShellExtensionInstallerTest, AFolderThatCannotBeMadeWritesNothingAndRunsNothing) {
+    testing::TemporaryDirectory folder;
+    testing::writeFile(folder.path() / "file", "not a folder");
+    RecordedRunner ran;
+    GnomeShellExtensionInstaller installer(folder.path() / "file" / "extensions",
+                                           "unix:path=/nonexistent/morrowlake-no-bus", ran.runner());
+    Outcome outcome = installer.install();
+    EXPECT_EQ(outcome.value, Outcome::notWritten);
+    EXPECT_NE(outcome.reason.find("cannot make"), std::string::npos) << outcome.reason;
+    EXPECT_TRUE(ran.commands->empty());
+    EXPECT_EQ(installer.state(), State::notInstalled);
+}
+
+TEST(GnomeShellExtensionInstallerTest, ProgramsRunWithTheirWordsAsGivenAndSayTheirStatus) {
+    using Runner = GnomeShellExtensionInstaller;
+    EXPECT_EQ(Runner::runProgram({"true"}), 0);
+    EXPECT_EQ(Runner::runProgram({"sh", "-c", "exit 3"}), 3);
+    // A word with a space and a semicolon stays one word: no shell reads it.
+    EXPECT_EQ(Runner::runProgram({"test", "a b; false", "=", "a b; false"}), 0);
+    EXPECT_EQ(Runner::runProgram({"/nonexistent/morrowlake-no-program"}), -1);
+    EXPECT_EQ(Runner::runProgram({}), -1);
+}
+
+TEST(GnomeShellExtensionInstallerTest, TheUsersExtensionsFolderFollowsXdgDataHome) {
+    const char* saved = std::getenv("XDG_DATA_HOME");
+    std::string keep = saved ? saved : "";
+    ::setenv("XDG_DATA_HOME", "/data/home", 1);
+    EXPECT_EQ(GnomeShellExtensionInstaller::defaultExtensionsFolder(),
+              std::filesystem::path("/data/home/gnome-shell/extensions"));
+    ::setenv("XDG_DATA_HOME", "relative", 1);  // not absolute: ignored, as the XDG rules say
+    const char* home = std::getenv("HOME");
+    EXPECT_EQ(GnomeShellExtensionInstaller::defaultExtensionsFolder(),
+              std::filesystem::path(home ? home : "/") / ".local/share/gnome-shell/extensions");
+    if (saved) ::setenv("XDG_DATA_HOME", keep.c_str(), 1);
+    else ::unsetenv("XDG_DATA_HOME");
+}
+
+}  // namespace
+}  // namespace morrowlake::platform::gnome
