@@ -114,6 +114,9 @@ std::string CapturePaneRules::gnomeExtensionMessage(bool installing,
     switch (outcome.value) {
         case Outcome::enabled:
             return installing ? "Installed. Log out and log in again to start it." : "Turned on.";
+        case Outcome::enabledAtLogin:
+            return installing ? "Installed. Log out and log in again to start it."
+                              : "Turned on for your next login. Log out and log in again to start it.";
         case Outcome::notEnabled:
             return installing ? "Installed. Log out and log in again, then choose Turn on."
                               : "GNOME Shell did not turn the extension on. Log out and log in again, then choose "

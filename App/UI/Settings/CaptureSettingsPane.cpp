@@ -149,8 +149,8 @@ void CaptureSettingsPane::showEvent(QShowEvent* event) {
     std::function<MainTask<void>()> bootstrap = services_.bootstrap;
     for (QWidget* above = parentWidget(); !bootstrap && above; above = above->parentWidget())
         if (auto* view = qobject_cast<SettingsView*>(above)) bootstrap = view->polling().bootstrap;
-    // The anchor is followed once the refresh has filled the rows above it.
     if (!gnome_->isHidden()) gnome_->refresh();
+    // The anchor is followed once the refresh has filled the rows above it.
     PaneRules::start(this, shownSteps(&model, std::move(bootstrap)), [this] {
         hook_->refresh();
         followAnchor();

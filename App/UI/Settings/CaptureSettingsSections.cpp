@@ -299,6 +299,8 @@ void GnomeExtensionSection::press() {
         Log::app().error("The GNOME Shell extension was not installed: %{public}s", {outcome.reason});
     else if (outcome.value == Outcome::notEnabled)
         Log::app().notice("The GNOME Shell extension was not turned on: %{public}s", {outcome.reason});
+    else if (outcome.value == Outcome::enabledAtLogin)
+        Log::app().notice("The GNOME Shell extension starts at the next login: %{public}s", {outcome.reason});
     message_->setText(qtText(CapturePaneRules::gnomeExtensionMessage(installing, outcome)));
     message_->show();
     refresh();

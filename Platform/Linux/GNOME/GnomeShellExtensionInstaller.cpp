@@ -5,17 +5,20 @@
 #include <systemd/sd-bus.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <thread>
 
 extern char** environ;
@@ -167,26 +170,87 @@ GnomeShellExtensionInstaller::Outcome GnomeShellExtensionInstaller::install() co
 }
 
 GnomeShellExtensionInstaller::Outcome GnomeShellExtensionInstaller::enable() const {
-    int status = runner_({"gnome-extensions", "enable", GnomeShellExtension::uuid});
+    int status = runner_({"gnome-extensions", "enable", GnomeShellExtension::uuid}, nullptr);
     if (status == 0) return {Outcome::enabled, {}};
-    if (status < 0) return {Outcome::notEnabled, "gnome-extensions did not run"};
-    return {Outcome::notEnabled, "gnome-extensions ended with status " + std::to_string(status)};
+    std::string reason = status < 0 ? std::string("gnome-extensions did not run")
+                                    : "gnome-extensions ended with status " + std::to_string(status);
+    std::string value;
+    if (runner_({"gsettings", "get", "org.gnome.shell", "enabled-extensions"}, &value) != 0)
+        return {Outcome::notEnabled, reason + "; gsettings could not read the enabled extensions"};
+    std::optional<std::string> wanted = withExtension(value, GnomeShellExtension::uuid);
+    if (!wanted) return {Outcome::notEnabled, reason + "; the enabled extensions read as " + value};
+    if (runner_({"gsettings", "set", "org.gnome.shell", "enabled-extensions", *wanted}, nullptr) != 0)
+        return {Outcome::notEnabled, reason + "; gsettings could not write the enabled extensions"};
+    return {Outcome::enabledAtLogin, reason};
 }
 
-int GnomeShellExtensionInstaller::runProgram(const std::vector<std::string>& command) {
+std::optional<std::string> GnomeShellExtensionInstaller::withExtension(const std::string& value,
+                                                                       const std::string& uuid) {
+    std::string_view text = value;
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+    if (text.starts_with("@as ")) text.remove_prefix(4);
+    if (text.size() < 2 || text.front() != '[' || text.back() != ']') return std::nullopt;
+    text = text.substr(1, text.size() - 2);
+    std::vector<std::string> names;
+    while (true) {
+        std::size_t open = text.find_first_not_of(' ');
+        if (open == std::string_view::npos) break;
+        if (!names.empty()) {  // names are parted by commas
+            if (text[open] != ',') return std::nullopt;
+            open = text.find_first_not_of(' ', open + 1);
+            if (open == std::string_view::npos) return std::nullopt;
+        }
+        char quote = text[open];
+        if (quote != '\'' && quote != '"') return std::nullopt;
+        std::size_t close = text.find(quote, open + 1);
+        if (close == std::string_view::npos) return std::nullopt;
+        std::string_view name = text.substr(open + 1, close - open - 1);
+        if (name.find_first_of("\\'") != std::string_view::npos) return std::nullopt;  // no uuid needs escapes
+        names.emplace_back(name);
+        text.remove_prefix(close + 1);
+    }
+    bool present = false;
+    for (const auto& name : names) present = present || name == uuid;
+    if (!present) names.push_back(uuid);
+    std::string list = "[";
+    for (std::size_t index = 0; index < names.size(); ++index)
+        list += (index ? ", '" : "'") + names[index] + "'";
+    return list + "]";
+}
+
+int GnomeShellExtensionInstaller::runProgram(const std::vector<std::string>& command, std::string* output) {
     if (command.empty()) return -1;
+    int printed[2] = {-1, -1};
+    if (output && ::pipe2(printed, O_CLOEXEC) != 0) return -1;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    for (int fd = 0; fd <= 2; ++fd)
-        posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fd == 1 && output) posix_spawn_file_actions_adddup2(&actions, printed[1], 1);
+        else posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+    }
     std::vector<char*> argv;
     for (const auto& word : command) argv.push_back(const_cast<char*>(word.c_str()));
     argv.push_back(nullptr);
     pid_t child = 0;
     int error = ::posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (error != 0) return -1;
+    if (output) ::close(printed[1]);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    if (output) {
+        // Read to its end, so a long answer never blocks the program on a full pipe.
+        output->clear();
+        char buffer[4096];
+        while (error == 0 && std::chrono::steady_clock::now() < deadline) {
+            pollfd readable{printed[0], POLLIN, 0};
+            if (::poll(&readable, 1, 100) < 0 && errno != EINTR) break;
+            if (!(readable.revents & (POLLIN | POLLHUP))) continue;
+            ssize_t n = ::read(printed[0], buffer, sizeof buffer);
+            if (n <= 0) break;
+            output->append(buffer, static_cast<std::size_t>(n));
+        }
+        ::close(printed[0]);
+    }
+    if (error != 0) return -1;
     int status = 0;
     while (true) {
         pid_t ended = ::waitpid(child, &status, WNOHANG);

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,11 +18,17 @@ public:
         running,       // someone owns the extension's bus name
     };
     // Runs a program with these words (the program first), never through a shell: its exit
-    // status, or -1 when it did not start or did not end in time.
-    using Runner = std::function<int(const std::vector<std::string>& command)>;
+    // status, or -1 when it did not start or did not end in time. What it prints goes to
+    // `output` when one is given.
+    using Runner = std::function<int(const std::vector<std::string>& command, std::string* output)>;
 
     struct Outcome {
-        enum Case { enabled, notEnabled, notWritten };
+        enum Case {
+            enabled,         // GNOME Shell turned it on
+            enabledAtLogin,  // named in the shell's enabled extensions, for the shell to load at login
+            notEnabled,
+            notWritten,
+        };
         Case value;
         std::string reason;  // for the log: what failed
         bool operator==(const Outcome&) const = default;
@@ -41,14 +48,18 @@ public:
     // Writes the extension in the style of the running shell (owner-only, replacing any earlier
     // copy whole), then turns it on.
     Outcome install() const;
-    // `gnome-extensions enable <uuid>`: GNOME Shell turns on only extensions it has loaded, which
-    // under Wayland it does at login.
+    // `gnome-extensions enable <uuid>`. GNOME Shell turns on only extensions it has loaded, which
+    // under Wayland it does at login; one it has not loaded yet is added to the shell's
+    // enabled-extensions setting (through gsettings) instead.
     Outcome enable() const;
+    // The setting's value with `uuid` added, as gsettings reads and writes it ("['a@b', 'c@d']",
+    // "@as []"); none when `value` is no list of names.
+    static std::optional<std::string> withExtension(const std::string& value, const std::string& uuid);
     // The running shell's version ("46.2"); empty when no shell answers.
     std::string shellVersion() const;
 
-    // posix_spawnp with no streams, waited for at most ten seconds.
-    static int runProgram(const std::vector<std::string>& command);
+    // posix_spawnp with no input and no error stream, waited for at most ten seconds.
+    static int runProgram(const std::vector<std::string>& command, std::string* output = nullptr);
 
 private:
     std::filesystem::path extensionsFolder_;

@@ -192,6 +192,10 @@ TEST(CapturePaneRulesTest, TheGnomeExtensionSectionFollowsTheSessionTheStateAndT
     };
     for (const OutcomeCase& c : {
              OutcomeCase{true, {Outcome::enabled, {}}, "Installed. Log out and log in again to start it."},
+             OutcomeCase{true, {Outcome::enabledAtLogin, "gnome-extensions ended with status 2"},
+                         "Installed. Log out and log in again to start it."},
+             OutcomeCase{false, {Outcome::enabledAtLogin, "gnome-extensions ended with status 2"},
+                         "Turned on for your next login. Log out and log in again to start it."},
              OutcomeCase{true, {Outcome::notEnabled, "gnome-extensions ended with status 2"},
                          "Installed. Log out and log in again, then choose Turn on."},
              OutcomeCase{true, {Outcome::notWritten, "cannot make /home/a/.local: Permission denied"},

@@ -92,7 +92,7 @@ protected:
         made.gnomeExtension = gnomeInstaller ? gnomeInstaller
                                              : std::make_shared<platform::gnome::GnomeShellExtensionInstaller>(
                                                    folder / "home" / "extensions", "unix:path=/nonexistent/morrowlake-no-bus",
-                                                   [](const std::vector<std::string>&) { return -1; });
+                                                   [](const std::vector<std::string>&, std::string*) { return -1; });
         return made;
     }
     CaptureSettingsPane& showPane(QSize size = {720, 900}) {
@@ -663,13 +663,15 @@ TEST_F(CaptureSettingsPaneTest, UnderGnomeOnWaylandTheExtensionInstallsOnlyFromI
     if (bus.address().empty()) GTEST_SKIP() << "dbus-daemon did not start";
     start();
     auto commands = std::make_shared<std::vector<std::vector<std::string>>>();
-    auto status = std::make_shared<int>(2);  // the shell has not loaded the new extension yet
+    auto enabling = std::make_shared<int>(2);  // the shell has not loaded the new extension yet
     const fs::path extensions = folder / "home" / ".local" / "share" / "gnome-shell" / "extensions";
     session = WindowSource::Session{"wayland", "wayland-0", "ubuntu:GNOME"};
     gnomeInstaller = std::make_shared<platform::gnome::GnomeShellExtensionInstaller>(
-        extensions, bus.address(), [commands, status](const std::vector<std::string>& command) {
+        extensions, bus.address(), [commands, enabling](const std::vector<std::string>& command, std::string* output) {
             commands->push_back(command);
-            return *status;
+            if (command[0] == "gnome-extensions") return *enabling;
+            if (output) *output = "@as []\n";  // gsettings
+            return 0;
         });
     CaptureSettingsPane& shown = showPane({720, 1400});
     GnomeExtensionSection* section = shown.gnomeExtension();
@@ -692,9 +694,12 @@ TEST_F(CaptureSettingsPaneTest, UnderGnomeOnWaylandTheExtensionInstallsOnlyFromI
     click(section->button());
     EXPECT_TRUE(fs::is_regular_file(extensions / "morrowlake-focus@morrowlake" / "extension.js"));
     EXPECT_EQ(testing::fileMode(extensions / "morrowlake-focus@morrowlake"), 0700u);
-    EXPECT_EQ(*commands, std::vector<std::vector<std::string>>{enable});
+    EXPECT_EQ(*commands, (std::vector<std::vector<std::string>>{
+                             enable,
+                             {"gsettings", "get", "org.gnome.shell", "enabled-extensions"},
+                             {"gsettings", "set", "org.gnome.shell", "enabled-extensions", "['morrowlake-focus@morrowlake']"}}));
     EXPECT_TRUE(section->message()->isVisible());
-    EXPECT_EQ(section->message()->text(), "Installed. Log out and log in again, then choose Turn on.");
+    EXPECT_EQ(section->message()->text(), "Installed. Log out and log in again to start it.");
     EXPECT_EQ(section->stateWords()->text(), "installed, not running");
     EXPECT_FALSE(section->areStateWordsSecondary());
     EXPECT_EQ(section->button()->text(), "Turn on");
@@ -702,9 +707,11 @@ TEST_F(CaptureSettingsPaneTest, UnderGnomeOnWaylandTheExtensionInstallsOnlyFromI
     EXPECT_TRUE(testing::renderWidget(*section, 1).save(
         QString::fromStdString((screenshots() / "CapturePane-GNOME-installed.png").string())));
 
-    *status = 0;
+    // After the login, the shell knows it: Turn on asks it directly.
+    commands->clear();
+    *enabling = 0;
     click(section->button());
-    EXPECT_EQ(*commands, (std::vector<std::vector<std::string>>{enable, enable}));
+    EXPECT_EQ(*commands, std::vector<std::vector<std::string>>{enable});
     EXPECT_EQ(section->message()->text(), "Turned on.");
 
     // The extension runs once GNOME loaded it, and the window collector says so.
@@ -715,7 +722,7 @@ TEST_F(CaptureSettingsPaneTest, UnderGnomeOnWaylandTheExtensionInstallsOnlyFromI
     EXPECT_EQ(section->stateWords()->text(), "running");
     EXPECT_TRUE(section->areStateWordsSecondary());
     EXPECT_FALSE(section->button()->isVisible());
-    EXPECT_EQ(commands->size(), 2u);
+    EXPECT_EQ(commands->size(), 1u);
 }
 
 // Offscreen pictures of the whole pane with rows, folders, agents, exclusions and pause

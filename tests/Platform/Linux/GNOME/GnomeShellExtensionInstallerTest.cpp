@@ -9,21 +9,28 @@
 
 #include <sys/stat.h>
 
+#include <map>
+
 namespace morrowlake::platform::gnome {
 namespace {
 
 using State = GnomeShellExtensionInstaller::State;
 using Outcome = GnomeShellExtensionInstaller::Outcome;
 
-// The commands an installer ran, answered with `status`.
+// The commands an installer ran, each answered by its program and first word ("gsettings get")
+// with a status and what it prints; a command without an answer did not run.
 struct RecordedRunner {
+    using Answers = std::map<std::string, std::pair<int, std::string>>;
     std::shared_ptr<std::vector<std::vector<std::string>>> commands =
         std::make_shared<std::vector<std::vector<std::string>>>();
-    std::shared_ptr<int> status = std::make_shared<int>(0);
+    std::shared_ptr<Answers> answers = std::make_shared<Answers>();
     GnomeShellExtensionInstaller::Runner runner() const {
-        return [commands = commands, status = status](const std::vector<std::string>& command) {
+        return [commands = commands, answers = answers](const std::vector<std::string>& command, std::string* output) {
             commands->push_back(command);
-            return *status;
+            auto found = answers->find(command.at(0) + " " + command.at(1));
+            if (found == answers->end()) return -1;
+            if (output) *output = found->second.second;
+            return found->second.first;
         };
     }
 };
@@ -42,6 +49,10 @@ struct ShellVersionPeer {
 };
 
 const std::vector<std::string> enableCommand{"gnome-extensions", "enable", "morrowlake-focus@morrowlake"};
+const std::vector<std::string> readEnabled{"gsettings", "get", "org.gnome.shell", "enabled-extensions"};
+std::vector<std::string> writeEnabled(const std::string& list) {
+    return {"gsettings", "set", "org.gnome.shell", "enabled-extensions", list};
+}
 
 TEST(GnomeShellExtensionInstallerTest, InstallWritesTheExtensionOwnerOnlyTurnsItOnAndTheStateFollows) {
     testing::PrivateBus bus;
@@ -49,6 +60,7 @@ TEST(GnomeShellExtensionInstallerTest, InstallWritesTheExtensionOwnerOnlyTurnsIt
     testing::TemporaryDirectory home;
     auto extensions = home.path() / ".local/share/gnome-shell/extensions";
     RecordedRunner ran;
+    (*ran.answers)["gnome-extensions enable"] = {0, ""};
     GnomeShellExtensionInstaller installer(extensions, bus.address(), ran.runner());
     EXPECT_EQ(installer.folder(), extensions / "morrowlake-focus@morrowlake");
     EXPECT_EQ(installer.state(), State::notInstalled);
@@ -78,6 +90,7 @@ TEST(GnomeShellExtensionInstallerTest, AnEarlierCopyIsReplacedWholeInTheStyleOfT
     ASSERT_TRUE(shell.ready());
     testing::TemporaryDirectory folder;
     RecordedRunner ran;
+    (*ran.answers)["gnome-extensions enable"] = {0, ""};
     GnomeShellExtensionInstaller installer(folder.path(), bus.address(), ran.runner());
     std::filesystem::create_directories(installer.folder());
     testing::writeFile(installer.folder() / "metadata.json", "{}");
@@ -96,19 +109,60 @@ TEST(GnomeShellExtensionInstallerTest, AnEarlierCopyIsReplacedWholeInTheStyleOfT
     EXPECT_EQ(entries, std::vector<std::string>{"morrowlake-focus@morrowlake"});
 }
 
-TEST(GnomeShellExtensionInstallerTest, WhenGnomeExtensionsFailsTheFilesStayAndTurningOnCanBeAskedAgain) {
+// Before the next login the shell does not know a new extension and gnome-extensions refuses it:
+// the shell's setting names it instead, for the shell to load and start at login.
+TEST(GnomeShellExtensionInstallerTest, AnExtensionTheShellHasNotLoadedIsNamedInItsSettingForTheNextLogin) {
     testing::TemporaryDirectory folder;
     RecordedRunner ran;
-    *ran.status = 2;  // "Extension does not exist": the shell has not loaded it yet
+    (*ran.answers)["gnome-extensions enable"] = {2, ""};  // "Extension … does not exist"
+    (*ran.answers)["gsettings get"] = {0, "['user-theme@gnome-shell-extensions.gcampax.github.com']\n"};
+    (*ran.answers)["gsettings set"] = {0, ""};
     GnomeShellExtensionInstaller installer(folder.path(), "unix:path=/nonexistent/morrowlake-no-bus", ran.runner());
-    EXPECT_EQ(installer.install(), (Outcome{Outcome::notEnabled, "gnome-extensions ended with status 2"}));
+    EXPECT_EQ(installer.install(), (Outcome{Outcome::enabledAtLogin, "gnome-extensions ended with status 2"}));
+    EXPECT_EQ(*ran.commands,
+              (std::vector<std::vector<std::string>>{
+                  enableCommand, readEnabled,
+                  writeEnabled("['user-theme@gnome-shell-extensions.gcampax.github.com', 'morrowlake-focus@morrowlake']")}));
+    EXPECT_EQ(installer.state(), State::disabled) << "it runs after the login";
+
+    // Each step that fails says so, and the files stay.
+    ran.commands->clear();
+    (*ran.answers)["gsettings set"] = {1, ""};
+    EXPECT_EQ(installer.enable(), (Outcome{Outcome::notEnabled, "gnome-extensions ended with status 2; gsettings could "
+                                                                "not write the enabled extensions"}));
+    (*ran.answers)["gsettings get"] = {0, "No such schema “org.gnome.shell”"};
+    EXPECT_EQ(installer.enable().value, Outcome::notEnabled);
+    ran.answers->erase("gsettings get");
+    ran.answers->erase("gnome-extensions enable");
+    EXPECT_EQ(installer.enable(), (Outcome{Outcome::notEnabled, "gnome-extensions did not run; gsettings could not "
+                                                                "read the enabled extensions"}));
+    EXPECT_EQ(ran.commands->size(), 7u) << "nothing is written after a failed or unreadable answer";
     EXPECT_EQ(installer.state(), State::disabled);
-    *ran.status = -1;
-    EXPECT_EQ(installer.enable(), (Outcome{Outcome::notEnabled, "gnome-extensions did not run"}));
-    *ran.status = 0;
+    // Once the shell has loaded it, gnome-extensions turns it on at once.
+    (*ran.answers)["gnome-extensions enable"] = {0, ""};
     EXPECT_EQ(installer.enable(), (Outcome{Outcome::enabled, {}}));
-    EXPECT_EQ(ran.commands->size(), 3u);
-    for (const auto& command : *ran.commands) EXPECT_EQ(command, enableCommand);
+}
+
+TEST(GnomeShellExtensionInstallerTest, TheEnabledListGainsOurExtensionOnceAndKeepsTheOthers) {
+    const std::string ours = "morrowlake-focus@morrowlake";
+    struct Case {
+        std::string value;
+        std::optional<std::string> list;
+    };
+    for (const Case& c : {
+             Case{"@as []\n", "['morrowlake-focus@morrowlake']"},
+             Case{"[]", "['morrowlake-focus@morrowlake']"},
+             Case{"['a@b', 'c@d']\n", "['a@b', 'c@d', 'morrowlake-focus@morrowlake']"},
+             Case{"['a@b','morrowlake-focus@morrowlake']", "['a@b', 'morrowlake-focus@morrowlake']"},
+             Case{"[\"a@b\"]", "['a@b', 'morrowlake-focus@morrowlake']"},
+             Case{"", std::nullopt},
+             Case{"No such schema", std::nullopt},
+             Case{"['a@b'", std::nullopt},
+             Case{"['a@b' 'c@d']", std::nullopt},
+             Case{"['it\\'s']", std::nullopt},
+             Case{"[\"it's\"]", std::nullopt},
+         })
+        EXPECT_EQ(GnomeShellExtensionInstaller::withExtension(c.value, ours), c.list) << c.value;
 }
 
 TEST(GnomeShellExtensionInstallerTest, AFolderThatCannotBeMadeWritesNothingAndRunsNothing) {
@@ -132,6 +186,13 @@ TEST(GnomeShellExtensionInstallerTest, ProgramsRunWithTheirWordsAsGivenAndSayThe
     EXPECT_EQ(Runner::runProgram({"test", "a b; false", "=", "a b; false"}), 0);
     EXPECT_EQ(Runner::runProgram({"/nonexistent/morrowlake-no-program"}), -1);
     EXPECT_EQ(Runner::runProgram({}), -1);
+    // What a program prints, when asked for.
+    std::string printed = "left over";
+    EXPECT_EQ(Runner::runProgram({"printf", "%s\\n", "a;b"}, &printed), 0);
+    EXPECT_EQ(printed, "a;b\n");
+    EXPECT_EQ(Runner::runProgram({"sh", "-c", "echo one; echo two >&2; exit 4"}, &printed), 4);
+    EXPECT_EQ(printed, "one\n");
+    EXPECT_EQ(Runner::runProgram({"/nonexistent/morrowlake-no-program"}, &printed), -1);
 }
 
 TEST(GnomeShellExtensionInstallerTest, TheUsersExtensionsFolderFollowsXdgDataHome) {
