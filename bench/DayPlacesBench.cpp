@@ -9,6 +9,9 @@
 // - The places job on an encrypted file of 14 and of 45 heavy days: a backfill with nothing
 //   to do, and the one-day backfill(from:to:) the Codex re-ingest asks for (goal well under
 //   100 ms).
+// - The three backfills a step soon after midnight runs (statistics, places, activity
+//   archive) over the same files with every record current: what a start-up or a quiet tick
+//   costs with nothing to store (goal: under 50 ms over 45 days).
 //
 // The filled databases are kept between runs under $MORROWLAKE_BENCH_CACHE (else
 // ~/.cache/morrowlake-bench), with the random key of each beside it (owner-only).
@@ -30,11 +33,14 @@
 #include <nlohmann/json.hpp>
 
 #include "bench/BenchFolder.hpp"
+#include "Core/Activity/ActivityHistoryStore.hpp"
 #include "Core/Agents/AgentWorkStore.hpp"
 #include "Core/Calendar/LocalDay.hpp"
 #include "Core/Changes/ChangeStore.hpp"
 #include "Core/Database/Connection.hpp"
 #include "Core/Database/Database.hpp"
+#include "Core/Days/DayStatsJob.hpp"
+#include "Core/Days/DayStore.hpp"
 #include "Core/Encryption/DatabaseKey.hpp"
 #include "Core/Events/EventStore.hpp"
 #include "Core/Foundation/AtomicFile.hpp"
@@ -417,6 +423,24 @@ void BM_NoOpBackfill(benchmark::State& state) {
     state.counters["written"] = static_cast<double>(written);
 }
 BENCHMARK(BM_NoOpBackfill)->Arg(14)->Arg(45)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_NoOpFinishedDays(benchmark::State& state) {
+    Filled& job = filled(static_cast<int>(state.range(0)));
+    DayStatsJob stats(job.events, job.changes, std::make_shared<DayStore>(job.database, job.clock), job.clock, calendar());
+    ActivityHistoryStore history(job.database, job.events, calendar());
+    // The first pass writes what the fill lacks; the measured ones find nothing to do.
+    stats.backfill();
+    history.backfill(job.clock->now(), {});
+    size_t written = 0;
+    for (auto _ : state) {
+        written += stats.backfill().size();
+        written += job.job->backfill().size();
+        history.backfill(job.clock->now(), {});
+    }
+    state.counters["days"] = static_cast<double>(state.range(0));
+    state.counters["written"] = static_cast<double>(written);
+}
+BENCHMARK(BM_NoOpFinishedDays)->Arg(14)->Arg(45)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_OneDayBackfill(benchmark::State& state) {
     Filled& job = filled(static_cast<int>(state.range(0)));

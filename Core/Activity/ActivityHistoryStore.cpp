@@ -46,6 +46,8 @@ constexpr const char* archivesInRangeSQL =
 constexpr const char* allArchivesSQL = "SELECT date, records_json FROM activity_days";
 constexpr const char* archivedStampsSQL =
     "SELECT date, fingerprint, stamp FROM activity_days WHERE date >= ? AND date <= ?";
+constexpr const char* archiveIdentitySQL =
+    "SELECT date, fingerprint, stamp, length(records_json) FROM activity_days";
 constexpr const char* archiveTextSQL = "SELECT records_json FROM activity_days WHERE date = ?";
 constexpr const char* setStampSQL = "UPDATE activity_days SET stamp = ? WHERE date = ?";
 constexpr const char* upsertStampedSQL =
@@ -333,22 +335,44 @@ std::vector<ActivitySlice> ActivityHistoryStore::catalogContexts(Instant now,
         for (const std::string& key : finished)
             if (isCurrent(key, archived, stamps, now)) current.insert(key);
     }
-    std::map<std::string, ActivitySlice> contexts;
-    database_->read([&](Connection& db) {
-        db.forEach(allArchivesSQL, {}, [&](const Row& row) {
-            testCancellation(isCancelled);
-            const std::string date = row.get<std::string>(0);
-            if (raw.contains(date) && !current.contains(date)) return;
-            try {
-                for (const ActivitySlice& slice : ActivityArchive::contexts(row.get<std::string>(1))) {
-                    addContext(contexts, slice);
-                }
-            } catch (const ActivityArchiveError&) {
-                Log::store().failure("The activity archive of %{public}s does not decode; the catalog skips it",
-                                     {date}, std::current_exception());
-            }
+    auto read = [&](const std::string& date) { return !raw.contains(date) || current.contains(date); };
+    // The archives read are known by their rows' dates, fingerprints, stamps and lengths: while
+    // those stand, what they gave is kept rather than decoded again.
+    size_t identity = 0;
+    if (derived_) {
+        database_->read([&](Connection& db) {
+            const std::hash<std::string> text;
+            db.forEach(archiveIdentitySQL, {}, [&](const Row& row) {
+                const std::string date = row.get<std::string>(0);
+                if (!read(date)) return;
+                for (size_t part : {text(date), text(row.optional<std::string>(1).value_or("")),
+                                    text(row.optional<std::string>(2).value_or("")),
+                                    static_cast<size_t>(row.optional<int64_t>(3).value_or(-1))})
+                    identity ^= part + 0x9e3779b97f4a7c15ULL + (identity << 6) + (identity >> 2);
+            });
         });
-    });
+    }
+    std::map<std::string, ActivitySlice> contexts;
+    if (std::optional<std::map<std::string, ActivitySlice>> kept = derived_ ? derived_->archivedContexts(identity) : std::nullopt) {
+        contexts = std::move(*kept);
+    } else {
+        database_->read([&](Connection& db) {
+            db.forEach(allArchivesSQL, {}, [&](const Row& row) {
+                testCancellation(isCancelled);
+                const std::string date = row.get<std::string>(0);
+                if (!read(date)) return;
+                try {
+                    for (const ActivitySlice& slice : ActivityArchive::contexts(row.get<std::string>(1))) {
+                        addContext(contexts, slice);
+                    }
+                } catch (const ActivityArchiveError&) {
+                    Log::store().failure("The activity archive of %{public}s does not decode; the catalog skips it",
+                                         {date}, std::current_exception());
+                }
+            });
+        });
+        if (derived_) derived_->keepArchivedContexts(identity, contexts);
+    }
     // A finished day's contexts hold while its counters and agent work do: no re-slicing.
     std::map<std::string, DerivedDays::Key> keys;
     if (derived_) {

@@ -408,6 +408,28 @@ TEST_F(ActivityHistoryStoreTest, AFinishedDayIsReadFromItsStampedArchiveAndSlice
     EXPECT_FALSE(hasApp(ActivityArchive::decode(archived().at("2025-06-02").first), "Marker"));
 }
 
+// The archived days' contexts are kept for the next catalogue while their rows stand, and read
+// again once one is written, added or removed.
+TEST_F(ActivityHistoryStoreTest, TheCatalogKeepsTheArchivedContextsUntilAnArchiveChanges) {
+    auto derived = std::make_shared<DerivedDays>();
+    auto keeping = [&] { return ActivityHistoryStore(database, events, calendar, derived).catalog(noon("2025-06-05")); };
+    auto archive = [&](const char* day, const char* app) {
+        sql("INSERT OR REPLACE INTO activity_days (date, records_json) VALUES (?, ?)",
+            {std::string(day), ActivityArchive::encode({focus(app, at(day, 8), at(day, 9))})});
+    };
+    archive("2025-06-01", "Old");
+    EXPECT_TRUE(offers(keeping(), "app|Old"));
+    EXPECT_EQ(keeping(), store.catalog(noon("2025-06-05")));
+    archive("2025-06-01", "Renamed");
+    EXPECT_FALSE(offers(keeping(), "app|Old"));
+    EXPECT_TRUE(offers(keeping(), "app|Renamed"));
+    archive("2025-06-02", "Second");
+    EXPECT_TRUE(offers(keeping(), "app|Second"));
+    sql("DELETE FROM activity_days WHERE date = '2025-06-01'");
+    EXPECT_FALSE(offers(keeping(), "app|Renamed"));
+    EXPECT_EQ(keeping(), store.catalog(noon("2025-06-05")));
+}
+
 TEST_F(ActivityHistoryStoreTest, StoppingAtTheThirdDayKeepsTheFirstTwoAndThrows) {
     for (const char* day : {"2025-06-01", "2025-06-02", "2025-06-03", "2025-06-04"}) addEvent(at(day, 10));
     int calls = 0;

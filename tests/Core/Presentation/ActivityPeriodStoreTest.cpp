@@ -7,6 +7,10 @@
 #include <functional>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
+#include "Access/AccessError.hpp"
+#include "Access/AccessQueries.hpp"
 #include "Core/Calendar/LocalDay.hpp"
 #include "Core/Database/Connection.hpp"
 #include "Core/Database/Database.hpp"
@@ -251,7 +255,33 @@ TEST_F(ActivityPeriodStoreTest, EveryChangeToAHistoryIsSeenFromTheCounters) {
         const int64_t first = history.fill();
         reader.load(week("2026-W10"), instant(first));
         reader.load(days(history.day, history.day), instant(first));
+        // An access session that asked about the day before the change, as the tool keeps one.
+        auto moment = std::make_shared<FixedClock>(instant(first));
+        ExternalAccessSettings consent;
+        consent.enabled = true;
+        const AccessQueries session(database, consent, moment, calendar, RootAvailability::all());
+        auto answers = [&](const AccessQueries& queries) {
+            const std::optional<std::string> day = history.day, none;
+            std::string text;
+            for (const std::function<nlohmann::json()>& ask : std::vector<std::function<nlohmann::json()>>{
+                     [&] { return queries.stats(day, day).json(); }, [&] { return queries.day(*day, std::nullopt).json(); },
+                     [&] { return queries.dayLanes(*day).json(); },
+                     [&] { return queries.places(none, day, none, none, none, false).json(); },
+                     [&] { return queries.stats(std::optional<std::string>("2026-03-02"), std::optional<std::string>("2026-03-08")).json(); }}) {
+                try {
+                    text += ask().dump() + "\n";
+                } catch (const AccessError& error) {
+                    text += std::string(error.what()) + "\n";
+                }
+            }
+            return text;
+        };
+        answers(session);
         const int64_t second = history.change();
+        moment->set(instant(second));
+        // What it answers now is what a session that never saw the day derives.
+        EXPECT_EQ(answers(session),
+                  answers(AccessQueries(database, consent, moment, calendar, RootAvailability::all())));
 
         auto weekAfter = reader.load(week("2026-W10"), instant(second));
         const std::vector<std::string> rebuilt = reader.lastRebuiltDays();
