@@ -88,13 +88,24 @@ size_t DayResult::approximateBytes() const {
 
 DayResult DayResult::build(std::string_view dayKey, const ActivityPeriodInput::Day& input, std::string_view today,
                            Instant now, ProjectUnitResolver& units, const RootAvailability& roots,
-                           const Calendar& calendar, const DayPlacesBuilder::Services& services) {
+                           const Calendar& calendar, const DayPlacesBuilder::Services& services,
+                           TodaySlices* todaySlices) {
     DayResult result;
     result.wifi = WiFiHistory::build(input.events);
     if (dayKey == today || (dayKey < today && input.hasRaw())) {
-        std::vector<ActivitySlice> slices = ActivityInvestigation::slices(dayKey, input.events, input.changes, input.agents,
-                                                                          now, input.heartbeat, units, calendar);
-        if (std::optional<LocalDay::Range> range = LocalDay::range(dayKey, calendar)) {
+        std::vector<ActivitySlice> slices;
+        const std::optional<LocalDay::Range> range = LocalDay::range(dayKey, calendar);
+        if (dayKey == today && todaySlices && range) {
+            slices = ActivityInvestigation::activitySlices(dayKey, input.events, input.agents, now, input.heartbeat, units,
+                                                           calendar);
+            std::vector<ActivitySlice> changes = todaySlices->changeSlices(dayKey, input.changes, units);
+            slices.reserve(slices.size() + changes.size());
+            slices.insert(slices.end(), std::make_move_iterator(changes.begin()), std::make_move_iterator(changes.end()));
+        } else {
+            slices = ActivityInvestigation::slices(dayKey, input.events, input.changes, input.agents, now, input.heartbeat,
+                                                   units, calendar);
+        }
+        if (range) {
             const int64_t nowSeconds = unixSeconds(now);
             const std::vector<ActiveSpan> spans = DayStatsBuilder::spans(input.events, *range, nowSeconds, input.heartbeat);
             for (ActivitySlice& slice : ActivityInvestigation::presenceSlices(spans)) slices.push_back(std::move(slice));
