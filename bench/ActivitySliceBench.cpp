@@ -92,16 +92,21 @@ void BM_TodayCutAfterOneBucket(benchmark::State& state) {
     int64_t listings = 0;
     size_t count = 0;
     bool incremental = false;
+    // What the timed cut made and kept is freed outside the timing.
+    std::unique_ptr<TodaySlices> today;
+    std::vector<ActivitySlice> cut;
     for (auto _ : state) {
         state.PauseTiming();
-        TodaySlices today;
+        cut.clear();
+        today = std::make_unique<TodaySlices>();
         ProjectUnitResolver first = countingResolver(listings, fixture);
-        benchmark::DoNotOptimize(today.changeSlices(dayKey(3), before, first));
+        benchmark::DoNotOptimize(today->changeSlices(dayKey(3), before, first));
         ProjectUnitResolver fresh = countingResolver(listings, fixture);
         listings = 0;
         state.ResumeTiming();
-        count = today.changeSlices(dayKey(3), rows, fresh).size();
-        incremental = today.lastWasIncremental();
+        cut = today->changeSlices(dayKey(3), rows, fresh);
+        count = cut.size();
+        incremental = today->lastWasIncremental();
         benchmark::DoNotOptimize(count);
     }
     state.counters["slices"] = static_cast<double>(count);

@@ -11,6 +11,9 @@
 #include "Core/Events/PowerHistory.hpp"
 #include "Core/Events/VPNHistory.hpp"
 #include "Core/Events/WindowPayload.hpp"
+#include "Core/Foundation/PathText.hpp"
+#include "Core/Places/PlacePathMapper.hpp"
+#include "Core/Places/TransientArtifacts.hpp"
 
 namespace morrowlake {
 
@@ -149,7 +152,10 @@ void appendDevices(std::vector<ActivitySlice>& out, const std::vector<Event>& ev
     }
 }
 
-ActivityInvestigation::FileAttribution changeAttribution(const ChangeRow& row, ProjectUnitResolver& units) {
+// With `folded`, the path the row's file was folded onto (its worktree's repository) and whether
+// it lies below the row's root.
+ActivityInvestigation::FileAttribution changeAttribution(const ChangeRow& row, ProjectUnitResolver& units,
+                                                         std::pair<std::string, bool>* folded = nullptr) {
     // A root stored with a trailing slash ("/code/") must not give "/code//a.c", which would
     // never equal the standardised unit and so be attributed to the file itself.
     std::string_view stored = row.root;
@@ -164,11 +170,58 @@ ActivityInvestigation::FileAttribution changeAttribution(const ChangeRow& row, P
     const bool endsInFile = !row.isDir && !row.path.empty() &&
                             ActivityInvestigation::lastComponent(full) == ActivityInvestigation::lastComponent(row.path);
     const std::string unit = units.unit(full, enclosing, !endsInFile);
+    if (folded) *folded = {full, enclosing.has_value()};
     ActivityInvestigation::FileAttribution made;
     made.path = row.isDir ? full : ActivityInvestigation::parentFolder(full);
     made.unit = unit == full ? made.path : unit;
     made.project = ActivityInvestigation::lastComponent(made.unit);
     return made;
+}
+
+// What every file directly in one folder is credited to, learnt from its first file: a file's
+// folder, unit and project follow from its folder alone, unless its name takes part (trimmed
+// as a path's end, or a folder that does not keep the name as it folds).
+struct FolderAttribution {
+    bool usable = false;
+    ActivityInvestigation::FileAttribution attribution;
+};
+
+// A file row's name when it is a plain last component that nothing trims; else empty.
+std::string_view plainFileName(const ChangeRow& row) {
+    if (row.isDir) return {};
+    const size_t slash = row.path.rfind('/');
+    std::string_view name = slash == std::string::npos ? std::string_view(row.path) : std::string_view(row.path).substr(slash + 1);
+    if (name.empty() || name == "." || name == ".." || name.back() == ' ' || name.back() == '\t') return {};
+    return name;
+}
+
+ActivityInvestigation::FileAttribution throughFolder(const ChangeRow& row, ProjectUnitResolver& units,
+                                                     std::unordered_map<std::string, FolderAttribution>& folders,
+                                                     std::string& key) {
+    const std::string_view name = plainFileName(row);
+    if (name.empty()) return ActivityInvestigation::fileAttribution(row, units);
+    key.assign(row.root).append(1, '\0').append(std::string_view(row.path).substr(0, row.path.size() - name.size()));
+    auto [it, fresh] = folders.try_emplace(key);
+    if (!fresh) {
+        if (it->second.usable) return it->second.attribution;
+        return ActivityInvestigation::fileAttribution(row, units);
+    }
+    std::pair<std::string, bool> folded;
+    ActivitySlice texts;
+    ActivityInvestigation::FileAttribution made = changeAttribution(row, units, &folded);
+    const std::string& full = folded.first;
+    const std::string expected = made.path == "/" ? "/" + std::string(name) : made.path + "/" + std::string(name);
+    // The name ends the folded path as it was, the walk started at the folder, and the path
+    // is already standard, so the unit names the folder's boundary or the file itself.
+    const bool usable = folded.second && full == expected && !TransientArtifacts::worktreeSegment(PathText::components(full)) &&
+                        PlacePathMapper::standardized(IgnoreRules::documentPath(full)) == full;
+    texts.path = std::move(made.path);
+    texts.unit = std::move(made.unit);
+    texts.project = std::move(made.project);
+    texts.normalizeTexts();
+    ActivityInvestigation::FileAttribution normal{std::move(texts.path), std::move(*texts.unit), std::move(texts.project)};
+    if (usable) it->second = {true, normal};
+    return normal;
 }
 
 ActivitySlice changeSliceOf(const ChangeRow& row, int64_t count, const std::string& path, const std::string& unit,
@@ -267,7 +320,8 @@ std::vector<ActivitySlice> ActivityInvestigation::changeSlices(const std::vector
     out.reserve(changes.size());
     std::unordered_map<std::string, size_t> seen;
     seen.reserve(changes.size());
-    std::string key;
+    std::unordered_map<std::string, FolderAttribution> folders;
+    std::string key, folderKey;
     for (const ChangeRow& row : changes) {
         if (saturatingAdd(row.here, row.away) < 1) continue;
         changeKey(row, key);
@@ -275,7 +329,7 @@ std::vector<ActivitySlice> ActivityInvestigation::changeSlices(const std::vector
             const ActivitySlice& first = out[it->second];
             out.push_back(changeSliceOf(row, saturatingAdd(row.here, row.away), first.path, *first.unit, first.project));
         } else {
-            out.push_back(*changeSlice(row, fileAttribution(row, units)));
+            out.push_back(*changeSlice(row, throughFolder(row, units, folders, folderKey)));
         }
     }
     return out;
