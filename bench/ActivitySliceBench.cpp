@@ -3,6 +3,8 @@
 //   folders of a real folder tree with project markers, 300 agent intervals; with a cold
 //   resolver (fresh caches every day) and a warm one (kept from the day before, as one period
 //   load shares it). Prints the folder listings per slicing. Goal: warm under 100 ms.
+// - Today's change slices cut again after one new bucket, the files seen before kept
+//   (`TodaySlices`), with a fresh resolver as every period load has.
 // - `ActivityPeriodInput::read` of 14 such days from a database file: time and peak resident set.
 // - `ActivityArchive` encode and decode of 50,000 change slices: bytes and times.
 #include <benchmark/benchmark.h>
@@ -21,6 +23,7 @@
 #include "Core/Activity/ActivityArchive.hpp"
 #include "Core/Activity/ActivityInvestigation.hpp"
 #include "Core/Activity/ActivityPeriodInput.hpp"
+#include "Core/Activity/TodaySlices.hpp"
 #include "Core/Calendar/LocalDay.hpp"
 #include "Core/Database/Connection.hpp"
 #include "Core/Database/Database.hpp"
@@ -77,6 +80,41 @@ void BM_SliceHeavyDay(benchmark::State& state) {
     state.counters["listings"] = static_cast<double>(listings) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_SliceHeavyDay)->ArgName("cold0_warm1")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_TodayCutAfterOneBucket(benchmark::State& state) {
+    DiskFixture& fixture = diskFixture();
+    const std::vector<ChangeRow>& rows = fixture.rows.changes;
+    const int64_t newest = rows.back().bucketTs;
+    const std::vector<ChangeRow> before(rows.begin(), std::lower_bound(rows.begin(), rows.end(), newest,
+                                                                       [](const ChangeRow& row, int64_t value) {
+                                                                           return row.bucketTs < value;
+                                                                       }));
+    int64_t listings = 0;
+    size_t count = 0;
+    bool incremental = false;
+    // What the timed cut made and kept is freed outside the timing.
+    std::unique_ptr<TodaySlices> today;
+    std::vector<ActivitySlice> cut;
+    for (auto _ : state) {
+        state.PauseTiming();
+        cut.clear();
+        today = std::make_unique<TodaySlices>();
+        ProjectUnitResolver first = countingResolver(listings, fixture);
+        benchmark::DoNotOptimize(today->changeSlices(dayKey(3), before, first));
+        ProjectUnitResolver fresh = countingResolver(listings, fixture);
+        listings = 0;
+        state.ResumeTiming();
+        cut = today->changeSlices(dayKey(3), rows, fresh);
+        count = cut.size();
+        incremental = today->lastWasIncremental();
+        benchmark::DoNotOptimize(count);
+    }
+    state.counters["slices"] = static_cast<double>(count);
+    state.counters["new_rows"] = static_cast<double>(rows.size() - before.size());
+    state.counters["incremental"] = incremental ? 1 : 0;
+    state.counters["listings"] = static_cast<double>(listings);
+}
+BENCHMARK(BM_TodayCutAfterOneBucket)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 struct PeriodFixture {
     BenchFolder folder{"morrowlake-activity-period-bench"};

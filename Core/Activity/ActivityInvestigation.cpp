@@ -11,6 +11,9 @@
 #include "Core/Events/PowerHistory.hpp"
 #include "Core/Events/VPNHistory.hpp"
 #include "Core/Events/WindowPayload.hpp"
+#include "Core/Foundation/PathText.hpp"
+#include "Core/Places/PlacePathMapper.hpp"
+#include "Core/Places/TransientArtifacts.hpp"
 
 namespace morrowlake {
 
@@ -149,13 +152,10 @@ void appendDevices(std::vector<ActivitySlice>& out, const std::vector<Event>& ev
     }
 }
 
-struct ChangeAttribution {
-    std::string path;
-    std::string unit;
-    std::string project;
-};
-
-ChangeAttribution changeAttribution(const ChangeRow& row, ProjectUnitResolver& units) {
+// With `folded`, the path the row's file was folded onto (its worktree's repository) and whether
+// it lies below the row's root.
+ActivityInvestigation::FileAttribution changeAttribution(const ChangeRow& row, ProjectUnitResolver& units,
+                                                         std::pair<std::string, bool>* folded = nullptr) {
     // A root stored with a trailing slash ("/code/") must not give "/code//a.c", which would
     // never equal the standardised unit and so be attributed to the file itself.
     std::string_view stored = row.root;
@@ -170,38 +170,68 @@ ChangeAttribution changeAttribution(const ChangeRow& row, ProjectUnitResolver& u
     const bool endsInFile = !row.isDir && !row.path.empty() &&
                             ActivityInvestigation::lastComponent(full) == ActivityInvestigation::lastComponent(row.path);
     const std::string unit = units.unit(full, enclosing, !endsInFile);
-    ChangeAttribution made;
+    if (folded) *folded = {full, enclosing.has_value()};
+    ActivityInvestigation::FileAttribution made;
     made.path = row.isDir ? full : ActivityInvestigation::parentFolder(full);
     made.unit = unit == full ? made.path : unit;
     made.project = ActivityInvestigation::lastComponent(made.unit);
     return made;
 }
 
-void appendChanges(std::vector<ActivitySlice>& out, const std::vector<ChangeRow>& changes, ProjectUnitResolver& units) {
-    // A day has many buckets of one file: its attribution is worked out once, and later
-    // buckets copy it from the file's first slice rather than from a second copy kept here.
-    std::unordered_map<std::string, size_t> seen;
-    seen.reserve(changes.size());
-    std::string key;
-    for (const ChangeRow& row : changes) {
-        const int64_t count = ActivityInvestigation::saturatingAdd(row.here, row.away);
-        if (count < 1) continue;
-        key.assign(row.root).append(1, '\0').append(row.path).append(1, row.isDir ? 'd' : 'f');
-        ActivitySlice slice = make(Source::changes, row.bucketTs, row.bucketTs, std::string());
-        if (auto [it, isNew] = seen.try_emplace(key, out.size()); isNew) {
-            ChangeAttribution made = changeAttribution(row, units);
-            slice.path = std::move(made.path);
-            slice.unit = std::move(made.unit);
-            slice.project = std::move(made.project);
-        } else {
-            const ActivitySlice& first = out[it->second];
-            slice.path = first.path;
-            slice.unit = first.unit;
-            slice.project = first.project;
-        }
-        slice.changes = count;
-        out.push_back(std::move(slice));
+// What every file directly in one folder is credited to, learnt from its first file: a file's
+// folder, unit and project follow from its folder alone, unless its name takes part (trimmed
+// as a path's end, or a folder that does not keep the name as it folds).
+struct FolderAttribution {
+    bool usable = false;
+    ActivityInvestigation::FileAttribution attribution;
+};
+
+// A file row's name when it is a plain last component that nothing trims; else empty.
+std::string_view plainFileName(const ChangeRow& row) {
+    if (row.isDir) return {};
+    const size_t slash = row.path.rfind('/');
+    std::string_view name = slash == std::string::npos ? std::string_view(row.path) : std::string_view(row.path).substr(slash + 1);
+    if (name.empty() || name == "." || name == ".." || name.back() == ' ' || name.back() == '\t') return {};
+    return name;
+}
+
+ActivityInvestigation::FileAttribution throughFolder(const ChangeRow& row, ProjectUnitResolver& units,
+                                                     std::unordered_map<std::string, FolderAttribution>& folders,
+                                                     std::string& key) {
+    const std::string_view name = plainFileName(row);
+    if (name.empty()) return ActivityInvestigation::fileAttribution(row, units);
+    key.assign(row.root).append(1, '\0').append(std::string_view(row.path).substr(0, row.path.size() - name.size()));
+    auto [it, fresh] = folders.try_emplace(key);
+    if (!fresh) {
+        if (it->second.usable) return it->second.attribution;
+        return ActivityInvestigation::fileAttribution(row, units);
     }
+    std::pair<std::string, bool> folded;
+    ActivitySlice texts;
+    ActivityInvestigation::FileAttribution made = changeAttribution(row, units, &folded);
+    const std::string& full = folded.first;
+    const std::string expected = made.path == "/" ? "/" + std::string(name) : made.path + "/" + std::string(name);
+    // The name ends the folded path as it was, the walk started at the folder, and the path
+    // is already standard, so the unit names the folder's boundary or the file itself.
+    const bool usable = folded.second && full == expected && !TransientArtifacts::worktreeSegment(PathText::components(full)) &&
+                        PlacePathMapper::standardized(IgnoreRules::documentPath(full)) == full;
+    texts.path = std::move(made.path);
+    texts.unit = std::move(made.unit);
+    texts.project = std::move(made.project);
+    texts.normalizeTexts();
+    ActivityInvestigation::FileAttribution normal{std::move(texts.path), std::move(*texts.unit), std::move(texts.project)};
+    if (usable) it->second = {true, normal};
+    return normal;
+}
+
+ActivitySlice changeSliceOf(const ChangeRow& row, int64_t count, const std::string& path, const std::string& unit,
+                            const std::string& project) {
+    ActivitySlice slice = make(Source::changes, row.bucketTs, row.bucketTs, std::string());
+    slice.path = path;
+    slice.unit = unit;
+    slice.project = project;
+    slice.changes = count;
+    return slice;
 }
 
 }  // namespace
@@ -227,11 +257,10 @@ std::string ActivityInvestigation::lastComponent(std::string_view path) {
     return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
-std::vector<ActivitySlice> ActivityInvestigation::slices(std::string_view dayKey, const std::vector<Event>& events,
-                                                         const std::vector<ChangeRow>& changes,
-                                                         const std::vector<AgentWork>& agents, Instant now,
-                                                         std::optional<int64_t> heartbeat, ProjectUnitResolver& units,
-                                                         const Calendar& calendar) {
+std::vector<ActivitySlice> ActivityInvestigation::activitySlices(std::string_view dayKey, const std::vector<Event>& events,
+                                                                 const std::vector<AgentWork>& agents, Instant now,
+                                                                 std::optional<int64_t> heartbeat, ProjectUnitResolver& units,
+                                                                 const Calendar& calendar) {
     const std::optional<LocalDay::Range> day = LocalDay::range(dayKey, calendar);
     if (!day) return {};
     const int64_t nowSeconds = unixSeconds(now);
@@ -239,14 +268,70 @@ std::vector<ActivitySlice> ActivityInvestigation::slices(std::string_view dayKey
     const std::vector<ActiveSpan> spans = DayStatsBuilder::spans(events, *day, nowSeconds, heartbeat);
 
     std::vector<ActivitySlice> out;
-    out.reserve(changes.size() + agents.size() + 64);
+    out.reserve(agents.size() + 64);
     appendFocus(out, events, *day, cap, spans, units);
     appendAgents(out, agents, *day, nowSeconds, cap, units);
     appendDevices(out, events, *day, cap);
     std::vector<ActivitySlice> context = contextSlices(events, *day, cap, spans);
     out.insert(out.end(), std::make_move_iterator(context.begin()), std::make_move_iterator(context.end()));
-    appendChanges(out, changes, units);
     for (ActivitySlice& slice : out) slice.normalizeTexts();
+    return out;
+}
+
+std::vector<ActivitySlice> ActivityInvestigation::slices(std::string_view dayKey, const std::vector<Event>& events,
+                                                         const std::vector<ChangeRow>& changes,
+                                                         const std::vector<AgentWork>& agents, Instant now,
+                                                         std::optional<int64_t> heartbeat, ProjectUnitResolver& units,
+                                                         const Calendar& calendar) {
+    if (!LocalDay::range(dayKey, calendar)) return {};
+    std::vector<ActivitySlice> out = activitySlices(dayKey, events, agents, now, heartbeat, units, calendar);
+    std::vector<ActivitySlice> cut = changeSlices(changes, units);
+    out.reserve(out.size() + cut.size());
+    out.insert(out.end(), std::make_move_iterator(cut.begin()), std::make_move_iterator(cut.end()));
+    return out;
+}
+
+void ActivityInvestigation::changeKey(const ChangeRow& row, std::string& key) {
+    key.assign(row.root).append(1, '\0').append(row.path).append(1, row.isDir ? 'd' : 'f');
+}
+
+ActivityInvestigation::FileAttribution ActivityInvestigation::fileAttribution(const ChangeRow& row,
+                                                                             ProjectUnitResolver& units) {
+    ActivitySlice texts;
+    FileAttribution made = changeAttribution(row, units);
+    texts.path = std::move(made.path);
+    texts.unit = std::move(made.unit);
+    texts.project = std::move(made.project);
+    texts.normalizeTexts();
+    return {std::move(texts.path), std::move(*texts.unit), std::move(texts.project)};
+}
+
+std::optional<ActivitySlice> ActivityInvestigation::changeSlice(const ChangeRow& row, const FileAttribution& file) {
+    const int64_t count = saturatingAdd(row.here, row.away);
+    if (count < 1) return std::nullopt;
+    return changeSliceOf(row, count, file.path, file.unit, file.project);
+}
+
+std::vector<ActivitySlice> ActivityInvestigation::changeSlices(const std::vector<ChangeRow>& changes,
+                                                               ProjectUnitResolver& units) {
+    // A day has many buckets of one file: its attribution is worked out once, and later
+    // buckets copy it from the file's first slice rather than from a second copy kept here.
+    std::vector<ActivitySlice> out;
+    out.reserve(changes.size());
+    std::unordered_map<std::string, size_t> seen;
+    seen.reserve(changes.size());
+    std::unordered_map<std::string, FolderAttribution> folders;
+    std::string key, folderKey;
+    for (const ChangeRow& row : changes) {
+        if (saturatingAdd(row.here, row.away) < 1) continue;
+        changeKey(row, key);
+        if (auto [it, isNew] = seen.try_emplace(key, out.size()); !isNew) {
+            const ActivitySlice& first = out[it->second];
+            out.push_back(changeSliceOf(row, saturatingAdd(row.here, row.away), first.path, *first.unit, first.project));
+        } else {
+            out.push_back(*changeSlice(row, throughFolder(row, units, folders, folderKey)));
+        }
+    }
     return out;
 }
 

@@ -38,6 +38,24 @@ struct ActivityInvestigation {
                                              const std::vector<AgentWork>& agents, Instant now,
                                              std::optional<int64_t> heartbeat, ProjectUnitResolver& units,
                                              const Calendar& calendar = Calendar::current());
+    // The focus to VPN slices of `slices`, texts normalised: everything but the change slices.
+    static std::vector<ActivitySlice> activitySlices(std::string_view dayKey, const std::vector<Event>& events,
+                                                     const std::vector<AgentWork>& agents, Instant now,
+                                                     std::optional<int64_t> heartbeat, ProjectUnitResolver& units,
+                                                     const Calendar& calendar = Calendar::current());
+    // The change slices of `slices`, texts normalised, in the rows' order.
+    static std::vector<ActivitySlice> changeSlices(const std::vector<ChangeRow>& changes, ProjectUnitResolver& units);
+    // The folder, unit and project a change row's file is credited to, texts normalised.
+    struct FileAttribution {
+        std::string path;
+        std::string unit;
+        std::string project;
+    };
+    static FileAttribution fileAttribution(const ChangeRow& row, ProjectUnitResolver& units);
+    // The change slice of one row of the file; none for a row that counts no change.
+    static std::optional<ActivitySlice> changeSlice(const ChangeRow& row, const FileAttribution& file);
+    // The text that tells the files of change rows apart: root, path and kind.
+    static void changeKey(const ChangeRow& row, std::string& key);
     // The same with a fresh resolver over `boundaries`.
     static std::vector<ActivitySlice> slices(std::string_view dayKey, const std::vector<Event>& events,
                                              const std::vector<ChangeRow>& changes,

@@ -88,19 +88,27 @@ size_t DayResult::approximateBytes() const {
 
 DayResult DayResult::build(std::string_view dayKey, const ActivityPeriodInput::Day& input, std::string_view today,
                            Instant now, ProjectUnitResolver& units, const RootAvailability& roots,
-                           const Calendar& calendar, const DayPlacesBuilder::Services& services) {
+                           const Calendar& calendar, const DayPlacesBuilder::Services& services,
+                           TodaySlices* todaySlices) {
     DayResult result;
     result.wifi = WiFiHistory::build(input.events);
     if (dayKey == today || (dayKey < today && input.hasRaw())) {
-        std::vector<ActivitySlice> slices = ActivityInvestigation::slices(dayKey, input.events, input.changes, input.agents,
-                                                                          now, input.heartbeat, units, calendar);
+        // Cut in parts and gathered into one list of exactly their size: a heavy day's list
+        // would otherwise keep room for tens of thousands of slices it never holds.
+        std::vector<ActivitySlice> slices;
         if (std::optional<LocalDay::Range> range = LocalDay::range(dayKey, calendar)) {
+            std::vector<ActivitySlice> activity =
+                ActivityInvestigation::activitySlices(dayKey, input.events, input.agents, now, input.heartbeat, units, calendar);
+            std::vector<ActivitySlice> changes = dayKey == today && todaySlices
+                                                     ? todaySlices->changeSlices(dayKey, input.changes, units)
+                                                     : ActivityInvestigation::changeSlices(input.changes, units);
             const int64_t nowSeconds = unixSeconds(now);
             const std::vector<ActiveSpan> spans = DayStatsBuilder::spans(input.events, *range, nowSeconds, input.heartbeat);
-            for (ActivitySlice& slice : ActivityInvestigation::presenceSlices(spans)) slices.push_back(std::move(slice));
-            for (ActivitySlice& slice : ActivityInvestigation::wifiSlices(result.wifi, *range, nowSeconds)) {
-                slices.push_back(std::move(slice));
-            }
+            std::vector<ActivitySlice> presence = ActivityInvestigation::presenceSlices(spans);
+            std::vector<ActivitySlice> wifi = ActivityInvestigation::wifiSlices(result.wifi, *range, nowSeconds);
+            slices.reserve(activity.size() + changes.size() + presence.size() + wifi.size());
+            for (std::vector<ActivitySlice>* part : {&activity, &changes, &presence, &wifi})
+                slices.insert(slices.end(), std::make_move_iterator(part->begin()), std::make_move_iterator(part->end()));
         }
         result.slices = std::move(slices);
     } else if (input.archive) {

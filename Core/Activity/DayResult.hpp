@@ -8,6 +8,7 @@
 #include "Core/Activity/ActivityDayRecord.hpp"
 #include "Core/Activity/ActivityPeriodInput.hpp"
 #include "Core/Activity/ActivitySlice.hpp"
+#include "Core/Activity/TodaySlices.hpp"
 #include "Core/Calendar/Calendar.hpp"
 #include "Core/Events/WiFiHistory.hpp"
 #include "Core/Foundation/Clock.hpp"
@@ -29,10 +30,11 @@ struct DayResult {
     // presence slice per span and one Wi-Fi slice per named network), else decoded from the
     // day's archive. An archive that does not decode is logged and leaves `slices` absent: one
     // bad row must not fail a whole period. `units` is the load's resolver, shared by its days.
+    // With `todaySlices`, today's change slices are cut on the attributions it keeps.
     static DayResult build(std::string_view dayKey, const ActivityPeriodInput::Day& input, std::string_view today,
                            Instant now, ProjectUnitResolver& units, const RootAvailability& roots,
                            const Calendar& calendar = Calendar::current(),
-                           const DayPlacesBuilder::Services& services = {});
+                           const DayPlacesBuilder::Services& services = {}, TodaySlices* todaySlices = nullptr);
 
     // What the result holds in memory, roughly: sizes and string capacities, with a node's
     // bookkeeping for every tree and map entry. The period store's cache is bounded by it.

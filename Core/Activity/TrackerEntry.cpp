@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 
 #include "Core/Activity/ActivityInvestigation.hpp"
@@ -143,14 +144,22 @@ std::vector<TrackerEntry> TrackerEntry::catalog(const std::vector<ActivitySlice>
 }
 
 std::vector<TrackerEntry> TrackerEntry::catalogInPlace(const std::vector<const ActivitySlice*>& slices) {
-    // Keyed by (kind, value), which is the id; slices are already NFC.
-    std::map<std::pair<Kind, std::string>, TrackerEntry> found;
+    // Keyed by the kind's number and the value, which is the id; slices are already NFC. The
+    // last label offered stays. Most slices name entries already found: they cost a lookup.
+    std::unordered_map<std::string, TrackerEntry> found;
+    std::string key;
     auto put = [&](Kind kind, const std::string& value, const std::string& label) {
+        key.assign(1, static_cast<char>(kind)).append(value);
+        auto it = found.find(key);
+        if (it != found.end()) {
+            if (it->second.label != label) it->second.label = label;
+            return;
+        }
         TrackerEntry entry;
         entry.kind = kind;
         entry.value = value;
         entry.label = label;
-        found.insert_or_assign({kind, value}, std::move(entry));
+        found.emplace(key, std::move(entry));
     };
     for (const ActivitySlice* pointer : slices) {
         const ActivitySlice& slice = *pointer;

@@ -42,7 +42,7 @@ std::string prefixPattern(std::string_view prefix) {
     return pattern + "%";
 }
 
-int64_t fileSize(const std::filesystem::path& path) {
+int64_t bytesOnDisk(const std::filesystem::path& path) {
     std::error_code error;
     uintmax_t size = std::filesystem::file_size(path, error);
     if (error || size > static_cast<uintmax_t>(INT64_MAX)) return 0;
@@ -143,7 +143,7 @@ DiagnosticDatabaseFacts DiagnosticDatabaseFacts::load(Database& database, Instan
     });
     facts.sizeBytes = database.sizeBytes();
     if (const std::optional<std::filesystem::path>& file = database.fileURL()) {
-        facts.walBytes = fileSize(file->string() + "-wal");
+        facts.walBytes = bytesOnDisk(file->string() + "-wal");
     }
     return facts;
 }

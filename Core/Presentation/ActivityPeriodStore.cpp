@@ -114,7 +114,7 @@ std::shared_ptr<const ActivityPeriodStore::Snapshot> ActivityPeriodStore::load(
             continue;
         }
         CachedDay built;
-        built.result = DayResult::build(key, day->second, today, now, units, roots_, calendar_, services_);
+        built.result = DayResult::build(key, day->second, today, now, units, roots_, calendar_, services_, &todaySlices_);
         if (built.result.slices) {
             built.slices = std::make_shared<const std::vector<ActivitySlice>>(std::move(*built.result.slices));
             built.result.slices.reset();

@@ -116,6 +116,8 @@ private:
     Calendar calendar_;
     DayPlacesBuilder::Services services_;
     size_t cacheBytes_;
+    // Today is cut often: the attributions of its files are kept between loads.
+    TodaySlices todaySlices_;
 
     mutable std::mutex mutex_;
     std::map<std::string, CachedDay> days_;

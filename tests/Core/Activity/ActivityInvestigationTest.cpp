@@ -386,5 +386,39 @@ TEST_F(ActivityInvestigationTest, AChangedFileIsNeverProbedAsAFolder) {
     EXPECT_EQ(std::count(probed.begin(), probed.end(), "/data/loose"), 1);
 }
 
+// The files of one folder share its attribution, worked out on the first of them; every file
+// still comes out as it would alone, whatever its name does to the path.
+TEST_F(ActivityInvestigationTest, FilesOfOneFolderComeOutAsEachAlone) {
+    const int64_t bucket = at("2025-06-02", 9);
+    const std::set<std::string> boundaries{"/home/tester/code/proj", "/data/wt"};
+    const std::vector<ChangeRow> changes = {
+        change(bucket, "~/code/", "proj/src/a.c", 2, 1),
+        change(bucket, "~/code/", "proj/src/b.c", 1),
+        change(bucket, "~/code/", "proj/src/c.c ", 1),
+        change(bucket, "/data", "loose/x.txt", 1),
+        change(bucket, "/data", "loose/y.txt", 3),
+        change(bucket, "/data", "loose/loose", 3),
+        change(bucket, "/data", "repo/.worktrees/wt/src/m.c", 1),
+        change(bucket, "/data", "repo/.worktrees/wt/src/n.c", 1),
+        change(bucket, "/data", "repo/.worktrees/p.c", 1),
+        change(bucket, "/data", "repo/.worktrees/q.c", 1),
+        change(bucket, "/data", "wt", 2),
+        change(bucket, "/data", "z.c", 2),
+        change(bucket, "/data/loose", "w.c", 2),
+        change(bucket + 900, "/data", "loose/x.txt", 1),
+    };
+    ProjectUnitResolver units = resolver(boundaries);
+    const std::vector<ActivitySlice> together = ActivityInvestigation::changeSlices(changes, units);
+    std::vector<ActivitySlice> alone;
+    for (const ChangeRow& row : changes) {
+        ProjectUnitResolver fresh = resolver(boundaries);
+        for (ActivitySlice& slice : ActivityInvestigation::changeSlices({row}, fresh)) alone.push_back(std::move(slice));
+    }
+    ASSERT_EQ(together.size(), changes.size());
+    EXPECT_EQ(together, alone);
+    EXPECT_EQ(together[1].unit, "/home/tester/code/proj");
+    EXPECT_EQ(together[4].path, "/data/loose");
+}
+
 }  // namespace
 }  // namespace morrowlake

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "Core/Activity/ActivityInvestigation.hpp"
+#include "Core/Activity/ActivitySlice.hpp"
+#include "Core/Changes/ChangeRow.hpp"
+#include "Core/Concurrency/BootClock.hpp"
+#include "Core/Places/ProjectUnitResolver.hpp"
+
+namespace morrowlake {
+
+// The change slices of the day still being written, for a deriving process that cuts them
+// again and again: the attribution of every file seen so far is kept, so a cut works out only
+// the files of the rows new since the last one (the growing bucket and any new ones). The
+// kept attributions go with the day and after the boundary memo's lifetime, as TodayChanges'
+// folded tree does. Every answer equals ActivityInvestigation::changeSlices over the same
+// rows. Safe across threads.
+class TodaySlices {
+public:
+    using Now = std::function<BootClock::time_point()>;
+
+    explicit TodaySlices(Now now = &BootClock::now);
+
+    // `units` attributes the files not seen before.
+    std::vector<ActivitySlice> changeSlices(std::string_view dayKey, const std::vector<ChangeRow>& rows,
+                                            ProjectUnitResolver& units);
+    // Whether the last cut started from kept attributions.
+    bool lastWasIncremental() const;
+    // Files whose attribution is kept.
+    size_t keptFiles() const;
+
+private:
+    Now now_;
+    mutable std::mutex mutex_;
+    std::string dayKey_;
+    std::unordered_map<std::string, ActivityInvestigation::FileAttribution> files_;
+    BootClock::time_point keptSince_{};
+    bool incremental_ = false;
+};
+
+}  // namespace morrowlake
