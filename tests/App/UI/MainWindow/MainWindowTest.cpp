@@ -1,3 +1,5 @@
+#include "App/UI/Kit/Confirmation.hpp"
+#include "App/UI/Kit/MessageLine.hpp"
 #include "App/UI/MainWindow/MainWindow.hpp"
 
 #include <gtest/gtest.h>
@@ -207,15 +209,9 @@ TEST_F(MainWindowTest, AnEraseThatLeftAnItemKeepsThePrivacyPaneWithItsLineAndThe
     eraseResult.removed = {"morrowlake.sqlite", "settings.json"};
     eraseResult.failures = {"inbox: Permission denied"};
 
+    Confirmation::setNextAnswer(Confirmation::Answer::confirm);
     pane->askToErase();
     testing::turnUntil([] { return PaneRules::tasksUnderWay() == 0; });
-    settle();
-    ASSERT_NE(pane->eraseDialog(), nullptr);
-    QAbstractButton* confirm = nullptr;
-    for (QAbstractButton* candidate : pane->eraseDialog()->buttons())
-        if (candidate->text() == "Erase and restart") confirm = candidate;
-    ASSERT_NE(confirm, nullptr);
-    confirm->click();
     testing::runUntil([pane] { return pane->eraseMessage.has_value(); });
     settle();
 

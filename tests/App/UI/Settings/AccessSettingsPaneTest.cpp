@@ -1,3 +1,4 @@
+#include "App/UI/Kit/Confirmation.hpp"
 #include "App/UI/Settings/AccessSettingsPane.hpp"
 
 #include <gtest/gtest.h>
@@ -335,9 +336,9 @@ TEST_F(AccessSettingsPaneTest, TheRealServerThroughThePaneTokenRegenerationAndPo
     EXPECT_EQ(find<QLabel>("http-token")->text().toStdString(), first);
     EXPECT_EQ(find<QPushButton>("http-token-reveal")->text(), "Hide");
     EXPECT_EQ(find<QPushButton>("http-token-reveal")->accessibleName(), "Hide the token");
+    Confirmation::setNextAnswer(Confirmation::Answer::confirm);
     find<QPushButton>("http-token-regenerate")->click();
-    ASSERT_TRUE(button("Regenerate"));
-    button("Regenerate")->click();
+    EXPECT_FALSE(pane->regenerateDialog());
     EXPECT_FALSE(pane->confirmsRegenerate());
     testing::turnUntil([&] { return box->token.get() != std::optional<std::string>(first) && box->isHTTPRunning; });
     waitForStatus("listening on 127.0.0.1:" + std::to_string(port));

@@ -16,6 +16,7 @@
 
 #include "App/Model/AppModel.hpp"
 #include "App/UI/Kit/Appearance.hpp"
+#include "App/UI/Kit/MessageLine.hpp"
 #include "App/UI/Kit/WrapLabel.hpp"
 #include "App/UI/Settings/CaptureSettingsPane.hpp"
 #include "App/UI/Snapshot/SnapshotDriver.hpp"
