@@ -37,6 +37,12 @@ void MessageLine::setSymbol(std::string symbol, int side, int spacing) {
     tint();
 }
 
+void MessageLine::setKind(Kind kind) {
+    if (kind == kind_) return;
+    kind_ = kind;
+    tint();
+}
+
 QColor MessageLine::colour() const {
     switch (kind_) {
         case Kind::error: return Appearance::systemRed();

@@ -30,6 +30,7 @@ public:
     void setSymbol(std::string symbol, int side, int spacing);
 
     Kind kind() const { return kind_; }
+    void setKind(Kind kind);
     // The colour the line is drawn in now.
     QColor colour() const;
     QLabel* symbolView() const { return symbolView_; }
