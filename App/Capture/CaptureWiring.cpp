@@ -30,46 +30,37 @@ std::shared_ptr<const Clock> clockOf(const CaptureWiring::Services& services) {
     return SystemClock::shared();
 }
 
+CaptureParts partsOver(AppPaths paths, std::shared_ptr<Database> database, std::shared_ptr<EventStore> events,
+                       std::shared_ptr<CollectorStateStore> state, const CaptureWiring::Services& services) {
+    std::shared_ptr<const Clock> clock = clockOf(services);
+    auto changes = std::make_shared<ChangeStore>(database, Calendar::current());
+    auto agents = std::make_shared<AgentWorkTracker>(
+        services.context, std::make_shared<AgentWorkStore>(database, Calendar::current()), clock, agentTimeoutSeconds);
+    return {std::move(paths),   std::move(database), std::move(events), std::move(state),
+            std::move(changes), std::move(agents),   std::move(clock)};
+}
+
 }  // namespace
 
 CaptureWiring::CaptureWiring(AppPaths paths, std::shared_ptr<Database> database, std::shared_ptr<EventStore> events,
                              std::shared_ptr<CollectorStateStore> state,
                              std::shared_ptr<CollectorSupervisor> supervisor, Settings settings, Services services)
-    : paths(std::move(paths)),
-      database(std::move(database)),
-      eventStore(std::move(events)),
-      changeStore(std::make_shared<ChangeStore>(this->database, Calendar::current())),
-      agents(std::make_shared<AgentWorkTracker>(services.context,
-                                                std::make_shared<AgentWorkStore>(this->database, Calendar::current()),
-                                                clockOf(services), agentTimeoutSeconds)),
-      state(std::move(state)),
+    : parts(partsOver(std::move(paths), std::move(database), std::move(events), std::move(state), services)),
       supervisor(std::move(supervisor)),
-      controller(std::make_shared<CaptureController>(services.context, this->state, clockOf(services),
-                                                     Calendar::current(), settings.captureEnabled)),
+      controller(std::make_shared<CaptureController>(services.context, parts.state, parts.clock, Calendar::current(),
+                                                     settings.captureEnabled)),
       settings(std::move(settings)),
       services_(std::move(services)) {
-    services_.clock = clockOf(services_);
+    services_.clock = parts.clock;
     if (!services_.factory) services_.factory = std::make_shared<LiveCaptureFactory>(services_.context);
-    CaptureParts built = parts();
-    CaptureCollectorSet set = services_.factory->makeCollectors(built, this->settings);
-    session = std::move(set.session);
-    window = std::move(set.window);
-    wifi = std::move(set.wifi);
-    devices = std::move(set.devices);
-    power = std::move(set.power);
-    vpn = std::move(set.vpn);
-    file = services_.factory->makeFile(built, this->settings, currentFlushInterval());
-    claude = std::move(set.claude);
-    codex = services_.factory->makeCodex(built, this->settings);
+    collectors = services_.factory->makeCollectors(parts, this->settings);
+    file = services_.factory->makeFile(parts, this->settings, currentFlushInterval());
+    codex = services_.factory->makeCodex(parts, this->settings);
 }
 
 CaptureWiring::~CaptureWiring() = default;
 
 void CaptureWiring::logLine(const char* format, int64_t value) const { log_.notice(format, {value}); }
-
-CaptureParts CaptureWiring::parts() const {
-    return {paths, database, eventStore, state, changeStore, agents, services_.clock};
-}
 
 double CaptureWiring::flushInterval() { return flushInterval(processEnvironment()); }
 
@@ -86,14 +77,14 @@ double CaptureWiring::currentFlushInterval() const {
 
 // Braced lists are built outside the coroutines: g++ 12 cannot keep their arrays in a frame.
 std::vector<std::shared_ptr<PausableCollector>> CaptureWiring::pausables() const {
-    return {session, window, wifi, devices, power, vpn, file, claude, codex};
+    return {collectors.session, collectors.window, collectors.wifi, collectors.devices, collectors.power, collectors.vpn, file, collectors.claude, codex};
 }
 
 std::vector<std::shared_ptr<Collector>> CaptureWiring::supervised() const {
-    return {session, window, wifi, devices, power, vpn, file, agentCollector};
+    return {collectors.session, collectors.window, collectors.wifi, collectors.devices, collectors.power, collectors.vpn, file, agentCollector};
 }
 
-std::vector<std::shared_ptr<Collector>> CaptureWiring::agentSources() const { return {claude, codex}; }
+std::vector<std::shared_ptr<Collector>> CaptureWiring::agentSources() const { return {collectors.claude, codex}; }
 
 std::vector<CollectorKind> CaptureWiring::readerKinds() {
     return {CollectorKind::claudeInbox, CollectorKind::codexSessions};
@@ -102,13 +93,13 @@ std::vector<CollectorKind> CaptureWiring::readerKinds() {
 MainTask<void> CaptureWiring::registerCollectors() {
     auto self = shared_from_this();
     auto executor = services_.context.executor;
-    co_await onExecutor(executor, agents->start(agentSweepSeconds));
+    co_await onExecutor(executor, parts.agents->start(agentSweepSeconds));
     agentCollector = std::make_shared<AgentsCollector>(services_.context, agentSources());
     co_await onExecutor(executor, supervisor->registerCollectors(supervised()));
     // The two readers report through the composite now; their own old statuses would linger.
     for (CollectorKind kind : readerKinds()) {
         try {
-            auto clear = [store = state, kind] {
+            auto clear = [store = parts.state, kind] {
                 store->set(std::nullopt, CollectorsStateKeys::collectorStatus(kind.rawValue()));
             };
             co_await offMainThread(services_.context.blocking, std::move(clear));
@@ -186,19 +177,19 @@ MainTask<void> CaptureWiring::apply(Settings next) {
     if (previous.captureEnabled != next.captureEnabled)
         co_await onExecutor(executor, controller->setEnabled(next.captureEnabled));
     if (previous.idleThresholdSeconds != next.idleThresholdSeconds)
-        co_await onExecutor(executor, session->setIdleThreshold(next.idleThresholdSeconds));
+        co_await onExecutor(executor, collectors.session->setIdleThreshold(next.idleThresholdSeconds));
     if (previous.windowPollSeconds != next.windowPollSeconds || next.ignoreRulesDiffer(previous))
-        co_await onExecutor(executor, window->apply(next));
+        co_await onExecutor(executor, collectors.window->apply(next));
     if (previous.wifiTrackingEnabled != next.wifiTrackingEnabled)
-        co_await onExecutor(executor, wifi->setEnabled(next.wifiTrackingEnabled));
+        co_await onExecutor(executor, collectors.wifi->setEnabled(next.wifiTrackingEnabled));
     if (previous.deviceUsageMinimumSeconds != next.deviceUsageMinimumSeconds)
-        co_await onExecutor(executor, devices->setMinimumSeconds(next.deviceUsageMinimumSeconds));
+        co_await onExecutor(executor, collectors.devices->setMinimumSeconds(next.deviceUsageMinimumSeconds));
     if (previous.deviceUsageEnabled != next.deviceUsageEnabled)
-        co_await onExecutor(executor, devices->setEnabled(next.deviceUsageEnabled));
+        co_await onExecutor(executor, collectors.devices->setEnabled(next.deviceUsageEnabled));
     if (previous.powerTrackingEnabled != next.powerTrackingEnabled)
-        co_await onExecutor(executor, power->setEnabled(next.powerTrackingEnabled));
+        co_await onExecutor(executor, collectors.power->setEnabled(next.powerTrackingEnabled));
     if (previous.vpnTrackingEnabled != next.vpnTrackingEnabled)
-        co_await onExecutor(executor, vpn->setEnabled(next.vpnTrackingEnabled));
+        co_await onExecutor(executor, collectors.vpn->setEnabled(next.vpnTrackingEnabled));
     if (previous.roots != next.roots || next.ignoreClassesDiffer(previous)) co_await replaceFileCollector(next);
     if (previous.codexWatchingEnabled != next.codexWatchingEnabled) {
         co_await recordCodexSwitch(next.codexWatchingEnabled);
@@ -213,7 +204,7 @@ MainTask<void> CaptureWiring::replaceFileCollector(Settings given) {
     auto self = shared_from_this();
     auto executor = services_.context.executor;
     co_await onExecutor(executor, supervisor->unregister(CollectorKind::file));
-    file = services_.factory->makeFile(parts(), given, currentFlushInterval());
+    file = services_.factory->makeFile(parts, given, currentFlushInterval());
     co_await onExecutor(executor, supervisor->registerCollector(file));
     co_await reregisterPausables();
     co_await onExecutor(executor, supervisor->start(CollectorKind::file));
@@ -223,7 +214,7 @@ MainTask<void> CaptureWiring::replaceFileCollector(Settings given) {
 MainTask<void> CaptureWiring::recordCodexSwitch(bool enabled) {
     auto self = shared_from_this();
     try {
-        auto record = [store = state, enabled, at = services_.clock->now()] {
+        auto record = [store = parts.state, enabled, at = services_.clock->now()] {
             CodexSessionsCollector::recordSwitch(enabled, *store, at);
         };
         co_await offMainThread(services_.context.blocking, std::move(record));
@@ -235,7 +226,7 @@ MainTask<void> CaptureWiring::recordCodexSwitch(bool enabled) {
 MainTask<void> CaptureWiring::replaceCodexCollector(Settings given) {
     auto self = shared_from_this();
     // The old reader is stopped by the composite, which is the one that started it.
-    codex = services_.factory->makeCodex(parts(), given);
+    codex = services_.factory->makeCodex(parts, given);
     co_await reregisterPausables();
     if (agentCollector) co_await onExecutor(services_.context.executor, agentCollector->replace(codex));
     logLine("Codex collector restarted (enabled: %{bool,public}d)", given.codexWatchingEnabled ? 1 : 0);
@@ -251,7 +242,7 @@ MainTask<void> CaptureWiring::reregisterPausables() {
 MainTask<void> CaptureWiring::shutdownForQuit() {
     auto self = shared_from_this();
     refreshTask_.reset();
-    co_await onExecutor(services_.context.executor, session->stop(std::string(SessionStateMachine::Reason::quit)));
+    co_await onExecutor(services_.context.executor, collectors.session->stop(std::string(SessionStateMachine::Reason::quit)));
 }
 
 }  // namespace morrowlake

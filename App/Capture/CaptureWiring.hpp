@@ -82,24 +82,15 @@ public:
     // Where the collectors run; the model's other steps await them there too.
     const ActorContext& context() const { return services_.context; }
 
-    const AppPaths paths;
-    const std::shared_ptr<Database> database;
-    const std::shared_ptr<EventStore> eventStore;
-    const std::shared_ptr<ChangeStore> changeStore;
-    const std::shared_ptr<AgentWorkTracker> agents;
-    const std::shared_ptr<CollectorStateStore> state;
+    // What every collector is built over.
+    const CaptureParts parts;
     const std::shared_ptr<CollectorSupervisor> supervisor;
     const std::shared_ptr<CaptureController> controller;
     // The settings last applied to the collectors, apart from the model's own copy.
     Settings settings;
-    std::shared_ptr<SessionCapture> session;
-    std::shared_ptr<WindowCapture> window;
-    std::shared_ptr<SwitchedCapture> wifi;
-    std::shared_ptr<DeviceCapture> devices;
-    std::shared_ptr<SwitchedCapture> power;
-    std::shared_ptr<SwitchedCapture> vpn;
+    CaptureCollectorSet collectors;
+    // Built again whenever their settings change.
     std::shared_ptr<FileCapture> file;
-    std::shared_ptr<PausableCollector> claude;
     std::shared_ptr<PausableCollector> codex;
     std::shared_ptr<AgentsCollector> agentCollector;  // none until registration
 
@@ -114,7 +105,6 @@ private:
         Q_EMIT changed(field);
     }
 
-    CaptureParts parts() const;
     void logRegistered() const;
     void logLine(const char* format, int64_t value) const;
     double currentFlushInterval() const;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Collectors/Apps/DeviceApp.hpp"
+#include "Core/Foundation/HashCombine.hpp"
 
 namespace morrowlake {
 
@@ -79,7 +80,7 @@ struct std::hash<morrowlake::InstalledApp> {
     std::size_t operator()(const morrowlake::InstalledApp& app) const noexcept {
         std::size_t seed = std::hash<std::string>{}(app.bundleID);
         for (std::size_t part : {std::hash<std::string>{}(app.name), std::hash<std::string>{}(app.iconPath.value_or(""))})
-            seed ^= part + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+            seed = morrowlake::hashCombine(seed, part);
         return seed;
     }
 };

@@ -41,8 +41,8 @@ MainTask<void> AppModel::checkCapturePermissions(std::shared_ptr<CaptureWiring> 
     auto executor = wiring->context().executor;
     std::exception_ptr failure;
     try {
-        (void)co_await onExecutor(executor, wiring->window->refreshPermission());
-        co_await onExecutor(executor, wiring->wifi->pollOnce());
+        (void)co_await onExecutor(executor, wiring->collectors.window->refreshPermission());
+        co_await onExecutor(executor, wiring->collectors.wifi->pollOnce());
     } catch (...) {
         failure = std::current_exception();
     }
@@ -110,7 +110,7 @@ MainTask<RedactionResult> AppModel::redactAlreadyRecorded() {
     int64_t since = now - redactionWindowSeconds;
     std::shared_ptr<CaptureWiring> wiring = captureWiring_;
     if (!wiring) co_return RedactionResult{0, 0, std::string(captureServicesStoppedMessage)};
-    auto redact = [database = wiring->database, changes = wiring->changeStore, clock = clock_,
+    auto redact = [database = wiring->parts.database, changes = wiring->parts.changes, clock = clock_,
                    rules = wiring->settings.ignoreRules(), since] {
         return RetroactiveRedaction(database, clock).applyIgnoreRulesRetroactively(rules, since, changes.get());
     };

@@ -33,9 +33,9 @@ public:
         co_await onExecutor(executor(), wiring_->controller->suspendForHistoryRemoval());
     }
     MainTask<void> stopAll() override { co_await onExecutor(executor(), wiring_->supervisor->stopAll()); }
-    MainTask<void> stopTracker() override { co_await onExecutor(executor(), wiring_->agents->stop()); }
+    MainTask<void> stopTracker() override { co_await onExecutor(executor(), wiring_->parts.agents->stop()); }
     MainTask<void> startTracker(double sweepInterval) override {
-        co_await onExecutor(executor(), wiring_->agents->start(sweepInterval));
+        co_await onExecutor(executor(), wiring_->parts.agents->start(sweepInterval));
     }
     MainTask<void> startAll() override { co_await onExecutor(executor(), wiring_->supervisor->startAll()); }
     MainTask<void> finishHistoryRemoval() override {

@@ -4,6 +4,8 @@
 #include <functional>
 #include <string>
 
+#include "Core/Foundation/HashCombine.hpp"
+
 namespace morrowlake {
 
 // The application a microphone, camera, power or window observation is credited to.
@@ -19,8 +21,6 @@ struct DeviceApp {
 template <>
 struct std::hash<morrowlake::DeviceApp> {
     std::size_t operator()(const morrowlake::DeviceApp& app) const noexcept {
-        std::size_t a = std::hash<std::string>{}(app.bundleID);
-        std::size_t b = std::hash<std::string>{}(app.name);
-        return a ^ (b + 0x9e3779b97f4a7c15ULL + (a << 6) + (a >> 2));
+        return morrowlake::hashCombine(std::hash<std::string>{}(app.bundleID), std::hash<std::string>{}(app.name));
     }
 };

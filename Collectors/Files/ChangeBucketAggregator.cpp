@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "Collectors/Files/CommonAncestor.hpp"
+#include "Core/Foundation/HashCombine.hpp"
 #include "Core/Foundation/PathText.hpp"
 
 namespace morrowlake {
@@ -15,8 +16,6 @@ constexpr int64_t floodThreshold = 1000;
 constexpr int64_t floodCalmThreshold = 200;
 constexpr int64_t floodCalmSeconds = 120;
 constexpr int64_t floodWindowSeconds = 60;
-
-size_t combine(size_t seed, size_t value) { return seed ^ (value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2)); }
 
 int64_t saturatingAdd(int64_t value, int64_t amount) {
     return std::min(value + amount, ChangeBucketAggregator::countCap);
@@ -37,22 +36,22 @@ std::vector<std::string> normalized(const std::vector<std::string>& roots) {
 
 size_t ChangeBucketAggregator::KeyHash::operator()(const Key& key) const noexcept {
     std::hash<std::string> text;
-    return combine(combine(text(key.root), text(key.path)), std::hash<int64_t>{}(key.bucket));
+    return hashCombine(hashCombine(text(key.root), text(key.path)), std::hash<int64_t>{}(key.bucket));
 }
 
 size_t ChangeBucketAggregator::DirectoryKeyHash::operator()(const DirectoryKey& key) const noexcept {
     std::hash<std::string> text;
-    return combine(combine(text(key.root), text(key.directory)), std::hash<int64_t>{}(key.bucket));
+    return hashCombine(hashCombine(text(key.root), text(key.directory)), std::hash<int64_t>{}(key.bucket));
 }
 
 size_t ChangeBucketAggregator::BucketKeyHash::operator()(const BucketKey& key) const noexcept {
-    return combine(std::hash<std::string>{}(key.root), std::hash<int64_t>{}(key.bucket));
+    return hashCombine(std::hash<std::string>{}(key.root), std::hash<int64_t>{}(key.bucket));
 }
 
 size_t ChangeBucketAggregator::TargetHash::operator()(const Target& target) const noexcept {
     size_t seed = target.key.index();
-    if (const Key* key = std::get_if<Key>(&target.key)) return combine(seed, KeyHash{}(*key));
-    return combine(seed, BucketKeyHash{}(std::get<BucketKey>(target.key)));
+    if (const Key* key = std::get_if<Key>(&target.key)) return hashCombine(seed, KeyHash{}(*key));
+    return hashCombine(seed, BucketKeyHash{}(std::get<BucketKey>(target.key)));
 }
 
 void ChangeBucketAggregator::Summary::fold(std::string_view path, bool isDirectory) {

@@ -2,6 +2,7 @@
 
 #include "Collectors/Files/ChangeBucketAggregator.hpp"
 #include "Core/Events/Trim.hpp"
+#include "Core/Foundation/HashCombine.hpp"
 #include "Core/Foundation/Log.hpp"
 
 #include <algorithm>
@@ -19,8 +20,7 @@ int64_t saturatingIncrement(int64_t value) {
 }  // namespace
 
 std::size_t FileActivityNoisy::NoisySlotHash::operator()(const NoisySlot& slot) const noexcept {
-    std::size_t h = std::hash<WatchedDirectory>{}(slot.directory);
-    return h ^ (std::hash<int64_t>{}(slot.bucket) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
+    return hashCombine(std::hash<WatchedDirectory>{}(slot.directory), std::hash<int64_t>{}(slot.bucket));
 }
 
 std::string FileActivityNoisy::guardKey(std::string_view relative, bool isDirectory) {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "Core/CaptureRules/TextFold.hpp"
+#include "Core/Foundation/HashCombine.hpp"
 
 namespace morrowlake {
 
@@ -60,7 +61,6 @@ void compose(std::string& text) {
     }
 }
 
-void combine(std::size_t& seed, std::size_t value) { seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); }
 
 }  // namespace
 
@@ -138,16 +138,16 @@ void from_json(const nlohmann::json& json, ActivitySlice& slice) {
 }  // namespace morrowlake
 
 std::size_t std::hash<morrowlake::ActivitySlice>::operator()(const morrowlake::ActivitySlice& slice) const noexcept {
-    using morrowlake::combine;
+    using morrowlake::hashCombine;
     std::hash<std::string> texts;
     std::size_t seed = std::size_t(slice.source);
-    combine(seed, std::hash<int64_t>()(slice.start));
-    combine(seed, std::hash<int64_t>()(slice.end));
+    seed = hashCombine(seed, std::hash<int64_t>()(slice.start));
+    seed = hashCombine(seed, std::hash<int64_t>()(slice.end));
     for (const std::string* field : {&slice.app, &slice.bundleID, &slice.website, &slice.path, &slice.project}) {
-        combine(seed, texts(*field));
+        seed = hashCombine(seed, texts(*field));
     }
-    combine(seed, slice.unit ? texts(*slice.unit) + 1 : 0);
-    combine(seed, std::hash<int64_t>()(slice.changes));
-    combine(seed, slice.detail ? texts(*slice.detail) + 1 : 0);
+    seed = hashCombine(seed, slice.unit ? texts(*slice.unit) + 1 : 0);
+    seed = hashCombine(seed, std::hash<int64_t>()(slice.changes));
+    seed = hashCombine(seed, slice.detail ? texts(*slice.detail) + 1 : 0);
     return seed;
 }

@@ -7,17 +7,16 @@
 #include "Core/Database/Connection.hpp"
 #include "Core/Database/Database.hpp"
 #include "Core/Database/Row.hpp"
+#include "Core/Foundation/HashCombine.hpp"
 
 namespace morrowlake {
 
 namespace {
 
-void mix(size_t& seed, size_t value) { seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); }
-
 size_t textHash(const std::optional<std::string>& text) {
     if (!text) return 0;
     size_t seed = std::hash<std::string>()(*text);
-    mix(seed, text->size());
+    seed = hashCombine(seed, text->size());
     return seed | 1;  // never 0, which stands for no text
 }
 
@@ -28,14 +27,14 @@ size_t DayStamp::hash(const std::vector<AgentWork>& agents) {
     const std::hash<int64_t> integer;
     const std::hash<std::string> text;
     for (const AgentWork& work : agents) {
-        mix(seed, integer(work.id.value_or(-1)));
-        mix(seed, text(work.tool));
-        mix(seed, text(work.workdir));
-        mix(seed, work.sessionID ? text(*work.sessionID) : 0);
-        mix(seed, integer(work.startTs));
-        mix(seed, work.endTs ? integer(*work.endTs) : 1);
-        mix(seed, integer(work.lastTs));
-        mix(seed, integer(work.prompts));
+        seed = hashCombine(seed, integer(work.id.value_or(-1)));
+        seed = hashCombine(seed, text(work.tool));
+        seed = hashCombine(seed, text(work.workdir));
+        seed = hashCombine(seed, work.sessionID ? text(*work.sessionID) : 0);
+        seed = hashCombine(seed, integer(work.startTs));
+        seed = hashCombine(seed, work.endTs ? integer(*work.endTs) : 1);
+        seed = hashCombine(seed, integer(work.lastTs));
+        seed = hashCombine(seed, integer(work.prompts));
     }
     return seed;
 }

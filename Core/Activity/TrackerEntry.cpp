@@ -10,6 +10,7 @@
 #include "Core/Activity/ActivityInvestigation.hpp"
 #include "Core/CaptureRules/IgnoreRules.hpp"
 #include "Core/CaptureRules/TextFold.hpp"
+#include "Core/Foundation/HashCombine.hpp"
 
 namespace morrowlake {
 
@@ -228,7 +229,7 @@ std::size_t std::hash<morrowlake::TrackerEntry>::operator()(const morrowlake::Tr
     std::hash<std::string> texts;
     std::size_t seed = std::hash<std::string_view>()(morrowlake::rawValue(entry.kind));
     for (const std::string* field : {&entry.value, &entry.label}) {
-        seed ^= texts(*field) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+        seed = morrowlake::hashCombine(seed, texts(*field));
     }
     return seed;
 }

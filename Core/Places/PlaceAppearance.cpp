@@ -26,65 +26,46 @@ const std::array<PlaceKind, 14>& PlaceKind::allCases() {
     return cases;
 }
 
-std::string_view PlaceKind::rawValue() const {
-    switch (value) {
-        case folder: return "folder";
-        case file: return "file";
-        case app: return "app";
-        case site: return "site";
-        case page: return "page";
-        case document: return "document";
-        case agent: return "agent";
-        case cluster: return "cluster";
-        case bulk: return "bulk";
-        case burst: return "burst";
-        case other: return "other";
-        case background: return "background";
-        case hidden: return "hidden";
-        case network: return "network";
-    }
-    return "other";
+namespace {
+
+// What each kind is stored as, the symbol its icon draws and the word that names it, in the
+// order of `PlaceKind::Value`.
+struct KindFacts {
+    std::string_view rawValue;
+    std::string_view symbol;
+    std::string_view label;
+};
+
+constexpr std::array<KindFacts, 14> kindFacts{{
+    {"folder", "folder", "folder"},
+    {"file", "doc.text", "file"},
+    {"app", "macwindow", "app"},
+    {"site", "globe", "site"},
+    {"page", "text.page", "page"},
+    {"document", "doc", "document"},
+    {"agent", "curlybraces", "agent"},
+    {"cluster", "square.grid.2x2", "folders"},
+    {"bulk", "doc.on.doc", "copied in bulk"},
+    {"burst", "bolt.horizontal", "burst"},
+    {"other", "ellipsis.circle", "folded"},
+    {"background", "arrow.triangle.2.circlepath", "background"},
+    {"hidden", "eye.slash", "hidden"},
+    {"network", "wifi", "Wi-Fi network"},
+}};
+static_assert(kindFacts[PlaceKind::folder].rawValue == "folder" && kindFacts[PlaceKind::network].rawValue == "network",
+              "the table follows the order of the kinds");
+
+const KindFacts& factsOf(PlaceKind::Value value) {
+    return value < kindFacts.size() ? kindFacts[value] : kindFacts[PlaceKind::other];
 }
 
-std::string_view PlaceKind::symbol() const {
-    switch (value) {
-        case folder: return "folder";
-        case file: return "doc.text";
-        case app: return "macwindow";
-        case site: return "globe";
-        case page: return "text.page";
-        case document: return "doc";
-        case agent: return "curlybraces";
-        case cluster: return "square.grid.2x2";
-        case bulk: return "doc.on.doc";
-        case burst: return "bolt.horizontal";
-        case other: return "ellipsis.circle";
-        case background: return "arrow.triangle.2.circlepath";
-        case hidden: return "eye.slash";
-        case network: return "wifi";
-    }
-    return "ellipsis.circle";
-}
+}  // namespace
 
-std::string_view PlaceKind::label() const {
-    switch (value) {
-        case folder: return "folder";
-        case file: return "file";
-        case app: return "app";
-        case site: return "site";
-        case page: return "page";
-        case document: return "document";
-        case agent: return "agent";
-        case cluster: return "folders";
-        case bulk: return "copied in bulk";
-        case burst: return "burst";
-        case other: return "folded";
-        case background: return "background";
-        case hidden: return "hidden";
-        case network: return "Wi-Fi network";
-    }
-    return "folded";
-}
+std::string_view PlaceKind::rawValue() const { return factsOf(value).rawValue; }
+
+std::string_view PlaceKind::symbol() const { return factsOf(value).symbol; }
+
+std::string_view PlaceKind::label() const { return factsOf(value).label; }
 
 bool PlaceKind::isNamed() const {
     switch (value) {

@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Core/Foundation/HashCombine.hpp"
+
 namespace morrowlake {
 
 namespace {
@@ -107,6 +109,6 @@ void from_json(const nlohmann::json& json, PlaceTreeKind& kind) {
 std::size_t std::hash<morrowlake::PlaceWeight>::operator()(const morrowlake::PlaceWeight& weight) const noexcept {
     std::size_t seed = 0;
     for (double field : {weight.here, weight.away, weight.agent, weight.agentAway})
-        seed ^= std::hash<double>{}(field) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+        seed = morrowlake::hashCombine(seed, std::hash<double>{}(field));
     return seed;
 }

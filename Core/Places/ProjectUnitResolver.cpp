@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "Core/CaptureRules/IgnoreRules.hpp"
+#include "Core/Foundation/HashCombine.hpp"
 
 namespace morrowlake {
 
@@ -110,15 +111,13 @@ bool isCodeHost(std::string_view host) { return host == "github.com" || host == 
 }  // namespace
 
 std::size_t ProjectUnitResolver::KeyHash::operator()(const Key& key) const noexcept {
-    std::size_t seed = std::hash<std::string>{}(key.path);
     std::size_t root = key.root ? std::hash<std::string>{}(*key.root) : 0x51ed27;
-    return seed ^ (root + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
+    return hashCombine(std::hash<std::string>{}(key.path), root);
 }
 
 std::size_t ProjectUnitResolver::AncestorKeyHash::operator()(const AncestorKey& key) const noexcept {
-    std::size_t seed = std::hash<std::string>{}(key.folder);
     std::size_t top = std::hash<std::string>{}(key.top) + (key.rooted ? 1 : 0);
-    return seed ^ (top + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
+    return hashCombine(std::hash<std::string>{}(key.folder), top);
 }
 
 ProjectUnitResolver::ProjectUnitResolver(ProjectBoundaries boundaries, std::shared_ptr<const MountTable> mounts)

@@ -3,13 +3,9 @@
 #include <algorithm>
 #include <functional>
 
+#include "Core/Foundation/HashCombine.hpp"
+
 namespace morrowlake {
-
-namespace {
-
-uint64_t mixed(uint64_t seed, uint64_t value) { return seed ^ (value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2)); }
-
-}  // namespace
 
 TodayChanges::TodayChanges(int64_t dayStart, int64_t dayEnd, RootAvailability availability, Services services, Now now)
     : dayStart_(dayStart), dayEnd_(dayEnd), availability_(std::move(availability)), services_(std::move(services)),
@@ -33,11 +29,11 @@ TodayChanges::Digests TodayChanges::digests(const std::vector<ChangeRow>& rows, 
             lastRoot = &row.root;
             rootHash = text(row.root);
         }
-        uint64_t value = mixed(rootHash, text(row.path));
+        uint64_t value = hashCombine(rootHash, text(row.path));
         for (int64_t number : {static_cast<int64_t>(row.isDir), row.here, row.away, row.agent, row.flags.rawValue})
-            value = mixed(value, static_cast<uint64_t>(number));
+            value = hashCombine(value, static_cast<uint64_t>(number));
         // In order: the same rows in another order are added in another order.
-        *digest = mixed(*digest, value);
+        *digest = hashCombine(*digest, value);
     }
     return result;
 }

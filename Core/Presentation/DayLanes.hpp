@@ -9,6 +9,7 @@
 
 #include "Core/Calendar/DayAxis.hpp"
 #include "Core/Changes/ChangeFlags.hpp"
+#include "Core/Foundation/HashCombine.hpp"
 #include "Core/Places/DayPlaces.hpp"
 #include "Core/Places/PlaceAppearance.hpp"
 #include "Core/Presentation/DayLaneWording.hpp"
@@ -172,8 +173,7 @@ struct DayLanes {
 template <>
 struct std::hash<morrowlake::DayLanes::Selection> {
     std::size_t operator()(const morrowlake::DayLanes::Selection& selection) const noexcept {
-        std::size_t seed = std::hash<std::string>{}(selection.rowID);
         const std::size_t index = selection.index ? std::hash<int>{}(*selection.index) + 1 : 0;
-        return seed ^ (index + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
+        return morrowlake::hashCombine(std::hash<std::string>{}(selection.rowID), index);
     }
 };

@@ -13,6 +13,7 @@
 #include "Core/Calendar/RangeNavigation.hpp"
 #include "Core/Days/DayStore.hpp"
 #include "Core/Foundation/Clock.hpp"
+#include "Core/Foundation/HashCombine.hpp"
 #include "Core/Foundation/Locale.hpp"
 #include "Core/Places/DayPlaces.hpp"
 #include "Core/Places/DayPlacesBuilder.hpp"
@@ -180,7 +181,6 @@ struct PlacesCellID {
 template <>
 struct std::hash<morrowlake::PlacesCellID> {
     std::size_t operator()(const morrowlake::PlacesCellID& id) const noexcept {
-        std::size_t seed = std::hash<int>{}(id.row);
-        return seed ^ (std::hash<int>{}(id.column) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
+        return morrowlake::hashCombine(std::hash<int>{}(id.row), std::hash<int>{}(id.column));
     }
 };

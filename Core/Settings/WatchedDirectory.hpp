@@ -4,6 +4,8 @@
 #include <functional>
 #include <string>
 
+#include "Core/Foundation/HashCombine.hpp"
+
 namespace morrowlake {
 
 // A directory relative to the absolute watched root it lies under.
@@ -20,7 +22,6 @@ struct WatchedDirectory {
 template <>
 struct std::hash<morrowlake::WatchedDirectory> {
     size_t operator()(const morrowlake::WatchedDirectory& directory) const noexcept {
-        size_t h = std::hash<std::string>{}(directory.root);
-        return h ^ (std::hash<std::string>{}(directory.dir) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
+        return morrowlake::hashCombine(std::hash<std::string>{}(directory.root), std::hash<std::string>{}(directory.dir));
     }
 };

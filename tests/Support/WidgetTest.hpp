@@ -8,6 +8,9 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QString>
 #include <QWidget>
 
 #include <cstdlib>
@@ -63,6 +66,18 @@ inline QImage renderWidget(QWidget& widget, qreal scale = 2,
     image.fill(Qt::transparent);
     widget.render(&image, QPoint(), QRegion(), flags);
     return image;
+}
+
+// A picture that must not depend on where the test runs (its temporary folder, the test
+// program's path): `from` replaced by `to` in every label and plain text view under `root`, just
+// before it is drawn.
+inline void replaceShownText(QWidget& root, const QString& from, const QString& to) {
+    QList<QLabel*> labels = root.findChildren<QLabel*>();
+    if (auto* label = qobject_cast<QLabel*>(&root)) labels.append(label);
+    for (QLabel* label : labels)
+        if (label->text().contains(from)) label->setText(QString(label->text()).replace(from, to));
+    for (QPlainTextEdit* edit : root.findChildren<QPlainTextEdit*>())
+        if (edit->toPlainText().contains(from)) edit->setPlainText(edit->toPlainText().replace(from, to));
 }
 
 // A first base for a view test over the model fixture: the QApplication exists before the

@@ -25,6 +25,7 @@
 #include "App/UI/Kit/Accessibility.hpp"
 #include "App/UI/Kit/AnchoredPopover.hpp"
 #include "App/UI/Kit/Appearance.hpp"
+#include "App/UI/Kit/MessageLine.hpp"
 #include "App/UI/Kit/SheetHost.hpp"
 #include "App/UI/Kit/SymbolIcon.hpp"
 #include "App/UI/Kit/TextStyle.hpp"
@@ -74,12 +75,6 @@ void paintFocusRing(QWidget* view) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(accentOf(view), 1));
     painter.drawRoundedRect(QRectF(view->rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
-}
-
-void red(QLabel* label) {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Appearance::systemRed());
-    label->setPalette(palette);
 }
 
 }  // namespace
@@ -409,12 +404,8 @@ void ActivitySidebar::build() {
     rowsLayout_ = new QVBoxLayout;
     rowsLayout_->setSpacing(2);
     trackers->addLayout(rowsLayout_);
-    saveError_ = new QLabel(content);
+    saveError_ = new MessageLine(MessageLine::Kind::error, TextStyle::font(TextStyle::caption), content);
     saveError_->setObjectName("tracker-save-error");
-    saveError_->setTextFormat(Qt::PlainText);
-    saveError_->setWordWrap(true);
-    saveError_->setFont(TextStyle::font(TextStyle::caption));
-    red(saveError_);
     trackers->addWidget(saveError_);
     stack->addLayout(trackers);
     stack->addStretch(1);
@@ -470,9 +461,7 @@ void ActivitySidebar::refreshTrackers() {
         const ActivityTracker& tracker = trackers[index];
         rows_[index]->show(tracker, trackerCaption(tracker), pane.focusedTracker.get() == tracker.id);
     }
-    const std::optional<std::string>& saveError = pane.saveError;
-    saveError_->setVisible(saveError.has_value());
-    saveError_->setText(saveError ? QString::fromStdString(*saveError) : QString());
+    saveError_->say(pane.saveError);
 }
 
 void ActivitySidebar::syncSheet() {

@@ -25,6 +25,7 @@ namespace morrowlake {
 
 class ActivityModel;
 class AnchoredPopover;
+class MessageLine;
 class Navigator;
 class TrackerEditor;
 
@@ -139,7 +140,7 @@ public:
     QWidget* emptyState() const { return empty_; }
     QPushButton* createTracker() const { return create_; }
     const std::vector<TrackerRow*>& trackerRows() const { return rows_; }
-    QLabel* saveError() const { return saveError_; }
+    MessageLine* saveError() const { return saveError_; }
     TrackerEditor* editor() const { return editor_; }
     AnchoredPopover* calendar() const { return popover_; }
 
@@ -161,7 +162,7 @@ private:
     QPushButton* create_ = nullptr;
     QVBoxLayout* rowsLayout_ = nullptr;
     std::vector<TrackerRow*> rows_;
-    QLabel* saveError_ = nullptr;
+    MessageLine* saveError_ = nullptr;
     bool showsCalendar_ = false;
     QPointer<AnchoredPopover> popover_;
     QPointer<TrackerEditor> editor_;

@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -20,6 +19,7 @@
 #include "App/UI/Kit/Accessibility.hpp"
 #include "App/UI/Kit/Appearance.hpp"
 #include "App/UI/Kit/DestructiveStyle.hpp"
+#include "App/UI/Kit/MessageLine.hpp"
 #include "App/UI/Kit/SymbolIcon.hpp"
 #include "App/UI/Kit/TextStyle.hpp"
 #include "App/UI/Support/HoverDetails.hpp"
@@ -38,12 +38,6 @@ QLabel* textLabel(const QString& text, TextStyle::Name style, Appearance::Label 
     label->setWordWrap(true);
     foregroundStyle(label, level);
     return label;
-}
-
-void red(QLabel* label) {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Appearance::systemRed());
-    label->setPalette(palette);
 }
 
 constexpr int padding = 8;
@@ -245,9 +239,7 @@ void TrackerEditor::build() {
     errorRow_ = new QWidget(this);
     auto* errorLayout = new QHBoxLayout(errorRow_);
     errorLayout->setContentsMargins(0, 0, 0, 0);
-    error_ = textLabel({}, TextStyle::caption, Appearance::Label::primary, errorRow_);
-    error_->setTextFormat(Qt::PlainText);
-    red(error_);
+    error_ = new MessageLine(MessageLine::Kind::error, TextStyle::font(TextStyle::caption), errorRow_);
     auto* retry = new QPushButton("Try again", errorRow_);
     retry->setFont(TextStyle::font(TextStyle::caption));
     retry->setAutoDefault(false);
@@ -340,10 +332,8 @@ void TrackerEditor::build() {
     column->addWidget(textLabel("Tracks time on any selected lane. Overlapping time counts once. File changes are counted "
                                 "separately.",
                                 TextStyle::caption, Appearance::Label::secondary, this));
-    saveError_ = textLabel({}, TextStyle::callout, Appearance::Label::primary, this);
+    saveError_ = new MessageLine(MessageLine::Kind::error, TextStyle::font(TextStyle::callout), this);
     saveError_->setObjectName("tracker-save-error");
-    saveError_->setTextFormat(Qt::PlainText);
-    red(saveError_);
     column->addWidget(saveError_);
     auto* rule = new QFrame(this);
     rule->setFrameShape(QFrame::HLine);
@@ -390,9 +380,7 @@ void TrackerEditor::refreshDraft() {
     emptySelection_->setVisible(draft.empty());
     selected_->setVisible(!draft.empty());
     selectedModel_->setEntries(draft, {});
-    const std::optional<std::string>& saveError = pane.saveError;
-    saveError_->setVisible(saveError.has_value());
-    saveError_->setText(saveError ? QString::fromStdString(*saveError) : QString());
+    saveError_->say(pane.saveError);
     save_->setEnabled(pane.canSave());
     refreshSearch();
 }
@@ -406,7 +394,7 @@ void TrackerEditor::refreshSearch(bool rows) {
     addAll_->setEnabled(TrackerEditorRules::canAddAll(discovery.query(), discovery.isSearching(), discovery.matches(),
                                                       pane.draftEntries));
     errorRow_->setVisible(discovery.error().has_value());
-    error_->setText(discovery.error() ? QString::fromStdString(*discovery.error()) : QString());
+    error_->say(discovery.error());
     const bool empty = discovery.matches().empty();
     matches_->setVisible(!empty);
     emptyMatches_->setVisible(empty);
@@ -427,28 +415,14 @@ void TrackerEditor::save() {
 void TrackerEditor::askDelete() {
     const std::optional<std::string> id = pane.editingTracker;
     if (!id || confirmation_) return;
-    // The title is the dialog's text, shown above the message: a window title alone is left out
-    // by many window managers and by every frameless sheet.
-    confirmation_ = new QMessageBox(this);
-    confirmation_->setIcon(QMessageBox::Warning);
-    confirmation_->setWindowTitle("Delete this tracker?");
-    confirmation_->setTextFormat(Qt::PlainText);
-    confirmation_->setText("Delete this tracker?");
-    confirmation_->setInformativeText("The tracker is removed. Recorded activity is not affected.");
-    confirmation_->setObjectName("delete-tracker-confirmation");
-    QPushButton* destroy = confirmation_->addButton("Delete tracker", QMessageBox::DestructiveRole);
-    QPushButton* keep = confirmation_->addButton("Cancel", QMessageBox::RejectRole);
-    confirmation_->setDefaultButton(keep);
-    confirmation_->setEscapeButton(keep);
-    connect(confirmation_, &QMessageBox::finished, this, [this, destroy, id] {
-        QMessageBox* box = confirmation_;
+    const Confirmation::Content content{"Delete this tracker?", "The tracker is removed. Recorded activity is not affected.",
+                                        "Delete tracker"};
+    confirmation_ = Confirmation::ask(this, content, [this, id](Confirmation::Answer answer) {
         confirmation_ = nullptr;
-        const bool confirmed = box->clickedButton() == destroy;
-        box->deleteLater();
         // Only the dialog closes on "Cancel": the sheet and the draft stay.
-        if (confirmed) pane.deleteTracker(*id);
+        if (answer == Confirmation::Answer::confirm) pane.deleteTracker(*id);
     });
-    confirmation_->open();
+    if (confirmation_) confirmation_->setObjectName("delete-tracker-confirmation");
 }
 
 void TrackerEditor::visibilityChanged() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <QPointer>
 #include <QStyledItemDelegate>
 #include <QWidget>
 
@@ -9,18 +10,19 @@
 #include <unordered_set>
 #include <vector>
 
+#include "App/UI/Kit/Confirmation.hpp"
 #include "Core/Activity/TrackerEntry.hpp"
 
 class QLabel;
 class QLineEdit;
 class QListView;
-class QMessageBox;
 class QPushButton;
 class QTimer;
 
 namespace morrowlake {
 
 class ActivityModel;
+class MessageLine;
 
 // The lanes of one editor list. Rows are made only when drawn, so a whole catalogue costs a
 // copy of its entries and nothing per row until it is on screen.
@@ -86,7 +88,7 @@ public:
     void addAll();
     void save();
     void askDelete();
-    QMessageBox* confirmation() const { return confirmation_; }
+    Confirmation* confirmation() const { return confirmation_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -105,7 +107,7 @@ private:
     QLabel* status_ = nullptr;
     QPushButton* addAll_ = nullptr;
     QWidget* errorRow_ = nullptr;
-    QLabel* error_ = nullptr;
+    MessageLine* error_ = nullptr;
     QListView* matches_ = nullptr;
     TrackerLaneListModel* matchModel_ = nullptr;
     QLabel* emptyMatches_ = nullptr;
@@ -113,12 +115,12 @@ private:
     QWidget* emptySelection_ = nullptr;
     QListView* selected_ = nullptr;
     TrackerLaneListModel* selectedModel_ = nullptr;
-    QLabel* saveError_ = nullptr;
+    MessageLine* saveError_ = nullptr;
     QPushButton* delete_ = nullptr;
     QPushButton* cancel_ = nullptr;
     QPushButton* save_ = nullptr;
     QTimer* catalogTimer_ = nullptr;
-    QMessageBox* confirmation_ = nullptr;
+    QPointer<Confirmation> confirmation_;
 };
 
 }  // namespace morrowlake

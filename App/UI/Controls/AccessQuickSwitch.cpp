@@ -20,7 +20,7 @@
 #include "App/UI/Design/Theme.hpp"
 #include "App/UI/Design/Typography.hpp"
 #include "App/UI/Kit/Appearance.hpp"
-#include "App/UI/Kit/FailureLine.hpp"
+#include "App/UI/Kit/MessageLine.hpp"
 #include "App/UI/Kit/Pasteboard.hpp"
 #include "App/UI/Kit/SymbolIcon.hpp"
 #include "App/UI/Kit/TextStyle.hpp"
@@ -88,9 +88,8 @@ AccessQuickSwitch::AccessQuickSwitch(AppModel& model, std::function<void()> open
     secondLayout_->addWidget(caption_);
     stack->addWidget(secondRow_);
     // What failed, under the switch that was flipped: it shows with access off too.
-    failure_ = new FailureLine(this);
+    failure_ = new MessageLine(MessageLine::Kind::error, TextStyle::font(TextStyle::caption), this);
     failure_->setObjectName("sidebar-access-failure");
-    failure_->setFont(TextStyle::font(TextStyle::caption));
     failure_->setContentsMargins(26, 0, 0, 0);
     stack->addWidget(failure_);
 

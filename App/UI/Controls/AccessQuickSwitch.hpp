@@ -15,7 +15,7 @@ class QVBoxLayout;
 namespace morrowlake {
 
 class AppModel;
-class FailureLine;
+class MessageLine;
 class ToggleSwitch;
 
 // The sidebar's agent-access control: a row opening Settings › Access, a switch bound to the
@@ -53,7 +53,7 @@ private:
     QVBoxLayout* secondLayout_ = nullptr;
     QToolButton* prompt_ = nullptr;
     QLabel* caption_ = nullptr;
-    FailureLine* failure_ = nullptr;
+    MessageLine* failure_ = nullptr;
     QString promptText_;
 };
 

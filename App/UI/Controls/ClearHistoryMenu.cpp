@@ -1,7 +1,6 @@
 #include "App/UI/Controls/ClearHistoryMenu.hpp"
 
 #include <QMenu>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -81,24 +80,14 @@ void ClearHistoryMenu::choose(HistoryRemovalRange range) {
     if (model_.isClearingHistory()) return;
     withdrawDialog();
     pending_ = range;
-    auto* box = new QMessageBox(window());
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
-    box->setIcon(QMessageBox::Warning);
-    box->setText(dialogTitle(range));
-    box->setInformativeText(message);
-    QPushButton* clear = box->addButton(confirmTitle(range), QMessageBox::DestructiveRole);
-    clear->setObjectName("clear-history-confirm");
-    QPushButton* cancel = box->addButton("Cancel", QMessageBox::RejectRole);
-    box->setDefaultButton(cancel);
-    box->setEscapeButton(cancel);
-    connect(clear, &QPushButton::clicked, this, [this, range] { confirm(range); });
-    // Any way the dialog goes away ends the wait for confirmation.
-    connect(box, &QMessageBox::finished, this, [this, box] {
-        if (dialog_ == box) pending_.reset();
+    const Confirmation::Content content{dialogTitle(range), message, confirmTitle(range)};
+    dialog_ = Confirmation::ask(this, content, [this, range](Confirmation::Answer answer) {
+        dialog_ = nullptr;
+        // Any way the dialog goes away ends the wait for confirmation.
+        if (answer == Confirmation::Answer::confirm) confirm(range);
+        else pending_.reset();
     });
-    dialog_ = box;
-    box->open();
+    if (dialog_) dialog_->confirmButton()->setObjectName("clear-history-confirm");
 }
 
 void ClearHistoryMenu::confirm(HistoryRemovalRange range) {
@@ -110,13 +99,7 @@ void ClearHistoryMenu::confirm(HistoryRemovalRange range) {
 
 void ClearHistoryMenu::withdrawDialog() {
     pending_.reset();
-    if (!dialog_) return;
-    QMessageBox* box = dialog_;
-    dialog_ = nullptr;
-    for (QAbstractButton* candidate : box->buttons()) {
-        if (box->buttonRole(candidate) == QMessageBox::DestructiveRole) candidate->setEnabled(false);
-    }
-    box->reject();
+    if (Confirmation* box = std::exchange(dialog_, nullptr)) box->withdraw();
 }
 
 }  // namespace morrowlake

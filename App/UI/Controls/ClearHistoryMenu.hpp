@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QMessageBox>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -10,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "App/UI/Kit/Confirmation.hpp"
 #include "Core/Events/HistoryRemovalRange.hpp"
 
 class QToolButton;
@@ -47,7 +47,7 @@ public:
     // A menu item was chosen: asks for confirmation over the window.
     void choose(HistoryRemovalRange range);
     QToolButton* button() const { return button_; }
-    QMessageBox* dialog() const { return dialog_.data(); }
+    Confirmation* dialog() const { return dialog_.data(); }
 
 private:
     void refresh();
@@ -59,7 +59,7 @@ private:
     std::optional<HistoryRemovalRange> pending_;
     QToolButton* button_ = nullptr;
     WrapLabel* outcome_ = nullptr;
-    QPointer<QMessageBox> dialog_;
+    QPointer<Confirmation> dialog_;
 };
 
 }  // namespace morrowlake

@@ -16,15 +16,14 @@
 namespace morrowlake {
 
 GlanceBars::GlanceBars(std::vector<RangeGlance::Bar> bars, qreal height, Detail detail, QWidget* parent)
-    : QWidget(parent), bars_(std::move(bars)), height_(height), detail_(std::move(detail)) {
+    : GlanceCells(parent), bars_(std::move(bars)), height_(height), detail_(std::move(detail)) {
     for (const RangeGlance::Bar& bar : bars_) {
         auto* view = new QWidget(this);
         const QString spoken = text(bar);
         view->setAccessibleName(spoken);
         hoverDetails(view, spoken);
-        views_.push_back(view);
+        addCell(view);
     }
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
 qreal GlanceBars::spacing(size_t count) { return count < 15 ? 3 : 1.5; }
@@ -72,11 +71,10 @@ QSize GlanceBars::sizeHint() const {
     return QSize(static_cast<int>(bars_.size()) * 12, static_cast<int>(std::ceil(height_ + rowSpacing + labelRowHeight)));
 }
 
-QSize GlanceBars::minimumSizeHint() const { return QSize(0, sizeHint().height()); }
-
-void GlanceBars::resizeEvent(QResizeEvent*) {
-    const std::vector<QRectF> columns = GlanceBars::columns(bars_.size(), width(), height_);
-    for (size_t index = 0; index < views_.size(); ++index) views_[index]->setGeometry(glanceCell(columns[index]));
+std::vector<QRect> GlanceBars::cellGeometries() const {
+    std::vector<QRect> made;
+    for (const QRectF& column : columns(bars_.size(), width(), height_)) made.push_back(glanceCell(column));
+    return made;
 }
 
 void GlanceBars::paintEvent(QPaintEvent*) {

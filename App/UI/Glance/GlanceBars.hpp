@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "App/UI/Glance/GlanceCells.hpp"
 #include "App/UI/Glance/GlanceFill.hpp"
 #include "Core/Presentation/RangeGlance.hpp"
 
@@ -15,7 +16,7 @@ namespace morrowlake {
 
 // A bar chart of active minutes per column of a range, with sparse labels under the bars. Each
 // bar is a child view of its own: its own hover target and accessibility element.
-class GlanceBars : public QWidget {
+class GlanceBars : public GlanceCells {
     Q_OBJECT
 public:
     using Detail = std::function<std::string(const RangeGlance::Bar&)>;
@@ -55,21 +56,17 @@ public:
     // The bar's hover text and spoken label.
     QString text(const RangeGlance::Bar& bar) const;
     const std::vector<RangeGlance::Bar>& bars() const { return bars_; }
-    // The bars' own views, in order.
-    const std::vector<QWidget*>& barViews() const { return views_; }
 
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    std::vector<QRect> cellGeometries() const override;
 
 private:
     std::vector<RangeGlance::Bar> bars_;
     qreal height_;
     Detail detail_;
-    std::vector<QWidget*> views_;
 };
 
 }  // namespace morrowlake

@@ -17,7 +17,7 @@
 namespace morrowlake {
 
 HourBand::HourBand(std::vector<int64_t> minutesByHour, qreal height, const QString& period, QWidget* parent)
-    : QWidget(parent), minutesByHour_(std::move(minutesByHour)), height_(height) {
+    : GlanceCells(parent), minutesByHour_(std::move(minutesByHour)), height_(height) {
     const std::string periodText = period.toStdString();
     for (int hour = 0; hour < hours; ++hour) {
         auto* view = new QWidget(this);
@@ -28,9 +28,8 @@ HourBand::HourBand(std::vector<int64_t> minutesByHour, qreal height, const QStri
                          const double fraction = location.x() / std::max<qreal>(size.width(), 1);
                          return QString::fromStdString(TimelinePointer::hourLabel(hour, fraction));
                      });
-        views_.push_back(view);
+        addCell(view);
     }
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
 int64_t HourBand::minutes(const std::vector<int64_t>& minutesByHour, int hour) {
@@ -67,11 +66,10 @@ QSize HourBand::sizeHint() const {
     return QSize(hours * 8, static_cast<int>(std::ceil(height_ + rowSpacing + labelRowHeight())));
 }
 
-QSize HourBand::minimumSizeHint() const { return QSize(0, sizeHint().height()); }
-
-void HourBand::resizeEvent(QResizeEvent*) {
-    const std::vector<QRectF> cells = HourBand::cells(width(), height_);
-    for (size_t hour = 0; hour < views_.size(); ++hour) views_[hour]->setGeometry(glanceCell(cells[hour]));
+std::vector<QRect> HourBand::cellGeometries() const {
+    std::vector<QRect> made;
+    for (const QRectF& cell : cells(width(), height_)) made.push_back(glanceCell(cell));
+    return made;
 }
 
 void HourBand::paintEvent(QPaintEvent*) {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "App/UI/Glance/GlanceCells.hpp"
 #include "App/UI/Glance/GlanceFill.hpp"
 
 namespace morrowlake {
@@ -16,7 +17,7 @@ namespace morrowlake {
 // The hours of the day as 24 cells shaded by active minutes, with the labels 00, 06, 12 and 18
 // under them. Each cell is a child view of its own: its own hover target, whose card names the
 // pointer's minute within the hour, and its own accessibility element.
-class HourBand : public QWidget {
+class HourBand : public GlanceCells {
     Q_OBJECT
 public:
     static constexpr int hours = 24;
@@ -45,20 +46,16 @@ public:
     static QString accessibilityLabel(int hour, int64_t minutes);
 
     const std::vector<int64_t>& minutesByHour() const { return minutesByHour_; }
-    // The hours' own views, 0 to 23.
-    const std::vector<QWidget*>& cellViews() const { return views_; }
 
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    std::vector<QRect> cellGeometries() const override;
 
 private:
     std::vector<int64_t> minutesByHour_;
     qreal height_;
-    std::vector<QWidget*> views_;
 };
 
 }  // namespace morrowlake

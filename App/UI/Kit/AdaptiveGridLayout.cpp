@@ -2,15 +2,9 @@
 
 #include <algorithm>
 
+#include "App/UI/Kit/FirstFitLayout.hpp"
+
 namespace morrowlake {
-
-namespace {
-
-int heightAt(QLayoutItem* item, int width) {
-    return item->hasHeightForWidth() ? item->heightForWidth(width) : item->sizeHint().height();
-}
-
-}  // namespace
 
 AdaptiveGridLayout::AdaptiveGridLayout(int minimumColumnWidth, int columnSpacing, int rowSpacing, QWidget* parent)
     : QLayout(parent), minimumColumnWidth_(minimumColumnWidth), columnSpacing_(columnSpacing), rowSpacing_(rowSpacing) {
@@ -63,7 +57,7 @@ std::vector<QRect> AdaptiveGridLayout::frames(int width) const {
             y += rowHeight + rowSpacing_;
             rowHeight = 0;
         }
-        const int height = heightAt(item, columnWidth);
+        const int height = layoutItemHeight(item, columnWidth);
         result.emplace_back(place * (columnWidth + columnSpacing_), y, columnWidth, height);
         rowHeight = std::max(rowHeight, height);
         ++index;

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QVariant>
+#include <QWidget>
 
 #include "App/UI/Kit/PortalColorScheme.hpp"
 #include "Core/Settings/Defaults.hpp"
@@ -124,6 +126,31 @@ QPalette Appearance::palette(ColorScheme scheme, const QColor& accent) {
         result.setColor(QPalette::Disabled, role, tertiary);
     }
     return result;
+}
+
+namespace {
+
+// Where a view keeps its level, so one connection serves every later change of it.
+const char* const foregroundProperty = "morrowlake.foreground";
+
+void applyForeground(QWidget* view) {
+    auto level = static_cast<Appearance::Label>(view->property(foregroundProperty).toInt());
+    const QColor colour = Appearance::label(level);
+    QPalette palette = view->palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            palette.setColor(group, role, colour);
+    view->setPalette(palette);
+}
+
+}  // namespace
+
+void foregroundStyle(QWidget* view, Appearance::Label level) {
+    const bool following = view->property(foregroundProperty).isValid();
+    view->setProperty(foregroundProperty, static_cast<int>(level));
+    applyForeground(view);
+    if (following) return;
+    QObject::connect(&Appearance::shared(), &Appearance::changed, view, [view] { applyForeground(view); });
 }
 
 }  // namespace morrowlake

@@ -64,4 +64,8 @@ private:
     std::shared_ptr<SystemColorScheme> system_;
 };
 
+// A hierarchical foreground for `view` and everything inside: its text in the label colour of
+// `level`, following the light and dark appearance. A disabled view keeps the dimmed colour.
+void foregroundStyle(QWidget* view, Appearance::Label level);
+
 }  // namespace morrowlake

@@ -6,14 +6,6 @@
 
 namespace morrowlake {
 
-namespace {
-
-int heightAt(QLayoutItem* item, int width) {
-    return item->hasHeightForWidth() ? item->heightForWidth(width) : item->sizeHint().height();
-}
-
-}  // namespace
-
 FirstFitLayout::FirstFitLayout(int minimumPartWidth, int sideBySideSpacing, int stackedSpacing, QWidget* parent)
     : QLayout(parent),
       minimumPartWidth_(minimumPartWidth),
@@ -83,7 +75,7 @@ std::vector<QRect> FirstFitLayout::frames(int width, const std::vector<QLayoutIt
         int x = 0;
         for (QLayoutItem* item : parts) {
             const int partWidth = share + (extra-- > 0 ? 1 : 0);
-            result.emplace_back(x, 0, partWidth, heightAt(item, partWidth));
+            result.emplace_back(x, 0, partWidth, layoutItemHeight(item, partWidth));
             x += partWidth + sideBySideSpacing_;
         }
         return result;
@@ -91,7 +83,7 @@ std::vector<QRect> FirstFitLayout::frames(int width, const std::vector<QLayoutIt
     int y = 0;
     for (QLayoutItem* item : parts) {
         const int partWidth = std::min(width, item->maximumSize().width());
-        const int height = heightAt(item, partWidth);
+        const int height = layoutItemHeight(item, partWidth);
         result.emplace_back(0, y, partWidth, height);
         y += height + stackedSpacing_;
     }

@@ -7,6 +7,11 @@
 
 namespace morrowlake {
 
+// The height `item` takes at `width`: its height for that width where it has one, else its hint's.
+inline int layoutItemHeight(QLayoutItem* item, int width) {
+    return item->hasHeightForWidth() ? item->heightForWidth(width) : item->sizeHint().height();
+}
+
 // The first of two arrangements that fits the width offered: the parts side by side, top
 // aligned and sharing the width equally, while every part gets its minimum width; else stacked
 // at the leading edge, each across the full width. The parts keep their order in both.

@@ -2,10 +2,12 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QWidget>
 
 #include <array>
 #include <mutex>
 
+#include "App/UI/Kit/Appearance.hpp"
 #include "App/UI/Kit/KitResources.hpp"
 #include "Core/Foundation/Log.hpp"
 
@@ -80,5 +82,30 @@ void TextStyle::install() {
 }
 
 QString qtText(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+const QFont& Typography::sectionTitle() {
+    static const QFont font = TextStyle::system(TextStyle::pixelSize(TextStyle::title2), QFont::Normal);
+    return font;
+}
+
+const QFont& Typography::rowTitle() {
+    static const QFont font = TextStyle::system(TextStyle::pixelSize(TextStyle::callout), QFont::Medium);
+    return font;
+}
+
+const QFont& Typography::caption() {
+    static const QFont font = TextStyle::system(TextStyle::pixelSize(TextStyle::caption), QFont::Normal);
+    return font;
+}
+
+const QFont& Typography::label() {
+    static const QFont font = TextStyle::system(TextStyle::pixelSize(TextStyle::caption2), QFont::DemiBold);
+    return font;
+}
+
+void labelStyle(QWidget* view) {
+    view->setFont(Typography::label());
+    foregroundStyle(view, Appearance::Label::tertiary);
+}
 
 }  // namespace morrowlake

@@ -5,6 +5,8 @@
 
 #include <string_view>
 
+class QWidget;
+
 namespace morrowlake {
 
 // The platform's named text styles as fonts of our own: Inter at each style's pixel size and
@@ -29,6 +31,20 @@ public:
     // Loads the bundled fonts and makes the body style the application's font; once.
     static void install();
 };
+
+// The four font roles the windows, the popover, the settings and onboarding share, each made
+// once on first use from the text styles.
+struct Typography {
+    Typography() = delete;
+
+    static const QFont& sectionTitle();  // title 2, regular
+    static const QFont& rowTitle();      // callout, medium
+    static const QFont& caption();       // caption, regular
+    static const QFont& label();         // caption 2, semibold
+};
+
+// The `labelStyle()` modifier: `Typography::label()` in the tertiary foreground.
+void labelStyle(QWidget* view);
 
 // Our UTF-8 text as Qt's.
 QString qtText(std::string_view text);

@@ -33,13 +33,13 @@ QRectF markRect(double from, double to, const DayAxis& axis, qreal width, qreal 
 }  // namespace
 
 DayRibbon::DayRibbon(PopoverGlance::Day day, qreal height, QWidget* parent)
-    : QWidget(parent), day_(std::move(day)), height_(height), strip_(new QWidget(this)) {
+    : GlanceCells(parent), day_(std::move(day)), height_(height), strip_(new QWidget(this)) {
+    addCell(strip_);
     strip_->setAccessibleName(spoken(day_));
     const PopoverGlance::Day copy = day_;
     hoverDetails(strip_, QString::fromStdString(day_.title), [copy](QPointF location, QSizeF size) {
         return pointerText(copy, location.x(), size.width());
     });
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
 double DayRibbon::position(const DayAxis& axis, double instant) {
@@ -109,10 +109,8 @@ QSize DayRibbon::sizeHint() const {
     return QSize(240, static_cast<int>(std::ceil(nowOverhang + height_ + spacing + labelRowHeight)));
 }
 
-QSize DayRibbon::minimumSizeHint() const { return QSize(0, sizeHint().height()); }
-
-void DayRibbon::resizeEvent(QResizeEvent*) {
-    strip_->setGeometry(0, static_cast<int>(nowOverhang), width(), static_cast<int>(std::ceil(height_)));
+std::vector<QRect> DayRibbon::cellGeometries() const {
+    return {QRect(0, static_cast<int>(nowOverhang), width(), static_cast<int>(std::ceil(height_)))};
 }
 
 void DayRibbon::paintEvent(QPaintEvent*) {

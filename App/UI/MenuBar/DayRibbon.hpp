@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "App/UI/Glance/GlanceCells.hpp"
 #include "App/UI/Glance/GlanceFill.hpp"
 #include "Core/Presentation/PopoverGlance.hpp"
 
@@ -18,7 +19,7 @@ namespace morrowlake {
 // computer, outlined away) or, without stretches, hour blocks shaded by their minutes; the now
 // line for today; every second hour labelled under it. The strip explains the pointer's place
 // and reads the whole day out.
-class DayRibbon : public QWidget {
+class DayRibbon : public GlanceCells {
     Q_OBJECT
 public:
     static constexpr qreal spacing = 3;
@@ -60,11 +61,10 @@ public:
     // The strip's own view: the hover target and the accessibility element.
     QWidget* strip() const { return strip_; }
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    std::vector<QRect> cellGeometries() const override;
 
 private:
     PopoverGlance::Day day_;

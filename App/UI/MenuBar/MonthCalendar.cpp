@@ -71,22 +71,23 @@ private:
 
 MonthCalendar::MonthCalendar(PopoverGlance::Month month, std::function<void(const std::string&)> onOpenDay,
                              QWidget* parent)
-    : QWidget(parent), month_(std::move(month)) {
+    : GlanceCells(parent), month_(std::move(month)) {
     for (size_t row = 0; row < month_.rows.size(); ++row) {
         const PopoverGlance::MonthRow& week = month_.rows[row];
         for (size_t column = 0; column < week.days.size() && column < 7; ++column) {
             QAbstractButton* button = cell(week.days[column], onOpenDay, this);
             if (!button) continue;
             days_.push_back(button);
-            placed_.push_back({button, row, column});
+            addCell(button);
+            placed_.push_back({row, column});
         }
         auto* total = new WeekTotal(MonthCalendar::total(week), this);
         total->setAccessibleName(totalAccessibilityLabel(week));
         totals_.push_back(total);
-        placed_.push_back({total, row, 7});
+        addCell(total);
+        placed_.push_back({row, 7});
     }
     connect(&Appearance::shared(), &Appearance::changed, this, [this] { update(); });
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
 QAbstractButton* MonthCalendar::cell(const PopoverGlance::MonthDay& day,
@@ -171,13 +172,10 @@ QSize MonthCalendar::sizeHint() const {
     return QSize(260, static_cast<int>(std::ceil(height)));
 }
 
-QSize MonthCalendar::minimumSizeHint() const { return QSize(0, sizeHint().height()); }
-
-void MonthCalendar::resizeEvent(QResizeEvent*) {
-    for (const Placed& placed : placed_) {
-        const std::vector<QRectF> rects = columns(width(), rowTop(placed.row), dayHeight);
-        placed.view->setGeometry(glanceCell(rects[placed.column]));
-    }
+std::vector<QRect> MonthCalendar::cellGeometries() const {
+    std::vector<QRect> made;
+    for (const Placed& placed : placed_) made.push_back(glanceCell(columns(width(), rowTop(placed.row), dayHeight)[placed.column]));
+    return made;
 }
 
 void MonthCalendar::paintEvent(QPaintEvent*) {

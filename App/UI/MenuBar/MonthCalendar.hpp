@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "App/UI/Glance/GlanceCells.hpp"
 #include "App/UI/Kit/Appearance.hpp"
 #include "Core/Presentation/PopoverGlance.hpp"
 
@@ -20,7 +21,7 @@ namespace morrowlake {
 // The month as a calendar: weekday initials, then a row of seven day cells and the week's total
 // per calendar week. A day opens in the main window and explains itself on hover; the blank
 // places around the month are nothing at all.
-class MonthCalendar : public QWidget {
+class MonthCalendar : public GlanceCells {
     Q_OBJECT
 public:
     static constexpr qreal spacing = 3;
@@ -61,15 +62,13 @@ public:
     const std::vector<QWidget*>& totals() const { return totals_; }
 
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    std::vector<QRect> cellGeometries() const override;
 
 private:
     struct Placed {
-        QWidget* view;
         size_t row;
         size_t column;  // 7 for the total
     };

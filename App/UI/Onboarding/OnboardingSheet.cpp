@@ -16,6 +16,7 @@
 #include "App/UI/Design/Theme.hpp"
 #include "App/UI/Design/Typography.hpp"
 #include "App/UI/Kit/Accessibility.hpp"
+#include "App/UI/Kit/MessageLine.hpp"
 #include "App/UI/Kit/SheetHost.hpp"
 #include "App/UI/Kit/TextStyle.hpp"
 #include "App/UI/Kit/WrapLabel.hpp"
@@ -31,22 +32,6 @@
 namespace morrowlake {
 
 using namespace OnboardingLook;
-
-namespace {
-
-// The red of a failed finish, following the appearance.
-void errorColour(QWidget* view) {
-    auto apply = [view] {
-        QPalette palette = view->palette();
-        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
-            palette.setColor(group, QPalette::WindowText, Appearance::systemRed());
-        view->setPalette(palette);
-    };
-    apply();
-    QObject::connect(&Appearance::shared(), &Appearance::changed, view, apply);
-}
-
-}  // namespace
 
 OnboardingSheet::OnboardingSheet(AppModel& model, std::shared_ptr<OnboardingModel> onboarding, QWidget* parent)
     : QWidget(parent), model(model), onboarding(std::move(onboarding)) {
@@ -94,9 +79,8 @@ OnboardingSheet::OnboardingSheet(AppModel& model, std::shared_ptr<OnboardingMode
     errorRow_ = new QWidget(this);
     auto* errorLines = new QVBoxLayout(errorRow_);
     errorLines->setContentsMargins(32, 0, 32, 16);
-    error_ = text({}, TextStyle::font(TextStyle::callout), std::nullopt, errorRow_);
+    error_ = new MessageLine(MessageLine::Kind::error, TextStyle::font(TextStyle::callout), errorRow_);
     error_->setObjectName("onboarding-error");
-    errorColour(error_);
     errorLines->addWidget(error_);
     layout->addWidget(errorRow_);
 
@@ -214,7 +198,7 @@ void OnboardingSheet::showFinishing() {
 
 void OnboardingSheet::showError() {
     const std::optional<std::string>& error = onboarding->finishError();
-    error_->setText(error ? QString::fromStdString(*error) : QString());
+    error_->say(error);
     errorRow_->setVisible(error.has_value());
 }
 

@@ -15,6 +15,7 @@ class QScrollArea;
 namespace morrowlake {
 
 class AppModel;
+class MessageLine;
 class OnboardingModel;
 class OnboardingStepIndicator;
 class WrapLabel;
@@ -46,7 +47,7 @@ public:
     Binding<std::optional<ClaudeHookChange>> hookChange() const;
 
     QWidget* stepArea() const;
-    WrapLabel* errorLine() const { return error_; }
+    MessageLine* errorLine() const { return error_; }
     QPushButton* backButton() const { return back_; }
     QPushButton* skipButton() const { return skip_; }
     QPushButton* closeButton() const { return close_; }
@@ -75,7 +76,7 @@ private:
     QWidget* step_ = nullptr;
     std::optional<int> shownStep_;
     QWidget* errorRow_;
-    WrapLabel* error_;
+    MessageLine* error_;
     QWidget* footer_;
     QPushButton* back_;
     QPushButton* skip_;

@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
@@ -28,7 +27,7 @@
 #include "App/UI/Kit/Accessibility.hpp"
 #include "App/UI/Kit/Appearance.hpp"
 #include "App/UI/Kit/DestructiveStyle.hpp"
-#include "App/UI/Kit/FailureLine.hpp"
+#include "App/UI/Kit/MessageLine.hpp"
 #include "App/UI/Kit/SymbolIcon.hpp"
 #include "App/UI/Kit/TextStyle.hpp"
 #include "App/UI/Settings/AccessLogRow.hpp"
@@ -62,27 +61,11 @@ SettingsSection* headerless(QWidget* parent) {
     return section;
 }
 
-// A symbol and a text beside it, in one colour the caller sets.
-QWidget* symbolLabel(QLabel*& icon, QLabel*& text, const QFont& font, QWidget* parent) {
-    auto* row = new QWidget(parent);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
-    icon = new QLabel(row);
-    icon->setFixedSize(iconSize, iconSize);
-    text = new WrapLabel(QString(), row);
-    text->setFont(font);
-    layout->addWidget(icon, 0, Qt::AlignTop);
-    layout->addWidget(text, 1);
-    return row;
-}
-
-void tint(QLabel* icon, QLabel* text, std::string_view symbol, const QColor& colour) {
-    icon->setPixmap(SymbolIcon::pixmap(symbol, QSize(iconSize, iconSize), colour, icon->devicePixelRatioF()));
-    QPalette palette = text->palette();
-    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-        palette.setColor(group, QPalette::WindowText, colour);
-    text->setPalette(palette);
+// A warning in the accent after its symbol.
+MessageLine* warningLine(std::string symbol, const QFont& font, QWidget* parent) {
+    auto* line = new MessageLine(MessageLine::Kind::warning, font, parent);
+    line->setSymbol(std::move(symbol), iconSize, 6);
+    return line;
 }
 
 // One line shortened in the middle when it does not fit; `text()` stays whole.
@@ -183,12 +166,12 @@ QWidget* AccessSettingsPane::makeAgentAccess() {
         [this](bool wanted) { setEnabledValue(wanted); }, section);
     Accessibility{"access-enabled", title, {}, {}}.applyTo(toggle);
     section->addRow(toggle);
-    accessFailure_ = new FailureLine(section);
+    accessFailure_ = new MessageLine(MessageLine::Kind::error, section);
     accessFailure_->setObjectName("access-enabled-failure");
     section->addRow(accessFailure_);
 
-    warning_ = symbolLabel(warningIcon_, warningText_, TextStyle::font(TextStyle::body), section);
-    warningText_->setText(qtText("Whatever you connect may send this data off your computer"));
+    warning_ = warningLine("exclamationmark.shield", TextStyle::font(TextStyle::body), section);
+    warning_->setText(qtText("Whatever you connect may send this data off your computer"));
     Accessibility{"access-warning", qtText("Warning: whatever you connect may send this data off your computer"), {}, {}}
         .applyTo(warning_);
     section->addRow(warning_);
@@ -229,7 +212,7 @@ QWidget* AccessSettingsPane::makeScopes() {
         stack->addWidget(new SettingsFootnote(QString::fromUtf8(AccessScopes::explanation(scope)), group));
         section->addRow(group);
     }
-    scopesFailure_ = new FailureLine(section);
+    scopesFailure_ = new MessageLine(MessageLine::Kind::error, section);
     scopesFailure_->setObjectName("access-scopes-failure");
     section->addRow(scopesFailure_);
     section->addRow(new SettingsFootnote(
@@ -320,7 +303,7 @@ QWidget* AccessSettingsPane::makeHTTP() {
         [this](bool wanted) { setHTTPEnabled(wanted); }, httpBody_);
     Accessibility{"http-enabled", "Serve the local HTTP API on 127.0.0.1", {}, {}}.applyTo(serve);
     body->addWidget(serve);
-    httpFailure_ = new FailureLine(httpBody_);
+    httpFailure_ = new MessageLine(MessageLine::Kind::error, httpBody_);
     httpFailure_->setObjectName("http-enabled-failure");
     body->addWidget(httpFailure_);
 
@@ -386,7 +369,7 @@ QWidget* AccessSettingsPane::makeHTTP() {
     curlRow->addStretch(1);
     body->addLayout(curlRow);
 
-    error_ = symbolLabel(errorIcon_, errorText_, Typography::caption(), httpBody_);
+    error_ = warningLine("exclamationmark.triangle", Typography::caption(), httpBody_);
     error_->setObjectName("http-error");
     body->addWidget(error_);
 
@@ -542,25 +525,15 @@ MainTask<void> AccessSettingsPane::regenerate(AppModel* model) {
 void AccessSettingsPane::askToRegenerate() {
     if (dialog_) return;
     confirmsRegenerate_ = true;
-    dialog_ = new QMessageBox(this);
-    dialog_->setObjectName("http-regenerate-dialog");
-    dialog_->setWindowTitle("Issue a new token?");
-    dialog_->setText("Issue a new token?");
-    dialog_->setInformativeText("Anything configured with the old token stops working until you paste the new one.");
-    QPushButton* confirm = dialog_->addButton("Regenerate", QMessageBox::DestructiveRole);
-    QPushButton* cancel = dialog_->addButton("Cancel", QMessageBox::RejectRole);
-    dialog_->setDefaultButton(cancel);
-    dialog_->setEscapeButton(cancel);
-    dialog_->setWindowModality(Qt::WindowModal);
     AppModel* owner = &model;
-    connect(dialog_, &QMessageBox::finished, this, [this, confirm, owner] {
-        const bool regenerating = dialog_->clickedButton() == confirm;
+    const Confirmation::Content content{
+        "Issue a new token?", "Anything configured with the old token stops working until you paste the new one.", "Regenerate"};
+    dialog_ = Confirmation::ask(this, content, [this, owner](Confirmation::Answer answer) {
         confirmsRegenerate_ = false;
-        dialog_->deleteLater();
         dialog_ = nullptr;
-        if (regenerating) PaneRules::start(regenerate(owner));
+        if (answer == Confirmation::Answer::confirm) PaneRules::start(regenerate(owner));
     });
-    dialog_->open();
+    if (dialog_) dialog_->setObjectName("http-regenerate-dialog");
 }
 
 void AccessSettingsPane::commitPort() {
@@ -586,9 +559,7 @@ void AccessSettingsPane::showPort() {
 
 void AccessSettingsPane::refresh() {
     const ExternalAccessSettings& access = model.settings().externalAccess;
-    const QColor accent = Theme::of(this).accent.sRGB();
     warning_->setVisible(access.enabled);
-    tint(warningIcon_, warningText_, "exclamationmark.shield", accent);
     emptyScopes_->setVisible(access.isEnabledButEmpty());
 
     if (access.enabled) fillClients();
@@ -618,10 +589,7 @@ void AccessSettingsPane::refreshHTTP() {
     tokenCopy_->setEnabled(box.token.get().has_value());
     curl_->setText(qtText(curlExample()));
 
-    const std::optional<std::string>& failure = box.lastError;
-    error_->setVisible(failure.has_value());
-    errorText_->setText(failure ? qtText(*failure) : QString());
-    tint(errorIcon_, errorText_, "exclamationmark.triangle", Theme::of(this).accent.sRGB());
+    error_->say(box.lastError);
     refreshCopied();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QPointer>
+
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -10,6 +12,7 @@
 #include "App/Access/AccessBox.hpp"
 #include "App/Shell/MainTask.hpp"
 #include "App/Shell/KeyedTask.hpp"
+#include "App/UI/Kit/Confirmation.hpp"
 #include "App/UI/Kit/Pasteboard.hpp"
 #include "App/UI/Settings/SettingsForm.hpp"
 #include "Core/Settings/AccessScope.hpp"
@@ -17,7 +20,6 @@
 class QCheckBox;
 class QLabel;
 class QLineEdit;
-class QMessageBox;
 class QPushButton;
 class QToolButton;
 class QVBoxLayout;
@@ -26,7 +28,7 @@ namespace morrowlake {
 
 class AppModel;
 class CodeBlock;
-class FailureLine;
+class MessageLine;
 class SnippetRow;
 
 // The Access pane: whether local tools may read the history and what, the snippets that
@@ -90,7 +92,7 @@ public:
 
     QPushButton* curlCopyButton() const { return curlCopy_; }
     const std::vector<SnippetRow*>& snippetRows() const { return snippetRows_; }
-    QMessageBox* regenerateDialog() const { return dialog_; }
+    Confirmation* regenerateDialog() const { return dialog_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -132,13 +134,11 @@ private:
     };
     std::optional<ShownClients> shownClients_;
 
-    QWidget* warning_ = nullptr;
-    QLabel* warningIcon_ = nullptr;
-    QLabel* warningText_ = nullptr;
+    MessageLine* warning_ = nullptr;
     QWidget* emptyScopes_ = nullptr;
-    FailureLine* accessFailure_ = nullptr;
-    FailureLine* scopesFailure_ = nullptr;
-    FailureLine* httpFailure_ = nullptr;
+    MessageLine* accessFailure_ = nullptr;
+    MessageLine* scopesFailure_ = nullptr;
+    MessageLine* httpFailure_ = nullptr;
     std::vector<QWidget*> accessSections_;
     QWidget* clients_ = nullptr;
     QVBoxLayout* clientRows_ = nullptr;
@@ -154,10 +154,8 @@ private:
     QPushButton* regenerate_ = nullptr;
     CodeBlock* curl_ = nullptr;
     QPushButton* curlCopy_ = nullptr;
-    QWidget* error_ = nullptr;
-    QLabel* errorIcon_ = nullptr;
-    QLabel* errorText_ = nullptr;
-    QMessageBox* dialog_ = nullptr;
+    MessageLine* error_ = nullptr;
+    QPointer<Confirmation> dialog_;
     QVBoxLayout* recentRows_ = nullptr;
     std::optional<std::vector<AccessLogEntry>> shownRecent_;
     QPushButton* clear_ = nullptr;

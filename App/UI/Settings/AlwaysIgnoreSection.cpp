@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QHBoxLayout>
-#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
@@ -45,14 +44,6 @@ AlwaysIgnoreSection::AlwaysIgnoreSection(AppModel& model, AlwaysIgnoreRules::Mod
         if (field == AppModel::Field::settings) showSettings();
     });
     connect(rules_, &AlwaysIgnoreRules::changed, this, &AlwaysIgnoreSection::showState);
-}
-
-AlwaysIgnoreSection::~AlwaysIgnoreSection() {
-    for (QMessageBox* box : {offer_.data(), resetDialog_.data()}) {
-        if (!box) continue;
-        box->disconnect(this);
-        box->close();
-    }
 }
 
 void AlwaysIgnoreSection::add(const std::vector<std::string>& entries, const std::string& noun,
@@ -227,60 +218,35 @@ void AlwaysIgnoreSection::showState() {
 
 void AlwaysIgnoreSection::showOffer() {
     if (!rules_->pendingRedaction()) {
-        if (QMessageBox* box = std::exchange(offer_, nullptr)) box->close();
+        if (Confirmation* box = std::exchange(offer_, nullptr)) box->withdraw();
         return;
     }
+    const QString explanation = QString::fromStdString(rules_->redactionExplanation());
     if (offer_) {
-        offer_->setInformativeText(QString::fromStdString(rules_->redactionExplanation()));
+        offer_->setMessage(explanation);
         return;
     }
-    auto* box = new QMessageBox(window());
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
-    box->setWindowTitle(AlwaysIgnoreRules::offerTitle);
-    box->setText(AlwaysIgnoreRules::offerTitle);
-    box->setTextFormat(Qt::PlainText);
-    box->setInformativeText(QString::fromStdString(rules_->redactionExplanation()));
-    QPushButton* remove = box->addButton("Remove it", QMessageBox::AcceptRole);
-    QPushButton* keep = box->addButton("Keep it", QMessageBox::RejectRole);
-    box->setDefaultButton(remove);
-    box->setEscapeButton(keep);
-    // The box closes before a button's own signal: its answer is read when it has closed, and
+    const Confirmation::Content content{AlwaysIgnoreRules::offerTitle, explanation, "Remove it", "Keep it",
+                                        Confirmation::Kind::offer};
     // "Keep it", Escape or the window closed all decline.
-    connect(box, &QMessageBox::finished, this, [this, box, remove] {
-        if (offer_ != box) return;
+    offer_ = Confirmation::ask(this, content, [this](Confirmation::Answer answer) {
         offer_ = nullptr;
-        if (box->clickedButton() == remove) rules_->redact();
+        if (answer == Confirmation::Answer::confirm) rules_->redact();
         else rules_->declineRedaction();
     });
-    offer_ = box;
-    box->open();
 }
 
 void AlwaysIgnoreSection::showResetConfirmation() {
     if (!rules_->confirmsReset()) {
-        if (QMessageBox* box = std::exchange(resetDialog_, nullptr)) box->close();
+        if (Confirmation* box = std::exchange(resetDialog_, nullptr)) box->withdraw();
         return;
     }
     if (resetDialog_) return;
-    auto* box = new QMessageBox(window());
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
-    box->setIcon(QMessageBox::Warning);
-    box->setWindowTitle(AlwaysIgnoreRules::resetTitle);
-    box->setText(AlwaysIgnoreRules::resetTitle);
-    box->setInformativeText(AlwaysIgnoreRules::resetMessage);
-    QPushButton* confirm = box->addButton("Reset", QMessageBox::DestructiveRole);
-    QPushButton* cancel = box->addButton("Cancel", QMessageBox::RejectRole);
-    box->setDefaultButton(cancel);
-    box->setEscapeButton(cancel);
-    connect(box, &QMessageBox::finished, this, [this, box, confirm] {
-        if (resetDialog_ != box) return;
+    const Confirmation::Content content{AlwaysIgnoreRules::resetTitle, AlwaysIgnoreRules::resetMessage, "Reset"};
+    resetDialog_ = Confirmation::ask(this, content, [this](Confirmation::Answer answer) {
         resetDialog_ = nullptr;
-        rules_->answerReset(box->clickedButton() == confirm);
+        rules_->answerReset(answer == Confirmation::Answer::confirm);
     });
-    resetDialog_ = box;
-    box->open();
 }
 
 }  // namespace morrowlake

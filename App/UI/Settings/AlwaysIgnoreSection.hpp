@@ -1,12 +1,12 @@
 #pragma once
 
-#include <QMessageBox>
 #include <QPointer>
 
 #include <string>
 #include <vector>
 
 #include "App/Features/Settings/AlwaysIgnoreRules.hpp"
+#include "App/UI/Kit/Confirmation.hpp"
 #include "App/UI/Settings/IgnoreAppList.hpp"
 #include "App/UI/Settings/SettingsForm.hpp"
 
@@ -36,7 +36,6 @@ public:
     AlwaysIgnoreSection(AppModel& model, AlwaysIgnoreRules::Model rulesModel, IgnoreAppList::Services services,
                         std::string home = {}, QWidget* parent = nullptr);
     // Closes a confirmation still open: it hangs on the window, and its answer has nowhere to go.
-    ~AlwaysIgnoreSection() override;
 
     AppModel& model;
 
@@ -63,8 +62,8 @@ public:
     QPushButton* resetButton() const { return reset_; }
     QWidget* spinner() const { return spinner_; }
     // The open confirmation dialogs, none while closed.
-    QMessageBox* redactionOffer() const { return offer_.data(); }
-    QMessageBox* resetConfirmation() const { return resetDialog_.data(); }
+    Confirmation* redactionOffer() const { return offer_.data(); }
+    Confirmation* resetConfirmation() const { return resetDialog_.data(); }
 
 private:
     void build(const IgnoreAppList::Services& services, const std::string& home);
@@ -94,8 +93,8 @@ private:
     QPushButton* retry_ = nullptr;
     QPushButton* reset_ = nullptr;
     QWidget* spinner_ = nullptr;
-    QPointer<QMessageBox> offer_;
-    QPointer<QMessageBox> resetDialog_;
+    QPointer<Confirmation> offer_;
+    QPointer<Confirmation> resetDialog_;
 };
 
 }  // namespace morrowlake

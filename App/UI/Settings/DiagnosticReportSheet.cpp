@@ -66,12 +66,11 @@ QPushButton* action(const QString& title, std::string_view symbol, const QString
 
 void secondary(QWidget* view) { foregroundStyle(view, Appearance::Label::secondary); }
 
-void colourText(QPlainTextEdit* text) {
+// The panel shows through: no base of its own.
+void clearBase(QPlainTextEdit* text) {
     QPalette palette = text->palette();
-    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
         palette.setColor(group, QPalette::Base, Qt::transparent);
-        palette.setColor(group, QPalette::Text, Appearance::label(Appearance::Label::primary));
-    }
     text->setPalette(palette);
 }
 
@@ -158,8 +157,8 @@ DiagnosticReportSheet::DiagnosticReportSheet(std::shared_ptr<DiagnosticReportSes
     text_->document()->setDocumentMargin(textMargin);
     // The panel shows through; the text follows the appearance.
     text_->viewport()->setAutoFillBackground(false);
-    colourText(text_);
-    connect(&Appearance::shared(), &Appearance::changed, text_, [this] { colourText(text_); });
+    clearBase(text_);
+    foregroundStyle(text_, Appearance::Label::primary);
     Accessibility{{}, "Diagnostic report text", {}, {}}.applyTo(text_);
     area_->addWidget(text_);
     layout->addWidget(area, 1);

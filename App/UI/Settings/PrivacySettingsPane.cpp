@@ -118,26 +118,16 @@ void PrivacySettingsPane::askToErase() {
 }
 
 void PrivacySettingsPane::presentDialog() {
-    if (dialog_) dialog_->reject();
-    auto* box = new QMessageBox(window());
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
-    box->setIcon(QMessageBox::Warning);
-    box->setText(EraseConfirmation::title);
-    box->setTextFormat(Qt::PlainText);
-    box->setInformativeText(QString::fromStdString(eraseDescription()));
-    QPushButton* confirm = box->addButton("Erase and restart", QMessageBox::DestructiveRole);
-    confirm->setObjectName("erase-confirm");
-    QPushButton* cancel = box->addButton("Cancel", QMessageBox::RejectRole);
-    box->setDefaultButton(cancel);
-    box->setEscapeButton(cancel);
-    // Not the pane's task: the erase goes on when the settings window closes.
-    connect(confirm, &QPushButton::clicked, this, [this] { MainTask<void>::startDetached(erase()); });
-    connect(box, &QMessageBox::finished, this, [this, box] {
-        if (dialog_ == box) confirmsErase = false;
+    if (Confirmation* shown = std::exchange(dialog_, nullptr)) shown->withdraw();
+    const Confirmation::Content content{EraseConfirmation::title, QString::fromStdString(eraseDescription()),
+                                        "Erase and restart"};
+    dialog_ = Confirmation::ask(this, content, [this](Confirmation::Answer answer) {
+        dialog_ = nullptr;
+        confirmsErase = false;
+        // Not the pane's task: the erase goes on when the settings window closes.
+        if (answer == Confirmation::Answer::confirm) MainTask<void>::startDetached(erase());
     });
-    dialog_ = box;
-    box->open();
+    if (dialog_) dialog_->confirmButton()->setObjectName("erase-confirm");
 }
 
 MainTask<void> PrivacySettingsPane::erase() { return eraseFor(QPointer<PrivacySettingsPane>(this), &model); }

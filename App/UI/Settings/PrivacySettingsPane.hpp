@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QMessageBox>
 #include <QPointer>
 
 #include <memory>
@@ -11,6 +10,7 @@
 #include "App/Features/Settings/ClaudeHookState.hpp"
 #include "App/Features/Settings/ExportSession.hpp"
 #include "App/Shell/MainTask.hpp"
+#include "App/UI/Kit/Confirmation.hpp"
 #include "App/UI/Settings/SettingsForm.hpp"
 #include "Core/Maintenance/EraseEverything.hpp"
 
@@ -76,7 +76,7 @@ public:
     QPushButton* eraseButton() const { return erase_; }
     QPushButton* restartButton() const { return restart_; }
     SettingsFootnote* eraseMessageLine() const { return message_; }
-    QMessageBox* eraseDialog() const { return dialog_.data(); }
+    Confirmation* eraseDialog() const { return dialog_.data(); }
 
 private:
     static MainTask<void> eraseFor(QPointer<PrivacySettingsPane> pane, AppModel* model);
@@ -90,7 +90,7 @@ private:
     QPushButton* erase_ = nullptr;
     SettingsFootnote* message_ = nullptr;
     QPushButton* restart_ = nullptr;
-    QPointer<QMessageBox> dialog_;
+    QPointer<Confirmation> dialog_;
 };
 
 }  // namespace morrowlake

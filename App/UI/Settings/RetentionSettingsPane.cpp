@@ -13,14 +13,13 @@
 #include "App/Features/Settings/RetentionTexts.hpp"
 #include "App/Model/AppModel.hpp"
 #include "App/Shell/ServiceThreads.hpp"
-#include "App/UI/Design/Theme.hpp"
 #include "App/UI/Design/Typography.hpp"
 #include "App/UI/Kit/Accessibility.hpp"
 #include "App/UI/Kit/Appearance.hpp"
 #include "App/UI/Kit/FileReveal.hpp"
+#include "App/UI/Kit/MessageLine.hpp"
 #include "App/UI/Kit/SymbolIcon.hpp"
 #include "App/UI/Kit/TextStyle.hpp"
-#include "App/UI/Kit/ViewEnvironment.hpp"
 #include "App/UI/Kit/WrapLabel.hpp"
 #include "App/UI/Settings/SettingsFootnote.hpp"
 #include "Core/Database/Database.hpp"
@@ -44,33 +43,12 @@ QLabel* valueLabel() {
     return label;
 }
 
-// The warning symbol before a wrapping text, both in the caption font and the accent.
-struct Warning {
-    QWidget* row;
-    QLabel* icon;
-    WrapLabel* text;
-};
-
-Warning warning(const QString& text, const QString& accessibilityLabel, QWidget* parent) {
-    auto* row = new QWidget(parent);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
-    auto* icon = new QLabel(row);
-    layout->addWidget(icon, 0, Qt::AlignTop);
-    auto* label = new WrapLabel(text, row);
-    label->setFont(Typography::caption());
-    layout->addWidget(label, 1);
-    Accessibility{{}, accessibilityLabel, {}, {}}.applyTo(row);
-    return {row, icon, label};
-}
-
-void tint(const Warning& made, const QColor& accent) {
-    const int side = QFontMetrics(Typography::caption()).height();
-    made.icon->setPixmap(SymbolIcon::pixmap(warningSymbol, QSize(side, side), accent, made.icon->devicePixelRatioF()));
-    QPalette palette = made.text->palette();
-    palette.setColor(QPalette::WindowText, accent);
-    made.text->setPalette(palette);
+// A warning in the caption font and the accent, after the warning symbol as tall as its line.
+MessageLine* warning(const QString& accessibilityLabel, QWidget* parent) {
+    auto* line = new MessageLine(MessageLine::Kind::warning, Typography::caption(), parent);
+    line->setSymbol(warningSymbol, QFontMetrics(Typography::caption()).height(), 4);
+    Accessibility{{}, accessibilityLabel, {}, {}}.applyTo(line);
+    return line;
 }
 
 }  // namespace
@@ -85,8 +63,6 @@ RetentionSettingsPane::RetentionSettingsPane(AppModel& model, Options options, Q
     connect(&model, &AppModel::changed, this, [this](AppModel::Field field) {
         if (field == AppModel::Field::settings || field == AppModel::Field::loadState) redraw();
     });
-    // The theme's accent tints the warnings.
-    ViewEnvironment::observe(this, [this] { redraw(); });
     connect(&model.maintenance, &MaintenanceBox::changed, this, [this] {
         measureSize();
         redraw();
@@ -183,10 +159,7 @@ SettingsSection* RetentionSettingsPane::makeDatabase() {
     section->addRow(labelledValue("Size", size_, section));
     budget_ = valueLabel();
     section->addRow(labelledValue("Budget", budget_, section));
-    Warning made = warning(QString(), "The database is over its budget", section);
-    notice_ = made.row;
-    noticeIcon_ = made.icon;
-    noticeText_ = made.text;
+    notice_ = warning("The database is over its budget", section);
     section->addRow(notice_);
     noticeFootnote_ = new SettingsFootnote(QString(), section);
     section->addRow(noticeFootnote_);
@@ -291,7 +264,6 @@ void RetentionSettingsPane::redraw() {
     if (!slider_) return;
     const Settings& settings = model.settings();
     const MaintenanceStatus& status = model.maintenance.status();
-    const QColor accent = Theme::of(this).accent.sRGB();
 
     // A stored window outside the slider's range shows its own number beside a clamped thumb.
     PaneRules::quietly(sliderControl_, [&](QSlider* control) {
@@ -316,10 +288,9 @@ void RetentionSettingsPane::redraw() {
         delete item;
     }
     for (const std::string& sentence : status.retentionWarnings()) {
-        Warning made = warning(QString::fromStdString(sentence), "Retention warning: " + QString::fromStdString(sentence),
-                               warnings_);
-        tint(made, accent);
-        warningRows_->addWidget(made.row);
+        MessageLine* line = warning("Retention warning: " + QString::fromStdString(sentence), warnings_);
+        line->say(sentence);
+        warningRows_->addWidget(line);
     }
     warnings_->setVisible(warningRows_->count() > 0);
 
@@ -338,9 +309,8 @@ void RetentionSettingsPane::redraw() {
     const RetentionTexts::Notice notice = RetentionTexts::overBudgetNotice(settings, status);
     notice_->setVisible(notice.kind == RetentionTexts::Notice::Kind::warning);
     noticeFootnote_->setVisible(notice.kind == RetentionTexts::Notice::Kind::footnote);
-    noticeText_->setText(QString::fromStdString(notice.text));
+    notice_->setText(QString::fromStdString(notice.text));
     noticeFootnote_->setText(QString::fromStdString(notice.text));
-    tint({notice_, noticeIcon_, noticeText_}, accent);
     location_->setText(QString::fromStdString(model.databasePath()));
 }
 

@@ -25,7 +25,7 @@ namespace morrowlake {
 
 class AppModel;
 class SettingsFootnote;
-class WrapLabel;
+class MessageLine;
 
 // The Retention pane: how long raw records are kept (one save per change), what the last pass
 // did with a purge at once, and the database's size against its budget and where it lives.
@@ -77,8 +77,7 @@ public:
     QSlider* retentionSlider() const { return sliderControl_; }
     QLabel* daysLabel() const { return days_; }
     QPushButton* purgeButton() const { return purge_; }
-    QWidget* overBudgetNotice() const { return notice_; }
-    WrapLabel* overBudgetText() const { return noticeText_; }
+    MessageLine* overBudgetNotice() const { return notice_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -114,9 +113,7 @@ private:
     SettingsFootnote* passFootnote_ = nullptr;
     QLabel* size_ = nullptr;
     QLabel* budget_ = nullptr;
-    QWidget* notice_ = nullptr;
-    QLabel* noticeIcon_ = nullptr;
-    WrapLabel* noticeText_ = nullptr;
+    MessageLine* notice_ = nullptr;
     SettingsFootnote* noticeFootnote_ = nullptr;
     QLabel* location_ = nullptr;
 };

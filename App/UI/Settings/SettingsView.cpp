@@ -14,6 +14,7 @@
 #include "App/UI/Design/Typography.hpp"
 #include "App/UI/Kit/Accessibility.hpp"
 #include "App/UI/Kit/Appearance.hpp"
+#include "App/UI/Kit/MessageLine.hpp"
 #include "App/UI/Kit/WrapLabel.hpp"
 #include "App/UI/Settings/AboutSettingsPane.hpp"
 #include "App/UI/Settings/AccessSettingsPane.hpp"
@@ -36,13 +37,6 @@ int indexOf(SettingsPane pane) {
     for (std::size_t index = 0; index < allSettingsPanes.size(); ++index)
         if (allSettingsPanes[index] == pane) return static_cast<int>(index);
     return 0;
-}
-
-void showInRed(QWidget* view) {
-    QPalette palette = view->palette();
-    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-        palette.setColor(group, QPalette::WindowText, Appearance::systemRed());
-    view->setPalette(palette);
 }
 
 }  // namespace
@@ -109,11 +103,9 @@ SettingsView::SettingsView(AppModel& model, Polling polling, PaneFactory panes, 
     foregroundStyle(divider, Appearance::Label::quaternary);
     layout->addWidget(divider);
 
-    error_ = new WrapLabel(QString(), this);
+    error_ = new MessageLine(MessageLine::Kind::error, font(), this);
     error_->setContentsMargins(standardSpacing, standardSpacing, standardSpacing, standardSpacing);
     Accessibility{"settings-error", {}, {}, {}}.applyTo(error_);
-    showInRed(error_);
-    connect(&Appearance::shared(), &Appearance::changed, error_, [this] { showInRed(error_); });
     layout->addWidget(error_);
 
     paneSlot_ = new QVBoxLayout;
@@ -193,9 +185,7 @@ void SettingsView::showSelectedPane() {
 }
 
 void SettingsView::showError() {
-    const auto& error = model.settingsError();
-    error_->setText(error ? QString::fromStdString(*error) : QString());
-    error_->setVisible(error.has_value());
+    error_->say(model.settingsError());
 }
 
 void SettingsView::startPolling() {

@@ -16,6 +16,7 @@ class QVBoxLayout;
 namespace morrowlake {
 
 class AppModel;
+class MessageLine;
 class WrapLabel;
 
 // The Settings section of the main window: the row of pane tabs, the error line of the last
@@ -49,7 +50,7 @@ public:
     static QWidget* makePane(SettingsPane pane, AppModel& model);
 
     QTabBar* tabs() const { return tabs_; }
-    WrapLabel* errorLine() const { return error_; }
+    MessageLine* errorLine() const { return error_; }
     QWidget* shownPane() const { return shown_; }
     // What the view starts the model and polls with; a pane inside starts the model the same way.
     const Polling& polling() const { return *polling_; }
@@ -74,7 +75,7 @@ private:
     std::shared_ptr<const Polling> polling_;
     PaneFactory panes_;
     QTabBar* tabs_;
-    WrapLabel* error_;
+    MessageLine* error_;
     QVBoxLayout* paneSlot_;
     QWidget* shown_ = nullptr;
     SettingsPane shownPane_ = SettingsPane::general;

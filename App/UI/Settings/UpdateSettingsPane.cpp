@@ -12,6 +12,7 @@
 #include "App/UI/Design/Typography.hpp"
 #include "App/UI/Kit/Accessibility.hpp"
 #include "App/UI/Kit/Appearance.hpp"
+#include "App/UI/Kit/MessageLine.hpp"
 #include "App/UI/Kit/SymbolIcon.hpp"
 #include "App/UI/Kit/TextStyle.hpp"
 #include "App/UI/Kit/ViewEnvironment.hpp"
@@ -23,13 +24,6 @@ namespace morrowlake {
 namespace {
 
 constexpr int iconSize = 12;
-
-void colour(QWidget* view, const QColor& colour) {
-    QPalette palette = view->palette();
-    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-        palette.setColor(group, QPalette::WindowText, colour);
-    view->setPalette(palette);
-}
 
 }  // namespace
 
@@ -64,16 +58,8 @@ UpdatesSettingsSection::UpdatesSettingsSection(AppModel& model, QWidget* parent)
     checkLayout->addWidget(lastCheck, 0, Qt::AlignVCenter);
     addRow(checkRow);
 
-    explanation = new QWidget(this);
-    auto* explanationLayout = new QHBoxLayout(explanation);
-    explanationLayout->setContentsMargins(0, 0, 0, 0);
-    explanationLayout->setSpacing(6);
-    explanationIcon = new QLabel(explanation);
-    explanationIcon->setFixedSize(iconSize, iconSize);
-    explanationText = new WrapLabel(QString(), explanation);
-    explanationText->setFont(Typography::caption());
-    explanationLayout->addWidget(explanationIcon, 0, Qt::AlignTop);
-    explanationLayout->addWidget(explanationText, 1);
+    explanation = new MessageLine(MessageLine::Kind::warning, Typography::caption(), this);
+    explanation->setSymbol("info.circle", iconSize, 6);
     addRow(explanation);
     maintenanceFootnote = new SettingsFootnote(UpdatePaneRules::maintenanceFootnote, this);
     addRow(maintenanceFootnote);
@@ -134,17 +120,10 @@ void UpdateSettingsPane::showModel() {
 
     // A stopped updater wins over a held install; with neither, the maintenance footnote.
     const std::string explained = box.explanation();
-    section->explanation->setVisible(!explained.empty());
     section->maintenanceFootnote->setVisible(explained.empty());
-    if (!explained.empty()) {
-        const QColor shown =
-            box.isStopped() ? Appearance::label(Appearance::Label::secondary) : Theme::of(this).accent.sRGB();
-        section->explanationText->setText(QString::fromStdString(explained));
-        colour(section->explanationText, shown);
-        section->explanationIcon->setPixmap(
-            SymbolIcon::pixmap("info.circle", QSize(iconSize, iconSize), shown, devicePixelRatioF()));
-        Accessibility{{}, QString::fromStdString(explained), {}, {}}.applyTo(section->explanation);
-    }
+    section->explanation->setKind(box.isStopped() ? MessageLine::Kind::note : MessageLine::Kind::warning);
+    section->explanation->say(explained.empty() ? std::nullopt : std::optional<std::string>(explained));
+    if (!explained.empty()) Accessibility{{}, QString::fromStdString(explained), {}, {}}.applyTo(section->explanation);
 
     const std::string feed = box.feedURL();
     build()->appcastValue->setText(QString::fromStdString(feed));

@@ -11,8 +11,8 @@ class QPushButton;
 namespace morrowlake {
 
 class AppModel;
+class MessageLine;
 class SettingsFootnote;
-class WrapLabel;
 
 // The Updates pane's "Updates" section: the two switches, "Check now" with the last check, and
 // the explanation or the maintenance footnote.
@@ -25,10 +25,9 @@ public:
     QCheckBox* silent;
     QPushButton* checkNow;
     QLabel* lastCheck;
-    // The explanation's label (its symbol and text); hidden while there is nothing to explain.
-    QWidget* explanation;
-    QLabel* explanationIcon;
-    WrapLabel* explanationText;
+    // Its symbol and text, in the accent while an install is held and secondary once the updater
+    // stopped; hidden while there is nothing to explain.
+    MessageLine* explanation;
     SettingsFootnote* maintenanceFootnote;
 };
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "App/Shell/MainThread.hpp"
 #include "Support/MaintenanceFakes.hpp"
 #include "Support/AsyncTest.hpp"
 #include "Support/QtMainLoop.hpp"
@@ -134,12 +135,28 @@ TEST(MaintenanceBoxTest, StatusCallbackSetsBusyAtOnceAndTheBoxOnTheMainThread) {
 TEST(MaintenanceBoxTest, StatusCallbackOutlivingTheBoxDropsTheStatus) {
     testing::qtApplication();
     auto box = std::make_unique<MaintenanceBox>();
-    auto callback = MaintenanceBox::statusCallback(box.get(), box->busy());
+    const std::shared_ptr<MaintenanceBusy> busy = box->busy();
+    std::vector<bool> heard;
+    busy->setHook([&](bool value) { heard.push_back(value); });
+    auto callback = MaintenanceBox::statusCallback(box.get(), busy);
+    int notified = 0;
+    QObject::connect(box.get(), &MaintenanceBox::changed, [&] { ++notified; });
     MaintenanceStatus running;
     running.isRunning = true;
     callback(running);
     box.reset();
-    testing::drainMainLoop();  // nothing to crash into
+    bool drained = false;
+    MainThread::post([&] { drained = true; });
+    testing::drainMainLoop();
+    EXPECT_TRUE(drained) << "the status posted before the box went has had its turn, with nobody to take it";
+    EXPECT_EQ(notified, 0);
+    // The busy flag is the scheduler's too: it outlives the box and keeps hearing the pass.
+    EXPECT_TRUE(busy->isBusy());
+    MaintenanceStatus done;
+    callback(done);
+    testing::drainMainLoop();
+    EXPECT_FALSE(busy->isBusy());
+    EXPECT_EQ(heard.back(), false);
 }
 
 class ActivityFixture : public ::testing::Test {

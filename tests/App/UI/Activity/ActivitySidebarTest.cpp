@@ -17,6 +17,7 @@
 #include "App/Features/Navigation/Navigator.hpp"
 #include "App/Shell/ServiceThreads.hpp"
 #include "App/UI/Design/Theme.hpp"
+#include "App/UI/Kit/MessageLine.hpp"
 #include "App/UI/Kit/SheetHost.hpp"
 #include "Support/QtMainLoop.hpp"
 #include "Support/WidgetTest.hpp"
@@ -220,6 +221,12 @@ TEST_F(ActivitySidebarTest, ASaveErrorShowsUnderTheRowsUntilCleared) {
     EXPECT_TRUE(view.saveError()->isVisibleTo(&view));
     EXPECT_EQ(view.saveError()->text(), "Trackers could not be saved. The disk is full.");
     EXPECT_EQ(view.saveError()->palette().color(QPalette::WindowText), Appearance::systemRed());
+    // The red follows a switch to dark, and back.
+    for (Appearance::Choice choice : {Appearance::Choice::dark, Appearance::Choice::light}) {
+        Appearance::set(choice);
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+            EXPECT_EQ(view.saveError()->palette().color(group, QPalette::WindowText), Appearance::systemRed());
+    }
     pane->saveError = std::nullopt;
     EXPECT_FALSE(view.saveError()->isVisibleTo(&view));
 }

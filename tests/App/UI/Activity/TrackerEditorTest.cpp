@@ -14,6 +14,7 @@
 #include "App/Features/Activity/ActivityModel.hpp"
 #include "App/Features/Activity/TrackerEditorRules.hpp"
 #include "App/Shell/ServiceThreads.hpp"
+#include "App/UI/Kit/Confirmation.hpp"
 #include "Support/GoldenImage.hpp"
 #include "Support/MainLoopWaits.hpp"
 #include "Support/QtMainLoop.hpp"
@@ -255,15 +256,10 @@ TEST_F(TrackerEditorTest, CancelInTheDeleteConfirmationKeepsTheSheetAndTheDraft)
     EXPECT_TRUE(pane->isEditing);
     EXPECT_EQ(pane->trackers.get().size(), 1u);
 
+    Confirmation::setNextAnswer(Confirmation::Answer::confirm);
     view->askDelete();
-    ASSERT_TRUE(view->confirmsDelete());
-    QPushButton* destroy = nullptr;
-    for (QAbstractButton* button : view->confirmation()->buttons()) {
-        if (button->text() == "Delete tracker") destroy = qobject_cast<QPushButton*>(button);
-    }
-    ASSERT_TRUE(destroy);
-    destroy->click();
     testing::processWidgetEvents();
+    EXPECT_FALSE(view->confirmsDelete());
     EXPECT_TRUE(pane->trackers.get().empty());
     EXPECT_FALSE(pane->isEditing);
 }

@@ -10,6 +10,7 @@
 
 #include "App/Maintenance/RecentHistoryFiles.hpp"
 #include "App/Model/AppModel.hpp"
+#include "App/UI/Kit/Confirmation.hpp"
 #include "App/UI/Kit/WrapLabel.hpp"
 #include "Support/GoldenImage.hpp"
 #include "Support/WidgetTest.hpp"
@@ -134,9 +135,8 @@ TEST_F(ClearHistoryMenuTest, ConfirmingClearsOnceAndBothPlacementsFollowTheModel
     EXPECT_EQ(labelled, "Clear history");
     EXPECT_EQ(labelledSymbol, "clock.badge.xmark");
 
-    QMessageBox* box = openDialog(popover, HistoryRemovalRange::oneHour);
-    ASSERT_TRUE(box);
-    roleButton(*box, QMessageBox::DestructiveRole)->click();
+    Confirmation::setNextAnswer(Confirmation::Answer::confirm);
+    EXPECT_EQ(openDialog(popover, HistoryRemovalRange::oneHour), nullptr);
     EXPECT_FALSE(popover.pending());
     testing::runUntil([&] { return model->isClearingHistory(); });
     EXPECT_EQ(popover.button()->text(), QString::fromUtf8("Clearing history\u2026"));

@@ -146,11 +146,11 @@ TEST_F(GlanceBarsTest, EachBarIsItsOwnViewSpokenAndHoveredWithItsText) {
     chart.resize(140, 55);
     chart.show();
     testing::processWidgetEvents();
-    ASSERT_EQ(chart.barViews().size(), 7u);
+    ASSERT_EQ(chart.cellViews().size(), 7u);
     const std::vector<QRectF> columns = GlanceBars::columns(7, 140, 40);
     for (size_t index = 0; index < 7; ++index) {
         SCOPED_TRACE(index);
-        QWidget* view = chart.barViews()[index];
+        QWidget* view = chart.cellViews()[index];
         const QString text = QString::fromStdString(ActivityDetails::activeBar(week()[index]));
         EXPECT_EQ(view->accessibleName(), text);
         EXPECT_EQ(HoverDetailsTarget::of(view)->text(), text);
@@ -158,13 +158,13 @@ TEST_F(GlanceBarsTest, EachBarIsItsOwnViewSpokenAndHoveredWithItsText) {
         EXPECT_NEAR(view->geometry().right() + 1, columns[index].right(), 0.5);
         EXPECT_EQ(view->height(), 40);
         if (index > 0) {
-            EXPECT_GT(view->geometry().left(), chart.barViews()[index - 1]->geometry().right());
+            EXPECT_GT(view->geometry().left(), chart.cellViews()[index - 1]->geometry().right());
         }
     }
     EXPECT_EQ(chart.sizeHint().height(), 55);
     // A detail function gives the text instead.
     GlanceBars detailed(week(), 40, [](const Bar& bar) { return "Details of " + bar.label; });
-    EXPECT_EQ(detailed.barViews()[1]->accessibleName(), "Details of Tue");
+    EXPECT_EQ(detailed.cellViews()[1]->accessibleName(), "Details of Tue");
 }
 
 TEST_F(GlanceBarsTest, ABarShowsItsCardAfterTheDelayAnotherBarWaitsAgainAndEscapeHidesIt) {
@@ -179,7 +179,7 @@ TEST_F(GlanceBarsTest, ABarShowsItsCardAfterTheDelayAnotherBarWaitsAgainAndEscap
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     HoverDetailsCard* card = surface->overlay()->card();
 
-    QWidget* thursday = chart->barViews()[3];
+    QWidget* thursday = chart->cellViews()[3];
     QTest::mouseMove(thursday, thursday->rect().center());
     QApplication::processEvents();
     EXPECT_FALSE(card->isVisible());
@@ -187,7 +187,7 @@ TEST_F(GlanceBarsTest, ABarShowsItsCardAfterTheDelayAnotherBarWaitsAgainAndEscap
     EXPECT_EQ(card->text(), QString::fromStdString(ActivityDetails::activeBar(week()[3])));
 
     // The next bar is another target: its card waits its own 0.15 s.
-    QWidget* friday = chart->barViews()[4];
+    QWidget* friday = chart->cellViews()[4];
     QTest::mouseMove(friday, friday->rect().center());
     QApplication::processEvents();
     EXPECT_FALSE(card->isVisible());

@@ -1,3 +1,5 @@
+#include "App/UI/Kit/Confirmation.hpp"
+#include "App/UI/Kit/MessageLine.hpp"
 #include "App/UI/MainWindow/MainWindow.hpp"
 
 #include <gtest/gtest.h>
@@ -207,15 +209,9 @@ TEST_F(MainWindowTest, AnEraseThatLeftAnItemKeepsThePrivacyPaneWithItsLineAndThe
     eraseResult.removed = {"morrowlake.sqlite", "settings.json"};
     eraseResult.failures = {"inbox: Permission denied"};
 
+    Confirmation::setNextAnswer(Confirmation::Answer::confirm);
     pane->askToErase();
     testing::turnUntil([] { return PaneRules::tasksUnderWay() == 0; });
-    settle();
-    ASSERT_NE(pane->eraseDialog(), nullptr);
-    QAbstractButton* confirm = nullptr;
-    for (QAbstractButton* candidate : pane->eraseDialog()->buttons())
-        if (candidate->text() == "Erase and restart") confirm = candidate;
-    ASSERT_NE(confirm, nullptr);
-    confirm->click();
     testing::runUntil([pane] { return pane->eraseMessage.has_value(); });
     settle();
 
@@ -460,19 +456,29 @@ TEST_F(MainWindowTest, TheSplitKeepsTheSidebarInItsBoundsAndTheDetailWide) {
 TEST_F(MainWindowTest, TheWindowDrawsItsSidebarAndDetailInEveryState) {
     // MORROWLAKE_SCREENSHOT_DIR keeps the pictures for a look.
     const char* out = std::getenv("MORROWLAKE_SCREENSHOT_DIR");
-    auto draws = [&](const char* name) {
+    // Both halves drawn in the appearance's window colour, the detail showing what the state
+    // asks for (the data folder and the clock vary, so no golden image).
+    auto draws = [&](const char* name, ColorScheme scheme, QWidget* detail) {
         SCOPED_TRACE(name);
         settle();
         const QImage image = testing::renderWidget(*window, 1);
         if (out) image.save(QString(out) + "/" + name + ".png");
-        std::set<QRgb> colours;
-        for (int y = 0; y < image.height(); y += 7)
-            for (int x = 0; x < image.width(); x += 7) colours.insert(image.pixel(x, y));
-        EXPECT_GT(colours.size(), 4u) << "not a blank window";
+        EXPECT_TRUE(window->sidebar()->isVisible());
+        EXPECT_TRUE(detail->isVisible());
+        EXPECT_GT(window->sidebar()->width(), 0);
+        for (QWidget* half : {window->sidebar(), window->detail()}) {
+            const QPoint corner = half->mapTo(window.get(), QPoint(1, half->height() - 2));
+            EXPECT_EQ(image.pixelColor(corner).lightness() < 128, scheme == ColorScheme::dark) << half->objectName().toStdString();
+        }
+        EXPECT_EQ(window->palette().color(QPalette::WindowText).lightness() > 128, scheme == ColorScheme::dark);
     };
-    model->setSetupNotice(std::string("Morrowlake could not be added to the applications started at login."));
-    showWindow();
-    draws("main-window-ready");
+    const std::string notice = "Morrowlake could not be added to the applications started at login.";
+    model->setSetupNotice(notice);
+    MainWindow& shown = showWindow();
+    draws("main-window-ready", ColorScheme::light, shown.activityView());
+    EXPECT_TRUE(shown.setupNotice()->isVisible());
+    EXPECT_EQ(shown.setupNotice()->text()->text().toStdString(), notice);
+    EXPECT_FALSE(shown.failureView()->isVisible());
 
     Appearance::set(Appearance::Choice::dark);
     model->setSetupNotice(std::nullopt);
@@ -485,7 +491,12 @@ TEST_F(MainWindowTest, TheWindowDrawsItsSidebarAndDetailInEveryState) {
     fail("The database could not be opened: the key in the keyring does not fit the database that is in the data "
          "folder.\nMove the folder aside to start afresh.",
          false);
-    draws("main-window-failed-dark");
+    draws("main-window-failed-dark", ColorScheme::dark, shown.failureView());
+    EXPECT_FALSE(shown.setupNotice()->isVisible());
+    EXPECT_FALSE(shown.activityView()->isVisible());
+    EXPECT_TRUE(shown.failureView()->message()->text().startsWith("The database could not be opened"));
+    EXPECT_GT(shown.failureView()->message()->palette().color(QPalette::WindowText).lightness(), 128)
+        << "light text on the dark window";
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "App/UI/Design/Theme.hpp"
+#include "App/UI/Kit/MessageLine.hpp"
 #include "App/UI/Kit/WrapLabel.hpp"
 #include "App/UI/Onboarding/OnboardingAccessibilityStep.hpp"
 #include "App/UI/Onboarding/OnboardingAgentsStep.hpp"

@@ -20,6 +20,7 @@
 #include "App/UI/Settings/SettingsFootnote.hpp"
 #include "Core/Presentation/DatabaseWording.hpp"
 #include "Support/AppModelFixture.hpp"
+#include "Support/GoldenImage.hpp"
 #include "Support/WidgetTest.hpp"
 
 namespace morrowlake {
@@ -213,19 +214,16 @@ TEST_F(AboutSettingsPaneTest, LinkTexts) {
     EXPECT_FALSE(AboutPaneRules::webAddress("ftp://example.org"));
 }
 
-TEST_F(AboutSettingsPaneTest, Screenshots) {
+TEST_F(AboutSettingsPaneTest, ThePaneMatchesItsGoldenImagesInLightAndDark) {
     makePane({"Copyright © 2026 Morrowlake", "https://morrowlake.app", "https://morrowlake.app/terms",
               "https://morrowlake.app/privacy"});
     pane->acknowledgements()[1]->setExpanded(true);
     pane->resize(560, 1300);
     testing::processWidgetEvents();
-    const fs::path shots = fs::temp_directory_path() / "morrowlake-panes";
-    fs::create_directories(shots);
     for (auto [choice, name] : {std::pair{Appearance::Choice::light, "light"}, std::pair{Appearance::Choice::dark, "dark"}}) {
         Appearance::set(choice);
         testing::processWidgetEvents();
-        EXPECT_TRUE(testing::renderWidget(*pane).save(
-            QString::fromStdString((shots / ("about-" + std::string(name) + ".png")).string())));
+        testing::expectMatchesGoldenImage(testing::renderWidget(*pane), __FILE__, "AboutSettingsPane-" + std::string(name));
     }
     Appearance::set(Appearance::Choice::light);
 }

@@ -1,3 +1,4 @@
+#include "App/UI/Kit/Confirmation.hpp"
 #include "App/UI/Settings/AccessSettingsPane.hpp"
 
 #include <gtest/gtest.h>
@@ -32,6 +33,7 @@
 #include "App/UI/Settings/SnippetRow.hpp"
 #include "Core/Presentation/AccessConfirmation.hpp"
 #include "Core/Presentation/AccessSnippets.hpp"
+#include "Support/GoldenImage.hpp"
 #include "Support/WidgetTest.hpp"
 // After the widget application: the model fixture then reuses it.
 #include "Support/AppModelFixture.hpp"
@@ -334,9 +336,9 @@ TEST_F(AccessSettingsPaneTest, TheRealServerThroughThePaneTokenRegenerationAndPo
     EXPECT_EQ(find<QLabel>("http-token")->text().toStdString(), first);
     EXPECT_EQ(find<QPushButton>("http-token-reveal")->text(), "Hide");
     EXPECT_EQ(find<QPushButton>("http-token-reveal")->accessibleName(), "Hide the token");
+    Confirmation::setNextAnswer(Confirmation::Answer::confirm);
     find<QPushButton>("http-token-regenerate")->click();
-    ASSERT_TRUE(button("Regenerate"));
-    button("Regenerate")->click();
+    EXPECT_FALSE(pane->regenerateDialog());
     EXPECT_FALSE(pane->confirmsRegenerate());
     testing::turnUntil([&] { return box->token.get() != std::optional<std::string>(first) && box->isHTTPRunning; });
     waitForStatus("listening on 127.0.0.1:" + std::to_string(port));
@@ -598,12 +600,7 @@ TEST_F(AccessSettingsPaneTest, ARevealedTokenDoesNotOutliveThePaneAndCollapsingL
     EXPECT_FALSE(box->isRevealingToken);
 }
 
-// Screenshots to look at, not goldens: the form's look belongs to the settings window.
-TEST_F(AccessSettingsPaneTest, ScreenshotsInLightAndDark) {
-    const char* binaries = std::getenv("MORROWLAKE_TEST_BINARY_DIR");
-    const std::filesystem::path folder =
-        (binaries ? std::filesystem::path(binaries) : std::filesystem::temp_directory_path()) / "screenshots";
-    std::filesystem::create_directories(folder);
+TEST_F(AccessSettingsPaneTest, ThePaneMatchesItsGoldenImagesInLightAndDark) {
     setAccess([](ExternalAccessSettings& access) {
         access.enabled = true;
         access.places = access.digests = access.stats = access.rawEvents = false;
@@ -616,13 +613,10 @@ TEST_F(AccessSettingsPaneTest, ScreenshotsInLightAndDark) {
         make(AccessSettingsPane::Options{{}, {}, std::string("http")});
         pane->resize(560, 1800);
         testing::processWidgetEvents();
+        testing::replaceShownText(*pane, QString::fromStdString(folder.path().string()), "/tmp/morrowlake-test-golden");
         const QImage image = testing::renderWidget(*pane);
-        EXPECT_TRUE(image.save(QString::fromStdString((folder / ("AccessSettingsPane-" + std::string(name) + ".png")).string())));
         EXPECT_EQ(image.pixelColor(2, 2).lightness() < 128, choice == Appearance::Choice::dark);
-        std::set<QRgb> colours;
-        for (int y = 0; y < image.height(); y += 3)
-            for (int x = 0; x < image.width(); x += 3) colours.insert(image.pixel(x, y));
-        EXPECT_GT(colours.size(), 20u);
+        testing::expectMatchesGoldenImage(image, __FILE__, "AccessSettingsPane-" + std::string(name));
     }
     Appearance::set(Appearance::Choice::light);
 }

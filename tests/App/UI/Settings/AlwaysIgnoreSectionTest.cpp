@@ -1,6 +1,7 @@
 // The always-ignore section over a started application model whose settings store writes a
 // real settings.json in a temporary data folder, with the choosers answered by the test.
 
+#include "App/UI/Kit/Confirmation.hpp"
 #include "App/UI/Settings/AlwaysIgnoreSection.hpp"
 
 #include <gtest/gtest.h>
@@ -212,8 +213,9 @@ TEST_F(AlwaysIgnoreSectionTest, ResetIsOfferedAwayFromTheDefaultsAndAConfirmedRe
     EXPECT_FALSE(section->rules().confirmsReset());
     EXPECT_EQ(stored()["ignoredBundleIDs"], json::array({"org.example.Chat"}));
 
+    Confirmation::setNextAnswer(Confirmation::Answer::confirm);
     section->resetButton()->click();
-    button(section->resetConfirmation(), "Reset")->click();
+    EXPECT_EQ(section->resetConfirmation(), nullptr);
     settle();
     const json file = stored();
     EXPECT_EQ(file["ignoredBundleIDs"], json::array());

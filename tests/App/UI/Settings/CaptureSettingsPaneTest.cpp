@@ -38,6 +38,7 @@
 #include "Support/FakeFolderChooser.hpp"
 #include "Support/FakeGnomeShellExtension.hpp"
 #include "Support/PrivateBus.hpp"
+#include "Support/GoldenImage.hpp"
 #include "Support/QtMainLoop.hpp"
 #include "Support/WidgetTest.hpp"
 
@@ -123,12 +124,6 @@ protected:
         std::vector<std::string> shown;
         for (WatchedFolderRow* row : rows) shown.push_back(row->path()->text().toStdString());
         return shown;
-    }
-    fs::path screenshots() const {
-        const char* binaries = std::getenv("MORROWLAKE_TEST_BINARY_DIR");
-        fs::path made = (binaries ? fs::path(binaries) : fs::temp_directory_path()) / "screenshots";
-        fs::create_directories(made);
-        return made;
     }
 
     std::shared_ptr<FakeFolderChooser> chooser = std::make_shared<FakeFolderChooser>();
@@ -725,9 +720,9 @@ TEST_F(CaptureSettingsPaneTest, UnderGnomeOnWaylandTheExtensionInstallsOnlyFromI
     EXPECT_EQ(commands->size(), 1u);
 }
 
-// Offscreen pictures of the whole pane with rows, folders, agents, exclusions and pause
-// controls, and of the hook's review sheet, in both appearances, for a person to look at.
-TEST_F(CaptureSettingsPaneTest, ScreenshotsOfThePaneAndTheReviewSheet) {
+// The whole pane with rows, folders, agents, exclusions and pause controls, and the hook's review
+// sheet, in both appearances.
+TEST_F(CaptureSettingsPaneTest, ThePaneAndTheReviewSheetMatchTheirGoldenImages) {
     start();
     const fs::path code = folder / "code";
     fs::create_directories(code);
@@ -752,18 +747,16 @@ TEST_F(CaptureSettingsPaneTest, ScreenshotsOfThePaneAndTheReviewSheet) {
         QWidget* column = shown.widget();
         column->resize(shown.viewport()->width(), column->sizeHint().height());
         testing::processWidgetEvents();
-        QImage whole = testing::renderWidget(*column, 1);
-        EXPECT_TRUE(whole.save(QString::fromStdString((screenshots() / ("CapturePane-" + std::string(name) + ".png")).string())));
-        std::set<QRgb> colours;
-        for (int y = 0; y < whole.height(); y += 3)
-            for (int x = 0; x < whole.width(); x += 3) colours.insert(whole.pixel(x, y));
-        EXPECT_GT(colours.size(), 20u);
+        const QString temporary = QString::fromStdString(folder.path().string());
+        testing::replaceShownText(*column, temporary, "/tmp/morrowlake-test-golden");
+        testing::replaceShownText(*column, QCoreApplication::applicationFilePath(), "/usr/bin/morrowlake");
+        testing::expectMatchesGoldenImage(testing::renderWidget(*column, 1), __FILE__, "CapturePane-" + std::string(name));
 
         click(shown.localAgents()->installButton());
         QDialog* dialog = SheetHost::of(&shown).attachedSheet();
         ASSERT_NE(dialog, nullptr);
-        QImage sheet = testing::renderWidget(*dialog, 1);
-        EXPECT_TRUE(sheet.save(QString::fromStdString((screenshots() / ("ClaudeHookDiffSheet-" + std::string(name) + ".png")).string())));
+        testing::replaceShownText(*dialog, temporary, "/tmp/morrowlake-test-golden");
+        testing::expectMatchesGoldenImage(testing::renderWidget(*dialog, 1), __FILE__, "ClaudeHookDiffSheet-" + std::string(name));
         shown.hook().skip();
         run(model->resumeCapture());
         settle();

@@ -17,6 +17,7 @@
 #include "App/Capture/CaptureWiring.hpp"
 #include "App/Features/Settings/PaneRules.hpp"
 #include "App/Model/AppModel.hpp"
+#include "App/UI/Kit/MessageLine.hpp"
 #include "App/UI/Kit/WrapLabel.hpp"
 #include "App/UI/Settings/CaptureSettingsPane.hpp"
 #include "App/UI/Settings/DeviceUsageSettingsSection.hpp"

@@ -2,6 +2,8 @@
 // what exists (also a keyring token nobody loaded), cancelling and confirming it, its own export
 // whose line stays under the button, and pictures of it.
 
+#include "App/UI/Kit/Confirmation.hpp"
+#include "App/UI/Kit/MessageLine.hpp"
 #include "App/UI/Settings/PrivacySettingsPane.hpp"
 
 #include <gtest/gtest.h>
@@ -89,11 +91,6 @@ protected:
         testing::drainMainLoop();
         testing::processWidgetEvents();
     }
-    QAbstractButton* dialogButton(const QString& title) {
-        for (QAbstractButton* button : pane->eraseDialog()->buttons())
-            if (button->text() == title) return button;
-        return nullptr;
-    }
     bool recorded(const std::string& step) {
         for (const std::string& taken : takeSteps())
             if (taken == step) return true;
@@ -158,10 +155,10 @@ TEST_F(PrivacySettingsPaneTest, TheDialogListsTheFilesAndAKeyringTokenTheBoxNeve
 TEST_F(PrivacySettingsPaneTest, CancelTouchesNothing) {
     start();
     makePane();
+    Confirmation::setNextAnswer(Confirmation::Answer::cancel);
     pane->askToErase();
     settle();
-    dialogButton("Cancel")->click();
-    settle();
+    EXPECT_EQ(pane->eraseDialog(), nullptr);
     EXPECT_FALSE(pane->confirmsErase);
     EXPECT_FALSE(recorded("erase"));
     EXPECT_TRUE(fs::exists(paths.container() / "morrowlake.sqlite"));
@@ -174,9 +171,9 @@ TEST_F(PrivacySettingsPaneTest, ConfirmingErasesAndOffersTheRestartWhenItCouldNo
     relaunchLaunches = false;
     makePane();
     takeSteps();
+    Confirmation::setNextAnswer(Confirmation::Answer::confirm);
     pane->askToErase();
     settle();
-    dialogButton("Erase and restart")->click();
     testing::runUntil([this] { return pane->eraseMessage.has_value(); });
     settle();
     EXPECT_TRUE(recorded("erase"));

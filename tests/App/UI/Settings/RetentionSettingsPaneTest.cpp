@@ -25,6 +25,7 @@
 #include "Core/Events/CollectorStateStore.hpp"
 #include "Core/Foundation/CountFormatting.hpp"
 #include "Support/AppModelFixture.hpp"
+#include "Support/GoldenImage.hpp"
 #include "Support/WidgetTest.hpp"
 
 namespace morrowlake {
@@ -211,10 +212,7 @@ TEST_F(RetentionSettingsPaneTest, TheVacuumTimeIsReadFromTheDatabaseAndTheFileCa
     EXPECT_EQ(revealed, std::vector<fs::path>{paths.container() / "morrowlake.sqlite"});
 }
 
-TEST_F(RetentionSettingsPaneTest, Screenshots) {
-    const char* binaries = std::getenv("MORROWLAKE_TEST_BINARY_DIR");
-    const fs::path folder = (binaries ? fs::path(binaries) : fs::temp_directory_path()) / "screenshots";
-    fs::create_directories(folder);
+TEST_F(RetentionSettingsPaneTest, ThePaneAfterAPurgeMatchesItsGoldenImagesInLightAndDark) {
     start();
     ASSERT_TRUE(value(model->updateSettings([](Settings& settings) { settings.retention.rawRetentionDays = 30; })));
     pass->report.ranAt = clock->now();
@@ -230,12 +228,8 @@ TEST_F(RetentionSettingsPaneTest, Screenshots) {
         settle();
         pane->resize(640, pane->widget()->sizeHint().height() + 40);
         settle();
-        QImage image = testing::renderWidget(*pane);
-        EXPECT_TRUE(image.save(QString::fromStdString((folder / ("RetentionSettingsPane-" + std::string(name) + ".png")).string())));
-        std::set<QRgb> colours;
-        for (int y = 0; y < image.height(); y += 3)
-            for (int x = 0; x < image.width(); x += 3) colours.insert(image.pixel(x, y));
-        EXPECT_GT(colours.size(), 20u);
+        testing::replaceShownText(*pane, QString::fromStdString(folder.path().string()), "/tmp/morrowlake-test-golden");
+        testing::expectMatchesGoldenImage(testing::renderWidget(*pane), __FILE__, "RetentionSettingsPane-" + std::string(name));
         pane.reset();
     }
 }

@@ -16,9 +16,11 @@
 
 #include "App/Model/AppModel.hpp"
 #include "App/UI/Kit/Appearance.hpp"
+#include "App/UI/Kit/MessageLine.hpp"
 #include "App/UI/Kit/WrapLabel.hpp"
 #include "App/UI/Settings/CaptureSettingsPane.hpp"
 #include "App/UI/Snapshot/SnapshotDriver.hpp"
+#include "Support/GoldenImage.hpp"
 #include "Support/QtMainLoop.hpp"
 #include "Support/TemporaryDirectory.hpp"
 #include "Support/WidgetTest.hpp"
@@ -227,13 +229,9 @@ TEST_F(SettingsViewTest, AForcedPaneSelectsAndClearingItKeepsTheSelection) {
     EXPECT_EQ(model.navigator.settingsPane.get(), SettingsPane::about);
 }
 
-// Offscreen pictures of the seven-tab window with its error line and of the Capture pane's four
-// sections, in both appearances, beside the test binaries for a person to look at.
-TEST_F(SettingsViewTest, ScreenshotsOfTheWindowAndTheContextSections) {
-    const char* binaries = std::getenv("MORROWLAKE_TEST_BINARY_DIR");
-    const std::filesystem::path folder =
-        (binaries ? std::filesystem::path(binaries) : std::filesystem::temp_directory_path()) / "screenshots";
-    std::filesystem::create_directories(folder);
+// The seven-tab window with its error line and the Capture pane's four sections, in both
+// appearances.
+TEST_F(SettingsViewTest, TheWindowAndTheContextSectionsMatchTheirGoldenImages) {
     model.navigator.settingsPane = SettingsPane::capture;
     model.setSettingsError(std::string("Settings are unavailable until Morrowlake finishes starting."));
     for (auto [choice, name] : {std::pair{Appearance::Choice::light, "light"}, std::pair{Appearance::Choice::dark, "dark"}}) {
@@ -244,7 +242,7 @@ TEST_F(SettingsViewTest, ScreenshotsOfTheWindowAndTheContextSections) {
         view->show();
         drain();
         QImage window = testing::renderWidget(*view);
-        EXPECT_TRUE(window.save(QString::fromStdString((folder / ("SettingsView-" + std::string(name) + ".png")).string())));
+        testing::expectMatchesGoldenImage(window, __FILE__, "SettingsView-" + std::string(name));
 
         // Never started: the pane starts the model as the view does, which only counts here.
         CaptureSettingsPane::Services unstarted;
@@ -254,15 +252,8 @@ TEST_F(SettingsViewTest, ScreenshotsOfTheWindowAndTheContextSections) {
         pane.show();
         drain();
         QImage sections = testing::renderWidget(pane);
-        EXPECT_TRUE(sections.save(QString::fromStdString((folder / ("CaptureSettingsPane-" + std::string(name) + ".png")).string())));
-
-        // The window's colour at a corner, text somewhere else: not one flat colour.
-        const QColor corner = window.pixelColor(2, 2);
-        EXPECT_EQ(corner.lightness() < 128, choice == Appearance::Choice::dark);
-        std::set<QRgb> colours;
-        for (int y = 0; y < sections.height(); y += 3)
-            for (int x = 0; x < sections.width(); x += 3) colours.insert(sections.pixel(x, y));
-        EXPECT_GT(colours.size(), 20u);
+        testing::expectMatchesGoldenImage(sections, __FILE__, "CaptureSettingsSections-" + std::string(name));
+        EXPECT_EQ(window.pixelColor(2, 2).lightness() < 128, choice == Appearance::Choice::dark);
     }
 }
 

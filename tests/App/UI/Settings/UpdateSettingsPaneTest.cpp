@@ -19,6 +19,7 @@
 #include "App/Features/Settings/PaneRules.hpp"
 #include "App/Features/Settings/UpdatePaneRules.hpp"
 #include "App/Shell/AccessHelper.hpp"
+#include "App/UI/Kit/MessageLine.hpp"
 #include "App/UI/Kit/WrapLabel.hpp"
 #include "App/UI/Settings/SettingsFootnote.hpp"
 #include "App/Updates/SchedulerBusyFlag.hpp"
@@ -110,8 +111,10 @@ TEST_F(UpdateSettingsPaneTest, OnThisSystemEveryControlIsOffAndTheStoppedUpdater
     EXPECT_EQ(updates().lastCheck->text(), "not checking");
     EXPECT_EQ(updates().lastCheck->accessibleName(), "Last checked: not checking");
     EXPECT_TRUE(updates().explanation->isVisible());
-    EXPECT_EQ(updates().explanationText->text(), "Updates are not available on this system.");
+    EXPECT_EQ(updates().explanation->text(), "Updates are not available on this system.");
     EXPECT_EQ(updates().explanation->accessibleName(), "Updates are not available on this system.");
+    EXPECT_EQ(updates().explanation->kind(), MessageLine::Kind::note) << "a stopped updater is said in secondary";
+    EXPECT_EQ(updates().explanation->palette().color(QPalette::WindowText), Appearance::label(Appearance::Label::secondary));
     EXPECT_FALSE(updates().maintenanceFootnote->isVisible());
     EXPECT_FALSE(pane->build()->appcast->isVisible()) << "the null framework has no feed";
     EXPECT_EQ(pane->build()->version->text().toStdString(), AppVersion::display());

@@ -1,4 +1,4 @@
-#include "App/UI/Design/Typography.hpp"
+#include "App/UI/Kit/TextStyle.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <QPalette>
 
-#include "App/UI/Kit/TextStyle.hpp"
+#include "App/UI/Kit/Appearance.hpp"
 #include "Support/WidgetTest.hpp"
 
 namespace morrowlake {
