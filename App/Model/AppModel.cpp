@@ -20,7 +20,7 @@ AppModel::AppModel(AppPaths paths, std::shared_ptr<Clock> clock, bool servicesEn
 
 AppModel::AppModel(AppPaths paths, std::shared_ptr<Clock> clock, bool servicesEnabled, std::shared_ptr<AccessBox> access,
                    StartupServices services)
-    : activity(activityServices(clock)),
+    : activity(activityServices(clock, paths)),
       currentDayKey_(LocalDay::dayKey(clock->now(), Calendar::current())),
       databasePath_((paths.container() / "morrowlake.sqlite").string()),
       settings_(Settings::defaultSettings()),
@@ -37,15 +37,34 @@ AppModel::AppModel(AppPaths paths, std::shared_ptr<Clock> clock, bool servicesEn
             if (self) self->setIsPresentationVisible(visible);
         },
         refreshWhileAlive(false));
+    // The activity page's loads follow start-up, cleared history, the refresh tick and the day.
+    auto followUpkeep = [this] {
+        activity.upkeep = ActivityModel::Upkeep{loadState_.value == LoadState::ready, historyRevision_, refreshTick_,
+                                                currentDayKey_};
+    };
+    followUpkeep();
+    connect(this, &AppModel::changed, &activity, [followUpkeep](Field field) {
+        if (field == Field::loadState || field == Field::historyRevision || field == Field::refreshTick ||
+            field == Field::currentDayKey)
+            followUpkeep();
+    });
 }
 
 // The activity model's jobs run on this model's pools, asked for when a job starts.
-ActivityModel::Services AppModel::activityServices(std::shared_ptr<Clock> clock) {
+ActivityModel::Services AppModel::activityServices(std::shared_ptr<Clock> clock, const AppPaths& paths) {
     ActivityModel::Services services;
     services.clock = std::move(clock);
     services.loads = [this] { return threads().blocking(); };
     services.renders = [this] { return threads().executor(); };
+    services.started = [this] { return bootstrap(); };
+    services.stores = [this] { return featureStores(); };
+    services.paths = paths;
     return services;
+}
+
+std::optional<FeatureStores> AppModel::featureStores() const {
+    if (!database || !eventStore) return std::nullopt;
+    return FeatureStores(database, eventStore);
 }
 
 std::function<MainTask<void>()> AppModel::refreshWhileAlive(bool checkPermissions) {

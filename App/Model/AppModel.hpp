@@ -122,6 +122,8 @@ public:
     std::shared_ptr<Database> database;
     std::shared_ptr<EventStore> eventStore;
     std::shared_ptr<DayStore> dayStore;
+    // The stores the activity page and the popover read; none before the database is open.
+    std::optional<FeatureStores> featureStores() const;
     std::vector<bool> lastPermissionSnapshot;
     std::optional<InstanceLease> instanceLease;
     const Logger log{"app"};
@@ -278,7 +280,7 @@ private:
     // The update wiring's busy flag, following maintenance (a pass or the launch sweep) from the
     // first of the two services to start.
     SchedulerBusyFlag& joinBusyFlag();
-    ActivityModel::Services activityServices(std::shared_ptr<Clock> clock);
+    ActivityModel::Services activityServices(std::shared_ptr<Clock> clock, const AppPaths& paths);
     // A refresh for a service to call later; it does nothing once the model is gone.
     std::function<MainTask<void>()> refreshWhileAlive(bool checkPermissions);
     template <typename T>

@@ -50,22 +50,6 @@ void activate(QWidget* window) {
 
 }  // namespace
 
-WindowReader::WindowReader(QWidget* view, std::function<void(QWidget*)> onWindow)
-    : QObject(view), view_(view), onWindow_(std::move(onWindow)) {
-    view->installEventFilter(this);
-}
-
-bool WindowReader::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == view_ && event->type() == QEvent::Show && onWindow_) {
-        if (QWidget* window = view_->window()) onWindow_(window);
-    }
-    return QObject::eventFilter(watched, event);
-}
-
-void MenuBarPresentation::dismiss() {
-    if (window) window->hide();
-}
-
 MorrowlakeCommands::MorrowlakeCommands(AppModel& model) : model_(model) {}
 
 void MorrowlakeCommands::addTo(QMenu* menu) {
@@ -94,75 +78,6 @@ void MorrowlakeCommands::addTo(QMenu* menu) {
     QAction* quit = menu->addAction("Quit Morrowlake");
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     connect(quit, &QAction::triggered, [] { AppTermination::requestQuit(); });
-}
-
-MenuBarLabel::MenuBarLabel(AppModel& model, std::function<void()> openWindow, QMenu* menu)
-    : model_(model), openWindow_(std::move(openWindow)) {
-    tray_.setContextMenu(menu);
-    followCaptureWiring();
-    connect(&model_, &AppModel::changed, this, [this](AppModel::Field field) {
-        if (field == AppModel::Field::captureWiring) followCaptureWiring();
-    });
-    connect(&model_.updaterBox, &UpdaterBox::changed, this, [this] { redraw(); });
-    // The tray keeps the pixmaps it was given: a new appearance sets the glyph again.
-    connect(&Appearance::shared(), &Appearance::changed, this, [this] { redraw(); });
-    connect(&tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger) togglePopover();
-        if (reason == QSystemTrayIcon::DoubleClick) {
-            static AppDelegate delegate;
-            auto* window = QApplication::activeWindow();
-            delegate.applicationShouldHandleReopen(window != nullptr && window->isVisible());
-        }
-    });
-    if (isAvailable()) tray_.show();
-    // Coming back to the application re-reads permissions and statuses (once the refresh exists).
-    connect(qApp, &QGuiApplication::applicationStateChanged, this, [](Qt::ApplicationState) {});
-}
-
-bool MenuBarLabel::isAvailable() const {
-    return QSystemTrayIcon::isSystemTrayAvailable() && QGuiApplication::platformName() != "offscreen";
-}
-
-MenuBarGlyphState MenuBarLabel::glyphState() const {
-    const std::shared_ptr<CaptureWiring>& wiring = model_.captureWiring();
-    return {wiring && wiring->isPaused(), model_.updaterBox.reminderVersion().has_value()};
-}
-
-void MenuBarLabel::redraw() { MenuBarGlyph{glyphState()}.show(tray_); }
-
-void MenuBarLabel::followCaptureWiring() {
-    disconnect(wiringChanges_);
-    if (const std::shared_ptr<CaptureWiring>& wiring = model_.captureWiring()) {
-        wiringChanges_ = connect(wiring.get(), &CaptureWiring::changed, this, [this](CaptureWiring::Field field) {
-            if (field == CaptureWiring::Field::isPaused) redraw();
-        });
-    }
-    redraw();
-}
-
-MenuBarLabel::~MenuBarLabel() = default;
-
-void MenuBarLabel::togglePopover() {
-    if (!panel_) panel_ = std::make_unique<MenuBarPanel>(model_);
-    if (panel_->isVisible()) {
-        panel_->popover()->presentation().dismiss();
-        return;
-    }
-    // The click on the icon took the focus from the panel, which hid it: that was the closing.
-    if (panel_->justHiddenByFocusLoss()) return;
-    const QRect area = tray_.geometry();
-    panel_->showAt(area.isValid() && !area.isEmpty() ? std::optional<QRect>(area) : std::nullopt, QCursor::pos());
-}
-
-void MenuBarLabel::task() {
-    MainWindowOpener::install(openWindow_);
-    SnapshotDriver::shared().openMainWindow = openWindow_;
-    // A route of its own: the window's start no longer restores the remembered section over it.
-    MainWindowOpener::settingsOpener = [this] {
-        model_.navigator.hasExplicitRoute = true;
-        model_.navigator.section = MainWindowSection::settings;
-        MainWindowOpener::openMainWindow();
-    };
 }
 
 MorrowlakeApp::MorrowlakeApp(int argc, char** argv) {

@@ -5,6 +5,7 @@
 #include <exception>
 #include <utility>
 
+#include "App/Shell/MainThread.hpp"
 #include "App/Shell/ServiceThreads.hpp"
 #include "App/Startup/StartupServices.hpp"
 #include "Core/Calendar/Calendar.hpp"
@@ -23,6 +24,9 @@ template <typename T>
 void releaseOffMainThread(const asio::any_io_executor& pool, T value) {
     asio::post(pool, [value = std::move(value)] {});
 }
+
+// What a render waiting out its pause returns at once.
+MainTask<void> renderAfterPause() { co_return; }
 
 ActivityModel::Services withLiveJobs(ActivityModel::Services services) {
     if (!services.clock) services.clock = SystemClock::shared();
@@ -52,23 +56,7 @@ ActivityModel::ActivityModel(Services services)
             HistoryRange(HistoryRangePreset::today).resolve(services_.clock->now(), std::nullopt, Calendar::current())),
       discovery(TrackerDiscoveryModel::Services{services_.loads, services_.renders}) {}
 
-ActivityModel::~ActivityModel() {
-    // Jobs still running stop early; what they bring back finds no model.
-    loadFlag_.cancel();
-    renderFlag_.cancel();
-}
-
-int64_t ActivityModel::raiseGeneration() {
-    loadFlag_.cancel();
-    loadFlag_ = CancelFlag();
-    return ++generation_;
-}
-
-int64_t ActivityModel::raiseRenderGeneration() {
-    renderFlag_.cancel();
-    renderFlag_ = CancelFlag();
-    return ++renderGeneration_;
-}
+ActivityModel::~ActivityModel() = default;
 
 ActivityModel::Render ActivityModel::liveRender(std::shared_ptr<Clock> clock) {
     return [clock = std::move(clock)](const RenderInput& input, const std::function<bool()>& isCancelled) -> Presentation {
@@ -79,28 +67,83 @@ ActivityModel::Render ActivityModel::liveRender(std::shared_ptr<Clock> clock) {
     };
 }
 
-MainTask<void> ActivityModel::load(std::optional<FeatureStores> stores, HistoryRange selection, TaskHandle wait) {
-    return runLoad(this, std::move(stores), std::move(selection), std::move(wait));
+// Requests.
+
+void ActivityModel::showPeriod(const HistoryRange& period) {
+    period_ = period;
+    startLoad();
 }
 
-MainTask<void> ActivityModel::runLoad(QPointer<ActivityModel> self, std::optional<FeatureStores> stores,
-                                      HistoryRange selection, TaskHandle wait) {
-    if (!self || !stores) co_return;
+void ActivityModel::setWidth(double points) {
+    if (width == points) return;
+    width = points;
+    startRender(renderPause);
+}
+
+void ActivityModel::setOnScreen(bool onScreen) {
+    if (onScreen_ == onScreen) return;
+    onScreen_ = onScreen;
+    if (!onScreen) {
+        cancelLoading();
+        return;
+    }
+    // Whatever going off cancelled starts again from the current keys; the load renders.
+    startLoad();
+}
+
+void ActivityModel::retry() {
+    loadTask_.cancel();
+    startLoad();
+}
+
+void ActivityModel::upkeepChanged() {
+    Q_EMIT changed(Field::upkeep);
+    startLoad();
+}
+
+// Loading.
+
+void ActivityModel::startLoad() {
+    if (!onScreen_ || !period_) return;
+    const Upkeep& now = upkeep;
+    const LoadKey key = ActivityPageRules::request(*period_, now.ready, now.historyRevision, now.refreshTick,
+                                                   now.dayKey, services_.clock->now(), Calendar::current());
+    const bool started =
+        loadTask_.start(key, [self = QPointer<ActivityModel>(this)](LoadKey started, KeyedTask<LoadKey>::Run run) {
+            return runLoad(self, std::move(started.period), std::move(run));
+        });
+    if (!started) return;
+    loadRunning_ = true;
+    isLoading = true;
+}
+
+MainTask<void> ActivityModel::runLoad(QPointer<ActivityModel> self, HistoryRange selection,
+                                      KeyedTask<LoadKey>::Run run) {
+    if (!self) co_return;
+    if (std::function<MainTask<void>()> started = self->services_.started) {
+        MainTask<void> starting = started();
+        co_await std::move(starting);
+        if (!self || !run.isCurrent()) co_return;
+    }
+    if (self->services_.paths) self->loadSaved(*self->services_.paths);
+    const std::optional<FeatureStores> stores = self->services_.stores ? self->services_.stores() : std::nullopt;
+    if (!stores) {
+        self->endLoad();
+        co_return;
+    }
     if (stores->database != self->sourceDatabase_) {
-        self->invalidate();
+        self->forgetDatabase();
         self->periodStore_ = self->services_.makePeriodStore(stores->database);
         // The application owns its database: what a reader derives for a finished day is stored.
         self->derivedDays_ = std::make_shared<DerivedDays>(stores->database, self->services_.clock);
         self->sourceDatabase_ = stores->database;
-        releaseOffMainThread(self->services_.renders(), std::exchange(self->rendered_, {}));
     }
-    if (!self->periodStore_) co_return;
     self->sourceStores_ = stores;
     if (self->isEditing) self->requestCatalog();
-    const int64_t mine = self->raiseGeneration();
-    self->isLoading = true;
     if (self->loadedSelection_ != selection) {
-        self->raiseRenderGeneration();
+        self->renderTask_.cancel();
+        self->loadRendering_ = false;
+        self->loadedSelection_.reset();
         self->timeline.reset();
         self->presentation.reset();
         self->legacy.reset();
@@ -109,28 +152,30 @@ MainTask<void> ActivityModel::runLoad(QPointer<ActivityModel> self, std::optiona
     }
     self->error = std::nullopt;
 
-    const CancelFlag flag = self->loadFlag_;
-    wait.onCancel([flag] { flag.cancel(); });
+    const CancelFlag flag = CancelFlag::raisedBy(run.handle());
     auto job = [load = self->services_.loadPage, stores = *stores, selection, periodStore = self->periodStore_,
                 isCancelled = flag.reader()] { return load(stores, selection, periodStore, isCancelled); };
     MainTask<Attempt<Snapshot>> task = tryOffMainThread(self->services_.loads(), std::move(job));
     const Attempt<Snapshot> loaded = co_await std::move(task);
-    if (!self) co_return;
-    const std::exception_ptr& failure = loaded.failure();
-    if (!wait.isCancelled()) {
-        if (!failure && self->generation_ == mine) {
-            if (const Snapshot& snapshot = *loaded) {
-                self->applySnapshot(snapshot, selection);
-                MainTask<void> rendering = self->render(wait);
-                co_await std::move(rendering);
-                if (!self) co_return;
-            }
-        } else if (failure && !isCancellation(failure) && self->generation_ == mine) {
+    if (!self || !run.isCurrent()) co_return;
+    if (const std::exception_ptr& failure = loaded.failure()) {
+        if (!isCancellation(failure)) {
             self->log_.failure("The activity period could not be loaded", failure);
             self->error = std::string(loadFailedPrefix) + describe(failure);
         }
+    } else if (const Snapshot& snapshot = *loaded) {
+        self->applySnapshot(snapshot, selection);
+        ++self->snapshots_;
+        self->loadRendering_ = true;
     }
-    if (self->generation_ == mine) self->isLoading = false;
+    self->endLoad();
+    // Nothing new: a render going off the page cut short is made again, else nothing starts.
+    self->startRender(std::chrono::milliseconds(0));
+}
+
+void ActivityModel::endLoad() {
+    loadRunning_ = false;
+    if (!loadRendering_) isLoading = false;
 }
 
 void ActivityModel::applySnapshot(const Snapshot& snapshot, const HistoryRange& selection) {
@@ -150,11 +195,26 @@ void ActivityModel::logApplied(const Snapshot& snapshot) const {
               {snapshot->range.firstDayKey(), snapshot->range.lastDayKey(), snapshot->revision, snapshot->records.size()});
 }
 
-MainTask<void> ActivityModel::render(TaskHandle wait) { return runRender(this, std::move(wait)); }
+// Rendering.
 
-MainTask<void> ActivityModel::runRender(QPointer<ActivityModel> self, TaskHandle wait) {
-    if (!self) co_return;
-    const int64_t mine = self->raiseRenderGeneration();
+void ActivityModel::startRender(std::chrono::milliseconds pause) {
+    // Nothing loaded to draw, or a load whose snapshot renders at the width of its end.
+    if (!onScreen_ || !loadedSelection_ || loadRunning_) return;
+    const RenderKey key{snapshots_, TimelineScale::make(range, width, Calendar::current()), trackers.get()};
+    renderTask_.start(key, [self = QPointer<ActivityModel>(this), pause](RenderKey, KeyedTask<RenderKey>::Run run) {
+        if (pause.count() > 0) {
+            // The wait restarts with every new key.
+            MainThread::after(pause, [self, run] {
+                if (self && run.isCurrent()) MainTask<void>::startDetached(runRender(self, run));
+            });
+            return renderAfterPause();
+        }
+        return runRender(self, std::move(run));
+    });
+}
+
+MainTask<void> ActivityModel::runRender(QPointer<ActivityModel> self, KeyedTask<RenderKey>::Run run) {
+    if (!self || !run.isCurrent()) co_return;
     const Calendar calendar = Calendar::current();
     const TimelineScale scale = TimelineScale::make(self->range, self->width, calendar);
     for (auto it = self->rendered_.begin(); it != self->rendered_.end(); ++it) {
@@ -165,6 +225,8 @@ MainTask<void> ActivityModel::runRender(QPointer<ActivityModel> self, TaskHandle
         self->rendered_.erase(it);
         self->rendered_.push_back(std::move(hit));
         self->show(self->rendered_.back().presentation);
+        self->loadRendering_ = false;
+        if (!self->loadRunning_) self->isLoading = false;
         co_return;
     }
 
@@ -175,12 +237,13 @@ MainTask<void> ActivityModel::runRender(QPointer<ActivityModel> self, TaskHandle
     input.trackers = self->trackers.get();
     input.width = self->width;
     input.statistics = self->statistics;
-    const CancelFlag flag = self->renderFlag_;
-    wait.onCancel([flag] { flag.cancel(); });
+    const CancelFlag flag = CancelFlag::raisedBy(run.handle());
     auto job = [render = self->services_.render, input, isCancelled = flag.reader()] { return render(input, isCancelled); };
     MainTask<Attempt<Presentation>> task = tryOffMainThread(self->services_.renders(), std::move(job));
     const Attempt<Presentation> built = co_await std::move(task);
-    if (!self || self->renderGeneration_ != mine || wait.isCancelled() || flag.isCancelled()) co_return;
+    if (!self || !run.isCurrent()) co_return;
+    self->loadRendering_ = false;
+    if (!self->loadRunning_) self->isLoading = false;
     if (!built || !*built) {
         // A render has nothing to report: the page keeps what it shows.
         if (built.failure()) self->log_.failure("The activity timeline could not be built", built.failure());
@@ -194,11 +257,6 @@ MainTask<void> ActivityModel::runRender(QPointer<ActivityModel> self, TaskHandle
         self->rendered_.pop_front();
     }
     self->discovery.includeVisible(made->timeline().catalog);
-    // The width moved while the build ran: once more at the new one.
-    if (TimelineScale::make(input.range, self->width, calendar) != made->timeline().scale) {
-        MainTask<void> again = self->render(wait);
-        co_await std::move(again);
-    }
 }
 
 void ActivityModel::show(const Presentation& shown) {
@@ -207,13 +265,20 @@ void ActivityModel::show(const Presentation& shown) {
 }
 
 void ActivityModel::invalidate() {
+    loadTask_.cancel();
+    forgetDatabase();
+    loadRunning_ = false;
+    isLoading = false;
+}
+
+void ActivityModel::forgetDatabase() {
+    renderTask_.cancel();
+    loadRendering_ = false;
     periodStore_.reset();
     derivedDays_.reset();
     sourceDatabase_.reset();
     releaseOffMainThread(services_.renders(), std::exchange(rendered_, {}));
     dataRevision_ = 0;
-    raiseGeneration();
-    raiseRenderGeneration();
     discovery.reset();
     sourceStores_.reset();
     releaseOffMainThread(services_.renders(), std::exchange(records_, {}));
@@ -223,13 +288,14 @@ void ActivityModel::invalidate() {
     legacy.reset();
     dayDetail.reset();
     statistics.reset();
-    isLoading = false;
 }
 
 void ActivityModel::cancelLoading() {
-    raiseGeneration();
-    raiseRenderGeneration();
+    loadTask_.cancel();
+    renderTask_.cancel();
     discovery.cancel();
+    loadRunning_ = false;
+    loadRendering_ = false;
     isLoading = false;
 }
 

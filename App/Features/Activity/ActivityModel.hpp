@@ -5,6 +5,7 @@
 
 #include <asio/any_io_executor.hpp>
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -16,8 +17,10 @@
 #include <vector>
 
 #include "App/Capture/FeatureStores.hpp"
+#include "App/Features/Activity/ActivityPageRules.hpp"
 #include "App/Features/Activity/CancelFlag.hpp"
 #include "App/Features/Activity/TrackerDiscoveryModel.hpp"
+#include "App/Shell/KeyedTask.hpp"
 #include "App/Shell/MainTask.hpp"
 #include "App/Shell/Observed.hpp"
 
@@ -35,6 +38,7 @@
 #include "Core/Calendar/RangeNavigation.hpp"
 #include "Core/Trackers/ActivityTimeline.hpp"
 #include "Core/Trackers/ActivityTracker.hpp"
+#include "Core/Trackers/TimelineScale.hpp"
 #include "Core/Activity/TrackerEntry.hpp"
 
 namespace morrowlake {
@@ -45,15 +49,27 @@ class Database;
 // period (its timeline and presentation, statistics, one-day lanes and retained grid), the
 // user's trackers from trackers.json, the tracker editor's draft and the focus request.
 //
-// Main thread only. Loads and renders run on the pools with copies of their inputs, each with
-// a cancel flag that a newer generation raises; a result is applied only while its generation
-// is current and the model still exists. The views observe `changed`.
+// It takes the page's requests (the period, the chart width, whether the page is on screen) and
+// the application's upkeep, waits for start-up itself, and runs its loads and renders through
+// keyed tasks: a newer key cancels the older job and drops what it brings back. Main thread
+// only; the jobs run on the pools with copies of their inputs. The views observe `changed`.
 class ActivityModel : public QObject {
     Q_OBJECT
 public:
     enum class Field {
         trackers, timeline, presentation, trackerRevision, range, isLoading, legacy, dayDetail, statistics,
         focusedTracker, focusRevision, error, saveError, editingTracker, draftName, draftEntries, isEditing, width,
+        upkeep,
+    };
+
+    // What the application adds to the load key: start-up has ended, the history was cleared or
+    // redacted, the refresh tick, the current day.
+    struct Upkeep {
+        bool ready = false;
+        int historyRevision = 0;
+        int refreshTick = 0;
+        std::string dayKey;
+        friend bool operator==(const Upkeep&, const Upkeep&) = default;
     };
 
     using Snapshot = ActivityPageLoader::Snapshot;
@@ -86,6 +102,12 @@ public:
         PageLoad loadPage;
         Render render;
         PeriodStoreMaker makePeriodStore;
+        // Start-up, awaited before every load; empty: nothing to wait for.
+        std::function<MainTask<void>()> started;
+        // The open database's stores, asked for once start-up has ended; none: nothing loads.
+        std::function<std::optional<FeatureStores>()> stores;
+        // The data folder whose trackers.json the page shows; none: trackers are not read.
+        std::optional<AppPaths> paths;
     };
 
 private:
@@ -95,6 +117,9 @@ private:
 public:
     static constexpr std::size_t renderCacheSize = 4;
     static constexpr double initialWidth = 720;
+    // A render asked for by a new width or tracker list waits this long, so resizing renders
+    // once it pauses.
+    static constexpr std::chrono::milliseconds renderPause{120};
     static constexpr const char* loadFailedPrefix = "Activity could not be loaded. ";
     static constexpr const char* savedTooEarlyMessage = "Trackers cannot be saved yet. Try again in a moment.";
     static constexpr const char* saveFailedPrefix = "Trackers could not be saved. ";
@@ -107,7 +132,11 @@ public:
 
     // Observed, in this order; an equal value notifies nobody, a new shared timeline,
     // presentation or retained grid always does.
-    Observed<std::vector<ActivityTracker>> trackers{[this] { Q_EMIT changed(Field::trackers); }};
+    // A new list renders after `renderPause`.
+    Observed<std::vector<ActivityTracker>> trackers{[this] {
+        Q_EMIT changed(Field::trackers);
+        startRender(renderPause);
+    }};
     // The presentation's own timeline (its groups point into it).
     Observed<std::shared_ptr<const ActivityTimeline>> timeline{[this] { Q_EMIT changed(Field::timeline); }};
     Observed<Presentation> presentation{[this] { Q_EMIT changed(Field::presentation); }};
@@ -128,23 +157,29 @@ public:
     Observed<std::string> draftName{[this] { Q_EMIT changed(Field::draftName); }};
     Observed<std::vector<TrackerEntry>> draftEntries{[this] { Q_EMIT changed(Field::draftEntries); }};
     Observed<bool> isEditing{[this] { Q_EMIT changed(Field::isEditing); }, false};
-    // Points; written by the page from its layout.
+    // Points, as the page last asked for.
     Observed<double> width{[this] { Q_EMIT changed(Field::width); }, initialWidth};
+    // Set by the application model.
+    Observed<Upkeep> upkeep{[this] { upkeepChanged(); }};
 
     // The tracker editor's catalogue and search; made with the model, never replaced.
     TrackerDiscoveryModel discovery;
 
-    // Loading and rendering.
-    // Loads the navigator's selection from the stores of the open database (none: nothing
-    // happens), then renders it. Never throws; cancelling `wait` cancels it and its job.
-    MainTask<void> load(std::optional<FeatureStores> stores, HistoryRange selection, TaskHandle wait = {});
-    // Builds, or takes from the cache of the four latest, the timeline and presentation of the
-    // loaded records at the current range, width and trackers.
-    MainTask<void> render(TaskHandle wait = {});
+    // The page's requests.
+    // The period to show; loads it once the page is on screen and start-up has ended.
+    void showPeriod(const HistoryRange& period);
+    // The chart column's width in points; a new one renders after `renderPause`.
+    void setWidth(double points);
+    // Loads and renders run only while the page is on screen; going off cancels them, coming back
+    // starts them again from the current keys.
+    void setOnScreen(bool onScreen);
+    // Loads the period again whatever its key (the failure placeholder's button).
+    void retry();
     // Forgets everything loaded and every store; trackers, the draft and `error` stay.
     void invalidate();
     // Makes every running load and render stale and clears `isLoading`.
     void cancelLoading();
+    const Clock& clock() const { return *services_.clock; }
 
     // Trackers and the tracker draft.
     // Reads trackers.json of the data folder, once per process unless reading failed.
@@ -169,8 +204,8 @@ public:
 
     // What the last load adopted; none before it and after `invalidate`.
     const std::optional<FeatureStores>& sourceStores() const { return sourceStores_; }
-    // The current load's generation, raised by every load, `invalidate` and `cancelLoading`.
-    int64_t generation() const { return generation_; }
+    // The load task's generation, raised by every load, `invalidate` and `cancelLoading`.
+    int64_t generation() const { return static_cast<int64_t>(loadTask_.generation()); }
 
 Q_SIGNALS:
     void changed(morrowlake::ActivityModel::Field field);
@@ -184,12 +219,25 @@ private:
         Presentation presentation;
     };
 
-    static MainTask<void> runLoad(QPointer<ActivityModel> self, std::optional<FeatureStores> stores,
-                                  HistoryRange selection, TaskHandle wait);
-    static MainTask<void> runRender(QPointer<ActivityModel> self, TaskHandle wait);
-    // Each raise makes the older results stale and stops their jobs.
-    int64_t raiseGeneration();
-    int64_t raiseRenderGeneration();
+    using LoadKey = ActivityPageRules::Request;
+    // A render is keyed by the snapshot it draws, its scale and the trackers.
+    struct RenderKey {
+        int64_t snapshot = 0;
+        TimelineScale scale;
+        std::vector<ActivityTracker> trackers;
+        friend bool operator==(const RenderKey&, const RenderKey&) = default;
+    };
+
+    void startLoad();
+    // The one start of a render: at once after a load, after `renderPause` for a new width or trackers.
+    void startRender(std::chrono::milliseconds pause);
+    void upkeepChanged();
+    static MainTask<void> runLoad(QPointer<ActivityModel> self, HistoryRange selection, KeyedTask<LoadKey>::Run run);
+    static MainTask<void> runRender(QPointer<ActivityModel> self, KeyedTask<RenderKey>::Run run);
+    // Forgets the database's period store, caches and outputs, leaving the tasks alone.
+    void forgetDatabase();
+    // The load is over; `isLoading` clears unless its render still runs.
+    void endLoad();
     void show(const Presentation& shown);
     void applySnapshot(const Snapshot& snapshot, const HistoryRange& selection);
     void logApplied(const Snapshot& snapshot) const;
@@ -200,8 +248,13 @@ private:
 
     Records records_;
     std::optional<std::filesystem::path> preferencesURL_;
-    int64_t generation_ = 0;
-    int64_t renderGeneration_ = 0;
+    std::optional<HistoryRange> period_;
+    bool onScreen_ = false;
+    // A load runs; the render of the snapshot it applied runs. `isLoading` lasts through both.
+    bool loadRunning_ = false;
+    bool loadRendering_ = false;
+    // Snapshots applied so far: each one renders.
+    int64_t snapshots_ = 0;
     std::optional<HistoryRange> loadedSelection_;
     std::optional<FeatureStores> sourceStores_;
     std::shared_ptr<ActivityPeriodStore> periodStore_;
@@ -210,8 +263,8 @@ private:
     std::shared_ptr<Database> sourceDatabase_;
     int64_t dataRevision_ = 0;
     std::deque<CachedRender> rendered_;  // oldest first
-    CancelFlag loadFlag_;
-    CancelFlag renderFlag_;
+    KeyedTask<LoadKey> loadTask_;
+    KeyedTask<RenderKey> renderTask_;
 };
 
 }  // namespace morrowlake

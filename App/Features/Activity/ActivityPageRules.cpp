@@ -30,10 +30,6 @@ ActivityPageRules::Request ActivityPageRules::request(const HistoryRange& period
     return request;
 }
 
-ActivityPageRules::RenderRequest ActivityPageRules::renderRequest(const ActivityModel& model) {
-    return {model.width.get(), model.trackerRevision.get()};
-}
-
 ActivityPageRules::FocusRequest ActivityPageRules::focusRequest(const ActivityModel& model) {
     FocusRequest request{model.focusRevision.get(), {}};
     if (const auto& timeline = model.timeline.get())

@@ -15,7 +15,7 @@ namespace morrowlake {
 class ActivityModel;
 class Navigator;
 
-// What the activity page decides without drawing: its load, render and focus keys, its rows,
+// What the activity page decides without drawing: its load and focus keys, its rows,
 // the chart width it asks the model for, and the texts of its notices. Plain functions of the
 // models they are given, main thread.
 struct ActivityPageRules {
@@ -29,12 +29,6 @@ struct ActivityPageRules {
         int refresh = 0;
         std::string day;
         friend bool operator==(const Request&, const Request&) = default;
-    };
-    // The render key: the chart width and the trackers' revision.
-    struct RenderRequest {
-        double width = 0;
-        int trackers = 0;
-        friend bool operator==(const RenderRequest&, const RenderRequest&) = default;
     };
     // The focus key: the focus revision and the loaded tracker lanes.
     struct FocusRequest {
@@ -83,7 +77,6 @@ struct ActivityPageRules {
     static int refreshDivisor(const HistoryRange& period, Instant now, const Calendar& calendar);
     static Request request(const HistoryRange& period, bool ready, int historyRevision, int refreshTick,
                            const std::string& currentDayKey, Instant now, const Calendar& calendar);
-    static RenderRequest renderRequest(const ActivityModel& model);
     static FocusRequest focusRequest(const ActivityModel& model);
 
     // The page's rows of what the model holds now.

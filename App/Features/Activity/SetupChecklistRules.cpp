@@ -1,7 +1,6 @@
 #include "App/Features/Activity/SetupChecklistRules.hpp"
 
 #include "App/Features/Navigation/Navigator.hpp"
-#include "App/Model/AppModel.hpp"
 
 namespace morrowlake {
 
@@ -10,22 +9,24 @@ bool SetupChecklistRules::accessibilityGranted(const std::map<CollectorKind, Col
     return window == statuses.end() || window->second.value != CollectorStatus::missingPermission;
 }
 
-bool SetupChecklistRules::isIncomplete(const AppModel& model, const ClaudeHookStatus& hook) {
-    if (!accessibilityGranted(model.collectorStatuses())) return true;
-    if (model.settings().roots.empty()) return true;
+bool SetupChecklistRules::isIncomplete(const std::map<CollectorKind, CollectorStatus>& statuses, bool hasRoots,
+                                       const ClaudeHookStatus& hook) {
+    if (!accessibilityGranted(statuses)) return true;
+    if (!hasRoots) return true;
     return hook.value == ClaudeHookStatus::settingsUnreadable || hook.value == ClaudeHookStatus::notInstalled;
 }
 
-std::vector<SetupChecklistItem> SetupChecklistRules::items(const AppModel& model, const ClaudeHookStatus& hook,
+std::vector<SetupChecklistItem> SetupChecklistRules::items(const std::map<CollectorKind, CollectorStatus>& statuses,
+                                                           bool hasRoots, const ClaudeHookStatus& hook,
                                                            std::function<void()> requestAccessibility,
                                                            std::function<void()> openCapture) {
     return {
         {"accessibility", "Window capture",
          "Lets Morrowlake see which app, window and website is in front. It needs an X11 session whose window "
          "manager names the active window, a wlroots compositor such as sway, or KDE Plasma.",
-         accessibilityGranted(model.collectorStatuses()), "Allow\u2026", std::move(requestAccessibility)},
+         accessibilityGranted(statuses), "Allow\u2026", std::move(requestAccessibility)},
         {"folders", "Choose folders to watch", "File changes are recorded only inside folders you pick.",
-         !model.settings().roots.empty(), "Choose\u2026", openCapture},
+         hasRoots, "Choose\u2026", openCapture},
         {"claude", "Install the Claude Code hook",
          "Optional. Records when Claude Code works and when you prompt it, never what you write.", isHookDone(hook),
          "Review\u2026", openCapture},

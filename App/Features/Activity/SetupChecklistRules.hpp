@@ -11,7 +11,6 @@
 
 namespace morrowlake {
 
-class AppModel;
 class Navigator;
 
 // One line of the setup checklist.
@@ -31,10 +30,12 @@ struct SetupChecklistRules {
     // Missing only while the window collector last reported a missing permission.
     static bool accessibilityGranted(const std::map<CollectorKind, CollectorStatus>& statuses);
     static bool isHookDone(const ClaudeHookStatus& status) { return status.isInstalled(); }
-    // Some item, the optional hook included, is not done.
-    static bool isIncomplete(const AppModel& model, const ClaudeHookStatus& hook);
+    // Some item, the optional hook included, is not done. `hasRoots`: a folder is watched.
+    static bool isIncomplete(const std::map<CollectorKind, CollectorStatus>& statuses, bool hasRoots,
+                             const ClaudeHookStatus& hook);
     // The three items in their order, in this system's words.
-    static std::vector<SetupChecklistItem> items(const AppModel& model, const ClaudeHookStatus& hook,
+    static std::vector<SetupChecklistItem> items(const std::map<CollectorKind, CollectorStatus>& statuses,
+                                                 bool hasRoots, const ClaudeHookStatus& hook,
                                                  std::function<void()> requestAccessibility,
                                                  std::function<void()> openCapture);
     // The settings at the Capture pane; a field already in place is not written again.

@@ -41,11 +41,7 @@ struct EntryKey {
 
 TrackerDiscoveryModel::TrackerDiscoveryModel(Services services) : services_(std::move(services)) {}
 
-TrackerDiscoveryModel::~TrackerDiscoveryModel() {
-    // Jobs still on the pool stop early; their results find no model.
-    if (catalogTask_) catalogTask_->cancel();
-    if (searchTask_) searchTask_->cancel();
-}
+TrackerDiscoveryModel::~TrackerDiscoveryModel() = default;
 
 void TrackerDiscoveryModel::setQuery(const std::string& text) {
     if (query_ == text) return;
@@ -55,21 +51,23 @@ void TrackerDiscoveryModel::setQuery(const std::string& text) {
 
 void TrackerDiscoveryModel::refresh(Loader loader) {
     if (isLoading_) return;
-    const int64_t generation = ++catalogGeneration_;
     isLoading_ = true;
     error_ = std::nullopt;
-    CancelFlag flag;
-    catalogTask_ = flag;
-    MainTask<void>::startDetached(loadCatalog(this, generation, flag, std::move(loader), services_.loads()));
+    catalogTask_.start(++catalogRequests_, [self = QPointer<TrackerDiscoveryModel>(this), loader = std::move(loader),
+                                            pool = services_.loads()](Request, KeyedTask<Request>::Run run) {
+        return loadCatalog(self, loader, pool, std::move(run));
+    });
 }
 
-MainTask<void> TrackerDiscoveryModel::loadCatalog(QPointer<TrackerDiscoveryModel> self, int64_t generation,
-                                                  CancelFlag flag, Loader loader, asio::any_io_executor pool) {
-    auto job = [loader = std::move(loader), isCancelled = flag.reader()] { return loader(isCancelled); };
+MainTask<void> TrackerDiscoveryModel::loadCatalog(QPointer<TrackerDiscoveryModel> self, Loader loader,
+                                                  asio::any_io_executor pool, KeyedTask<Request>::Run run) {
+    if (!self || !run.isCurrent()) co_return;
+    auto job = [loader = std::move(loader), isCancelled = CancelFlag::raisedBy(run.handle()).reader()] {
+        return loader(isCancelled);
+    };
     MainTask<Attempt<std::vector<TrackerEntry>>> task = tryOffMainThread(std::move(pool), std::move(job));
     Attempt<std::vector<TrackerEntry>> loaded = co_await std::move(task);
-    if (!self || generation != self->catalogGeneration_ || flag.isCancelled()) co_return;
-    self->catalogTask_.reset();
+    if (!self || !run.isCurrent()) co_return;
     if (!loaded) {
         activityLog().failure("The lane catalogue could not be loaded", loaded.failure());
         self->isLoading_ = false;
@@ -82,15 +80,9 @@ MainTask<void> TrackerDiscoveryModel::loadCatalog(QPointer<TrackerDiscoveryModel
 }
 
 void TrackerDiscoveryModel::cancel() {
-    ++catalogGeneration_;
-    ++searchGeneration_;
-    if (catalogTask_) catalogTask_->cancel();
-    catalogTask_.reset();
-    if (searchTask_) {
-        searchTask_->cancel();
-        searchCutOff_ = true;
-    }
-    searchTask_.reset();
+    catalogTask_.cancel();
+    if (isSearching_) searchCutOff_ = true;
+    searchTask_.cancel();
     isLoading_ = false;
     isSearching_ = false;
 }
@@ -165,9 +157,7 @@ void TrackerDiscoveryModel::keepCatalog() {
 }
 
 void TrackerDiscoveryModel::search() {
-    ++searchGeneration_;
-    if (searchTask_) searchTask_->cancel();
-    searchTask_.reset();
+    searchTask_.cancel();
     searchCutOff_ = false;
     if (UnicodeTrim::trimmingWhitespaceAndNewlines(query_.get()).empty()) {
         matches_ = catalog_.get();
@@ -181,23 +171,21 @@ void TrackerDiscoveryModel::search() {
     job.query = query_.get();
     matches_.reset();
     isSearching_ = true;
-    CancelFlag flag;
-    searchTask_ = flag;
-    MainTask<void>::startDetached(
-        runSearchTask(this, searchGeneration_, flag, services_.search, std::move(job), services_.searches()));
+    searchTask_.start(++searchRequests_, [self = QPointer<TrackerDiscoveryModel>(this), search = services_.search,
+                                          job = std::move(job),
+                                          pool = services_.searches()](Request, KeyedTask<Request>::Run run) {
+        return runSearchTask(self, search, job, pool, std::move(run));
+    });
 }
 
-MainTask<void> TrackerDiscoveryModel::runSearchTask(QPointer<TrackerDiscoveryModel> self, int64_t generation,
-                                                    CancelFlag flag, Search search, SearchJob job,
-                                                    asio::any_io_executor pool) {
-    if (flag.isCancelled()) co_return;
-    auto work = [search = std::move(search), job = std::move(job), isCancelled = flag.reader()] {
-        return search(job, isCancelled);
-    };
+MainTask<void> TrackerDiscoveryModel::runSearchTask(QPointer<TrackerDiscoveryModel> self, Search search, SearchJob job,
+                                                    asio::any_io_executor pool, KeyedTask<Request>::Run run) {
+    if (!self || !run.isCurrent()) co_return;
+    auto work = [search = std::move(search), job = std::move(job),
+                 isCancelled = CancelFlag::raisedBy(run.handle()).reader()] { return search(job, isCancelled); };
     MainTask<Attempt<SearchResult>> task = tryOffMainThread(std::move(pool), std::move(work));
     Attempt<SearchResult> searched = co_await std::move(task);
-    if (!self || generation != self->searchGeneration_ || flag.isCancelled()) co_return;
-    self->searchTask_.reset();
+    if (!self || !run.isCurrent()) co_return;
     if (!searched) {
         // A search has no failure to show: it finds nothing.
         activityLog().failure("The lane search failed", searched.failure());

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "App/Features/Activity/CancelFlag.hpp"
+#include "App/Shell/KeyedTask.hpp"
 #include "App/Shell/MainTask.hpp"
 #include "App/Shell/Observed.hpp"
 #include "Core/Activity/TrackerEntry.hpp"
@@ -22,8 +23,9 @@ namespace morrowlake {
 
 // The tracker editor's lane catalogue and its search: the candidate entries (merged from the
 // periods shown until a whole-history load succeeds), the search text and what matches it.
-// Main thread only. The loader and the searches run on the pool with copies; each result is
-// applied only while its generation is current, its flag is down and the model still exists.
+// Main thread only. The loader and the searches run on the pool with copies, each through a keyed
+// task numbered by its request: a newer request, `cancel` or the model's end drops what the
+// older one brings back.
 class TrackerDiscoveryModel : public QObject {
     Q_OBJECT
 public:
@@ -91,10 +93,11 @@ private:
     // The catalogue stays as it is: only a search `cancel` cut off runs again.
     void keepCatalog();
 
-    static MainTask<void> loadCatalog(QPointer<TrackerDiscoveryModel> self, int64_t generation, CancelFlag flag,
-                                      Loader loader, asio::any_io_executor pool);
-    static MainTask<void> runSearchTask(QPointer<TrackerDiscoveryModel> self, int64_t generation, CancelFlag flag,
-                                        Search search, SearchJob job, asio::any_io_executor pool);
+    using Request = std::uint64_t;
+    static MainTask<void> loadCatalog(QPointer<TrackerDiscoveryModel> self, Loader loader, asio::any_io_executor pool,
+                                      KeyedTask<Request>::Run run);
+    static MainTask<void> runSearchTask(QPointer<TrackerDiscoveryModel> self, Search search, SearchJob job,
+                                        asio::any_io_executor pool, KeyedTask<Request>::Run run);
 
     Services services_;
     Observed<std::vector<TrackerEntry>> catalog_{[this] { Q_EMIT changed(Field::catalog); }};
@@ -105,13 +108,14 @@ private:
     Observed<std::string> query_{[this] { Q_EMIT changed(Field::query); }};
     bool hasGlobalCatalog_ = false;
     std::shared_ptr<const TrackerSearchIndex> index_;
-    std::optional<CancelFlag> catalogTask_;
-    std::optional<CancelFlag> searchTask_;
-    int64_t catalogGeneration_ = 0;
-    int64_t searchGeneration_ = 0;
+    Request catalogRequests_ = 0;
+    Request searchRequests_ = 0;
     // `matches` were left empty by a search `cancel` cut off, so an identical catalogue still
     // searches again.
     bool searchCutOff_ = false;
+    // Last, so they stop first when the model goes.
+    KeyedTask<Request> catalogTask_;
+    KeyedTask<Request> searchTask_;
 };
 
 }  // namespace morrowlake

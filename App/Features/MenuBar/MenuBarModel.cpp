@@ -79,16 +79,31 @@ MenuBarModel::Reads MenuBarModel::Reads::live() {
 MenuBarModel::MenuBarModel(asio::any_io_executor pool, std::shared_ptr<const Clock> clock, Reads reads)
     : pool_(std::move(pool)), clock_(clock ? std::move(clock) : SystemClock::shared()), reads_(std::move(reads)) {}
 
-MenuBarModel::~MenuBarModel() { *alive_ = false; }
+MenuBarModel::~MenuBarModel() = default;
 
 MainTask<void> MenuBarModel::load(std::optional<FeatureStores> stores, std::vector<std::string> roots, Instant now) {
     if (!stores) co_return;
-    const int64_t token = ++generation_;
-    std::shared_ptr<bool> alive = alive_;
-    asio::any_io_executor pool = pool_;
-    std::function<bool()> trusted = reads_.accessibilityTrusted;
+    auto done = std::make_shared<MainEvent>();
+    loadTask_.start(++generation_, [self = QPointer<MenuBarModel>(this), stores = std::move(*stores),
+                                    roots = std::move(roots), now, done](int64_t, KeyedTask<int64_t>::Run run) {
+        return runLoad(self, stores, roots, now, done, std::move(run));
+    });
+    co_await done->wait();
+}
 
-    MainTask<Loaded> reading = loadGlance(std::move(*stores), offsets.get(), now);
+MainTask<void> MenuBarModel::runLoad(QPointer<MenuBarModel> self, FeatureStores stores, std::vector<std::string> roots,
+                                     Instant now, std::shared_ptr<MainEvent> done, KeyedTask<int64_t>::Run run) {
+    MainTask<void> loading = apply(std::move(self), std::move(stores), std::move(roots), now, std::move(run));
+    co_await std::move(loading);
+    done->set();
+}
+
+MainTask<void> MenuBarModel::apply(QPointer<MenuBarModel> self, FeatureStores stores, std::vector<std::string> roots,
+                                   Instant now, KeyedTask<int64_t>::Run run) {
+    if (!self || !run.isCurrent()) co_return;
+    asio::any_io_executor pool = self->pool_;
+    std::function<bool()> trusted = self->reads_.accessibilityTrusted;
+    MainTask<Loaded> reading = self->loadGlance(std::move(stores), self->offsets.get(), now);
     Loaded loaded = co_await std::move(reading);
     const bool isEmpty = loaded.glance.isEmpty();
     bool explains = false;
@@ -100,12 +115,11 @@ MainTask<void> MenuBarModel::load(std::optional<FeatureStores> stores, std::vect
         explains = (isTrusted.succeeded() && *isTrusted) || !roots.empty();
     }
     // After the last suspension: a newer load, or the model's end, drops this result whole.
-    if (!*alive || generation_ != token) co_return;
-
-    glance = std::optional<PopoverGlance>(std::move(loaded.glance));
-    earliestDay_ = std::move(loaded.earliestDay);
-    if (isEmpty) emptyMessage = std::string(explains ? nothingThisMonthMessage : nothingCapturedMessage);
-    hasLoaded = true;
+    if (!self || !run.isCurrent()) co_return;
+    self->glance = std::optional<PopoverGlance>(std::move(loaded.glance));
+    self->earliestDay_ = std::move(loaded.earliestDay);
+    if (isEmpty) self->emptyMessage = std::string(explains ? nothingThisMonthMessage : nothingCapturedMessage);
+    self->hasLoaded = true;
 }
 
 MainTask<void> MenuBarModel::showLatest(Period period, std::optional<FeatureStores> stores,

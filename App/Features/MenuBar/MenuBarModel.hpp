@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 
 #include <asio/any_io_executor.hpp>
 
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "App/Capture/FeatureStores.hpp"
+#include "App/Shell/KeyedTask.hpp"
 #include "App/Shell/MainTask.hpp"
 #include "App/Shell/Observed.hpp"
 #include "Core/Calendar/Calendar.hpp"
@@ -26,8 +28,8 @@ namespace morrowlake {
 
 // The popover's period area: the day, week and month glances at their offsets, the earliest
 // recorded day that bounds stepping back, and the text shown when there is nothing to show.
-// Loads are numbered; only the load that started last lands its result, an overtaken one runs to
-// its end and changes nothing. Every store read runs on the blocking pool, one after the other;
+// Loads run through one keyed task numbered by request: only the load that started last lands its
+// result, an overtaken one runs to its end and changes nothing. Every store read runs on the blocking pool, one after the other;
 // the fields change on the main thread only.
 class MenuBarModel : public QObject {
     Q_OBJECT
@@ -97,16 +99,20 @@ Q_SIGNALS:
     void changed(morrowlake::MenuBarModel::Field field);
 
 private:
+    static MainTask<void> runLoad(QPointer<MenuBarModel> self, FeatureStores stores, std::vector<std::string> roots,
+                                  Instant now, std::shared_ptr<MainEvent> done, KeyedTask<int64_t>::Run run);
+    static MainTask<void> apply(QPointer<MenuBarModel> self, FeatureStores stores, std::vector<std::string> roots,
+                                Instant now, KeyedTask<int64_t>::Run run);
     MainTask<void> moveTo(Offsets next, Instant now, std::optional<FeatureStores> stores,
                           std::vector<std::string> roots);
 
     asio::any_io_executor pool_;
     std::shared_ptr<const Clock> clock_;
     Reads reads_;
+    // The loads asked for so far: the load task's key.
     int64_t generation_ = 0;
     std::optional<std::string> earliestDay_;
-    // Cleared when the model goes: a load still waiting on the pool then touches nothing.
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    KeyedTask<int64_t> loadTask_;
 };
 
 }  // namespace morrowlake

@@ -44,11 +44,6 @@ Navigator& environmentNavigator(QWidget* parent, AppModel& model) {
     return *ViewEnvironment::value<Navigator*>(parent, &model.navigator);
 }
 
-std::optional<FeatureStores> storesOf(const AppModel& model) {
-    if (!model.database || !model.eventStore) return std::nullopt;
-    return FeatureStores(model.database, model.eventStore);
-}
-
 // A system symbol in a label colour that follows the appearance.
 QLabel* symbolLabel(const char* symbol, int side, QWidget* parent) {
     auto* label = new QLabel(parent);
@@ -102,17 +97,15 @@ void addDivider(QVBoxLayout* layout, QWidget* parent) {
 
 }  // namespace
 
-ActivityView::ActivityView(AppModel& model, int labelWidth, int totalWidth, QWidget* parent)
-    : ActivityView(model, labelWidth, totalWidth, Operations{}, parent) {}
-
-ActivityView::ActivityView(AppModel& model, int labelWidth, int totalWidth, Operations operations, QWidget* parent)
+ActivityView::ActivityView(AppModel& model, ActivityModel& activity, int labelWidth, int totalWidth, QWidget* parent)
     : QWidget(parent),
-      model(model),
+      activity(activity),
       labelWidth(labelWidth),
       totalWidth(totalWidth),
-      operations_(std::move(operations)),
+      app_(model),
       navigator_(environmentNavigator(parent, model)),
-      page_(model.activity, labelWidth, totalWidth) {
+      page_(activity, labelWidth, totalWidth),
+      historyRevision_(activity.upkeep.get().historyRevision) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setFocusPolicy(Qt::ClickFocus);
     QVBoxLayout* layout = stack(this, 0);
@@ -120,7 +113,7 @@ ActivityView::ActivityView(AppModel& model, int labelWidth, int totalWidth, Oper
     auto* bar = new QWidget(this);
     auto* barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(inset, barInset, inset, barInset);
-    controls_ = new ActivityPeriodControls(navigator_, model.clock(), bar);
+    controls_ = new ActivityPeriodControls(navigator_, activity.clock(), bar);
     barRow->addWidget(controls_, 0, Qt::AlignVCenter);
     barRow->addStretch(1);
     caption_ = activityText(QString(), TextStyle::caption, Appearance::Label::secondary, false, bar);
@@ -149,26 +142,11 @@ ActivityView::ActivityView(AppModel& model, int labelWidth, int totalWidth, Oper
     connect(vertical, &QScrollBar::rangeChanged, this, [this] { followAnchor(); });
     connect(vertical, &QScrollBar::actionTriggered, this, [this] { anchor_.reset(); });
 
-    connect(&model, &AppModel::changed, this, [this](AppModel::Field field) {
-        switch (field) {
-            case AppModel::Field::historyRevision:
-                page_.selection.reset();
-                startLoad();
-                break;
-            case AppModel::Field::refreshTick:
-            case AppModel::Field::currentDayKey:
-                controls_->refresh();
-                startLoad();
-                break;
-            case AppModel::Field::loadState: startLoad(); break;
-            default: break;
-        }
-    });
     connect(&navigator_, &Navigator::changed, this, [this](Navigator::Field field) {
         if (field == Navigator::Field::period) periodChanged();
         if (field == Navigator::Field::highlightedRowID) revealRoutedLane();
     });
-    connect(&model.activity, &ActivityModel::changed, this,
+    connect(&activity, &ActivityModel::changed, this,
             [this](ActivityModel::Field field) { activityChanged(field); });
     connect(&page_, &ActivityPageState::changed, this, [this](ActivityPageState::Field field) {
         if (field == ActivityPageState::Field::expanded) scheduleRefresh();
@@ -187,11 +165,12 @@ ActivityView::ActivityView(AppModel& model, int labelWidth, int totalWidth, Oper
                 break;
             case SnapshotDriver::Field::forcedDayKey:
                 if (const auto& day = driver.forcedDayKey.get())
-                    navigator_.showDay(*day, std::nullopt, this->model.clock().now());
+                    navigator_.showDay(*day, std::nullopt, this->activity.clock().now());
                 break;
             default: break;
         }
     });
+    activity.showPeriod(navigator_.period.get());
     updateCaption();
     refreshRows();
 }
@@ -199,15 +178,10 @@ ActivityView::ActivityView(AppModel& model, int labelWidth, int totalWidth, Oper
 ActivityView::~ActivityView() {
     // The scroll area outlives the members while the children go.
     scroll_->verticalScrollBar()->disconnect(this);
+    if (onScreen_) activity.setOnScreen(false);
 }
 
-ActivityView::Request ActivityView::request() const {
-    return Rules::request(navigator_.period.get(), model.loadState().value == AppModel::LoadState::ready,
-                          model.historyRevision(), model.refreshTick(), model.currentDayKey(), model.clock().now(),
-                          Calendar::current());
-}
-
-std::vector<ActivityView::PageRow> ActivityView::pageRows() const { return Rules::pageRows(model.activity, page_); }
+std::vector<ActivityView::PageRow> ActivityView::pageRows() const { return Rules::pageRows(activity, page_); }
 
 std::vector<ActivityView::PageRow> ActivityView::timelineRows(const ActivityTimelinePresentation& presentation) const {
     return page_.timelineRows(presentation);
@@ -215,66 +189,18 @@ std::vector<ActivityView::PageRow> ActivityView::timelineRows(const ActivityTime
 
 // Tasks.
 
-void ActivityView::startTasks() {
-    startLoad();
-    startRender();
-    startFocus();
-}
-
-void ActivityView::startLoad() {
-    if (!onScreen_) return;
-    loadTask_.start(request(), [self = QPointer<ActivityView>(this)](Request, KeyedTask<Request>::Run run) {
-        return load(self, std::move(run));
-    });
-}
-
-void ActivityView::startRender() {
-    if (!onScreen_) return;
-    renderTask_.start(Rules::renderRequest(model.activity),
-                      [self = QPointer<ActivityView>(this)](RenderRequest, KeyedTask<RenderRequest>::Run run) {
-                          return render(self, std::move(run));
-                      });
-}
-
 void ActivityView::startFocus() {
     if (!onScreen_) return;
-    focusTask_.start(Rules::focusRequest(model.activity),
+    focusTask_.start(Rules::focusRequest(activity),
                      [self = QPointer<ActivityView>(this)](FocusRequest request, KeyedTask<FocusRequest>::Run run) {
                          return focusTracker(self, std::move(request), std::move(run));
                      });
 }
 
-MainTask<void> ActivityView::load(QPointer<ActivityView> self, KeyedTask<Request>::Run run) {
-    if (!self) co_return;
-    const HistoryRange period = self->navigator_.period.get();
-    AppModel* model = &self->model;
-    std::function<MainTask<void>()> bootstrap = self->operations_.bootstrap;
-    MainTask<void> started = bootstrap ? bootstrap() : model->bootstrap();
-    co_await std::move(started);
-    if (!self || !run.isCurrent()) co_return;
-    model->activity.loadSaved(model->paths());
-    MainTask<void> loading = model->activity.load(storesOf(*model), period, run.handle());
-    co_await std::move(loading);
-    if (!self || !run.isCurrent()) co_return;
-    self->revealRoutedLane();
-}
-
-MainTask<void> ActivityView::render(QPointer<ActivityView> self, KeyedTask<RenderRequest>::Run run) {
-    if (!self) co_return;
-    const ActivityModel& activity = self->model.activity;
-    if (!activity.timeline.get() || activity.isLoading.get()) co_return;
-    // The wait restarts with every new key, so resizing renders once it pauses.
-    MainThread::after(renderPause, [self, run] {
-        if (!self || !run.isCurrent()) return;
-        const auto& operation = self->operations_.render;
-        MainTask<void>::startDetached(operation ? operation(run.handle()) : self->model.activity.render(run.handle()));
-    });
-}
-
 MainTask<void> ActivityView::focusTracker(QPointer<ActivityView> self, FocusRequest request,
                                           KeyedTask<FocusRequest>::Run run) {
     if (!self || self->servedFocus_ == request.revision) co_return;
-    const std::optional<std::string> lane = Rules::focusedLane(self->model.activity);
+    const std::optional<std::string> lane = Rules::focusedLane(self->activity);
     if (!lane) co_return;
     self->servedFocus_ = request.revision;
     self->page_.selection = Selection{*lane, std::nullopt};
@@ -284,29 +210,25 @@ MainTask<void> ActivityView::focusTracker(QPointer<ActivityView> self, FocusRequ
     });
 }
 
-MainTask<void> ActivityView::retry(QPointer<ActivityView> self) {
-    if (!self) co_return;
-    AppModel* model = &self->model;
-    MainTask<void> loading = model->activity.load(storesOf(*model), self->navigator_.period.get());
-    co_await std::move(loading);
-}
-
 // Changes.
 
 void ActivityView::activityChanged(ActivityModel::Field field) {
     using Field = ActivityModel::Field;
     switch (field) {
-        case Field::width:
-        case Field::trackerRevision: startRender(); break;
         case Field::focusRevision: startFocus(); break;
+        case Field::upkeep: upkeepChanged(); break;
         case Field::timeline:
             updateCaption();
             startFocus();
+            revealRoutedLane();
+            scheduleRefresh();
+            break;
+        case Field::dayDetail:
+            revealRoutedLane();
             scheduleRefresh();
             break;
         case Field::presentation:
         case Field::legacy:
-        case Field::dayDetail:
         case Field::statistics:
         case Field::error:
         case Field::range: scheduleRefresh(); break;
@@ -317,11 +239,17 @@ void ActivityView::activityChanged(ActivityModel::Field field) {
 void ActivityView::periodChanged() {
     page_.selection.reset();
     scrollTo("top");
-    startLoad();
+    activity.showPeriod(navigator_.period.get());
+}
+
+void ActivityView::upkeepChanged() {
+    const ActivityModel::Upkeep& upkeep = activity.upkeep;
+    controls_->refresh();
+    if (std::exchange(historyRevision_, upkeep.historyRevision) != upkeep.historyRevision) page_.selection.reset();
 }
 
 void ActivityView::revealRoutedLane() {
-    const std::optional<std::string> lane = Rules::routedLane(navigator_, model.activity, Calendar::current());
+    const std::optional<std::string> lane = Rules::routedLane(navigator_, activity, Calendar::current());
     if (!lane) return;
     page_.selection = Selection{*lane, std::nullopt};
     navigator_.highlightedRowID.reset();
@@ -332,16 +260,15 @@ void ActivityView::showEvent(QShowEvent* event) {
     onScreen_ = true;
     measureWidth();
     // Whatever hiding cancelled starts again from the current keys.
-    startTasks();
+    activity.setOnScreen(true);
+    startFocus();
 }
 
 void ActivityView::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     if (!onScreen_) return;
     onScreen_ = false;
-    model.activity.cancelLoading();
-    loadTask_.cancel();
-    renderTask_.cancel();
+    activity.setOnScreen(false);
     focusTask_.cancel();
 }
 
@@ -367,12 +294,12 @@ void ActivityView::measureWidth() {
     const QScrollBar* bar = scroll_->verticalScrollBar();
     if (!bar->isVisibleTo(scroll_)) available -= bar->sizeHint().width();
     const double width = Rules::chartWidth(available, labelWidth, totalWidth);
-    // An equal width notifies nobody, so the render key stays.
-    model.activity.width = width;
+    // An equal width changes nothing.
+    activity.setWidth(width);
 }
 
 void ActivityView::updateCaption() {
-    const auto& timeline = model.activity.timeline.get();
+    const auto& timeline = activity.timeline.get();
     caption_->setVisible(timeline != nullptr);
     if (timeline) caption_->setText(qtText(Rules::scaleCaption(timeline->scale)));
 }
@@ -391,7 +318,6 @@ void ActivityView::scheduleRefresh() {
 }
 
 ActivityView::Shown ActivityView::shownNow() const {
-    const ActivityModel& activity = model.activity;
     const auto& detail = activity.dayDetail.get();
     return {detail ? detail->stats : std::nullopt, activity.statistics.get(), activity.range.get(),
             activity.legacy.get(), activity.error.get()};
@@ -415,7 +341,6 @@ std::optional<ActivityTimelinePresentation::Lane> formattedLane(const ActivityTi
 }  // namespace
 
 bool ActivityView::unchanged(const Built& built, const PageRow& row) const {
-    const ActivityModel& activity = model.activity;
     const auto& now = activity.presentation.get();
     const auto& before = built.presentation;
     const PageRow& was = built.row;
@@ -462,7 +387,7 @@ bool ActivityView::unchanged(const Built& built, const PageRow& row) const {
 void ActivityView::refreshRows() {
     refreshPending_ = false;
     const std::vector<PageRow> rows = pageRows();
-    const ActivityModel::Presentation& presentation = model.activity.presentation.get();
+    const ActivityModel::Presentation& presentation = activity.presentation.get();
     std::map<std::string, Built> next;
     std::vector<std::string> order;
     order.reserve(rows.size());
@@ -536,7 +461,7 @@ void ActivityView::followAnchor() {
 }
 
 QWidget* ActivityView::pageRow(const PageRow& row) {
-    const auto& presentation = model.activity.presentation.get();
+    const auto& presentation = activity.presentation.get();
     switch (row.kind) {
         case Kind::header:
         case Kind::lane:
@@ -559,7 +484,7 @@ QWidget* ActivityView::intro() {
     auto* view = new QWidget(content_);
     QVBoxLayout* layout = stack(view, 24);
     layout->setContentsMargins(0, 0, 0, sectionSpace);
-    layout->addWidget(ActivityTimelineRows::header(navigator_, model.activity, view), 0, Qt::AlignTop);
+    layout->addWidget(ActivityTimelineRows::header(navigator_, activity, view), 0, Qt::AlignTop);
     auto* links = new QHBoxLayout;
     links->setSpacing(16);
     for (const auto& [title, target] :
@@ -577,7 +502,6 @@ QWidget* ActivityView::intro() {
 QWidget* ActivityView::summary() {
     auto* view = new QWidget(content_);
     QVBoxLayout* layout = stack(view, 24);
-    const ActivityModel& activity = model.activity;
     const auto& presentation = activity.presentation.get();
     if (!presentation) return view;
     const ActivityTimeline& timeline = presentation->timeline();
@@ -599,7 +523,7 @@ QWidget* ActivityView::summary() {
                 new DayRhythmView(*activity.dayDetail.get()->stats, activity.range.get().firstDayKey(), view));
             break;
         case Rules::SummaryDetail::patterns:
-            layout->addWidget(new ActivityStatisticsView(*activity.statistics.get(), activity.range.get(), model, true,
+            layout->addWidget(new ActivityStatisticsView(*activity.statistics.get(), activity.range.get(), app_, true,
                                                          qtText(presentation->period()), presentation->barDetails(),
                                                          view));
             break;
@@ -628,7 +552,7 @@ QWidget* ActivityView::title() {
 QWidget* ActivityView::empty() {
     auto* view = new QWidget(content_);
     QVBoxLayout* layout = stack(view, 16);
-    if (Rules::isRetainedOnly(model.activity)) {
+    if (Rules::isRetainedOnly(activity)) {
         layout->addWidget(emptyState(Rules::emptySymbol, QString::fromUtf8(Rules::retainedEmptyTitle),
                                      QString::fromUtf8(Rules::retainedEmptyDescription), view));
         return view;
@@ -641,7 +565,7 @@ QWidget* ActivityView::empty() {
     centred->setContentsMargins(0, 0, 0, 0);
     centred->setSpacing(0);
     centred->addStretch(1);
-    centred->addWidget(new SetupChecklist(model, model.navigator, nullptr, view), SetupChecklist::maximumWidth);
+    centred->addWidget(new SetupChecklist(app_, app_.navigator, nullptr, view), SetupChecklist::maximumWidth);
     centred->addStretch(1);
     layout->addLayout(centred);
     return view;
@@ -651,10 +575,9 @@ QWidget* ActivityView::statistics() {
     auto* view = new QWidget(content_);
     QVBoxLayout* layout = stack(view, 0);
     addDivider(layout, view);
-    const ActivityModel& activity = model.activity;
     const auto& presentation = activity.presentation.get();
     if (activity.statistics.get() && presentation)
-        layout->addWidget(new ActivityStatisticsView(*activity.statistics.get(), activity.range.get(), model, false,
+        layout->addWidget(new ActivityStatisticsView(*activity.statistics.get(), activity.range.get(), app_, false,
                                                      qtText(presentation->period()), presentation->barDetails(),
                                                      view));
     return view;
@@ -664,7 +587,7 @@ QWidget* ActivityView::retained() {
     auto* view = new QWidget(content_);
     QVBoxLayout* layout = stack(view, 8);
     layout->setContentsMargins(0, sectionSpace, 0, 0);
-    const auto& legacy = model.activity.legacy.get();
+    const auto& legacy = activity.legacy.get();
     if (!legacy) return view;
     auto* toggle = new QToolButton(view);
     toggle->setObjectName(QStringLiteral("retained-toggle"));
@@ -699,13 +622,12 @@ QWidget* ActivityView::placeholder() {
     view->setMinimumHeight(260);
     QVBoxLayout* layout = stack(view, 12);
     layout->addStretch(1);
-    if (const auto& error = model.activity.error.get()) {
+    if (const auto& error = activity.error.get()) {
         layout->addWidget(emptyState(Rules::errorSymbol, QString::fromUtf8(Rules::errorTitle), qtText(*error), view));
         auto* retryButton = new QPushButton(QString::fromUtf8(Rules::retryTitle), view);
         retryButton->setObjectName(QStringLiteral("activity-retry"));
         retryButton->setAutoDefault(false);
-        connect(retryButton, &QPushButton::clicked, this,
-                [this] { MainTask<void>::startDetached(retry(QPointer<ActivityView>(this))); });
+        connect(retryButton, &QPushButton::clicked, &activity, &ActivityModel::retry);
         layout->addWidget(retryButton, 0, Qt::AlignHCenter);
     } else {
         auto* progress = new QProgressBar(view);

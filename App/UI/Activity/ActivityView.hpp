@@ -30,39 +30,29 @@ class AppModel;
 class Navigator;
 
 // The Activity section of the main window: the period bar, then one scrolling column of the
-// page's rows for the navigator's period. It owns no activity data: a load task keyed by the
-// period and the model's revisions asks the activity model to load, a render task keyed by the
-// chart width and the trackers asks it to render, and the rows show what the model holds at
-// each moment. Rows are kept by id while what they show stays the same. Main thread.
+// page's rows for the navigator's period. It owns no activity data and starts no load: it passes
+// the period, the chart width and whether it is on screen to the activity model, and the rows
+// show what the model publishes at each moment. Rows are kept by id while what they show stays
+// the same. Main thread.
 class ActivityView : public QWidget {
     Q_OBJECT
 public:
     using Selection = ActivityPageState::Selection;
     using PageRow = ActivityPageState::PageRow;
-    using Request = ActivityPageRules::Request;
-    using RenderRequest = ActivityPageRules::RenderRequest;
     using FocusRequest = ActivityPageRules::FocusRequest;
 
     static constexpr int inset = 28;
     static constexpr int rowSpacing = 5;
     static constexpr int barInset = 12;
     static constexpr int sectionSpace = 19;
-    static constexpr std::chrono::milliseconds renderPause{120};
     static constexpr std::chrono::milliseconds focusPause{16};
 
-    // What the tasks call; empty ones go to the application model's start-up and to the
-    // activity model's render. Tests put their own.
-    struct Operations {
-        std::function<MainTask<void>()> bootstrap;
-        std::function<MainTask<void>(TaskHandle)> render;
-    };
-
-    // The widths in points of the label column and of the total column.
-    ActivityView(AppModel& model, int labelWidth, int totalWidth, QWidget* parent = nullptr);
-    ActivityView(AppModel& model, int labelWidth, int totalWidth, Operations operations, QWidget* parent = nullptr);
+    // The page of `activity`; the application model is only what the setup checklist and the
+    // statistics rows show. The widths in points of the label column and of the total column.
+    ActivityView(AppModel& model, ActivityModel& activity, int labelWidth, int totalWidth, QWidget* parent = nullptr);
     ~ActivityView() override;
 
-    AppModel& model;
+    ActivityModel& activity;
     const int labelWidth;
     const int totalWidth;
 
@@ -70,8 +60,6 @@ public:
     ActivityPageState& page() { return page_; }
     const ActivityPageState& page() const { return page_; }
 
-    // The current load key.
-    Request request() const;
     std::vector<PageRow> pageRows() const;
     std::vector<PageRow> timelineRows(const ActivityTimelinePresentation& presentation) const;
     // Brings the rows in line with the models now (it otherwise follows on the next turn).
@@ -117,9 +105,7 @@ private:
     void scheduleRefresh();
     void activityChanged(ActivityModel::Field field);
     void periodChanged();
-    void startTasks();
-    void startLoad();
-    void startRender();
+    void upkeepChanged();
     void startFocus();
     void measureWidth();
     void followAnchor();
@@ -136,13 +122,10 @@ private:
     QWidget* retained();
     QWidget* footer();
     QWidget* placeholder();
-    static MainTask<void> load(QPointer<ActivityView> self, KeyedTask<Request>::Run run);
-    static MainTask<void> render(QPointer<ActivityView> self, KeyedTask<RenderRequest>::Run run);
     static MainTask<void> focusTracker(QPointer<ActivityView> self, FocusRequest request,
                                        KeyedTask<FocusRequest>::Run run);
-    static MainTask<void> retry(QPointer<ActivityView> self);
 
-    Operations operations_;
+    AppModel& app_;
     Navigator& navigator_;
     ActivityPageState page_;
     ActivityPeriodControls* controls_;
@@ -160,8 +143,8 @@ private:
     std::optional<std::string> anchor_;
     // The focus revision whose lane was found: a new tracker list no longer re-selects it.
     std::optional<int> servedFocus_;
-    KeyedTask<Request> loadTask_;
-    KeyedTask<RenderRequest> renderTask_;
+    // The history revision the selection was made in: a cleared history drops it.
+    int historyRevision_ = 0;
     KeyedTask<FocusRequest> focusTask_;
 };
 

@@ -60,14 +60,15 @@ bool SetupChecklist::accessibilityGranted() const {
 }
 
 bool SetupChecklist::isIncomplete(const AppModel& model, const ClaudeHookState& hook) {
-    return SetupChecklistRules::isIncomplete(model, hook.status);
+    return SetupChecklistRules::isIncomplete(model.collectorStatuses(), !model.settings().roots.empty(), hook.status);
 }
 
 void SetupChecklist::openCapture() { SetupChecklistRules::openCapture(navigator); }
 
 std::vector<SetupChecklist::Item> SetupChecklist::items() const {
-    return SetupChecklistRules::items(model, hook.status, [] { AccessibilityRequest::shared().request(); },
-                                      [this] { SetupChecklistRules::openCapture(navigator); });
+    return SetupChecklistRules::items(
+        model.collectorStatuses(), !model.settings().roots.empty(), hook.status,
+        [] { AccessibilityRequest::shared().request(); }, [this] { SetupChecklistRules::openCapture(navigator); });
 }
 
 void SetupChecklist::rebuild() {

@@ -159,7 +159,7 @@ MainWindow::MainWindow(AppModel& model, std::shared_ptr<UserDefaults> defaults, 
                                  [this] { this->model.setSetupNotice(std::nullopt); }, detail_);
     noticeDivider_ = divider(detail_);
     content_ = new QStackedWidget(detail_);
-    activity_ = new ActivityView(model, activityLabelWidth, activityTotalWidth, content_);
+    activity_ = new ActivityView(model, model.activity, activityLabelWidth, activityTotalWidth, content_);
     settings_ = new SettingsView(model, content_);
     failure_ = new StartFailureView([this](StartFailureAction action) { act(action); }, content_);
     content_->addWidget(activity_);

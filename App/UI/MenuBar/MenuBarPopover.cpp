@@ -280,8 +280,7 @@ void MenuBarPopover::buildActions(QVBoxLayout* column) {
 }
 
 std::optional<FeatureStores> MenuBarPopover::stores() const {
-    if (!model_.database || !model_.eventStore) return std::nullopt;
-    return FeatureStores(model_.database, model_.eventStore);
+    return model_.featureStores();
 }
 
 void MenuBarPopover::openMainWindow() {

@@ -11,7 +11,7 @@
 #include "App/Features/MenuBar/MenuBarModel.hpp"
 #include "App/Features/MenuBar/PopoverActions.hpp"
 #include "App/UI/Design/Theme.hpp"
-#include "App/UI/MorrowlakeApp.hpp"
+#include "App/UI/MenuBar/MenuBarPresentation.hpp"
 
 class QLabel;
 class QMenu;

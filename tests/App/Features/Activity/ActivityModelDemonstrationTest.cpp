@@ -13,6 +13,7 @@
 #include "CLI/Commands/DemoDatabase.hpp"
 #include "Core/Calendar/LocalDay.hpp"
 #include "Core/Trackers/ActivityTrackerFile.hpp"
+#include "Support/ActivityLoads.hpp"
 #include "Support/AppModelFixture.hpp"
 #include "Support/DemonstrationFolder.hpp"
 #include "Support/RecordingLogSink.hpp"
@@ -27,7 +28,7 @@ protected:
     }
 
     static void stop(std::unique_ptr<AppModel> model) {
-        model->activity.cancelLoading();
+        model->activity.setOnScreen(false);
         testing::run(model->shutdown());
     }
 };
@@ -38,8 +39,7 @@ TEST_F(ActivityModelDemonstrationTest, TheLastThirtyDaysLoadAndASavedTrackerSurv
     ASSERT_TRUE(model->database && model->eventStore);
     ActivityModel& activity = model->activity;
     activity.loadSaved(model->paths());
-    const FeatureStores stores(model->database, model->eventStore);
-    testing::run(activity.load(stores, HistoryRange(HistoryRangePreset::last30Days)));
+    testing::loadPeriod(activity, HistoryRange(HistoryRangePreset::last30Days));
 
     EXPECT_FALSE(activity.isLoading);
     EXPECT_FALSE(activity.error.get()) << activity.error.get().value_or("");
@@ -63,7 +63,7 @@ TEST_F(ActivityModelDemonstrationTest, TheLastThirtyDaysLoadAndASavedTrackerSurv
     const ActivityTracker saved = activity.trackers.get().front();
     EXPECT_EQ(saved.name, heaviest.label);
     // The new list renders: the tracker's lane carries the heaviest lane's time.
-    testing::run(activity.render());
+    testing::turnUntil([&] { return activity.timeline.get()->trackers.size() == 1; });
     ASSERT_EQ(activity.timeline.get()->trackers.size(), 1u);
     EXPECT_EQ(activity.timeline.get()->trackers[0].id, saved.id);
     EXPECT_EQ(activity.timeline.get()->trackers[0].totals.seconds, heaviest.totals.seconds);
@@ -95,8 +95,7 @@ TEST_F(ActivityModelDemonstrationTest, ARetainedDayCountsItsPromptsOnceEverywher
     ASSERT_GT(recorded, 0) << "a retained day with prompts";
 
     ActivityModel& activity = model->activity;
-    const FeatureStores stores(model->database, model->eventStore);
-    testing::run(activity.load(stores, HistoryRange(HistoryRangePreset::custom, day, day)));
+    testing::loadPeriod(activity, HistoryRange(HistoryRangePreset::custom, day, day));
     ASSERT_FALSE(activity.error.get()) << activity.error.get().value_or("");
     ASSERT_TRUE(activity.timeline.get() && activity.statistics.get());
     EXPECT_TRUE(activity.timeline.get()->lanes.empty()) << day;

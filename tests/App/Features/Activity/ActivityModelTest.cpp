@@ -15,9 +15,11 @@
 #include "Core/Database/Database.hpp"
 #include "Core/Events/EventStore.hpp"
 #include "Core/Foundation/MorrowlakeError.hpp"
+#include "Core/Trackers/ActivityTrackerFile.hpp"
 #include "Support/MainLoopWaits.hpp"
 #include "Support/QtMainLoop.hpp"
 #include "Support/ScopedTimeZone.hpp"
+#include "Support/TemporaryDirectory.hpp"
 
 namespace morrowlake {
 namespace {
@@ -38,6 +40,7 @@ protected:
         model = makeModel();
     }
     ~ActivityModelTest() override {
+        if (startUp) startUp->set();
         model.reset();
         testing::drainMainLoop();
     }
@@ -50,7 +53,9 @@ protected:
         services.loadPage = [this](const FeatureStores&, const HistoryRange& selection,
                                    const std::shared_ptr<ActivityPeriodStore>& periodStore,
                                    const std::function<bool()>& isCancelled) {
-            return loads.wait(LoadCall{selection, periodStore}, isCancelled);
+            auto answer = loads.wait(LoadCall{selection, periodStore}, isCancelled);
+            ++loadsDone;
+            return answer;
         };
         services.render = [this, live = ActivityModel::liveRender(clock)](const ActivityModel::RenderInput& input,
                                                                          const std::function<bool()>& isCancelled) {
@@ -60,9 +65,17 @@ protected:
             ++rendersDone;
             return made;
         };
+        services.started = [this] { return startedOnce(); };
+        services.stores = [this] { return openStores; };
+        services.paths = paths;
         auto made = std::make_unique<ActivityModel>(std::move(services));
         QObject::connect(made.get(), &ActivityModel::changed, [this](ActivityField field) { changes.push_back(field); });
         return made;
+    }
+    // Start-up as the page meets it: held while the test holds the gate.
+    MainTask<void> startedOnce() {
+        ++startUps;
+        if (std::shared_ptr<MainEvent> gate = startUp) co_await gate->wait();
     }
 
     int64_t at(const std::string& day, int hour) const { return LocalDay::range(day, calendar)->start + hour * 3600; }
@@ -90,23 +103,38 @@ protected:
         return made;
     }
 
-    // Starts the task on the loop; the flag tells when it ended.
-    static std::shared_ptr<bool> start(MainTask<void> task) {
-        auto done = std::make_shared<bool>(false);
-        MainTask<void>::startDetached(testing::settingFlag(std::move(task), done));
-        return done;
+    // The page on screen asks for the selection, again whatever its key (as its retry does).
+    void ask(const HistoryRange& selection) {
+        model->setOnScreen(true);
+        const int64_t before = model->generation();
+        model->showPeriod(selection);
+        if (model->generation() == before) model->retry();
     }
-    static void finish(const std::shared_ptr<bool>& done) {
-        testing::turnUntil([&] { return *done; });
-        ASSERT_TRUE(*done) << "the task never ended";
+    // Turns the loop until the model is done loading and rendering.
+    void finish() {
+        testing::turnUntil([&] { return !model->isLoading; });
+        ASSERT_FALSE(model->isLoading) << "the load never ended";
+    }
+    // Turns the loop until `n` loads have come back from the pool and were taken in (or dropped).
+    void awaitLoadsDone(int n) {
+        testing::turnUntil([&] { return loadsDone >= n; });
+        testing::drainMainLoop();
+    }
+    // A render waiting out its pause, then the builds so far, `expected` in all, taken in.
+    void settleRender(int expected) {
+        // The render task starts on the next turn, and then waits.
+        testing::drainMainLoop();
+        delays.advance(ActivityModel::renderPause);
+        testing::turnUntil([&] { return builds >= expected && rendersDone == builds; });
+        testing::drainMainLoop();
     }
     // One load answered with the snapshot; the call's index.
-    size_t loadAnswered(const FeatureStores& stores, const HistoryRange& selection, std::shared_ptr<const Snapshot> answer) {
+    size_t loadAnswered(const HistoryRange& selection, std::shared_ptr<const Snapshot> answer) {
         const size_t call = loads.count();
-        auto done = start(model->load(stores, selection));
+        ask(selection);
         loads.awaitCalls(call + 1);
         loads.answer(call, std::move(answer));
-        finish(done);
+        finish();
         return call;
     }
     bool outputsAbsent() const {
@@ -117,14 +145,21 @@ protected:
     testing::ScopedTimeZone zone{"Europe/Berlin"};
     Calendar calendar = Calendar::inTimeZone("Europe/Berlin");
     std::shared_ptr<FixedClock> clock = std::make_shared<FixedClock>(*calendar.date(2026, 3, 4, 15, 0, 0));
+    testing::ManualDelays delays;
     ServiceThreads threads{2, 3};
+    testing::TemporaryDirectory folder;
+    AppPaths paths{folder.path()};
     std::shared_ptr<Database> database = Database::openInMemory();
     FeatureStores stores{database, std::make_shared<EventStore>(database, clock, calendar)};
+    std::optional<FeatureStores> openStores = stores;
+    std::shared_ptr<MainEvent> startUp;
+    int startUps = 0;
     HistoryRange lastWeek{HistoryRangePreset::last7Days};
     HistoryRange yesterday{HistoryRangePreset::yesterday};
     RangeNavigation week = days("2026-02-26", "2026-03-04");
     std::atomic<int> builds{0};
     std::atomic<int> rendersDone{0};
+    std::atomic<int> loadsDone{0};
     std::atomic<bool> latchRenders{false};
     testing::LatchedJobs<int, double> renders;
     testing::LatchedJobs<std::shared_ptr<const Snapshot>, LoadCall> loads;
@@ -139,91 +174,164 @@ TEST_F(ActivityModelTest, AtCreationTodayIsTheRangeAndNothingIsLoaded) {
     EXPECT_FALSE(model->isLoading);
 }
 
-TEST_F(ActivityModelTest, AbsentStoresChangeNothing) {
-    ASSERT_TRUE(testing::runToEnd(model->load(std::nullopt, lastWeek)));
-    EXPECT_TRUE(changes.empty()) << "not even isLoading";
+TEST_F(ActivityModelTest, ALoadWaitsForStartUpThenReadsTheTrackersAndTheStoresItOpened) {
+    ActivityTrackerFile::save({ActivityTracker("0F8E5A52-1B7C-4D1E-9A3B-5C6D7E8F9A0B", "Writing",
+                                               {TrackerEntry(TrackerEntry::Kind::app, "org.example.Editor", "Editor")})},
+                              ActivityTrackerFile::url(paths.container()));
+    startUp = std::make_shared<MainEvent>();
+    openStores = std::nullopt;
+    model->showPeriod(lastWeek);
+    testing::drainMainLoop();
+    EXPECT_EQ(startUps, 0) << "off screen nothing loads";
+
+    model->setOnScreen(true);
+    testing::drainMainLoop();
+    EXPECT_EQ(startUps, 1);
+    EXPECT_TRUE(model->isLoading);
+    EXPECT_TRUE(model->trackers.get().empty()) << "trackers.json waits for start-up too";
+    // Start-up opens the database while the load waits.
+    openStores = stores;
+    startUp->set();
+    loads.awaitCalls(1);
+    EXPECT_EQ(model->trackers.get().size(), 1u);
+    EXPECT_EQ(loads.input(0).selection, lastWeek);
+    loads.answer(0, snapshot(1, week));
+    finish();
+    ASSERT_TRUE(model->timeline.get());
+    EXPECT_EQ(model->timeline.get()->trackers.size(), 1u);
+}
+
+TEST_F(ActivityModelTest, WithoutStoresNothingLoadsAndNothingIsShown) {
+    openStores = std::nullopt;
+    ask(lastWeek);
+    finish();
+    EXPECT_EQ(startUps, 1);
     EXPECT_EQ(loads.count(), 0u);
     EXPECT_FALSE(model->sourceStores());
+    EXPECT_TRUE(outputsAbsent());
+    EXPECT_FALSE(model->error.get());
+}
+
+TEST_F(ActivityModelTest, TheLoadKeyFollowsThePeriodAndTheUpkeepAndAnEqualKeyLoadsNothing) {
+    model->setOnScreen(true);
+    model->upkeep = ActivityModel::Upkeep{true, 0, 5, "2026-03-04"};
+    model->showPeriod(lastWeek);
+    loads.awaitCalls(1);
+    loads.answer(0, snapshot(1, week));
+    finish();
+    struct Step {
+        const char* what;
+        std::function<void(ActivityModel&)> change;
+        bool loads;
+    };
+    const std::vector<Step> steps{
+        {"the same period", [&](ActivityModel& m) { m.showPeriod(lastWeek); }, false},
+        {"the same upkeep", [](ActivityModel& m) { m.upkeep = ActivityModel::Upkeep{true, 0, 5, "2026-03-04"}; }, false},
+        {"a refresh tick", [](ActivityModel& m) { m.upkeep = ActivityModel::Upkeep{true, 0, 6, "2026-03-04"}; }, true},
+        {"a cleared history", [](ActivityModel& m) { m.upkeep = ActivityModel::Upkeep{true, 1, 6, "2026-03-04"}; }, true},
+        {"another period", [&](ActivityModel& m) { m.showPeriod(yesterday); }, true},
+        {"a tick the past day does not follow", [](ActivityModel& m) { m.upkeep = ActivityModel::Upkeep{true, 1, 7, "2026-03-04"}; }, false},
+        {"the retry", [](ActivityModel& m) { m.retry(); }, true},
+    };
+    size_t expected = 1;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change(*model);
+        testing::drainMainLoop();
+        if (step.loads) {
+            loads.awaitCalls(++expected);
+            loads.answer(expected - 1, nullptr);
+            finish();
+        }
+        EXPECT_EQ(loads.count(), expected);
+        EXPECT_FALSE(model->isLoading);
+    }
 }
 
 TEST_F(ActivityModelTest, OfTwoLoadsOnlyTheLaterAppliesWhateverOrderTheyEndIn) {
     // The later ends first: the earlier's snapshot arrives stale and is dropped unread.
-    auto first = start(model->load(stores, lastWeek));
+    ask(lastWeek);
     loads.awaitCalls(1);
-    auto second = start(model->load(stores, lastWeek));
+    model->retry();
     loads.awaitCalls(2);
-    EXPECT_TRUE(loads.isCancelled(0)) << "the newer generation stops the older job";
+    EXPECT_TRUE(loads.isCancelled(0)) << "the newer request stops the older job";
     EXPECT_FALSE(loads.isCancelled(1));
     loads.answer(1, snapshot(2, week));
-    finish(second);
-    EXPECT_FALSE(model->isLoading);
+    finish();
     EXPECT_EQ(model->range.get(), week);
     ASSERT_TRUE(model->presentation.get());
     const auto shown = model->presentation.get();
     loads.answer(0, snapshot(1, days("2026-03-01", "2026-03-01")));
-    finish(first);
+    awaitLoadsDone(2);
     EXPECT_EQ(model->range.get(), week);
     EXPECT_EQ(model->presentation.get(), shown);
 
     // The earlier ends first, and fails: no message, and the later one still loads.
-    auto third = start(model->load(stores, lastWeek));
+    model->retry();
     loads.awaitCalls(3);
-    auto fourth = start(model->load(stores, lastWeek));
+    model->retry();
     loads.awaitCalls(4);
     loads.fail(2, std::make_exception_ptr(MorrowlakeError("disk I/O error")));
-    finish(third);
+    awaitLoadsDone(3);
     EXPECT_TRUE(model->isLoading) << "a stale load never clears the flag of the one that replaced it";
     EXPECT_FALSE(model->error.get());
     loads.answer(3, snapshot(3, week));
-    finish(fourth);
-    EXPECT_FALSE(model->isLoading);
+    finish();
     EXPECT_FALSE(model->error.get());
 }
 
 TEST_F(ActivityModelTest, ANewSelectionClearsTheOutputsAtOnceAReloadKeepsThemEvenWhenItFails) {
-    loadAnswered(stores, lastWeek, snapshot(1, week, false, true));
+    loadAnswered(lastWeek, snapshot(1, week, false, true));
     ASSERT_TRUE(model->timeline.get() && model->presentation.get() && model->legacy.get() && model->statistics.get());
     EXPECT_EQ(&model->presentation.get()->timeline(), model->timeline.get().get()) << "the presentation's own timeline";
 
     // Another selection: the outputs go as the load begins.
-    auto other = start(model->load(stores, yesterday));
+    ask(yesterday);
     loads.awaitCalls(2);
     EXPECT_TRUE(model->isLoading);
     EXPECT_TRUE(outputsAbsent());
     loads.answer(1, snapshot(2, days("2026-03-03", "2026-03-03"), true));
-    finish(other);
+    finish();
     ASSERT_TRUE(model->dayDetail.get() && model->timeline.get());
     EXPECT_FALSE(model->legacy.get());
 
     // The same selection again: everything stays while it loads and after it fails.
     const auto shown = model->presentation.get();
-    auto reload = start(model->load(stores, yesterday));
+    model->retry();
     loads.awaitCalls(3);
     EXPECT_TRUE(model->isLoading);
     EXPECT_EQ(model->presentation.get(), shown);
     EXPECT_TRUE(model->dayDetail.get());
     loads.fail(2, std::make_exception_ptr(MorrowlakeError("The database disk image is malformed.")));
-    finish(reload);
+    finish();
     EXPECT_EQ(model->error.get(),
               std::optional<std::string>("Activity could not be loaded. The database disk image is malformed."));
     EXPECT_EQ(model->presentation.get(), shown);
     EXPECT_TRUE(model->dayDetail.get() && model->statistics.get());
-    EXPECT_FALSE(model->isLoading);
 
     // The next load that succeeds clears the message.
-    loadAnswered(stores, yesterday, snapshot(2, days("2026-03-03", "2026-03-03"), true));
+    loadAnswered(yesterday, snapshot(2, days("2026-03-03", "2026-03-03"), true));
     EXPECT_FALSE(model->error.get());
+
+    // Another selection that fails shows nothing of the one before.
+    ask(lastWeek);
+    loads.awaitCalls(5);
+    loads.fail(4, std::make_exception_ptr(MorrowlakeError("disk I/O error")));
+    finish();
+    testing::drainMainLoop();
+    EXPECT_TRUE(outputsAbsent());
+    EXPECT_TRUE(model->error.get());
 }
 
 TEST_F(ActivityModelTest, AnotherDatabaseObjectMeansANewPeriodStoreAndAnEmptyCache) {
-    const size_t a = loadAnswered(stores, lastWeek, snapshot(1, week));
-    const size_t b = loadAnswered(stores, lastWeek, snapshot(1, week));
+    const size_t a = loadAnswered(lastWeek, snapshot(1, week));
+    const size_t b = loadAnswered(lastWeek, snapshot(1, week));
     EXPECT_EQ(loads.input(a).periodStore, loads.input(b).periodStore);
     EXPECT_EQ(builds, 1) << "the same revision hits the cache";
 
     auto reopened = Database::openInMemory();
-    const FeatureStores other(reopened, std::make_shared<EventStore>(reopened, clock, calendar));
-    const size_t c = loadAnswered(other, lastWeek, snapshot(1, week));
+    openStores = FeatureStores(reopened, std::make_shared<EventStore>(reopened, clock, calendar));
+    const size_t c = loadAnswered(lastWeek, snapshot(1, week));
     EXPECT_NE(loads.input(c).periodStore, loads.input(b).periodStore);
     EXPECT_EQ(builds, 2) << "the render cache went with the old database";
     EXPECT_EQ(model->sourceStores()->database, reopened);
@@ -231,58 +339,68 @@ TEST_F(ActivityModelTest, AnotherDatabaseObjectMeansANewPeriodStoreAndAnEmptyCac
     model->invalidate();
     EXPECT_FALSE(model->sourceStores());
     EXPECT_TRUE(outputsAbsent());
-    const size_t d = loadAnswered(other, lastWeek, snapshot(1, week));
+    const size_t d = loadAnswered(lastWeek, snapshot(1, week));
     EXPECT_NE(loads.input(d).periodStore, loads.input(c).periodStore);
     EXPECT_EQ(builds, 3);
 }
 
-TEST_F(ActivityModelTest, CancelLoadingAndACancelledWaitRaiseTheLoadersFlag) {
-    auto cancelled = start(model->load(stores, lastWeek));
+TEST_F(ActivityModelTest, CancelLoadingAndThePageGoingOffScreenStopTheLoaderAndTheNextShowLoadsAgain) {
+    ask(lastWeek);
     loads.awaitCalls(1);
     EXPECT_TRUE(model->isLoading);
     model->cancelLoading();
     EXPECT_TRUE(loads.isCancelled(0));
     EXPECT_FALSE(model->isLoading);
     loads.answer(0, snapshot(1, week));
-    finish(cancelled);
+    awaitLoadsDone(1);
     EXPECT_TRUE(outputsAbsent()) << "its snapshot is dropped";
 
-    TaskHandle wait;
-    auto waited = start(model->load(stores, lastWeek, wait));
+    model->retry();
     loads.awaitCalls(2);
-    wait.cancel();
+    model->setOnScreen(false);
     EXPECT_TRUE(loads.isCancelled(1));
-    loads.answer(1, snapshot(1, week));
-    finish(waited);
-    EXPECT_TRUE(outputsAbsent());
     EXPECT_FALSE(model->isLoading);
+    loads.answer(1, snapshot(1, week));
+    awaitLoadsDone(2);
+    EXPECT_TRUE(outputsAbsent());
     EXPECT_FALSE(model->error.get()) << "cancellation is never reported";
+
+    // Back on screen, the same key loads again; off screen nothing does.
+    model->setOnScreen(true);
+    loads.awaitCalls(3);
+    loads.answer(2, snapshot(1, week));
+    finish();
+    EXPECT_TRUE(model->presentation.get());
+    model->setOnScreen(false);
+    model->retry();
+    model->upkeep = ActivityModel::Upkeep{true, 3, 0, "2026-03-04"};
+    testing::drainMainLoop();
+    EXPECT_EQ(loads.count(), 3u);
 }
 
 TEST_F(ActivityModelTest, AModelGoneMidLoadOrMidRenderDropsItsResults) {
-    auto loading = start(model->load(stores, lastWeek));
+    ask(lastWeek);
     loads.awaitCalls(1);
     model.reset();
     EXPECT_TRUE(loads.isCancelled(0));
     loads.answer(0, snapshot(1, week));
-    finish(loading);
+    awaitLoadsDone(1);
 
     model = makeModel();
     latchRenders = true;
-    auto rendering = start(model->load(stores, lastWeek));
+    ask(lastWeek);
     loads.awaitCalls(2);
     loads.answer(1, snapshot(1, week));
     renders.awaitCalls(1);
     model.reset();
     EXPECT_TRUE(renders.isCancelled(0));
     renders.answer(0, 0);
-    finish(rendering);
     testing::turnUntil([&] { return rendersDone == 1; });
     testing::drainMainLoop();
 }
 
 TEST_F(ActivityModelTest, TheRenderCacheKeepsTheFourLatestByRevisionTrackersAndScale) {
-    loadAnswered(stores, lastWeek, snapshot(1, week));
+    loadAnswered(lastWeek, snapshot(1, week));
     ASSERT_EQ(builds, 1);
     auto named = [](const std::string& name) {
         return std::vector<ActivityTracker>{
@@ -304,21 +422,21 @@ TEST_F(ActivityModelTest, TheRenderCacheKeepsTheFourLatestByRevisionTrackersAndS
         {"a fifth distinct render evicts the oldest", trackers("D"), true},                        // [B, C, none, D]
         {"the hit survived", [](ActivityModel& m) { m.trackers = {}; }, false},                     // [B, C, D, none]
         {"the evicted one builds again", trackers("A"), true},                                     // [C, D, none, A]
-        {"a width of the same scale hits", [](ActivityModel& m) { m.width = 735; }, false},
+        {"a width of the same scale renders nothing", [](ActivityModel& m) { m.setWidth(735); }, false},
         {"a renamed tracker misses", trackers("A renamed"), true},
         {"another entry misses", [&](ActivityModel& m) {
              std::vector<ActivityTracker> changed = named("A renamed");
              changed[0].entries.push_back(TrackerEntry(TrackerEntry::Kind::website, "github.com", "github.com"));
              m.trackers = changed;
          }, true},
-        {"a narrower scale misses", [](ActivityModel& m) { m.width = 300; }, true},
+        {"a narrower scale misses", [](ActivityModel& m) { m.setWidth(300); }, true},
     };
     int expected = builds;
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
         step.change(*model);
-        ASSERT_TRUE(testing::runToEnd(model->render()));
         if (step.builds) ++expected;
+        settleRender(expected);
         EXPECT_EQ(builds, expected);
         ASSERT_TRUE(model->timeline.get());
         EXPECT_EQ(model->timeline.get()->scale, TimelineScale::make(model->range.get(), model->width.get(), calendar));
@@ -326,10 +444,51 @@ TEST_F(ActivityModelTest, TheRenderCacheKeepsTheFourLatestByRevisionTrackersAndS
     }
 
     // A new revision of the same period misses; the same revision again hits.
-    loadAnswered(stores, lastWeek, snapshot(2, week));
+    loadAnswered(lastWeek, snapshot(2, week));
     EXPECT_EQ(builds, ++expected);
-    loadAnswered(stores, lastWeek, snapshot(2, week));
+    loadAnswered(lastWeek, snapshot(2, week));
     EXPECT_EQ(builds, expected);
+}
+
+TEST_F(ActivityModelTest, ARenderFollowsOnlyWhenResizingPausesAndOnlyForALoadedPeriod) {
+    ASSERT_NE(TimelineScale::make(week, 300, calendar), TimelineScale::make(week, 720, calendar));
+    ASSERT_NE(TimelineScale::make(week, 1100, calendar), TimelineScale::make(week, 720, calendar));
+    ASSERT_NE(TimelineScale::make(week, 500, calendar), TimelineScale::make(week, 720, calendar));
+    // Nothing loaded: no render, however the width changes.
+    model->setOnScreen(true);
+    model->setWidth(400);
+    testing::drainMainLoop();
+    delays.advance(std::chrono::milliseconds(500));
+    testing::drainMainLoop();
+    EXPECT_EQ(builds, 0);
+    EXPECT_EQ(model->width.get(), 400);
+    model->setWidth(720);
+
+    loadAnswered(lastWeek, snapshot(1, week));
+    ASSERT_EQ(builds, 1) << "a load renders at once";
+    // Each new width restarts the wait: one render, at the last width.
+    for (double width : {300.0, 1100.0, 500.0}) {
+        model->setWidth(width);
+        testing::drainMainLoop();
+        delays.advance(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(builds, 1);
+    settleRender(2);
+    EXPECT_EQ(builds, 2);
+    EXPECT_EQ(model->timeline.get()->scale, TimelineScale::make(week, 500, calendar));
+
+    // While a load runs, a width waits for it: the load renders at the width of its end.
+    model->retry();
+    loads.awaitCalls(2);
+    model->setWidth(300);
+    testing::drainMainLoop();
+    delays.advance(std::chrono::milliseconds(500));
+    testing::drainMainLoop();
+    EXPECT_EQ(builds, 2);
+    loads.answer(1, snapshot(2, week));
+    finish();
+    EXPECT_EQ(builds, 3);
+    EXPECT_EQ(model->timeline.get()->scale, TimelineScale::make(week, 300, calendar));
 }
 
 TEST_F(ActivityModelTest, ATickWithoutNewRowsRendersNothing) {
@@ -356,9 +515,13 @@ TEST_F(ActivityModelTest, ATickWithoutNewRowsRendersNothing) {
         ++builds;
         return live(input, isCancelled);
     };
+    services.stores = [this] { return openStores; };
     ActivityModel live(std::move(services));
     const HistoryRange today{HistoryRangePreset::today};
-    ASSERT_TRUE(testing::runToEnd(live.load(stores, today)));
+    live.setOnScreen(true);
+    live.upkeep = ActivityModel::Upkeep{true, 0, 0, "2026-03-04"};
+    live.showPeriod(today);
+    testing::turnUntil([&] { return !live.isLoading; });
     ASSERT_EQ(builds, 1);
     ASSERT_TRUE(live.presentation.get());
     const auto shown = live.presentation.get();
@@ -367,7 +530,9 @@ TEST_F(ActivityModelTest, ATickWithoutNewRowsRendersNothing) {
 
     for (int tick = 1; tick <= 4; ++tick) {
         clock->advance(std::chrono::seconds(30));
-        ASSERT_TRUE(testing::runToEnd(live.load(stores, today)));
+        live.upkeep = ActivityModel::Upkeep{true, 0, tick, "2026-03-04"};
+        ASSERT_TRUE(live.isLoading);
+        testing::turnUntil([&] { return !live.isLoading; });
     }
     EXPECT_EQ(builds, 1);
     EXPECT_EQ(live.presentation.get(), shown);
@@ -378,27 +543,31 @@ TEST_F(ActivityModelTest, ATickWithoutNewRowsRendersNothing) {
     }
 }
 
-TEST_F(ActivityModelTest, AWidthChangedWhileARenderRunsRendersOnceMore) {
+TEST_F(ActivityModelTest, AWidthChangedWhileARenderRunsStopsItAndRendersAgainAtTheNewWidth) {
     latchRenders = true;
-    auto loading = start(model->load(stores, lastWeek));
+    ask(lastWeek);
     loads.awaitCalls(1);
     loads.answer(0, snapshot(1, week));
     renders.awaitCalls(1);
     EXPECT_EQ(renders.input(0), 720);
-    model->width = 300;
-    renders.answer(0, 0);
+    model->setWidth(300);
+    testing::drainMainLoop();
+    delays.advance(ActivityModel::renderPause);
     renders.awaitCalls(2);
+    EXPECT_TRUE(renders.isCancelled(0));
     EXPECT_EQ(renders.input(1), 300);
-    EXPECT_TRUE(model->isLoading) << "the load lasts until its renders are done";
+    renders.answer(0, 0);
+    testing::turnUntil([&] { return rendersDone == 1; });
+    testing::drainMainLoop();
+    EXPECT_TRUE(model->isLoading) << "the load lasts until its render is done";
     renders.answer(1, 0);
-    finish(loading);
+    finish();
     EXPECT_EQ(builds, 2);
-    EXPECT_FALSE(model->isLoading);
     EXPECT_EQ(model->timeline.get()->scale, TimelineScale::make(week, 300, calendar));
 }
 
 TEST_F(ActivityModelTest, ARenderHandsItsEntriesToTheEditorsCatalogue) {
-    loadAnswered(stores, lastWeek, snapshot(1, week));
+    loadAnswered(lastWeek, snapshot(1, week));
     EXPECT_EQ(model->discovery.catalog(),
               std::vector<TrackerEntry>{TrackerEntry(TrackerEntry::Kind::app, "org.example.Editor", "Editor")});
 }
@@ -412,11 +581,11 @@ TEST_F(ActivityModelTest, ALoadWhileTheEditorIsOpenAsksForTheWholeHistoryCatalog
     QObject::connect(&model->discovery, &TrackerDiscoveryModel::changed, [&](TrackerDiscoveryModel::Field field) {
         if (field == TrackerDiscoveryModel::Field::isLoading) sawLoading |= model->discovery.isLoading();
     });
-    auto loading = start(model->load(stores, lastWeek));
+    ask(lastWeek);
     loads.awaitCalls(1);
     EXPECT_TRUE(sawLoading);
     loads.answer(0, snapshot(1, week));
-    finish(loading);
+    finish();
     testing::turnUntil([&] { return !model->discovery.isLoading(); });
     // The database holds nothing: the whole-history catalogue is empty and shown periods no
     // longer merge into it.

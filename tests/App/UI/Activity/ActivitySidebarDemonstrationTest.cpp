@@ -41,7 +41,7 @@ protected:
         window.reset();
         testing::processWidgetEvents();
         if (model) {
-            model->activity.cancelLoading();
+            model->activity.setOnScreen(false);
             model->activity.cancelEditing();
             testing::run(model->shutdown());
         }
@@ -75,7 +75,7 @@ TEST_F(ActivitySidebarDemonstrationTest, ANewTrackerFromASearchIsSavedListedAndS
     layout->setContentsMargins(0, 0, 0, 0);
     auto* sidebar = new ActivitySidebar(model->activity, model->navigator, [this] { return visible; }, window.get());
     sidebar->setFixedWidth(260);
-    auto* view = new ActivityView(*model, 174, 82, window.get());
+    auto* view = new ActivityView(*model, model->activity, 174, 82, window.get());
     layout->addWidget(sidebar);
     layout->addWidget(view, 1);
     window->resize(1200, 700);

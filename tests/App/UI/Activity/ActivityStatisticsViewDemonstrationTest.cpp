@@ -16,6 +16,7 @@
 #include "App/UI/Glance/GlanceSection.hpp"
 #include "Support/WidgetTest.hpp"
 // After the widget application: the model fixture then reuses it.
+#include "Support/ActivityLoads.hpp"
 #include "Support/AppModelFixture.hpp"
 #include "Support/DemonstrationFolder.hpp"
 
@@ -36,13 +37,13 @@ protected:
     void TearDown() override {
         page.reset();
         testing::processWidgetEvents();
-        model->activity.cancelLoading();
+        model->activity.setOnScreen(false);
         testing::run(model->shutdown());
     }
 
     void load(HistoryRangePreset preset) {
         ActivityModel& activity = model->activity;
-        testing::run(activity.load(FeatureStores(model->database, model->eventStore), HistoryRange(preset)));
+        testing::loadPeriod(activity, HistoryRange(preset));
         ASSERT_FALSE(activity.error.get()) << activity.error.get().value_or("");
         ASSERT_TRUE(activity.timeline.get() && activity.presentation.get());
     }

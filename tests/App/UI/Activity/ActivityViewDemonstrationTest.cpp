@@ -41,7 +41,7 @@ protected:
         window.reset();
         testing::processWidgetEvents();
         if (model) {
-            model->activity.cancelLoading();
+            model->activity.setOnScreen(false);
             testing::run(model->shutdown());
         }
     }
@@ -85,7 +85,7 @@ TEST_F(ActivityViewDemonstrationTest, TodayShowsItsTilesAndLanesCtrlBracketSteps
     hoverDetailsSurface(window.get(), 360);
     auto* layout = new QVBoxLayout(window.get());
     layout->setContentsMargins(0, 0, 0, 0);
-    view = new ActivityView(*model, 174, 82, window.get());
+    view = new ActivityView(*model, model->activity, 174, 82, window.get());
     layout->addWidget(view);
     window->resize(1000, 900);
     window->show();
@@ -139,7 +139,7 @@ TEST_F(ActivityViewDemonstrationTest, ARetainedDayNamesTheRetentionInsteadOfTheS
     theme(window.get(), Theme::defaultTheme());
     auto* layout = new QVBoxLayout(window.get());
     layout->setContentsMargins(0, 0, 0, 0);
-    view = new ActivityView(*model, 174, 82, window.get());
+    view = new ActivityView(*model, model->activity, 174, 82, window.get());
     layout->addWidget(view);
     window->resize(1000, 900);
     window->show();

@@ -39,21 +39,15 @@ namespace {
 
 using testing::fixtureLane;
 
-// What the page's operations were asked, and a gate that holds the start-up open when set.
+// How often the page's model waited for start-up, and a gate that holds the start-up open when set.
 struct PageCalls {
     int bootstraps = 0;
-    int renders = 0;
     std::shared_ptr<MainEvent> gate;
 };
 
 MainTask<void> countedBootstrap(std::shared_ptr<PageCalls> calls) {
     ++calls->bootstraps;
     if (std::shared_ptr<MainEvent> gate = calls->gate) co_await gate->wait();
-}
-
-MainTask<void> countedRender(std::shared_ptr<PageCalls> calls) {
-    ++calls->renders;
-    co_return;
 }
 
 // The parent of the page: what reaches it of the keys the page passes on.
@@ -70,6 +64,12 @@ protected:
     void SetUp() override {
         Appearance::set(Appearance::Choice::light);
         model = makeModel();
+        // The page's own model: it waits for a counted start-up and finds no database, so what
+        // it shows is what the test puts in it.
+        ActivityModel::Services services;
+        services.clock = model->sharedClock();
+        services.started = [calls = calls] { return countedBootstrap(calls); };
+        pageModel = std::make_unique<ActivityModel>(std::move(services));
     }
     void TearDown() override {
         SnapshotDriver& driver = SnapshotDriver::shared();
@@ -86,10 +86,7 @@ protected:
         window = std::make_unique<KeyWitness>();
         auto* layout = new QVBoxLayout(window.get());
         layout->setContentsMargins(0, 0, 0, 0);
-        ActivityView::Operations operations;
-        operations.bootstrap = [calls = calls] { return countedBootstrap(calls); };
-        operations.render = [calls = calls](TaskHandle) { return countedRender(calls); };
-        view = new ActivityView(*model, 174, 82, operations, window.get());
+        view = new ActivityView(*model, *pageModel, 174, 82, window.get());
         layout->addWidget(view);
         window->resize(width, 700);
         window->show();
@@ -100,7 +97,7 @@ protected:
         testing::drainMainLoop();
         testing::processWidgetEvents();
     }
-    ActivityModel& activity() { return model->activity; }
+    ActivityModel& activity() { return *pageModel; }
 
     static std::vector<ActivityTimeline::Lane> apps(int count) {
         std::vector<ActivityTimeline::Lane> lanes;
@@ -132,6 +129,7 @@ protected:
     testing::ManualDelays delays;
     std::unique_ptr<AppModel> model;
     std::shared_ptr<PageCalls> calls = std::make_shared<PageCalls>();
+    std::unique_ptr<ActivityModel> pageModel;
     std::unique_ptr<KeyWitness> window;
     ActivityView* view = nullptr;
 };
@@ -172,7 +170,29 @@ TEST_F(ActivityViewTest, TheStatesFollowTheModelAndEqualRowsAreKept) {
     activity().timeline.reset();
     settle();
     EXPECT_EQ(page.rowIDs(), (std::vector<std::string>{"top", "placeholder"}));
-    EXPECT_NE(page.row("placeholder")->findChild<QAbstractButton*>("activity-retry"), nullptr);
+    auto* retry = page.row("placeholder")->findChild<QAbstractButton*>("activity-retry");
+    ASSERT_NE(retry, nullptr);
+    // The button asks the model, which loads the same period again.
+    const int bootstraps = calls->bootstraps;
+    QTest::mouseClick(retry, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(calls->bootstraps, bootstraps + 1);
+}
+
+TEST_F(ActivityViewTest, AClearedHistoryDropsTheSelectionAndATickKeepsIt) {
+    ActivityView& page = show();
+    load(apps(2));
+    page.page().select(activity().timeline.get()->lanes.front(), std::nullopt);
+    ASSERT_TRUE(page.page().selection->has_value());
+    ActivityModel::Upkeep upkeep = activity().upkeep;
+    ++upkeep.refreshTick;
+    activity().upkeep = upkeep;
+    settle();
+    EXPECT_TRUE(page.page().selection->has_value());
+    ++upkeep.historyRevision;
+    activity().upkeep = upkeep;
+    settle();
+    EXPECT_FALSE(page.page().selection->has_value());
 }
 
 TEST_F(ActivityViewTest, ALanesNewRowKeepsWhereTheKeysStoodAndTheFocus) {
@@ -220,31 +240,6 @@ TEST_F(ActivityViewTest, TheChartWidthFollowsTheScrollAreaAndAnEqualWidthNotifie
     settle();
     EXPECT_EQ(widthChanges, 1);
     EXPECT_EQ(activity().width.get(), before + 24);
-}
-
-TEST_F(ActivityViewTest, ARenderFollowsOnlyWhenResizingPausesAndOnlyForALoadedTimeline) {
-    show();
-    // No timeline: no render, however the width changes.
-    activity().width = 400;
-    settle();
-    delays.advance(std::chrono::milliseconds(500));
-    EXPECT_EQ(calls->renders, 0);
-
-    load(apps(2));
-    for (double width : {424.0, 448.0, 472.0}) {
-        activity().width = width;
-        settle();
-        delays.advance(std::chrono::milliseconds(50));
-    }
-    EXPECT_EQ(calls->renders, 0);
-    delays.advance(std::chrono::milliseconds(120));
-    EXPECT_EQ(calls->renders, 1);
-
-    activity().isLoading = true;
-    activity().width = 496;
-    settle();
-    delays.advance(std::chrono::milliseconds(500));
-    EXPECT_EQ(calls->renders, 1);
 }
 
 TEST_F(ActivityViewTest, EscapeClosesTheCardOnceAndOtherwiseReachesTheParent) {
@@ -363,7 +358,7 @@ TEST_F(ActivityViewTest, ARefreshKeepsTheScrollTheFocusAndTheCardsAndRemakesOnly
     }
 }
 
-TEST_F(ActivityViewTest, APeriodChangeScrollsToThePagesTopInsetAndRendersOnce) {
+TEST_F(ActivityViewTest, APeriodChangeScrollsToThePagesTopInsetAndAsksForOneWidth) {
     // A window where the rows' width beside the scroll bar and the width without it fall in
     // two steps of the chart width.
     const int extent = QScrollBar(Qt::Vertical).sizeHint().width();
@@ -374,7 +369,6 @@ TEST_F(ActivityViewTest, APeriodChangeScrollsToThePagesTopInsetAndRendersOnce) {
     load(apps(12));
     delays.advance(std::chrono::milliseconds(200));
     settle();
-    const int renders = calls->renders;
     const double chartWidth = activity().width.get();
     page.scrollTo("app|lane6");
     settle();
@@ -390,8 +384,7 @@ TEST_F(ActivityViewTest, APeriodChangeScrollsToThePagesTopInsetAndRendersOnce) {
     load(apps(12));
     delays.advance(std::chrono::milliseconds(200));
     settle();
-    EXPECT_EQ(activity().width.get(), chartWidth);
-    EXPECT_EQ(calls->renders, renders);
+    EXPECT_EQ(activity().width.get(), chartWidth) << "one width: no second render";
     // At rest: the page's inset above its first row.
     EXPECT_EQ(scrolled(), 0);
     EXPECT_EQ(page.row("top")->y(), ActivityView::inset);
@@ -510,7 +503,7 @@ TEST_F(ActivityViewTest, ARoutedHighlightWaitsForItsDayThenSelectsTheLaneAndIsCo
     EXPECT_FALSE(page.page().selection->has_value());
     EXPECT_EQ(model->navigator.highlightedRowID.get(), std::optional<std::string>("attention|lane1"));
 
-    // The day arrives; the next load reveals it.
+    // The day arrives and reveals it.
     DayLanes day;
     day.dayKey = "2026-01-02";
     DayLanes::Lane lane;
@@ -520,9 +513,8 @@ TEST_F(ActivityViewTest, ARoutedHighlightWaitsForItsDayThenSelectsTheLaneAndIsCo
     day.attention.push_back(lane);
     DayLanesLoaded detail;
     detail.lanes = day;
-    activity().dayDetail = detail;
     activity().range = *RangeNavigation::make("2026-01-02", "2026-01-02", Calendar::current());
-    model->setHistoryRevision(model->historyRevision() + 1);
+    activity().dayDetail = detail;
     settle();
     ASSERT_TRUE(page.page().selection->has_value());
     EXPECT_EQ(page.page().selection->value().lane, "app|lane1");
@@ -561,7 +553,7 @@ TEST_F(ActivityViewTest, AWindowHiddenAndShownAgainMidLoadLoadsAgain) {
     settle();
     EXPECT_EQ(calls->bootstraps, 2);
     // An unchanged key while shown starts nothing more.
-    model->setRefreshTick(model->refreshTick());
+    activity().showPeriod(model->navigator.period.get());
     settle();
     EXPECT_EQ(calls->bootstraps, 2);
 }

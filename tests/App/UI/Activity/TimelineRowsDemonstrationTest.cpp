@@ -16,6 +16,7 @@
 #include "App/UI/Activity/LaneDetailsCard.hpp"
 #include "App/UI/Design/Theme.hpp"
 #include "App/UI/Support/HoverDetails.hpp"
+#include "Support/ActivityLoads.hpp"
 #include "Support/AppModelFixture.hpp"
 #include "Support/DemonstrationFolder.hpp"
 #include "Support/GoldenImage.hpp"
@@ -34,7 +35,7 @@ protected:
         for (QWidget* window : QApplication::topLevelWidgets()) window->close();
         testing::processWidgetEvents();
         if (model) {
-            model->activity.cancelLoading();
+            model->activity.setOnScreen(false);
             testing::run(model->shutdown());
         }
     }
@@ -47,7 +48,7 @@ TEST_F(TimelineRowsDemonstrationTest, ADemonstrationDayShowsTheAxisTheLanesAndAC
     ASSERT_EQ(model->loadState(), AppModel::LoadState::makeReady());
     ActivityModel& activity = model->activity;
     const HistoryRange day(HistoryRangePreset::yesterday);
-    testing::run(activity.load(FeatureStores(model->database, model->eventStore), day));
+    testing::loadPeriod(activity, day);
     ASSERT_TRUE(activity.timeline.get() && activity.presentation.get());
     const ActivityTimeline& timeline = *activity.timeline.get();
     const ActivityTimelinePresentation& presentation = *activity.presentation.get();

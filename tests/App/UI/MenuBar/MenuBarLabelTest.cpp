@@ -1,4 +1,4 @@
-#include "App/UI/MorrowlakeApp.hpp"
+#include "App/UI/MenuBar/MenuBarLabel.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +17,7 @@
 #include "App/UI/MenuBar/MenuBarGlyph.hpp"
 #include "App/UI/MenuBar/MenuBarPanel.hpp"
 #include "App/UI/MenuBar/MenuBarPopover.hpp"
+#include "App/UI/MorrowlakeApp.hpp"
 #include "App/UI/Snapshot/SnapshotDriver.hpp"
 #include "Collectors/Framework/CaptureController.hpp"
 #include "Collectors/Framework/CollectorSupervisor.hpp"

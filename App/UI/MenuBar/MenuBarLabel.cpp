@@ -1,0 +1,88 @@
+#include "App/UI/MenuBar/MenuBarLabel.hpp"
+
+#include <QApplication>
+#include <QCursor>
+#include <QGuiApplication>
+
+#include "App/Capture/CaptureWiring.hpp"
+#include "App/Model/AppModel.hpp"
+#include "App/Shell/AppTermination.hpp"
+#include "App/Shell/MainWindowOpener.hpp"
+#include "App/UI/Kit/Appearance.hpp"
+#include "App/UI/MenuBar/MenuBarGlyph.hpp"
+#include "App/UI/MenuBar/MenuBarPanel.hpp"
+#include "App/UI/MenuBar/MenuBarPopover.hpp"
+#include "App/UI/Snapshot/SnapshotDriver.hpp"
+
+namespace morrowlake {
+
+MenuBarLabel::MenuBarLabel(AppModel& model, std::function<void()> openWindow, QMenu* menu)
+    : model_(model), openWindow_(std::move(openWindow)) {
+    tray_.setContextMenu(menu);
+    followCaptureWiring();
+    connect(&model_, &AppModel::changed, this, [this](AppModel::Field field) {
+        if (field == AppModel::Field::captureWiring) followCaptureWiring();
+    });
+    connect(&model_.updaterBox, &UpdaterBox::changed, this, [this] { redraw(); });
+    // The tray keeps the pixmaps it was given: a new appearance sets the glyph again.
+    connect(&Appearance::shared(), &Appearance::changed, this, [this] { redraw(); });
+    connect(&tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger) togglePopover();
+        if (reason == QSystemTrayIcon::DoubleClick) {
+            static AppDelegate delegate;
+            auto* window = QApplication::activeWindow();
+            delegate.applicationShouldHandleReopen(window != nullptr && window->isVisible());
+        }
+    });
+    if (isAvailable()) tray_.show();
+    // Coming back to the application re-reads permissions and statuses (once the refresh exists).
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [](Qt::ApplicationState) {});
+}
+
+bool MenuBarLabel::isAvailable() const {
+    return QSystemTrayIcon::isSystemTrayAvailable() && QGuiApplication::platformName() != "offscreen";
+}
+
+MenuBarGlyphState MenuBarLabel::glyphState() const {
+    const std::shared_ptr<CaptureWiring>& wiring = model_.captureWiring();
+    return {wiring && wiring->isPaused(), model_.updaterBox.reminderVersion().has_value()};
+}
+
+void MenuBarLabel::redraw() { MenuBarGlyph{glyphState()}.show(tray_); }
+
+void MenuBarLabel::followCaptureWiring() {
+    disconnect(wiringChanges_);
+    if (const std::shared_ptr<CaptureWiring>& wiring = model_.captureWiring()) {
+        wiringChanges_ = connect(wiring.get(), &CaptureWiring::changed, this, [this](CaptureWiring::Field field) {
+            if (field == CaptureWiring::Field::isPaused) redraw();
+        });
+    }
+    redraw();
+}
+
+MenuBarLabel::~MenuBarLabel() = default;
+
+void MenuBarLabel::togglePopover() {
+    if (!panel_) panel_ = std::make_unique<MenuBarPanel>(model_);
+    if (panel_->isVisible()) {
+        panel_->popover()->presentation().dismiss();
+        return;
+    }
+    // The click on the icon took the focus from the panel, which hid it: that was the closing.
+    if (panel_->justHiddenByFocusLoss()) return;
+    const QRect area = tray_.geometry();
+    panel_->showAt(area.isValid() && !area.isEmpty() ? std::optional<QRect>(area) : std::nullopt, QCursor::pos());
+}
+
+void MenuBarLabel::task() {
+    MainWindowOpener::install(openWindow_);
+    SnapshotDriver::shared().openMainWindow = openWindow_;
+    // A route of its own: the window's start no longer restores the remembered section over it.
+    MainWindowOpener::settingsOpener = [this] {
+        model_.navigator.hasExplicitRoute = true;
+        model_.navigator.section = MainWindowSection::settings;
+        MainWindowOpener::openMainWindow();
+    };
+}
+
+}  // namespace morrowlake
