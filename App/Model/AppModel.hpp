@@ -47,6 +47,7 @@ class OnboardingModel;
 class ExportSession;
 class VisibleRefresh;
 class RefreshWindow;
+class RetentionModel;
 
 // The application's one main-thread model: created at launch, alive for the process. Views read
 // its fields; an assignment of an equal value notifies nobody, a reference field always notifies.
@@ -233,6 +234,8 @@ public:
     void startMaintenance(std::shared_ptr<Database> database, std::shared_ptr<EventStore> events);
     // Returns once the scheduler has stopped and neither a pass nor the launch sweep runs.
     MainTask<void> stopMaintenance();
+    // The Retention pane's model over this maintenance, following the settings and the database.
+    RetentionModel& retention();
     // Saves the raw-retention period and restarts running maintenance with it; changes apply in
     // call order. A failed save leaves maintenance on its old policy.
     MainTask<void> setRetentionDays(int days);
@@ -335,6 +338,8 @@ private:
     std::shared_ptr<DiagnosticReportSession> diagnosticReport_;
     std::shared_ptr<ExportSession> exportSheet_;
     DiagnosticSources& sources();
+
+    std::unique_ptr<RetentionModel> retention_;
 };
 
 }  // namespace morrowlake

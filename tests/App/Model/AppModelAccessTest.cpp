@@ -118,7 +118,7 @@ TEST_F(AppModelAccessTest, WideningAsksTheOwnerAndEachOutcomeDecidesTheChange) {
             ExternalAccessSettings start = c.before;
             EXPECT_TRUE(saved(model->updateSettings([start](Settings& s) { s.externalAccess = start; })));
             run(model->storeConsent(start));
-            run(box->apply(start, *model));
+            run(box->apply(start, AccessBox::Store{model->database, model->sharedClock()}));
             model->setSettingsError(std::nullopt);
 
             ExternalAccessSettings changed = c.before;
