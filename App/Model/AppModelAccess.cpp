@@ -15,7 +15,7 @@ MainTask<std::optional<std::string>> AppModel::updateAccess(std::function<void(E
 
     if (auto reason = AccessConfirmation::reason(current, proposed)) {
         // The reason reaches the authentication dialog in the desktop's words.
-        OwnerConfirmation::Outcome outcome = co_await confirmOwner(std::string(*reason));
+        OwnerConfirmation::Outcome outcome = co_await confirmOwner_(std::string(*reason));
         if (outcome == OwnerConfirmation::Outcome::declined) co_return std::nullopt;
         // Said by the control that asked, naming what stays off; not a settings error that
         // would wait for the settings window.

@@ -65,7 +65,7 @@ MainTask<void> applyRetention(QPointer<AppModel> model, std::shared_ptr<Maintena
 }  // namespace
 
 SchedulerBusyFlag& AppModel::joinBusyFlag() {
-    SchedulerBusyFlag* flag = updateServices.busyFlag ? updateServices.busyFlag : &SchedulerBusyFlag::shared();
+    SchedulerBusyFlag* flag = updateServices_.busyFlag ? updateServices_.busyFlag : &SchedulerBusyFlag::shared();
     if (!maintenance.busy()->hasHook()) maintenance.setBusyHook([flag](bool busy) { flag->set(busy); });
     return *flag;
 }

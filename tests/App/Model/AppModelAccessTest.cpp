@@ -57,10 +57,10 @@ protected:
         given.keyStore = StartupServices::live().keyStore;
         box = std::make_shared<AccessBox>(tokens, threads->blocking(), AccessBox::liveServer(threads->context()));
         auto model = std::make_unique<AppModel>(paths, clock, true, box, std::move(given));
-        model->confirmOwner = [this, outcome](std::string reason) {
+        model->setConfirmOwner([this, outcome](std::string reason) {
             reasons.push_back(std::move(reason));
             return answer(outcome);
-        };
+        });
         run(model->bootstrap());
         EXPECT_EQ(model->loadState(), AppModel::LoadState::makeReady());
         return model;
