@@ -1,7 +1,6 @@
 #include "App/Access/AccessBox.hpp"
 
 #include "Access/AccessSettingsBox.hpp"
-#include "App/Model/AppModel.hpp"
 #include "Core/Foundation/Log.hpp"
 #include "Core/Foundation/MorrowlakeError.hpp"
 #include "Core/Settings/ExternalAccess.hpp"
@@ -19,8 +18,6 @@ AccessBox::AccessBox(std::shared_ptr<AccessTokenProviding> tokens, asio::any_io_
     : tokens_(std::move(tokens)), blocking_(std::move(blocking)), makeServer_(std::move(makeServer)) {}
 
 AccessBox::~AccessBox() = default;
-
-AppModel* AccessBox::model() const { return static_cast<AppModel*>(model_.data()); }
 
 AccessBox::ServerFactory AccessBox::liveServer(ActorContext context) {
     return [context](const AccessServerParts& parts) -> std::shared_ptr<AccessServer> {
@@ -44,14 +41,14 @@ std::shared_ptr<AccessServer> AccessBox::clearServerState() {
     return old;
 }
 
-MainTask<void> AccessBox::apply(ExternalAccessSettings settings, AppModel& model) {
+MainTask<void> AccessBox::apply(ExternalAccessSettings settings, Store store) {
     const int64_t mine = ++generation_;
-    model_ = &model;
+    applied_ = settings;
 
-    if (!consent_) consent_ = std::make_shared<AccessSettingsBox>(model.settings().externalAccess, false);
+    if (!consent_) consent_ = std::make_shared<AccessSettingsBox>(settings, false);
     consent_->update(settings, false);
 
-    std::shared_ptr<Database> database = model.database;
+    std::shared_ptr<Database> database = store.database;
     if (!settings.enabled || !settings.httpEnabled || !database) {
         ++generation_;
         if (auto old = clearServerState()) co_await old->stop();
@@ -72,7 +69,7 @@ MainTask<void> AccessBox::apply(ExternalAccessSettings settings, AppModel& model
         token = std::optional<std::string>(fresh);
 
         std::shared_ptr<AccessServer> built =
-            makeServer_(AccessServerParts{database, consent_, model.sharedClock(), fresh, settings.httpPort});
+            makeServer_(AccessServerParts{database, consent_, store.clock, fresh, settings.httpPort});
         server_ = built;
         co_await built->start();
         if (generation_ != mine) {
@@ -99,8 +96,7 @@ MainTask<void> AccessBox::apply(ExternalAccessSettings settings, AppModel& model
 }
 
 MainTask<void> AccessBox::loadToken() {
-    AppModel* applied = model();
-    if (!applied || !applied->settings().externalAccess.enabled) co_return;
+    if (!applied_ || !applied_->enabled) co_return;
     const int64_t mine = generation_;
     std::optional<std::string> read;
     try {

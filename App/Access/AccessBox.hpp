@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QObject>
-#include <QPointer>
 
 #include <asio/any_io_executor.hpp>
 
@@ -25,7 +24,6 @@
 namespace morrowlake {
 
 class AccessSettingsBox;
-class AppModel;
 class Database;
 class ServiceThreads;
 
@@ -64,15 +62,20 @@ public:
     const std::shared_ptr<AccessServer>& server() const { return server_; }
     const std::shared_ptr<AccessTokenProviding>& tokens() const { return tokens_; }
     int64_t generation() const { return generation_; }
-    // The model last applied with; gone with it.
-    AppModel* model() const;
     const std::shared_ptr<AccessSettingsBox>& consent() const { return consent_; }
+    // The settings last applied; none before the first apply.
+    const std::optional<ExternalAccessSettings>& applied() const { return applied_; }
 
+    // What a server is built over: the open database (none before start-up: no server) and the clock.
+    struct Store {
+        std::shared_ptr<Database> database;
+        std::shared_ptr<const Clock> clock;
+    };
     // Makes the server match `settings`: starts it, restarts it on another port or with a new
     // token, or stops it. The consent holder takes the settings first, so a running server
     // obeys narrowed scopes from the next request on.
-    MainTask<void> apply(ExternalAccessSettings settings, AppModel& model);
-    // Fills `token` from the keyring without creating one, only while access is on.
+    MainTask<void> apply(ExternalAccessSettings settings, Store store);
+    // Fills `token` from the keyring without creating one, only while the applied access is on.
     MainTask<void> loadToken();
     // Stops the server and replaces the token; the caller re-applies to start it again.
     MainTask<void> regenerateToken();
@@ -105,7 +108,7 @@ private:
     ServerFactory makeServer_;
     std::shared_ptr<AccessServer> server_;
     int64_t generation_ = 0;
-    QPointer<QObject> model_;  // an AppModel; QObject so this header needs none
+    std::optional<ExternalAccessSettings> applied_;
     std::shared_ptr<AccessSettingsBox> consent_;
 };
 

@@ -13,7 +13,6 @@
 
 #include "App/Diagnostics/XdgEmail.hpp"
 #include "App/Features/Settings/SupportContact.hpp"
-#include "App/Model/AppModel.hpp"
 #include "App/Shell/AccessHelper.hpp"
 #include "Core/Foundation/AtomicFile.hpp"
 #include "Core/Foundation/FileError.hpp"
@@ -90,13 +89,6 @@ std::shared_ptr<MailComposer> DiagnosticReportSession::mail() const {
     if (services_.mail) return services_.mail;
     if (standardServices().mail) return standardServices().mail;
     return std::make_shared<XdgEmail>(environment());
-}
-
-MainTask<void> DiagnosticReportSession::load(AppModel& model) {
-    AppModel* owner = &model;
-    // Named: g++ 12 destroys a temporary inside a co_await expression twice.
-    MainTask<void> loaded = load([owner] { return owner->makeDiagnosticReport(); });
-    co_await std::move(loaded);
 }
 
 MainTask<void> DiagnosticReportSession::load(std::function<MainTask<DiagnosticReport>()> makeReport) {

@@ -16,7 +16,6 @@
 
 namespace morrowlake {
 
-class AppModel;
 
 // The general pasteboard, as far as the report uses it.
 class TextPasteboard {
@@ -99,7 +98,6 @@ public:
     std::shared_ptr<MainEvent> loading;
 
     // Makes the report once; a second call returns at once, without waiting for the first.
-    MainTask<void> load(AppModel& model);
     MainTask<void> load(std::function<MainTask<DiagnosticReport>()> make);
     void copy();
     void save();

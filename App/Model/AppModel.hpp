@@ -47,6 +47,7 @@ class OnboardingModel;
 class ExportSession;
 class VisibleRefresh;
 class RefreshWindow;
+class RetentionModel;
 
 // The application's one main-thread model: created at launch, alive for the process. Views read
 // its fields; an assignment of an equal value notifies nobody, a reference field always notifies.
@@ -219,7 +220,7 @@ public:
     // External access.
     std::shared_ptr<Clock> sharedClock() const { return clock_; }
     // Asks the device owner before access widens; tests and previews put their own here.
-    OwnerConfirmation::Action confirmOwner = OwnerConfirmation::live();
+    void setConfirmOwner(OwnerConfirmation::Action action) { confirmOwner_ = std::move(action); }
     // Every consent change: confirm a widening with the owner, save settings.json, store the
     // consent row the tool reads, apply it to the access box. Returns what failed, in a sentence
     // for the control that asked (a confirmation nobody could ask for, a failed save or consent
@@ -235,6 +236,8 @@ public:
     void startMaintenance(std::shared_ptr<Database> database, std::shared_ptr<EventStore> events);
     // Returns once the scheduler has stopped and neither a pass nor the launch sweep runs.
     MainTask<void> stopMaintenance();
+    // The Retention pane's model over this maintenance, following the settings and the database.
+    RetentionModel& retention();
     // Saves the raw-retention period and restarts running maintenance with it; changes apply in
     // call order. A failed save leaves maintenance on its old policy.
     MainTask<void> setRetentionDays(int days);
@@ -245,10 +248,14 @@ public:
     // request while one runs, or one before the database is open, does nothing.
     MainTask<void> clearHistory(HistoryRemovalRange range);
     // The capture steps around a clear; unset, those of the capture wiring when there is one.
-    std::function<std::shared_ptr<HistoryCapture>()> historyCapture;
+    void setHistoryCapture(std::function<std::shared_ptr<HistoryCapture>()> capture) {
+        historyCapture_ = std::move(capture);
+    }
 
     // Update operations. The updater is built once at start-up; the switches are saved to the settings.
-    UpdateServices updateServices = UpdateServices::live();
+    // Set before the updater starts; tests put their own.
+    const UpdateServices& updateServices() const { return updateServices_; }
+    void setUpdateServices(UpdateServices services) { updateServices_ = std::move(services); }
     void startUpdater();
     void checkForUpdatesNow();
     MainTask<void> setChecksForUpdatesAutomatically(bool value);
@@ -337,6 +344,11 @@ private:
     std::shared_ptr<DiagnosticReportSession> diagnosticReport_;
     std::shared_ptr<ExportSession> exportSheet_;
     DiagnosticSources& sources();
+
+    std::unique_ptr<RetentionModel> retention_;
+    OwnerConfirmation::Action confirmOwner_ = OwnerConfirmation::live();
+    std::function<std::shared_ptr<HistoryCapture>()> historyCapture_;
+    UpdateServices updateServices_ = UpdateServices::live();
 };
 
 }  // namespace morrowlake

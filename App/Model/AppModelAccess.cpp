@@ -15,7 +15,7 @@ MainTask<std::optional<std::string>> AppModel::updateAccess(std::function<void(E
 
     if (auto reason = AccessConfirmation::reason(current, proposed)) {
         // The reason reaches the authentication dialog in the desktop's words.
-        OwnerConfirmation::Outcome outcome = co_await confirmOwner(std::string(*reason));
+        OwnerConfirmation::Outcome outcome = co_await confirmOwner_(std::string(*reason));
         if (outcome == OwnerConfirmation::Outcome::declined) co_return std::nullopt;
         // Said by the control that asked, naming what stays off; not a settings error that
         // would wait for the settings window.
@@ -31,7 +31,9 @@ MainTask<std::optional<std::string>> AppModel::updateAccess(std::function<void(E
     std::optional<std::string> failure = saved ? std::nullopt : settingsError();
     co_await storeConsent(settings_.externalAccess);
     if (!failure && settingsError() == DatabaseWording::consentNotSaved) failure = settingsError();
-    co_await access().apply(settings_.externalAccess, *this);
+    // Named: g++ 12 may destroy a temporary inside a co_await expression twice.
+    MainTask<void> applying = access().apply(settings_.externalAccess, AccessBox::Store{database, clock_});
+    co_await std::move(applying);
     co_return failure;
 }
 
@@ -49,7 +51,9 @@ namespace {
 MainTask<void> applyStoredAccess(QPointer<AppModel> model) {
     // The settings as they are when the task runs, not when it was started.
     if (!model) co_return;
-    co_await model->access().apply(model->settings().externalAccess, *model);
+    MainTask<void> applying =
+        model->access().apply(model->settings().externalAccess, AccessBox::Store{model->database, model->sharedClock()});
+    co_await std::move(applying);
 }
 
 }  // namespace

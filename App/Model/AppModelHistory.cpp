@@ -64,8 +64,8 @@ MainTask<void> AppModel::clearHistory(HistoryRemovalRange range) {
     co_await stopMaintenance();
 
     std::shared_ptr<HistoryCapture> capture;
-    if (historyCapture)
-        capture = historyCapture();
+    if (historyCapture_)
+        capture = historyCapture_();
     else if (captureWiring_)
         capture = std::make_shared<WiringCapture>(captureWiring_);
     std::exception_ptr quieting;

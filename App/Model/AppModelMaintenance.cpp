@@ -4,6 +4,7 @@
 
 #include <asio/post.hpp>
 
+#include "App/Features/Settings/RetentionModel.hpp"
 #include "App/Shell/ServiceThreads.hpp"
 #include "App/Updates/SchedulerBusyFlag.hpp"
 #include "Core/Days/DayStore.hpp"
@@ -11,6 +12,12 @@
 
 namespace morrowlake {
 namespace {
+
+MainTask<void> savingRetention(QPointer<AppModel> model, int days) {
+    if (!model) co_return;
+    MainTask<void> saving = model->setRetentionDays(days);
+    co_await std::move(saving);
+}
 
 MainTask<void> firstTick(asio::any_io_executor executor, std::shared_ptr<MaintenanceScheduler> scheduler) {
     // Named, never a temporary inside a co_await (g++ 12 may destroy those twice).
@@ -58,7 +65,7 @@ MainTask<void> applyRetention(QPointer<AppModel> model, std::shared_ptr<Maintena
 }  // namespace
 
 SchedulerBusyFlag& AppModel::joinBusyFlag() {
-    SchedulerBusyFlag* flag = updateServices.busyFlag ? updateServices.busyFlag : &SchedulerBusyFlag::shared();
+    SchedulerBusyFlag* flag = updateServices_.busyFlag ? updateServices_.busyFlag : &SchedulerBusyFlag::shared();
     if (!maintenance.busy()->hasHook()) maintenance.setBusyHook([flag](bool busy) { flag->set(busy); });
     return *flag;
 }
@@ -115,6 +122,25 @@ MainTask<void> AppModel::setRetentionDays(int days) {
     auto mine = std::make_shared<MaintenanceBox::Completion>();
     maintenance.restart = mine;
     co_await applyRetention(QPointer<AppModel>(this), std::move(previous), mine, days);
+}
+
+RetentionModel& AppModel::retention() {
+    if (retention_) return *retention_;
+    QPointer<AppModel> self(this);
+    RetentionModel::Services services{
+        threads().blocking(),
+        [self](int days) { return savingRetention(self, days); },
+        databasePath_,
+        paths_.container() / "morrowlake.sqlite",
+    };
+    retention_ = std::make_unique<RetentionModel>(maintenance, std::move(services));
+    retention_->setSettings(settings_);
+    retention_->setDatabase(database);
+    connect(this, &AppModel::changed, retention_.get(), [this](Field field) {
+        if (field == Field::settings) retention_->setSettings(settings_);
+        if (field == Field::loadState) retention_->setDatabase(database);
+    });
+    return *retention_;
 }
 
 }  // namespace morrowlake

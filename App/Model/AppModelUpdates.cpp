@@ -14,7 +14,7 @@ void AppModel::startUpdater() {
     auto gate = std::make_shared<RelaunchGate>([busyCheck] { return busyCheck->isBusy(); });
     QPointer<UpdaterBox> box(&updaterBox);
     auto controller = std::make_shared<UpdaterController>(
-        updateServices.makeFramework, busyCheck, gate, std::make_unique<UpdaterDelegate>(UpdateChannel::stable, gate),
+        updateServices_.makeFramework, busyCheck, gate, std::make_unique<UpdaterDelegate>(UpdateChannel::stable, gate),
         std::make_unique<UpdaterUserDriverDelegate>([box](const UpdateReminder::Event& event) {
             if (box) box->apply(event);
         }));
@@ -35,7 +35,7 @@ void AppModel::startUpdater() {
     controller->updater().setAutomaticallyDownloadsUpdates(settings().installsUpdatesSilently);
     updaterBox.setController(controller);
 
-    if (updateServices.isReleaseSigned && updateServices.isReleaseSigned()) {
+    if (updateServices_.isReleaseSigned && updateServices_.isReleaseSigned()) {
         controller->start();
         updaterBox.setIsStopped(!controller->isStarted());
         updaterBox.refresh();

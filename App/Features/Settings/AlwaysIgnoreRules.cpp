@@ -4,7 +4,6 @@
 #include <set>
 
 #include "App/Features/Settings/PaneRules.hpp"
-#include "App/Model/AppModel.hpp"
 #include "Core/Foundation/UnicodeTrim.hpp"
 #include "Core/Settings/Defaults.hpp"
 
@@ -26,15 +25,6 @@ MainTask<bool> saveAddition(AlwaysIgnoreRules::Model model, AlwaysIgnoreRules::C
 }
 
 }  // namespace
-
-AlwaysIgnoreRules::Model AlwaysIgnoreRules::Model::of(AppModel& model) {
-    AppModel* owner = &model;
-    return {
-        [owner](std::function<void(Settings&)> change) { return owner->updateSettingsAndRestart(std::move(change)); },
-        [owner] { return owner->redactAlreadyRecorded(); },
-        [owner] { return owner->settingsError(); },
-    };
-}
 
 AlwaysIgnoreRules::AlwaysIgnoreRules(Model model, QObject* parent) : QObject(parent), model_(std::move(model)) {}
 

@@ -13,8 +13,6 @@
 
 namespace morrowlake {
 
-class AppModel;
-
 // The always-ignore section's own state and rules: what an addition keeps and writes, the offer
 // to remove what was already recorded and its outcome line, the reset confirmation, and the
 // gathering of the older saved exclusions. It lives as long as its section (a child of it), and
@@ -27,8 +25,6 @@ public:
         std::function<MainTask<bool>(std::function<void(Settings&)>)> updateSettingsAndRestart;
         std::function<MainTask<RedactionResult>()> redactAlreadyRecorded;
         std::function<std::optional<std::string>()> settingsError;
-
-        static Model of(AppModel& model);
     };
     // Applies an addition to the settings: the settings to change and the kept entries.
     using Change = std::function<void(Settings&, const std::vector<std::string>&)>;

@@ -4,7 +4,6 @@
 
 #include <exception>
 
-#include "App/Model/AppModel.hpp"
 #include "App/Shell/ServiceThreads.hpp"
 #include "Core/Calendar/LocalDay.hpp"
 #include "Core/Export/ActivityExportDocument.hpp"
@@ -38,24 +37,22 @@ std::pair<std::string, std::string> ExportSession::dayKeys(const Calendar& calen
     return {LocalDay::dayKey(lower, calendar), LocalDay::dayKey(upper, calendar)};
 }
 
-MainTask<bool> ExportSession::run(AppModel& model, SavePanel panel) {
-    return runHeld(shared_from_this(), &model, std::move(panel));
+MainTask<bool> ExportSession::run(Sources sources, SavePanel panel) {
+    return runHeld(shared_from_this(), std::move(sources), std::move(panel));
 }
 
-MainTask<bool> ExportSession::runHeld(std::shared_ptr<ExportSession> session, AppModel* model, SavePanel panel) {
-    std::shared_ptr<Database> database = model->database;
+MainTask<bool> ExportSession::runHeld(std::shared_ptr<ExportSession> session, Sources sources, SavePanel panel) {
+    std::shared_ptr<Database> database = sources.database;
     if (!database) co_return false;
     if (session->isExporting) co_return false;
     session->isExporting = true;
 
-    // An export made before the Activity section was ever shown still holds the trackers.
-    model->activity.loadSaved(model->paths());
     const std::pair<std::string, std::string> keys = session->dayKeys();
     const std::string lower = keys.first;
     const std::string upper = keys.second;
     const DigestExporter::Format format = session->format;
-    std::vector<ActivityTracker> trackers = model->activity.trackers.get();
-    const Instant now = model->clock().now();
+    std::vector<ActivityTracker> trackers = sources.trackers ? sources.trackers() : std::vector<ActivityTracker>{};
+    const Instant now = sources.now();
 
     auto work = [database, lower, upper, format, trackers = std::move(trackers), now] {
         Prepared prepared;
@@ -63,7 +60,7 @@ MainTask<bool> ExportSession::runHeld(std::shared_ptr<ExportSession> session, Ap
         prepared.text = ActivityExportDocument::render(prepared.parts, format);
         return prepared;
     };
-    Attempt<Prepared> loaded = co_await tryOffMainThread(model->threads().blocking(), std::move(work));
+    Attempt<Prepared> loaded = co_await tryOffMainThread(sources.pool, std::move(work));
     if (!loaded.succeeded()) {
         session->message = failedPrefix + describe(loaded.failure());
         session->isExporting = false;

@@ -7,7 +7,6 @@
 #include <QVBoxLayout>
 
 #include "App/Features/Settings/SupportContact.hpp"
-#include "App/Model/AppModel.hpp"
 #include "App/Shell/AccessHelper.hpp"
 #include "App/UI/Design/Typography.hpp"
 #include "App/UI/Kit/Accessibility.hpp"
@@ -178,9 +177,9 @@ void AcknowledgementRow::setExpanded(bool expanded) {
     static_cast<QVBoxLayout*>(layout())->addWidget(content_);
 }
 
-AboutSettingsPane::AboutSettingsPane(AppModel& model, QWidget* parent) : AboutSettingsPane(model, Options{}, parent) {}
+AboutSettingsPane::AboutSettingsPane(QWidget* parent) : AboutSettingsPane(Options{}, parent) {}
 
-AboutSettingsPane::AboutSettingsPane(AppModel&, Options options, QWidget* parent)
+AboutSettingsPane::AboutSettingsPane(Options options, QWidget* parent)
     : SettingsForm(
           [&options]() -> std::vector<QWidget*> {
               auto* history = new SettingsSection("Your history");

@@ -14,7 +14,6 @@ class QToolButton;
 
 namespace morrowlake {
 
-class AppModel;
 
 // One acknowledged component: its name and what it is used for under which terms, opening to
 // its full terms and its web address. It starts closed; its terms are read each time it opens.
@@ -56,8 +55,8 @@ public:
         std::filesystem::path resources = AboutPaneRules::resourcesFolder();
     };
 
-    explicit AboutSettingsPane(AppModel& model, QWidget* parent = nullptr);
-    AboutSettingsPane(AppModel& model, Options options, QWidget* parent = nullptr);
+    explicit AboutSettingsPane(QWidget* parent = nullptr);
+    explicit AboutSettingsPane(Options options, QWidget* parent = nullptr);
 
     // A row of the "Morrowlake" section by its name ("Version", "Copyright", "Website", "Support",
     // "Legal"); null when the pane left it out.

@@ -199,7 +199,8 @@ void DiagnosticReportSheet::showEvent(QShowEvent* event) {
     showSession();
     if (loadStarted_) return;
     loadStarted_ = true;
-    MainTask<void>::startDetached(session->load(model));
+    AppModel* owner = &model;
+    MainTask<void>::startDetached(session->load([owner] { return owner->makeDiagnosticReport(); }));
 }
 
 void DiagnosticReportSheet::showSession() {

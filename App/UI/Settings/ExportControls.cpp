@@ -16,6 +16,7 @@
 
 #include "App/Features/Settings/PaneRules.hpp"
 #include "App/Model/AppModel.hpp"
+#include "App/Model/SettingsSources.hpp"
 #include "App/UI/Kit/Accessibility.hpp"
 #include "App/UI/Kit/Appearance.hpp"
 #include "App/UI/Settings/SettingsFootnote.hpp"
@@ -169,7 +170,7 @@ ExportControls::ExportControls(std::shared_ptr<ExportSession> session, AppModel&
 void ExportControls::startExport() {
     ExportSession::SavePanel panel = panel_ ? panel_ : saveDialog(window());
     // Not the view's task: a closed sheet leaves the run going and drops only the call back.
-    PaneRules::start(this, session->run(model, std::move(panel)), [this](bool written) {
+    PaneRules::start(this, session->run(SettingsSources::exporting(model), std::move(panel)), [this](bool written) {
         if (written && onExported_) onExported_();
     });
 }

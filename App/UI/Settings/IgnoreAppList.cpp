@@ -32,18 +32,10 @@ IgnoreAppList::IgnoreAppList(std::vector<std::string> values, std::vector<std::s
       onAdd_(std::move(onAdd)),
       onRemove_(std::move(onRemove)),
       services_(std::move(services)) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-
-    auto* content = new QWidget;
-    auto* stack = new QVBoxLayout(content);
-    stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(8);
-    rowsBox_ = new QWidget(content);
-    rowsLayout_ = new QVBoxLayout(rowsBox_);
-    rowsLayout_->setContentsMargins(0, 0, 0, 0);
-    rowsLayout_->setSpacing(8);
-    stack->addWidget(rowsBox_);
+    const IgnoreListBody body;
+    QWidget* content = body.content;
+    rowsBox_ = body.rows;
+    rowsLayout_ = body.rowsLayout;
 
     auto* adding = new QHBoxLayout;
     adding->setSpacing(8);
@@ -59,10 +51,8 @@ IgnoreAppList::IgnoreAppList(std::vector<std::string> values, std::vector<std::s
     adding->addWidget(choose_);
     adding->addWidget(runningButton_);
     adding->addStretch(1);
-    stack->addLayout(adding);
-
-    disclosure_ = new IgnoreDisclosure("Apps", QString::fromUtf8(hint), content, this);
-    layout->addWidget(disclosure_);
+    body.stack->addLayout(adding);
+    disclosure_ = body.disclose(this, "Apps", QString::fromUtf8(hint));
 
     connect(choose_, &QPushButton::clicked, this, [this] {
         // The chooser is modal; an empty answer (cancelled) still goes to the owner.

@@ -15,17 +15,6 @@
 
 namespace morrowlake {
 
-namespace {
-
-QVBoxLayout* rowStack(QWidget* box, int spacing) {
-    auto* layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
-
-}  // namespace
-
 IgnorePathList::IgnorePathList(std::vector<std::string> values, std::vector<std::string> defaults, OnAdd onAdd,
                                OnRemove onRemove, std::shared_ptr<InstalledAppsChooser> chooser, std::string home,
                                QWidget* parent)
@@ -36,14 +25,11 @@ IgnorePathList::IgnorePathList(std::vector<std::string> values, std::vector<std:
       onRemove_(std::move(onRemove)),
       chooser_(std::move(chooser)),
       home_(home.empty() ? AppPaths::homeDirectory().string() : std::move(home)) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-
-    auto* content = new QWidget;
-    auto* stack = rowStack(content, 8);
-    addedBox_ = new QWidget(content);
-    addedLayout_ = rowStack(addedBox_, 8);
-    stack->addWidget(addedBox_);
+    const IgnoreListBody body;
+    QWidget* content = body.content;
+    QVBoxLayout* stack = body.stack;
+    addedBox_ = body.rows;
+    addedLayout_ = body.rowsLayout;
 
     choose_ = new QPushButton(QString::fromUtf8("Add folder…"), content);
     choose_->setAccessibleName("Choose a folder to always ignore");
@@ -56,12 +42,11 @@ IgnorePathList::IgnorePathList(std::vector<std::string> values, std::vector<std:
     builtInsToggle_->setFont(Typography::caption());
     stack->addWidget(builtInsToggle_, 0, Qt::AlignLeft);
     builtInsBox_ = new QWidget(content);
-    builtInsLayout_ = rowStack(builtInsBox_, 4);
+    builtInsLayout_ = ignoreStack(builtInsBox_, 4);
     builtInsLayout_->setContentsMargins(0, 4, 0, 0);
     stack->addWidget(builtInsBox_);
 
-    disclosure_ = new IgnoreDisclosure("Paths", QString::fromUtf8(hint), content, this);
-    layout->addWidget(disclosure_);
+    disclosure_ = body.disclose(this, "Paths", QString::fromUtf8(hint));
 
     connect(choose_, &QPushButton::clicked, this, [this] {
         std::vector<std::string> paths;

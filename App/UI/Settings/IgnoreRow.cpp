@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "App/UI/Design/Typography.hpp"
+#include "App/UI/Settings/IgnoreDisclosure.hpp"
 #include "App/UI/Kit/TextStyle.hpp"
 
 namespace morrowlake {
@@ -39,6 +40,26 @@ void removeIgnoreRows(QWidget* box) {
         row->setParent(nullptr);
         row->deleteLater();
     }
+}
+
+QVBoxLayout* ignoreStack(QWidget* box, int spacing) {
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
+IgnoreListBody::IgnoreListBody() : content(new QWidget), stack(ignoreStack(content, 8)), rows(new QWidget(content)) {
+    rowsLayout = ignoreStack(rows, 8);
+    stack->addWidget(rows);
+}
+
+IgnoreDisclosure* IgnoreListBody::disclose(QWidget* list, const QString& title, const QString& hint) const {
+    auto* layout = new QVBoxLayout(list);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* disclosure = new IgnoreDisclosure(title, hint, content, list);
+    layout->addWidget(disclosure);
+    return disclosure;
 }
 
 IgnoreRowIcon::IgnoreRowIcon(const QIcon& icon, QWidget* parent) : QWidget(parent), icon_(icon) { setFixedSize(16, 16); }

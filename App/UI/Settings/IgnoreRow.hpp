@@ -10,6 +10,7 @@
 #include <vector>
 
 class QPushButton;
+class QVBoxLayout;
 
 namespace morrowlake {
 
@@ -55,6 +56,23 @@ std::vector<IgnoreRow*> ignoreRows(const QWidget* box);
 // Takes the rows out of `box` and deletes them once their events are done (a row's own Remove
 // may be what replaced them).
 void removeIgnoreRows(QWidget* box);
+
+class IgnoreDisclosure;
+
+// What every exclusion list is built from: its content, a stack whose first part is the box of
+// rows; the list adds its controls to the stack, then hands the content to its disclosure.
+struct IgnoreListBody {
+    QWidget* content;
+    QVBoxLayout* stack;
+    QWidget* rows;
+    QVBoxLayout* rowsLayout;
+
+    IgnoreListBody();
+    // Makes `list`'s disclosure, the list's only child, over the content.
+    IgnoreDisclosure* disclose(QWidget* list, const QString& title, const QString& hint) const;
+};
+// A stack of parts with no margins, `spacing` apart.
+QVBoxLayout* ignoreStack(QWidget* box, int spacing);
 
 // A 16-point picture before a row's texts, drawn whenever it paints, so a tinted symbol
 // follows the appearance.

@@ -17,18 +17,10 @@ IgnoreTextList::IgnoreTextList(const QString& title, const QString& placeholder,
                                std::vector<std::string> defaults, std::vector<std::string> values, OnAdd onAdd,
                                OnRemove onRemove, QWidget* parent)
     : QWidget(parent), defaults_(std::move(defaults)), onAdd_(std::move(onAdd)), onRemove_(std::move(onRemove)) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-
-    auto* content = new QWidget;
-    auto* stack = new QVBoxLayout(content);
-    stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(8);
-    rowsBox_ = new QWidget(content);
-    rowsLayout_ = new QVBoxLayout(rowsBox_);
-    rowsLayout_->setContentsMargins(0, 0, 0, 0);
-    rowsLayout_->setSpacing(8);
-    stack->addWidget(rowsBox_);
+    const IgnoreListBody body;
+    QWidget* content = body.content;
+    rowsBox_ = body.rows;
+    rowsLayout_ = body.rowsLayout;
 
     auto* adding = new QHBoxLayout;
     adding->setSpacing(8);
@@ -39,10 +31,8 @@ IgnoreTextList::IgnoreTextList(const QString& title, const QString& placeholder,
     add_->setAccessibleName("Add this entry to " + title.toLower());
     adding->addWidget(field_, 1);
     adding->addWidget(add_);
-    stack->addLayout(adding);
-
-    disclosure_ = new IgnoreDisclosure(title, hint, content, this);
-    layout->addWidget(disclosure_);
+    body.stack->addLayout(adding);
+    disclosure_ = body.disclose(this, title, hint);
 
     connect(field_, &QLineEdit::returnPressed, this, &IgnoreTextList::add);
     connect(add_, &QPushButton::clicked, this, &IgnoreTextList::add);

@@ -11,8 +11,7 @@
 
 #include "App/Features/Settings/PaneRules.hpp"
 #include "App/Features/Settings/RetentionTexts.hpp"
-#include "App/Model/AppModel.hpp"
-#include "App/Shell/ServiceThreads.hpp"
+#include "App/Features/Settings/RetentionModel.hpp"
 #include "App/UI/Design/Typography.hpp"
 #include "App/UI/Kit/Accessibility.hpp"
 #include "App/UI/Kit/Appearance.hpp"
@@ -22,11 +21,7 @@
 #include "App/UI/Kit/TextStyle.hpp"
 #include "App/UI/Kit/WrapLabel.hpp"
 #include "App/UI/Settings/SettingsFootnote.hpp"
-#include "Core/Database/Database.hpp"
-#include "Core/Events/CollectorStateKeys.hpp"
-#include "Core/Events/CollectorStateStore.hpp"
 #include "Core/Foundation/CountFormatting.hpp"
-#include "Core/Foundation/MorrowlakeError.hpp"
 
 namespace morrowlake {
 
@@ -53,26 +48,21 @@ MessageLine* warning(const QString& accessibilityLabel, QWidget* parent) {
 
 }  // namespace
 
-RetentionSettingsPane::RetentionSettingsPane(AppModel& model, QWidget* parent)
+RetentionSettingsPane::RetentionSettingsPane(RetentionModel& model, QWidget* parent)
     : RetentionSettingsPane(model, Options{}, parent) {}
 
-RetentionSettingsPane::RetentionSettingsPane(AppModel& model, Options options, QWidget* parent)
+RetentionSettingsPane::RetentionSettingsPane(RetentionModel& model, Options options, QWidget* parent)
     : SettingsForm({}, parent), model(model), options_(std::move(options)) {
     appendSections({makeRawEvents(), makeLastPass(), makeDatabase()});
     redraw();
-    connect(&model, &AppModel::changed, this, [this](AppModel::Field field) {
-        if (field == AppModel::Field::settings || field == AppModel::Field::loadState) redraw();
-    });
-    connect(&model.maintenance, &MaintenanceBox::changed, this, [this] {
-        measureSize();
-        redraw();
-    });
+    connect(&model, &RetentionModel::changed, this, [this] { redraw(); });
 }
 
 RetentionSettingsPane::~RetentionSettingsPane() = default;
 
 SettingsSection* RetentionSettingsPane::makeRawEvents() {
-    AppModel* owner = &model;
+    // The model outlives the pane, and so a save still waiting when the pane goes.
+    RetentionModel* owner = &model;
     slider_ = std::make_unique<RetentionSlider>(RetentionSlider::Services{
         [owner] { return RetentionTexts::storedWindow(owner->settings()); },
         [owner](int64_t days) { return owner->setRetentionDays(static_cast<int>(days)); },
@@ -172,7 +162,7 @@ SettingsSection* RetentionSettingsPane::makeDatabase() {
                                   {"show-database", qtText("Show the database in the file manager"), {}, {}}, section);
     section->addRow(reveal);
     connect(reveal, &QPushButton::clicked, this, [this] {
-        const std::filesystem::path file = model.paths().container() / "morrowlake.sqlite";
+        const std::filesystem::path& file = model.services().databaseFile;
         if (options_.reveal) {
             options_.reveal(file);
         } else {
@@ -186,84 +176,34 @@ void RetentionSettingsPane::showEvent(QShowEvent* event) {
     SettingsForm::showEvent(event);
     if (shownOnce_) return;
     shownOnce_ = true;
-    MainTask<void>::startDetached(loadState());
-    measureSize();
+    model.refresh();
 }
 
-MainTask<void> RetentionSettingsPane::loadState() { return loadStateFor(QPointer<RetentionSettingsPane>(this), &model); }
-
-MainTask<void> RetentionSettingsPane::loadStateFor(QPointer<RetentionSettingsPane> pane, AppModel* model) {
-    std::shared_ptr<Database> database = model->database;
-    if (!database) co_return;
-    auto read = [database] {
-        return CollectorStateStore(database).date(CollectorStateKeys::retentionLastVacuum);
-    };
-    Attempt<std::optional<Instant>> vacuum = co_await tryOffMainThread(model->threads().blocking(), std::move(read));
-    if (!pane) co_return;
-    pane->lastVacuum = vacuum.succeeded() ? vacuum.value() : std::nullopt;
-    pane->redraw();
-}
-
-MainTask<void> RetentionSettingsPane::purge() { return purgeFor(QPointer<RetentionSettingsPane>(this), &model); }
-
-MainTask<void> RetentionSettingsPane::purgeFor(QPointer<RetentionSettingsPane> pane, AppModel* model) {
-    std::shared_ptr<MaintenanceScheduler> scheduler = model->maintenance.scheduler;
-    if (!scheduler || !pane) co_return;
-    pane->isPurging = true;
-    pane->redraw();
-    std::string message;
-    try {
-        asio::awaitable<std::optional<MaintenanceReport>> operation = scheduler->purgeNow();
-        std::optional<MaintenanceReport> report =
-            co_await onExecutor(model->maintenance.services().context.executor, std::move(operation));
-        message = report ? report->summary() : RetentionTexts::nothingToPurge;
-    } catch (...) {
-        message = describe(std::current_exception());
-    }
-    // The rows show the state after this purge as soon as it ends.
-    model->maintenance.setStatus(scheduler->status());
-    if (!pane) co_return;
-    pane->purgeMessage = message;
-    co_await loadStateFor(pane, model);
-    if (!pane) co_return;
-    pane->isPurging = false;
-    pane->redraw();
-}
-
-void RetentionSettingsPane::measureSize() {
-    const MaintenanceStatus& status = model.maintenance.status();
-    std::shared_ptr<Database> database = model.database;
-    if ((status.lastMaintenance && status.lastMaintenance->dbSizeBytes > 0) || !database) return;
-    auto measure = [database] { return database->sizeBytes(); };
-    PaneRules::start(this, offMainThread(model.threads().blocking(), std::move(measure)), [this](int64_t bytes) {
-        measuredBytes_ = bytes;
-        redraw();
-    });
-}
+MainTask<void> RetentionSettingsPane::purge() { return model.purge(); }
 
 QString RetentionSettingsPane::lastRunText() const {
-    return QString::fromStdString(RetentionTexts::lastRunText(model.maintenance.status()));
+    return QString::fromStdString(RetentionTexts::lastRunText(model.status()));
 }
 
 QString RetentionSettingsPane::purgedText() const {
-    return QString::fromStdString(RetentionTexts::purgedText(model.maintenance.status()));
+    return QString::fromStdString(RetentionTexts::purgedText(model.status()));
 }
 
 QString RetentionSettingsPane::vacuumText() const {
-    return QString::fromStdString(RetentionTexts::vacuumText(model.maintenance.status(), lastVacuum));
+    return QString::fromStdString(RetentionTexts::vacuumText(model.status(), model.lastVacuum()));
 }
 
 // A live measurement is read off the main thread; until it arrives the row waits with "—".
 QString RetentionSettingsPane::sizeText() const {
-    const bool measured = model.database && measuredBytes_.has_value();
-    return QString::fromStdString(RetentionTexts::sizeText(model.maintenance.status(), measured,
-                                                           [this] { return measuredBytes_.value_or(0); }));
+    const bool measured = model.database() && model.measuredBytes().has_value();
+    return QString::fromStdString(RetentionTexts::sizeText(model.status(), measured,
+                                                           [this] { return model.measuredBytes().value_or(0); }));
 }
 
 void RetentionSettingsPane::redraw() {
     if (!slider_) return;
     const Settings& settings = model.settings();
-    const MaintenanceStatus& status = model.maintenance.status();
+    const MaintenanceStatus& status = model.status();
 
     // A stored window outside the slider's range shows its own number beside a clamped thumb.
     PaneRules::quietly(sliderControl_, [&](QSlider* control) {
@@ -294,7 +234,9 @@ void RetentionSettingsPane::redraw() {
     }
     warnings_->setVisible(warningRows_->count() > 0);
 
-    purge_->setEnabled(!isPurging && model.maintenance.scheduler != nullptr);
+    const bool isPurging = model.isPurging();
+    const std::optional<std::string>& purgeMessage = model.purgeMessage();
+    purge_->setEnabled(!isPurging && model.canPurge());
     purging_->setVisible(isPurging);
     waiting_->setVisible(isPurging && status.isRunning);
     if (purgeMessage) {
@@ -311,7 +253,7 @@ void RetentionSettingsPane::redraw() {
     noticeFootnote_->setVisible(notice.kind == RetentionTexts::Notice::Kind::footnote);
     notice_->setText(QString::fromStdString(notice.text));
     noticeFootnote_->setText(QString::fromStdString(notice.text));
-    location_->setText(QString::fromStdString(model.databasePath()));
+    location_->setText(QString::fromStdString(model.services().databasePath));
 }
 
 }  // namespace morrowlake

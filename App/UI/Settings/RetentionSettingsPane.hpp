@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QPointer>
-
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -23,13 +21,13 @@ class QVBoxLayout;
 
 namespace morrowlake {
 
-class AppModel;
+class RetentionModel;
 class SettingsFootnote;
 class MessageLine;
 
 // The Retention pane: how long raw records are kept (one save per change), what the last pass
 // did with a purge at once, and the database's size against its budget and where it lives.
-// It stores nothing itself; a save waiting when the pane goes is made at its time.
+// It draws what its model publishes; a save waiting when the pane goes is made at its time.
 class RetentionSettingsPane : public SettingsForm {
     Q_OBJECT
 public:
@@ -47,22 +45,15 @@ public:
         "Retained activity context includes app, website, folder, project and optional Wi-Fi names. It stays on this "
         "computer until you clear history. Window titles are not copied into this context.";
 
-    explicit RetentionSettingsPane(AppModel& model, QWidget* parent = nullptr);
-    RetentionSettingsPane(AppModel& model, Options options, QWidget* parent = nullptr);
+    explicit RetentionSettingsPane(RetentionModel& model, QWidget* parent = nullptr);
+    RetentionSettingsPane(RetentionModel& model, Options options, QWidget* parent = nullptr);
     ~RetentionSettingsPane() override;
 
-    AppModel& model;
+    RetentionModel& model;
 
-    // View state; it starts afresh whenever the pane is made.
-    std::optional<Instant> lastVacuum;
-    bool isPurging = false;
-    std::optional<std::string> purgeMessage;
     RetentionSlider& slider() { return *slider_; }
 
-    // Reads the last full vacuum's time; nothing without a database, none on a failed read.
-    MainTask<void> loadState();
-    // A manual pass: its summary, "Nothing to purge." or its failure; then the status and the
-    // vacuum time again. Nothing without a scheduler. Runs to its end when the pane goes.
+    // What Purge now does: the model's manual pass, which runs to its end when the pane goes.
     MainTask<void> purge();
 
     // The texts as shown now.
@@ -83,17 +74,13 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    static MainTask<void> loadStateFor(QPointer<RetentionSettingsPane> pane, AppModel* model);
-    static MainTask<void> purgeFor(QPointer<RetentionSettingsPane> pane, AppModel* model);
     SettingsSection* makeRawEvents();
     SettingsSection* makeLastPass();
     SettingsSection* makeDatabase();
     void redraw();
-    void measureSize();
 
     Options options_;
     std::unique_ptr<RetentionSlider> slider_;
-    std::optional<int64_t> measuredBytes_;
     bool shownOnce_ = false;
 
     QSlider* sliderControl_ = nullptr;

@@ -93,8 +93,10 @@ SettingsSection::SettingsSection(const QString& header, QWidget* parent) : QWidg
 
 void SettingsSection::addRow(QWidget* row) { rows_->addWidget(row); }
 
-QWidget* labelledRow(const QString& name, QWidget* value, QWidget* parent) {
-    auto* line = new QWidget(parent);
+namespace {
+
+// A name on the leading edge of a line; the caller places the value after it.
+QHBoxLayout* namedLine(const QString& name, QWidget* value, QWidget* line) {
     auto* layout = new QHBoxLayout(line);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(16);
@@ -103,6 +105,14 @@ QWidget* labelledRow(const QString& name, QWidget* value, QWidget* parent) {
     title->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     value->setParent(line);
     layout->addWidget(title, 0);
+    return layout;
+}
+
+}  // namespace
+
+QWidget* labelledRow(const QString& name, QWidget* value, QWidget* parent) {
+    auto* line = new QWidget(parent);
+    QHBoxLayout* layout = namedLine(name, value, line);
     layout->addStretch(1);
     layout->addWidget(value, 0, Qt::AlignRight | Qt::AlignVCenter);
     return line;
@@ -110,17 +120,10 @@ QWidget* labelledRow(const QString& name, QWidget* value, QWidget* parent) {
 
 QWidget* labelledValue(const QString& name, QLabel* value, QWidget* parent) {
     auto* line = new QWidget(parent);
-    auto* layout = new QHBoxLayout(line);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(16);
-    auto* title = new QLabel(name, line);
-    title->setTextFormat(Qt::PlainText);
-    title->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-    value->setParent(line);
+    QHBoxLayout* layout = namedLine(name, value, line);
     value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     value->setTextInteractionFlags(Qt::TextSelectableByMouse);
     value->setAccessibleName(name);
-    layout->addWidget(title, 0);
     layout->addWidget(value, 1, Qt::AlignVCenter);
     return line;
 }

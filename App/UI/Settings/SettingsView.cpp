@@ -5,7 +5,6 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
-#include <coroutine>
 #include <utility>
 
 #include "App/Features/Settings/PaneRules.hpp"
@@ -39,45 +38,23 @@ int indexOf(SettingsPane pane) {
     return 0;
 }
 
+// The polling's empty calls go to the model.
+PermissionPolling::Services pollingOverModel(SettingsView::Polling polling, AppModel& model) {
+    AppModel* owner = &model;
+    if (!polling.bootstrap) polling.bootstrap = [owner] { return owner->bootstrap(); };
+    if (!polling.refreshPermissionsIfChanged)
+        polling.refreshPermissionsIfChanged = [owner] { return owner->refreshPermissionsIfChanged(); };
+    return polling;
+}
+
 }  // namespace
-
-// One polling task's end and its sleep. A cancelled sleep resumes at once, so a replaced task
-// ends on the next turn of the loop instead of sleeping out its interval.
-struct SettingsView::Run : std::enable_shared_from_this<Run> {
-    MainEvent ended;
-    bool cancelled = false;
-    std::coroutine_handle<> sleeping;
-
-    void cancel() {
-        cancelled = true;
-        if (auto waiter = std::exchange(sleeping, {})) detail::resumeOnMainLoop(waiter);
-    }
-
-    // Holds the run by plain pointer (the task's frame owns it), so the awaiter has nothing to
-    // destroy; the timer holds it weakly.
-    struct Sleep {
-        Run* run;
-        std::chrono::milliseconds interval;
-
-        bool await_ready() const noexcept { return run->cancelled; }
-        void await_suspend(std::coroutine_handle<> waiter) {
-            run->sleeping = waiter;
-            MainThread::after(interval, [weak = run->weak_from_this()] {
-                auto alive = weak.lock();
-                if (!alive) return;
-                if (auto sleeper = std::exchange(alive->sleeping, {})) sleeper.resume();
-            });
-        }
-        void await_resume() const noexcept {}
-    };
-};
 
 SettingsView::SettingsView(AppModel& model, QWidget* parent) : SettingsView(model, Polling{}, makePane, parent) {}
 
 SettingsView::SettingsView(AppModel& model, Polling polling, PaneFactory panes, QWidget* parent)
     : QWidget(parent),
       model(model),
-      polling_(std::make_shared<const Polling>(std::move(polling))),
+      polling_(pollingOverModel(std::move(polling), model)),
       panes_(panes ? std::move(panes) : PaneFactory(makePane)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -123,7 +100,7 @@ SettingsView::SettingsView(AppModel& model, Polling polling, PaneFactory panes, 
     });
     connect(&model, &AppModel::changed, this, [this](AppModel::Field field) {
         if (field == AppModel::Field::settingsError) showError();
-        if (field == AppModel::Field::isPresentationVisible && isVisible()) startPolling();
+        if (field == AppModel::Field::isPresentationVisible && isVisible()) polling_.show(this->model.isPresentationVisible());
     });
     // Only a change of the forced pane moves the selection; clearing it keeps what is shown.
     connect(&SnapshotDriver::shared(), &SnapshotDriver::changed, this, [this](SnapshotDriver::Field field) {
@@ -145,25 +122,23 @@ QWidget* SettingsView::makePane(SettingsPane pane, AppModel& model) {
     switch (pane) {
         case SettingsPane::general: return new GeneralSettingsPane(model);
         case SettingsPane::capture: return new CaptureSettingsPane(model);
-        case SettingsPane::retention: return new RetentionSettingsPane(model);
+        case SettingsPane::retention: return new RetentionSettingsPane(model.retention());
         case SettingsPane::updates: return new UpdateSettingsPane(model);
         case SettingsPane::access: return new AccessSettingsPane(model);
         case SettingsPane::privacy: return new PrivacySettingsPane(model);
-        case SettingsPane::about: return new AboutSettingsPane(model);
+        case SettingsPane::about: return new AboutSettingsPane;
     }
     return new SettingsForm({});
 }
 
-bool SettingsView::isPolling() const { return lastRun_ && !lastRun_->ended.isSet(); }
-
 void SettingsView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    startPolling();
+    polling_.show(model.isPresentationVisible());
 }
 
 void SettingsView::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
-    permissionTask_.cancel();
+    polling_.hide();
 }
 
 void SettingsView::showSelectedPane() {
@@ -186,53 +161,6 @@ void SettingsView::showSelectedPane() {
 
 void SettingsView::showError() {
     error_->say(model.settingsError());
-}
-
-void SettingsView::startPolling() {
-    std::shared_ptr<Run> previous = lastRun_;
-    auto run = std::make_shared<Run>();
-    AppModel* owner = &model;
-    std::shared_ptr<const Polling> polling = polling_;
-    const bool started = permissionTask_.start(
-        model.isPresentationVisible(), [owner, polling, previous, run](bool, KeyedTask<bool>::Run keyed) {
-            return poll(owner, polling, previous, run, std::move(keyed));
-        });
-    if (started) lastRun_ = std::move(run);
-}
-
-MainTask<void> SettingsView::poll(AppModel* model, std::shared_ptr<const Polling> polling,
-                                  std::shared_ptr<Run> previous, std::shared_ptr<Run> run,
-                                  KeyedTask<bool>::Run keyed) {
-    keyed.handle().onCancel([weak = std::weak_ptr<Run>(run)] {
-        if (auto alive = weak.lock()) alive->cancel();
-    });
-    // One permission refresh at a time: a replaced task ends its call before this one starts.
-    if (previous && !previous->ended.isSet()) co_await previous->ended.wait();
-    if (!keyed.isCurrent()) {
-        run->ended.set();
-        co_return;
-    }
-    try {
-        co_await pollSteps(model, std::move(polling), run.get(), keyed);
-    } catch (...) {
-        Log::app().failure("Permission polling stopped", std::current_exception());
-    }
-    run->ended.set();
-}
-
-MainTask<void> SettingsView::pollSteps(AppModel* model, std::shared_ptr<const Polling> polling, Run* run,
-                                       KeyedTask<bool>::Run keyed) {
-    MainTask<void> started = polling->bootstrap ? polling->bootstrap() : model->bootstrap();
-    co_await std::move(started);
-    if (!keyed.isCurrent() || !model->isPresentationVisible()) co_return;
-    while (true) {
-        MainTask<void> refreshed =
-            polling->refreshPermissionsIfChanged ? polling->refreshPermissionsIfChanged() : model->refreshPermissionsIfChanged();
-        co_await std::move(refreshed);
-        if (!keyed.isCurrent()) co_return;
-        co_await Run::Sleep{run, polling->interval};
-        if (!keyed.isCurrent()) co_return;
-    }
 }
 
 }  // namespace morrowlake

@@ -13,13 +13,11 @@
 #include <stdexcept>
 
 #include "Access/AccessSettingsBox.hpp"
-#include "App/Model/AppModel.hpp"
 #include "Core/Database/Database.hpp"
 #include "Core/Encryption/KeychainStoring.hpp"
 #include "Core/Foundation/Clock.hpp"
 #include "Support/MainLoopWaits.hpp"
 #include "Support/QtMainLoop.hpp"
-#include "Support/TemporaryDirectory.hpp"
 
 namespace morrowlake {
 namespace {
@@ -106,10 +104,9 @@ protected:
             servers.push_back(server);
             return server;
         });
-        model = std::make_unique<AppModel>(AppPaths(folder / "data"), std::make_shared<SystemClock>(), true, box);
-        model->database = Database::openInMemory();
     }
 
+    AccessBox::Store store() const { return {database, clock}; }
     // Starts an operation; it runs as far as the first thing the test has not released.
     std::shared_ptr<bool> begin(MainTask<void> task) {
         auto done = std::make_shared<bool>(false);
@@ -151,39 +148,39 @@ protected:
         for (const auto& server : servers) EXPECT_FALSE(server->running);
     }
 
-    testing::TemporaryDirectory folder;
     asio::io_context pool;
     asio::executor_work_guard<asio::io_context::executor_type> keep{pool.get_executor()};
     std::shared_ptr<FakeTokens> tokens = std::make_shared<FakeTokens>();
     std::vector<std::shared_ptr<FakeServer>> servers;
     std::shared_ptr<AccessBox> box;
-    std::unique_ptr<AppModel> model;
+    std::shared_ptr<Database> database = Database::openInMemory();
+    std::shared_ptr<const Clock> clock = std::make_shared<SystemClock>();
 };
 
 TEST_F(AccessBoxTest, ANewBoxHoldsNothing) {
     EXPECT_EQ(box->token, std::nullopt);
     EXPECT_FALSE(box->isRevealingToken);
     EXPECT_EQ(box->generation(), 0);
-    EXPECT_FALSE(box->model());
+    EXPECT_FALSE(box->applied());
     EXPECT_FALSE(box->consent());
     EXPECT_TRUE(box->recent->empty());
     expectStopped();
 }
 
 TEST_F(AccessBoxTest, AccessAndHTTPOnStartTheServerWithTheToken) {
-    finish(box->apply(accessOn(47700), *model));
+    finish(box->apply(accessOn(47700), store()));
     ASSERT_EQ(servers.size(), 1u);
     EXPECT_TRUE(servers[0]->running);
     EXPECT_EQ(servers[0]->parts.port, 47700);
     EXPECT_EQ(servers[0]->parts.token, tokens->stored);
-    EXPECT_EQ(servers[0]->parts.database, model->database);
+    EXPECT_EQ(servers[0]->parts.database, database);
     EXPECT_EQ(servers[0]->parts.consent, box->consent());
     EXPECT_EQ(box->token, tokens->stored);
     EXPECT_TRUE(box->isHTTPRunning);
     EXPECT_FALSE(box->isStarting);
     EXPECT_EQ(box->boundPort, std::optional<int>(47700));
     EXPECT_EQ(box->server(), servers[0]);
-    EXPECT_EQ(box->model(), model.get());
+    EXPECT_EQ(box->applied(), accessOn(47700));
     EXPECT_EQ(box->consent()->access(), accessOn(47700));
 }
 
@@ -199,14 +196,14 @@ TEST_F(AccessBoxTest, NothingStartsWithoutAccessHTTPOrDatabase) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        finish(box->apply(accessOn(), *model));
+        finish(box->apply(accessOn(), store()));
         ASSERT_TRUE(box->isHTTPRunning);
-        std::shared_ptr<Database> kept = model->database;
-        if (!c.database) model->database = nullptr;
-        finish(box->apply(c.settings, *model));
+        std::shared_ptr<Database> kept = database;
+        if (!c.database) database = nullptr;
+        finish(box->apply(c.settings, store()));
         expectStopped();
         EXPECT_EQ(box->consent()->access(), c.settings);
-        model->database = kept;
+        database = kept;
     }
     EXPECT_EQ(tokens->ensures, 3) << "only the starts asked for the token";
     EXPECT_TRUE(box->token->has_value()) << "turning access off keeps the token on show";
@@ -215,9 +212,9 @@ TEST_F(AccessBoxTest, NothingStartsWithoutAccessHTTPOrDatabase) {
 TEST_F(AccessBoxTest, OnThenOffEndsStoppedWhateverFinishesFirst) {
     // Off while the keyring call runs: the token arrives for a stale generation.
     {
-        auto on = begin(box->apply(accessOn(), *model));
+        auto on = begin(box->apply(accessOn(), store()));
         EXPECT_TRUE(box->isStarting);
-        finish(box->apply(ExternalAccessSettings{}, *model));
+        finish(box->apply(ExternalAccessSettings{}, store()));
         releaseKeyring();
         EXPECT_TRUE(*on);
         EXPECT_TRUE(servers.empty());
@@ -226,10 +223,10 @@ TEST_F(AccessBoxTest, OnThenOffEndsStoppedWhateverFinishesFirst) {
     }
     // Off while the listener starts, its stop released before the start.
     {
-        auto on = begin(box->apply(accessOn(), *model));
+        auto on = begin(box->apply(accessOn(), store()));
         releaseKeyring();
         ASSERT_EQ(servers.size(), 1u);
-        auto off = begin(box->apply(ExternalAccessSettings{}, *model));
+        auto off = begin(box->apply(ExternalAccessSettings{}, store()));
         releaseStop(0);
         EXPECT_TRUE(*off);
         releaseStart(0);
@@ -239,10 +236,10 @@ TEST_F(AccessBoxTest, OnThenOffEndsStoppedWhateverFinishesFirst) {
     }
     // Off while the listener starts, the start released before the stop.
     {
-        auto on = begin(box->apply(accessOn(), *model));
+        auto on = begin(box->apply(accessOn(), store()));
         releaseKeyring();
         ASSERT_EQ(servers.size(), 2u);
-        auto off = begin(box->apply(ExternalAccessSettings{}, *model));
+        auto off = begin(box->apply(ExternalAccessSettings{}, store()));
         releaseStart(1);
         releaseStop(1);
         EXPECT_TRUE(*off);
@@ -252,12 +249,12 @@ TEST_F(AccessBoxTest, OnThenOffEndsStoppedWhateverFinishesFirst) {
 }
 
 TEST_F(AccessBoxTest, TheSamePortKeepsTheServerAndTokenButTakesTheNewScopes) {
-    finish(box->apply(accessOn(), *model));
+    finish(box->apply(accessOn(), store()));
     ASSERT_EQ(servers.size(), 1u);
     const auto token = box->token.get();
     ExternalAccessSettings narrowed = accessOn();
     narrowed.rawEvents = false;
-    finish(box->apply(narrowed, *model));
+    finish(box->apply(narrowed, store()));
     EXPECT_EQ(servers.size(), 1u);
     EXPECT_EQ(servers[0]->stops, 0);
     EXPECT_EQ(tokens->ensures, 1);
@@ -267,8 +264,8 @@ TEST_F(AccessBoxTest, TheSamePortKeepsTheServerAndTokenButTakesTheNewScopes) {
 }
 
 TEST_F(AccessBoxTest, ANewPortRestartsTheServerThere) {
-    finish(box->apply(accessOn(47700), *model));
-    finish(box->apply(accessOn(47701), *model));
+    finish(box->apply(accessOn(47700), store()));
+    finish(box->apply(accessOn(47701), store()));
     ASSERT_EQ(servers.size(), 2u);
     EXPECT_FALSE(servers[0]->running);
     EXPECT_TRUE(servers[1]->running);
@@ -277,15 +274,15 @@ TEST_F(AccessBoxTest, ANewPortRestartsTheServerThere) {
     EXPECT_EQ(box->boundPort, std::optional<int>(47701));
 
     // The port shown is the one the server reports.
-    finish(box->apply(accessOn(0), *model));
+    finish(box->apply(accessOn(0), store()));
     EXPECT_EQ(box->boundPort, std::optional<int>(49999));
 }
 
 TEST_F(AccessBoxTest, AStartThatEndsForAStaleGenerationIsStopped) {
-    auto first = begin(box->apply(accessOn(47700), *model));
+    auto first = begin(box->apply(accessOn(47700), store()));
     releaseKeyring();
     ASSERT_EQ(servers.size(), 1u);
-    auto second = begin(box->apply(accessOn(47701), *model));
+    auto second = begin(box->apply(accessOn(47701), store()));
     releaseStop(0);
     releaseKeyring();
     ASSERT_EQ(servers.size(), 2u);
@@ -303,7 +300,7 @@ TEST_F(AccessBoxTest, AStartThatEndsForAStaleGenerationIsStopped) {
 TEST_F(AccessBoxTest, FailedStartsShowTheirReason) {
     // The listener cannot start.
     {
-        auto on = begin(box->apply(accessOn(), *model));
+        auto on = begin(box->apply(accessOn(), store()));
         releaseKeyring();
         servers[0]->startFailure = "The local API could not start: the port is taken";
         releaseStart(0);
@@ -318,20 +315,20 @@ TEST_F(AccessBoxTest, FailedStartsShowTheirReason) {
     // The keyring cannot give a token.
     {
         tokens->failEnsure = true;
-        finish(box->apply(accessOn(47800), *model));
+        finish(box->apply(accessOn(47800), store()));
         EXPECT_EQ(box->lastError, std::optional<std::string>("The keyring is locked."));
         EXPECT_EQ(servers.size(), 1u) << "no server built";
         EXPECT_FALSE(box->isStarting);
     }
     // A later good start clears the error.
     tokens->failEnsure = false;
-    finish(box->apply(accessOn(47801), *model));
+    finish(box->apply(accessOn(47801), store()));
     EXPECT_EQ(box->lastError, std::nullopt);
     EXPECT_TRUE(box->isHTTPRunning);
 }
 
 TEST_F(AccessBoxTest, RegenerateStopsTheServerAndShowsTheNewTokenMasked) {
-    finish(box->apply(accessOn(), *model));
+    finish(box->apply(accessOn(), store()));
     const auto old = box->token.get();
     box->isRevealingToken = true;
     finish(box->regenerateToken());
@@ -342,13 +339,13 @@ TEST_F(AccessBoxTest, RegenerateStopsTheServerAndShowsTheNewTokenMasked) {
     EXPECT_FALSE(box->isRevealingToken);
     EXPECT_EQ(servers.size(), 1u) << "the caller re-applies";
 
-    finish(box->apply(accessOn(), *model));
+    finish(box->apply(accessOn(), store()));
     EXPECT_EQ(servers.size(), 2u);
     EXPECT_EQ(servers[1]->parts.token, tokens->stored);
 }
 
 TEST_F(AccessBoxTest, AFailedRegenerateKeepsTheOldToken) {
-    finish(box->apply(accessOn(), *model));
+    finish(box->apply(accessOn(), store()));
     const auto old = box->token.get();
     tokens->failRegenerate = true;
     finish(box->regenerateToken());
@@ -363,13 +360,11 @@ TEST_F(AccessBoxTest, LoadTokenReadsOnlyWhileAccessIsOnAndDropsAStaleRead) {
     finish(box->loadToken());
     EXPECT_EQ(tokens->reads, 0) << "before the first apply";
 
-    finish(box->apply(ExternalAccessSettings{}, *model));
+    finish(box->apply(ExternalAccessSettings{}, store()));
     finish(box->loadToken());
-    EXPECT_EQ(tokens->reads, 0) << "the model's access is off";
+    EXPECT_EQ(tokens->reads, 0) << "the applied access is off";
 
-    Settings settings = model->settings();
-    settings.externalAccess = accessOn(47615, false);
-    model->setSettings(settings);
+    finish(box->apply(accessOn(47615, false), store()));
     finish(box->loadToken());
     EXPECT_EQ(tokens->reads, 1);
     EXPECT_EQ(box->token, tokens->stored);
@@ -383,7 +378,7 @@ TEST_F(AccessBoxTest, LoadTokenReadsOnlyWhileAccessIsOnAndDropsAStaleRead) {
 }
 
 TEST_F(AccessBoxTest, StopServerStopsAndForgetsIt) {
-    finish(box->apply(accessOn(), *model));
+    finish(box->apply(accessOn(), store()));
     const auto generation = box->generation();
     finish(box->stopServer());
     EXPECT_GT(box->generation(), generation);
@@ -394,7 +389,7 @@ TEST_F(AccessBoxTest, StopServerStopsAndForgetsIt) {
 }
 
 TEST_F(AccessBoxTest, ClearLogEmptiesRecentOnlyWhenTheLogWasCleared) {
-    AccessLogStore log(*model->database, SystemClock::shared());
+    AccessLogStore log(*database, SystemClock::shared());
     log.record("mcp", "overview", std::nullopt, 1);
     box->recent = log.recent(10);
     ASSERT_EQ(box->recent->size(), 1u);
@@ -402,36 +397,36 @@ TEST_F(AccessBoxTest, ClearLogEmptiesRecentOnlyWhenTheLogWasCleared) {
     finish(box->clearLog(nullptr));
     EXPECT_EQ(box->recent->size(), 1u) << "no database: nothing happens";
 
-    finish(box->clearLog(model->database));
+    finish(box->clearLog(database));
     EXPECT_TRUE(box->recent->empty());
     EXPECT_EQ(log.count(), 0);
 
     // A failed deletion keeps the list: nothing was cleared.
     const std::vector<AccessLogEntry> kept{AccessLogEntry{7, 1700000000, "mcp", "overview", std::nullopt, 3}};
     box->recent = kept;
-    model->database->write([](Connection& connection) { connection.execute("DROP TABLE access_log"); });
-    finish(box->clearLog(model->database));
+    database->write([](Connection& connection) { connection.execute("DROP TABLE access_log"); });
+    finish(box->clearLog(database));
     EXPECT_EQ(box->recent.get(), kept);
 }
 
 // The pane's refresh and the quick switch read through the one reload.
 TEST_F(AccessBoxTest, ReloadRecentTakesTheNewestAndKeepsTheListWhenTheReadFails) {
-    AccessLogStore log(*model->database, SystemClock::shared());
+    AccessLogStore log(*database, SystemClock::shared());
     for (int n = 0; n < 3; ++n) log.record("mcp", "stats", std::nullopt, n);
 
     finish(box->reloadRecent(nullptr));
     EXPECT_TRUE(box->recent->empty()) << "no database: nothing happens";
 
-    finish(box->reloadRecent(model->database, 2));
+    finish(box->reloadRecent(database, 2));
     ASSERT_EQ(box->recent->size(), 2u);
 
     const std::vector<AccessLogEntry> kept = box->recent.get();
     // A table the read cannot take rows from.
-    model->database->write([](Connection& connection) {
+    database->write([](Connection& connection) {
         connection.execute("ALTER TABLE access_log RENAME TO access_log_kept");
         connection.execute("CREATE TABLE access_log (id INTEGER PRIMARY KEY)");
     });
-    finish(box->reloadRecent(model->database));
+    finish(box->reloadRecent(database));
     EXPECT_EQ(box->recent.get(), kept) << "a failed read is no empty log";
 }
 
@@ -484,14 +479,12 @@ std::string get(int port, const std::optional<std::string>& token) {
 
 TEST(AccessBoxLiveTest, TheRealServerAnswersWithTheTokenAndRefusesWithout) {
     testing::qtApplication();
-    testing::TemporaryDirectory folder;
     ServiceThreads threads(2, 1);
     auto tokens = std::make_shared<FakeTokens>();
     auto box = std::make_shared<AccessBox>(tokens, threads.blocking(), AccessBox::liveServer(threads.context()));
-    AppModel model(AppPaths(folder / "data"), std::make_shared<SystemClock>(), true, box);
-    model.database = Database::openInMemory();
+    auto database = Database::openInMemory();
 
-    ASSERT_TRUE(testing::runToEnd(box->apply(accessOn(0), model)));
+    ASSERT_TRUE(testing::runToEnd(box->apply(accessOn(0), AccessBox::Store{database, std::make_shared<SystemClock>()})));
     ASSERT_TRUE(box->isHTTPRunning) << box->lastError->value_or("");
     ASSERT_TRUE(box->boundPort.get());
     const int port = **box->boundPort;

@@ -57,10 +57,10 @@ protected:
         given.keyStore = StartupServices::live().keyStore;
         box = std::make_shared<AccessBox>(tokens, threads->blocking(), AccessBox::liveServer(threads->context()));
         auto model = std::make_unique<AppModel>(paths, clock, true, box, std::move(given));
-        model->confirmOwner = [this, outcome](std::string reason) {
+        model->setConfirmOwner([this, outcome](std::string reason) {
             reasons.push_back(std::move(reason));
             return answer(outcome);
-        };
+        });
         run(model->bootstrap());
         EXPECT_EQ(model->loadState(), AppModel::LoadState::makeReady());
         return model;
@@ -118,7 +118,7 @@ TEST_F(AppModelAccessTest, WideningAsksTheOwnerAndEachOutcomeDecidesTheChange) {
             ExternalAccessSettings start = c.before;
             EXPECT_TRUE(saved(model->updateSettings([start](Settings& s) { s.externalAccess = start; })));
             run(model->storeConsent(start));
-            run(box->apply(start, *model));
+            run(box->apply(start, AccessBox::Store{model->database, model->sharedClock()}));
             model->setSettingsError(std::nullopt);
 
             ExternalAccessSettings changed = c.before;

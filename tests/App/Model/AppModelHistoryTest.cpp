@@ -81,7 +81,7 @@ protected:
         ASSERT_EQ(model->loadState(), AppModel::LoadState::makeReady());
         if (withCapture) {
             capture = std::make_shared<RecordingCapture>(*model, order, [this] { writeProbe(); });
-            model->historyCapture = [this] { return capture; };
+            model->setHistoryCapture([this] { return capture; });
         }
     }
 
@@ -278,7 +278,7 @@ TEST_F(AppModelHistoryTest, ASecondRequestWhileOneRunsChangesNothing) {
 
 TEST_F(AppModelHistoryTest, WithoutCaptureTheEraseStillRunsAndStoppedMaintenanceStaysStopped) {
     startModel(/*withCapture=*/false);
-    model->historyCapture = [] { return std::shared_ptr<HistoryCapture>(); };  // no capture wiring
+    model->setHistoryCapture([] { return std::shared_ptr<HistoryCapture>(); });  // no capture wiring
     testing::run(model->stopMaintenance());
     fillFiles();
     testing::run(model->clearHistory(HistoryRemovalRange::oneDay));

@@ -287,7 +287,9 @@ TEST_F(AppModelRetentionTest, TheUpdateWiringsBusyFlagFollowsTheSweepAndThePasse
     flag.addIdleObserver([&idles] { ++idles; });
     maintenanceConditions->idle = 600;  // suitable: the first tick runs a pass
     auto model = makeModel();
-    model->updateServices.busyFlag = &flag;
+    UpdateServices services = model->updateServices();
+    services.busyFlag = &flag;
+    model->setUpdateServices(std::move(services));
     testing::run(model->bootstrap());
     testing::runUntil([&] { return launchSweeps == 1 && maintenancePass->automatic == 1 && !flag.busy(); });
     EXPECT_FALSE(flag.busy());

@@ -30,10 +30,12 @@ class AppModelUpdatesTest : public testing::AppModelFixture {
 protected:
     std::unique_ptr<AppModel> makeUpdatingModel() {
         auto model = makeModel();
-        model->updateServices.busyFlag = &flag;
-        model->updateServices.makeFramework = [calls = calls](UpdaterDelegate&, UpdaterUserDriverDelegate&) {
+        UpdateServices services = model->updateServices();
+        services.busyFlag = &flag;
+        services.makeFramework = [calls = calls](UpdaterDelegate&, UpdaterUserDriverDelegate&) {
             return std::make_unique<SwitchFramework>(calls);
         };
+        model->setUpdateServices(std::move(services));
         return model;
     }
 

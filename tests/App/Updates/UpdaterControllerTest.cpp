@@ -51,15 +51,16 @@ protected:
         WindowPresentation::shared().resetForTesting();
         model = std::make_unique<AppModel>(AppPaths(folder / "data"), std::make_shared<SystemClock>(), false,
                                            std::make_shared<AccessBox>());
-        model->updateServices.busyFlag = &flag;
-        model->updateServices.isReleaseSigned = [this] { return signedBuild; };
-        model->updateServices.makeFramework = [record = record](UpdaterDelegate& delegate,
-                                                                UpdaterUserDriverDelegate& userDriver) {
+        UpdateServices services = model->updateServices();
+        services.busyFlag = &flag;
+        services.isReleaseSigned = [this] { return signedBuild; };
+        services.makeFramework = [record = record](UpdaterDelegate& delegate, UpdaterUserDriverDelegate& userDriver) {
             ++record->made;
             record->delegate = &delegate;
             record->userDriver = &userDriver;
             return std::make_unique<FakeFramework>(record);
         };
+        model->setUpdateServices(std::move(services));
     }
     ~UpdaterControllerTest() override { WindowPresentation::shared().resetForTesting(); }
 
@@ -136,11 +137,13 @@ TEST_F(UpdaterControllerTest, ASignedBuildStartsAtOnceAndAFailedStartShowsStoppe
         made->startFails = c.startFails;
         made->canCheck = !c.startFails;
         AppModel fresh(AppPaths(folder / "data"), std::make_shared<SystemClock>(), false, std::make_shared<AccessBox>());
-        fresh.updateServices.busyFlag = &flag;
-        fresh.updateServices.isReleaseSigned = [] { return true; };
-        fresh.updateServices.makeFramework = [made](UpdaterDelegate&, UpdaterUserDriverDelegate&) {
+        UpdateServices services = fresh.updateServices();
+        services.busyFlag = &flag;
+        services.isReleaseSigned = [] { return true; };
+        services.makeFramework = [made](UpdaterDelegate&, UpdaterUserDriverDelegate&) {
             return std::make_unique<FakeFramework>(made);
         };
+        fresh.setUpdateServices(std::move(services));
         fresh.startUpdater();
         EXPECT_EQ(made->starts, 1) << c.name;
         EXPECT_EQ(fresh.updaterBox.isStopped(), c.stopped) << c.name;
@@ -243,9 +246,10 @@ TEST_F(UpdaterControllerTest, TheSwitchesReachTheUpdaterAtOnce) {
 }
 
 TEST_F(UpdaterControllerTest, TheLiveFrameworkIsNotAvailableHere) {
-    model->updateServices = UpdateServices::live();
-    model->updateServices.busyFlag = &flag;
-    EXPECT_FALSE(model->updateServices.isReleaseSigned());
+    UpdateServices live = UpdateServices::live();
+    live.busyFlag = &flag;
+    model->setUpdateServices(std::move(live));
+    EXPECT_FALSE(model->updateServices().isReleaseSigned());
     model->startUpdater();
     model->checkForUpdatesNow();
     EXPECT_TRUE(model->updaterBox.isStopped());

@@ -16,6 +16,7 @@
 
 #include "App/Features/Settings/PaneRules.hpp"
 #include "App/Model/AppModel.hpp"
+#include "App/Model/SettingsSources.hpp"
 #include "App/Shell/MainWindowOpener.hpp"
 #include "Core/Calendar/LocalDay.hpp"
 #include "Core/Database/Connection.hpp"
@@ -106,7 +107,7 @@ TEST_F(ExportSessionTest, StartsWithTheLastThirtyDaysAsMarkdownAndNoLine) {
 TEST_F(ExportSessionTest, AFromAfterToExportsTheReversedRangeEarlierDayFirst) {
     start();
     auto exporting = session(april(28), april(25), DigestExporter::Format::json);
-    EXPECT_TRUE(value(exporting->run(*model, panel())));
+    EXPECT_TRUE(value(exporting->run(SettingsSources::exporting(*model), panel())));
 
     const std::string name = "morrowlake-2024-04-25_2024-04-28.json";
     EXPECT_EQ(offered, std::vector<std::string>{name});
@@ -129,7 +130,7 @@ TEST_F(ExportSessionTest, AFromAfterToExportsTheReversedRangeEarlierDayFirst) {
 TEST_F(ExportSessionTest, OneDayIsOneDayRecordUnderTheSameKeyTwice) {
     start();
     auto exporting = session(april(30), april(30) + std::chrono::hours(3), DigestExporter::Format::markdown);
-    EXPECT_TRUE(value(exporting->run(*model, panel())));
+    EXPECT_TRUE(value(exporting->run(SettingsSources::exporting(*model), panel())));
     const std::string name = "morrowlake-2024-04-30_2024-04-30.md";
     EXPECT_EQ(offered, std::vector<std::string>{name});
     EXPECT_TRUE(fs::exists(out / name));
@@ -141,7 +142,7 @@ TEST_F(ExportSessionTest, SavedTrackersAreLoadedAndExportedFirst) {
     ActivityTracker tracker(ActivityTracker::makeID(), "Writing", {{TrackerEntry::Kind::app, "org.gnome.TextEditor", "Text Editor"}});
     ActivityTrackerFile::save({tracker}, ActivityTrackerFile::url(paths.container()));
     auto exporting = session(april(29), april(30), DigestExporter::Format::json);
-    EXPECT_TRUE(value(exporting->run(*model, panel())));
+    EXPECT_TRUE(value(exporting->run(SettingsSources::exporting(*model), panel())));
 
     const json file = json::parse(testing::readFile(out / "morrowlake-2024-04-29_2024-04-30.json"));
     EXPECT_TRUE(file.contains("trackers"));
@@ -152,11 +153,11 @@ TEST_F(ExportSessionTest, SavedTrackersAreLoadedAndExportedFirst) {
 TEST_F(ExportSessionTest, ACancelClearsTheLineAndWritesNothing) {
     start();
     auto exporting = session(april(30), april(30), DigestExporter::Format::markdown);
-    ASSERT_TRUE(value(exporting->run(*model, panel())));
+    ASSERT_TRUE(value(exporting->run(SettingsSources::exporting(*model), panel())));
     ASSERT_TRUE(exporting->message.get().has_value());
     fs::remove(out / offered.front());
 
-    EXPECT_FALSE(value(exporting->run(*model, panel(false))));
+    EXPECT_FALSE(value(exporting->run(SettingsSources::exporting(*model), panel(false))));
     EXPECT_FALSE(exporting->message.get().has_value());
     EXPECT_FALSE(exporting->isExporting.get());
     EXPECT_TRUE(fs::is_empty(out));
@@ -170,7 +171,7 @@ TEST_F(ExportSessionTest, AFailedWriteSaysSoAndLeavesTheEarlierFileWhole) {
         if (step == AtomicFile::Step::temporaryWritten) throw FileError(target, EIO, "Could not write the export.");
     };
     auto exporting = session(april(30), april(30), DigestExporter::Format::markdown);
-    EXPECT_FALSE(value(exporting->run(*model, panel())));
+    EXPECT_FALSE(value(exporting->run(SettingsSources::exporting(*model), panel())));
     EXPECT_EQ(exporting->message.get(), "Export failed: Could not write the export.");
     EXPECT_FALSE(exporting->isExporting.get());
     EXPECT_EQ(testing::readFile(target), "the earlier export");
@@ -180,16 +181,16 @@ TEST_F(ExportSessionTest, ARunRefusesWithoutADatabaseOrWhileAnotherRuns) {
     model = makeModel();  // not started: no database
     auto exporting = session(april(30), april(30), DigestExporter::Format::markdown);
     exporting->message = "kept";
-    EXPECT_FALSE(value(exporting->run(*model, panel())));
+    EXPECT_FALSE(value(exporting->run(SettingsSources::exporting(*model), panel())));
     EXPECT_EQ(exporting->message.get(), "kept") << "nothing changes, not even the line";
     EXPECT_TRUE(offered.empty());
     model.reset();
 
     start();
     auto first = std::make_shared<std::optional<bool>>();
-    MainTask<void>::startDetached(testing::answering(exporting->run(*model, panel()), first));
+    MainTask<void>::startDetached(testing::answering(exporting->run(SettingsSources::exporting(*model), panel()), first));
     testing::turnUntil([&] { return exporting->isExporting.get(); });
-    EXPECT_FALSE(value(exporting->run(*model, panel()))) << "a second run meanwhile";
+    EXPECT_FALSE(value(exporting->run(SettingsSources::exporting(*model), panel()))) << "a second run meanwhile";
     testing::runUntil([&] { return first->has_value(); });
     EXPECT_EQ(*first, true);
     EXPECT_EQ(offered.size(), 1u);

@@ -31,7 +31,7 @@ protected:
         model = makeModel();
         testing::run(model->bootstrap());
         ASSERT_EQ(model->loadState(), AppModel::LoadState::makeReady());
-        model->confirmOwner = [this](std::string reason) { return confirm(std::move(reason)); };
+        model->setConfirmOwner([this](std::string reason) { return confirm(std::move(reason)); });
         window.resize(260, 120);
         window.show();
     }

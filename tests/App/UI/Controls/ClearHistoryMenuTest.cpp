@@ -45,7 +45,7 @@ protected:
         model = makeModel();
         testing::run(model->bootstrap());
         ASSERT_EQ(model->loadState(), AppModel::LoadState::makeReady());
-        model->historyCapture = [this] { return capture; };
+        model->setHistoryCapture([this] { return capture; });
         window.resize(500, 300);
         window.show();
     }

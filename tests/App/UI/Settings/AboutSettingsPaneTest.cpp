@@ -21,6 +21,7 @@
 #include "Core/Presentation/DatabaseWording.hpp"
 #include "Support/AppModelFixture.hpp"
 #include "Support/GoldenImage.hpp"
+#include "Support/TemporaryDirectory.hpp"
 #include "Support/WidgetTest.hpp"
 
 namespace morrowlake {
@@ -37,23 +38,22 @@ const Acknowledgement& entry(const std::string& id) {
     throw std::out_of_range(id);
 }
 
-class AboutSettingsPaneTest : private testing::WidgetApplicationFirst, public testing::AppModelFixture {
+class AboutSettingsPaneTest : private testing::WidgetApplicationFirst, public ::testing::Test {
 protected:
     void SetUp() override {
         Appearance::set(Appearance::Choice::light);
-        model = makeModel(false);
     }
     void makePane(AboutPaneRules::BuildValues build = {}, std::optional<fs::path> resources = std::nullopt) {
         AboutSettingsPane::Options options;
         options.build = std::move(build);
         options.resources = resources.value_or(applicationResources());
-        pane = std::make_unique<AboutSettingsPane>(*model, std::move(options));
+        pane = std::make_unique<AboutSettingsPane>(std::move(options));
         pane->resize(560, 900);
         pane->show();
         testing::processWidgetEvents();
     }
 
-    std::unique_ptr<AppModel> model;
+    testing::TemporaryDirectory folder;
     std::unique_ptr<AboutSettingsPane> pane;
 };
 

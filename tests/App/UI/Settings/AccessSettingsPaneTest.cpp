@@ -112,7 +112,7 @@ protected:
         box = std::make_shared<AccessBox>(tokens, threads->blocking(), AccessBox::liveServer(threads->context()));
         model = std::make_unique<AppModel>(paths, clock, true, box, services());
         model->maintenance.setServices(maintenanceServices());
-        model->confirmOwner = [this](std::string reason) { return confirm(std::move(reason)); };
+        model->setConfirmOwner([this](std::string reason) { return confirm(std::move(reason)); });
         testing::run(model->bootstrap());
         ASSERT_EQ(model->loadState(), AppModel::LoadState::makeReady());
     }

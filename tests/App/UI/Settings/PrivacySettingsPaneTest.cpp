@@ -270,7 +270,7 @@ TEST_F(PrivacySettingsPaneTest, OverTheDemonstrationFolder) {
     };
 
     {
-        RetentionSettingsPane retention(*model);
+        RetentionSettingsPane retention(model->retention());
         retention.show();
         settle();
         testing::runUntil([&retention] { return retention.sizeText() != QString::fromUtf8("\u2014"); });

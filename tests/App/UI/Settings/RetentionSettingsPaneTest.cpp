@@ -18,6 +18,7 @@
 #include <string>
 
 #include "App/Features/Settings/PaneRules.hpp"
+#include "App/Features/Settings/RetentionModel.hpp"
 #include "App/Features/Settings/RetentionTexts.hpp"
 #include "App/Model/AppModel.hpp"
 #include "App/UI/Settings/SettingsFootnote.hpp"
@@ -81,7 +82,7 @@ protected:
         RetentionSettingsPane::Options options;
         options.timer = delays.scheduler();
         options.reveal = [this](const fs::path& file) { revealed.push_back(file); };
-        pane = std::make_unique<RetentionSettingsPane>(*model, std::move(options));
+        pane = std::make_unique<RetentionSettingsPane>(model->retention(), std::move(options));
         pane->resize(640, 900);
         pane->show();
         settle();
@@ -164,8 +165,8 @@ TEST_F(RetentionSettingsPaneTest, APurgeShowsTheReportsSummaryAndTheStateAfterIt
     run(pane->purge());
     settle();
     EXPECT_EQ(pass->manual.load(), 1);
-    EXPECT_EQ(pane->purgeMessage, pass->report.summary());
-    EXPECT_FALSE(pane->isPurging);
+    EXPECT_EQ(model->retention().purgeMessage(), pass->report.summary());
+    EXPECT_FALSE(model->retention().isPurging());
     EXPECT_TRUE(pane->purgeButton()->isEnabled());
     EXPECT_EQ(model->maintenance.status().lastMaintenance, pass->report) << "the status is read back at once";
     EXPECT_EQ(pane->purgedText(), "2024-04-01, 2024-04-02");
@@ -178,22 +179,22 @@ TEST_F(RetentionSettingsPaneTest, AFailedOrStoppedPurgeShowsItsSentenceAndEnds) 
     makePane();
     pass->failure = "the disk is full";
     run(pane->purge());
-    EXPECT_EQ(pane->purgeMessage, "the disk is full");
-    EXPECT_FALSE(pane->isPurging);
+    EXPECT_EQ(model->retention().purgeMessage(), "the disk is full");
+    EXPECT_FALSE(model->retention().isPurging());
 
     // Stopped under the pane, as a retention change restarting maintenance does.
     std::shared_ptr<MaintenanceScheduler> scheduler = model->maintenance.scheduler;
     run(onExecutor(model->maintenance.services().context.executor, scheduler->stop()));
     run(pane->purge());
-    EXPECT_EQ(pane->purgeMessage, "Cleanup is restarting. Try Purge now again in a moment.");
-    EXPECT_FALSE(pane->isPurging);
+    EXPECT_EQ(model->retention().purgeMessage(), "Cleanup is restarting. Try Purge now again in a moment.");
+    EXPECT_FALSE(model->retention().isPurging());
 
     run(model->stopMaintenance());
     settle();
-    pane->purgeMessage = "kept";
     run(pane->purge());
-    EXPECT_EQ(pane->purgeMessage, "kept") << "no scheduler: nothing happens";
-    EXPECT_FALSE(pane->isPurging);
+    EXPECT_EQ(model->retention().purgeMessage(), "Cleanup is restarting. Try Purge now again in a moment.")
+        << "no scheduler: nothing happens";
+    EXPECT_FALSE(model->retention().isPurging());
     makePane();
     EXPECT_FALSE(pane->purgeButton()->isEnabled()) << "a pane shown without a scheduler offers no purge";
 }
@@ -202,8 +203,8 @@ TEST_F(RetentionSettingsPaneTest, TheVacuumTimeIsReadFromTheDatabaseAndTheFileCa
     start();
     CollectorStateStore(model->database).setDate(clock->now() - 48h, CollectorStateKeys::retentionLastVacuum);
     makePane();
-    ASSERT_TRUE(pane->lastVacuum.has_value());
-    EXPECT_EQ(*pane->lastVacuum, clock->now() - 48h);
+    ASSERT_TRUE(model->retention().lastVacuum().has_value());
+    EXPECT_EQ(*model->retention().lastVacuum(), clock->now() - 48h);
     EXPECT_EQ(pane->vacuumText().toStdString(), RetentionTexts::date(clock->now() - 48h, true));
     EXPECT_NE(pane->sizeText(), QString::fromUtf8("\u2014")) << "measured live";
 

@@ -68,13 +68,15 @@ protected:
 
     void start(bool live) {
         model = makeModel();
-        model->updateServices.busyFlag = &flag;
+        UpdateServices services = model->updateServices();
+        services.busyFlag = &flag;
         if (live) {
-            model->updateServices.isReleaseSigned = [] { return true; };
-            model->updateServices.makeFramework = [state = state](UpdaterDelegate&, UpdaterUserDriverDelegate&) {
+            services.isReleaseSigned = [] { return true; };
+            services.makeFramework = [state = state](UpdaterDelegate&, UpdaterUserDriverDelegate&) {
                 return std::make_unique<LiveFramework>(state);
             };
         }
+        model->setUpdateServices(std::move(services));
         run(model->bootstrap());
         ASSERT_EQ(model->loadState(), AppModel::LoadState::makeReady());
         model->dismissOnboarding();

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "App/Features/Settings/AlwaysIgnoreRules.hpp"
+#include "App/Features/Settings/ExportSession.hpp"
+
+namespace morrowlake {
+
+class AppModel;
+
+// What the settings panes' own models are given of the application model, so they need none of
+// it: each holds the model, which outlives them.
+struct SettingsSources {
+    SettingsSources() = delete;
+
+    static AlwaysIgnoreRules::Model alwaysIgnore(AppModel& model);
+    // The saved trackers are read when the run starts: an export made before the Activity
+    // section was ever shown still holds them.
+    static ExportSession::Sources exporting(AppModel& model);
+};
+
+}  // namespace morrowlake
