@@ -652,7 +652,7 @@ TEST_F(CaptureSettingsPaneTest, TheSnapshotScrollBringsATaggedSectionToTheTopAft
 
 // Under GNOME on Wayland the extension's section shows its state; only its button writes the
 // extension into the extensions folder and runs gnome-extensions; Turn on asks again; a running
-// extension offers nothing. An offscreen picture of the section for a person to look at.
+// extension offers nothing. The section's two states match their golden images.
 TEST_F(CaptureSettingsPaneTest, UnderGnomeOnWaylandTheExtensionInstallsOnlyFromItsButtonAndItsStateShows) {
     testing::PrivateBus bus;
     if (bus.address().empty()) GTEST_SKIP() << "dbus-daemon did not start";
@@ -682,8 +682,7 @@ TEST_F(CaptureSettingsPaneTest, UnderGnomeOnWaylandTheExtensionInstallsOnlyFromI
     EXPECT_FALSE(section->message()->isVisible());
     EXPECT_FALSE(fs::exists(extensions)) << "nothing is written before the person asks";
     EXPECT_TRUE(commands->empty());
-    EXPECT_TRUE(testing::renderWidget(*section, 1).save(
-        QString::fromStdString((screenshots() / "CapturePane-GNOME-not-installed.png").string())));
+    testing::expectMatchesGoldenImage(testing::renderWidget(*section, 1), __FILE__, "CapturePane-GNOME-not-installed");
 
     const std::vector<std::string> enable{"gnome-extensions", "enable", "morrowlake-focus@morrowlake"};
     click(section->button());
@@ -699,8 +698,7 @@ TEST_F(CaptureSettingsPaneTest, UnderGnomeOnWaylandTheExtensionInstallsOnlyFromI
     EXPECT_FALSE(section->areStateWordsSecondary());
     EXPECT_EQ(section->button()->text(), "Turn on");
     testing::processWidgetEvents();
-    EXPECT_TRUE(testing::renderWidget(*section, 1).save(
-        QString::fromStdString((screenshots() / "CapturePane-GNOME-installed.png").string())));
+    testing::expectMatchesGoldenImage(testing::renderWidget(*section, 1), __FILE__, "CapturePane-GNOME-installed");
 
     // After the login, the shell knows it: Turn on asks it directly.
     commands->clear();
