@@ -1,5 +1,6 @@
 #include "App/UI/Kit/MaterialPainter.hpp"
 
+#include <QAbstractScrollArea>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -154,6 +155,14 @@ bool MaterialPainter::compositorRunning(xcb_connection_t* connection, int screen
     bool owned = owner->owner != XCB_WINDOW_NONE;
     std::free(owner);
     return owned;
+}
+
+void MaterialPainter::showThrough(QAbstractScrollArea* view) {
+    view->viewport()->setAutoFillBackground(false);
+    QPalette palette = view->palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        palette.setColor(group, QPalette::Base, Qt::transparent);
+    view->setPalette(palette);
 }
 
 }  // namespace morrowlake

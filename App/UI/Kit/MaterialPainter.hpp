@@ -6,6 +6,7 @@
 
 #include <xcb/xcb.h>
 
+class QAbstractScrollArea;
 class QPainter;
 
 namespace morrowlake {
@@ -42,6 +43,9 @@ public:
     static bool windowsCanBeTranslucent();
     // Whether a compositing manager holds "_NET_WM_CM_S<screen>" on this X connection.
     static bool compositorRunning(xcb_connection_t* connection, int screen);
+
+    // A text view laid on a panel: the panel shows through its viewport and its base.
+    static void showThrough(QAbstractScrollArea* view);
 };
 
 }  // namespace morrowlake

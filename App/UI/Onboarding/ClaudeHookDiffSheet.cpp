@@ -9,6 +9,7 @@
 
 #include "App/UI/Design/Typography.hpp"
 #include "App/UI/Kit/Accessibility.hpp"
+#include "App/UI/Kit/MaterialPainter.hpp"
 #include "App/UI/Kit/TextStyle.hpp"
 #include "App/UI/Kit/ViewEnvironment.hpp"
 #include "App/UI/Kit/WrapLabel.hpp"
@@ -56,11 +57,7 @@ ClaudeHookDiffSheet::ClaudeHookDiffSheet(ClaudeHookChange change, std::function<
     diff_->setFont(TextStyle::font(TextStyle::caption, TextStyle::Variant::monospaced));
     diff_->setFrameShape(QFrame::NoFrame);
     diff_->document()->setDocumentMargin(12);
-    diff_->viewport()->setAutoFillBackground(false);
-    QPalette clear = diff_->palette();
-    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-        clear.setColor(group, QPalette::Base, Qt::transparent);
-    diff_->setPalette(clear);
+    MaterialPainter::showThrough(diff_);
     diff_->setPlainText(this->change.diff.empty() ? QString(noChangeText) : QString::fromStdString(this->change.diff));
     diff_->setAccessibleName(
         QString::fromStdString("The exact change to " + this->change.settingsURL.filename().string()));

@@ -17,6 +17,7 @@
 #include "App/UI/Design/Typography.hpp"
 #include "App/UI/Kit/Accessibility.hpp"
 #include "App/UI/Kit/Appearance.hpp"
+#include "App/UI/Kit/MaterialPainter.hpp"
 #include "App/UI/Kit/Pasteboard.hpp"
 #include "App/UI/Kit/SymbolIcon.hpp"
 #include "App/UI/Kit/TextStyle.hpp"
@@ -66,13 +67,6 @@ QPushButton* action(const QString& title, std::string_view symbol, const QString
 
 void secondary(QWidget* view) { foregroundStyle(view, Appearance::Label::secondary); }
 
-// The panel shows through: no base of its own.
-void clearBase(QPlainTextEdit* text) {
-    QPalette palette = text->palette();
-    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-        palette.setColor(group, QPalette::Base, Qt::transparent);
-    text->setPalette(palette);
-}
 
 }  // namespace
 
@@ -156,8 +150,7 @@ DiagnosticReportSheet::DiagnosticReportSheet(std::shared_ptr<DiagnosticReportSes
     text_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     text_->document()->setDocumentMargin(textMargin);
     // The panel shows through; the text follows the appearance.
-    text_->viewport()->setAutoFillBackground(false);
-    clearBase(text_);
+    MaterialPainter::showThrough(text_);
     foregroundStyle(text_, Appearance::Label::primary);
     Accessibility{{}, "Diagnostic report text", {}, {}}.applyTo(text_);
     area_->addWidget(text_);
