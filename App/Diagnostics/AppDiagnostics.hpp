@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "App/Diagnostics/DiagnosticReportSession.hpp"
+#include "App/Diagnostics/DiagnosticReportModel.hpp"
 #include "Core/Calendar/Calendar.hpp"
 #include "Core/Diagnostics/CrashReportSummary.hpp"
 #include "Core/Diagnostics/DiagnosticInputs.hpp"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "App/Diagnostics/DiagnosticReportSession.hpp"
+#include "App/Diagnostics/DiagnosticReportModel.hpp"
 #include "Core/Foundation/AppPaths.hpp"
 
 namespace morrowlake {

@@ -4,8 +4,8 @@
 
 #include <chrono>
 
-#include "App/Features/Settings/RetentionModel.hpp"
-#include "App/Startup/OnboardingModel.hpp"
+#include "App/Features/Settings/Retention/RetentionModel.hpp"
+#include "App/Features/Onboarding/OnboardingModel.hpp"
 #include "App/Startup/VisibleRefresh.hpp"
 #include "Core/Calendar/Calendar.hpp"
 #include "Core/Calendar/LocalDay.hpp"

@@ -14,7 +14,7 @@
 #include "App/Access/OwnerConfirmation.hpp"
 #include "App/Diagnostics/AppDiagnostics.hpp"
 #include "App/Features/Activity/ActivityModel.hpp"
-#include "App/Features/Navigation/Navigator.hpp"
+#include "App/Features/MainWindow/Navigator.hpp"
 #include "App/Maintenance/MaintenanceBox.hpp"
 #include "App/Maintenance/RecentHistoryFiles.hpp"
 #include "App/Shell/MainTask.hpp"
@@ -44,7 +44,7 @@ class CollectorSupervisor;
 class CaptureWiring;
 class ServiceThreads;
 class OnboardingModel;
-class ExportSession;
+class ExportModel;
 class VisibleRefresh;
 class RefreshWindow;
 class RetentionModel;
@@ -267,15 +267,15 @@ public:
     // Never fails: what cannot be read is left out or shown as "?" or "unknown".
     MainTask<DiagnosticReport> makeDiagnosticReport();
     void presentDiagnosticReport();
-    const std::shared_ptr<DiagnosticReportSession>& diagnosticReport() const { return diagnosticReport_; }
-    void setDiagnosticReport(std::shared_ptr<DiagnosticReportSession> value) {
+    const std::shared_ptr<DiagnosticReportModel>& diagnosticReport() const { return diagnosticReport_; }
+    void setDiagnosticReport(std::shared_ptr<DiagnosticReportModel> value) {
         replace(diagnosticReport_, std::move(value), Field::diagnosticReport);
     }
     // The export sheet's session, while the sheet is open.
     // Opens the export sheet with a new session unless one is open, then brings the window forward.
     void presentExport();
-    const std::shared_ptr<ExportSession>& exportSheet() const { return exportSheet_; }
-    void setExportSheet(std::shared_ptr<ExportSession> value) { replace(exportSheet_, std::move(value), Field::exportSheet); }
+    const std::shared_ptr<ExportModel>& exportSheet() const { return exportSheet_; }
+    void setExportSheet(std::shared_ptr<ExportModel> value) { replace(exportSheet_, std::move(value), Field::exportSheet); }
     // The report's own reads of the model; the permissions section is read off the main thread.
     std::string diagnosticState() const;
     DiagnosticReport::Section servicesSection() const;
@@ -341,8 +341,8 @@ private:
     std::unique_ptr<VisibleRefresh> visibleRefresh_;
 
     // Diagnostic report state.
-    std::shared_ptr<DiagnosticReportSession> diagnosticReport_;
-    std::shared_ptr<ExportSession> exportSheet_;
+    std::shared_ptr<DiagnosticReportModel> diagnosticReport_;
+    std::shared_ptr<ExportModel> exportSheet_;
     DiagnosticSources& sources();
 
     std::unique_ptr<RetentionModel> retention_;

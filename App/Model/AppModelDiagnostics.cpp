@@ -94,7 +94,7 @@ MainTask<DiagnosticReport> AppModel::makeDiagnosticReport() {
 }
 
 void AppModel::presentDiagnosticReport() {
-    if (!diagnosticReport_) setDiagnosticReport(std::make_shared<DiagnosticReportSession>());
+    if (!diagnosticReport_) setDiagnosticReport(std::make_shared<DiagnosticReportModel>());
     MainWindowOpener::openMainWindow();
 }
 

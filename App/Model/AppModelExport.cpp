@@ -1,4 +1,4 @@
-#include "App/Features/Settings/ExportSession.hpp"
+#include "App/Features/Settings/Privacy/ExportModel.hpp"
 #include "App/Model/AppModel.hpp"
 #include "App/Shell/MainWindowOpener.hpp"
 
@@ -6,7 +6,7 @@ namespace morrowlake {
 
 // An open sheet keeps its dates, format and result line: only the window comes forward.
 void AppModel::presentExport() {
-    if (!exportSheet_) setExportSheet(std::make_shared<ExportSession>(clock_->now()));
+    if (!exportSheet_) setExportSheet(std::make_shared<ExportModel>(clock_->now()));
     MainWindowOpener::openMainWindow();
 }
 

@@ -4,7 +4,7 @@
 
 #include <asio/post.hpp>
 
-#include "App/Features/Settings/RetentionModel.hpp"
+#include "App/Features/Settings/Retention/RetentionModel.hpp"
 #include "App/Shell/ServiceThreads.hpp"
 #include "App/Updates/SchedulerBusyFlag.hpp"
 #include "Core/Days/DayStore.hpp"

@@ -4,7 +4,7 @@
 
 #include "App/Shell/MainWindowOpener.hpp"
 #include "App/Shell/ServiceThreads.hpp"
-#include "App/Startup/OnboardingModel.hpp"
+#include "App/Features/Onboarding/OnboardingModel.hpp"
 
 namespace morrowlake {
 

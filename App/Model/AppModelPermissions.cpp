@@ -2,7 +2,7 @@
 
 #include "App/Shell/ServiceThreads.hpp"
 #include "App/Startup/LoginItem.hpp"
-#include "App/Startup/OnboardingModel.hpp"
+#include "App/Features/Onboarding/OnboardingModel.hpp"
 #include "App/Startup/Permissions.hpp"
 #include "App/Startup/VisibleRefresh.hpp"
 #include "App/Startup/WiFiAuthorization.hpp"

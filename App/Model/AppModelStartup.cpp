@@ -9,7 +9,7 @@
 #include "App/Capture/CaptureWiring.hpp"
 #include "App/Shell/ServiceThreads.hpp"
 #include "App/Shell/WindowPresentation.hpp"
-#include "App/Startup/OnboardingModel.hpp"
+#include "App/Features/Onboarding/OnboardingModel.hpp"
 #include "App/Startup/VisibleRefresh.hpp"
 #include "App/Startup/WiFiAuthorization.hpp"
 #include "Collectors/Framework/CollectorSupervisor.hpp"

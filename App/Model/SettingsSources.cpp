@@ -14,7 +14,7 @@ AlwaysIgnoreRules::Model SettingsSources::alwaysIgnore(AppModel& model) {
     };
 }
 
-ExportSession::Sources SettingsSources::exporting(AppModel& model) {
+ExportModel::Sources SettingsSources::exporting(AppModel& model) {
     AppModel* owner = &model;
     return {
         model.database,

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "App/Features/Settings/AlwaysIgnoreRules.hpp"
-#include "App/Features/Settings/ExportSession.hpp"
+#include "App/Features/Settings/Capture/AlwaysIgnoreRules.hpp"
+#include "App/Features/Settings/Privacy/ExportModel.hpp"
 
 namespace morrowlake {
 
@@ -15,7 +15,7 @@ struct SettingsSources {
     static AlwaysIgnoreRules::Model alwaysIgnore(AppModel& model);
     // The saved trackers are read when the run starts: an export made before the Activity
     // section was ever shown still holds them.
-    static ExportSession::Sources exporting(AppModel& model);
+    static ExportModel::Sources exporting(AppModel& model);
 };
 
 }  // namespace morrowlake

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "App/Features/Activity/ActivityModel.hpp"
-#include "App/Features/Navigation/Navigator.hpp"
+#include "App/Features/MainWindow/Navigator.hpp"
 
 #include "Core/Calendar/LocalDay.hpp"
 
@@ -38,7 +38,7 @@ ActivityPageRules::FocusRequest ActivityPageRules::focusRequest(const ActivityMo
 }
 
 std::vector<ActivityPageRules::PageRow> ActivityPageRules::pageRows(const ActivityModel& model,
-                                                                    const ActivityPageState& page) {
+                                                                    const ActivityPageModel& page) {
     using Kind = PageRow::Kind;
     const auto& timeline = model.timeline.get();
     const auto& presentation = model.presentation.get();

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "App/Features/Activity/ActivityPageState.hpp"
+#include "App/Features/Activity/ActivityPageModel.hpp"
 
 #include "Core/Calendar/Calendar.hpp"
 #include "Core/Calendar/HistoryRange.hpp"
@@ -19,7 +19,7 @@ class Navigator;
 // the chart width it asks the model for, and the texts of its notices. Plain functions of the
 // models they are given, main thread.
 struct ActivityPageRules {
-    using PageRow = ActivityPageState::PageRow;
+    using PageRow = ActivityPageModel::PageRow;
 
     // The load key: a new one reloads the period.
     struct Request {
@@ -80,7 +80,7 @@ struct ActivityPageRules {
     static FocusRequest focusRequest(const ActivityModel& model);
 
     // The page's rows of what the model holds now.
-    static std::vector<PageRow> pageRows(const ActivityModel& model, const ActivityPageState& page);
+    static std::vector<PageRow> pageRows(const ActivityModel& model, const ActivityPageModel& page);
     // The width of the chart column for an available width, in steps of 24, never under 280.
     static double chartWidth(double available, double labelWidth, double totalWidth);
     // "1 hour per segment" / "1 day per column".

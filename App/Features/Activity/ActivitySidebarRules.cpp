@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "App/Features/Activity/ActivityModel.hpp"
-#include "App/Features/Navigation/Navigator.hpp"
+#include "App/Features/MainWindow/Navigator.hpp"
 #include "Core/Calendar/ActiveTimeFormatting.hpp"
 #include "Core/Foundation/CountFormatting.hpp"
 

@@ -1,6 +1,6 @@
 #include "App/Features/Activity/AttentionOverview.hpp"
 
-#include "App/Features/Navigation/Navigator.hpp"
+#include "App/Features/MainWindow/Navigator.hpp"
 #include "App/Shell/MainWindowOpener.hpp"
 #include "Core/Calendar/ActiveTimeFormatting.hpp"
 #include "Core/Calendar/DateFormatter.hpp"

@@ -1,7 +1,7 @@
 #include "App/Features/Activity/LaneDetailsContent.hpp"
 
 #include "App/Features/Activity/ActivityModel.hpp"
-#include "App/Features/Activity/ActivityPageState.hpp"
+#include "App/Features/Activity/ActivityPageModel.hpp"
 #include "Core/Calendar/ActiveTimeFormatting.hpp"
 #include "Core/Foundation/CountFormatting.hpp"
 
@@ -53,7 +53,7 @@ LaneDetailsContent LaneDetailsContent::make(const ActivityTimeline::Lane& lane, 
     if (totals.changes >= 1 && !lane.isChanges) content.fileChanges = CountFormatting::fileChanges(totals.changes, locale);
     if (!lane.kind)
         content.includesTitle = "Includes " + CountFormatting::lanes(static_cast<int64_t>(lane.entries.size()), locale);
-    for (const TrackerEntry& entry : ActivityPageState::includedLanes(lane))
+    for (const TrackerEntry& entry : ActivityPageModel::includedLanes(lane))
         content.entries.push_back({entryText(entry), std::string(entry.symbol())});
     if (cell && usesSwimlanes && !cell->intervals.empty())
         content.intervals = ActivityDetails::intervalList(cell->intervals, calendar);
@@ -61,7 +61,7 @@ LaneDetailsContent LaneDetailsContent::make(const ActivityTimeline::Lane& lane, 
 }
 
 LaneDetailsContent LaneDetailsContent::make(const ActivityTimeline::Lane& lane, const ActivityTimeline& timeline,
-                                            const ActivityPageState& page, const Calendar& calendar,
+                                            const ActivityPageModel& page, const Calendar& calendar,
                                             const Locale& locale) {
     const ActivityTimeline::Cell* selected = cell(lane, page.selectedBin(lane));
     const auto& presentation = page.model().presentation.get();

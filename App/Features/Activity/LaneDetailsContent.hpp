@@ -11,7 +11,7 @@
 
 namespace morrowlake {
 
-class ActivityPageState;
+class ActivityPageModel;
 
 // Everything the details card under a selected lane says, worked out without a widget: the
 // lane or its selected bin, the history note, the time by source, the file changes, what the
@@ -47,7 +47,7 @@ struct LaneDetailsContent {
     // The card of the lane as the page's selection and model see it: at the selected bin when
     // the selection names one of the lane's bins, else the whole lane.
     static LaneDetailsContent make(const ActivityTimeline::Lane& lane, const ActivityTimeline& timeline,
-                                   const ActivityPageState& page, const Calendar& calendar = Calendar::current(),
+                                   const ActivityPageModel& page, const Calendar& calendar = Calendar::current(),
                                    const Locale& locale = Locale::current());
     // The same from the parts: the period text, the selected cell (none: the whole lane), the
     // cell's label and whether the period is drawn as swimlanes.

@@ -1,6 +1,6 @@
 #include "App/Features/Activity/PeriodControlRules.hpp"
 
-#include "App/Features/Navigation/Navigator.hpp"
+#include "App/Features/MainWindow/Navigator.hpp"
 
 namespace morrowlake {
 

@@ -17,9 +17,9 @@
 #include <optional>
 
 #include "App/Features/Activity/ActivityModel.hpp"
-#include "App/Features/Navigation/Navigator.hpp"
+#include "App/Features/MainWindow/Navigator.hpp"
 #include "App/UI/Activity/TrackerEditor.hpp"
-#include "App/UI/Controls/PeriodCalendarView.hpp"
+#include "App/UI/Calendar/PeriodCalendarView.hpp"
 #include "App/UI/Design/Theme.hpp"
 #include "App/UI/Design/Typography.hpp"
 #include "App/UI/Kit/Accessibility.hpp"

@@ -28,7 +28,7 @@
 #include "App/UI/Kit/SymbolIcon.hpp"
 #include "App/UI/Kit/TextStyle.hpp"
 #include "App/UI/Kit/ViewEnvironment.hpp"
-#include "App/UI/Settings/IgnoreDisclosure.hpp"
+#include "App/UI/Settings/Capture/IgnoreDisclosure.hpp"
 #include "App/UI/Snapshot/SnapshotDriver.hpp"
 
 namespace morrowlake {
@@ -36,7 +36,7 @@ namespace morrowlake {
 namespace {
 
 using Rules = ActivityPageRules;
-using Kind = ActivityPageState::PageRow::Kind;
+using Kind = ActivityPageModel::PageRow::Kind;
 
 
 Navigator& environmentNavigator(QWidget* parent, AppModel& model) {
@@ -148,8 +148,8 @@ ActivityView::ActivityView(AppModel& model, ActivityModel& activity, int labelWi
     });
     connect(&activity, &ActivityModel::changed, this,
             [this](ActivityModel::Field field) { activityChanged(field); });
-    connect(&page_, &ActivityPageState::changed, this, [this](ActivityPageState::Field field) {
-        if (field == ActivityPageState::Field::expanded) scheduleRefresh();
+    connect(&page_, &ActivityPageModel::changed, this, [this](ActivityPageModel::Field field) {
+        if (field == ActivityPageModel::Field::expanded) scheduleRefresh();
     });
     SnapshotDriver& driver = SnapshotDriver::shared();
     connect(&driver, &SnapshotDriver::changed, this, [this, &driver](SnapshotDriver::Field field) {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "App/Features/Activity/ActivityPageRules.hpp"
-#include "App/Features/Activity/ActivityPageState.hpp"
+#include "App/Features/Activity/ActivityPageModel.hpp"
 #include "App/Features/Activity/ActivityModel.hpp"
 #include "App/Shell/MainTask.hpp"
 #include "App/Shell/KeyedTask.hpp"
@@ -37,8 +37,8 @@ class Navigator;
 class ActivityView : public QWidget {
     Q_OBJECT
 public:
-    using Selection = ActivityPageState::Selection;
-    using PageRow = ActivityPageState::PageRow;
+    using Selection = ActivityPageModel::Selection;
+    using PageRow = ActivityPageModel::PageRow;
     using FocusRequest = ActivityPageRules::FocusRequest;
 
     static constexpr int inset = 28;
@@ -57,8 +57,8 @@ public:
     const int totalWidth;
 
     Navigator& navigator() const { return navigator_; }
-    ActivityPageState& page() { return page_; }
-    const ActivityPageState& page() const { return page_; }
+    ActivityPageModel& page() { return page_; }
+    const ActivityPageModel& page() const { return page_; }
 
     std::vector<PageRow> pageRows() const;
     std::vector<PageRow> timelineRows(const ActivityTimelinePresentation& presentation) const;
@@ -127,7 +127,7 @@ private:
 
     AppModel& app_;
     Navigator& navigator_;
-    ActivityPageState page_;
+    ActivityPageModel page_;
     ActivityPeriodControls* controls_;
     QLabel* caption_;
     QScrollArea* scroll_;

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "App/Features/Activity/ActivityPageState.hpp"
+#include "App/Features/Activity/ActivityPageModel.hpp"
 #include "App/UI/Design/Theme.hpp"
 #include "App/UI/Design/Typography.hpp"
 #include "App/UI/Kit/AdaptiveGridLayout.hpp"
@@ -68,7 +68,7 @@ void LaneSymbolView::paintEvent(QPaintEvent*) {
 
 // The card.
 
-LaneDetailsCard::LaneDetailsCard(LaneDetailsContent content, ActivityPageState& page, QWidget* parent)
+LaneDetailsCard::LaneDetailsCard(LaneDetailsContent content, ActivityPageModel& page, QWidget* parent)
     : QWidget(parent), content_(std::move(content)) {
     setObjectName(QString::fromUtf8(LaneDetailsContent::identifier));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);

@@ -13,7 +13,7 @@
 
 namespace morrowlake {
 
-class ActivityPageState;
+class ActivityPageModel;
 
 // A system symbol in a label colour, drawn at paint time so it follows the appearance.
 class LaneSymbolView : public QWidget {
@@ -47,7 +47,7 @@ public:
     static constexpr int figureSpacing = 8;
 
     // Closing clears the page's selection.
-    LaneDetailsCard(LaneDetailsContent content, ActivityPageState& page, QWidget* parent = nullptr);
+    LaneDetailsCard(LaneDetailsContent content, ActivityPageModel& page, QWidget* parent = nullptr);
 
     const LaneDetailsContent& content() const { return content_; }
     QAbstractButton* closeButton() const { return close_; }

@@ -8,8 +8,8 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-#include "App/Features/Navigation/Navigator.hpp"
-#include "App/Features/Settings/ClaudeHookState.hpp"
+#include "App/Features/MainWindow/Navigator.hpp"
+#include "App/Features/Settings/Capture/ClaudeHookModel.hpp"
 #include "App/Model/AppModel.hpp"
 #include "App/Startup/Permissions.hpp"
 #include "App/UI/Design/Theme.hpp"
@@ -22,11 +22,11 @@
 
 namespace morrowlake {
 
-SetupChecklist::SetupChecklist(AppModel& model, Navigator& navigator, ClaudeHookState* hook, QWidget* parent)
+SetupChecklist::SetupChecklist(AppModel& model, Navigator& navigator, ClaudeHookModel* hook, QWidget* parent)
     : QWidget(parent),
       model(model),
       navigator(navigator),
-      hook(hook ? *hook : *new ClaudeHookState(this)),
+      hook(hook ? *hook : *new ClaudeHookModel(this)),
       column_(new QVBoxLayout(this)),
       lastTick_(model.refreshTick()) {
     setObjectName("setup-checklist");
@@ -48,8 +48,8 @@ SetupChecklist::SetupChecklist(AppModel& model, Navigator& navigator, ClaudeHook
             default: break;
         }
     });
-    connect(&this->hook, &ClaudeHookState::changed, this, [this](ClaudeHookState::Field field) {
-        if (field == ClaudeHookState::Field::status) rebuild();
+    connect(&this->hook, &ClaudeHookModel::changed, this, [this](ClaudeHookModel::Field field) {
+        if (field == ClaudeHookModel::Field::status) rebuild();
     });
     connect(&Appearance::shared(), &Appearance::changed, this, [this] { rebuild(); });
     rebuild();
@@ -59,7 +59,7 @@ bool SetupChecklist::accessibilityGranted() const {
     return SetupChecklistRules::accessibilityGranted(model.collectorStatuses());
 }
 
-bool SetupChecklist::isIncomplete(const AppModel& model, const ClaudeHookState& hook) {
+bool SetupChecklist::isIncomplete(const AppModel& model, const ClaudeHookModel& hook) {
     return SetupChecklistRules::isIncomplete(model.collectorStatuses(), !model.settings().roots.empty(), hook.status);
 }
 

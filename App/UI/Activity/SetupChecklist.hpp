@@ -11,7 +11,7 @@ class QVBoxLayout;
 namespace morrowlake {
 
 class AppModel;
-class ClaudeHookState;
+class ClaudeHookModel;
 class Navigator;
 
 // The card on the Activity page that lists what is left to set up; it takes no space once
@@ -23,14 +23,14 @@ public:
     static constexpr int maximumWidth = 520;
 
     // `hook` empty: the live hook state, read once now.
-    SetupChecklist(AppModel& model, Navigator& navigator, ClaudeHookState* hook = nullptr, QWidget* parent = nullptr);
+    SetupChecklist(AppModel& model, Navigator& navigator, ClaudeHookModel* hook = nullptr, QWidget* parent = nullptr);
 
     AppModel& model;
     Navigator& navigator;
-    ClaudeHookState& hook;
+    ClaudeHookModel& hook;
 
     bool accessibilityGranted() const;
-    static bool isIncomplete(const AppModel& model, const ClaudeHookState& hook);
+    static bool isIncomplete(const AppModel& model, const ClaudeHookModel& hook);
     void openCapture();
     std::vector<Item> items() const;
 

@@ -14,7 +14,7 @@
 #include <mutex>
 
 #include "App/Features/Activity/ActivityModel.hpp"
-#include "App/Features/Navigation/Navigator.hpp"
+#include "App/Features/MainWindow/Navigator.hpp"
 #include "App/UI/Activity/LaneDetailsCard.hpp"
 #include "App/UI/Design/AccessibilityHidden.hpp"
 #include "App/UI/Design/Theme.hpp"
@@ -203,7 +203,7 @@ void TimelineAxisStrip::paintEvent(QPaintEvent*) {
 // Group header.
 
 TimelineGroupHeader::TimelineGroupHeader(const ActivityTimelinePresentation::Group& group, const ActivityTimeline& timeline,
-                                         const ActivityTimelinePresentation& presentation, const ActivityPageState& page,
+                                         const ActivityTimelinePresentation& presentation, const ActivityPageModel& page,
                                          QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("header|") + qtText(group.key));
@@ -241,7 +241,7 @@ TimelineLaneChart::Inputs TimelineLaneLine::chartInputs(const ActivityTimeline::
                                                         int64_t peak,
                                                         const std::optional<ActivityTimelinePresentation::Lane>& formatted,
                                                         const ActivityTimelinePresentation* presentation,
-                                                        ActivityPageState& page) {
+                                                        ActivityPageModel& page) {
     TimelineLaneChart::Inputs inputs;
     inputs.lane = lane;
     inputs.swimlane = scale.usesSwimlanes && !lane.isChanges;
@@ -257,14 +257,14 @@ TimelineLaneChart::Inputs TimelineLaneLine::chartInputs(const ActivityTimeline::
 
 TimelineLaneLine::TimelineLaneLine(const ActivityTimeline::Lane& lane, const TimelineScale& scale, int64_t peak,
                                    const std::optional<ActivityTimelinePresentation::Lane>& formatted,
-                                   const ActivityTimelinePresentation* presentation, ActivityPageState& page,
+                                   const ActivityTimelinePresentation* presentation, ActivityPageModel& page,
                                    QWidget* parent)
     : QWidget(parent), lane_(lane), page_(page) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     const QString details = formatted ? qtText(formatted->details) : QString();
     auto* line = new QHBoxLayout(this);
     line->setContentsMargins(0, lineMargin, 0, lineMargin);
-    line->setSpacing(static_cast<int>(ActivityPageState::columnSpacing));
+    line->setSpacing(static_cast<int>(ActivityPageModel::columnSpacing));
 
     auto* label = new LaneLabelButton(lane, this);
     label->setFixedWidth(static_cast<int>(page.labelWidth));
@@ -283,8 +283,8 @@ TimelineLaneLine::TimelineLaneLine(const ActivityTimeline::Lane& lane, const Tim
     hoverDetails(total_, details);
     line->addWidget(total_);
 
-    connect(&page_, &ActivityPageState::changed, this, [this](ActivityPageState::Field field) {
-        if (field != ActivityPageState::Field::selection) return;
+    connect(&page_, &ActivityPageModel::changed, this, [this](ActivityPageModel::Field field) {
+        if (field != ActivityPageModel::Field::selection) return;
         chart_->setSelectedBin(page_.selectedBin(lane_));
         update();
     });
@@ -302,7 +302,7 @@ void TimelineLaneLine::paintEvent(QPaintEvent*) {
 }
 
 TimelineLaneRow::TimelineLaneRow(const ActivityTimeline::Lane& lane, const ActivityTimeline& timeline,
-                                 const ActivityTimelinePresentation& presentation, int64_t peak, ActivityPageState& page,
+                                 const ActivityTimelinePresentation& presentation, int64_t peak, ActivityPageModel& page,
                                  QWidget* parent)
     : QWidget(parent), lane_(lane), timeline_(timeline), page_(page) {
     setObjectName(qtText(lane.id));
@@ -314,8 +314,8 @@ TimelineLaneRow::TimelineLaneRow(const ActivityTimeline::Lane& lane, const Activ
     if (auto found = presentation.lanes().find(lane.id); found != presentation.lanes().end()) formatted = found->second;
     line_ = ActivityTimelineRows::laneRow(lane, timeline.scale, peak, formatted, &presentation, page, this);
     layout_->addWidget(line_);
-    connect(&page_, &ActivityPageState::changed, this, [this](ActivityPageState::Field field) {
-        if (field == ActivityPageState::Field::selection) selectionChanged();
+    connect(&page_, &ActivityPageModel::changed, this, [this](ActivityPageModel::Field field) {
+        if (field == ActivityPageModel::Field::selection) selectionChanged();
     });
     selectionChanged();
 }
@@ -347,7 +347,7 @@ TimelineToggleRow::Texts TimelineToggleRow::texts(const ActivityTimelinePresenta
             QStringLiteral("Collapsed")};
 }
 
-TimelineToggleRow::TimelineToggleRow(const ActivityTimelinePresentation::Group& group, ActivityPageState& page,
+TimelineToggleRow::TimelineToggleRow(const ActivityTimelinePresentation::Group& group, ActivityPageModel& page,
                                      QWidget* parent)
     : QWidget(parent), key_(group.key), collapsed_(texts(group, false)), expanded_(texts(group, true)), page_(page) {
     setObjectName(QStringLiteral("toggle|") + qtText(group.key));
@@ -357,8 +357,8 @@ TimelineToggleRow::TimelineToggleRow(const ActivityTimelinePresentation::Group& 
     layout->addWidget(button_);
     layout->addStretch(1);
     connect(button_, &QAbstractButton::clicked, this, [this] { page_.toggle(key_); });
-    connect(&page_, &ActivityPageState::changed, this, [this](ActivityPageState::Field field) {
-        if (field == ActivityPageState::Field::expanded) refresh();
+    connect(&page_, &ActivityPageModel::changed, this, [this](ActivityPageModel::Field field) {
+        if (field == ActivityPageModel::Field::expanded) refresh();
     });
     refresh();
 }
@@ -451,10 +451,10 @@ void ActivityPageHeader::refresh() {
 
 // Rows.
 
-QWidget* ActivityTimelineRows::timelineRow(const ActivityPageState::PageRow& row, const ActivityTimeline& timeline,
-                                           const ActivityTimelinePresentation& presentation, ActivityPageState& page,
+QWidget* ActivityTimelineRows::timelineRow(const ActivityPageModel::PageRow& row, const ActivityTimeline& timeline,
+                                           const ActivityTimelinePresentation& presentation, ActivityPageModel& page,
                                            QWidget* parent) {
-    using Kind = ActivityPageState::PageRow::Kind;
+    using Kind = ActivityPageModel::PageRow::Kind;
     switch (row.kind) {
         case Kind::header:
             if (row.group) return new TimelineGroupHeader(*row.group, timeline, presentation, page, parent);
@@ -476,12 +476,12 @@ QAbstractButton* ActivityTimelineRows::accentButton(const QString& title, QWidge
     return button;
 }
 
-QWidget* ActivityTimelineRows::axis(const TimelineAxis& axis, const ActivityPageState& page, QWidget* parent) {
+QWidget* ActivityTimelineRows::axis(const TimelineAxis& axis, const ActivityPageModel& page, QWidget* parent) {
     auto* line = new QWidget(parent);
     line->setObjectName(QStringLiteral("timeline-axis"));
     auto* layout = new QHBoxLayout(line);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(static_cast<int>(ActivityPageState::columnSpacing));
+    layout->setSpacing(static_cast<int>(ActivityPageModel::columnSpacing));
     const QFont font = TextStyle::system(10, QFont::Medium);
     QLabel* lane = plainLabel(QStringLiteral("LANE"), font, Appearance::Label::secondary, line);
     lane->setFixedWidth(static_cast<int>(page.labelWidth));
@@ -497,7 +497,7 @@ QWidget* ActivityTimelineRows::axis(const TimelineAxis& axis, const ActivityPage
 TimelineLaneLine* ActivityTimelineRows::laneRow(const ActivityTimeline::Lane& lane, const TimelineScale& scale,
                                                 int64_t peak,
                                                 const std::optional<ActivityTimelinePresentation::Lane>& formatted,
-                                                const ActivityTimelinePresentation* presentation, ActivityPageState& page,
+                                                const ActivityTimelinePresentation* presentation, ActivityPageModel& page,
                                                 QWidget* parent) {
     return new TimelineLaneLine(lane, scale, peak, formatted, presentation, page, parent);
 }
@@ -507,7 +507,7 @@ QWidget* ActivityTimelineRows::header(const Navigator& navigator, const Activity
 }
 
 LaneDetailsCard* ActivityTimelineRows::details(const ActivityTimeline::Lane& lane, const ActivityTimeline& timeline,
-                                               ActivityPageState& page, QWidget* parent) {
+                                               ActivityPageModel& page, QWidget* parent) {
     return new LaneDetailsCard(LaneDetailsContent::make(lane, timeline, page), page, parent);
 }
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "App/Features/Activity/ActivityPageState.hpp"
+#include "App/Features/Activity/ActivityPageModel.hpp"
 #include "App/UI/Activity/TimelineLaneChart.hpp"
 
 class QLabel;
@@ -65,7 +65,7 @@ public:
     static constexpr qreal swatchRadius = 2;
 
     TimelineGroupHeader(const ActivityTimelinePresentation::Group& group, const ActivityTimeline& timeline,
-                        const ActivityTimelinePresentation& presentation, const ActivityPageState& page,
+                        const ActivityTimelinePresentation& presentation, const ActivityPageModel& page,
                         QWidget* parent = nullptr);
 
     QLabel* countLabel() const { return count_; }
@@ -89,7 +89,7 @@ public:
 
     TimelineLaneLine(const ActivityTimeline::Lane& lane, const TimelineScale& scale, int64_t peak,
                      const std::optional<ActivityTimelinePresentation::Lane>& formatted,
-                     const ActivityTimelinePresentation* presentation, ActivityPageState& page, QWidget* parent = nullptr);
+                     const ActivityTimelinePresentation* presentation, ActivityPageModel& page, QWidget* parent = nullptr);
 
     // The lane's icon: changes, tracker, its one entry's, else its kind's.
     static std::string symbol(const ActivityTimeline::Lane& lane);
@@ -97,7 +97,7 @@ public:
     static TimelineLaneChart::Inputs chartInputs(const ActivityTimeline::Lane& lane, const TimelineScale& scale, int64_t peak,
                                                  const std::optional<ActivityTimelinePresentation::Lane>& formatted,
                                                  const ActivityTimelinePresentation* presentation,
-                                                 ActivityPageState& page);
+                                                 ActivityPageModel& page);
 
     TimelineLaneChart* chart() const { return chart_; }
     QAbstractButton* labelButton() const { return labelButton_; }
@@ -109,7 +109,7 @@ protected:
 
 private:
     const ActivityTimeline::Lane& lane_;
-    ActivityPageState& page_;
+    ActivityPageModel& page_;
     QAbstractButton* labelButton_ = nullptr;
     TimelineLaneChart* chart_ = nullptr;
     QLabel* total_ = nullptr;
@@ -124,7 +124,7 @@ public:
     static constexpr int cardSpace = 8;
 
     TimelineLaneRow(const ActivityTimeline::Lane& lane, const ActivityTimeline& timeline,
-                    const ActivityTimelinePresentation& presentation, int64_t peak, ActivityPageState& page,
+                    const ActivityTimelinePresentation& presentation, int64_t peak, ActivityPageModel& page,
                     QWidget* parent = nullptr);
 
     const std::string& laneID() const { return lane_.id; }
@@ -141,7 +141,7 @@ private:
 
     const ActivityTimeline::Lane& lane_;
     const ActivityTimeline& timeline_;
-    ActivityPageState& page_;
+    ActivityPageModel& page_;
     QVBoxLayout* layout_ = nullptr;
     TimelineLaneLine* line_ = nullptr;
     QPointer<LaneDetailsCard> card_;
@@ -161,7 +161,7 @@ public:
     };
     static Texts texts(const ActivityTimelinePresentation::Group& group, bool isExpanded);
 
-    TimelineToggleRow(const ActivityTimelinePresentation::Group& group, ActivityPageState& page,
+    TimelineToggleRow(const ActivityTimelinePresentation::Group& group, ActivityPageModel& page,
                       QWidget* parent = nullptr);
 
     QAbstractButton* button() const { return button_; }
@@ -172,7 +172,7 @@ private:
     std::string key_;
     Texts collapsed_;
     Texts expanded_;
-    ActivityPageState& page_;
+    ActivityPageModel& page_;
     QAbstractButton* button_ = nullptr;
 };
 
@@ -215,22 +215,22 @@ private:
 // The row views of the page's timeline groups, as the page asks for them.
 struct ActivityTimelineRows {
     // A header, lane or toggle row; nothing for the page's other rows.
-    static QWidget* timelineRow(const ActivityPageState::PageRow& row, const ActivityTimeline& timeline,
-                                const ActivityTimelinePresentation& presentation, ActivityPageState& page,
+    static QWidget* timelineRow(const ActivityPageModel::PageRow& row, const ActivityTimeline& timeline,
+                                const ActivityTimelinePresentation& presentation, ActivityPageModel& page,
                                 QWidget* parent = nullptr);
     // "LANE", the tick strip and "TOTAL", on the lane rows' columns.
-    static QWidget* axis(const TimelineAxis& axis, const ActivityPageState& page, QWidget* parent = nullptr);
+    static QWidget* axis(const TimelineAxis& axis, const ActivityPageModel& page, QWidget* parent = nullptr);
     // The row line of a lane; `presentation` gives the chart its cell texts.
     static TimelineLaneLine* laneRow(const ActivityTimeline::Lane& lane, const TimelineScale& scale, int64_t peak,
                                      const std::optional<ActivityTimelinePresentation::Lane>& formatted,
-                                     const ActivityTimelinePresentation* presentation, ActivityPageState& page,
+                                     const ActivityTimelinePresentation* presentation, ActivityPageModel& page,
                                      QWidget* parent = nullptr);
     static QWidget* header(const Navigator& navigator, const ActivityModel& model, QWidget* parent = nullptr);
     // A plain button in callout size drawn in the theme's accent: the toggle's and the jump links'.
     static QAbstractButton* accentButton(const QString& title, QWidget* parent = nullptr);
     // The card of a selected lane.
     static LaneDetailsCard* details(const ActivityTimeline::Lane& lane, const ActivityTimeline& timeline,
-                                    ActivityPageState& page, QWidget* parent = nullptr);
+                                    ActivityPageModel& page, QWidget* parent = nullptr);
 };
 
 }  // namespace morrowlake

@@ -12,10 +12,10 @@
 #include <QVBoxLayout>
 
 #include "App/Diagnostics/AppDiagnostics.hpp"
-#include "App/Features/Navigation/SidebarFooterRows.hpp"
-#include "App/Features/Settings/ExportSession.hpp"
+#include "App/Features/MainWindow/SidebarFooterRows.hpp"
+#include "App/Features/Settings/Privacy/ExportModel.hpp"
 #include "App/Model/AppModel.hpp"
-#include "App/Startup/OnboardingModel.hpp"
+#include "App/Features/Onboarding/OnboardingModel.hpp"
 #include "App/UI/Activity/ActivitySidebar.hpp"
 #include "App/UI/Activity/ActivityView.hpp"
 #include "App/UI/Design/Theme.hpp"
@@ -30,8 +30,8 @@
 #include "App/UI/MainWindow/SidebarFooter.hpp"
 #include "App/UI/MainWindow/StartFailureView.hpp"
 #include "App/UI/Onboarding/OnboardingSheet.hpp"
-#include "App/UI/Settings/DiagnosticReportSheet.hpp"
-#include "App/UI/Settings/ExportSheet.hpp"
+#include "App/UI/Settings/About/DiagnosticReportSheet.hpp"
+#include "App/UI/Settings/Privacy/ExportSheet.hpp"
 #include "App/UI/Settings/SettingsView.hpp"
 #include "App/UI/Snapshot/SnapshotDriver.hpp"
 
@@ -253,14 +253,14 @@ void MainWindow::syncSheets() {
     }
     host.setSheet(onboardingOwner, std::move(onboarding));
     std::optional<SheetHost::Sheet> report;
-    if (const std::shared_ptr<DiagnosticReportSession>& session = model.diagnosticReport()) {
+    if (const std::shared_ptr<DiagnosticReportModel>& session = model.diagnosticReport()) {
         report = SheetHost::Sheet{QString::fromStdString(session->id),
                                   [owner, session] { return themed(new DiagnosticReportSheet(session, *owner), *owner); },
                                   [owner] { owner->setDiagnosticReport(nullptr); }};
     }
     host.setSheet(diagnosticReportOwner, std::move(report));
     std::optional<SheetHost::Sheet> exporting;
-    if (const std::shared_ptr<ExportSession>& session = model.exportSheet()) {
+    if (const std::shared_ptr<ExportModel>& session = model.exportSheet()) {
         exporting = SheetHost::Sheet{QString::fromStdString(session->id),
                                      [owner, session] { return themed(new ExportSheet(session, *owner), *owner); },
                                      [owner] { owner->setExportSheet(nullptr); }};

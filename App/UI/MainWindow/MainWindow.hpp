@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "App/Features/Navigation/MainWindowDetail.hpp"
-#include "App/Features/Navigation/MainWindowSection.hpp"
+#include "App/Features/MainWindow/MainWindowDetail.hpp"
+#include "App/Features/MainWindow/MainWindowSection.hpp"
 #include "App/Shell/MainTask.hpp"
 #include "App/Shell/UserDefaults.hpp"
 

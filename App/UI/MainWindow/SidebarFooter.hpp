@@ -6,7 +6,7 @@
 
 #include <optional>
 
-#include "App/Features/Navigation/SidebarFooterRows.hpp"
+#include "App/Features/MainWindow/SidebarFooterRows.hpp"
 
 class QFrame;
 

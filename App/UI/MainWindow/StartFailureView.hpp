@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "App/Features/Navigation/MainWindowDetail.hpp"
+#include "App/Features/MainWindow/MainWindowDetail.hpp"
 
 class QHBoxLayout;
 class QLabel;

@@ -5,7 +5,7 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-#include "App/Startup/OnboardingModel.hpp"
+#include "App/Features/Onboarding/OnboardingModel.hpp"
 #include "App/UI/Design/AccessibilityHidden.hpp"
 #include "App/UI/Design/Typography.hpp"
 #include "App/UI/Kit/TextStyle.hpp"

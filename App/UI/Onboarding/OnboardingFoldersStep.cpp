@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-#include "App/Startup/OnboardingModel.hpp"
+#include "App/Features/Onboarding/OnboardingModel.hpp"
 #include "App/UI/Design/Typography.hpp"
 #include "App/UI/Kit/Accessibility.hpp"
 #include "App/UI/Kit/TextStyle.hpp"

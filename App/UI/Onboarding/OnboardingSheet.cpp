@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 
 #include "App/Model/AppModel.hpp"
-#include "App/Startup/OnboardingModel.hpp"
+#include "App/Features/Onboarding/OnboardingModel.hpp"
 #include "App/UI/Design/Theme.hpp"
 #include "App/UI/Design/Typography.hpp"
 #include "App/UI/Kit/Accessibility.hpp"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "App/Features/Navigation/MainWindowSection.hpp"
+#include "App/Features/MainWindow/MainWindowSection.hpp"
 #include "App/Features/Settings/SettingsPane.hpp"
 #include "App/Shell/MainTask.hpp"
 #include "App/Shell/Observed.hpp"

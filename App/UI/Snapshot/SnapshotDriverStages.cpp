@@ -5,10 +5,10 @@
 #include <exception>
 #include <memory>
 
-#include "App/Diagnostics/DiagnosticReportSession.hpp"
+#include "App/Diagnostics/DiagnosticReportModel.hpp"
 #include "App/Model/AppModel.hpp"
 #include "App/Shell/MainWindowOpener.hpp"
-#include "App/Startup/OnboardingModel.hpp"
+#include "App/Features/Onboarding/OnboardingModel.hpp"
 #include "App/UI/Snapshot/SnapshotDriver.hpp"
 #include "App/UI/Snapshot/SnapshotStages.hpp"
 #include "Core/Calendar/LocalDay.hpp"
@@ -33,10 +33,10 @@ void anchor(SnapshotDriver& driver, const char* row) { follow(driver.activityAnc
 // The model's report for `session`, made only once `release` is set; an empty one when the
 // session was closed before its turn, since nobody reads it then, and the one it holds when
 // another hand already made it.
-MainTask<DiagnosticReport> reportAfter(QPointer<AppModel> model, std::weak_ptr<DiagnosticReportSession> session,
+MainTask<DiagnosticReport> reportAfter(QPointer<AppModel> model, std::weak_ptr<DiagnosticReportModel> session,
                                        std::shared_ptr<MainEvent> release) {
     co_await release->wait();
-    const std::shared_ptr<DiagnosticReportSession> shown = session.lock();
+    const std::shared_ptr<DiagnosticReportModel> shown = session.lock();
     if (!model || !shown || model->diagnosticReport() != shown) co_return DiagnosticReport{};
     if (const std::optional<DiagnosticReport>& made = shown->report.get()) co_return *made;
     MainTask<DiagnosticReport> making = model->makeDiagnosticReport();
@@ -177,7 +177,7 @@ MainTask<void> SnapshotDriver::captureDiagnostics(std::string suffix, std::files
     // the wait, and the image would show the report instead of the sheet making it.
     std::shared_ptr<MainEvent> release;
     if (!model->diagnosticReport()) {
-        auto session = std::make_shared<DiagnosticReportSession>();
+        auto session = std::make_shared<DiagnosticReportModel>();
         release = std::make_shared<MainEvent>();
         MainTask<void>::startDetached(
             session->load([held = QPointer<AppModel>(model), weak = std::weak_ptr(session), release] {
@@ -191,13 +191,13 @@ MainTask<void> SnapshotDriver::captureDiagnostics(std::string suffix, std::files
     if (release) release->set();
     // Only read: the sheet's own task makes the report. Once it is there the checks pass at once.
     for (int check = 0; check < SnapshotStages::reportChecks && model; ++check) {
-        const std::shared_ptr<DiagnosticReportSession>& session = model->diagnosticReport();
+        const std::shared_ptr<DiagnosticReportModel>& session = model->diagnosticReport();
         if (!session || !session->report.get()) co_await sleep(SnapshotStages::reportPoll);
     }
     co_await sleep(SnapshotStages::shortWait);
     writeWindow("diagnostics-report-" + suffix, folder);
     if (!model) co_return;
-    if (const std::shared_ptr<DiagnosticReportSession> session = model->diagnosticReport(); session && session->report.get()) {
+    if (const std::shared_ptr<DiagnosticReportModel> session = model->diagnosticReport(); session && session->report.get()) {
         // Paths and settings: owner-only, renamed into place like the images.
         const std::string name = SnapshotStages::reportTextName(suffix);
         try {

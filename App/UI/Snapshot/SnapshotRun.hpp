@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "App/Features/Navigation/MainWindowSection.hpp"
+#include "App/Features/MainWindow/MainWindowSection.hpp"
 #include "App/Shell/MainTask.hpp"
 #include "App/UI/Kit/Appearance.hpp"
 #include "App/UI/Snapshot/SnapshotSwitches.hpp"

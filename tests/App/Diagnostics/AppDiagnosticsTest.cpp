@@ -271,7 +271,7 @@ TEST_F(AppDiagnosticsTest, PresentingTwiceKeepsTheFirstSession) {
     QObject::connect(model.get(), &AppModel::changed, [&](AppModel::Field field) { notified.push_back(field); });
     model->presentDiagnosticReport();
     EXPECT_TRUE(MainWindowOpener::pending) << "no opener yet: the window opens once one is installed";
-    const std::shared_ptr<DiagnosticReportSession> first = model->diagnosticReport();
+    const std::shared_ptr<DiagnosticReportModel> first = model->diagnosticReport();
     ASSERT_TRUE(first);
     EXPECT_FALSE(first->report);
     EXPECT_FALSE(first->message);

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "App/Shell/MainWindowOpener.hpp"
-#include "App/Startup/OnboardingModel.hpp"
+#include "App/Features/Onboarding/OnboardingModel.hpp"
 #include "Core/Settings/SettingsStore.hpp"
 #include "Support/AppModelFixture.hpp"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "App/Startup/LoginItem.hpp"
-#include "App/Startup/OnboardingModel.hpp"
+#include "App/Features/Onboarding/OnboardingModel.hpp"
 #include "App/Startup/VisibleRefresh.hpp"
 #include "App/Startup/WiFiAuthorization.hpp"
 #include "Support/AppModelFixture.hpp"

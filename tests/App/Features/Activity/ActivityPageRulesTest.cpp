@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "App/Features/Activity/ActivityModel.hpp"
-#include "App/Features/Navigation/Navigator.hpp"
+#include "App/Features/MainWindow/Navigator.hpp"
 #include "Support/QtMainLoop.hpp"
 #include "Support/TimelineLaneFixtures.hpp"
 #include "Support/TestTime.hpp"
@@ -16,7 +16,7 @@ namespace morrowlake {
 namespace {
 
 using testing::fixtureLane;
-using RowKind = ActivityPageState::PageRow::Kind;
+using RowKind = ActivityPageModel::PageRow::Kind;
 using Rules = ActivityPageRules;
 
 
@@ -123,7 +123,7 @@ protected:
     std::string onlyGroup() const { return model.presentation.get()->groups().front().key; }
 
     ActivityModel model{ActivityModel::Services{}};
-    ActivityPageState page{model};
+    ActivityPageModel page{model};
 };
 
 TEST_F(ActivityPageRowsTest, WithoutATimelineThePageIsItsIntroAndThePlaceholderWithOrWithoutAnError) {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "App/Features/Navigation/Navigator.hpp"
+#include "App/Features/MainWindow/Navigator.hpp"
 #include "App/Shell/MainWindowOpener.hpp"
 #include "Core/Presentation/ActivityDetails.hpp"
 #include "Support/QtMainLoop.hpp"

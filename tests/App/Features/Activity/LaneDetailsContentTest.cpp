@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "App/Features/Activity/ActivityModel.hpp"
-#include "App/Features/Activity/ActivityPageState.hpp"
+#include "App/Features/Activity/ActivityPageModel.hpp"
 #include "Support/QtMainLoop.hpp"
 #include "Support/TimelineLaneFixtures.hpp"
 #include "Support/TestTime.hpp"
@@ -142,7 +142,7 @@ TEST(LaneDetailsContentTest, TheCardOfALaneOrOneOfItsBins) {
 TEST(LaneDetailsContentTest, ThePageGivesTheSelectedCellThePeriodAndTheBinsLabel) {
     testing::qtApplication();
     ActivityModel model{ActivityModel::Services{}};
-    ActivityPageState page(model);
+    ActivityPageModel page(model);
     const ActivityTimeline::Lane made = lane();
     auto timeline = testing::fixtureTimeline({made}, true);
     model.presentation = std::make_shared<const ActivityTimelinePresentation>(timeline, testing::fixtureDay(), std::nullopt);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "App/Features/Navigation/Navigator.hpp"
+#include "App/Features/MainWindow/Navigator.hpp"
 #include "Support/QtMainLoop.hpp"
 #include "Support/TestTime.hpp"
 

@@ -14,7 +14,7 @@
 
 #include "App/Features/Activity/ActivityModel.hpp"
 #include "App/Features/Activity/ActivitySidebarRules.hpp"
-#include "App/Features/Navigation/Navigator.hpp"
+#include "App/Features/MainWindow/Navigator.hpp"
 #include "App/Shell/ServiceThreads.hpp"
 #include "App/UI/Design/Theme.hpp"
 #include "App/UI/Kit/MessageLine.hpp"

@@ -7,8 +7,8 @@
 #include <QPushButton>
 
 #include "App/Features/Activity/SetupChecklistRules.hpp"
-#include "App/Features/Navigation/Navigator.hpp"
-#include "App/Features/Settings/ClaudeHookState.hpp"
+#include "App/Features/MainWindow/Navigator.hpp"
+#include "App/Features/Settings/Capture/ClaudeHookModel.hpp"
 #include "Support/AppModelFixture.hpp"
 #include "Support/TemporaryDirectory.hpp"
 #include "Support/WidgetTest.hpp"
@@ -51,7 +51,7 @@ protected:
     testing::TemporaryDirectory home;
     std::unique_ptr<AppModel> model = makeModel(false);
     Navigator navigator{MainWindowSection::activity};
-    ClaudeHookState hook{installer()};
+    ClaudeHookModel hook{installer()};
     std::unique_ptr<SetupChecklist> card;
 };
 

@@ -12,7 +12,7 @@
 #include <filesystem>
 
 #include "App/Features/Activity/ActivityModel.hpp"
-#include "App/Features/Navigation/Navigator.hpp"
+#include "App/Features/MainWindow/Navigator.hpp"
 #include "App/UI/Activity/LaneDetailsCard.hpp"
 #include "App/UI/Design/Theme.hpp"
 #include "App/UI/Support/HoverDetails.hpp"
@@ -57,7 +57,7 @@ TEST_F(TimelineRowsDemonstrationTest, ADemonstrationDayShowsTheAxisTheLanesAndAC
 
     Navigator navigator(MainWindowSection::activity);
     navigator.period = day;
-    ActivityPageState page(activity);
+    ActivityPageModel page(activity);
     QWidget window;
     theme(&window, Theme::defaultTheme());
     hoverDetailsSurface(&window, 360);
@@ -65,7 +65,7 @@ TEST_F(TimelineRowsDemonstrationTest, ADemonstrationDayShowsTheAxisTheLanesAndAC
     outer->setContentsMargins(28, 28, 28, 28);
     outer->setSpacing(5);
     outer->addWidget(ActivityTimelineRows::header(navigator, activity, &window));
-    for (const ActivityPageState::PageRow& row : page.timelineRows(presentation))
+    for (const ActivityPageModel::PageRow& row : page.timelineRows(presentation))
         outer->addWidget(ActivityTimelineRows::timelineRow(row, timeline, presentation, page, &window));
     outer->addStretch(1);
     window.resize(900, 1400);

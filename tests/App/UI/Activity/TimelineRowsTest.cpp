@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "App/Features/Activity/ActivityModel.hpp"
-#include "App/Features/Navigation/Navigator.hpp"
+#include "App/Features/MainWindow/Navigator.hpp"
 #include "App/UI/Activity/LaneDetailsCard.hpp"
 #include "App/UI/Kit/AdaptiveGridLayout.hpp"
 #include "App/UI/Support/HoverDetails.hpp"
@@ -26,7 +26,7 @@ namespace {
 
 using testing::fixtureLane;
 using testing::laneBinAt;
-using RowKind = ActivityPageState::PageRow::Kind;
+using RowKind = ActivityPageModel::PageRow::Kind;
 
 std::vector<ActivityTimeline::Lane> appLanes(int count) {
     std::vector<ActivityTimeline::Lane> lanes;
@@ -54,7 +54,7 @@ protected:
         window = std::make_unique<QWidget>();
         auto* layout = new QVBoxLayout(window.get());
         std::vector<QWidget*> rows;
-        for (const ActivityPageState::PageRow& row : page.timelineRows(presentation())) {
+        for (const ActivityPageModel::PageRow& row : page.timelineRows(presentation())) {
             rows.push_back(ActivityTimelineRows::timelineRow(row, *timeline, presentation(), page, window.get()));
             layout->addWidget(rows.back());
         }
@@ -65,7 +65,7 @@ protected:
     }
 
     ActivityModel model{ActivityModel::Services{}};
-    ActivityPageState page{model};
+    ActivityPageModel page{model};
     std::shared_ptr<ActivityTimeline> timeline;
     std::unique_ptr<QWidget> window;
 };

@@ -18,11 +18,11 @@
 #include <vector>
 
 #include "App/Diagnostics/AppDiagnostics.hpp"
-#include "App/Diagnostics/DiagnosticReportSession.hpp"
-#include "App/Features/Navigation/SidebarFooterRows.hpp"
-#include "App/Features/Settings/ExportSession.hpp"
+#include "App/Diagnostics/DiagnosticReportModel.hpp"
+#include "App/Features/MainWindow/SidebarFooterRows.hpp"
+#include "App/Features/Settings/Privacy/ExportModel.hpp"
 #include "App/Features/Settings/PaneRules.hpp"
-#include "App/Startup/OnboardingModel.hpp"
+#include "App/Features/Onboarding/OnboardingModel.hpp"
 #include "App/UI/Activity/ActivityView.hpp"
 #include "App/UI/Kit/SheetHost.hpp"
 #include "App/UI/Kit/ViewEnvironment.hpp"
@@ -30,10 +30,10 @@
 #include "App/UI/MainWindow/SidebarFooter.hpp"
 #include "App/UI/MainWindow/StartFailureView.hpp"
 #include "App/UI/Onboarding/OnboardingSheet.hpp"
-#include "App/UI/Settings/DiagnosticReportSheet.hpp"
-#include "App/UI/Settings/CaptureSettingsPane.hpp"
-#include "App/UI/Settings/ExportSheet.hpp"
-#include "App/UI/Settings/PrivacySettingsPane.hpp"
+#include "App/UI/Settings/About/DiagnosticReportSheet.hpp"
+#include "App/UI/Settings/Capture/CaptureSettingsPane.hpp"
+#include "App/UI/Settings/Privacy/ExportSheet.hpp"
+#include "App/UI/Settings/Privacy/PrivacySettingsPane.hpp"
 #include "App/UI/Settings/SettingsFootnote.hpp"
 #include "App/UI/Settings/SettingsView.hpp"
 #include "MainWindowFixture.hpp"
@@ -44,8 +44,8 @@ namespace {
 using testing::run;
 
 // A shown report sheet makes its report; a test ends once those are made, not with them under way.
-void waitForReports(std::initializer_list<std::shared_ptr<DiagnosticReportSession>> sessions) {
-    for (const std::shared_ptr<DiagnosticReportSession>& session : sessions)
+void waitForReports(std::initializer_list<std::shared_ptr<DiagnosticReportModel>> sessions) {
+    for (const std::shared_ptr<DiagnosticReportModel>& session : sessions)
         testing::runUntil([&] { return !session->loading || session->loading->isSet(); });
 }
 
@@ -328,7 +328,7 @@ TEST_F(MainWindowTest, ADiagnosticSessionOpensASheetThatANewSessionReplacesAndCl
     showWindow();
     model->presentDiagnosticReport();
     settle();
-    std::shared_ptr<DiagnosticReportSession> first = model->diagnosticReport();
+    std::shared_ptr<DiagnosticReportModel> first = model->diagnosticReport();
     ASSERT_TRUE(first);
     ASSERT_EQ(host().shownID(), QString::fromStdString(first->id));
     QDialog* sheet = host().attachedSheet();
@@ -337,7 +337,7 @@ TEST_F(MainWindowTest, ADiagnosticSessionOpensASheetThatANewSessionReplacesAndCl
     ASSERT_NE(content, nullptr);
     EXPECT_EQ(content->session, first);
 
-    auto second = std::make_shared<DiagnosticReportSession>();
+    auto second = std::make_shared<DiagnosticReportModel>();
     model->setDiagnosticReport(second);
     settle();
     EXPECT_EQ(host().shownID(), QString::fromStdString(second->id));
@@ -363,7 +363,7 @@ TEST_F(MainWindowTest, ADiagnosticSessionOpensASheetThatANewSessionReplacesAndCl
 
 TEST_F(MainWindowTest, TheSheetsTakeTheWindowOneAtATimeInTheOrderAsked) {
     showWindow();
-    auto exporting = std::make_shared<ExportSession>();
+    auto exporting = std::make_shared<ExportModel>();
     model->setExportSheet(exporting);
     model->presentDiagnosticReport();
     settle();

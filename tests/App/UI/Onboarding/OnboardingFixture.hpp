@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "App/Startup/OnboardingModel.hpp"
+#include "App/Features/Onboarding/OnboardingModel.hpp"
 #include "App/UI/Kit/SheetHost.hpp"
 #include "App/UI/Onboarding/ClaudeHookDiffSheet.hpp"
 #include "App/UI/Onboarding/OnboardingSheet.hpp"

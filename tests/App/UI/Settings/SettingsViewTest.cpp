@@ -18,7 +18,7 @@
 #include "App/UI/Kit/Appearance.hpp"
 #include "App/UI/Kit/MessageLine.hpp"
 #include "App/UI/Kit/WrapLabel.hpp"
-#include "App/UI/Settings/CaptureSettingsPane.hpp"
+#include "App/UI/Settings/Capture/CaptureSettingsPane.hpp"
 #include "App/UI/Snapshot/SnapshotDriver.hpp"
 #include "Support/GoldenImage.hpp"
 #include "Support/QtMainLoop.hpp"

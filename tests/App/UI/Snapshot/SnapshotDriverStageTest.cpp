@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "App/Diagnostics/DiagnosticReportSession.hpp"
-#include "App/Features/Settings/ExportSession.hpp"
+#include "App/Diagnostics/DiagnosticReportModel.hpp"
+#include "App/Features/Settings/Privacy/ExportModel.hpp"
 #include "App/Features/Settings/PaneRules.hpp"
 #include "App/Shell/MainWindowOpener.hpp"
-#include "App/Startup/OnboardingModel.hpp"
+#include "App/Features/Onboarding/OnboardingModel.hpp"
 #include "App/Startup/VisibleRefresh.hpp"
 #include "App/UI/Snapshot/SnapshotStages.hpp"
 #include "Core/Calendar/LocalDay.hpp"
@@ -272,7 +272,7 @@ TEST_F(SnapshotDriverStageTest, DiagnosticsTakeFiveSecondsWithAReportAtOnceAndWr
     const std::string text = "Morrowlake diagnostic report\n\nPaths\n  data: /tmp/x\n";
     // The sheet makes the report as soon as it shows.
     onSleep = [this, &text] {
-        const std::shared_ptr<DiagnosticReportSession>& session = model->diagnosticReport();
+        const std::shared_ptr<DiagnosticReportModel>& session = model->diagnosticReport();
         if (session && !session->report.get()) session->report = DiagnosticReport{clock->now(), {}, text};
     };
     std::vector<std::string> seen;
@@ -295,7 +295,7 @@ TEST_F(SnapshotDriverStageTest, DiagnosticsTakeFiveSecondsWithAReportAtOnceAndWr
 }
 
 TEST_F(SnapshotDriverStageTest, TheMakingImageShowsTheSheetWhileItsReportIsStillBeingMade) {
-    std::shared_ptr<DiagnosticReportSession> session;
+    std::shared_ptr<DiagnosticReportModel> session;
     bool makingWritten = false;
     onWrite = [&](const std::string& name) {
         if (name != "diagnostics-making-light") return;
@@ -321,7 +321,7 @@ TEST_F(SnapshotDriverStageTest, TheMakingImageShowsTheSheetWhileItsReportIsStill
 
 TEST_F(SnapshotDriverStageTest, AReportThatNeverComesIsPolledSixtySecondsAndWritesNoText) {
     // A session whose report is under way and never ends.
-    auto stuck = std::make_shared<DiagnosticReportSession>();
+    auto stuck = std::make_shared<DiagnosticReportModel>();
     stuck->loading = std::make_shared<MainEvent>();
     model->setDiagnosticReport(stuck);
     std::vector<milliseconds> waits;
@@ -343,7 +343,7 @@ TEST_F(SnapshotDriverStageTest, AReportThatNeverComesIsPolledSixtySecondsAndWrit
 TEST_F(SnapshotDriverStageTest, ATextThatCannotBeWrittenIsLoggedAndTheStageGoesOn) {
     testing::ScopedLogRecording log;
     onSleep = [this] {
-        const std::shared_ptr<DiagnosticReportSession>& session = model->diagnosticReport();
+        const std::shared_ptr<DiagnosticReportModel>& session = model->diagnosticReport();
         if (session && !session->report.get()) session->report = DiagnosticReport{clock->now(), {}, "text"};
     };
     runStage(driver.captureDiagnostics("light", folder / "missing"));
@@ -354,7 +354,7 @@ TEST_F(SnapshotDriverStageTest, ATextThatCannotBeWrittenIsLoggedAndTheStageGoesO
 }
 
 TEST_F(SnapshotDriverStageTest, ExportShowsTheOpenSessionOrANewOneAndClosesIt) {
-    std::vector<std::shared_ptr<ExportSession>> shown;
+    std::vector<std::shared_ptr<ExportModel>> shown;
     onWrite = [this, &shown](const std::string&) { shown.push_back(model->exportSheet()); };
     runStage(driver.captureExport("light", folder.path()));
     EXPECT_EQ(written, named({{"export-sheet-", 2000}}, "light"));
@@ -364,7 +364,7 @@ TEST_F(SnapshotDriverStageTest, ExportShowsTheOpenSessionOrANewOneAndClosesIt) {
     EXPECT_FALSE(model->exportSheet());
 
     model->presentExport();
-    const std::shared_ptr<ExportSession> open = model->exportSheet();
+    const std::shared_ptr<ExportModel> open = model->exportSheet();
     runStage(driver.captureExport("dark", folder.path()));
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[1], open);

@@ -1,0 +1,30 @@
+#include "App/UI/Settings/Capture/PowerSettingsSection.hpp"
+
+#include <QCheckBox>
+
+#include "App/Features/Settings/PaneRules.hpp"
+#include "App/Model/AppModel.hpp"
+#include "App/UI/Kit/Accessibility.hpp"
+#include "App/UI/Settings/SettingsFootnote.hpp"
+#include "Core/Presentation/ContextWording.hpp"
+
+namespace morrowlake {
+
+PowerSettingsSection::PowerSettingsSection(AppModel& model, QWidget* parent)
+    : SettingsSection(QString::fromUtf8(PowerWording::settingsTitle), parent), model(model) {
+    AppModel* owner = &model;
+    QCheckBox* toggle = settingsSwitch(
+        model, QString::fromUtf8(PowerWording::settingsToggle),
+        [](const Settings& settings) { return settings.powerTrackingEnabled; },
+        [owner](bool wanted) {
+            PaneRules::start(owner->updateSettingsAndRestart(
+                [wanted](Settings& settings) { settings.powerTrackingEnabled = wanted; }));
+        },
+        this);
+    Accessibility{"power-enabled", {}, {}, {}}.applyTo(toggle);
+    addRow(toggle);
+    addRow(new SettingsFootnote(QString::fromUtf8(PowerWording::settingsFootnote), this));
+    addRow(new SettingsFootnote(QString::fromUtf8(PowerWording::presenceFootnote), this));
+}
+
+}  // namespace morrowlake
