@@ -119,7 +119,7 @@ void ActivityModel::startLoad() {
 
 MainTask<void> ActivityModel::runLoad(QPointer<ActivityModel> self, HistoryRange selection,
                                       KeyedTask<LoadKey>::Run run) {
-    if (!self) co_return;
+    if (!self || !run.isCurrent()) co_return;
     if (std::function<MainTask<void>()> started = self->services_.started) {
         MainTask<void> starting = started();
         co_await std::move(starting);

@@ -87,6 +87,20 @@ TEST_F(AppModelTest, ReferenceFieldsAlwaysNotify) {
     EXPECT_EQ(notified, (std::vector<AppModel::Field>{AppModel::Field::captureWiring, AppModel::Field::captureWiring}));
 }
 
+TEST_F(AppModelTest, TheActivityModelFollowsStartUpClearedHistoryTheTickAndTheDay) {
+    auto model = makeModel();
+    const std::string today = model->currentDayKey();
+    EXPECT_EQ(model->activity.upkeep.get(), (ActivityModel::Upkeep{false, 0, 0, today}));
+    EXPECT_FALSE(model->featureStores()) << "no stores before the database is open";
+    model->setLoadState(AppModel::LoadState::makeReady());
+    model->setHistoryRevision(2);
+    model->setRefreshTick(7);
+    model->setCurrentDayKey("2026-03-05");
+    EXPECT_EQ(model->activity.upkeep.get(), (ActivityModel::Upkeep{true, 2, 7, "2026-03-05"}));
+    model->setLoadState(AppModel::LoadState::makeFailed("The disk is full."));
+    EXPECT_FALSE(model->activity.upkeep.get().ready);
+}
+
 TEST_F(AppModelTest, StartUpAndShutdownRunAsCoroutinesOnTheHeadlessLoop) {
     testing::ManualDelays delays;
     AppTermination::resetForTesting();

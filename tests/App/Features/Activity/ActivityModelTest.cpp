@@ -53,9 +53,12 @@ protected:
         services.loadPage = [this](const FeatureStores&, const HistoryRange& selection,
                                    const std::shared_ptr<ActivityPeriodStore>& periodStore,
                                    const std::function<bool()>& isCancelled) {
-            auto answer = loads.wait(LoadCall{selection, periodStore}, isCancelled);
-            ++loadsDone;
-            return answer;
+            // Counted however the call ends, a failure included.
+            struct Counted {
+                std::atomic<int>& done;
+                ~Counted() { ++done; }
+            } counted{loadsDone};
+            return loads.wait(LoadCall{selection, periodStore}, isCancelled);
         };
         services.render = [this, live = ActivityModel::liveRender(clock)](const ActivityModel::RenderInput& input,
                                                                          const std::function<bool()>& isCancelled) {
@@ -120,12 +123,16 @@ protected:
         testing::turnUntil([&] { return loadsDone >= n; });
         testing::drainMainLoop();
     }
-    // A render waiting out its pause, then the builds so far, `expected` in all, taken in.
-    void settleRender(int expected) {
+    // A render waiting out its pause, then the builds so far, `expected` in all, done; with
+    // `shows`, until another presentation is shown.
+    void settleRender(int expected, bool shows = true) {
+        const auto before = model->presentation.get();
         // The render task starts on the next turn, and then waits.
         testing::drainMainLoop();
         delays.advance(ActivityModel::renderPause);
-        testing::turnUntil([&] { return builds >= expected && rendersDone == builds; });
+        testing::turnUntil([&] {
+            return builds >= expected && rendersDone == builds && (!shows || model->presentation.get() != before);
+        });
         testing::drainMainLoop();
     }
     // One load answered with the snapshot; the call's index.
@@ -412,6 +419,7 @@ TEST_F(ActivityModelTest, TheRenderCacheKeepsTheFourLatestByRevisionTrackersAndS
         const char* what;
         std::function<void(ActivityModel&)> change;
         bool builds;
+        bool shows = true;
     };
     // The first render (no trackers) is cached: [none].
     const std::vector<Step> steps{
@@ -422,7 +430,7 @@ TEST_F(ActivityModelTest, TheRenderCacheKeepsTheFourLatestByRevisionTrackersAndS
         {"a fifth distinct render evicts the oldest", trackers("D"), true},                        // [B, C, none, D]
         {"the hit survived", [](ActivityModel& m) { m.trackers = {}; }, false},                     // [B, C, D, none]
         {"the evicted one builds again", trackers("A"), true},                                     // [C, D, none, A]
-        {"a width of the same scale renders nothing", [](ActivityModel& m) { m.setWidth(735); }, false},
+        {"a width of the same scale renders nothing", [](ActivityModel& m) { m.setWidth(735); }, false, false},
         {"a renamed tracker misses", trackers("A renamed"), true},
         {"another entry misses", [&](ActivityModel& m) {
              std::vector<ActivityTracker> changed = named("A renamed");
@@ -436,7 +444,7 @@ TEST_F(ActivityModelTest, TheRenderCacheKeepsTheFourLatestByRevisionTrackersAndS
         SCOPED_TRACE(step.what);
         step.change(*model);
         if (step.builds) ++expected;
-        settleRender(expected);
+        settleRender(expected, step.shows);
         EXPECT_EQ(builds, expected);
         ASSERT_TRUE(model->timeline.get());
         EXPECT_EQ(model->timeline.get()->scale, TimelineScale::make(model->range.get(), model->width.get(), calendar));
