@@ -76,8 +76,8 @@ CaptureSettingsPane::Parts CaptureSettingsPane::makeParts(AppModel& model, const
     parts.hook = services.installer ? new ClaudeHookState(*services.installer) : new ClaudeHookState();
     parts.collectors = new CollectorsSection(model, &CaptureSettingsPane::grant);
     parts.recovery = new AccessibilityRecoverySection(model);
-    auto* deviceUsage = new DeviceUsageSettingsSection(model);
-    auto* power = new PowerSettingsSection(model);
+    auto* deviceUsage = new DeviceUsageSettingsSection(model.storedSettings());
+    auto* power = new PowerSettingsSection(model.storedSettings());
     parts.agents = new LocalAgentsSection(model, *parts.hook, services.home);
     parts.folders = new WatchedFoldersSection(model);
     auto* alwaysIgnore = new AlwaysIgnoreSection(model);
@@ -86,7 +86,7 @@ CaptureSettingsPane::Parts CaptureSettingsPane::makeParts(AppModel& model, const
                     {"power", power},
                     {"always-ignore", alwaysIgnore},
                     {windowCaptureAnchor, parts.recovery}};
-    parts.sections = {parts.collectors, parts.recovery, new WiFiSettingsSection(model), new VPNSettingsSection(model),
+    parts.sections = {parts.collectors, parts.recovery, new WiFiSettingsSection(model.storedSettings()), new VPNSettingsSection(model.storedSettings()),
                       deviceUsage,      power,          parts.agents, parts.folders, alwaysIgnore, parts.capture};
     return parts;
 }
