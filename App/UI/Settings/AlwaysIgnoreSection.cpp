@@ -11,6 +11,7 @@
 #include "App/Features/Settings/PaneRules.hpp"
 #include "App/Model/AppModel.hpp"
 #include "App/Model/SettingsSources.hpp"
+#include "App/Shell/ServiceThreads.hpp"
 #include "App/UI/Design/Typography.hpp"
 #include "App/UI/Settings/IgnoreDisclosure.hpp"
 #include "App/UI/Settings/IgnorePathList.hpp"
@@ -34,7 +35,7 @@ QWidget* group(QWidget* parent, int spacing, QVBoxLayout** layout) {
 }  // namespace
 
 AlwaysIgnoreSection::AlwaysIgnoreSection(AppModel& model, QWidget* parent)
-    : AlwaysIgnoreSection(model, SettingsSources::alwaysIgnore(model), IgnoreAppList::Services::live(model), {}, parent) {}
+    : AlwaysIgnoreSection(model, SettingsSources::alwaysIgnore(model), IgnoreAppList::Services::live(model.threads().blocking()), {}, parent) {}
 
 AlwaysIgnoreSection::AlwaysIgnoreSection(AppModel& model, AlwaysIgnoreRules::Model rulesModel,
                                          IgnoreAppList::Services services, std::string home, QWidget* parent)
