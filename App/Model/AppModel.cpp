@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "App/Features/Settings/Retention/RetentionModel.hpp"
+#include "App/Features/Settings/StoredSettings.hpp"
 #include "App/Features/Onboarding/OnboardingModel.hpp"
 #include "App/Startup/VisibleRefresh.hpp"
 #include "Core/Calendar/Calendar.hpp"

@@ -48,6 +48,7 @@ class ExportModel;
 class VisibleRefresh;
 class RefreshWindow;
 class RetentionModel;
+class StoredSettings;
 
 // The application's one main-thread model: created at launch, alive for the process. Views read
 // its fields; an assignment of an equal value notifies nobody, a reference field always notifies.
@@ -98,6 +99,8 @@ public:
     const std::string& databasePath() const { return databasePath_; }
     const Settings& settings() const { return settings_; }
     void setSettings(const Settings& value) { assign(settings_, value, Field::settings); }
+    // The settings and their saves as a settings section sees them, following `settings`.
+    StoredSettings& storedSettings();
     const std::optional<std::string>& settingsError() const { return settingsError_; }
     void setSettingsError(const std::optional<std::string>& value) { assign(settingsError_, value, Field::settingsError); }
     bool isClearingHistory() const { return isClearingHistory_; }
@@ -346,6 +349,7 @@ private:
     DiagnosticSources& sources();
 
     std::unique_ptr<RetentionModel> retention_;
+    std::unique_ptr<StoredSettings> storedSettings_;
     OwnerConfirmation::Action confirmOwner_ = OwnerConfirmation::live();
     std::function<std::shared_ptr<HistoryCapture>()> historyCapture_;
     UpdateServices updateServices_ = UpdateServices::live();

@@ -1,10 +1,13 @@
 #include "App/Model/AppModel.hpp"
 
+#include <QPointer>
+
 #include <algorithm>
 #include <chrono>
 #include <exception>
 
 #include "App/Capture/CaptureWiring.hpp"
+#include "App/Features/Settings/StoredSettings.hpp"
 #include "App/Shell/ServiceThreads.hpp"
 #include "Collectors/Framework/CaptureController.hpp"
 #include "Core/CaptureRules/IgnoreRules.hpp"
@@ -14,6 +17,19 @@ namespace morrowlake {
 namespace {
 
 constexpr int64_t redactionWindowSeconds = 1209600;  // 14 days
+
+// The stored settings' saves: nothing once the model is gone.
+MainTask<bool> savingAndRestarting(QPointer<AppModel> model, std::function<void(Settings&)> change) {
+    if (!model) co_return false;
+    MainTask<bool> saving = model->updateSettingsAndRestart(std::move(change));
+    co_return co_await std::move(saving);
+}
+
+MainTask<void> savingWiFi(QPointer<AppModel> model, bool wanted, std::function<void()> request) {
+    if (!model) co_return;
+    MainTask<void> saving = model->setWiFiTracking(wanted, std::move(request));
+    co_await std::move(saving);
+}
 
 }  // namespace
 
@@ -121,6 +137,20 @@ MainTask<RedactionResult> AppModel::redactAlreadyRecorded() {
     }
     co_await refresh(true);
     co_return result;
+}
+
+StoredSettings& AppModel::storedSettings() {
+    if (storedSettings_) return *storedSettings_;
+    QPointer<AppModel> self(this);
+    StoredSettings::Saves saves{
+        [self](std::function<void(Settings&)> change) { return savingAndRestarting(self, std::move(change)); },
+        [self](bool wanted, std::function<void()> request) { return savingWiFi(self, wanted, std::move(request)); },
+    };
+    storedSettings_ = std::make_unique<StoredSettings>(std::move(saves), settings_);
+    connect(this, &AppModel::changed, storedSettings_.get(), [this](Field field) {
+        if (field == Field::settings) storedSettings_->setValue(settings_);
+    });
+    return *storedSettings_;
 }
 
 }  // namespace morrowlake

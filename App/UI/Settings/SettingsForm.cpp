@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "App/Features/Settings/PaneRules.hpp"
+#include "App/Features/Settings/StoredSettings.hpp"
 #include "App/Model/AppModel.hpp"
 #include "App/UI/Design/Typography.hpp"
 #include "App/UI/Kit/Accessibility.hpp"
@@ -130,15 +131,18 @@ QWidget* labelledValue(const QString& name, QLabel* value, QWidget* parent) {
 
 QCheckBox* settingsSwitch(AppModel& model, const QString& title, std::function<bool(const Settings&)> read,
                           std::function<void(bool)> write, QWidget* parent) {
+    return settingsSwitch(model.storedSettings(), title, std::move(read), std::move(write), parent);
+}
+
+QCheckBox* settingsSwitch(StoredSettings& settings, const QString& title, std::function<bool(const Settings&)> read,
+                          std::function<void(bool)> write, QWidget* parent) {
     auto* box = new QCheckBox(title, parent);
-    const AppModel* source = &model;
+    const StoredSettings* source = &settings;
     auto show = [box, source, read = std::move(read)] {
-        PaneRules::quietly(box, [&](QCheckBox* control) { control->setChecked(read(source->settings())); });
+        PaneRules::quietly(box, [&](QCheckBox* control) { control->setChecked(read(source->value())); });
     };
     show();
-    QObject::connect(&model, &AppModel::changed, box, [show](AppModel::Field field) {
-        if (field == AppModel::Field::settings) show();
-    });
+    QObject::connect(&settings, &StoredSettings::changed, box, show);
     // The click has already moved the box: it goes back to the stored value until the save lands.
     QObject::connect(box, &QCheckBox::toggled, box, [show, write = std::move(write)](bool wanted) {
         show();

@@ -10,6 +10,7 @@
 #include "App/Features/Settings/PaneRules.hpp"
 #include "App/Model/AppModel.hpp"
 #include "App/Model/SettingsSources.hpp"
+#include "App/Shell/ServiceThreads.hpp"
 #include "App/UI/Design/Typography.hpp"
 #include "App/UI/Settings/Capture/IgnoreDisclosure.hpp"
 #include "App/UI/Settings/Capture/IgnorePathList.hpp"
@@ -33,7 +34,7 @@ QWidget* group(QWidget* parent, int spacing, QVBoxLayout** layout) {
 }  // namespace
 
 AlwaysIgnoreSection::AlwaysIgnoreSection(AppModel& model, QWidget* parent)
-    : AlwaysIgnoreSection(model, SettingsSources::alwaysIgnore(model), IgnoreAppList::Services::live(model), {}, parent) {}
+    : AlwaysIgnoreSection(model, SettingsSources::alwaysIgnore(model), IgnoreAppList::Services::live(model.threads().blocking()), {}, parent) {}
 
 AlwaysIgnoreSection::AlwaysIgnoreSection(AppModel& model, AlwaysIgnoreRules::Model rulesModel,
                                          IgnoreAppList::Services services, std::string home, QWidget* parent)

@@ -83,8 +83,8 @@ CaptureSettingsPane::Parts CaptureSettingsPane::makeParts(AppModel& model, const
     parts.gnome = new GnomeExtensionSection(model, services.gnomeExtension);
     parts.gnome->setVisible(
         CapturePaneRules::showsGnomeExtension(services.session.value_or(WindowSource::Session::fromEnvironment())));
-    auto* deviceUsage = new DeviceUsageSettingsSection(model);
-    auto* power = new PowerSettingsSection(model);
+    auto* deviceUsage = new DeviceUsageSettingsSection(model.storedSettings());
+    auto* power = new PowerSettingsSection(model.storedSettings());
     parts.agents = new LocalAgentsSection(model, *parts.hook, services.home);
     parts.folders = new WatchedFoldersSection(model);
     auto* alwaysIgnore = new AlwaysIgnoreSection(model);
@@ -93,8 +93,8 @@ CaptureSettingsPane::Parts CaptureSettingsPane::makeParts(AppModel& model, const
                     {"power", power},
                     {"always-ignore", alwaysIgnore},
                     {windowCaptureAnchor, parts.recovery}};
-    parts.sections = {parts.collectors, parts.recovery, parts.gnome, new WiFiSettingsSection(model),
-                      new VPNSettingsSection(model), deviceUsage, power, parts.agents, parts.folders, alwaysIgnore,
+    parts.sections = {parts.collectors, parts.recovery, parts.gnome, new WiFiSettingsSection(model.storedSettings()),
+                      new VPNSettingsSection(model.storedSettings()), deviceUsage, power, parts.agents, parts.folders, alwaysIgnore,
                       parts.capture};
     return parts;
 }

@@ -7,22 +7,22 @@
 
 #include "App/Features/Settings/Capture/DeviceUsageMinimum.hpp"
 #include "App/Features/Settings/PaneRules.hpp"
-#include "App/Model/AppModel.hpp"
+#include "App/Features/Settings/StoredSettings.hpp"
 #include "App/UI/Kit/Accessibility.hpp"
 #include "App/UI/Settings/SettingsFootnote.hpp"
 #include "Core/Presentation/ContextWording.hpp"
 
 namespace morrowlake {
 
-DeviceUsageSettingsSection::DeviceUsageSettingsSection(AppModel& model, QWidget* parent)
-    : SettingsSection("Microphone & camera", parent), model(model) {
-    AppModel* owner = &model;
+DeviceUsageSettingsSection::DeviceUsageSettingsSection(StoredSettings& settings, QWidget* parent)
+    : SettingsSection("Microphone & camera", parent), settings(settings) {
+    StoredSettings* owner = &settings;
     toggle_ = settingsSwitch(
-        model, "Record which app uses the microphone or camera",
+        settings, "Record which app uses the microphone or camera",
         [](const Settings& settings) { return settings.deviceUsageEnabled; },
         [owner](bool wanted) {
             PaneRules::start(
-                owner->updateSettingsAndRestart([wanted](Settings& settings) { settings.deviceUsageEnabled = wanted; }));
+                owner->updateAndRestart([wanted](Settings& settings) { settings.deviceUsageEnabled = wanted; }));
         },
         this);
     Accessibility{"device-usage-enabled", {}, {}, {}}.applyTo(toggle_);
@@ -44,28 +44,26 @@ DeviceUsageSettingsSection::DeviceUsageSettingsSection(AppModel& model, QWidget*
     addRow(new SettingsFootnote(QString::fromUtf8(DeviceUsageWording::cameraFootnote), this));
 
     showMinimum();
-    connect(&model, &AppModel::changed, this, [this](AppModel::Field field) {
-        if (field == AppModel::Field::settings) showMinimum();
-    });
+    connect(&settings, &StoredSettings::changed, this, [this] { showMinimum(); });
     // Only a pick of the user's: the picker goes back to the stored item until the save lands.
     connect(minimum_, &QComboBox::activated, this, [this, owner](int index) {
         const int64_t seconds = minimum_->itemData(index).toLongLong();
         showMinimum();
-        PaneRules::start(owner->updateSettingsAndRestart(
+        PaneRules::start(owner->updateAndRestart(
             [seconds](Settings& settings) { settings.deviceUsageMinimumSeconds = seconds; }));
     });
 }
 
 void DeviceUsageSettingsSection::showMinimum() {
-    const Settings& settings = model.settings();
+    const Settings& stored = settings.value();
     PaneRules::quietly(minimum_, [&](QComboBox* picker) {
         picker->clear();
-        for (int64_t seconds : DeviceUsageMinimum::choices(settings.deviceUsageMinimumSeconds))
+        for (int64_t seconds : DeviceUsageMinimum::choices(stored.deviceUsageMinimumSeconds))
             picker->addItem(QString::fromStdString(DeviceUsageWording::minimumTitle(seconds)),
                             QVariant::fromValue<qlonglong>(seconds));
         picker->setCurrentIndex(
-            picker->findData(QVariant::fromValue<qlonglong>(DeviceUsageMinimum::selection(settings.deviceUsageMinimumSeconds))));
-        picker->setEnabled(settings.deviceUsageEnabled);
+            picker->findData(QVariant::fromValue<qlonglong>(DeviceUsageMinimum::selection(stored.deviceUsageMinimumSeconds))));
+        picker->setEnabled(stored.deviceUsageEnabled);
     });
 }
 

@@ -7,17 +7,17 @@ class QComboBox;
 
 namespace morrowlake {
 
-class AppModel;
+class StoredSettings;
 
 // The Capture pane's microphone and camera section: the switch for recording which app uses
 // them, and how long a use must last to be kept. It keeps no state: both controls show the
-// stored settings and a change is saved through the model, which restarts the sampler.
+// stored settings and a change is saved through the stored settings, whose save restarts the sampler.
 class DeviceUsageSettingsSection : public SettingsSection {
     Q_OBJECT
 public:
-    explicit DeviceUsageSettingsSection(AppModel& model, QWidget* parent = nullptr);
+    explicit DeviceUsageSettingsSection(StoredSettings& settings, QWidget* parent = nullptr);
 
-    AppModel& model;
+    StoredSettings& settings;
 
     QCheckBox* toggle() const { return toggle_; }
     QComboBox* minimumPicker() const { return minimum_; }

@@ -10,7 +10,6 @@
 #include <algorithm>
 
 #include "App/Features/Settings/Capture/IgnoreListRules.hpp"
-#include "App/Model/AppModel.hpp"
 #include "App/UI/InstalledAppsDialogs.hpp"
 #include "App/UI/Kit/Appearance.hpp"
 #include "App/UI/Kit/SymbolIcon.hpp"
@@ -19,9 +18,9 @@
 
 namespace morrowlake {
 
-IgnoreAppList::Services IgnoreAppList::Services::live(AppModel& model) {
+IgnoreAppList::Services IgnoreAppList::Services::live(asio::any_io_executor pool) {
     return {std::make_shared<const InstalledApps>(InstalledApps::live()), std::make_shared<InstalledAppsDialogs>(),
-            model.threads().blocking()};
+            std::move(pool)};
 }
 
 IgnoreAppList::IgnoreAppList(std::vector<std::string> values, std::vector<std::string> defaults, OnAdd onAdd,

@@ -20,7 +20,6 @@ class QVBoxLayout;
 
 namespace morrowlake {
 
-class AppModel;
 class IgnoreDisclosure;
 class IgnoreRow;
 
@@ -40,8 +39,8 @@ public:
         std::shared_ptr<InstalledAppsChooser> chooser;
         asio::any_io_executor pool;
 
-        // The desktop entries, the display and the file dialogs, on the model's blocking pool.
-        static Services live(AppModel& model);
+        // The desktop entries, the display and the file dialogs, the running ones read on `pool`.
+        static Services live(asio::any_io_executor pool);
     };
 
     static constexpr const char* hint = "Nothing from these apps is ever named — the time still counts.";

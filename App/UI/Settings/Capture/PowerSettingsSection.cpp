@@ -3,21 +3,21 @@
 #include <QCheckBox>
 
 #include "App/Features/Settings/PaneRules.hpp"
-#include "App/Model/AppModel.hpp"
+#include "App/Features/Settings/StoredSettings.hpp"
 #include "App/UI/Kit/Accessibility.hpp"
 #include "App/UI/Settings/SettingsFootnote.hpp"
 #include "Core/Presentation/ContextWording.hpp"
 
 namespace morrowlake {
 
-PowerSettingsSection::PowerSettingsSection(AppModel& model, QWidget* parent)
-    : SettingsSection(QString::fromUtf8(PowerWording::settingsTitle), parent), model(model) {
-    AppModel* owner = &model;
+PowerSettingsSection::PowerSettingsSection(StoredSettings& settings, QWidget* parent)
+    : SettingsSection(QString::fromUtf8(PowerWording::settingsTitle), parent), settings(settings) {
+    StoredSettings* owner = &settings;
     QCheckBox* toggle = settingsSwitch(
-        model, QString::fromUtf8(PowerWording::settingsToggle),
+        settings, QString::fromUtf8(PowerWording::settingsToggle),
         [](const Settings& settings) { return settings.powerTrackingEnabled; },
         [owner](bool wanted) {
-            PaneRules::start(owner->updateSettingsAndRestart(
+            PaneRules::start(owner->updateAndRestart(
                 [wanted](Settings& settings) { settings.powerTrackingEnabled = wanted; }));
         },
         this);

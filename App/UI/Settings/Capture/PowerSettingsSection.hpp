@@ -4,16 +4,16 @@
 
 namespace morrowlake {
 
-class AppModel;
+class StoredSettings;
 
 // The Capture pane's the screen and sleep section: the switch for recording which app keeps the screen on or the computer awake. It keeps no state: the switch shows the stored setting and a change
-// is saved through the model, which restarts the sampler.
+// is saved through the stored settings, whose save restarts the sampler.
 class PowerSettingsSection : public SettingsSection {
     Q_OBJECT
 public:
-    explicit PowerSettingsSection(AppModel& model, QWidget* parent = nullptr);
+    explicit PowerSettingsSection(StoredSettings& settings, QWidget* parent = nullptr);
 
-    AppModel& model;
+    StoredSettings& settings;
 };
 
 }  // namespace morrowlake

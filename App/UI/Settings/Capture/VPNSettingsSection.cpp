@@ -3,21 +3,21 @@
 #include <QCheckBox>
 
 #include "App/Features/Settings/PaneRules.hpp"
-#include "App/Model/AppModel.hpp"
+#include "App/Features/Settings/StoredSettings.hpp"
 #include "App/UI/Kit/Accessibility.hpp"
 #include "App/UI/Settings/SettingsFootnote.hpp"
 #include "Core/Presentation/ContextWording.hpp"
 
 namespace morrowlake {
 
-VPNSettingsSection::VPNSettingsSection(AppModel& model, QWidget* parent)
-    : SettingsSection("VPN context", parent), model(model) {
-    AppModel* owner = &model;
+VPNSettingsSection::VPNSettingsSection(StoredSettings& settings, QWidget* parent)
+    : SettingsSection("VPN context", parent), settings(settings) {
+    StoredSettings* owner = &settings;
     QCheckBox* toggle = settingsSwitch(
-        model, "Track connected VPN names", [](const Settings& settings) { return settings.vpnTrackingEnabled; },
+        settings, "Track connected VPN names", [](const Settings& settings) { return settings.vpnTrackingEnabled; },
         [owner](bool wanted) {
             PaneRules::start(
-                owner->updateSettingsAndRestart([wanted](Settings& settings) { settings.vpnTrackingEnabled = wanted; }));
+                owner->updateAndRestart([wanted](Settings& settings) { settings.vpnTrackingEnabled = wanted; }));
         },
         this);
     Accessibility{"vpn-enabled", {}, {}, {}}.applyTo(toggle);

@@ -4,16 +4,16 @@
 
 namespace morrowlake {
 
-class AppModel;
+class StoredSettings;
 
 // The Capture pane's the VPN context section: the switch for recording the connected VPN's name. It keeps no state: the switch shows the stored setting and a change
-// is saved through the model, which restarts the sampler.
+// is saved through the stored settings, whose save restarts the sampler.
 class VPNSettingsSection : public SettingsSection {
     Q_OBJECT
 public:
-    explicit VPNSettingsSection(AppModel& model, QWidget* parent = nullptr);
+    explicit VPNSettingsSection(StoredSettings& settings, QWidget* parent = nullptr);
 
-    AppModel& model;
+    StoredSettings& settings;
 };
 
 }  // namespace morrowlake

@@ -3,7 +3,7 @@
 #include <QCheckBox>
 
 #include "App/Features/Settings/PaneRules.hpp"
-#include "App/Model/AppModel.hpp"
+#include "App/Features/Settings/StoredSettings.hpp"
 #include "App/Startup/WiFiAuthorization.hpp"
 #include "App/UI/Kit/TextStyle.hpp"
 #include "App/UI/Settings/SettingsFootnote.hpp"
@@ -18,11 +18,11 @@ constexpr const char* permissionFootnote =
 
 // No "Location Services settings…" button: the name is read from NetworkManager, which asks no
 // permission, so there is no settings page to send the user to.
-WiFiSettingsSection::WiFiSettingsSection(AppModel& model, QWidget* parent)
-    : SettingsSection("Wi-Fi context", parent), model(model) {
-    AppModel* owner = &model;
+WiFiSettingsSection::WiFiSettingsSection(StoredSettings& settings, QWidget* parent)
+    : SettingsSection("Wi-Fi context", parent), settings(settings) {
+    StoredSettings* owner = &settings;
     addRow(settingsSwitch(
-        model, "Track connected Wi-Fi names", [](const Settings& settings) { return settings.wifiTrackingEnabled; },
+        settings, "Track connected Wi-Fi names", [](const Settings& settings) { return settings.wifiTrackingEnabled; },
         [owner](bool wanted) {
             PaneRules::start(owner->setWiFiTracking(wanted, [] { WiFiAuthorization::shared().requestAccess(); }));
         },

@@ -4,16 +4,16 @@
 
 namespace morrowlake {
 
-class AppModel;
+class StoredSettings;
 
 // The Capture pane's the Wi-Fi context section: the switch for recording the connected network's name and what it records. It keeps no state: the switch shows the stored setting and a change
-// is saved through the model, which restarts the sampler.
+// is saved through the stored settings, whose save restarts the sampler.
 class WiFiSettingsSection : public SettingsSection {
     Q_OBJECT
 public:
-    explicit WiFiSettingsSection(AppModel& model, QWidget* parent = nullptr);
+    explicit WiFiSettingsSection(StoredSettings& settings, QWidget* parent = nullptr);
 
-    AppModel& model;
+    StoredSettings& settings;
 };
 
 }  // namespace morrowlake

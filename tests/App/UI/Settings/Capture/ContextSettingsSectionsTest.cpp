@@ -16,6 +16,7 @@
 
 #include "App/Capture/CaptureWiring.hpp"
 #include "App/Features/Settings/PaneRules.hpp"
+#include "App/Features/Settings/StoredSettings.hpp"
 #include "App/Model/AppModel.hpp"
 #include "App/UI/Kit/MessageLine.hpp"
 #include "App/UI/Kit/WrapLabel.hpp"
@@ -96,7 +97,7 @@ TEST_F(DeviceUsageSettingsSectionTest, TheMinimumPickerKeepsAStoredValueVisibleA
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);
         store([&c](Settings& settings) { settings.deviceUsageMinimumSeconds = c.stored; });
-        DeviceUsageSettingsSection section(*model);
+        DeviceUsageSettingsSection section(model->storedSettings());
         QComboBox* picker = section.minimumPicker();
         EXPECT_EQ(picker->objectName(), "device-usage-minimum");
         std::vector<std::string> items;
@@ -111,7 +112,7 @@ TEST_F(DeviceUsageSettingsSectionTest, TheMinimumPickerKeepsAStoredValueVisibleA
 TEST_F(DeviceUsageSettingsSectionTest, PickingSavesOnlyTheUsersChoiceAndThePickerFollowsTheSwitch) {
     start();
     store([](Settings& settings) { settings.deviceUsageMinimumSeconds = 45; });
-    DeviceUsageSettingsSection section(*model);
+    DeviceUsageSettingsSection section(model->storedSettings());
     section.show();
     countSaves();
     QComboBox* picker = section.minimumPicker();
@@ -148,7 +149,7 @@ class VPNSettingsSectionTest : public SettingsSectionsFixture {};
 TEST_F(VPNSettingsSectionTest, TurningItOnLandsInSettingsJSONAndTheSampler) {
     start();
     EXPECT_FALSE(stored().value("vpnTrackingEnabled", false));
-    VPNSettingsSection section(*model);
+    VPNSettingsSection section(model->storedSettings());
     section.show();
     countSaves();
     auto* toggle = section.findChild<QCheckBox*>("vpn-enabled");
@@ -198,7 +199,7 @@ class WiFiSettingsSectionTest : public SettingsSectionsFixture {};
 
 TEST_F(WiFiSettingsSectionTest, TheSwitchSavesAndNoLocationPermissionIsOffered) {
     start();
-    WiFiSettingsSection section(*model);
+    WiFiSettingsSection section(model->storedSettings());
     section.show();
     countSaves();
     EXPECT_EQ(section.findChildren<QPushButton*>().size(), 0u) << "no settings page to open";
@@ -228,7 +229,7 @@ class PowerSettingsSectionTest : public SettingsSectionsFixture {};
 
 TEST_F(PowerSettingsSectionTest, TheSwitchNamesTheComputerAndSaves) {
     start();
-    PowerSettingsSection section(*model);
+    PowerSettingsSection section(model->storedSettings());
     section.show();
     countSaves();
     auto* toggle = section.findChild<QCheckBox*>("power-enabled");
@@ -242,6 +243,44 @@ TEST_F(PowerSettingsSectionTest, TheSwitchNamesTheComputerAndSaves) {
     EXPECT_FALSE(toggle->isChecked());
     EXPECT_EQ(stored()["powerTrackingEnabled"], false);
     EXPECT_FALSE(model->captureWiring()->settings.powerTrackingEnabled);
+}
+
+TEST_F(PowerSettingsSectionTest, OverStoredSettingsAloneAFlipAsksForTheSaveAndARefusalLeavesTheSwitch) {
+    std::vector<Settings> asked;
+    bool accepts = false;
+    StoredSettings stored(StoredSettings::Saves{
+        [&](std::function<void(Settings&)> change) -> MainTask<bool> {
+            Settings changed = stored.value();
+            change(changed);
+            asked.push_back(changed);
+            if (accepts) stored.setValue(changed);
+            co_return accepts;
+        },
+        {},
+    });
+    PowerSettingsSection section(stored);
+    auto* toggle = section.findChild<QCheckBox*>("power-enabled");
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_TRUE(toggle->isChecked());
+
+    toggle->click();
+    settle();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_FALSE(asked[0].powerTrackingEnabled);
+    EXPECT_TRUE(toggle->isChecked()) << "a refused save leaves the switch where the stored settings put it";
+
+    accepts = true;
+    toggle->click();
+    settle();
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_FALSE(toggle->isChecked());
+
+    // A change of the stored value moves the switch and asks for no save.
+    Settings on = stored.value();
+    on.powerTrackingEnabled = true;
+    stored.setValue(on);
+    EXPECT_TRUE(toggle->isChecked());
+    EXPECT_EQ(asked.size(), 2u);
 }
 
 }  // namespace

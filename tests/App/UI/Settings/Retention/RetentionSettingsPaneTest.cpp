@@ -213,6 +213,51 @@ TEST_F(RetentionSettingsPaneTest, TheVacuumTimeIsReadFromTheDatabaseAndTheFileCa
     EXPECT_EQ(revealed, std::vector<fs::path>{paths.container() / "morrowlake.sqlite"});
 }
 
+TEST_F(RetentionSettingsPaneTest, ThePaneDrawsWhatAModelOfItsOwnPublishesWithoutTheApplication) {
+    MaintenanceBox box;
+    std::vector<int> saved;
+    RetentionModel retention(box, RetentionModel::Services{
+                                      threads->blocking(),
+                                      [&saved](int days) -> MainTask<void> {
+                                          saved.push_back(days);
+                                          co_return;
+                                      },
+                                      "/data/morrowlake.sqlite",
+                                      "/data/morrowlake.sqlite",
+                                  });
+    Settings settings = retention.settings();
+    settings.retention.rawRetentionDays = 21;
+    retention.setSettings(settings);
+    RetentionSettingsPane view(retention);
+    view.resize(640, 900);
+    view.show();
+    settle();
+    EXPECT_EQ(view.daysLabel()->text(), "21 days");
+    EXPECT_FALSE(view.purgeButton()->isEnabled()) << "no scheduler";
+    EXPECT_EQ(view.sizeText(), QString::fromUtf8("\u2014")) << "no database to measure";
+
+    // The box's status reaches the rows as soon as it changes.
+    MaintenanceReport report;
+    report.ranAt = clock->now();
+    report.purgedDays = {"2024-04-01"};
+    report.deletedEvents = 7;
+    report.dbSizeBytes = 5'000'000;
+    report.trigger = MaintenanceReport::Trigger::manual;
+    MaintenanceStatus status;
+    status.lastMaintenance = report;
+    box.setStatus(status);
+    EXPECT_EQ(view.purgedText(), "2024-04-01");
+    EXPECT_EQ(view.sizeText().toStdString(), CountFormatting::fileSize(5'000'000));
+
+    // A moved slider saves through the model's service, once, at release.
+    QSlider* slider = view.retentionSlider();
+    Q_EMIT slider->sliderPressed();
+    slider->setValue(30);
+    Q_EMIT slider->sliderReleased();
+    settle();
+    EXPECT_EQ(saved, std::vector<int>{30});
+}
+
 TEST_F(RetentionSettingsPaneTest, ThePaneAfterAPurgeMatchesItsGoldenImagesInLightAndDark) {
     start();
     ASSERT_TRUE(value(model->updateSettings([](Settings& settings) { settings.retention.rawRetentionDays = 30; })));

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+
+#include "App/Shell/MainTask.hpp"
+#include "Core/Settings/Settings.hpp"
+
+namespace morrowlake {
+
+// The stored settings as a settings section shows and saves them: the value, told on each real
+// change, and the saves that make the running collectors follow. The owner keeps the value
+// current and does the saves; tests give their own. Main thread only.
+class StoredSettings : public QObject {
+    Q_OBJECT
+public:
+    struct Saves {
+        // Saves the change, then the collectors follow it; false when it was not saved.
+        std::function<MainTask<bool>(std::function<void(Settings&)>)> andRestart;
+        // Saves the Wi-Fi switch and restarts capture; once it is on and saved, runs `request`.
+        std::function<MainTask<void>(bool wanted, std::function<void()> request)> wifiTracking;
+    };
+
+    explicit StoredSettings(Saves saves, Settings value = Settings::defaultSettings());
+
+    const Settings& value() const { return value_; }
+    void setValue(const Settings& value);
+
+    MainTask<bool> updateAndRestart(std::function<void(Settings&)> change) const;
+    MainTask<void> setWiFiTracking(bool wanted, std::function<void()> request) const;
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    Saves saves_;
+    Settings value_;
+};
+
+}  // namespace morrowlake
