@@ -132,9 +132,10 @@ struct ModelFixture {
     }
 
     // The live page loader and render, timed, on the fixture's pools and mount table.
-    std::unique_ptr<ActivityModel> model(const std::shared_ptr<JobTimes>& jobs) const {
+    std::unique_ptr<ActivityModel> model(const std::shared_ptr<JobTimes>& jobs, const FeatureStores& stores) const {
         ActivityModel::Services services;
         services.clock = clock;
+        services.stores = [stores]() -> std::optional<FeatureStores> { return stores; };
         auto pools = threads;
         services.loads = [pools] { return pools->blocking(); };
         services.renders = [pools] { return pools->executor(); };
@@ -171,23 +172,28 @@ std::unique_ptr<ModelFixture>& modelFixture() {
     return made;
 }
 
-MainTask<void> flagging(MainTask<void> task, std::shared_ptr<bool> done) {
-    co_await std::move(task);
-    *done = true;
-}
-
 struct Phase {
     double mainMilliseconds = 0;
     double workerMilliseconds = 0;
 };
 
-// Runs the load to its end on this thread's loop.
-Phase timedLoad(ActivityModel& model, const FeatureStores& stores, JobTimes& jobs) {
+// Asks the model for Last 30 days again (a new refresh tick, as the application's tick does)
+// and runs the load and its render to their end on this thread's loop.
+Phase timedLoad(ActivityModel& model, JobTimes& jobs) {
     const int64_t workerBefore = jobs.microseconds;
     const double mainBefore = mainThreadMilliseconds();
-    auto done = std::make_shared<bool>(false);
-    MainTask<void>::startDetached(flagging(model.load(stores, HistoryRange(HistoryRangePreset::last30Days)), done));
-    while (!*done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    const ActivityModel::Presentation before = model.presentation;
+    ActivityModel::Upkeep upkeep = model.upkeep;
+    upkeep.ready = true;
+    ++upkeep.refreshTick;
+    model.upkeep = upkeep;
+    model.showPeriod(HistoryRange(HistoryRangePreset::last30Days));
+    model.setOnScreen(true);
+    while (model.isLoading.get()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    // A load whose snapshot moved renders at once; an equal one renders nothing.
+    const auto deadline = Steady::now() + std::chrono::seconds(2);
+    while (model.presentation.get() == before && Steady::now() < deadline)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     Phase phase;
     phase.mainMilliseconds = mainThreadMilliseconds() - mainBefore;
     phase.workerMilliseconds = static_cast<double>(jobs.microseconds - workerBefore) / 1e3;
@@ -201,12 +207,12 @@ void BM_Last30Days(benchmark::State& state) {
     size_t lanes = 0;
     for (auto _ : state) {
         auto jobs = std::make_shared<JobTimes>();
-        std::unique_ptr<ActivityModel> model = fixture.model(jobs);
-        model->width = width;
-        cold = timedLoad(*model, stores, *jobs);
+        std::unique_ptr<ActivityModel> model = fixture.model(jobs, stores);
+        model->setWidth(width);
+        cold = timedLoad(*model, *jobs);
         fixture.addBucket();
-        refresh = timedLoad(*model, stores, *jobs);
-        hit = timedLoad(*model, stores, *jobs);
+        refresh = timedLoad(*model, *jobs);
+        hit = timedLoad(*model, *jobs);
         lanes = model->timeline.get() ? model->timeline.get()->lanes.size() : 0;
     }
     state.counters["cold_main_ms"] = cold.mainMilliseconds;

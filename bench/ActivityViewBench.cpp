@@ -89,15 +89,12 @@ struct Page {
     ~Page() { std::filesystem::remove_all(folder); }
 
     std::unique_ptr<ActivityView> view() {
-        ActivityView::Operations operations;
-        operations.bootstrap = [] { return nothing(); };
-        auto made = std::make_unique<ActivityView>(*model, 174, 82, operations);
+        auto made = std::make_unique<ActivityView>(*model, model->activity, 174, 82);
         made->resize(1100, 900);
         made->page().expanded = std::set<std::string>{expandedKey};
         made->refreshRows();
         return made;
     }
-    static MainTask<void> nothing() { co_return; }
 
     std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("activity-view-bench-" + std::to_string(::getpid()));

@@ -15,6 +15,7 @@
 #include "App/Diagnostics/AppDiagnostics.hpp"
 #include "App/Features/Activity/ActivityModel.hpp"
 #include "App/Features/MainWindow/Navigator.hpp"
+#include "App/Features/Onboarding/OnboardingModel.hpp"
 #include "App/Maintenance/MaintenanceBox.hpp"
 #include "App/Maintenance/RecentHistoryFiles.hpp"
 #include "App/Shell/MainTask.hpp"
@@ -43,7 +44,6 @@ class SettingsStore;
 class CollectorSupervisor;
 class CaptureWiring;
 class ServiceThreads;
-class OnboardingModel;
 class ExportModel;
 class VisibleRefresh;
 class RefreshWindow;
@@ -52,7 +52,7 @@ class StoredSettings;
 
 // The application's one main-thread model: created at launch, alive for the process. Views read
 // its fields; an assignment of an equal value notifies nobody, a reference field always notifies.
-class AppModel : public QObject {
+class AppModel : public QObject, public OnboardingHost {
     Q_OBJECT
 public:
     struct LoadState {

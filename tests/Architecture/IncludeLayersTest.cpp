@@ -26,6 +26,7 @@ using Layers = std::vector<std::vector<std::string>>;
 struct IncludeRules {
     Layers libraries;  // top-level folders of the tree
     Layers core;       // folders directly under Core/
+    Layers app;        // folders directly under App/; files directly in App/ stand on top
 };
 
 // The numbered list that follows `heading` in a markdown text: "1. `A`, `B`: what they hold".
@@ -124,15 +125,14 @@ std::vector<std::string> includeBreaches(const fs::path& root, const IncludeRule
     for (const fs::path& file : files) {
         const std::string path = file.lexically_relative(root).generic_string();
         const auto [library, folder] = placeOf(path);
-        if (library == "Core") {
-            if (!folder) {
-                found.push_back(path + ": sits in no layer's folder");
-                continue;
-            }
-            if (!levelOf(rules.core, *folder)) {
-                found.push_back(path + ": " + *folder + " is in no layer");
-                continue;
-            }
+        const Layers* inner = library == "Core" ? &rules.core : library == "App" ? &rules.app : nullptr;
+        if (inner && library == "Core" && !folder) {
+            found.push_back(path + ": sits in no layer's folder");
+            continue;
+        }
+        if (inner && folder && !levelOf(*inner, *folder)) {
+            found.push_back(path + ": " + *folder + " is in no layer");
+            continue;
         }
         std::ifstream in(file);
         std::string line;
@@ -142,8 +142,8 @@ std::vector<std::string> includeBreaches(const fs::path& root, const IncludeRule
             const auto [toLibrary, toFolder] = placeOf(*include);
             if (!levelOf(rules.libraries, toLibrary) || include->find('/') == std::string::npos) continue;
             std::optional<std::string> reason = breach(rules.libraries, library, toLibrary);
-            if (!reason && library == "Core" && toLibrary == "Core") {
-                reason = toFolder ? breach(rules.core, *folder, *toFolder) : "it sits in no layer's folder";
+            if (!reason && inner && toLibrary == library && folder) {
+                reason = toFolder ? breach(*inner, *folder, *toFolder) : "it sits in no layer's folder";
             }
             if (reason) found.push_back(path + ":" + std::to_string(number) + " includes \"" + *include + "\": " + *reason);
         }
@@ -172,7 +172,8 @@ TEST(IncludeLayersTest, ReadsTheNumberedListUnderItsHeading) {
 
 TEST(IncludeLayersTest, JudgesEachIncludeOfAFixtureTree) {
     const IncludeRules rules{{{"Platform"}, {"Core"}, {"Collectors", "Access"}, {"CLI", "App"}},
-                             {{"Low"}, {"Left", "Right"}, {"High"}}};
+                             {{"Low"}, {"Left", "Right"}, {"High"}},
+                             {{"Shell"}, {"Features"}, {"UI"}}};
     struct Case {
         const char* name;
         std::map<std::string, std::string> files;
@@ -212,6 +213,14 @@ TEST(IncludeLayersTest, JudgesEachIncludeOfAFixtureTree) {
          {"Core/High/B.cpp:1 includes \"Core/Unlisted/A.hpp\": Unlisted is in no layer",
           "Core/High/B.cpp:2 includes \"Core/Stray.hpp\": it sits in no layer's folder",
           "Core/Stray.hpp: sits in no layer's folder", "Core/Unlisted/A.hpp: Unlisted is in no layer"}},
+        {"the application's folders",
+         {{"App/main.cpp", "#include \"App/UI/Window.hpp\"\n#include \"App/Shell/Task.hpp\"\n"},
+          {"App/UI/Window.cpp", "#include \"App/Features/Model.hpp\"\n#include \"App/UI/Kit/Label.hpp\"\n"},
+          {"App/Features/Model.cpp", "#include \"App/UI/Window.hpp\"\n#include \"App/Stray/A.hpp\"\n"},
+          {"App/Stray/A.hpp", "#include \"App/Shell/Task.hpp\"\n"}},
+         {"App/Features/Model.cpp:1 includes \"App/UI/Window.hpp\": UI stands above Features",
+          "App/Features/Model.cpp:2 includes \"App/Stray/A.hpp\": Stray is in no layer",
+          "App/Stray/A.hpp: Stray is in no layer"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -229,11 +238,35 @@ TEST(IncludeLayersTest, OurTreeKeepsTheDocumentedLayers) {
     const fs::path root = MORROWLAKE_SOURCE_DIR;
     const std::string document = readFile(root / "docs" / "ARCHITECTURE.md");
     const IncludeRules rules{layersAfter(document, "### Libraries, bottom to top"),
-                             layersAfter(document, "### Core's layers, bottom to top")};
+                             layersAfter(document, "### Core's layers, bottom to top"),
+                             layersAfter(document, "### The application's layers, bottom to top")};
     ASSERT_FALSE(rules.libraries.empty());
     ASSERT_FALSE(rules.core.empty());
+    ASSERT_FALSE(rules.app.empty());
     EXPECT_EQ(levelOf(rules.libraries, "Core").value_or(0), 1u);
     EXPECT_EQ(joined(includeBreaches(root, rules)), "");
+}
+
+// `AppModel` owns and wires the parts: nothing below it includes it, and of the views' headers
+// only the shell's does, so a view's header names the narrow model it shows.
+TEST(IncludeLayersTest, OnlyTheShellIncludesTheApplicationModel) {
+    const fs::path root = MORROWLAKE_SOURCE_DIR;
+    std::vector<std::string> found;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root / "App")) {
+        if (!entry.is_regular_file()) continue;
+        const std::string path = entry.path().lexically_relative(root).generic_string();
+        const std::string extension = entry.path().extension().string();
+        if (extension != ".hpp" && extension != ".cpp") continue;
+        if (path.starts_with("App/Model/") || path == "App/main.cpp" || path == "App/UI/MorrowlakeApp.hpp") continue;
+        if (path.starts_with("App/UI/") && extension != ".hpp") continue;
+        std::ifstream in(entry.path());
+        std::string line;
+        for (int number = 1; std::getline(in, line); ++number) {
+            if (quotedInclude(line) == "App/Model/AppModel.hpp") found.push_back(path + ":" + std::to_string(number));
+        }
+    }
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(joined(found), "");
 }
 
 }  // namespace

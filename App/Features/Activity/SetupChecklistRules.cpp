@@ -23,7 +23,8 @@ std::vector<SetupChecklistItem> SetupChecklistRules::items(const std::map<Collec
     return {
         {"accessibility", "Window capture",
          "Lets Morrowlake see which app, window and website is in front. It needs an X11 session whose window "
-         "manager names the active window, a wlroots compositor such as sway, or KDE Plasma.",
+         "manager names the active window, a wlroots compositor such as sway, KDE Plasma, or GNOME with the Morrowlake "
+         "GNOME Shell extension.",
          accessibilityGranted(statuses), "Allow\u2026", std::move(requestAccessibility)},
         {"folders", "Choose folders to watch", "File changes are recorded only inside folders you pick.",
          hasRoots, "Choose\u2026", openCapture},

@@ -8,7 +8,7 @@
 #include <system_error>
 #include <variant>
 
-#include "App/Model/AppModel.hpp"
+#include "App/Shell/ServiceThreads.hpp"
 #include "App/Startup/Permissions.hpp"
 #include "App/Startup/WatchedFolderReview.hpp"
 #include "Core/Foundation/MorrowlakeError.hpp"
@@ -33,15 +33,17 @@ bool existsAt(const std::filesystem::path& path) {
 
 }  // namespace
 
-OnboardingModel::OnboardingModel(AppModel& model, ClaudeHookInstaller installer, CodexDetector codex,
+OnboardingModel::OnboardingModel(OnboardingHost& host, ClaudeHookInstaller installer, CodexDetector codex,
                                  LoginItemClient loginItem, AccessibilityTest accessibilityGranted)
     : id_(QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString()),
-      model_(&model),
+      host_(&host),
+      hostAlive_(dynamic_cast<QObject*>(&host)),
+      guarded_(hostAlive_ != nullptr),
       installer_(std::move(installer)),
       codex_(std::move(codex)),
       loginItem_(std::move(loginItem)),
       accessibilityGranted_(std::move(accessibilityGranted)) {
-    const Settings& settings = model.settings();
+    const Settings& settings = host.settings();
     OnboardingProgress first;
     first.step = OnboardingStep::welcome;
     first.folders = OnboardingProgress::foldersFor(Settings::suggestedRoots(), settings.roots,
@@ -96,13 +98,13 @@ void OnboardingModel::stepChanged() {
 }
 
 void OnboardingModel::refreshPermissions() {
-    if (accessibilityGranted_ || model_) {
+    if (accessibilityGranted_ || host()) {
         ++probesRunning_;
         MainTask<void>::startDetached(probeAccessibility(QPointer<OnboardingModel>(this), ++probeGeneration_));
     }
-    if (!model_) return;
+    if (!host()) return;
     OnboardingProgress next = progress_;
-    next.captureEnabled = model_->settings().captureEnabled;
+    next.captureEnabled = host()->settings().captureEnabled;
     progress_ = next;
 }
 
@@ -111,8 +113,8 @@ MainTask<void> OnboardingModel::probeAccessibility(QPointer<OnboardingModel> sel
     std::optional<MainTask<bool>> asking;
     if (self->accessibilityGranted_)
         asking.emplace(self->accessibilityGranted_());
-    else if (self->model_)
-        asking.emplace(self->model_->isAccessibilityTrusted());
+    else if (self->host())
+        asking.emplace(self->host()->isAccessibilityTrusted());
     std::optional<bool> granted;
     std::exception_ptr failure;
     if (asking) {
@@ -136,7 +138,7 @@ void OnboardingModel::probeEnded(uint64_t generation, std::optional<bool> grante
 
 void OnboardingModel::startAccessibilityPoll() {
     if (accessibilityPoll_) return;
-    if (model_ && !model_->isPresentationVisible()) return;
+    if (host() && !host()->isPresentationVisible()) return;
     refreshPermissions();
     auto* timer = new QTimer(this);  // goes with this model
     timer->setTimerType(Qt::CoarseTimer);
@@ -175,7 +177,7 @@ void OnboardingModel::refreshAgents() {
     next.claudeHookInstalled = claudeStatus_->isInstalled();
     // The folder capture reads: a custom sessions folder counts as Codex being there.
     std::filesystem::path sessions =
-        model_ ? model_->settings().codexSessionsURL(codex_.sessionsDirectory()) : codex_.sessionsDirectory();
+        host() ? host()->settings().codexSessionsURL(codex_.sessionsDirectory()) : codex_.sessionsDirectory();
     next.codexDetected = OnboardingProgress::isDirectory(sessions.string());
     if (!next.codexDetected) next.codexWatchingEnabled = false;
     progress_ = next;
@@ -188,10 +190,10 @@ void OnboardingModel::setFolder(const std::string& path, bool selected) {
 }
 
 MainTask<void> OnboardingModel::addFolders() {
-    if (!model_) co_return;
+    if (!host()) co_return;
     QPointer<OnboardingModel> self(this);
     // Named: g++ 12 may destroy a temporary inside a co_await expression twice.
-    MainTask<std::vector<std::filesystem::path>> choosing = WatchedFolderReview::choose(model_->threads().blocking());
+    MainTask<std::vector<std::filesystem::path>> choosing = WatchedFolderReview::choose(host()->threads().blocking());
     std::vector<std::filesystem::path> chosen = co_await std::move(choosing);
     if (!self || chosen.empty()) co_return;
     OnboardingProgress next = self->progress_;
@@ -240,7 +242,7 @@ void OnboardingModel::installHook() {
 }
 
 MainTask<bool> OnboardingModel::finish() {
-    if (isFinishing_ || !model_) co_return false;
+    if (isFinishing_ || !host()) co_return false;
     isFinishing_ = true;
     cancelAccessibilityPoll();
     refreshPermissions();
@@ -258,7 +260,9 @@ MainTask<bool> OnboardingModel::finish() {
     if (!loginItemMessage_ && enabledAfter != wanted)
         loginItemMessage_ = std::optional<std::string>(LoginItem::notApplied);
 
-    QPointer<AppModel> model = model_;
+    OnboardingHost* model = host();
+    QPointer<QObject> alive = hostAlive_;
+    const bool guarded = guarded_;
     MainTask<bool> saving = model->updateSettingsAndRestart([chosen](Settings& settings) { chosen.apply(settings); });
     const bool saved = co_await std::move(saving);
     if (saved) {
@@ -268,7 +272,7 @@ MainTask<bool> OnboardingModel::finish() {
         logFinished(log_, chosen.selectedFolders().size());
     } else {
         std::string error = "Setup could not be saved. Your choices are still here; try Finish setup again.";
-        if (model && model->settingsError()) error += " " + *model->settingsError();
+        if ((!guarded || alive) && model->settingsError()) error += " " + *model->settingsError();
         const bool registeredNow = loginItem_.isRegistered ? loginItem_.isRegistered() : loginItem_.isEnabled();
         if (loginItem_.isEnabled() != enabledBefore || registeredNow != registeredBefore) {
             if (std::optional<std::string> undo = loginItem_.setEnabled(registeredBefore))

@@ -20,10 +20,27 @@
 #include "Core/Foundation/Log.hpp"
 #include "Core/Presentation/OnboardingProgress.hpp"
 #include "Core/Presentation/OnboardingSteps.hpp"
+#include "Core/Settings/Settings.hpp"
 
 namespace morrowlake {
 
-class AppModel;
+class ServiceThreads;
+
+// What onboarding asks of the application: its settings and their saving, the window-title
+// probe, whether a window shows, and the blocking pool. The application model is one; a host
+// that is a QObject is noticed when it goes.
+class OnboardingHost {
+public:
+    virtual const Settings& settings() const = 0;
+    virtual const std::optional<std::string>& settingsError() const = 0;
+    virtual bool isPresentationVisible() const = 0;
+    virtual ServiceThreads& threads() = 0;
+    virtual MainTask<bool> isAccessibilityTrusted() = 0;
+    virtual MainTask<bool> updateSettingsAndRestart(std::function<void(Settings&)> change) = 0;
+
+protected:
+    ~OnboardingHost() = default;
+};
 
 // One pass through first-run setup: the steps, the Accessibility check while its step shows,
 // the folders, the agents and the Claude Code hook. The application model holds it while the
@@ -42,7 +59,7 @@ public:
     using AccessibilityTest = std::function<MainTask<bool>()>;
 
     // No `accessibilityGranted`: the application model's probe.
-    OnboardingModel(AppModel& model, ClaudeHookInstaller installer, CodexDetector codex, LoginItemClient loginItem,
+    OnboardingModel(OnboardingHost& host, ClaudeHookInstaller installer, CodexDetector codex, LoginItemClient loginItem,
                     AccessibilityTest accessibilityGranted = {});
     ~OnboardingModel() override;
 
@@ -116,7 +133,12 @@ private:
     Observed<std::optional<std::string>> loginItemMessage_{[this] { Q_EMIT changed(Field::loginItemMessage); }};
     Observed<std::optional<std::string>> finishError_{[this] { Q_EMIT changed(Field::finishError); }};
     Observed<bool> isFinishing_{[this] { Q_EMIT changed(Field::isFinishing); }};
-    QPointer<AppModel> model_;
+    // None once a host that is a QObject has gone.
+    OnboardingHost* host() const { return !guarded_ || hostAlive_ ? host_ : nullptr; }
+
+    OnboardingHost* host_;
+    QPointer<QObject> hostAlive_;
+    bool guarded_ = false;
     ClaudeHookInstaller installer_;
     CodexDetector codex_;
     LoginItemClient loginItem_;
