@@ -12,7 +12,6 @@
 #include "App/UI/MenuBar/MenuBarGlyph.hpp"
 #include "App/UI/MenuBar/MenuBarPanel.hpp"
 #include "App/UI/MenuBar/MenuBarPopover.hpp"
-#include "App/UI/Snapshot/SnapshotDriver.hpp"
 
 namespace morrowlake {
 
@@ -76,7 +75,6 @@ void MenuBarLabel::togglePopover() {
 
 void MenuBarLabel::task() {
     MainWindowOpener::install(openWindow_);
-    SnapshotDriver::shared().openMainWindow = openWindow_;
     // A route of its own: the window's start no longer restores the remembered section over it.
     MainWindowOpener::settingsOpener = [this] {
         model_.navigator.hasExplicitRoute = true;

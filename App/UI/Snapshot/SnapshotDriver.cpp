@@ -19,6 +19,7 @@
 #include "App/Model/AppModel.hpp"
 #include "App/Shell/AppTermination.hpp"
 #include "App/Shell/MainThread.hpp"
+#include "App/Shell/MainWindowOpener.hpp"
 #include "App/UI/Kit/AnchoredPopover.hpp"
 #include "App/UI/Kit/Appearance.hpp"
 #include "App/UI/Kit/MaterialPainter.hpp"
@@ -142,9 +143,13 @@ MainTask<void> SnapshotDriver::run(std::filesystem::path folder) {
 SnapshotRun::Steps SnapshotDriver::steps(const std::filesystem::path& folder) {
     SnapshotRun::Steps steps;
     steps.createFolder = createFolder;
-    steps.hasOpener = [this] { return static_cast<bool>(openMainWindow); };
+    // The window's own opener, installed by the tray, unless a test gave the driver one.
+    steps.hasOpener = [this] { return static_cast<bool>(openMainWindow) || static_cast<bool>(MainWindowOpener::opener); };
     steps.openMainWindow = [this] {
-        if (openMainWindow) openMainWindow();
+        if (openMainWindow)
+            openMainWindow();
+        else if (MainWindowOpener::opener)
+            MainWindowOpener::opener();
     };
     steps.activate = [] {
         for (QWidget* window : windowList()) {

@@ -98,17 +98,21 @@ TEST_F(MenuBarLabelTest, ASettingsRequestBeforeTheWindowCanOpenIsServedOnceItCan
     EXPECT_EQ(opened, 1);
 }
 
-TEST_F(MenuBarLabelTest, ItsTaskGivesTheSnapshotDriverTheWindowOpener) {
+TEST_F(MenuBarLabelTest, ItsTaskInstallsTheWindowOpenerTheSnapshotDriverUses) {
     SnapshotDriver::shared().resetForTesting();
+    MainWindowOpener::resetForTesting();
     QMenu menu;
     int opened = 0;
     MenuBarLabel label(model, [&opened] { ++opened; }, &menu);
-    ASSERT_FALSE(SnapshotDriver::shared().openMainWindow);
+    const SnapshotRun::Steps before = SnapshotDriver::shared().steps(std::filesystem::temp_directory_path());
+    ASSERT_FALSE(before.hasOpener());
     label.task();
-    ASSERT_TRUE(SnapshotDriver::shared().openMainWindow);
-    SnapshotDriver::shared().openMainWindow();
+    const SnapshotRun::Steps after = SnapshotDriver::shared().steps(std::filesystem::temp_directory_path());
+    ASSERT_TRUE(after.hasOpener());
+    after.openMainWindow();
     EXPECT_EQ(opened, 1);
     SnapshotDriver::shared().resetForTesting();
+    MainWindowOpener::resetForTesting();
 }
 
 // The tray's picture at 2×, as the panel takes it.
