@@ -124,6 +124,8 @@ public:
 
     // Back to the state of a process without the mode (tests).
     void resetForTesting();
+    // The run's steps over the live application, writing into `folder`.
+    SnapshotRun::Steps steps(const std::filesystem::path& folder);
 
 Q_SIGNALS:
     void changed(morrowlake::SnapshotDriver::Field field);
@@ -131,7 +133,6 @@ Q_SIGNALS:
 private:
     SnapshotDriver();
     MainTask<void> run(std::filesystem::path folder);
-    SnapshotRun::Steps steps(const std::filesystem::path& folder);
     MainTask<void> capture(SnapshotStage stage, std::string suffix, std::filesystem::path folder);
     void failed(const std::string& name, const std::string& reason);
     std::function<void(const std::string&, const std::filesystem::path&)> frontWriter();
