@@ -154,11 +154,16 @@ std::set<std::string> ActivityHistoryStore::rawDayKeysLocked(std::string_view to
         }
         for (const Row& row : db.rows(archivedDaysSQL)) archived.insert(row.get<std::string>(0));
     });
+    // Most intervals start and end on one day: the cached day of the last instant answers those.
+    LocalDay::KeyCache starts(calendar_), lasts(calendar_);
     for (const Span& span : spans) {
         const int64_t last = std::max(span.start, span.finish) - 1;
-        const std::string first = LocalDay::dayKey(instantFromUnixSeconds(static_cast<double>(span.start)), calendar_);
-        const std::string lastKey =
-            LocalDay::dayKey(instantFromUnixSeconds(static_cast<double>(std::max(span.start, last))), calendar_);
+        const std::string& first = starts.key(span.start);
+        const std::string& lastKey = lasts.key(std::max(span.start, last));
+        if (first == lastKey) {
+            if (first == today || !archived.contains(first)) keys.insert(first);
+            continue;
+        }
         std::optional<RangeNavigation> range = RangeNavigation::make(first, lastKey, calendar_);
         if (!range) continue;
         for (std::string& key : range->dayKeys(calendar_)) {
