@@ -196,7 +196,6 @@ void PeriodCalendarView::build() {
         auto* confirm = new QShortcut(QKeySequence(key), this, this, &PeriodCalendarView::apply);
         confirm->setContext(Qt::WidgetWithChildrenShortcut);
     }
-    connect(&Appearance::shared(), &Appearance::changed, this, [this] { update(); });
     refresh();
 }
 

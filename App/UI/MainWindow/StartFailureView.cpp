@@ -1,5 +1,6 @@
 #include "App/UI/MainWindow/StartFailureView.hpp"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -46,12 +47,7 @@ StartFailureView::StartFailureView(std::function<void(StartFailureAction)> act, 
     outer->addStretch(1);
 
     symbol_->setAlignment(Qt::AlignCenter);
-    auto paintSymbol = [this] {
-        symbol_->setPixmap(SymbolIcon::pixmap(symbol, QSize(symbolSize, symbolSize),
-                                              Appearance::label(Appearance::Label::secondary), devicePixelRatioF()));
-    };
     paintSymbol();
-    connect(&Appearance::shared(), &Appearance::changed, this, paintSymbol);
     symbol_->setAccessibleName(QString::fromUtf8(label));
     title_->setTextFormat(Qt::PlainText);
     title_->setAlignment(Qt::AlignCenter);
@@ -101,6 +97,17 @@ void StartFailureView::show(const std::string& message, bool requiresRelaunch, b
         buttonRow_->insertWidget(at++, button);
         buttons_.push_back(button);
     }
+}
+
+void StartFailureView::changeEvent(QEvent* event) {
+    // The label keeps the pixmap it was given: a new appearance arrives as a new palette.
+    if (event->type() == QEvent::PaletteChange) paintSymbol();
+    QWidget::changeEvent(event);
+}
+
+void StartFailureView::paintSymbol() {
+    symbol_->setPixmap(SymbolIcon::pixmap(symbol, QSize(symbolSize, symbolSize),
+                                          Appearance::label(Appearance::Label::secondary), devicePixelRatioF()));
 }
 
 }  // namespace morrowlake

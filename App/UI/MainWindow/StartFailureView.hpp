@@ -34,7 +34,12 @@ public:
     WrapLabel* keyFileNote() const { return keyFileNote_; }
     const std::vector<QPushButton*>& buttons() const { return buttons_; }
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    void paintSymbol();
+
     std::function<void(StartFailureAction)> act_;
     QLabel* symbol_;
     QLabel* title_;

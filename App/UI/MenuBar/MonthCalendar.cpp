@@ -87,7 +87,6 @@ MonthCalendar::MonthCalendar(PopoverGlance::Month month, std::function<void(cons
         addCell(total);
         placed_.push_back({row, 7});
     }
-    connect(&Appearance::shared(), &Appearance::changed, this, [this] { update(); });
 }
 
 QAbstractButton* MonthCalendar::cell(const PopoverGlance::MonthDay& day,

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "App/UI/Onboarding/Binding.hpp"
+#include "App/UI/Kit/Binding.hpp"
 #include "Core/Presentation/OnboardingFolderSuggestion.hpp"
 
 class QCheckBox;
