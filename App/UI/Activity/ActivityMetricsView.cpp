@@ -10,7 +10,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "App/UI/Design/Typography.hpp"
+#include "App/UI/Kit/Appearance.hpp"
+#include "App/UI/Kit/TextStyle.hpp"
 #include "App/UI/Support/HoverDetails.hpp"
 
 namespace morrowlake {

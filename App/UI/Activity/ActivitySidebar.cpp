@@ -21,7 +21,6 @@
 #include "App/UI/Activity/TrackerEditor.hpp"
 #include "App/UI/Calendar/PeriodCalendarView.hpp"
 #include "App/UI/Design/Theme.hpp"
-#include "App/UI/Design/Typography.hpp"
 #include "App/UI/Kit/Accessibility.hpp"
 #include "App/UI/Kit/AnchoredPopover.hpp"
 #include "App/UI/Kit/Appearance.hpp"

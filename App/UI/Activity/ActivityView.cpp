@@ -22,7 +22,6 @@
 #include "App/UI/Activity/RetainedSummaryView.hpp"
 #include "App/UI/Activity/SetupChecklist.hpp"
 #include "App/UI/Activity/TimelineRows.hpp"
-#include "App/UI/Design/Typography.hpp"
 #include "App/UI/Kit/Accessibility.hpp"
 #include "App/UI/Kit/Appearance.hpp"
 #include "App/UI/Kit/SymbolIcon.hpp"

@@ -9,7 +9,7 @@
 #include "App/Capture/CaptureWiring.hpp"
 #include "App/Model/AppModel.hpp"
 #include "App/Shell/MainTask.hpp"
-#include "App/UI/Design/Typography.hpp"
+#include "App/UI/Kit/Appearance.hpp"
 #include "App/UI/Glance/GlanceRow.hpp"
 #include "App/UI/Glance/GlanceSection.hpp"
 #include "App/UI/Kit/FirstFitLayout.hpp"

@@ -4,7 +4,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "App/UI/Design/Typography.hpp"
+#include "App/UI/Kit/Appearance.hpp"
+#include "App/UI/Kit/TextStyle.hpp"
 #include "App/UI/Kit/WrapLabel.hpp"
 
 namespace morrowlake {

@@ -13,7 +13,6 @@
 #include "App/Model/AppModel.hpp"
 #include "App/Startup/Permissions.hpp"
 #include "App/UI/Design/Theme.hpp"
-#include "App/UI/Design/Typography.hpp"
 #include "App/UI/Kit/Accessibility.hpp"
 #include "App/UI/Kit/Appearance.hpp"
 #include "App/UI/Kit/SymbolIcon.hpp"

@@ -18,7 +18,6 @@
 #include "App/UI/Activity/LaneDetailsCard.hpp"
 #include "App/UI/Design/AccessibilityHidden.hpp"
 #include "App/UI/Design/Theme.hpp"
-#include "App/UI/Design/Typography.hpp"
 #include "App/UI/Kit/Appearance.hpp"
 #include "App/UI/Kit/SymbolIcon.hpp"
 #include "App/UI/Kit/TextStyle.hpp"

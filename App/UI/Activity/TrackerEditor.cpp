@@ -15,7 +15,6 @@
 #include "App/Features/Activity/ActivityModel.hpp"
 #include "App/Features/Activity/TrackerEditorRules.hpp"
 #include "App/UI/Design/Theme.hpp"
-#include "App/UI/Design/Typography.hpp"
 #include "App/UI/Kit/Accessibility.hpp"
 #include "App/UI/Kit/Appearance.hpp"
 #include "App/UI/Kit/DestructiveStyle.hpp"

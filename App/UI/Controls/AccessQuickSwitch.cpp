@@ -18,7 +18,6 @@
 #include "App/Shell/ServiceThreads.hpp"
 #include "App/UI/Controls/ToggleSwitch.hpp"
 #include "App/UI/Design/Theme.hpp"
-#include "App/UI/Design/Typography.hpp"
 #include "App/UI/Kit/Appearance.hpp"
 #include "App/UI/Kit/MessageLine.hpp"
 #include "App/UI/Kit/Pasteboard.hpp"

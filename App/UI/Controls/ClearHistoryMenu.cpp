@@ -7,7 +7,6 @@
 
 #include "App/Model/AppModel.hpp"
 #include "App/Shell/MainTask.hpp"
-#include "App/UI/Design/Typography.hpp"
 #include "App/UI/Kit/Appearance.hpp"
 #include "App/UI/Kit/SymbolIcon.hpp"
 #include "App/UI/Kit/TextStyle.hpp"

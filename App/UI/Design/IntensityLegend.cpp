@@ -7,7 +7,8 @@
 #include <cmath>
 
 #include "App/UI/Design/Theme.hpp"
-#include "App/UI/Design/Typography.hpp"
+#include "App/UI/Kit/Appearance.hpp"
+#include "App/UI/Kit/TextStyle.hpp"
 #include "Core/Calendar/IntensityRamp.hpp"
 
 namespace morrowlake {

@@ -3,7 +3,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "App/UI/Design/Typography.hpp"
+#include "App/UI/Kit/Appearance.hpp"
+#include "App/UI/Kit/TextStyle.hpp"
 #include "App/UI/Kit/Accessibility.hpp"
 
 namespace morrowlake {

@@ -19,7 +19,7 @@
 #include "App/UI/Activity/ActivitySidebar.hpp"
 #include "App/UI/Activity/ActivityView.hpp"
 #include "App/UI/Design/Theme.hpp"
-#include "App/UI/Design/Typography.hpp"
+#include "App/UI/Kit/Appearance.hpp"
 #include "App/UI/Kit/Accessibility.hpp"
 #include "App/UI/Kit/FileReveal.hpp"
 #include "App/UI/Kit/SheetHost.hpp"

@@ -12,7 +12,7 @@
 #include "App/Startup/WiFiAuthorization.hpp"
 #include "App/UI/Controls/AccessQuickSwitch.hpp"
 #include "App/UI/Design/SidebarFooterLabelStyle.hpp"
-#include "App/UI/Design/Typography.hpp"
+#include "App/UI/Kit/Appearance.hpp"
 #include "App/UI/Kit/Accessibility.hpp"
 #include "App/UI/Kit/TextStyle.hpp"
 

@@ -15,7 +15,6 @@
 #include "App/Shell/AppTermination.hpp"
 #include "App/Shell/MainWindowOpener.hpp"
 #include "App/UI/Controls/ClearHistoryMenu.hpp"
-#include "App/UI/Design/Typography.hpp"
 #include "App/UI/Kit/Accessibility.hpp"
 #include "App/UI/Kit/Appearance.hpp"
 #include "App/UI/Kit/MaterialPainter.hpp"

@@ -7,7 +7,7 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
-#include "App/UI/Design/Typography.hpp"
+#include "App/UI/Kit/Appearance.hpp"
 #include "App/UI/Kit/Accessibility.hpp"
 #include "App/UI/Kit/MaterialPainter.hpp"
 #include "App/UI/Kit/TextStyle.hpp"

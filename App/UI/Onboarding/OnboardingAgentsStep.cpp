@@ -8,7 +8,7 @@
 #include "App/Features/Onboarding/OnboardingModel.hpp"
 #include "App/UI/Controls/ToggleSwitch.hpp"
 #include "App/UI/Design/AccessibilityHidden.hpp"
-#include "App/UI/Design/Typography.hpp"
+#include "App/UI/Kit/Appearance.hpp"
 #include "App/UI/Kit/Accessibility.hpp"
 #include "App/UI/Kit/TextStyle.hpp"
 #include "App/UI/Kit/WrapLabel.hpp"

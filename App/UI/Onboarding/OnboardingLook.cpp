@@ -6,7 +6,8 @@
 #include <QPushButton>
 
 #include "App/UI/Design/Theme.hpp"
-#include "App/UI/Design/Typography.hpp"
+#include "App/UI/Kit/Appearance.hpp"
+#include "App/UI/Kit/TextStyle.hpp"
 #include "App/UI/Kit/SymbolIcon.hpp"
 #include "App/UI/Kit/WrapLabel.hpp"
 

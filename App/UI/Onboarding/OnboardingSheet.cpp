@@ -14,7 +14,7 @@
 #include "App/Model/AppModel.hpp"
 #include "App/Features/Onboarding/OnboardingModel.hpp"
 #include "App/UI/Design/Theme.hpp"
-#include "App/UI/Design/Typography.hpp"
+#include "App/UI/Kit/Appearance.hpp"
 #include "App/UI/Kit/Accessibility.hpp"
 #include "App/UI/Kit/MessageLine.hpp"
 #include "App/UI/Kit/SheetHost.hpp"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <optional>
 
-#include "App/UI/Onboarding/Binding.hpp"
+#include "App/UI/Kit/Binding.hpp"
 #include "Core/Agents/Claude/ClaudeHookChange.hpp"
 
 class QLabel;

@@ -4,7 +4,7 @@
 #include <QVBoxLayout>
 
 #include "App/UI/Design/AccessibilityHidden.hpp"
-#include "App/UI/Design/Typography.hpp"
+#include "App/UI/Kit/Appearance.hpp"
 #include "App/UI/Kit/TextStyle.hpp"
 #include "App/UI/Kit/WrapLabel.hpp"
 #include "App/UI/Onboarding/OnboardingLook.hpp"

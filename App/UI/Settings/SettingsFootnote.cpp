@@ -1,6 +1,7 @@
 #include "App/UI/Settings/SettingsFootnote.hpp"
 
-#include "App/UI/Design/Typography.hpp"
+#include "App/UI/Kit/Appearance.hpp"
+#include "App/UI/Kit/TextStyle.hpp"
 
 namespace morrowlake {
 

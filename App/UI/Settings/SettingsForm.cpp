@@ -11,7 +11,6 @@
 #include "App/Features/Settings/PaneRules.hpp"
 #include "App/Features/Settings/StoredSettings.hpp"
 #include "App/Model/AppModel.hpp"
-#include "App/UI/Design/Typography.hpp"
 #include "App/UI/Kit/Accessibility.hpp"
 #include "App/UI/Kit/Appearance.hpp"
 #include "App/UI/Kit/TextStyle.hpp"

@@ -10,7 +10,7 @@
 #include "App/Features/Settings/PaneRules.hpp"
 #include "App/Model/AppModel.hpp"
 #include "App/Shell/MainThread.hpp"
-#include "App/UI/Design/Typography.hpp"
+#include "App/UI/Kit/TextStyle.hpp"
 #include "App/UI/Kit/Accessibility.hpp"
 #include "App/UI/Kit/Appearance.hpp"
 #include "App/UI/Kit/MessageLine.hpp"

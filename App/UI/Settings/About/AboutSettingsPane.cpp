@@ -8,7 +8,6 @@
 
 #include "App/Diagnostics/SupportContact.hpp"
 #include "App/Shell/AccessHelper.hpp"
-#include "App/UI/Design/Typography.hpp"
 #include "App/UI/Kit/Accessibility.hpp"
 #include "App/UI/Kit/Appearance.hpp"
 #include "App/UI/Kit/TextStyle.hpp"

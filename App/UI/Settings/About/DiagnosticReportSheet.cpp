@@ -14,7 +14,6 @@
 
 #include "App/Diagnostics/SupportContact.hpp"
 #include "App/Model/AppModel.hpp"
-#include "App/UI/Design/Typography.hpp"
 #include "App/UI/Kit/Accessibility.hpp"
 #include "App/UI/Kit/Appearance.hpp"
 #include "App/UI/Kit/MaterialPainter.hpp"

@@ -4,7 +4,7 @@
 #include <QLabel>
 
 #include "App/Features/Settings/Access/AccessLogRowRules.hpp"
-#include "App/UI/Design/Typography.hpp"
+#include "App/UI/Kit/Appearance.hpp"
 #include "App/UI/Kit/TextStyle.hpp"
 
 namespace morrowlake {

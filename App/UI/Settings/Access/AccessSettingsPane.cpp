@@ -23,7 +23,6 @@
 #include "App/Shell/MainThread.hpp"
 #include "App/Shell/ServiceThreads.hpp"
 #include "App/UI/Design/Theme.hpp"
-#include "App/UI/Design/Typography.hpp"
 #include "App/UI/Kit/Accessibility.hpp"
 #include "App/UI/Kit/Appearance.hpp"
 #include "App/UI/Kit/DestructiveStyle.hpp"

@@ -5,7 +5,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "App/UI/Design/Typography.hpp"
+#include "App/UI/Kit/Appearance.hpp"
+#include "App/UI/Kit/TextStyle.hpp"
 #include "App/UI/Kit/Pasteboard.hpp"
 #include "App/UI/Settings/Access/AccessSettingsPane.hpp"
 #include "App/UI/Settings/Access/CodeBlock.hpp"

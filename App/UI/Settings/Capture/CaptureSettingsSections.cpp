@@ -15,7 +15,6 @@
 #include "App/Shell/AccessHelper.hpp"
 #include "App/Startup/Permissions.hpp"
 #include "App/Startup/WatchedFolderReview.hpp"
-#include "App/UI/Design/Typography.hpp"
 #include "App/UI/Kit/Accessibility.hpp"
 #include "App/UI/Kit/Appearance.hpp"
 #include "App/UI/Kit/FileReveal.hpp"

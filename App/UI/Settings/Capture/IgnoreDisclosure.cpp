@@ -6,7 +6,8 @@
 #include <QVBoxLayout>
 
 #include "App/Features/Settings/Capture/IgnoreListRules.hpp"
-#include "App/UI/Design/Typography.hpp"
+#include "App/UI/Kit/Appearance.hpp"
+#include "App/UI/Kit/TextStyle.hpp"
 #include "App/UI/Kit/SymbolIcon.hpp"
 #include "App/UI/Settings/SettingsFootnote.hpp"
 

@@ -6,7 +6,8 @@
 
 #include "App/Capture/InstalledApps.hpp"
 #include "App/Features/Settings/Capture/IgnoreListRules.hpp"
-#include "App/UI/Design/Typography.hpp"
+#include "App/UI/Kit/Appearance.hpp"
+#include "App/UI/Kit/TextStyle.hpp"
 #include "App/UI/Kit/SymbolIcon.hpp"
 #include "App/UI/Settings/Capture/IgnoreDisclosure.hpp"
 #include "App/UI/Settings/Capture/IgnoreRow.hpp"

@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "App/UI/Design/Typography.hpp"
+#include "App/UI/Kit/Appearance.hpp"
 #include "App/UI/Settings/Capture/IgnoreDisclosure.hpp"
 #include "App/UI/Kit/TextStyle.hpp"
 

@@ -16,7 +16,6 @@
 #include "App/Shell/MainWindowOpener.hpp"
 #include "App/Startup/LoginItem.hpp"
 #include "App/UI/Design/IntensityLegend.hpp"
-#include "App/UI/Design/Typography.hpp"
 #include "App/UI/Kit/Accessibility.hpp"
 #include "App/UI/Kit/Appearance.hpp"
 #include "App/UI/Kit/SymbolIcon.hpp"

@@ -12,7 +12,6 @@
 #include "App/Features/Settings/PaneRules.hpp"
 #include "App/Features/Settings/Retention/RetentionRules.hpp"
 #include "App/Features/Settings/Retention/RetentionModel.hpp"
-#include "App/UI/Design/Typography.hpp"
 #include "App/UI/Kit/Accessibility.hpp"
 #include "App/UI/Kit/Appearance.hpp"
 #include "App/UI/Kit/FileReveal.hpp"

@@ -9,7 +9,6 @@
 #include "App/Features/Settings/Update/UpdatePaneRules.hpp"
 #include "App/Model/AppModel.hpp"
 #include "App/UI/Design/Theme.hpp"
-#include "App/UI/Design/Typography.hpp"
 #include "App/UI/Kit/Accessibility.hpp"
 #include "App/UI/Kit/Appearance.hpp"
 #include "App/UI/Kit/MessageLine.hpp"

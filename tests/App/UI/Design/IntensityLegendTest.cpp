@@ -7,7 +7,8 @@
 #include <string>
 
 #include "App/UI/Design/Theme.hpp"
-#include "App/UI/Design/Typography.hpp"
+#include "App/UI/Kit/Appearance.hpp"
+#include "App/UI/Kit/TextStyle.hpp"
 #include "Core/Calendar/IntensityRamp.hpp"
 #include "Support/GoldenImage.hpp"
 #include "Support/WidgetTest.hpp"

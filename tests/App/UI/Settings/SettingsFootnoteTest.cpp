@@ -5,7 +5,7 @@
 #include <QFontMetrics>
 #include <QVBoxLayout>
 
-#include "App/UI/Design/Typography.hpp"
+#include "App/UI/Kit/TextStyle.hpp"
 #include "App/UI/Kit/Appearance.hpp"
 #include "Support/WidgetTest.hpp"
 

@@ -1,4 +1,0 @@
-#pragma once
-
-// Moved to the kit; kept while the setup sheet still names this path.
-#include "App/UI/Kit/Binding.hpp"
