@@ -114,9 +114,15 @@ struct KWinActiveWindow::Connection {
         return sd_bus_reply_method_return(message, "");
     }
 
-    // KWin restarted or quit: its scripts went with it; the next start() loads ours again.
-    static int ownerChanged(sd_bus_message*, void* data, sd_bus_error*) {
+    // KWin restarted or quit: its scripts went with it; the next start() loads ours again. The
+    // news of the owner we follow, which can come after we asked who owns the name, changes nothing.
+    static int ownerChanged(sd_bus_message* message, void* data, sd_bus_error*) {
         auto* self = static_cast<Connection*>(data);
+        const char* name = nullptr;
+        const char* previous = nullptr;
+        const char* next = nullptr;
+        if (sd_bus_message_read(message, "sss", &name, &previous, &next) >= 0 && next && self->kwinOwner == next)
+            return 0;
         self->loaded = false;  // nothing of ours to unload from the next KWin
         self->broken = true;
         return 0;
