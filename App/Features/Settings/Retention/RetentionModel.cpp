@@ -30,7 +30,8 @@ std::optional<Instant> storedVacuum(const std::shared_ptr<Database>& database) {
 RetentionModel::RetentionModel(MaintenanceBox& maintenance, Services services)
     : maintenance_(maintenance), services_(std::move(services)) {
     connect(&maintenance_, &MaintenanceBox::changed, this, [this] {
-        measureSize();
+        // The model lives with the application: nothing is measured for a pane never shown.
+        if (shown_) measureSize();
         Q_EMIT changed();
     });
 }
