@@ -34,7 +34,9 @@ protected:
         QObject::connect(&model, &TrackerDiscoveryModel::changed, [this](DiscoveryField field) { changes.push_back(field); });
     }
     ~TrackerDiscoveryModelTest() override {
-        // Nothing left on the pool or in the loop for the next test.
+        // Nothing left on the pool or in the loop for the next test: a result still on its way
+        // back from the pool would leave its task's frame waiting.
+        EXPECT_TRUE(testing::runToEnd(threads.settle()));
         testing::drainMainLoop();
     }
 
