@@ -14,6 +14,7 @@
 #include "App/Model/AppModel.hpp"
 #include "App/Features/Onboarding/OnboardingModel.hpp"
 #include "App/UI/Design/Theme.hpp"
+#include "App/UI/Kit/ProminentButton.hpp"
 #include "App/UI/Kit/Appearance.hpp"
 #include "App/UI/Kit/Accessibility.hpp"
 #include "App/UI/Kit/MessageLine.hpp"
@@ -105,7 +106,7 @@ OnboardingSheet::OnboardingSheet(AppModel& model, std::shared_ptr<OnboardingMode
     close_ = button("Close", footer_);
     Accessibility{"onboarding-close", "Close setup without finishing", {}, {}}.applyTo(close_);
     row->addWidget(close_, 0, Qt::AlignVCenter);
-    primary_ = prominentButton({}, footer_);
+    primary_ = new ProminentButton({}, footer_);
     primary_->setObjectName("onboarding-next");
     row->addWidget(primary_, 0, Qt::AlignVCenter);
     layout->addWidget(footer_);
