@@ -22,6 +22,7 @@
 #include "Core/Events/EventStore.hpp"
 #include "Core/Events/WiFiHistory.hpp"
 #include "Core/Foundation/CancellationError.hpp"
+#include "Core/Foundation/HashCombine.hpp"
 #include "Core/Foundation/Log.hpp"
 #include "Core/Places/PlacesLoader.hpp"
 #include "Core/Places/ProjectBoundaries.hpp"
@@ -353,7 +354,7 @@ std::vector<ActivitySlice> ActivityHistoryStore::catalogContexts(Instant now,
                 for (size_t part : {text(date), text(row.optional<std::string>(1).value_or("")),
                                     text(row.optional<std::string>(2).value_or("")),
                                     static_cast<size_t>(row.optional<int64_t>(3).value_or(-1))})
-                    identity ^= part + 0x9e3779b97f4a7c15ULL + (identity << 6) + (identity >> 2);
+                    identity = hashCombine(identity, part);
             });
         });
     }
