@@ -20,6 +20,7 @@
 #include "App/UI/Kit/WrapLabel.hpp"
 #include "App/UI/Settings/Capture/CaptureSettingsPane.hpp"
 #include "App/UI/Snapshot/SnapshotDriver.hpp"
+#include "App/UI/Settings/SettingsPanes.hpp"
 #include "Support/GoldenImage.hpp"
 #include "Support/QtMainLoop.hpp"
 #include "Support/TemporaryDirectory.hpp"
@@ -64,9 +65,9 @@ protected:
         polling.interval = 2s;
         polling.bootstrap = [calls = calls] { return counting(calls); };
         polling.refreshPermissionsIfChanged = [calls = calls] { return refreshing(calls); };
-        auto view = std::make_unique<SettingsView>(model, polling, [this](SettingsPane pane, AppModel& owner) {
+        auto view = std::make_unique<SettingsView>(model.settingsWindow(), polling, [this](SettingsPane pane) {
             made.push_back(pane);
-            QWidget* shown = SettingsView::makePane(pane, owner);
+            QWidget* shown = makeSettingsPane(pane, model);
             panes.emplace_back(shown);
             return shown;
         });

@@ -25,6 +25,7 @@
 #include "App/UI/Kit/TextStyle.hpp"
 #include "App/UI/Settings/SettingsFootnote.hpp"
 #include "Core/Settings/Defaults.hpp"
+#include "App/Features/Settings/General/GeneralPaneModel.hpp"
 #include "Support/AppModelFixture.hpp"
 #include "Support/WidgetTest.hpp"
 
@@ -68,7 +69,7 @@ protected:
     void makePane(GeneralSettingsPane::Options options = {}) {
         if (!options.timer) options.timer = timer;
         options.openURL = [this](const QUrl& url) { opened.push_back(url); };
-        pane = std::make_unique<GeneralSettingsPane>(*model, std::move(options));
+        pane = std::make_unique<GeneralSettingsPane>(model->generalPane(), std::move(options));
         pane->resize(560, 900);
         pane->show();
         testing::processWidgetEvents();
