@@ -161,7 +161,8 @@ MainWindow::MainWindow(AppModel& model, std::shared_ptr<UserDefaults> defaults, 
     noticeDivider_ = divider(detail_);
     content_ = new QStackedWidget(detail_);
     activity_ = new ActivityView(model, model.activity, activityLabelWidth, activityTotalWidth, content_);
-    settings_ = new SettingsView(model.settingsWindow(), [owner = &model](SettingsPane pane) { return makeSettingsPane(pane, *owner); }, content_);
+    settings_ = new SettingsView(
+        model.settingsWindow(), [owner = &model](SettingsPane pane) { return makeSettingsPane(pane, *owner); }, content_);
     failure_ = new StartFailureView([this](StartFailureAction action) { act(action); }, content_);
     content_->addWidget(activity_);
     content_->addWidget(settings_);
