@@ -8,6 +8,12 @@
 #include "App/Features/Settings/StoredSettings.hpp"
 #include "App/Features/Onboarding/OnboardingModel.hpp"
 #include "App/Startup/VisibleRefresh.hpp"
+#include "App/Features/Settings/Access/AccessPaneModel.hpp"
+#include "App/Features/Settings/General/GeneralPaneModel.hpp"
+#include "App/Features/Settings/Privacy/ExportSourceModel.hpp"
+#include "App/Features/Settings/Privacy/PrivacyPaneModel.hpp"
+#include "App/Features/Settings/SettingsWindowModel.hpp"
+#include "App/Features/Settings/Update/UpdatePaneModel.hpp"
 #include "Core/Calendar/Calendar.hpp"
 #include "Core/Calendar/LocalDay.hpp"
 

@@ -50,6 +50,13 @@ class RefreshWindow;
 class RetentionModel;
 class StoredSettings;
 
+class AccessPaneModel;
+class ExportSourceModel;
+class GeneralPaneModel;
+class PrivacyPaneModel;
+class SettingsWindowModel;
+class UpdatePaneModel;
+
 // The application's one main-thread model: created at launch, alive for the process. Views read
 // its fields; an assignment of an equal value notifies nobody, a reference field always notifies.
 class AppModel : public QObject, public OnboardingHost {
@@ -283,6 +290,15 @@ public:
     std::string diagnosticState() const;
     DiagnosticReport::Section servicesSection() const;
 
+    // The settings window's and panes' own models, made on first use and kept current by this
+    // model from then on; the access one serves the sidebar's switch too.
+    SettingsWindowModel& settingsWindow();
+    GeneralPaneModel& generalPane();
+    UpdatePaneModel& updatePane();
+    AccessPaneModel& accessPane();
+    PrivacyPaneModel& privacyPane();
+    ExportSourceModel& exportSources();
+
 Q_SIGNALS:
     void changed(morrowlake::AppModel::Field field);
 
@@ -353,6 +369,14 @@ private:
     OwnerConfirmation::Action confirmOwner_ = OwnerConfirmation::live();
     std::function<std::shared_ptr<HistoryCapture>()> historyCapture_;
     UpdateServices updateServices_ = UpdateServices::live();
+
+    // The settings window's and panes' models.
+    std::unique_ptr<SettingsWindowModel> settingsWindow_;
+    std::unique_ptr<GeneralPaneModel> generalPane_;
+    std::unique_ptr<UpdatePaneModel> updatePane_;
+    std::unique_ptr<AccessPaneModel> accessPane_;
+    std::unique_ptr<ExportSourceModel> exportSources_;
+    std::unique_ptr<PrivacyPaneModel> privacyPane_;
 };
 
 }  // namespace morrowlake

@@ -32,6 +32,7 @@
 #include "App/UI/Onboarding/OnboardingSheet.hpp"
 #include "App/UI/Settings/About/DiagnosticReportSheet.hpp"
 #include "App/UI/Settings/Privacy/ExportSheet.hpp"
+#include "App/UI/Settings/SettingsPanes.hpp"
 #include "App/UI/Settings/SettingsView.hpp"
 #include "App/UI/Snapshot/SnapshotDriver.hpp"
 
@@ -160,7 +161,8 @@ MainWindow::MainWindow(AppModel& model, std::shared_ptr<UserDefaults> defaults, 
     noticeDivider_ = divider(detail_);
     content_ = new QStackedWidget(detail_);
     activity_ = new ActivityView(model, model.activity, activityLabelWidth, activityTotalWidth, content_);
-    settings_ = new SettingsView(model, content_);
+    settings_ = new SettingsView(
+        model.settingsWindow(), [owner = &model](SettingsPane pane) { return makeSettingsPane(pane, *owner); }, content_);
     failure_ = new StartFailureView([this](StartFailureAction action) { act(action); }, content_);
     content_->addWidget(activity_);
     content_->addWidget(settings_);
@@ -255,14 +257,14 @@ void MainWindow::syncSheets() {
     std::optional<SheetHost::Sheet> report;
     if (const std::shared_ptr<DiagnosticReportModel>& session = model.diagnosticReport()) {
         report = SheetHost::Sheet{QString::fromStdString(session->id),
-                                  [owner, session] { return themed(new DiagnosticReportSheet(session, *owner), *owner); },
+                                  [owner, session] { return themed(new DiagnosticReportSheet(session), *owner); },
                                   [owner] { owner->setDiagnosticReport(nullptr); }};
     }
     host.setSheet(diagnosticReportOwner, std::move(report));
     std::optional<SheetHost::Sheet> exporting;
     if (const std::shared_ptr<ExportModel>& session = model.exportSheet()) {
         exporting = SheetHost::Sheet{QString::fromStdString(session->id),
-                                     [owner, session] { return themed(new ExportSheet(session, *owner), *owner); },
+                                     [owner, session] { return themed(new ExportSheet(session, owner->exportSources()), *owner); },
                                      [owner] { owner->setExportSheet(nullptr); }};
     }
     host.setSheet(exportOwner, std::move(exporting));

@@ -54,7 +54,7 @@ SidebarFooter::SidebarFooter(AppModel& model, QWidget* parent)
       accessibility_(new SidebarFooterButton(this)),
       wifi_(new SidebarFooterButton(this)),
       fileAccess_(new SidebarFooterButton(this)),
-      quickSwitch_(new AccessQuickSwitch(model, [this] { openSettings(model_.navigator, SettingsPane::access); }, this)),
+      quickSwitch_(new AccessQuickSwitch(model.accessPane(), [this] { openSettings(model_.navigator, SettingsPane::access); }, this)),
       section_(new SidebarFooterButton(this)) {
     setObjectName("sidebar-footer");
     auto* stack = new QVBoxLayout(this);

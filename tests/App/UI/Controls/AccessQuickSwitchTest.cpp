@@ -14,6 +14,7 @@
 #include "App/UI/Kit/Pasteboard.hpp"
 #include "Core/Presentation/AccessConfirmation.hpp"
 #include "Core/Presentation/AccessSnippets.hpp"
+#include "App/Features/Settings/Access/AccessPaneModel.hpp"
 #include "Support/GoldenImage.hpp"
 #include "Support/WidgetTest.hpp"
 // After the widget application: the model fixture then reuses it.
@@ -49,7 +50,7 @@ protected:
     }
 
     std::unique_ptr<AccessQuickSwitch> make(std::optional<std::string> helper = "/opt/it's here/morrowlake-cli") {
-        auto made = std::make_unique<AccessQuickSwitch>(*model, [this] { ++settingsOpened; }, helper, &window);
+        auto made = std::make_unique<AccessQuickSwitch>(model->accessPane(), [this] { ++settingsOpened; }, helper, &window);
         made->resize(240, 100);
         made->show();
         testing::processWidgetEvents();

@@ -27,6 +27,7 @@
 #include "App/UI/Settings/SettingsView.hpp"
 #include "App/UI/Settings/Capture/VPNSettingsSection.hpp"
 #include "App/UI/Settings/Capture/WiFiSettingsSection.hpp"
+#include "App/UI/Settings/SettingsPanes.hpp"
 #include "Support/AppModelFixture.hpp"
 #include "Support/WidgetTest.hpp"
 
@@ -174,7 +175,7 @@ TEST_F(VPNSettingsSectionTest, AFlipBeforeStartUpEndsChangesNothingAndShowsTheEr
     // Start-up never runs: the model stays idle for the whole test.
     SettingsView::Polling polling;
     polling.bootstrap = [] { return []() -> MainTask<void> { co_return; }(); };
-    SettingsView view(*model, polling, {});
+    SettingsView view(model->settingsWindow(), polling, [owner = model.get()](SettingsPane pane) { return makeSettingsPane(pane, *owner); });
     view.resize(900, 700);
     view.show();
     testing::processWidgetEvents();
