@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "App/Features/Capture/CaptureStatusModel.hpp"
 #include "App/Model/AppModel.hpp"
 #include "App/UI/Kit/Appearance.hpp"
 #include "App/UI/Kit/MessageLine.hpp"
@@ -66,7 +67,10 @@ protected:
         polling.refreshPermissionsIfChanged = [calls = calls] { return refreshing(calls); };
         auto view = std::make_unique<SettingsView>(model, polling, [this](SettingsPane pane, AppModel& owner) {
             made.push_back(pane);
-            QWidget* shown = SettingsView::makePane(pane, owner);
+            // The Capture pane over a capture status that never starts either.
+            QWidget* shown = pane == SettingsPane::capture
+                                 ? new CaptureSettingsPane(unstarted, owner.storedSettings(), owner.navigator)
+                                 : SettingsView::makePane(pane, owner);
             panes.emplace_back(shown);
             return shown;
         });
@@ -86,6 +90,7 @@ protected:
     testing::ManualDelays delays;
     testing::TemporaryDirectory folder;
     AppModel model{AppPaths(folder.path()), std::make_shared<FixedClock>(Instant{}), false, std::make_shared<AccessBox>()};
+    CaptureStatusModel unstarted{{}};
     std::shared_ptr<PollingCalls> calls = std::make_shared<PollingCalls>();
     std::vector<SettingsPane> made;
     std::vector<QPointer<QWidget>> panes;
@@ -244,10 +249,8 @@ TEST_F(SettingsViewTest, TheWindowAndTheContextSectionsMatchTheirGoldenImages) {
         QImage window = testing::renderWidget(*view);
         testing::expectMatchesGoldenImage(window, __FILE__, "SettingsView-" + std::string(name));
 
-        // Never started: the pane starts the model as the view does, which only counts here.
-        CaptureSettingsPane::Services unstarted;
-        unstarted.bootstrap = [calls = calls] { return counting(calls); };
-        CaptureSettingsPane pane(model, unstarted);
+        // Never started.
+        CaptureSettingsPane pane(unstarted, model.storedSettings(), model.navigator);
         pane.resize(700, 1040);
         pane.show();
         drain();

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "App/Capture/CaptureWiring.hpp"
+#include "App/Features/Capture/CaptureStatusModel.hpp"
 #include "App/Features/Settings/PaneRules.hpp"
 #include "App/Features/Settings/StoredSettings.hpp"
 #include "App/Model/AppModel.hpp"
@@ -174,7 +175,12 @@ TEST_F(VPNSettingsSectionTest, AFlipBeforeStartUpEndsChangesNothingAndShowsTheEr
     // Start-up never runs: the model stays idle for the whole test.
     SettingsView::Polling polling;
     polling.bootstrap = [] { return []() -> MainTask<void> { co_return; }(); };
-    SettingsView view(*model, polling, {});
+    // The Capture pane over a capture status that never starts either.
+    CaptureStatusModel unstarted({});
+    SettingsView view(*model, polling, [&unstarted](SettingsPane pane, AppModel& owner) -> QWidget* {
+        if (pane != SettingsPane::capture) return SettingsView::makePane(pane, owner);
+        return new CaptureSettingsPane(unstarted, owner.storedSettings(), owner.navigator);
+    });
     view.resize(900, 700);
     view.show();
     testing::processWidgetEvents();
