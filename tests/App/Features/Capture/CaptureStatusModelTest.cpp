@@ -212,6 +212,9 @@ TEST_F(CaptureStatusModelTest, ItsOperationsRunTheApplicationModels) {
 
     EXPECT_EQ(value(capture.redactAlreadyRecorded()), (RedactionResult{0, 0, std::nullopt}));
     EXPECT_EQ(capture.blocking(), threads->blocking());
+    takeSteps();
+    capture.relaunch();
+    EXPECT_EQ(takeSteps(), std::vector<std::string>{"relaunchOrExplain"});
 
     // Start-up again is nothing once started.
     run(capture.showing());

@@ -121,6 +121,7 @@ protected:
         operations.start = [calls] { return recordedCaptureStep(calls, "start"); };
         operations.refresh = [calls] { return recordedCaptureStep(calls, "refresh"); };
         operations.relaunch = [calls] { calls->push_back("relaunch"); };
+        operations.blocking = [this] { return threads->blocking(); };
         return operations;
     }
     StoredSettings::Saves answered() {
@@ -246,9 +247,8 @@ TEST_F(CaptureSettingsPaneTest, UnderWaylandTheWindowRowSaysWhereTitlesComeFrom)
 }
 
 TEST_F(CaptureSettingsPaneTest, CollectorRowsFollowTheStatusesAndTheWindowRecoveryShowsWhileTitlesAreMissing) {
-    start();
     CaptureSettingsPane& shown = showPane();
-    model->setCollectorStatuses({
+    setCollectorStatuses({
         {CollectorKind::wifi, CollectorStatus::makeMissingPermission("Location Services")},
         {CollectorKind::file, CollectorStatus::makeStopped()},
         {CollectorKind::window, CollectorStatus::makeMissingPermission("Accessibility")},
@@ -292,18 +292,21 @@ TEST_F(CaptureSettingsPaneTest, CollectorRowsFollowTheStatusesAndTheWindowRecove
                              "window titles still do not appear."}));
     EXPECT_FALSE(recovery->runningApp()->text().isEmpty());
     EXPECT_EQ(recovery->revealButton()->text(), "Show this app in the file manager");
-    takeSteps();
+    calls->clear();
     click(recovery->restartButton());
-    EXPECT_EQ(takeSteps(), std::vector<std::string>{"relaunchOrExplain"});
+    click(recovery->checkAgainButton());
+    EXPECT_EQ(*calls, (std::vector<std::string>{"relaunch", "refresh"}));
 
     // With capture off every row says so, in the style its own status gives it.
-    ASSERT_TRUE(value(model->updateSettings([](Settings& settings) { settings.captureEnabled = false; })));
+    Settings off = settings.value();
+    off.captureEnabled = false;
+    settings.setValue(off);
     settle();
     for (CollectorRowView* row : collectors->rows()) EXPECT_EQ(row->status()->text(), "capture off");
     EXPECT_TRUE(collectors->row(CollectorKind::session)->isStatusSecondary());
     EXPECT_TRUE(wifi->button()->isVisible()) << "the buttons still show by status";
 
-    model->setCollectorStatuses({{CollectorKind::window, CollectorStatus::makeRunning()}});
+    setCollectorStatuses({{CollectorKind::window, CollectorStatus::makeRunning()}});
     settle();
     EXPECT_FALSE(recovery->isVisible());
     EXPECT_EQ(collectors->rows().size(), 1u);
