@@ -189,11 +189,15 @@ CaptureStatusModel& AppModel::captureStatus() {
     QPointer<AppModel> self(this);
     CaptureStatusModel::Operations operations;
     operations.start = [self] { return captureWhileAlive(self, [](AppModel& model) { return model.bootstrap(); }); };
-    operations.refresh = [self] { return captureWhileAlive(self, [](AppModel& model) { return model.refresh(true); }); };
+    operations.refresh = [self] {
+        return captureWhileAlive(self, [](AppModel& model) { return model.refresh(true); });
+    };
     operations.pause = [self](PauseDuration duration) {
         return captureWhileAlive(self, [duration](AppModel& model) { return model.pauseCapture(duration); });
     };
-    operations.resume = [self] { return captureWhileAlive(self, [](AppModel& model) { return model.resumeCapture(); }); };
+    operations.resume = [self] {
+        return captureWhileAlive(self, [](AppModel& model) { return model.resumeCapture(); });
+    };
     operations.addRoots = [self](std::vector<std::filesystem::path> folders) {
         return captureWhileAlive(self, [folders](AppModel& model) {
             return model.addCaptureRoots([folders] { return folders; });
@@ -213,8 +217,9 @@ CaptureStatusModel& AppModel::captureStatus() {
     auto followWiring = [this] {
         disconnect(captureWiringLink_);
         if (const std::shared_ptr<CaptureWiring>& wiring = captureWiring_)
-            captureWiringLink_ = connect(wiring.get(), &CaptureWiring::changed, captureStatus_.get(),
-                                         [this](CaptureWiring::Field) { captureStatus_->setValue(captureStatusOf(*this)); });
+            captureWiringLink_ =
+                connect(wiring.get(), &CaptureWiring::changed, captureStatus_.get(),
+                        [this](CaptureWiring::Field) { captureStatus_->setValue(captureStatusOf(*this)); });
     };
     followWiring();
     connect(this, &AppModel::changed, captureStatus_.get(), [this, followWiring](Field field) {

@@ -70,8 +70,9 @@ GlanceSection* rankingSection(const AttentionOverview::Ranking& ranking, QWidget
 
 }  // namespace
 
-AttentionOverviewView::AttentionOverviewView(CaptureStatusModel& capture, Navigator& navigator, AttentionSummary summary,
-                                             bool includesToday, const QString& period, QWidget* parent)
+AttentionOverviewView::AttentionOverviewView(CaptureStatusModel& capture, Navigator& navigator,
+                                             AttentionSummary summary, bool includesToday, const QString& period,
+                                             QWidget* parent)
     : FilledPanel(Appearance::Label::quaternary, 0.35, 10, parent),
       capture_(capture),
       navigator_(navigator),
@@ -93,7 +94,8 @@ AttentionOverviewView::AttentionOverviewView(CaptureStatusModel& capture, Naviga
 AttentionOverview AttentionOverviewView::overview() const {
     std::optional<CollectorStatus> window;
     const CaptureStatusModel::Status& status = capture_.value();
-    if (auto found = status.collectors.find(CollectorKind::window); found != status.collectors.end()) window = found->second;
+    if (auto found = status.collectors.find(CollectorKind::window); found != status.collectors.end())
+        window = found->second;
     return {summary_, window, status.running && status.paused, includesToday_, period_.toStdString()};
 }
 

@@ -148,7 +148,10 @@ MainWindow::MainWindow(AppModel& model, std::shared_ptr<UserDefaults> defaults, 
     sidebarStack->setSpacing(0);
     activitySidebar_ = new ActivitySidebar(model.activity, model.navigator,
                                            [owner = &model] { return owner->isPresentationVisible(); }, sidebar_);
-    footer_ = new SidebarFooter(model.captureStatus(), model.storedSettings(), model.navigator, new AccessQuickSwitch(model, [owner = &model] { openSettings(owner->navigator, SettingsPane::access); }), sidebar_);
+    footer_ = new SidebarFooter(
+        model.captureStatus(), model.storedSettings(), model.navigator,
+        new AccessQuickSwitch(model, [owner = &model] { openSettings(owner->navigator, SettingsPane::access); }),
+        sidebar_);
     sidebarStack->addWidget(activitySidebar_, 1);
     sidebarStack->addWidget(footer_, 0);
 

@@ -121,7 +121,8 @@ void SettingsView::setPane(SettingsPane pane) {
 QWidget* SettingsView::makePane(SettingsPane pane, AppModel& model) {
     switch (pane) {
         case SettingsPane::general: return new GeneralSettingsPane(model);
-        case SettingsPane::capture: return new CaptureSettingsPane(model.captureStatus(), model.storedSettings(), model.navigator);
+        case SettingsPane::capture:
+            return new CaptureSettingsPane(model.captureStatus(), model.storedSettings(), model.navigator);
         case SettingsPane::retention: return new RetentionSettingsPane(model.retention());
         case SettingsPane::updates: return new UpdateSettingsPane(model);
         case SettingsPane::access: return new AccessSettingsPane(model);

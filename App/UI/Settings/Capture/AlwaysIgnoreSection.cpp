@@ -49,7 +49,9 @@ AlwaysIgnoreSection::AlwaysIgnoreSection(StoredSettings& settings, CaptureStatus
 
 AlwaysIgnoreSection::AlwaysIgnoreSection(StoredSettings& settings, CaptureStatusModel& capture,
                                          IgnoreAppList::Services services, std::string home, QWidget* parent)
-    : SettingsSection(title, parent), settings(settings), rules_(new AlwaysIgnoreRules(rulesOver(settings, capture), this)) {
+    : SettingsSection(title, parent),
+      settings(settings),
+      rules_(new AlwaysIgnoreRules(rulesOver(settings, capture), this)) {
     build(services, home);
     showSettings();
     showState();

@@ -176,8 +176,8 @@ CollectorRowView* CollectorsSection::row(CollectorKind kind) const {
 void CollectorsSection::show() {
     const CaptureStatusModel::Status& status = capture.value();
     headline_->setText(qtText(status.summary.detail()));
-    const std::vector<CapturePaneRules::CollectorRow> wanted =
-        CapturePaneRules::collectorRows(status.collectors, settings.value().captureEnabled, status.running && status.paused);
+    const std::vector<CapturePaneRules::CollectorRow> wanted = CapturePaneRules::collectorRows(
+        status.collectors, settings.value().captureEnabled, status.running && status.paused);
     // A collector that has reported keeps its row; one whose status went away loses it.
     for (auto it = rows_.begin(); it != rows_.end();) {
         const bool kept = std::any_of(wanted.begin(), wanted.end(), [&](const auto& row) { return row.kind == it->first; });

@@ -139,8 +139,8 @@ protected:
     // Over the started model when there is one, else over the test's status and settings.
     CaptureSettingsPane& showPane(QSize size = {720, 900}) {
         if (model)
-            pane = std::make_unique<CaptureSettingsPane>(model->captureStatus(), model->storedSettings(), model->navigator,
-                                                         services());
+            pane = std::make_unique<CaptureSettingsPane>(model->captureStatus(), model->storedSettings(),
+                                                         model->navigator, services());
         else
             pane = std::make_unique<CaptureSettingsPane>(capture, settings, navigator, services());
         pane->resize(size);
@@ -202,7 +202,8 @@ TEST_F(CaptureSettingsPaneTest, SectionsComeInTheirOrderWithTheirHeaders) {
 TEST_F(CaptureSettingsPaneTest, BeforeStartUpTheSectionShowsTheSwitchHeadlineAndFootnoteWithoutRows) {
     acceptsSaves = false;
     showPane();
-    EXPECT_EQ(*calls, (std::vector<std::string>{"start", "refresh"})) << "showing starts capture's model, then refreshes";
+    EXPECT_EQ(*calls, (std::vector<std::string>{"start", "refresh"}))
+        << "showing starts capture's model, then refreshes";
     CollectorsSection* collectors = pane->collectors();
     EXPECT_EQ(collectors->recordSwitch()->objectName(), "capture-enabled");
     EXPECT_EQ(collectors->recordSwitch()->text(), "Record activity");
