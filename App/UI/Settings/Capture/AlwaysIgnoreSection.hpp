@@ -71,7 +71,7 @@ private:
     void build(const IgnoreAppList::Services& services, const std::string& home);
     QWidget* makeLegacyRules();
     QWidget* makeFooter();
-    // From the model's settings: the editors' entries, the older exclusions, the reset's guard.
+    // From the stored settings: the editors' entries, the older exclusions, the reset's guard.
     void showSettings();
     // From the rules: the outcome line, the retry, the spinner and the two dialogs.
     void showState();
