@@ -4,6 +4,7 @@
 
 #include <chrono>
 
+#include "App/Features/Capture/CaptureStatusModel.hpp"
 #include "App/Features/Settings/Retention/RetentionModel.hpp"
 #include "App/Features/Settings/StoredSettings.hpp"
 #include "App/Features/Onboarding/OnboardingModel.hpp"

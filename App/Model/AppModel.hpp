@@ -49,6 +49,7 @@ class VisibleRefresh;
 class RefreshWindow;
 class RetentionModel;
 class StoredSettings;
+class CaptureStatusModel;
 
 class AccessPaneModel;
 class ExportSourceModel;
@@ -226,6 +227,8 @@ public:
     // permission probes of the window and Wi-Fi collectors.
     MainTask<void> startCapture();
     MainTask<void> checkCapturePermissions(std::shared_ptr<CaptureWiring> wiring);
+    // Capture's state and operations as the views that show it see them, following this model.
+    CaptureStatusModel& captureStatus();
 
     // External access.
     std::shared_ptr<Clock> sharedClock() const { return clock_; }
@@ -366,6 +369,9 @@ private:
 
     std::unique_ptr<RetentionModel> retention_;
     std::unique_ptr<StoredSettings> storedSettings_;
+    // The capture status and its link to the capture wiring's own facts.
+    std::unique_ptr<CaptureStatusModel> captureStatus_;
+    QMetaObject::Connection captureWiringLink_;
     OwnerConfirmation::Action confirmOwner_ = OwnerConfirmation::live();
     std::function<std::shared_ptr<HistoryCapture>()> historyCapture_;
     UpdateServices updateServices_ = UpdateServices::live();

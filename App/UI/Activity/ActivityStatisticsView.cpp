@@ -149,7 +149,8 @@ void ActivityStatisticsView::full(QLayout* stack) {
     // Today as of this build, in the model's clock.
     const Calendar calendar = Calendar::current();
     const bool today = statistics_.includesToday(LocalDay::dayKey(model_.clock().now(), calendar), calendar);
-    overview_ = new AttentionOverviewView(model_, statistics_.glance.attention, today, QString::fromStdString(statistics_.period));
+    overview_ = new AttentionOverviewView(model_.captureStatus(), model_.navigator, statistics_.glance.attention, today,
+                                          QString::fromStdString(statistics_.period));
     stack->addWidget(overview_);
 
     auto* grid = new QWidget;

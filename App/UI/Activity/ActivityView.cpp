@@ -564,7 +564,8 @@ QWidget* ActivityView::empty() {
     centred->setContentsMargins(0, 0, 0, 0);
     centred->setSpacing(0);
     centred->addStretch(1);
-    centred->addWidget(new SetupChecklist(app_, app_.navigator, nullptr, view), SetupChecklist::maximumWidth);
+    centred->addWidget(new SetupChecklist(app_.captureStatus(), app_.storedSettings(), app_.navigator, nullptr, view),
+                       SetupChecklist::maximumWidth);
     centred->addStretch(1);
     layout->addLayout(centred);
     return view;

@@ -18,6 +18,7 @@
 #include "App/Features/Onboarding/OnboardingModel.hpp"
 #include "App/UI/Activity/ActivitySidebar.hpp"
 #include "App/UI/Activity/ActivityView.hpp"
+#include "App/UI/Controls/AccessQuickSwitch.hpp"
 #include "App/UI/Design/Theme.hpp"
 #include "App/UI/Kit/Appearance.hpp"
 #include "App/UI/Kit/Accessibility.hpp"
@@ -148,7 +149,10 @@ MainWindow::MainWindow(AppModel& model, std::shared_ptr<UserDefaults> defaults, 
     sidebarStack->setSpacing(0);
     activitySidebar_ = new ActivitySidebar(model.activity, model.navigator,
                                            [owner = &model] { return owner->isPresentationVisible(); }, sidebar_);
-    footer_ = new SidebarFooter(model, sidebar_);
+    footer_ = new SidebarFooter(
+        model.captureStatus(), model.storedSettings(), model.navigator,
+        new AccessQuickSwitch(model.accessPane(), [owner = &model] { openSettings(owner->navigator, SettingsPane::access); }),
+        sidebar_);
     sidebarStack->addWidget(activitySidebar_, 1);
     sidebarStack->addWidget(footer_, 0);
 

@@ -16,7 +16,8 @@ namespace morrowlake {
 QWidget* makeSettingsPane(SettingsPane pane, AppModel& model) {
     switch (pane) {
         case SettingsPane::general: return new GeneralSettingsPane(model.generalPane());
-        case SettingsPane::capture: return new CaptureSettingsPane(model);
+        case SettingsPane::capture:
+            return new CaptureSettingsPane(model.captureStatus(), model.storedSettings(), model.navigator);
         case SettingsPane::retention: return new RetentionSettingsPane(model.retention());
         case SettingsPane::updates: return new UpdateSettingsPane(model.updatePane());
         case SettingsPane::access: return new AccessSettingsPane(model.accessPane());

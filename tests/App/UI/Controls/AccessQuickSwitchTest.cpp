@@ -148,7 +148,8 @@ TEST_F(AccessQuickSwitchTest, TheScopesCaptionIsNeverCutInTheSidebarFooter) {
         access.places = access.digests = access.stats = access.rawEvents = false;
     }));
     // Where a person meets it: the sidebar's footer, at the sidebar's widths.
-    SidebarFooter footer(*model);
+    SidebarFooter footer(model->captureStatus(), model->storedSettings(), model->navigator,
+                         new AccessQuickSwitch(model->accessPane(), [] {}));
     auto* view = footer.findChild<AccessQuickSwitch*>();
     ASSERT_NE(view, nullptr);
     for (int width : {260, 300, 360}) {

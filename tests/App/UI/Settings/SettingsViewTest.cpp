@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "App/Features/Capture/CaptureStatusModel.hpp"
 #include "App/Features/MainWindow/Navigator.hpp"
 #include "App/Features/Settings/SettingsWindowModel.hpp"
 #include "App/Model/AppModel.hpp"
@@ -72,7 +73,10 @@ protected:
     std::unique_ptr<SettingsView> makeView() {
         auto view = std::make_unique<SettingsView>(app().settingsWindow(), countedPolling(), [this](SettingsPane pane) {
             made.push_back(pane);
-            QWidget* shown = makeSettingsPane(pane, app());
+            // The Capture pane over a capture status that never starts either.
+            QWidget* shown = pane == SettingsPane::capture
+                                 ? new CaptureSettingsPane(unstarted, app().storedSettings(), app().navigator)
+                                 : makeSettingsPane(pane, app());
             panes.emplace_back(shown);
             return shown;
         });
@@ -109,6 +113,7 @@ protected:
     std::unique_ptr<AppModel> model;
     Navigator navigator{MainWindowSection::settings};
     SettingsWindowModel window{navigator, {}};
+    CaptureStatusModel unstarted{{}};
     std::shared_ptr<PollingCalls> calls = std::make_shared<PollingCalls>();
     std::vector<SettingsPane> made;
     std::vector<QPointer<QWidget>> panes;
@@ -272,10 +277,8 @@ TEST_F(SettingsViewTest, TheWindowAndTheContextSectionsMatchTheirGoldenImages) {
         QImage window = testing::renderWidget(*view);
         testing::expectMatchesGoldenImage(window, __FILE__, "SettingsView-" + std::string(name));
 
-        // Never started: the pane starts the model as the view does, which only counts here.
-        CaptureSettingsPane::Services unstarted;
-        unstarted.bootstrap = [calls = calls] { return counting(calls); };
-        CaptureSettingsPane pane(app(), unstarted);
+        // Never started.
+        CaptureSettingsPane pane(unstarted, app().storedSettings(), app().navigator);
         pane.resize(700, 1040);
         pane.show();
         drain();
