@@ -49,6 +49,8 @@ class VisibleRefresh;
 class RefreshWindow;
 class RetentionModel;
 class StoredSettings;
+class ClearHistoryModel;
+class MainWindowModel;
 
 // The application's one main-thread model: created at launch, alive for the process. Views read
 // its fields; an assignment of an equal value notifies nobody, a reference field always notifies.
@@ -170,8 +172,8 @@ public:
     // First-run setup: opened when due at the end of start-up, or on request.
     void presentOnboardingIfNeeded();
     void startOnboarding();
-    MainTask<void> finishOnboarding();
-    void dismissOnboarding();
+    MainTask<void> finishOnboarding() override;
+    void dismissOnboarding() override;
     const std::shared_ptr<OnboardingModel>& onboarding() const { return onboarding_; }
     // Stops every service, erases what the program stored, then restarts; answers the text to show.
     MainTask<std::string> eraseEverythingAndRelaunch();
@@ -283,6 +285,10 @@ public:
     std::string diagnosticState() const;
     DiagnosticReport::Section servicesSection() const;
 
+    // The narrow models of the tray, the window and their controls, following this model.
+    ClearHistoryModel& clearHistoryModel();
+    MainWindowModel& mainWindowModel();
+
 Q_SIGNALS:
     void changed(morrowlake::AppModel::Field field);
 
@@ -353,6 +359,10 @@ private:
     OwnerConfirmation::Action confirmOwner_ = OwnerConfirmation::live();
     std::function<std::shared_ptr<HistoryCapture>()> historyCapture_;
     UpdateServices updateServices_ = UpdateServices::live();
+
+    // The narrow models, made when first asked for.
+    std::unique_ptr<ClearHistoryModel> clearHistoryModel_;
+    std::unique_ptr<MainWindowModel> mainWindowModel_;
 };
 
 }  // namespace morrowlake

@@ -66,6 +66,7 @@ private:
 };
 
 using ActionRow = PopoverActions::Row;
+using Period = PopoverGlance::Period;
 using Control = PopoverActions::CaptureControl;
 
 
@@ -78,35 +79,22 @@ QToolButton* makeRow(QWidget* parent, QVBoxLayout* column, const QString& title,
     return button;
 }
 
-// A glance-model call that starts only while the popover, and so its model, still exists: a
-// task is started on the loop's next turn, and the window hiding as it is destroyed starts one.
-template <typename Call>
-MainTask<void> whileAlive(QPointer<MenuBarPopover> popover, Call call) {
-    if (!popover) co_return;
-    co_await call(*popover);
-}
-
-// The first load of a showing: start-up first (it returns at once unless the application is
-// still idle), then the glances.
-MainTask<void> firstLoad(QPointer<MenuBarPopover> popover) {
-    if (!popover) co_return;
-    co_await popover->model().bootstrap();
-    if (!popover) co_return;
-    co_await popover->popover().load(popover->stores(), popover->model().settings().roots,
-                                     popover->model().clock().now());
-}
-
 }  // namespace
 
 MenuBarPopover::MenuBarPopover(AppModel& model, bool isMenuBarExtra, QWidget* parent, MenuBarModel::Reads reads)
     : QWidget(parent),
       model_(model),
       isMenuBarExtra_(isMenuBarExtra),
-      popover_(std::make_unique<MenuBarModel>(model.threads().blocking(), model.sharedClock(), std::move(reads))) {
+      popover_(std::make_unique<MenuBarModel>(model.threads().blocking(), model.sharedClock(), std::move(reads),
+                                              MenuBarModel::Sources{
+                                                  [owner = &model] { return owner->bootstrap(); },
+                                                  [owner = &model] { return owner->featureStores(); },
+                                                  [owner = &model] { return owner->settings().roots; },
+                                              })) {
     setObjectName("menu-bar-popover");
     setFixedWidth(panelWidth);
     setAccessibleName(accessibleLabel);
-    themeFollowingSettings(this, model_);
+    themeFollowingSettings(this, model_.storedSettings());
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(padding, padding, padding, padding);
@@ -261,7 +249,7 @@ void MenuBarPopover::buildActions(QVBoxLayout* column) {
     });
 
     clearHistory_ = new ClearHistoryMenu(
-        model_,
+        model_.clearHistoryModel(),
         [](QToolButton& button, const QString& title, std::string_view symbol) {
             morrowlake::row(button, title, symbol, false);
         },
@@ -278,9 +266,7 @@ void MenuBarPopover::buildActions(QVBoxLayout* column) {
     refreshActions();
 }
 
-std::optional<FeatureStores> MenuBarPopover::stores() const {
-    return model_.featureStores();
-}
+std::optional<FeatureStores> MenuBarPopover::stores() const { return popover_->stores(); }
 
 void MenuBarPopover::openMainWindow() {
     presentation_.dismiss();
@@ -372,16 +358,8 @@ void MenuBarPopover::refreshPeriodArea() {
     if (glance && !glance->isEmpty()) {
         if (!periods_) {
             PopoverPeriods::Callbacks callbacks;
-            callbacks.onStep = [this](PopoverGlance::Period period, int by) {
-                PaneRules::start(whileAlive(this, [period, by](MenuBarPopover& popover) {
-                    return popover.popover().step(period, by, popover.stores(), popover.model().settings().roots);
-                }));
-            };
-            callbacks.onLatest = [this](PopoverGlance::Period period) {
-                PaneRules::start(whileAlive(this, [period](MenuBarPopover& popover) {
-                    return popover.popover().showLatest(period, popover.stores(), popover.model().settings().roots);
-                }));
-            };
+            callbacks.onStep = [this](Period period, int by) { PaneRules::start(popover_->step(period, by)); };
+            callbacks.onLatest = [this](Period period) { PaneRules::start(popover_->showLatest(period)); };
             callbacks.onOpenDay = [this](const std::string& dayKey) {
                 model_.navigator.showDay(dayKey, std::nullopt, model_.clock().now());
                 openMainWindow();
@@ -481,21 +459,10 @@ void MenuBarPopover::paintEvent(QPaintEvent*) {
     MaterialPainter::paint(painter, rect(), Material{.cornerRadius = cornerRadius, .shadow = false}, seeThrough);
 }
 
-void MenuBarPopover::startLoad(bool bootstrapFirst) {
-    if (bootstrapFirst) {
-        PaneRules::start(firstLoad(QPointer<MenuBarPopover>(this)));
-    } else {
-        PaneRules::start(whileAlive(this, [](MenuBarPopover& popover) {
-            return popover.popover().load(popover.stores(), popover.model().settings().roots,
-                                          popover.model().clock().now());
-        }));
-    }
+void MenuBarPopover::startLoad(bool opening) {
+    PaneRules::start(opening ? popover_->open() : popover_->reload());
 }
 
-void MenuBarPopover::startReset() {
-    PaneRules::start(whileAlive(this, [](MenuBarPopover& popover) {
-        return popover.popover().reset(popover.stores(), popover.model().settings().roots);
-    }));
-}
+void MenuBarPopover::startReset() { PaneRules::start(popover_->reset()); }
 
 }  // namespace morrowlake

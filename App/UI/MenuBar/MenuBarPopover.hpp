@@ -98,8 +98,8 @@ private:
     void refreshCaptureControl();
     void followCaptureWiring();
     void windowKnown(QWidget* window);
-    // The life cycle's loads: each a main-thread task of its own, never cancelled.
-    void startLoad(bool bootstrapFirst);
+    // The life cycle's requests to the glance model: a showing's first load, or a refresh's.
+    void startLoad(bool opening);
     void startReset();
 
     AppModel& model_;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "App/Features/MainWindow/MainWindowModel.hpp"
+#include "App/Features/Settings/Privacy/ClearHistoryModel.hpp"
 #include "Core/Calendar/Calendar.hpp"
 #include "Core/Calendar/LocalDay.hpp"
 #include "Support/QtMainLoop.hpp"
@@ -99,6 +101,40 @@ TEST_F(AppModelTest, TheActivityModelFollowsStartUpClearedHistoryTheTickAndTheDa
     EXPECT_EQ(model->activity.upkeep.get(), (ActivityModel::Upkeep{true, 2, 7, "2026-03-05"}));
     model->setLoadState(AppModel::LoadState::makeFailed("The disk is full."));
     EXPECT_FALSE(model->activity.upkeep.get().ready);
+}
+
+// The narrow models the views take start from this model's values and follow its changes;
+// their operations reach this model.
+TEST_F(AppModelTest, TheWindowAndClearHistoryModelsFollowTheApplication) {
+    auto model = makeModel();
+    model->setSetupNotice("Launch at login could not be turned on.");
+    MainWindowModel& window = model->mainWindowModel();
+    EXPECT_FALSE(window.startFailure.get());
+    EXPECT_EQ(window.setupNotice.get(), "Launch at login could not be turned on.");
+    EXPECT_EQ(window.settingsFile(), model->paths().settingsURL());
+
+    model->setLoadState(AppModel::LoadState::makeFailed("The database is locked.", true));
+    model->setRequiresRelaunch(true);
+    model->setIsPresentationVisible(true);
+    EXPECT_EQ(window.startFailure.get(), (MainWindowModel::StartFailure{"The database is locked.", true}));
+    EXPECT_TRUE(window.requiresRelaunch.get());
+    EXPECT_TRUE(window.isPresentationVisible.get());
+    window.operations().dismissSetupNotice();
+    EXPECT_FALSE(model->setupNotice());
+    EXPECT_FALSE(window.setupNotice.get());
+    model->setLoadState(AppModel::LoadState::makeReady());
+    EXPECT_FALSE(window.startFailure.get());
+
+    ClearHistoryModel& clearing = model->clearHistoryModel();
+    int changes = 0;
+    QObject::connect(&clearing, &ClearHistoryModel::changed, [&changes] { ++changes; });
+    model->setIsClearingHistory(true);
+    model->setHistoryMessage("Cleared last hour. Settings and trackers are unchanged.");
+    EXPECT_TRUE(clearing.isClearing.get());
+    EXPECT_EQ(clearing.message.get(), "Cleared last hour. Settings and trackers are unchanged.");
+    EXPECT_EQ(changes, 2);
+    model->setIsClearingHistory(false);
+    EXPECT_FALSE(clearing.isClearing.get());
 }
 
 TEST_F(AppModelTest, StartUpAndShutdownRunAsCoroutinesOnTheHeadlessLoop) {

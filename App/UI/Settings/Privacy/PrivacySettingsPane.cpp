@@ -68,7 +68,7 @@ PrivacySettingsPane::PrivacySettingsPane(AppModel& model, Options options, QWidg
     exporting->addRow(export_);
 
     auto* clearing = new SettingsSection("Clear history");
-    clear_ = new ClearHistoryMenu(model);
+    clear_ = new ClearHistoryMenu(model.clearHistoryModel());
     clearing->addRow(clear_);
     clearing->addRow(new SettingsFootnote(
         "Remove a recent period or all captured activity while keeping your settings and trackers."));

@@ -1,0 +1,50 @@
+#include "App/UI/ViewParts.hpp"
+
+#include "App/Model/AppModel.hpp"
+#include "App/UI/Activity/AttentionOverviewView.hpp"
+#include "App/UI/Activity/SetupChecklist.hpp"
+#include "App/UI/MainWindow/SidebarFooter.hpp"
+#include "App/UI/Onboarding/OnboardingSheet.hpp"
+#include "App/UI/Settings/About/DiagnosticReportSheet.hpp"
+#include "App/UI/Settings/Privacy/ExportSheet.hpp"
+#include "App/UI/Settings/SettingsView.hpp"
+
+namespace morrowlake {
+
+ActivityStatisticsView::MakeOverview attentionOverviews(AppModel& model) {
+    return [owner = &model](AttentionSummary summary, bool includesToday, const QString& period) {
+        return new AttentionOverviewView(*owner, std::move(summary), includesToday, period);
+    };
+}
+
+ActivityView::Parts activityViewParts(AppModel& model) {
+    return ActivityView::Parts{
+        model.navigator,
+        [owner = &model](QWidget* parent) { return new SetupChecklist(*owner, owner->navigator, nullptr, parent); },
+        attentionOverviews(model),
+    };
+}
+
+MainWindow::Parts mainWindowParts(AppModel& model) {
+    AppModel* owner = &model;
+    return MainWindow::Parts{
+        .window = model.mainWindowModel(),
+        .navigator = model.navigator,
+        .activity = model.activity,
+        .settings = model.storedSettings(),
+        .activityPage = activityViewParts(model),
+        .footer = [owner](QWidget* parent) { return new SidebarFooter(*owner, parent); },
+        .settingsPage = [owner](QWidget* parent) { return new SettingsView(*owner, parent); },
+        .onboardingSheet = [owner](std::shared_ptr<OnboardingModel> session) -> QWidget* {
+            return new OnboardingSheet(*owner, std::move(session));
+        },
+        .diagnosticReportSheet = [owner](std::shared_ptr<DiagnosticReportModel> session) -> QWidget* {
+            return new DiagnosticReportSheet(std::move(session), *owner);
+        },
+        .exportSheet = [owner](std::shared_ptr<ExportModel> session) -> QWidget* {
+            return new ExportSheet(std::move(session), *owner);
+        },
+    };
+}
+
+}  // namespace morrowlake
