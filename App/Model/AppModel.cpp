@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "App/Features/MainWindow/MainWindowModel.hpp"
+#include "App/Features/MenuBar/TrayModel.hpp"
 #include "App/Features/Settings/Privacy/ClearHistoryModel.hpp"
 #include "App/Features/Settings/Retention/RetentionModel.hpp"
 #include "App/Features/Settings/StoredSettings.hpp"

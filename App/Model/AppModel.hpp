@@ -51,6 +51,7 @@ class RetentionModel;
 class StoredSettings;
 class ClearHistoryModel;
 class MainWindowModel;
+class TrayModel;
 
 // The application's one main-thread model: created at launch, alive for the process. Views read
 // its fields; an assignment of an equal value notifies nobody, a reference field always notifies.
@@ -288,6 +289,7 @@ public:
     // The narrow models of the tray, the window and their controls, following this model.
     ClearHistoryModel& clearHistoryModel();
     MainWindowModel& mainWindowModel();
+    TrayModel& trayModel();
 
 Q_SIGNALS:
     void changed(morrowlake::AppModel::Field field);
@@ -363,6 +365,7 @@ private:
     // The narrow models, made when first asked for.
     std::unique_ptr<ClearHistoryModel> clearHistoryModel_;
     std::unique_ptr<MainWindowModel> mainWindowModel_;
+    std::unique_ptr<TrayModel> trayModel_;
 };
 
 }  // namespace morrowlake

@@ -1,6 +1,8 @@
 #include "App/Model/AppModel.hpp"
 
+#include "App/Capture/CaptureWiring.hpp"
 #include "App/Features/MainWindow/MainWindowModel.hpp"
+#include "App/Features/MenuBar/TrayModel.hpp"
 #include "App/Features/Settings/Privacy/ClearHistoryModel.hpp"
 
 namespace morrowlake {
@@ -56,6 +58,64 @@ MainWindowModel& AppModel::mainWindowModel() {
         follow(field);
     connect(this, &AppModel::changed, &window, follow);
     return window;
+}
+
+TrayModel& AppModel::trayModel() {
+    if (trayModel_) return *trayModel_;
+    TrayModel::Operations operations{
+        .checkForUpdates = [this] { checkForUpdatesNow(); },
+        .startOnboarding = [this] { startOnboarding(); },
+        .pauseCapture = [this](PauseDuration duration) { return pauseCapture(duration); },
+        .resumeCapture = [this] { return resumeCapture(); },
+        .turnCaptureOn =
+            [this] { return updateSettingsAndRestart([](Settings& settings) { settings.captureEnabled = true; }); },
+        .observeWindow = [this](RefreshWindow* window) { observeRefreshWindow(window); },
+    };
+    trayModel_ = std::make_unique<TrayModel>(std::move(operations));
+    TrayModel& tray = *trayModel_;
+    auto follow = [this, &tray] {
+        using Start = TrayModel::Start;
+        const Start::Case start = loadState_.value == LoadState::ready    ? Start::ready
+                                  : loadState_.value == LoadState::failed ? Start::failed
+                                                                          : Start::starting;
+        tray.start = Start{start, loadState_.message};
+        const auto window = collectorStatuses_.find(CollectorKind::window);
+        tray.windowPermissionMissing =
+            window != collectorStatuses_.end() && window->second.value == CollectorStatus::missingPermission;
+        const bool paused = captureWiring_ && captureWiring_->isPaused();
+        tray.capture = TrayModel::Capture{
+            PopoverActions::captureControl(settings_.captureEnabled, paused, captureSummary()), paused,
+            captureWiring_ ? captureWiring_->pausedUntil() : std::nullopt};
+        tray.update = TrayModel::Update{updaterBox.reminderVersion().has_value(), updaterBox.reminder().rowTitle(),
+                                        updaterBox.reminder().rowAccessibilityLabel()};
+        tray.refreshTick = refreshTick_;
+    };
+    follow();
+    // The pause lives in the capture wiring, which start-up may replace.
+    auto wiringChanges = std::make_shared<QMetaObject::Connection>();
+    auto followWiring = [this, &tray, follow, wiringChanges] {
+        QObject::disconnect(*wiringChanges);
+        if (captureWiring_) {
+            auto changed = [follow](CaptureWiring::Field field) {
+                if (field != CaptureWiring::Field::noisyDirectories) follow();
+            };
+            *wiringChanges = connect(captureWiring_.get(), &CaptureWiring::changed, &tray, changed);
+        }
+        follow();
+    };
+    followWiring();
+    connect(this, &AppModel::changed, &tray, [follow, followWiring](Field field) {
+        switch (field) {
+            case Field::captureWiring: followWiring(); break;
+            case Field::loadState:
+            case Field::collectorStatuses:
+            case Field::settings:
+            case Field::refreshTick: follow(); break;
+            default: break;
+        }
+    });
+    connect(&updaterBox, &UpdaterBox::changed, &tray, follow);
+    return tray;
 }
 
 }  // namespace morrowlake

@@ -165,7 +165,7 @@ MorrowlakeApp::MorrowlakeApp(int argc, char** argv) {
         return alert.clickedButton() == quit;
     };
 
-    label_ = std::make_unique<MenuBarLabel>(*model, [window] {
+    label_ = std::make_unique<MenuBarLabel>(menuBarParts(*model), [window] {
         Log::app().info("Opening the main window");
         window->show();
     }, trayMenu);

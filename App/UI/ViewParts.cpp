@@ -1,6 +1,7 @@
 #include "App/UI/ViewParts.hpp"
 
 #include "App/Model/AppModel.hpp"
+#include "App/Shell/ServiceThreads.hpp"
 #include "App/UI/Activity/AttentionOverviewView.hpp"
 #include "App/UI/Activity/SetupChecklist.hpp"
 #include "App/UI/MainWindow/SidebarFooter.hpp"
@@ -44,6 +45,24 @@ MainWindow::Parts mainWindowParts(AppModel& model) {
         .exportSheet = [owner](std::shared_ptr<ExportModel> session) -> QWidget* {
             return new ExportSheet(std::move(session), *owner);
         },
+    };
+}
+
+MenuBarPopover::Parts menuBarParts(AppModel& model) {
+    AppModel* owner = &model;
+    return MenuBarPopover::Parts{
+        .tray = model.trayModel(),
+        .navigator = model.navigator,
+        .settings = model.storedSettings(),
+        .clearHistory = model.clearHistoryModel(),
+        .pool = model.threads().blocking(),
+        .clock = model.sharedClock(),
+        .sources =
+            MenuBarModel::Sources{
+                [owner] { return owner->bootstrap(); },
+                [owner] { return owner->featureStores(); },
+                [owner] { return owner->settings().roots; },
+            },
     };
 }
 

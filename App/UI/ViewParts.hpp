@@ -3,6 +3,7 @@
 #include "App/UI/Activity/ActivityStatisticsView.hpp"
 #include "App/UI/Activity/ActivityView.hpp"
 #include "App/UI/MainWindow/MainWindow.hpp"
+#include "App/UI/MenuBar/MenuBarPopover.hpp"
 
 namespace morrowlake {
 
@@ -13,5 +14,6 @@ class AppModel;
 ActivityStatisticsView::MakeOverview attentionOverviews(AppModel& model);
 ActivityView::Parts activityViewParts(AppModel& model);
 MainWindow::Parts mainWindowParts(AppModel& model);
+MenuBarPopover::Parts menuBarParts(AppModel& model);
 
 }  // namespace morrowlake

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "App/Features/MainWindow/MainWindowModel.hpp"
+#include "App/Features/MenuBar/TrayModel.hpp"
 #include "App/Features/Settings/Privacy/ClearHistoryModel.hpp"
 #include "Core/Calendar/Calendar.hpp"
 #include "Core/Calendar/LocalDay.hpp"
@@ -135,6 +136,40 @@ TEST_F(AppModelTest, TheWindowAndClearHistoryModelsFollowTheApplication) {
     EXPECT_EQ(changes, 2);
     model->setIsClearingHistory(false);
     EXPECT_FALSE(clearing.isClearing.get());
+}
+
+TEST_F(AppModelTest, TheTrayModelFollowsStartUpThePermissionsTheUpdaterAndTheTick) {
+    auto model = makeModel();
+    TrayModel& tray = model->trayModel();
+    EXPECT_EQ(tray.start.get(), TrayModel::Start{});
+    EXPECT_FALSE(tray.update->hasReminder);
+    EXPECT_EQ(tray.capture->control,
+              PopoverActions::captureControl(model->settings().captureEnabled, false, model->captureSummary()));
+    EXPECT_FALSE(tray.capture->isPaused);
+
+    model->setLoadState(AppModel::LoadState::makeFailed("The database is locked."));
+    EXPECT_EQ(tray.start.get(), (TrayModel::Start{TrayModel::Start::failed, "The database is locked."}));
+    model->setLoadState(AppModel::LoadState::makeReady());
+    EXPECT_EQ(tray.start->value, TrayModel::Start::ready);
+    model->setCollectorStatuses({{CollectorKind::window, CollectorStatus::makeMissingPermission("titles")}});
+    EXPECT_TRUE(tray.windowPermissionMissing.get());
+    model->setCollectorStatuses({{CollectorKind::window, CollectorStatus::makeRunning()}});
+    EXPECT_FALSE(tray.windowPermissionMissing.get());
+
+    model->updaterBox.apply(UpdateReminder::Found{"2.0", false});
+    EXPECT_TRUE(tray.update->hasReminder);
+    EXPECT_EQ(tray.update->rowTitle, model->updaterBox.reminder().rowTitle());
+    EXPECT_TRUE(tray.update->rowTitle);
+    model->updaterBox.apply(UpdateReminder::Ended{});
+    EXPECT_FALSE(tray.update->hasReminder);
+
+    int ticks = 0;
+    QObject::connect(&tray, &TrayModel::changed, [&ticks](TrayModel::Field field) {
+        if (field == TrayModel::Field::refreshTick) ++ticks;
+    });
+    model->setRefreshTick(3);
+    EXPECT_EQ(tray.refreshTick.get(), 3);
+    EXPECT_EQ(ticks, 1);
 }
 
 TEST_F(AppModelTest, StartUpAndShutdownRunAsCoroutinesOnTheHeadlessLoop) {

@@ -24,6 +24,7 @@
 #include "App/UI/MenuBar/PopoverRow.hpp"
 #include "Core/Presentation/OnboardingSteps.hpp"
 #include "App/UI/MenuBar/PeriodGlances.hpp"
+#include "App/UI/ViewParts.hpp"
 #include "Support/GoldenImage.hpp"
 #include "Support/WidgetTest.hpp"
 // After the widget application: the model fixture then reuses it.
@@ -66,12 +67,12 @@ protected:
     // The popover in a window of its own, as a developer snapshot places it.
     MenuBarPopover& hosted(MenuBarModel::Reads reads = MenuBarModel::Reads::live()) {
         host = std::make_unique<QWidget>();
-        popover = new MenuBarPopover(*model, false, host.get(), std::move(reads));
+        popover = new MenuBarPopover(menuBarParts(*model), false, host.get(), std::move(reads));
         host->resize(MenuBarPopover::panelWidth, 600);
         return *popover;
     }
     MenuBarPanel& shownPanel() {
-        panel = std::make_unique<MenuBarPanel>(*model);
+        panel = std::make_unique<MenuBarPanel>(menuBarParts(*model));
         popover = panel->popover();
         panel->showAt(QRect(600, 0, 24, 24), QPoint());
         EXPECT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
