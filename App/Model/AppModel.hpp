@@ -57,6 +57,9 @@ class GeneralPaneModel;
 class PrivacyPaneModel;
 class SettingsWindowModel;
 class UpdatePaneModel;
+class ClearHistoryModel;
+class MainWindowModel;
+class TrayModel;
 
 // The application's one main-thread model: created at launch, alive for the process. Views read
 // its fields; an assignment of an equal value notifies nobody, a reference field always notifies.
@@ -178,8 +181,8 @@ public:
     // First-run setup: opened when due at the end of start-up, or on request.
     void presentOnboardingIfNeeded();
     void startOnboarding();
-    MainTask<void> finishOnboarding();
-    void dismissOnboarding();
+    MainTask<void> finishOnboarding() override;
+    void dismissOnboarding() override;
     const std::shared_ptr<OnboardingModel>& onboarding() const { return onboarding_; }
     // Stops every service, erases what the program stored, then restarts; answers the text to show.
     MainTask<std::string> eraseEverythingAndRelaunch();
@@ -301,6 +304,10 @@ public:
     AccessPaneModel& accessPane();
     PrivacyPaneModel& privacyPane();
     ExportSourceModel& exportSources();
+    // The narrow models of the tray, the window and their controls, following this model.
+    ClearHistoryModel& clearHistoryModel();
+    MainWindowModel& mainWindowModel();
+    TrayModel& trayModel();
 
 Q_SIGNALS:
     void changed(morrowlake::AppModel::Field field);
@@ -383,6 +390,10 @@ private:
     std::unique_ptr<AccessPaneModel> accessPane_;
     std::unique_ptr<ExportSourceModel> exportSources_;
     std::unique_ptr<PrivacyPaneModel> privacyPane_;
+    // The narrow models, made when first asked for.
+    std::unique_ptr<ClearHistoryModel> clearHistoryModel_;
+    std::unique_ptr<MainWindowModel> mainWindowModel_;
+    std::unique_ptr<TrayModel> trayModel_;
 };
 
 }  // namespace morrowlake

@@ -21,7 +21,7 @@ QWidget* makeSettingsPane(SettingsPane pane, AppModel& model) {
         case SettingsPane::retention: return new RetentionSettingsPane(model.retention());
         case SettingsPane::updates: return new UpdateSettingsPane(model.updatePane());
         case SettingsPane::access: return new AccessSettingsPane(model.accessPane());
-        case SettingsPane::privacy: return new PrivacySettingsPane(model.privacyPane(), new ClearHistoryMenu(model));
+        case SettingsPane::privacy: return new PrivacySettingsPane(model.privacyPane(), new ClearHistoryMenu(model.clearHistoryModel()));
         case SettingsPane::about: return new AboutSettingsPane;
     }
     return new SettingsForm({});

@@ -83,7 +83,7 @@ protected:
             fs::create_directories(folder / "out");
             return folder / "out" / suggested;
         };
-        pane = std::make_unique<PrivacySettingsPane>(model->privacyPane(), new ClearHistoryMenu(*model), std::move(options));
+        pane = std::make_unique<PrivacySettingsPane>(model->privacyPane(), new ClearHistoryMenu(model->clearHistoryModel()), std::move(options));
         pane->resize(680, 1500);
         pane->show();
         settle();
