@@ -79,8 +79,8 @@ ActivityModel::Services AppModel::activityServices(std::shared_ptr<Clock> clock,
 }
 
 std::optional<FeatureStores> AppModel::featureStores() const {
-    if (!database || !eventStore) return std::nullopt;
-    return FeatureStores(database, eventStore);
+    if (!database_ || !eventStore_) return std::nullopt;
+    return FeatureStores(database_, eventStore_);
 }
 
 std::function<MainTask<void>()> AppModel::refreshWhileAlive(bool checkPermissions) {

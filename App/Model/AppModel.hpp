@@ -134,13 +134,15 @@ public:
     const Clock& clock() const { return *clock_; }
 
     // Set by start-up; null before.
-    std::shared_ptr<Database> database;
-    std::shared_ptr<EventStore> eventStore;
-    std::shared_ptr<DayStore> dayStore;
+    const std::shared_ptr<Database>& database() const { return database_; }
+    const std::shared_ptr<EventStore>& eventStore() const { return eventStore_; }
+    const std::shared_ptr<DayStore>& dayStore() const { return dayStore_; }
     // The stores the activity page and the popover read; none before the database is open.
     std::optional<FeatureStores> featureStores() const;
-    std::vector<bool> lastPermissionSnapshot;
-    std::optional<InstanceLease> instanceLease;
+    // The permission states the last refresh saw; empty before the first.
+    const std::vector<bool>& lastPermissionSnapshot() const { return lastPermissionSnapshot_; }
+    // The single-instance lease start-up took; none before, or when another copy holds it.
+    const std::optional<InstanceLease>& instanceLease() const { return instanceLease_; }
     const Logger log{"app"};
 
     // Start-up and shutdown, main-thread coroutines; filled by the service wiring. Neither
@@ -196,7 +198,7 @@ public:
         std::function<MainTask<bool>()> accessibilityTrusted;
         std::function<bool()> loginItemEnabled;
     };
-    PermissionProbes permissionProbes;
+    void setPermissionProbes(PermissionProbes probes) { permissionProbes_ = std::move(probes); }
     // Window titles are readable: the probe given, else the display's answer from the blocking pool.
     MainTask<bool> isAccessibilityTrusted();
     // Tracks a window for the visible-window refresh.
@@ -279,7 +281,7 @@ public:
 
     // Diagnostic report operations. Empty sources: the live ones over this model's paths; no
     // pool in them: the model's blocking pool.
-    std::optional<DiagnosticSources> diagnosticSources;
+    void setDiagnosticSources(DiagnosticSources sources) { diagnosticSources_ = std::move(sources); }
     // Never fails: what cannot be read is left out or shown as "?" or "unknown".
     MainTask<DiagnosticReport> makeDiagnosticReport();
     void presentDiagnosticReport();
@@ -373,6 +375,14 @@ private:
     std::shared_ptr<DiagnosticReportModel> diagnosticReport_;
     std::shared_ptr<ExportModel> exportSheet_;
     DiagnosticSources& sources();
+
+    std::shared_ptr<Database> database_;
+    std::shared_ptr<EventStore> eventStore_;
+    std::shared_ptr<DayStore> dayStore_;
+    std::vector<bool> lastPermissionSnapshot_;
+    std::optional<InstanceLease> instanceLease_;
+    PermissionProbes permissionProbes_;
+    std::optional<DiagnosticSources> diagnosticSources_;
 
     std::unique_ptr<RetentionModel> retention_;
     std::unique_ptr<StoredSettings> storedSettings_;

@@ -32,7 +32,7 @@ MainTask<std::optional<std::string>> AppModel::updateAccess(std::function<void(E
     co_await storeConsent(settings_.externalAccess);
     if (!failure && settingsError() == DatabaseWording::consentNotSaved) failure = settingsError();
     // Named: g++ 12 may destroy a temporary inside a co_await expression twice.
-    MainTask<void> applying = access().apply(settings_.externalAccess, AccessBox::Store{database, clock_});
+    MainTask<void> applying = access().apply(settings_.externalAccess, AccessBox::Store{database_, clock_});
     co_await std::move(applying);
     co_return failure;
 }
@@ -52,7 +52,7 @@ MainTask<void> applyStoredAccess(QPointer<AppModel> model) {
     // The settings as they are when the task runs, not when it was started.
     if (!model) co_return;
     MainTask<void> applying =
-        model->access().apply(model->settings().externalAccess, AccessBox::Store{model->database, model->sharedClock()});
+        model->access().apply(model->settings().externalAccess, AccessBox::Store{model->database(), model->sharedClock()});
     co_await std::move(applying);
 }
 

@@ -63,13 +63,13 @@ CaptureStatusModel::Status captureStatusOf(const AppModel& model) {
 }  // namespace
 
 MainTask<void> AppModel::startCapture() {
-    if (!database || !eventStore || !collectorState_ || !supervisor_) co_return;
+    if (!database_ || !eventStore_ || !collectorState_ || !supervisor_) co_return;
     ActorContext context = threads().context();
     CaptureWiring::Services services;
     services.context = context;
     services.clock = clock_;
     if (services_.captureFactory) services.factory = services_.captureFactory(context);
-    auto wiring = std::make_shared<CaptureWiring>(paths_, database, eventStore, collectorState_, supervisor_,
+    auto wiring = std::make_shared<CaptureWiring>(paths_, database_, eventStore_, collectorState_, supervisor_,
                                                   settings_, std::move(services));
     setCaptureWiring(wiring);
     // The collectors report their own trouble; a failure here leaves capture to its statuses.

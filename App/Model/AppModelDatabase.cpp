@@ -76,8 +76,8 @@ void AppModel::retryBootstrapWhenUnlocked() {
 }
 
 MainTask<void> AppModel::storeConsent(ExternalAccessSettings consent) {
-    if (!database) co_return;
-    auto save = [writer = database->writer(), consent, now = clock_->now()] {
+    if (!database_) co_return;
+    auto save = [writer = database_->writer(), consent, now = clock_->now()] {
         AccessConsentStore(writer).save(consent, now);
     };
     std::exception_ptr failure;

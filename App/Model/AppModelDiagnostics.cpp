@@ -13,8 +13,8 @@
 namespace morrowlake {
 
 DiagnosticSources& AppModel::sources() {
-    if (!diagnosticSources) diagnosticSources = DiagnosticSources::live(paths_);
-    return *diagnosticSources;
+    if (!diagnosticSources_) diagnosticSources_ = DiagnosticSources::live(paths_);
+    return *diagnosticSources_;
 }
 
 std::string AppModel::diagnosticState() const {
@@ -62,7 +62,7 @@ MainTask<DiagnosticReport> AppModel::makeDiagnosticReport() {
     asio::any_io_executor pool = given.pool ? given.pool : threads().blocking();
     // Names, files, the journal and the database are read off the main thread.
     auto work = [inputs = std::move(inputs), extra = trackerNames, sources = given, paths = paths_,
-                 database = database, now, launch]() mutable {
+                 database = database_, now, launch]() mutable {
             // Asking the display blocks for a round trip.
             inputs.sections.insert(
                 inputs.sections.begin(),

@@ -53,7 +53,7 @@ private:
 MainTask<void> AppModel::clearHistory(HistoryRemovalRange range) {
     // Set before the first await: a second request on the main thread cannot pass.
     if (isClearingHistory()) co_return;
-    if (!database || !eventStore) co_return;
+    if (!database_ || !eventStore_) co_return;
     setIsClearingHistory(true);
     setHistoryMessage(std::nullopt);
 
@@ -87,7 +87,7 @@ MainTask<void> AppModel::clearHistory(HistoryRemovalRange range) {
         try {
             // Named, not a temporary inside the co_await: g++ 12 destroys such captures twice.
             // The files too: a large audio folder is no work for the main thread.
-            auto erase = [events = eventStore, range, now, container = paths_.container(), databaseCleared] {
+            auto erase = [events = eventStore_, range, now, container = paths_.container(), databaseCleared] {
                 events->clearHistory(range, now);
                 *databaseCleared = true;
                 RecentHistoryFiles::remove(container, range, now);
@@ -127,7 +127,7 @@ MainTask<void> AppModel::clearHistory(HistoryRemovalRange range) {
         try { co_await capture->refresh(); } catch (...) { error = std::current_exception(); }
         step("refresh", error);
     }
-    if (maintenanceWasRunning) startMaintenance(database, eventStore);
+    if (maintenanceWasRunning) startMaintenance(database_, eventStore_);
     setIsClearingHistory(false);
     co_await refresh(true);
 }

@@ -55,9 +55,9 @@ MainTask<void> applyRetention(QPointer<AppModel> model, std::shared_ptr<Maintena
     }
     // Only running maintenance restarts: a stopped one (a clear in progress, or before the
     // database is open) takes the saved policy when it is next started.
-    if (model && !model->settingsError() && model->database && model->eventStore && model->maintenance.scheduler) {
+    if (model && !model->settingsError() && model->database() && model->eventStore() && model->maintenance.scheduler) {
         co_await model->stopMaintenance();
-        if (model && !model->maintenance.scheduler) model->startMaintenance(model->database, model->eventStore);
+        if (model && !model->maintenance.scheduler) model->startMaintenance(model->database(), model->eventStore());
     }
     mine->done.set();
 }
@@ -135,10 +135,10 @@ RetentionModel& AppModel::retention() {
     };
     retention_ = std::make_unique<RetentionModel>(maintenance, std::move(services));
     retention_->setSettings(settings_);
-    retention_->setDatabase(database);
+    retention_->setDatabase(database_);
     connect(this, &AppModel::changed, retention_.get(), [this](Field field) {
         if (field == Field::settings) retention_->setSettings(settings_);
-        if (field == Field::loadState) retention_->setDatabase(database);
+        if (field == Field::loadState) retention_->setDatabase(database_);
     });
     return *retention_;
 }

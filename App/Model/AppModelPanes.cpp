@@ -66,7 +66,7 @@ AccessPaneModel& AppModel::accessPane() {
     AccessPaneModel::Services services{
         [this](bool enabled) { return setExternalAccess(enabled); },
         [this](std::function<void(ExternalAccessSettings&)> change) { return updateAccess(std::move(change)); },
-        [this] { return database; },
+        [this] { return database_; },
         [this] { return AccessHelper::dataFolderForClients(paths_); },
     };
     accessPane_ = std::make_unique<AccessPaneModel>(storedSettings(), access(), std::move(services));
@@ -80,9 +80,9 @@ ExportSourceModel& AppModel::exportSources() {
         [this] { return clock_->now(); },
     };
     exportSources_ = std::make_unique<ExportSourceModel>(std::move(services));
-    exportSources_->setIsDatabaseOpen(database != nullptr);
+    exportSources_->setIsDatabaseOpen(database_ != nullptr);
     connect(this, &AppModel::changed, exportSources_.get(),
-            [this] { exportSources_->setIsDatabaseOpen(database != nullptr); });
+            [this] { exportSources_->setIsDatabaseOpen(database_ != nullptr); });
     return *exportSources_;
 }
 

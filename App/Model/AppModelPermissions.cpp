@@ -37,7 +37,7 @@ MainTask<void> AppModel::synchronizeLoginItem(bool enabled) {
 }
 
 MainTask<bool> AppModel::isAccessibilityTrusted() {
-    if (permissionProbes.accessibilityTrusted) co_return co_await permissionProbes.accessibilityTrusted();
+    if (permissionProbes_.accessibilityTrusted) co_return co_await permissionProbes_.accessibilityTrusted();
     co_return co_await offMainThread(threads().blocking(), [] { return Permissions::isAccessibilityTrusted(); });
 }
 
@@ -47,11 +47,11 @@ MainTask<void> AppModel::refreshPermissionsIfChanged() {
     snapshot.push_back(co_await WiFiAuthorization::shared().canReadNetworkName());
     bool loginItem = false;
     if (servicesEnabled())
-        loginItem = permissionProbes.loginItemEnabled ? permissionProbes.loginItemEnabled()
+        loginItem = permissionProbes_.loginItemEnabled ? permissionProbes_.loginItemEnabled()
                                                       : LoginItemClient::live().isEnabled();
     snapshot.push_back(loginItem);
-    if (snapshot == lastPermissionSnapshot) co_return;
-    lastPermissionSnapshot = snapshot;
+    if (snapshot == lastPermissionSnapshot_) co_return;
+    lastPermissionSnapshot_ = snapshot;
     if (servicesEnabled()) co_await synchronizeLoginItem(loginItem);
     co_await refresh(true);
 }

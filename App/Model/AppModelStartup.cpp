@@ -78,9 +78,9 @@ bool AppModel::prepareFolderAndSettings(SettingsStore& store) {
         throw FileError::fromErrno(paths_.container(), EACCES, "Could not write to");
     paths_.createContainerIfNeeded();
     paths_.createInboxIfNeeded();
-    if (!instanceLease) {
+    if (!instanceLease_) {
         try {
-            instanceLease.emplace(services_.takeLease(paths_.container()));
+            instanceLease_.emplace(services_.takeLease(paths_.container()));
         } catch (const LeaseError& error) {
             if (error.kind() != LeaseError::Kind::alreadyRunning) throw;
             // The other holder may be a tool run rather than an application: nothing to bring
@@ -125,9 +125,9 @@ MainTask<void> AppModel::bootstrap() {
         auto supervisor = std::make_shared<CollectorSupervisor>(threads().context(), state);
         auto events = std::make_shared<EventStore>(opened, clock_, Calendar::current());
         auto days = std::make_shared<DayStore>(opened, clock_);
-        database = opened;
-        eventStore = events;
-        dayStore = days;
+        database_ = opened;
+        eventStore_ = events;
+        dayStore_ = days;
         replace(settingsStore_, store, Field::settingsStore);
         replace(collectorState_, state, Field::collectorState);
         replace(supervisor_, supervisor, Field::supervisor);
@@ -140,7 +140,7 @@ MainTask<void> AppModel::bootstrap() {
     }
 
     // A clear made while the clock ran ahead would otherwise keep dropping capture until then.
-    auto trim = [events = eventStore, now = clock_->now()] { events->trimErasedStretches(now); };
+    auto trim = [events = eventStore_, now = clock_->now()] { events->trimErasedStretches(now); };
     try {
         co_await offMainThread(threads().blocking(), std::move(trim));
     } catch (...) {
@@ -161,7 +161,7 @@ MainTask<void> AppModel::bootstrap() {
     co_await startCapture();
     if (supervisor_) co_await onExecutor(threads().executor(), supervisor_->startAll());
     WiFiAuthorization::shared().onAuthorizationChange = refreshWhileAlive(true);
-    startMaintenance(database, eventStore);
+    startMaintenance(database_, eventStore_);
     // Start external access in a task of its own, not awaited.
     startExternalAccess();
     // Start the updater.
@@ -173,7 +173,7 @@ MainTask<void> AppModel::bootstrap() {
     // Offer the move to the applications folder; only when none was made, present onboarding.
     if (!MoveToApplications::offerIfNeeded()) presentOnboardingIfNeeded();
 
-    auto cleanup = [opened = database] { opened->cleanupOldBackup(); };
+    auto cleanup = [opened = database_] { opened->cleanupOldBackup(); };
     co_await offMainThread(threads().blocking(), std::move(cleanup));
     assign(isBootstrapping_, false, Field::isBootstrapping);
 }
@@ -200,7 +200,7 @@ MainTask<void> AppModel::startWithoutServices() {
     setLoadState(LoadState::makeReady());
     applyDockPolicy(settings_.showDockIcon);
     co_await refresh(true);
-    auto cleanup = [opened = database] { opened->cleanupOldBackup(); };
+    auto cleanup = [opened = database_] { opened->cleanupOldBackup(); };
     co_await offMainThread(threads().blocking(), std::move(cleanup));
     assign(isBootstrapping_, false, Field::isBootstrapping);
 }
@@ -266,7 +266,7 @@ MainTask<void> AppModel::shutdown() {
 }
 
 MainTask<void> AppModel::refresh(bool checkPermissions) {
-    if (!eventStore) co_return;
+    if (!eventStore_) co_return;
     std::string today = LocalDay::dayKey(clock_->now(), Calendar::current());
     // Re-read the capture wiring's pause state and noisy folders.
     std::shared_ptr<CaptureWiring> wiring = captureWiring_;

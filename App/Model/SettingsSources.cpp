@@ -8,7 +8,7 @@ namespace morrowlake {
 ExportModel::Sources SettingsSources::exporting(AppModel& model) {
     AppModel* owner = &model;
     return {
-        model.database,
+        model.database(),
         [owner] {
             owner->activity.loadSaved(owner->paths());
             return owner->activity.trackers.get();

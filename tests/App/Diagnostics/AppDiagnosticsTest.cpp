@@ -74,7 +74,7 @@ protected:
             return true;
         }};
         sources.pool = threads.blocking();
-        model->diagnosticSources = sources;
+        model->setDiagnosticSources(sources);
     }
     ~AppDiagnosticsTest() override { MainWindowOpener::resetForTesting(); }
 

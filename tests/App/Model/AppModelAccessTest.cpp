@@ -118,7 +118,7 @@ TEST_F(AppModelAccessTest, WideningAsksTheOwnerAndEachOutcomeDecidesTheChange) {
             ExternalAccessSettings start = c.before;
             EXPECT_TRUE(saved(model->updateSettings([start](Settings& s) { s.externalAccess = start; })));
             run(model->storeConsent(start));
-            run(box->apply(start, AccessBox::Store{model->database, model->sharedClock()}));
+            run(box->apply(start, AccessBox::Store{model->database(), model->sharedClock()}));
             model->setSettingsError(std::nullopt);
 
             ExternalAccessSettings changed = c.before;
@@ -134,7 +134,7 @@ TEST_F(AppModelAccessTest, WideningAsksTheOwnerAndEachOutcomeDecidesTheChange) {
             }
             EXPECT_EQ(model->settings().externalAccess, expected);
             EXPECT_EQ(savedConsent(), expected);
-            EXPECT_EQ(storedConsent(*model->database), expected);
+            EXPECT_EQ(storedConsent(*model->database()), expected);
             ASSERT_TRUE(box->consent());
             EXPECT_EQ(box->consent()->access(), expected) << "what the running server's queries obey";
             // Said to the control that asked, naming what stays off; never left for the

@@ -109,7 +109,7 @@ TEST_F(AppModelCaptureTest, ResetIgnoreRulesReachesTheWindowAndFileCollectors) {
 TEST_F(AppModelCaptureTest, RedactAlreadyRecordedHidesNewlyIgnoredWindowsAndReloadsHistory) {
     auto model = startedModel();
     Instant yesterday = clock->now() - std::chrono::hours(24);
-    model->eventStore->recordWindowSample("Secret", "org.example.secret", "Plan", std::nullopt, std::nullopt,
+    model->eventStore()->recordWindowSample("Secret", "org.example.secret", "Plan", std::nullopt, std::nullopt,
                                           std::nullopt, true, yesterday);
 
     // Nothing matches yet: no reload, but the views are refreshed.

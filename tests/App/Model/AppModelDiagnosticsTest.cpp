@@ -31,7 +31,7 @@ TEST_F(AppModelDiagnosticsTest, AStartedModelReportsItsDatabaseAndHidesItsTracke
     // The live sources, with the home folder and the configuration inside the test's folder.
     const Environment environment = {{"HOME", folder.path().string()},
                                      {"XDG_CONFIG_HOME", (folder / "config").string()}};
-    model->diagnosticSources = DiagnosticSources::live(paths, environment);
+    model->setDiagnosticSources(DiagnosticSources::live(paths, environment));
     ActivityTrackerFile::save({ActivityTracker(ActivityTracker::makeID(), "Harbour Renovation", {})},
                               ActivityTrackerFile::url(paths.container()));
     std::filesystem::create_directories(folder / "config" / "autostart");

@@ -95,10 +95,10 @@ protected:
         row.ts = seconds(at);
         row.kind = EventKind::window;
         row.source = source;
-        model->eventStore->insert(row);
+        model->eventStore()->insert(row);
     }
     int64_t rows(const std::string& source, int64_t from) {
-        return model->database->read([&](Connection& db) {
+        return model->database()->read([&](Connection& db) {
             return db.value<int64_t>("SELECT COUNT(*) FROM events WHERE source = ? AND ts >= ?", {source, from})
                 .value_or(0);
         });
@@ -201,7 +201,7 @@ TEST_F(AppModelHistoryTest, AStoreFailureRemovesNoFileAndCaptureAndMaintenanceCo
     startModel();
     fillFiles();
     event(now() - minutes(5), "recent");
-    model->database->write([](Connection& db) { db.execute("DROP TABLE questions"); });
+    model->database()->write([](Connection& db) { db.execute("DROP TABLE questions"); });
 
     testing::run(model->clearHistory(HistoryRemovalRange::oneHour));
 

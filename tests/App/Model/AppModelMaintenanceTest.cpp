@@ -346,7 +346,7 @@ TEST_F(AppModelRetentionTest, AChangeWhileMaintenanceIsStoppedStartsNothing) {
     testing::run(model->setRetentionDays(21));
     EXPECT_FALSE(model->maintenance.scheduler) << "a stopped maintenance stays stopped";
     EXPECT_EQ(model->settings().retention.rawRetentionDays, std::optional<int64_t>(21));
-    model->startMaintenance(model->database, model->eventStore);
+    model->startMaintenance(model->database(), model->eventStore());
     ASSERT_EQ(maintenancePolicies.size(), 2u);
     EXPECT_EQ(maintenancePolicies[1].rawRetentionDays, 21) << "the next start takes the saved period";
     testing::run(model->shutdown());

@@ -31,7 +31,7 @@ protected:
 
     std::unique_ptr<AppModel> readyModel() {
         auto model = makeModel();
-        model->permissionProbes.accessibilityTrusted = [] { return answering(std::make_shared<bool>(false)); };
+        model->setPermissionProbes({.accessibilityTrusted = [] { return answering(std::make_shared<bool>(false)); }, .loginItemEnabled = {}});
         run(model->bootstrap());
         EXPECT_EQ(model->loadState(), AppModel::LoadState::makeReady());
         return model;

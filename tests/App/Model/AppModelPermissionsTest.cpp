@@ -34,11 +34,14 @@ class AppModelPermissionsTest : public testing::AppModelFixture {
 protected:
     std::unique_ptr<AppModel> readyModel(bool servicesEnabled = true) {
         auto model = makeModel(servicesEnabled);
-        model->permissionProbes.accessibilityTrusted = [this] { return answer(accessibility); };
-        model->permissionProbes.loginItemEnabled = [this] {
-            ++loginItemReads;
-            return loginItem;
-        };
+        model->setPermissionProbes({
+            .accessibilityTrusted = [this] { return answer(accessibility); },
+            .loginItemEnabled =
+                [this] {
+                    ++loginItemReads;
+                    return loginItem;
+                },
+        });
         testing::run(model->bootstrap());
         EXPECT_EQ(model->loadState(), AppModel::LoadState::makeReady());
         return model;
@@ -55,7 +58,7 @@ TEST_F(AppModelPermissionsTest, EachChangedSnapshotRefreshesOnceAndBringsTheLogi
     int tick = model->refreshTick();
 
     testing::run(model->refreshPermissionsIfChanged());
-    EXPECT_EQ(model->lastPermissionSnapshot, (std::vector<bool>{true, true, false}));
+    EXPECT_EQ(model->lastPermissionSnapshot(), (std::vector<bool>{true, true, false}));
     EXPECT_EQ(model->refreshTick(), tick + 1) << "the first check always refreshes";
     testing::run(model->refreshPermissionsIfChanged());
     EXPECT_EQ(model->refreshTick(), tick + 1) << "nothing changed: no refresh";
@@ -70,7 +73,7 @@ TEST_F(AppModelPermissionsTest, EachChangedSnapshotRefreshesOnceAndBringsTheLogi
     model->setSetupNotice(std::string("Something else."));
     accessibility = false;
     testing::run(model->refreshPermissionsIfChanged());
-    EXPECT_EQ(model->lastPermissionSnapshot, (std::vector<bool>{false, true, true}));
+    EXPECT_EQ(model->lastPermissionSnapshot(), (std::vector<bool>{false, true, true}));
     EXPECT_EQ(model->refreshTick(), tick + 3);
     EXPECT_TRUE(model->settings().launchAtLogin);
 
@@ -86,7 +89,7 @@ TEST_F(AppModelPermissionsTest, AModelWithoutServicesNeverReadsTheLoginItem) {
     loginItem = true;
     int tick = model->refreshTick();
     testing::run(model->refreshPermissionsIfChanged());
-    EXPECT_EQ(model->lastPermissionSnapshot, (std::vector<bool>{true, true, false}));
+    EXPECT_EQ(model->lastPermissionSnapshot(), (std::vector<bool>{true, true, false}));
     EXPECT_EQ(loginItemReads, 0);
     EXPECT_FALSE(model->settings().launchAtLogin);
     EXPECT_EQ(model->refreshTick(), tick + 1);

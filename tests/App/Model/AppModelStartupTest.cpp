@@ -56,11 +56,11 @@ TEST_F(AppModelStartupTest, FreshFolderStartsWithDefaultsStoresTheConsentAndWrit
     EXPECT_FALSE(std::filesystem::exists(paths.settingsURL())) << "the defaults are not written";
     EXPECT_EQ(testing::fileMode(paths.container()), 0700u);
     EXPECT_TRUE(std::filesystem::is_directory(paths.inboxDirectory()));
-    ASSERT_TRUE(model->database);
-    EXPECT_EQ(storedConsent(*model->database), Settings::defaultSettings().externalAccess);
-    EXPECT_TRUE(model->eventStore && model->dayStore && model->settingsStore() && model->collectorState() &&
+    ASSERT_TRUE(model->database());
+    EXPECT_EQ(storedConsent(*model->database()), Settings::defaultSettings().externalAccess);
+    EXPECT_TRUE(model->eventStore() && model->dayStore() && model->settingsStore() && model->collectorState() &&
                 model->supervisor());
-    EXPECT_TRUE(model->instanceLease && model->instanceLease->isHeld());
+    EXPECT_TRUE(model->instanceLease() && model->instanceLease()->isHeld());
     EXPECT_EQ(model->refreshTick(), 1) << "start-up ends with one refresh";
     EXPECT_FALSE(model->setupNotice());
     auto messages = log->messages();
@@ -95,7 +95,7 @@ TEST_F(AppModelStartupTest, UnreadableSettingsFailWithoutTouchingTheFileAndARetr
     EXPECT_FALSE(model->isBootstrapping());
     EXPECT_EQ(testing::readFile(paths.settingsURL()), "{ not json");
     EXPECT_EQ(takeSteps(), (std::vector<std::string>{"lease"})) << "no database is opened";
-    EXPECT_FALSE(model->database);
+    EXPECT_FALSE(model->database());
     EXPECT_FALSE(model->supervisor());
     EXPECT_EQ(model->refreshTick(), 0);
     auto errors = log->messages(LogLevel::error);
@@ -136,7 +136,7 @@ TEST_F(AppModelStartupTest, TheStoredConsentWinsAndRewritesTheSettingsFileOnce) 
         ASSERT_EQ(model->loadState(), AppModel::LoadState::makeReady());
         EXPECT_EQ(model->settings().externalAccess, stored);
         EXPECT_EQ(SettingsStore(paths).load().externalAccess, stored) << "settings.json now says the stored consent";
-        EXPECT_EQ(storedConsent(*model->database), stored);
+        EXPECT_EQ(storedConsent(*model->database()), stored);
         auto messages = log->messages();
         EXPECT_EQ(std::count(messages.begin(), messages.end(),
                              "settings.json disagreed with the stored access consent; the stored consent stands"),
@@ -151,7 +151,7 @@ TEST_F(AppModelStartupTest, ALeaseHeldElsewhereSaysWhereTheCopyRunsAndQuitsWitho
     run(model->bootstrap());
     EXPECT_EQ(model->loadState(), AppModel::LoadState::makeIdle());
     EXPECT_FALSE(model->isBootstrapping());
-    EXPECT_FALSE(model->instanceLease);
+    EXPECT_FALSE(model->instanceLease());
     EXPECT_EQ(takeSteps(), (std::vector<std::string>{"lease", "tellAlreadyRunning", "requestQuit"}));
     EXPECT_FALSE(model->settingsStore());
     // The lease file names this process as the holder.
@@ -191,7 +191,7 @@ TEST_F(AppModelStartupTest, WithoutAKeyringTheKeyFileIsOfferedKeptAndLaterMovedI
         run(model->bootstrap());
         ASSERT_EQ(model->loadState(), AppModel::LoadState::makeReady());
         EXPECT_EQ(takeSteps(), (std::vector<std::string>{"lease", "keyStore", "openDatabase"}));
-        EXPECT_EQ(storedConsent(*model->database), consent);
+        EXPECT_EQ(storedConsent(*model->database()), consent);
         EXPECT_TRUE(model->keyKeptInFile());
     }
     // A keyring appears: the move is offered; declined, the file stays.
@@ -218,7 +218,7 @@ TEST_F(AppModelStartupTest, WithoutAKeyringTheKeyFileIsOfferedKeptAndLaterMovedI
     run(model->bootstrap());
     ASSERT_EQ(model->loadState(), AppModel::LoadState::makeReady());
     EXPECT_EQ(takeSteps(), (std::vector<std::string>{"lease", "keyStore", "openDatabase"}));
-    EXPECT_EQ(storedConsent(*model->database), consent);
+    EXPECT_EQ(storedConsent(*model->database()), consent);
 }
 
 TEST_F(AppModelStartupTest, OnlyAMissingKeyringOffersTheKeyFile) {
@@ -355,7 +355,7 @@ TEST_F(AppModelStartupTest, RefreshReadsTheSupervisorsStatusesAndShutdownStopsIt
     run(model->shutdown());
     EXPECT_EQ(value(onExecutor(threads->executor(), collector->stopCount())), 1);
     EXPECT_EQ(model->loadState(), AppModel::LoadState::makeReady()) << "shutdown leaves the load state";
-    EXPECT_TRUE(model->database) << "and the stores";
+    EXPECT_TRUE(model->database()) << "and the stores";
 }
 
 TEST_F(AppModelStartupTest, StartUpSwitchesTheVisibleRefreshAndWiFiChangesOnAndShutdownOff) {

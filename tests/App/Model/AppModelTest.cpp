@@ -43,12 +43,12 @@ TEST_F(AppModelTest, StartsIdleWithNothingOpenAndTouchesNoFile) {
     EXPECT_EQ(model->historyRevision(), 0);
     EXPECT_FALSE(model->requiresRelaunch());
     EXPECT_FALSE(model->setupNotice());
-    EXPECT_FALSE(model->database);
-    EXPECT_FALSE(model->eventStore);
-    EXPECT_FALSE(model->dayStore);
+    EXPECT_FALSE(model->database());
+    EXPECT_FALSE(model->eventStore());
+    EXPECT_FALSE(model->dayStore());
     EXPECT_FALSE(model->captureWiring());
-    EXPECT_FALSE(model->instanceLease);
-    EXPECT_TRUE(model->lastPermissionSnapshot.empty());
+    EXPECT_FALSE(model->instanceLease());
+    EXPECT_TRUE(model->lastPermissionSnapshot().empty());
     EXPECT_FALSE(model->navigator.hasExplicitRoute);
     EXPECT_EQ(model->navigator.section, Navigator::Section::activity);
     EXPECT_TRUE(model->servicesEnabled());

@@ -36,7 +36,7 @@ protected:
 TEST_F(ActivityModelDemonstrationTest, TheLastThirtyDaysLoadAndASavedTrackerSurvivesARestart) {
     auto log = testing::RecordingLogSink::install();
     auto model = startedOverDemonstration();
-    ASSERT_TRUE(model->database && model->eventStore);
+    ASSERT_TRUE(model->database() && model->eventStore());
     ActivityModel& activity = model->activity;
     activity.loadSaved(model->paths());
     testing::loadPeriod(activity, HistoryRange(HistoryRangePreset::last30Days));
@@ -84,7 +84,7 @@ TEST_F(ActivityModelDemonstrationTest, ARetainedDayCountsItsPromptsOnceEverywher
     auto model = startedOverDemonstration();
     ExternalAccessSettings consent;
     consent.enabled = true;
-    const AccessQueries queries(model->database, consent, clock, Calendar::current(), RootAvailability::all());
+    const AccessQueries queries(model->database(), consent, clock, Calendar::current(), RootAvailability::all());
     std::string day;
     int64_t recorded = 0;
     for (int back = DemoDatabase::rawDays + 1; back < 34 && recorded == 0; ++back) {

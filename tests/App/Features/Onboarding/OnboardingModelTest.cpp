@@ -94,7 +94,7 @@ protected:
             SettingsStore(paths).save(*stored);
         }
         auto model = makeModel();
-        model->permissionProbes.accessibilityTrusted = [probe = appProbe] { return answering(probe); };
+        model->setPermissionProbes({.accessibilityTrusted = [probe = appProbe] { return answering(probe); }, .loginItemEnabled = {}});
         run(model->bootstrap());
         EXPECT_EQ(model->loadState(), AppModel::LoadState::makeReady());
         model->dismissOnboarding();  // the tests make their own

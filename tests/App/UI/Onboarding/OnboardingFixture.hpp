@@ -25,7 +25,7 @@ class OnboardingFixture : public MainWindowFixture {
 protected:
     void SetUp() override {
         MainWindowFixture::SetUp();
-        model->permissionProbes.accessibilityTrusted = [granted = granted] { return answeringGranted(granted); };
+        model->setPermissionProbes({.accessibilityTrusted = [granted = granted] { return answeringGranted(granted); }, .loginItemEnabled = {}});
     }
     void TearDown() override {
         if (model) model->dismissOnboarding();

@@ -276,7 +276,7 @@ TEST_F(OnboardingSheetFirstRunTest, WalkingToFinishSetupSavesTheFoldersAndTheRev
     fs::create_directories(home / ".claude");
     model = makeModel();
     auto granted = std::make_shared<bool>(true);
-    model->permissionProbes.accessibilityTrusted = [granted] { return testing::answeringGranted(granted); };
+    model->setPermissionProbes({.accessibilityTrusted = [granted] { return testing::answeringGranted(granted); }, .loginItemEnabled = {}});
     testing::run(model->bootstrap());
     ASSERT_TRUE(model->onboarding()) << "a first start opens the setup";
     MainWindow::Operations operations;

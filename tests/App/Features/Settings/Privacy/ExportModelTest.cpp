@@ -65,7 +65,7 @@ protected:
         }
     }
     void sql(const std::string& statement, const DatabaseArguments& arguments) {
-        model->database->write([&](Connection& db) { db.execute(statement, arguments); });
+        model->database()->write([&](Connection& db) { db.execute(statement, arguments); });
     }
 
     std::shared_ptr<ExportModel> session(Instant from, Instant to, DigestExporter::Format format) {

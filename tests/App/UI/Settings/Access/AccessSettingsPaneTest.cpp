@@ -181,7 +181,7 @@ protected:
         EXPECT_EQ(find<QLabel>("http-status")->text().toStdString(), status);
     }
     void record(int count) {
-        AccessLogStore log(*model->database, clock);
+        AccessLogStore log(*model->database(), clock);
         for (int index = 1; index <= count; ++index) {
             clock->advance(std::chrono::seconds(60));
             log.record("mcp", "read-" + std::to_string(index), std::nullopt, index % 3 ? std::optional<int64_t>(index) : std::nullopt);
@@ -516,7 +516,7 @@ TEST_F(AccessSettingsPaneTest, RecentReadsShowTheTwelveNewestAndClearEmptiesThem
     EXPECT_EQ(rows[1]->clientLabel()->text(), "mcp");
 
     // A read that fails keeps the list.
-    model->database->write([](Connection& connection) {
+    model->database()->write([](Connection& connection) {
         connection.execute("ALTER TABLE access_log RENAME TO access_log_kept");
         connection.execute("CREATE TABLE access_log (id INTEGER PRIMARY KEY)");
     });
@@ -524,23 +524,23 @@ TEST_F(AccessSettingsPaneTest, RecentReadsShowTheTwelveNewestAndClearEmptiesThem
     settle();
     EXPECT_EQ(shownActions(), newest);
     // So does a clear that fails.
-    model->database->write([](Connection& connection) { connection.execute("DROP TABLE access_log"); });
+    model->database()->write([](Connection& connection) { connection.execute("DROP TABLE access_log"); });
     find<QPushButton>("recent-clear")->click();
     settle();
     EXPECT_EQ(shownActions(), newest);
     EXPECT_TRUE(find<QPushButton>("recent-clear")->isEnabled());
 
-    model->database->write([](Connection& connection) { connection.execute("ALTER TABLE access_log_kept RENAME TO access_log"); });
+    model->database()->write([](Connection& connection) { connection.execute("ALTER TABLE access_log_kept RENAME TO access_log"); });
     find<QPushButton>("recent-clear")->click();
     settle();
     EXPECT_TRUE(shownActions().empty());
     EXPECT_TRUE(shows("recent-empty"));
     EXPECT_EQ(find<QLabel>("recent-empty")->text(), QString::fromUtf8("Nothing has read Morrowlake’s data yet."));
     EXPECT_FALSE(find<QPushButton>("recent-clear")->isEnabled());
-    EXPECT_EQ(AccessLogStore(*model->database, clock).count(), 0);
+    EXPECT_EQ(AccessLogStore(*model->database(), clock).count(), 0);
 
     // What outside programs wrote shows as plain text, never as markup.
-    AccessLogStore(*model->database, clock).record("<b>cli</b>", "<img src=x>", std::nullopt, 2);
+    AccessLogStore(*model->database(), clock).record("<b>cli</b>", "<img src=x>", std::nullopt, 2);
     find<QPushButton>("recent-refresh")->click();
     settle();
     ASSERT_EQ(shownActions(), (std::vector<std::string>{"<img src=x>"}));

@@ -201,7 +201,7 @@ TEST_F(RetentionSettingsPaneTest, AFailedOrStoppedPurgeShowsItsSentenceAndEnds) 
 
 TEST_F(RetentionSettingsPaneTest, TheVacuumTimeIsReadFromTheDatabaseAndTheFileCanBeRevealed) {
     start();
-    CollectorStateStore(model->database).setDate(clock->now() - 48h, CollectorStateKeys::retentionLastVacuum);
+    CollectorStateStore(model->database()).setDate(clock->now() - 48h, CollectorStateKeys::retentionLastVacuum);
     makePane();
     ASSERT_TRUE(model->retention().lastVacuum().has_value());
     EXPECT_EQ(*model->retention().lastVacuum(), clock->now() - 48h);
