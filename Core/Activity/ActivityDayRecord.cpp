@@ -84,7 +84,8 @@ ActivityDayRecord::Built ActivityDayRecord::buildWithTrees(std::string_view dayK
 std::map<std::string, ActivityDayRecord> ActivityDayRecord::load(Database& database, std::string_view from,
                                                                  std::string_view to, Instant now,
                                                                  const RootAvailability& roots, const Calendar& calendar,
-                                                                 const std::function<bool()>& isCancelled) {
+                                                                 const std::function<bool()>& isCancelled,
+                                                                 const DayPlacesBuilder::Services& services) {
     std::map<std::string, ActivityDayRecord> records;
     std::optional<RangeNavigation> range = RangeNavigation::make(from, to, calendar);
     if (!range) return records;
@@ -95,7 +96,7 @@ std::map<std::string, ActivityDayRecord> ActivityDayRecord::load(Database& datab
         if (it == input.days.end()) continue;
         const ActivityPeriodInput::Day& day = it->second;
         if (!day.hasRaw() && !day.summary && !day.places) continue;
-        records[key] = buildWithTrees(key, day, now, roots, calendar).record;
+        records[key] = buildWithTrees(key, day, now, roots, calendar, services).record;
     }
     return records;
 }
@@ -154,9 +155,10 @@ std::optional<ActivityDayRecord::Finished> ActivityDayRecord::finished(Database&
 
 std::optional<ActivityDayRecord::Places> ActivityDayRecord::loadPlaces(Database& database, std::string_view dayKey,
                                                                      Instant now, const RootAvailability& roots,
-                                                                     const Calendar& calendar, DerivedDays* derived) {
+                                                                     const Calendar& calendar, DerivedDays* derived,
+                                                                     const DayPlacesBuilder::Services& services) {
     auto loaded = [&]() -> std::optional<Places> {
-        std::map<std::string, ActivityDayRecord> records = load(database, dayKey, dayKey, now, roots, calendar);
+        std::map<std::string, ActivityDayRecord> records = load(database, dayKey, dayKey, now, roots, calendar, {}, services);
         auto found = records.find(std::string(dayKey));
         if (found == records.end()) return std::nullopt;
         return Places{std::move(found->second.places), found->second.isLive};

@@ -41,11 +41,13 @@ struct ActivityDayRecord {
                                 const PlaceRollup::Configuration& configuration = PlaceRollup::Configuration::standard);
     // The records of the days from `from` to `to` (inclusive) that have raw rows or stored
     // records, from one read. Empty without reading when the keys make no range.
-    // `isCancelled` is asked between days; true throws CancellationError.
+    // `isCancelled` is asked between days; true throws CancellationError. `services` build the
+    // days from raw rows (today's changes through their kept tree, when they have one).
     static std::map<std::string, ActivityDayRecord> load(Database& database, std::string_view from, std::string_view to,
                                                          Instant now, const RootAvailability& roots,
                                                          const Calendar& calendar = Calendar::current(),
-                                                         const std::function<bool()>& isCancelled = {});
+                                                         const std::function<bool()>& isCancelled = {},
+                                                         const DayPlacesBuilder::Services& services = {});
 
     // One day's places as load gives them, without its statistics: a finished day with raw
     // rows is taken from its stored places record while that carries the day's current
@@ -58,7 +60,7 @@ struct ActivityDayRecord {
     };
     static std::optional<Places> loadPlaces(Database& database, std::string_view dayKey, Instant now,
                                             const RootAvailability& roots, const Calendar& calendar = Calendar::current(),
-                                            DerivedDays* derived = nullptr);
+                                            DerivedDays* derived = nullptr, const DayPlacesBuilder::Services& services = {});
 
     // What a finished day with raw rows rests on, read from its counters and records without
     // its rows: the places that stand for it without a build (its current stored record, else
