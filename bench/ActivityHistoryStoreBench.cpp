@@ -2,6 +2,8 @@
 // - `catalog`: three years of archived days (about 200 slices each) and 14 heavy raw days
 //   (5,000 window events, 300 active spans, 20,000 change rows, 300 agent intervals each).
 // - `catalog` again, as a reopened tracker editor asks it, over the same derived days.
+// - `catalog` in a new process once the owner has stored the catalogue record: new derived days
+//   each time, in the owner (goal: < 200 ms, as a first opening of the tracker editor).
 // - A no-op `backfill` over the same, every raw day already archived with its fingerprint.
 //   Goal: it builds and writes nothing; "rows_written" counts the writer's changes and "days_asked"
 //   the days it considered.
@@ -162,6 +164,20 @@ void BM_CatalogReopened(benchmark::State& state) {
     state.counters["entries"] = double(entries);
 }
 BENCHMARK(BM_CatalogReopened)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_CatalogNewProcess(benchmark::State& state) {
+    Fixture& f = *fixture();
+    auto owner = [&] { return std::make_shared<DerivedDays>(f.database, std::make_shared<FixedClock>(now())); };
+    ActivityHistoryStore(f.database, f.events, calendar(), owner()).catalog(now());
+    size_t entries = 0;
+    for (auto _ : state) {
+        std::vector<TrackerEntry> catalog = ActivityHistoryStore(f.database, f.events, calendar(), owner()).catalog(now());
+        entries = catalog.size();
+        benchmark::DoNotOptimize(catalog);
+    }
+    state.counters["entries"] = double(entries);
+}
+BENCHMARK(BM_CatalogNewProcess)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_NoOpBackfill(benchmark::State& state) {
     Fixture& f = *fixture();

@@ -21,6 +21,7 @@
 #include "App/UI/Activity/ActivityView.hpp"
 #include "App/UI/Kit/Appearance.hpp"
 #include "App/UI/Kit/TextStyle.hpp"
+#include "App/UI/ViewParts.hpp"
 #include "Core/Calendar/RangeNavigation.hpp"
 
 namespace {
@@ -89,7 +90,7 @@ struct Page {
     ~Page() { std::filesystem::remove_all(folder); }
 
     std::unique_ptr<ActivityView> view() {
-        auto made = std::make_unique<ActivityView>(*model, model->activity, 174, 82);
+        auto made = std::make_unique<ActivityView>(activityViewParts(*model), model->activity, 174, 82);
         made->resize(1100, 900);
         made->page().expanded = std::set<std::string>{expandedKey};
         made->refreshRows();

@@ -1,5 +1,7 @@
 #include "App/Access/AccessBox.hpp"
 
+#include <QPointer>
+
 #include "Access/AccessSettingsBox.hpp"
 #include "Core/Foundation/Log.hpp"
 #include "Core/Foundation/MorrowlakeError.hpp"
@@ -41,23 +43,38 @@ std::shared_ptr<AccessServer> AccessBox::clearServerState() {
     return old;
 }
 
-MainTask<void> AccessBox::apply(ExternalAccessSettings settings, Store store) {
-    const int64_t mine = ++generation_;
-    applied_ = settings;
+MainTask<void> AccessBox::request(std::function<MainTask<void>(Request)> body) {
+    auto done = std::make_shared<MainEvent>();
+    requests_.start(++requested_, [body = std::move(body), done](int64_t, Request run) { return ending(body, std::move(run), done); });
+    co_await done->wait();
+}
 
+MainTask<void> AccessBox::ending(std::function<MainTask<void>(Request)> body, Request run, std::shared_ptr<MainEvent> done) {
+    MainTask<void> running = body(std::move(run));
+    co_await std::move(running);
+    done->set();
+}
+
+MainTask<void> AccessBox::apply(ExternalAccessSettings settings, Store store) {
+    applied_ = settings;
     if (!consent_) consent_ = std::make_shared<AccessSettingsBox>(settings, false);
     consent_->update(settings, false);
+    // Named, not a temporary in the await: GCC 12 destroys such a temporary's captures twice.
+    MainTask<void> requesting = request([this, settings, store](Request run) { return applyAs(settings, store, std::move(run)); });
+    co_await std::move(requesting);
+}
 
+MainTask<void> AccessBox::applyAs(ExternalAccessSettings settings, Store store, Request run) {
+    if (!run.isCurrent()) co_return;
     std::shared_ptr<Database> database = store.database;
     if (!settings.enabled || !settings.httpEnabled || !database) {
-        ++generation_;
         if (auto old = clearServerState()) co_await old->stop();
         co_return;
     }
     if (isHTTPRunning && boundPort == std::optional<int>(settings.httpPort)) co_return;
 
     if (auto old = clearServerState()) co_await old->stop();
-    if (generation_ != mine) co_return;
+    if (!run.isCurrent()) co_return;
 
     isStarting = true;
     lastError = std::nullopt;
@@ -65,14 +82,14 @@ MainTask<void> AccessBox::apply(ExternalAccessSettings settings, Store store) {
     std::exception_ptr failure;
     try {
         std::string fresh = co_await offMainActor([](AccessTokenProviding& tokens) { return tokens.ensureToken(); });
-        if (generation_ != mine) co_return;
+        if (!run.isCurrent()) co_return;
         token = std::optional<std::string>(fresh);
 
         std::shared_ptr<AccessServer> built =
             makeServer_(AccessServerParts{database, consent_, store.clock, fresh, settings.httpPort});
         server_ = built;
         co_await built->start();
-        if (generation_ != mine) {
+        if (!run.isCurrent()) {
             // Started for a choice that has been replaced meanwhile.
             co_await built->stop();
             co_return;
@@ -86,7 +103,7 @@ MainTask<void> AccessBox::apply(ExternalAccessSettings settings, Store store) {
         failure = std::current_exception();
     }
 
-    if (generation_ != mine) co_return;
+    if (!run.isCurrent()) co_return;
     std::string description = describe(failure);
     lastError = std::optional<std::string>(description);
     isHTTPRunning = false;
@@ -97,35 +114,41 @@ MainTask<void> AccessBox::apply(ExternalAccessSettings settings, Store store) {
 
 MainTask<void> AccessBox::loadToken() {
     if (!applied_ || !applied_->enabled) co_return;
-    const int64_t mine = generation_;
+    // Not a request of its own: any request started meanwhile makes the read stale.
+    const std::uint64_t mine = requests_.generation();
     std::optional<std::string> read;
     try {
         read = co_await offMainActor([](AccessTokenProviding& tokens) { return tokens.token(); });
     } catch (...) {
         Log::access().failure("Could not read the local API token", std::current_exception());
     }
-    if (generation_ == mine) token = read;
+    if (requests_.generation() == mine) token = read;
 }
 
 MainTask<void> AccessBox::regenerateToken() {
-    ++generation_;
+    MainTask<void> requesting = request([this](Request run) { return regenerateAs(std::move(run)); });
+    co_await std::move(requesting);
+}
+
+MainTask<void> AccessBox::regenerateAs(Request run) {
+    if (!run.isCurrent()) co_return;
     if (auto old = clearServerState()) co_await old->stop();
-    const int64_t mine = generation_;
+    QPointer<AccessBox> self(this);
     try {
         std::string fresh = co_await offMainActor([](AccessTokenProviding& tokens) { return tokens.regenerate(); });
-        if (generation_ == mine) {
+        if (run.isCurrent()) {
             token = std::optional<std::string>(fresh);
             isRevealingToken = false;
         }
     } catch (...) {
         std::exception_ptr failure = std::current_exception();
-        lastError = std::optional<std::string>(describe(failure));
+        if (self) self->lastError = std::optional<std::string>(describe(failure));
         Log::access().failure("Could not replace the local API token", failure);
     }
 }
 
 MainTask<void> AccessBox::stopServer() {
-    ++generation_;
+    requests_.cancel();
     if (auto old = clearServerState()) co_await old->stop();
 }
 

@@ -15,6 +15,7 @@
 #include "Access/AccessLogStore.hpp"
 #include "Access/AccessTokenStore.hpp"
 #include "App/Access/AccessServer.hpp"
+#include "App/Shell/KeyedTask.hpp"
 #include "App/Shell/Observed.hpp"
 #include "App/Shell/MainTask.hpp"
 #include "Core/Concurrency/ActorContext.hpp"
@@ -28,8 +29,8 @@ class Database;
 class ServiceThreads;
 
 // The main-thread holder of external access: owns the loopback server for the life of the
-// process and holds what the settings views show about it. No lock: overlapping operations are
-// resolved by the generation counter, which every continuation compares with its own.
+// process and holds what the settings views show about it. No lock: each apply, new token and
+// stop is a request of its keyed task, and a newer one drops what an older one brings back.
 class AccessBox : public QObject {
     Q_OBJECT
 public:
@@ -61,7 +62,7 @@ public:
 
     const std::shared_ptr<AccessServer>& server() const { return server_; }
     const std::shared_ptr<AccessTokenProviding>& tokens() const { return tokens_; }
-    int64_t generation() const { return generation_; }
+    int64_t generation() const { return static_cast<int64_t>(requests_.generation()); }
     const std::shared_ptr<AccessSettingsBox>& consent() const { return consent_; }
     // The settings last applied; none before the first apply.
     const std::optional<ExternalAccessSettings>& applied() const { return applied_; }
@@ -107,7 +108,14 @@ private:
     asio::any_io_executor blocking_;
     ServerFactory makeServer_;
     std::shared_ptr<AccessServer> server_;
-    int64_t generation_ = 0;
+    using Request = KeyedTask<int64_t>::Run;
+    // Runs `body` as the newest request and returns once it has ended, current or not.
+    MainTask<void> request(std::function<MainTask<void>(Request)> body);
+    static MainTask<void> ending(std::function<MainTask<void>(Request)> body, Request run, std::shared_ptr<MainEvent> done);
+    MainTask<void> applyAs(ExternalAccessSettings settings, Store store, Request run);
+    MainTask<void> regenerateAs(Request run);
+    int64_t requested_ = 0;
+    KeyedTask<int64_t> requests_;
     std::optional<ExternalAccessSettings> applied_;
     std::shared_ptr<AccessSettingsBox> consent_;
 };

@@ -116,6 +116,10 @@ MainTask<void> DiagnosticReportModel::make(std::shared_ptr<DiagnosticReportModel
     ended->set();
 }
 
+void DiagnosticReportModel::shown() {
+    if (services_.makeReport) MainTask<void>::startDetached(load(services_.makeReport));
+}
+
 void DiagnosticReportModel::copy() {
     if (!report.get()) return;
     const std::shared_ptr<TextPasteboard> board = pasteboard();

@@ -81,6 +81,8 @@ public:
         std::shared_ptr<MailComposer> mail;
         // XDG_RUNTIME_DIR (the attachment's folder) and TMPDIR; empty: the process's.
         std::optional<Environment> environment;
+        // Makes the report when its sheet is first shown; empty: nothing is made then.
+        std::function<MainTask<DiagnosticReport>()> makeReport;
     };
     // The process's standard services: the views install the pasteboard and the panel; the mail
     // composer is xdg-email on PATH.
@@ -99,6 +101,8 @@ public:
 
     // Makes the report once; a second call returns at once, without waiting for the first.
     MainTask<void> load(std::function<MainTask<DiagnosticReport>()> make);
+    // The sheet is on screen: makes the report with the given maker unless it is made or under way.
+    void shown();
     void copy();
     void save();
     MainTask<void> email();

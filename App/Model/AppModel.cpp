@@ -4,10 +4,20 @@
 
 #include <chrono>
 
+#include "App/Features/Capture/CaptureStatusModel.hpp"
+#include "App/Features/MainWindow/MainWindowModel.hpp"
+#include "App/Features/MenuBar/TrayModel.hpp"
+#include "App/Features/Settings/Privacy/ClearHistoryModel.hpp"
 #include "App/Features/Settings/Retention/RetentionModel.hpp"
 #include "App/Features/Settings/StoredSettings.hpp"
 #include "App/Features/Onboarding/OnboardingModel.hpp"
 #include "App/Startup/VisibleRefresh.hpp"
+#include "App/Features/Settings/Access/AccessPaneModel.hpp"
+#include "App/Features/Settings/General/GeneralPaneModel.hpp"
+#include "App/Features/Settings/Privacy/ExportSourceModel.hpp"
+#include "App/Features/Settings/Privacy/PrivacyPaneModel.hpp"
+#include "App/Features/Settings/SettingsWindowModel.hpp"
+#include "App/Features/Settings/Update/UpdatePaneModel.hpp"
 #include "Core/Calendar/Calendar.hpp"
 #include "Core/Calendar/LocalDay.hpp"
 
@@ -49,6 +59,10 @@ AppModel::AppModel(AppPaths paths, std::shared_ptr<Clock> clock, bool servicesEn
         if (field == Field::loadState || field == Field::historyRevision || field == Field::refreshTick ||
             field == Field::currentDayKey)
             followUpkeep();
+    });
+    // An open setup's Accessibility poll follows whether a window shows.
+    connect(this, &AppModel::changed, this, [this](Field field) {
+        if (field == Field::isPresentationVisible && onboarding_) onboarding_->presentationVisibilityChanged();
     });
 }
 

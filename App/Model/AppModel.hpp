@@ -49,6 +49,17 @@ class VisibleRefresh;
 class RefreshWindow;
 class RetentionModel;
 class StoredSettings;
+class CaptureStatusModel;
+
+class AccessPaneModel;
+class ExportSourceModel;
+class GeneralPaneModel;
+class PrivacyPaneModel;
+class SettingsWindowModel;
+class UpdatePaneModel;
+class ClearHistoryModel;
+class MainWindowModel;
+class TrayModel;
 
 // The application's one main-thread model: created at launch, alive for the process. Views read
 // its fields; an assignment of an equal value notifies nobody, a reference field always notifies.
@@ -170,8 +181,8 @@ public:
     // First-run setup: opened when due at the end of start-up, or on request.
     void presentOnboardingIfNeeded();
     void startOnboarding();
-    MainTask<void> finishOnboarding();
-    void dismissOnboarding();
+    MainTask<void> finishOnboarding() override;
+    void dismissOnboarding() override;
     const std::shared_ptr<OnboardingModel>& onboarding() const { return onboarding_; }
     // Stops every service, erases what the program stored, then restarts; answers the text to show.
     MainTask<std::string> eraseEverythingAndRelaunch();
@@ -219,6 +230,8 @@ public:
     // permission probes of the window and Wi-Fi collectors.
     MainTask<void> startCapture();
     MainTask<void> checkCapturePermissions(std::shared_ptr<CaptureWiring> wiring);
+    // Capture's state and operations as the views that show it see them, following this model.
+    CaptureStatusModel& captureStatus();
 
     // External access.
     std::shared_ptr<Clock> sharedClock() const { return clock_; }
@@ -282,6 +295,19 @@ public:
     // The report's own reads of the model; the permissions section is read off the main thread.
     std::string diagnosticState() const;
     DiagnosticReport::Section servicesSection() const;
+
+    // The settings window's and panes' own models, made on first use and kept current by this
+    // model from then on; the access one serves the sidebar's switch too.
+    SettingsWindowModel& settingsWindow();
+    GeneralPaneModel& generalPane();
+    UpdatePaneModel& updatePane();
+    AccessPaneModel& accessPane();
+    PrivacyPaneModel& privacyPane();
+    ExportSourceModel& exportSources();
+    // The narrow models of the tray, the window and their controls, following this model.
+    ClearHistoryModel& clearHistoryModel();
+    MainWindowModel& mainWindowModel();
+    TrayModel& trayModel();
 
 Q_SIGNALS:
     void changed(morrowlake::AppModel::Field field);
@@ -350,9 +376,24 @@ private:
 
     std::unique_ptr<RetentionModel> retention_;
     std::unique_ptr<StoredSettings> storedSettings_;
+    // The capture status and its link to the capture wiring's own facts.
+    std::unique_ptr<CaptureStatusModel> captureStatus_;
+    QMetaObject::Connection captureWiringLink_;
     OwnerConfirmation::Action confirmOwner_ = OwnerConfirmation::live();
     std::function<std::shared_ptr<HistoryCapture>()> historyCapture_;
     UpdateServices updateServices_ = UpdateServices::live();
+
+    // The settings window's and panes' models.
+    std::unique_ptr<SettingsWindowModel> settingsWindow_;
+    std::unique_ptr<GeneralPaneModel> generalPane_;
+    std::unique_ptr<UpdatePaneModel> updatePane_;
+    std::unique_ptr<AccessPaneModel> accessPane_;
+    std::unique_ptr<ExportSourceModel> exportSources_;
+    std::unique_ptr<PrivacyPaneModel> privacyPane_;
+    // The narrow models, made when first asked for.
+    std::unique_ptr<ClearHistoryModel> clearHistoryModel_;
+    std::unique_ptr<MainWindowModel> mainWindowModel_;
+    std::unique_ptr<TrayModel> trayModel_;
 };
 
 }  // namespace morrowlake

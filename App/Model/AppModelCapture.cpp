@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "App/Capture/CaptureWiring.hpp"
+#include "App/Features/Capture/CaptureStatusModel.hpp"
 #include "App/Features/Settings/StoredSettings.hpp"
 #include "App/Shell/ServiceThreads.hpp"
 #include "Collectors/Framework/CaptureController.hpp"
@@ -29,6 +30,34 @@ MainTask<void> savingWiFi(QPointer<AppModel> model, bool wanted, std::function<v
     if (!model) co_return;
     MainTask<void> saving = model->setWiFiTracking(wanted, std::move(request));
     co_await std::move(saving);
+}
+
+// The capture status's operations: nothing once the model is gone.
+MainTask<void> captureWhileAlive(QPointer<AppModel> model, std::function<MainTask<void>(AppModel&)> operation) {
+    if (!model) co_return;
+    MainTask<void> running = operation(*model);
+    co_await std::move(running);
+}
+
+MainTask<RedactionResult> redactingWhileAlive(QPointer<AppModel> model) {
+    if (!model) co_return RedactionResult{0, 0, std::string(AppModel::captureServicesStoppedMessage)};
+    MainTask<RedactionResult> redacting = model->redactAlreadyRecorded();
+    co_return co_await std::move(redacting);
+}
+
+CaptureStatusModel::Status captureStatusOf(const AppModel& model) {
+    const std::shared_ptr<CaptureWiring>& wiring = model.captureWiring();
+    CaptureStatusModel::Status status;
+    status.ready = model.loadState().value == AppModel::LoadState::ready;
+    status.summary = model.captureSummary();
+    status.collectors = model.collectorStatuses();
+    status.running = wiring != nullptr;
+    if (wiring) {
+        status.paused = wiring->isPaused();
+        status.pausedUntil = wiring->pausedUntil();
+        status.noisyDirectories = wiring->noisyDirectories();
+    }
+    return status;
 }
 
 }  // namespace
@@ -147,10 +176,60 @@ StoredSettings& AppModel::storedSettings() {
         [self](bool wanted, std::function<void()> request) { return savingWiFi(self, wanted, std::move(request)); },
     };
     storedSettings_ = std::make_unique<StoredSettings>(std::move(saves), settings_);
+    storedSettings_->setError(settingsError_);
     connect(this, &AppModel::changed, storedSettings_.get(), [this](Field field) {
         if (field == Field::settings) storedSettings_->setValue(settings_);
+        if (field == Field::settingsError) storedSettings_->setError(settingsError_);
     });
     return *storedSettings_;
+}
+
+CaptureStatusModel& AppModel::captureStatus() {
+    if (captureStatus_) return *captureStatus_;
+    QPointer<AppModel> self(this);
+    CaptureStatusModel::Operations operations;
+    operations.start = [self] { return captureWhileAlive(self, [](AppModel& model) { return model.bootstrap(); }); };
+    operations.refresh = [self] {
+        return captureWhileAlive(self, [](AppModel& model) { return model.refresh(true); });
+    };
+    operations.pause = [self](PauseDuration duration) {
+        return captureWhileAlive(self, [duration](AppModel& model) { return model.pauseCapture(duration); });
+    };
+    operations.resume = [self] {
+        return captureWhileAlive(self, [](AppModel& model) { return model.resumeCapture(); });
+    };
+    operations.addRoots = [self](std::vector<std::filesystem::path> folders) {
+        return captureWhileAlive(self, [folders](AppModel& model) {
+            return model.addCaptureRoots([folders] { return folders; });
+        });
+    };
+    operations.removeRoot = [self](std::string path) {
+        return captureWhileAlive(self, [path](AppModel& model) { return model.removeCaptureRoot(path); });
+    };
+    operations.redactAlreadyRecorded = [self] { return redactingWhileAlive(self); };
+    operations.relaunch = [self] {
+        if (self && self->services().relaunchOrExplain) self->services().relaunchOrExplain();
+    };
+    operations.blocking = [self] { return self ? self->threads().blocking() : asio::any_io_executor{}; };
+    captureStatus_ = std::make_unique<CaptureStatusModel>(std::move(operations));
+    captureStatus_->setValue(captureStatusOf(*this));
+    // The wiring's own pause and noisy folders change without the model noticing.
+    auto followWiring = [this] {
+        disconnect(captureWiringLink_);
+        if (const std::shared_ptr<CaptureWiring>& wiring = captureWiring_)
+            captureWiringLink_ =
+                connect(wiring.get(), &CaptureWiring::changed, captureStatus_.get(),
+                        [this](CaptureWiring::Field) { captureStatus_->setValue(captureStatusOf(*this)); });
+    };
+    followWiring();
+    connect(this, &AppModel::changed, captureStatus_.get(), [this, followWiring](Field field) {
+        if (field == Field::captureWiring) followWiring();
+        if (field == Field::loadState || field == Field::collectorStatuses || field == Field::settings ||
+            field == Field::isBootstrapping || field == Field::captureWiring)
+            captureStatus_->setValue(captureStatusOf(*this));
+        if (field == Field::refreshTick) captureStatus_->noteRefreshed();
+    });
+    return *captureStatus_;
 }
 
 }  // namespace morrowlake

@@ -94,7 +94,11 @@ MainTask<DiagnosticReport> AppModel::makeDiagnosticReport() {
 }
 
 void AppModel::presentDiagnosticReport() {
-    if (!diagnosticReport_) setDiagnosticReport(std::make_shared<DiagnosticReportModel>());
+    if (!diagnosticReport_) {
+        DiagnosticReportModel::Services services;
+        services.makeReport = [this] { return makeDiagnosticReport(); };
+        setDiagnosticReport(std::make_shared<DiagnosticReportModel>(std::move(services)));
+    }
     MainWindowOpener::openMainWindow();
 }
 

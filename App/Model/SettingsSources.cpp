@@ -5,15 +5,6 @@
 
 namespace morrowlake {
 
-AlwaysIgnoreRules::Model SettingsSources::alwaysIgnore(AppModel& model) {
-    AppModel* owner = &model;
-    return {
-        [owner](std::function<void(Settings&)> change) { return owner->updateSettingsAndRestart(std::move(change)); },
-        [owner] { return owner->redactAlreadyRecorded(); },
-        [owner] { return owner->settingsError(); },
-    };
-}
-
 ExportModel::Sources SettingsSources::exporting(AppModel& model) {
     AppModel* owner = &model;
     return {

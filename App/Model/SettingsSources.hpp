@@ -1,6 +1,5 @@
 #pragma once
 
-#include "App/Features/Settings/Capture/AlwaysIgnoreRules.hpp"
 #include "App/Features/Settings/Privacy/ExportModel.hpp"
 
 namespace morrowlake {
@@ -12,7 +11,6 @@ class AppModel;
 struct SettingsSources {
     SettingsSources() = delete;
 
-    static AlwaysIgnoreRules::Model alwaysIgnore(AppModel& model);
     // The saved trackers are read when the run starts: an export made before the Activity
     // section was ever shown still holds them.
     static ExportModel::Sources exporting(AppModel& model);

@@ -31,10 +31,12 @@
 #include "App/UI/Snapshot/SnapshotDriver.hpp"
 #include "App/UI/MainWindow/MainWindow.hpp"
 #include "App/UI/MenuBar/MenuBarGlyph.hpp"
+#include "App/UI/MenuBar/MenuBarLabel.hpp"
 #include "App/UI/MenuBar/MenuBarPanel.hpp"
 #include "App/UI/MenuBar/MenuBarPopover.hpp"
 #include "App/UI/QWindowRefreshWindow.hpp"
 #include "App/UI/Support/HoverDetails.hpp"
+#include "App/UI/ViewParts.hpp"
 
 namespace morrowlake {
 
@@ -124,8 +126,8 @@ MorrowlakeApp::MorrowlakeApp(int argc, char** argv) {
     mainWindow_->setObjectName("main");
     mainWindow_->setMinimumSize(960, 600);
     mainWindow_->resize(1200, 760);
-    themeFollowingSettings(mainWindow_.get(), *model);
-    auto* content = new MainWindow(*model);
+    themeFollowingSettings(mainWindow_.get(), model->storedSettings());
+    auto* content = new MainWindow(mainWindowParts(*model));
     mainWindow_->setCentralWidget(content);
     hoverDetailsSurface(content, 360);
     new WindowReader(content, [shared](QWidget* window) {
@@ -163,7 +165,7 @@ MorrowlakeApp::MorrowlakeApp(int argc, char** argv) {
         return alert.clickedButton() == quit;
     };
 
-    label_ = std::make_unique<MenuBarLabel>(*model, [window] {
+    label_ = std::make_unique<MenuBarLabel>(menuBarParts(*model), [window] {
         Log::app().info("Opening the main window");
         window->show();
     }, trayMenu);

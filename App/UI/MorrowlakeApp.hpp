@@ -8,12 +8,13 @@
 
 #include "App/Model/AppModel.hpp"
 #include "App/Shell/AppTermination.hpp"
-#include "App/UI/MenuBar/MenuBarLabel.hpp"
 
 class QMenu;
 class QWidget;
 
 namespace morrowlake {
+
+class MenuBarLabel;
 
 // The four commands and Quit, shared by the tray menu and the window's menu bar.
 class MorrowlakeCommands : public QObject {

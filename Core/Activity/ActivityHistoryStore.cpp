@@ -22,6 +22,7 @@
 #include "Core/Events/EventStore.hpp"
 #include "Core/Events/WiFiHistory.hpp"
 #include "Core/Foundation/CancellationError.hpp"
+#include "Core/Foundation/HashCombine.hpp"
 #include "Core/Foundation/Log.hpp"
 #include "Core/Places/PlacesLoader.hpp"
 #include "Core/Places/ProjectBoundaries.hpp"
@@ -44,8 +45,12 @@ constexpr const char* allArchivesSQL = "SELECT date, records_json FROM activity_
 constexpr const char* archivedStampsSQL =
     "SELECT date, fingerprint, stamp FROM activity_days WHERE date >= ? AND date <= ?";
 constexpr const char* archiveIdentitySQL =
-    "SELECT date, fingerprint, stamp, length(records_json) FROM activity_days";
+    "SELECT date, fingerprint, stamp, octet_length(records_json) FROM activity_days";
 constexpr const char* archiveTextSQL = "SELECT records_json FROM activity_days WHERE date = ?";
+constexpr const char* catalogSQL = "SELECT days_json, contexts_json FROM activity_catalog WHERE id = 1";
+constexpr const char* storeCatalogSQL =
+    "INSERT INTO activity_catalog (id, days_json, contexts_json) VALUES (1, ?, ?)\n"
+    "ON CONFLICT(id) DO UPDATE SET days_json = excluded.days_json, contexts_json = excluded.contexts_json";
 constexpr const char* setStampSQL = "UPDATE activity_days SET stamp = ? WHERE date = ?";
 constexpr const char* upsertStampedSQL =
     "INSERT INTO activity_days (date, records_json, fingerprint, stamp) VALUES (?, ?, NULL, ?)\n"
@@ -89,6 +94,13 @@ void addContext(std::map<std::string, ActivitySlice>& contexts, const ActivitySl
     ActivitySlice context = slice.context();
     std::string key = nlohmann::json(context).dump();
     contexts.emplace(std::move(key), std::move(context));
+}
+
+std::string encodeContexts(const std::map<std::string, ActivitySlice>& contexts) {
+    std::vector<ActivitySlice> slices;
+    slices.reserve(contexts.size());
+    for (const auto& [key, context] : contexts) slices.push_back(context);
+    return ActivityArchive::encode(slices);
 }
 
 }  // namespace
@@ -319,7 +331,9 @@ std::vector<ActivitySlice> ActivityHistoryStore::catalogContexts(Instant now,
     }
     auto read = [&](const std::string& date) { return !raw.contains(date) || current.contains(date); };
     // The archives read are known by their rows' dates, fingerprints, stamps and lengths: while
-    // those stand, what they gave is kept rather than decoded again.
+    // those stand, what they gave is kept rather than decoded again, in memory and, by the
+    // owner, in the stored catalogue record that a new process starts from.
+    std::map<std::string, std::string> parts;  // date → its archive's identity
     size_t identity = 0;
     if (derived_) {
         database_->read([&](Connection& db) {
@@ -327,33 +341,60 @@ std::vector<ActivitySlice> ActivityHistoryStore::catalogContexts(Instant now,
             db.forEach(archiveIdentitySQL, {}, [&](const Row& row) {
                 const std::string date = row.get<std::string>(0);
                 if (!read(date)) return;
-                for (size_t part : {text(date), text(row.optional<std::string>(1).value_or("")),
-                                    text(row.optional<std::string>(2).value_or("")),
-                                    static_cast<size_t>(row.optional<int64_t>(3).value_or(-1))})
-                    identity ^= part + 0x9e3779b97f4a7c15ULL + (identity << 6) + (identity >> 2);
+                size_t part = 0;
+                for (size_t piece : {text(date), text(row.optional<std::string>(1).value_or("")),
+                                     text(row.optional<std::string>(2).value_or("")),
+                                     static_cast<size_t>(row.optional<int64_t>(3).value_or(-1))})
+                    part = hashCombine(part, piece);
+                identity = hashCombine(identity, part);
+                parts.emplace(date, std::to_string(part));
             });
         });
     }
     std::map<std::string, ActivitySlice> contexts;
+    auto addArchive = [&](const std::string& date, std::string_view archive) {
+        try {
+            for (const ActivitySlice& slice : ActivityArchive::contexts(archive)) addContext(contexts, slice);
+        } catch (const ActivityArchiveError&) {
+            Log::store().failure("The activity archive of %{public}s does not decode; the catalog skips it", {date},
+                                 std::current_exception());
+        }
+    };
     if (std::optional<std::map<std::string, ActivitySlice>> kept = derived_ ? derived_->archivedContexts(identity) : std::nullopt) {
         contexts = std::move(*kept);
     } else {
-        database_->read([&](Connection& db) {
-            db.forEach(allArchivesSQL, {}, [&](const Row& row) {
-                testCancellation(isCancelled);
-                const std::string date = row.get<std::string>(0);
-                if (!read(date)) return;
-                try {
-                    for (const ActivitySlice& slice : ActivityArchive::contexts(row.get<std::string>(1))) {
-                        addContext(contexts, slice);
-                    }
-                } catch (const ActivityArchiveError&) {
-                    Log::store().failure("The activity archive of %{public}s does not decode; the catalog skips it",
-                                         {date}, std::current_exception());
+        // The stored record serves while every day it was made from stands as it was; the days
+        // archived since are added to it. A day changed or gone since makes it whole again.
+        std::optional<CatalogRecord> record = derived_ ? readCatalogLocked() : std::nullopt;
+        const bool usable = record && std::all_of(record->days.begin(), record->days.end(), [&](const auto& day) {
+                                auto found = parts.find(day.first);
+                                return found != parts.end() && found->second == day.second;
+                            });
+        bool changed = !usable;
+        if (usable) {
+            addArchive("the stored catalogue", record->contexts);
+            database_->read([&](Connection& db) {
+                for (const auto& [date, part] : parts) {
+                    if (record->days.contains(date)) continue;
+                    testCancellation(isCancelled);
+                    if (std::optional<std::string> archive = db.value<std::string>(archiveTextSQL, {date}))
+                        addArchive(date, *archive);
+                    changed = true;
                 }
             });
-        });
-        if (derived_) derived_->keepArchivedContexts(identity, contexts);
+        } else {
+            database_->read([&](Connection& db) {
+                db.forEach(allArchivesSQL, {}, [&](const Row& row) {
+                    testCancellation(isCancelled);
+                    const std::string date = row.get<std::string>(0);
+                    if (read(date)) addArchive(date, row.get<std::string>(1));
+                });
+            });
+        }
+        if (derived_) {
+            if (changed && derived_->stores()) writeCatalogLocked(CatalogRecord{parts, encodeContexts(contexts)});
+            derived_->keepArchivedContexts(identity, contexts);
+        }
     }
     // A finished day's contexts hold while its counters and agent work do: no re-slicing.
     std::map<std::string, DerivedDays::Key> keys;
@@ -399,6 +440,38 @@ std::vector<ActivitySlice> ActivityHistoryStore::catalogContexts(Instant now,
     result.reserve(contexts.size());
     for (auto& [key, context] : contexts) result.push_back(std::move(context));
     return result;
+}
+
+std::optional<ActivityHistoryStore::CatalogRecord> ActivityHistoryStore::readCatalogLocked() {
+    std::optional<std::pair<std::string, std::string>> row = database_->read([](Connection& db) {
+        std::optional<std::pair<std::string, std::string>> found;
+        db.forEach(catalogSQL, {}, [&](const Row& row) {
+            found.emplace(row.optional<std::string>(0).value_or(""), row.optional<std::string>(1).value_or(""));
+        });
+        return found;
+    });
+    if (!row) return std::nullopt;
+    // A record this build cannot read is made again, as a missing one is.
+    const nlohmann::json days = nlohmann::json::parse(row->first, nullptr, false);
+    if (!days.is_object()) return std::nullopt;
+    CatalogRecord record;
+    for (const auto& [date, part] : days.items()) {
+        if (!part.is_string()) return std::nullopt;
+        record.days.emplace(date, part.get<std::string>());
+    }
+    record.contexts = std::move(row->second);
+    return record;
+}
+
+void ActivityHistoryStore::writeCatalogLocked(const CatalogRecord& record) {
+    try {
+        database_->write([&](Connection& db) {
+            db.execute(storeCatalogSQL, {nlohmann::json(record.days).dump(), record.contexts});
+        });
+    } catch (const DatabaseError&) {
+        // The catalogue stands without its record; the next reader makes it again.
+        Log::store().failure("Could not store the lane catalogue", std::current_exception());
+    }
 }
 
 std::vector<TrackerEntry> ActivityHistoryStore::catalog(Instant now, const std::function<bool()>& isCancelled) {

@@ -29,7 +29,9 @@ class EventStore;
 // counters, agent work and heartbeat, read without its rows) is read from the archive. Keeps
 // no cache of its own: with `derived`, the catalogue's contexts of a finished raw day are kept
 // there while the day's counters and agent work stay, and where `derived` may store (the
-// owner process), a finished day a reader slices is archived with its stamp. Calls on one
+// owner process), a finished day a reader slices is archived with its stamp, and the contexts
+// of the archives are stored as one catalogue record (activity_catalog) that later processes
+// start from. Calls on one
 // store run one at a time, several stores may coexist.
 class ActivityHistoryStore {
 public:
@@ -101,6 +103,16 @@ private:
     // process owns the database.
     void keepSliced(const std::string& dayKey, const std::vector<ActivitySlice>& slices,
                     const std::map<std::string, std::string>& stamps, Instant now);
+
+    // The distinct contexts of the archived days, as stored for the next process: the days it
+    // was made from, each with its archive's identity, and the contexts as one archive.
+    struct CatalogRecord {
+        std::map<std::string, std::string> days;
+        std::string contexts;
+    };
+    std::optional<CatalogRecord> readCatalogLocked();
+    // A failed write is logged: the record is only a shortcut.
+    void writeCatalogLocked(const CatalogRecord& record);
 };
 
 }  // namespace morrowlake

@@ -185,6 +185,16 @@ constexpr const char* v13ActivityStamps = R"sql(
 ALTER TABLE activity_days ADD COLUMN stamp TEXT;
 )sql";
 
+// The lane catalogue's distinct contexts of the archived days, one row, so a new process reads
+// them instead of decoding every archive (ActivityHistoryStore::catalogContexts).
+constexpr const char* v14ActivityCatalog = R"sql(
+CREATE TABLE activity_catalog (
+    id INTEGER PRIMARY KEY CHECK (id = 1),
+    days_json TEXT NOT NULL,
+    contexts_json TEXT NOT NULL
+);
+)sql";
+
 }  // namespace
 
 const std::vector<DatabaseMigration>& DatabaseMigrations::all() {
@@ -204,6 +214,7 @@ const std::vector<DatabaseMigration>& DatabaseMigrations::all() {
         // The distinct paths of the change rows, counted by triggers (ChangePathsSchema).
         {"v12_change_paths", ChangePathsSchema::migrationScript().c_str()},
         {"v13_activity_stamps", v13ActivityStamps},
+        {"v14_activity_catalog", v14ActivityCatalog},
     };
     return migrations;
 }

@@ -14,7 +14,8 @@ constexpr const char* clearedStateKeys[] = {CollectorStateKeys::maintenanceLastD
 
 constexpr const char* everyTable[] = {"events",         "changes", "agent_work",     "day_places",
                                       "activity_days",  "days",    "thread_days",    "thread_aliases",
-                                      "threads",        "weeks",   "questions",      "access_log"};
+                                      "threads",        "weeks",   "questions",      "access_log",
+                                      "activity_catalog"};
 
 int64_t floorToBucket(int64_t seconds) {
     int64_t bucket = seconds / 900;
@@ -67,6 +68,8 @@ void EventStore::clearHistory(HistoryRemovalRange range, std::optional<Instant> 
                        "WHERE NOT EXISTS (SELECT 1 FROM thread_days WHERE thread_days.thread_id = threads.id)");
             for (const char* table : {"days", "day_places", "activity_days"})
                 db.execute(std::string("DELETE FROM ") + table + " WHERE date >= ?", {cutoffDay});
+            // It holds the contexts of the days just erased; the next catalogue makes it again.
+            db.execute("DELETE FROM activity_catalog");
             db.execute("DELETE FROM weeks WHERE iso_week >= ?", {cutoffWeek});
             db.execute("DELETE FROM questions WHERE ts >= ?", {cutoff});
             db.execute("DELETE FROM access_log WHERE ts >= ?", {cutoff});

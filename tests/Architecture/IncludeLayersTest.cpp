@@ -247,8 +247,9 @@ TEST(IncludeLayersTest, OurTreeKeepsTheDocumentedLayers) {
     EXPECT_EQ(joined(includeBreaches(root, rules)), "");
 }
 
-// `AppModel` owns and wires the parts: nothing below it includes it, and of the views' headers
-// only the shell's does, so a view's header names the narrow model it shows.
+// `AppModel` owns and wires the parts: nothing below it includes it, and of the views only the
+// shell does (the application, the view parts, the settings panes' maker and the snapshot
+// driver), so every other view takes the narrow model it shows.
 TEST(IncludeLayersTest, OnlyTheShellIncludesTheApplicationModel) {
     const fs::path root = MORROWLAKE_SOURCE_DIR;
     std::vector<std::string> found;
@@ -257,8 +258,10 @@ TEST(IncludeLayersTest, OnlyTheShellIncludesTheApplicationModel) {
         const std::string path = entry.path().lexically_relative(root).generic_string();
         const std::string extension = entry.path().extension().string();
         if (extension != ".hpp" && extension != ".cpp") continue;
-        if (path.starts_with("App/Model/") || path == "App/main.cpp" || path == "App/UI/MorrowlakeApp.hpp") continue;
-        if (path.starts_with("App/UI/") && extension != ".hpp") continue;
+        if (path.starts_with("App/Model/") || path == "App/main.cpp" || path.starts_with("App/UI/MorrowlakeApp.") ||
+            path.starts_with("App/UI/ViewParts.") || path.starts_with("App/UI/Settings/SettingsPanes.") ||
+            path.starts_with("App/UI/Snapshot/"))
+            continue;
         std::ifstream in(entry.path());
         std::string line;
         for (int number = 1; std::getline(in, line); ++number) {

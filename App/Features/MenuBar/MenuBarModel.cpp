@@ -34,6 +34,14 @@ MainTask<Attempt<std::invoke_result_t<F&>>> attempt(asio::any_io_executor pool, 
     co_return co_await std::move(task);
 }
 
+// A request that starts only while the model still exists: a task starts on the loop's next
+// turn, and its owner may be gone by then.
+template <typename Call>
+MainTask<void> whileAlive(QPointer<MenuBarModel> model, Call call) {
+    if (!model) co_return;
+    co_await call(*model);
+}
+
 // The reads of one glance that failed: each kind of read named once, the first reason kept.
 struct FailedReads {
     std::vector<std::string> names;
@@ -76,10 +84,57 @@ MenuBarModel::Reads MenuBarModel::Reads::live() {
     return reads;
 }
 
-MenuBarModel::MenuBarModel(asio::any_io_executor pool, std::shared_ptr<const Clock> clock, Reads reads)
-    : pool_(std::move(pool)), clock_(clock ? std::move(clock) : SystemClock::shared()), reads_(std::move(reads)) {}
+MenuBarModel::MenuBarModel(asio::any_io_executor pool, std::shared_ptr<const Clock> clock, Reads reads, Sources sources)
+    : pool_(std::move(pool)),
+      clock_(clock ? std::move(clock) : SystemClock::shared()),
+      reads_(std::move(reads)),
+      sources_(std::move(sources)) {}
 
 MenuBarModel::~MenuBarModel() = default;
+
+std::optional<FeatureStores> MenuBarModel::stores() const {
+    return sources_.stores ? sources_.stores() : std::nullopt;
+}
+
+std::vector<std::string> MenuBarModel::roots() const {
+    return sources_.roots ? sources_.roots() : std::vector<std::string>{};
+}
+
+MainTask<void> MenuBarModel::open() { return opening(QPointer<MenuBarModel>(this), sources_.started); }
+
+MainTask<void> MenuBarModel::opening(QPointer<MenuBarModel> self, std::function<MainTask<void>()> started) {
+    if (!self) co_return;
+    if (started) {
+        MainTask<void> starting = started();
+        co_await std::move(starting);
+    }
+    if (!self) co_return;
+    MainTask<void> loading = self->reload();
+    co_await std::move(loading);
+}
+
+MainTask<void> MenuBarModel::reload() {
+    return whileAlive(QPointer<MenuBarModel>(this), [](MenuBarModel& model) {
+        return model.load(model.stores(), model.roots(), model.clock_->now());
+    });
+}
+
+MainTask<void> MenuBarModel::showLatest(Period period) {
+    return whileAlive(QPointer<MenuBarModel>(this), [period](MenuBarModel& model) {
+        return model.showLatest(period, model.stores(), model.roots());
+    });
+}
+
+MainTask<void> MenuBarModel::reset() {
+    return whileAlive(QPointer<MenuBarModel>(this),
+                      [](MenuBarModel& model) { return model.reset(model.stores(), model.roots()); });
+}
+
+MainTask<void> MenuBarModel::step(Period period, int by) {
+    return whileAlive(QPointer<MenuBarModel>(this), [period, by](MenuBarModel& model) {
+        return model.step(period, by, model.stores(), model.roots());
+    });
+}
 
 MainTask<void> MenuBarModel::load(std::optional<FeatureStores> stores, std::vector<std::string> roots, Instant now) {
     if (!stores) co_return;

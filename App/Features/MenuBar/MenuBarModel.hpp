@@ -65,7 +65,17 @@ public:
         std::optional<std::string> earliestDay;
     };
 
-    MenuBarModel(asio::any_io_executor pool, std::shared_ptr<const Clock> clock, Reads reads = Reads::live());
+    // What the loads take from their owner: the wait for start-up (it returns at once unless
+    // start-up is still to run), the stores once it made them, and the watched folders, which
+    // only choose the empty text. Empty ones: no wait, no stores, no folders.
+    struct Sources {
+        std::function<MainTask<void>()> started;
+        std::function<std::optional<FeatureStores>()> stores;
+        std::function<std::vector<std::string>()> roots;
+    };
+
+    MenuBarModel(asio::any_io_executor pool, std::shared_ptr<const Clock> clock, Reads reads = Reads::live(),
+                 Sources sources = {});
     ~MenuBarModel() override;
     MenuBarModel(const MenuBarModel&) = delete;
     MenuBarModel& operator=(const MenuBarModel&) = delete;
@@ -91,6 +101,16 @@ public:
     // changes nothing and loads nothing.
     MainTask<void> step(Period period, int by, std::optional<FeatureStores> stores, std::vector<std::string> roots);
 
+    // The same requests over the sources, each doing nothing once this model is gone. `open`
+    // is a showing's first load: start-up first, then the glances at the current offsets;
+    // `reload` is a refresh's.
+    MainTask<void> open();
+    MainTask<void> reload();
+    MainTask<void> showLatest(Period period);
+    MainTask<void> reset();
+    MainTask<void> step(Period period, int by);
+    std::optional<FeatureStores> stores() const;
+
     // Reads exactly the days the glances at `offsets` need and builds them. Never fails: a read
     // that fails gives empty data, and the failures of one call are logged once.
     MainTask<Loaded> loadGlance(FeatureStores stores, Offsets offsets, Instant now);
@@ -106,9 +126,13 @@ private:
     MainTask<void> moveTo(Offsets next, Instant now, std::optional<FeatureStores> stores,
                           std::vector<std::string> roots);
 
+    static MainTask<void> opening(QPointer<MenuBarModel> self, std::function<MainTask<void>()> started);
+    std::vector<std::string> roots() const;
+
     asio::any_io_executor pool_;
     std::shared_ptr<const Clock> clock_;
     Reads reads_;
+    Sources sources_;
     // The loads asked for so far: the load task's key.
     int64_t generation_ = 0;
     std::optional<std::string> earliestDay_;

@@ -149,6 +149,13 @@ void OnboardingModel::startAccessibilityPoll() {
     Q_EMIT changed(Field::accessibilityPoll);
 }
 
+void OnboardingModel::presentationVisibilityChanged() {
+    if (host() && host()->isPresentationVisible() && progress().step == OnboardingStep::accessibility)
+        startAccessibilityPoll();
+    else
+        cancelAccessibilityPoll();
+}
+
 void OnboardingModel::pollTick() {
     // A probe still out (the display is slow) is waited for, not joined by another.
     if (probesRunning_ > 0) return;

@@ -27,8 +27,8 @@ namespace morrowlake {
 class ServiceThreads;
 
 // What onboarding asks of the application: its settings and their saving, the window-title
-// probe, whether a window shows, and the blocking pool. The application model is one; a host
-// that is a QObject is noticed when it goes.
+// probe, whether a window shows, the blocking pool, and the end of the session it holds. The
+// application model is one; a host that is a QObject is noticed when it goes.
 class OnboardingHost {
 public:
     virtual const Settings& settings() const = 0;
@@ -37,6 +37,9 @@ public:
     virtual ServiceThreads& threads() = 0;
     virtual MainTask<bool> isAccessibilityTrusted() = 0;
     virtual MainTask<bool> updateSettingsAndRestart(std::function<void(Settings&)> change) = 0;
+    // The sheet's finish and close; the session stays while it is finishing.
+    virtual MainTask<void> finishOnboarding() = 0;
+    virtual void dismissOnboarding() = 0;
 
 protected:
     ~OnboardingHost() = default;
@@ -101,6 +104,9 @@ public:
     // Only one poll, and only while a window of the application is visible. A tick while a
     // probe is out waits for the next one.
     void startAccessibilityPoll();
+    // The host's windows were shown or hidden: the poll runs while one shows on the
+    // Accessibility step, and stops otherwise.
+    void presentationVisibilityChanged();
     // The hook's status, whether Claude Code and Codex are there; no Codex turns its switch off.
     void refreshAgents();
     void setFolder(const std::string& path, bool selected);

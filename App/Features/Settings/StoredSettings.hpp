@@ -3,6 +3,8 @@
 #include <QObject>
 
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "App/Shell/MainTask.hpp"
 #include "Core/Settings/Settings.hpp"
@@ -26,6 +28,9 @@ public:
 
     const Settings& value() const { return value_; }
     void setValue(const Settings& value);
+    // Why the last save failed; read once a save answered false, so it tells nobody.
+    const std::optional<std::string>& error() const { return error_; }
+    void setError(const std::optional<std::string>& error) { error_ = error; }
 
     MainTask<bool> updateAndRestart(std::function<void(Settings&)> change) const;
     MainTask<void> setWiFiTracking(bool wanted, std::function<void()> request) const;
@@ -36,6 +41,7 @@ Q_SIGNALS:
 private:
     Saves saves_;
     Settings value_;
+    std::optional<std::string> error_;
 };
 
 }  // namespace morrowlake

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 
-#include "App/Model/AppModel.hpp"
 #include "App/UI/Activity/AttentionOverviewView.hpp"
 #include "App/UI/Activity/FilledPanel.hpp"
 #include "App/UI/Design/PlaceIcon.hpp"
@@ -71,12 +70,13 @@ GlanceSection* ranked(const ActivityStatistics::Ranking& ranking) {
 
 }  // namespace
 
-ActivityStatisticsView::ActivityStatisticsView(PlacesGlance glance, RangeNavigation range, AppModel& model,
-                                               bool patternsOnly, const QString& period,
+ActivityStatisticsView::ActivityStatisticsView(PlacesGlance glance, RangeNavigation range, const Clock& clock,
+                                               MakeOverview overview, bool patternsOnly, const QString& period,
                                                std::map<std::string, std::string> barDetails, QWidget* parent)
     : QWidget(parent),
       statistics_{std::move(glance), std::move(range), patternsOnly, period.toStdString(), std::move(barDetails)},
-      model_(model) {
+      clock_(clock),
+      makeOverview_(std::move(overview)) {
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(20);
@@ -146,10 +146,10 @@ void ActivityStatisticsView::full(QLayout* stack) {
                                                  Appearance::Label::secondary, true)},
                             6));
 
-    // Today as of this build, in the model's clock.
+    // Today as of this build, in the given clock.
     const Calendar calendar = Calendar::current();
-    const bool today = statistics_.includesToday(LocalDay::dayKey(model_.clock().now(), calendar), calendar);
-    overview_ = new AttentionOverviewView(model_, statistics_.glance.attention, today, QString::fromStdString(statistics_.period));
+    const bool today = statistics_.includesToday(LocalDay::dayKey(clock_.now(), calendar), calendar);
+    overview_ = makeOverview_(statistics_.glance.attention, today, QString::fromStdString(statistics_.period));
     stack->addWidget(overview_);
 
     auto* grid = new QWidget;

@@ -5,29 +5,35 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <map>
 #include <string>
 
 #include "App/Features/Activity/ActivityStatistics.hpp"
+#include "Core/Foundation/Clock.hpp"
+#include "Core/Presentation/AttentionSummary.hpp"
 #include "App/UI/Kit/AdaptiveGridLayout.hpp"
 
 namespace morrowlake {
 
-class AppModel;
 class AttentionOverviewView;
 class FirstFitLayout;
 
 // The loaded period's statistics: the patterns card, or the full statistics with the attention
 // overview, the ranked places and the counts. Made anew from the glance whenever the page
-// redraws; today is read from the model's clock each time.
+// redraws; today is read from the clock each time.
 class ActivityStatisticsView : public QWidget {
     Q_OBJECT
 public:
     static constexpr int minimumPatternWidth = 250;
     static constexpr int minimumGridColumnWidth = 270;
 
-    ActivityStatisticsView(PlacesGlance glance, RangeNavigation range, AppModel& model, bool patternsOnly,
-                           const QString& period, std::map<std::string, std::string> barDetails,
+    // The attention overview of the full statistics; its maker gives it what it follows.
+    using MakeOverview =
+        std::function<AttentionOverviewView*(AttentionSummary summary, bool includesToday, const QString& period)>;
+
+    ActivityStatisticsView(PlacesGlance glance, RangeNavigation range, const Clock& clock, MakeOverview overview,
+                           bool patternsOnly, const QString& period, std::map<std::string, std::string> barDetails,
                            QWidget* parent = nullptr);
 
     const ActivityStatistics& statistics() const { return statistics_; }
@@ -40,7 +46,8 @@ private:
     void full(QLayout* stack);
 
     ActivityStatistics statistics_;
-    AppModel& model_;
+    const Clock& clock_;
+    MakeOverview makeOverview_;
     AttentionOverviewView* overview_ = nullptr;
     FirstFitLayout* charts_ = nullptr;
     AdaptiveGridLayout* grid_ = nullptr;

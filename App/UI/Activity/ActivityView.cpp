@@ -12,7 +12,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "App/Model/AppModel.hpp"
 #include "App/UI/Activity/ActivityMetricsView.hpp"
 #include "App/UI/Activity/ActivityPeriodControls.hpp"
 #include "App/UI/Activity/ActivityStatisticsView.hpp"
@@ -38,9 +37,9 @@ using Rules = ActivityPageRules;
 using Kind = ActivityPageModel::PageRow::Kind;
 
 
-Navigator& environmentNavigator(QWidget* parent, AppModel& model) {
-    if (!parent) return model.navigator;
-    return *ViewEnvironment::value<Navigator*>(parent, &model.navigator);
+Navigator& environmentNavigator(QWidget* parent, Navigator& fallback) {
+    if (!parent) return fallback;
+    return *ViewEnvironment::value<Navigator*>(parent, &fallback);
 }
 
 // A system symbol in a label colour that follows the appearance.
@@ -96,13 +95,13 @@ void addDivider(QVBoxLayout* layout, QWidget* parent) {
 
 }  // namespace
 
-ActivityView::ActivityView(AppModel& model, ActivityModel& activity, int labelWidth, int totalWidth, QWidget* parent)
+ActivityView::ActivityView(Parts parts, ActivityModel& activity, int labelWidth, int totalWidth, QWidget* parent)
     : QWidget(parent),
       activity(activity),
       labelWidth(labelWidth),
       totalWidth(totalWidth),
-      app_(model),
-      navigator_(environmentNavigator(parent, model)),
+      parts_(std::move(parts)),
+      navigator_(environmentNavigator(parent, parts_.navigator)),
       page_(activity, labelWidth, totalWidth),
       historyRevision_(activity.upkeep.get().historyRevision) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -522,9 +521,9 @@ QWidget* ActivityView::summary() {
                 new DayRhythmView(*activity.dayDetail.get()->stats, activity.range.get().firstDayKey(), view));
             break;
         case Rules::SummaryDetail::patterns:
-            layout->addWidget(new ActivityStatisticsView(*activity.statistics.get(), activity.range.get(), app_, true,
-                                                         qtText(presentation->period()), presentation->barDetails(),
-                                                         view));
+            layout->addWidget(new ActivityStatisticsView(
+                *activity.statistics.get(), activity.range.get(), activity.clock(), parts_.attentionOverview, true,
+                qtText(presentation->period()), presentation->barDetails(), view));
             break;
         case Rules::SummaryDetail::none: break;
     }
@@ -564,7 +563,7 @@ QWidget* ActivityView::empty() {
     centred->setContentsMargins(0, 0, 0, 0);
     centred->setSpacing(0);
     centred->addStretch(1);
-    centred->addWidget(new SetupChecklist(app_, app_.navigator, nullptr, view), SetupChecklist::maximumWidth);
+    centred->addWidget(parts_.setupChecklist(view), SetupChecklist::maximumWidth);
     centred->addStretch(1);
     layout->addLayout(centred);
     return view;
@@ -576,7 +575,8 @@ QWidget* ActivityView::statistics() {
     addDivider(layout, view);
     const auto& presentation = activity.presentation.get();
     if (activity.statistics.get() && presentation)
-        layout->addWidget(new ActivityStatisticsView(*activity.statistics.get(), activity.range.get(), app_, false,
+        layout->addWidget(new ActivityStatisticsView(*activity.statistics.get(), activity.range.get(), activity.clock(),
+                                                     parts_.attentionOverview, false,
                                                      qtText(presentation->period()), presentation->barDetails(),
                                                      view));
     return view;

@@ -18,6 +18,7 @@
 #include "App/Features/Activity/ActivityModel.hpp"
 #include "App/Shell/MainTask.hpp"
 #include "App/Shell/KeyedTask.hpp"
+#include "App/UI/Activity/ActivityStatisticsView.hpp"
 
 class QLabel;
 class QScrollArea;
@@ -26,7 +27,6 @@ class QVBoxLayout;
 namespace morrowlake {
 
 class ActivityPeriodControls;
-class AppModel;
 class Navigator;
 
 // The Activity section of the main window: the period bar, then one scrolling column of the
@@ -47,9 +47,17 @@ public:
     static constexpr int sectionSpace = 19;
     static constexpr std::chrono::milliseconds focusPause{16};
 
-    // The page of `activity`; the application model is only what the setup checklist and the
-    // statistics rows show. The widths in points of the label column and of the total column.
-    ActivityView(AppModel& model, ActivityModel& activity, int labelWidth, int totalWidth, QWidget* parent = nullptr);
+    // What the page shows beyond the activity model: the navigator it follows when its view
+    // environment holds none, and the rows that show the application's state, made by their
+    // owner with what they follow.
+    struct Parts {
+        Navigator& navigator;
+        std::function<QWidget*(QWidget* parent)> setupChecklist;
+        ActivityStatisticsView::MakeOverview attentionOverview;
+    };
+
+    // The page of `activity`. The widths in points of the label column and of the total column.
+    ActivityView(Parts parts, ActivityModel& activity, int labelWidth, int totalWidth, QWidget* parent = nullptr);
     ~ActivityView() override;
 
     ActivityModel& activity;
@@ -125,7 +133,7 @@ private:
     static MainTask<void> focusTracker(QPointer<ActivityView> self, FocusRequest request,
                                        KeyedTask<FocusRequest>::Run run);
 
-    AppModel& app_;
+    Parts parts_;
     Navigator& navigator_;
     ActivityPageModel page_;
     ActivityPeriodControls* controls_;

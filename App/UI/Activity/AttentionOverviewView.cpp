@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "App/Capture/CaptureWiring.hpp"
-#include "App/Model/AppModel.hpp"
+#include "App/Features/Capture/CaptureStatusModel.hpp"
+#include "App/Features/MainWindow/Navigator.hpp"
 #include "App/Shell/MainTask.hpp"
 #include "App/UI/Kit/Appearance.hpp"
 #include "App/UI/Glance/GlanceRow.hpp"
@@ -70,10 +70,12 @@ GlanceSection* rankingSection(const AttentionOverview::Ranking& ranking, QWidget
 
 }  // namespace
 
-AttentionOverviewView::AttentionOverviewView(AppModel& model, AttentionSummary summary, bool includesToday,
-                                             const QString& period, QWidget* parent)
+AttentionOverviewView::AttentionOverviewView(CaptureStatusModel& capture, Navigator& navigator,
+                                             AttentionSummary summary, bool includesToday, const QString& period,
+                                             QWidget* parent)
     : FilledPanel(Appearance::Label::quaternary, 0.35, 10, parent),
-      model_(model),
+      capture_(capture),
+      navigator_(navigator),
       summary_(std::move(summary)),
       includesToday_(includesToday),
       period_(period) {
@@ -82,32 +84,24 @@ AttentionOverviewView::AttentionOverviewView(AppModel& model, AttentionSummary s
     stack->setContentsMargins(16, 16, 16, 16);
     stack->setSpacing(0);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
-    connect(&model_, &AppModel::changed, this, [this](AppModel::Field field) {
-        if (field == AppModel::Field::captureWiring) followCaptureWiring();
-        if (field == AppModel::Field::collectorStatuses) rebuild();
+    connect(&capture_, &CaptureStatusModel::changed, this, [this] {
+        const CaptureStatusModel::Status& status = capture_.value();
+        if (status.collectors != shownCollectors_ || (status.running && status.paused) != shownPaused_) rebuild();
     });
-    followCaptureWiring();
+    rebuild();
 }
 
 AttentionOverview AttentionOverviewView::overview() const {
     std::optional<CollectorStatus> window;
-    const auto& statuses = model_.collectorStatuses();
-    if (auto found = statuses.find(CollectorKind::window); found != statuses.end()) window = found->second;
-    const std::shared_ptr<CaptureWiring>& wiring = model_.captureWiring();
-    return {summary_, window, wiring && wiring->isPaused(), includesToday_, period_.toStdString()};
-}
-
-void AttentionOverviewView::followCaptureWiring() {
-    disconnect(wiringChanges_);
-    if (const std::shared_ptr<CaptureWiring>& wiring = model_.captureWiring()) {
-        wiringChanges_ = connect(wiring.get(), &CaptureWiring::changed, this, [this](CaptureWiring::Field field) {
-            if (field == CaptureWiring::Field::isPaused) rebuild();
-        });
-    }
-    rebuild();
+    const CaptureStatusModel::Status& status = capture_.value();
+    if (auto found = status.collectors.find(CollectorKind::window); found != status.collectors.end())
+        window = found->second;
+    return {summary_, window, status.running && status.paused, includesToday_, period_.toStdString()};
 }
 
 void AttentionOverviewView::rebuild() {
+    shownCollectors_ = capture_.value().collectors;
+    shownPaused_ = capture_.value().running && capture_.value().paused;
     shown_ = overview();
     noticeButton_ = nullptr;
     captureSettingsButton_ = nullptr;
@@ -176,7 +170,7 @@ QWidget* AttentionOverviewView::notice(const AttentionOverview::Notice& notice, 
         line->addWidget(noticeButton_, 0, Qt::AlignTop);
         if (notice.action == AttentionOverview::Notice::Action::resume) {
             connect(noticeButton_, &QPushButton::clicked, this,
-                    [this] { MainTask<void>::startDetached(model_.resumeCapture()); });
+                    [this] { MainTask<void>::startDetached(capture_.resume()); });
         } else {
             connect(noticeButton_, &QPushButton::clicked, this, [this] {
                 if (requestAccessibility) requestAccessibility();
@@ -207,7 +201,7 @@ QWidget* AttentionOverviewView::emptyRow(QWidget* parent) {
         line->addWidget(captureSettingsButton_, 0, Qt::AlignTop);
         // After the click has returned: opening the settings may take the activity page, and
         // this button with it, away.
-        Navigator* navigator = &model_.navigator;
+        Navigator* navigator = &navigator_;
         connect(
             captureSettingsButton_, &QPushButton::clicked, navigator,
             [navigator] { AttentionOverview::openCaptureSettings(*navigator); }, Qt::QueuedConnection);

@@ -1,31 +1,34 @@
 #pragma once
 
-#include <QMetaObject>
 #include <QString>
 
 #include <functional>
+#include <map>
 
 #include "App/Features/Activity/AttentionOverview.hpp"
 #include "App/UI/Activity/FilledPanel.hpp"
+#include "Collectors/Framework/CollectorKind.hpp"
+#include "Collectors/Framework/CollectorStatus.hpp"
 
 class QPushButton;
 
 namespace morrowlake {
 
-class AppModel;
+class CaptureStatusModel;
 class FirstFitLayout;
+class Navigator;
 
-// Where the period's recorded attention went, at the head of the statistics: rebuilt from the
-// model whenever the window collector's status or the capture pause changes.
+// Where the period's recorded attention went, at the head of the statistics: rebuilt from
+// capture's status whenever the collectors' statuses or the capture pause change.
 class AttentionOverviewView : public FilledPanel {
     Q_OBJECT
 public:
     static constexpr int minimumRankingWidth = 220;
 
-    AttentionOverviewView(AppModel& model, AttentionSummary summary, bool includesToday, const QString& period,
-                          QWidget* parent = nullptr);
+    AttentionOverviewView(CaptureStatusModel& capture, Navigator& navigator, AttentionSummary summary,
+                          bool includesToday, const QString& period, QWidget* parent = nullptr);
 
-    // What the model says now.
+    // What capture's status says now.
     AttentionOverview overview() const;
     // The block as last built.
     const AttentionOverview& shown() const { return shown_; }
@@ -39,23 +42,25 @@ public:
     std::function<void()> requestAccessibility;
 
 private:
-    void followCaptureWiring();
     void rebuild();
     QWidget* heading(QWidget* parent) const;
     QWidget* notice(const AttentionOverview::Notice& notice, QWidget* parent);
     QWidget* rankings(QWidget* parent);
     QWidget* emptyRow(QWidget* parent);
 
-    AppModel& model_;
+    CaptureStatusModel& capture_;
+    Navigator& navigator_;
     AttentionSummary summary_;
     bool includesToday_;
     QString period_;
     AttentionOverview shown_;
+    // What the block was last built from.
+    std::map<CollectorKind, CollectorStatus> shownCollectors_;
+    bool shownPaused_ = false;
     QWidget* content_ = nullptr;
     QPushButton* noticeButton_ = nullptr;
     QPushButton* captureSettingsButton_ = nullptr;
     FirstFitLayout* rankings_ = nullptr;
-    QMetaObject::Connection wiringChanges_;
 };
 
 }  // namespace morrowlake

@@ -8,9 +8,10 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include "App/Features/Capture/CaptureStatusModel.hpp"
 #include "App/Features/MainWindow/Navigator.hpp"
 #include "App/Features/Settings/Capture/ClaudeHookModel.hpp"
-#include "App/Model/AppModel.hpp"
+#include "App/Features/Settings/StoredSettings.hpp"
 #include "App/Startup/Permissions.hpp"
 #include "App/UI/Design/Theme.hpp"
 #include "App/UI/Kit/Accessibility.hpp"
@@ -21,31 +22,25 @@
 
 namespace morrowlake {
 
-SetupChecklist::SetupChecklist(AppModel& model, Navigator& navigator, ClaudeHookModel* hook, QWidget* parent)
+SetupChecklist::SetupChecklist(CaptureStatusModel& capture, StoredSettings& settings, Navigator& navigator,
+                               ClaudeHookModel* hook, QWidget* parent)
     : QWidget(parent),
-      model(model),
+      capture(capture),
+      settings(settings),
       navigator(navigator),
       hook(hook ? *hook : *new ClaudeHookModel(this)),
-      column_(new QVBoxLayout(this)),
-      lastTick_(model.refreshTick()) {
+      column_(new QVBoxLayout(this)) {
     setObjectName("setup-checklist");
     setAccessibleName("Setup checklist");
     setMaximumWidth(maximumWidth);
     column_->setContentsMargins(16, 16, 16, 16);
     column_->setSpacing(12);
-    connect(&model, &AppModel::changed, this, [this](AppModel::Field field) {
-        switch (field) {
-            case AppModel::Field::collectorStatuses:
-            case AppModel::Field::settings: rebuild(); break;
-            case AppModel::Field::refreshTick:
-                // Only a change after the first value, and only while the card is shown.
-                if (this->model.refreshTick() != lastTick_) {
-                    lastTick_ = this->model.refreshTick();
-                    if (incomplete_) this->hook.refresh();
-                }
-                break;
-            default: break;
-        }
+    connect(&capture, &CaptureStatusModel::changed, this, [this] {
+        if (this->capture.value().collectors != shownCollectors_) rebuild();
+    });
+    connect(&settings, &StoredSettings::changed, this, &SetupChecklist::rebuild);
+    connect(&capture, &CaptureStatusModel::refreshed, this, [this] {
+        if (incomplete_) this->hook.refresh();
     });
     connect(&this->hook, &ClaudeHookModel::changed, this, [this](ClaudeHookModel::Field field) {
         if (field == ClaudeHookModel::Field::status) rebuild();
@@ -55,18 +50,18 @@ SetupChecklist::SetupChecklist(AppModel& model, Navigator& navigator, ClaudeHook
 }
 
 bool SetupChecklist::accessibilityGranted() const {
-    return SetupChecklistRules::accessibilityGranted(model.collectorStatuses());
+    return SetupChecklistRules::accessibilityGranted(capture.value().collectors);
 }
 
-bool SetupChecklist::isIncomplete(const AppModel& model, const ClaudeHookModel& hook) {
-    return SetupChecklistRules::isIncomplete(model.collectorStatuses(), !model.settings().roots.empty(), hook.status);
+bool SetupChecklist::isIncomplete() const {
+    return SetupChecklistRules::isIncomplete(capture.value().collectors, !settings.value().roots.empty(), hook.status);
 }
 
 void SetupChecklist::openCapture() { SetupChecklistRules::openCapture(navigator); }
 
 std::vector<SetupChecklist::Item> SetupChecklist::items() const {
     return SetupChecklistRules::items(
-        model.collectorStatuses(), !model.settings().roots.empty(), hook.status,
+        capture.value().collectors, !settings.value().roots.empty(), hook.status,
         [] { AccessibilityRequest::shared().request(); }, [this] { SetupChecklistRules::openCapture(navigator); });
 }
 
@@ -76,7 +71,8 @@ void SetupChecklist::rebuild() {
         delete item->layout();
         delete item;
     }
-    incomplete_ = isIncomplete(model, hook);
+    shownCollectors_ = capture.value().collectors;
+    incomplete_ = isIncomplete();
     setVisible(incomplete_);
     updateGeometry();
     if (!incomplete_) return;

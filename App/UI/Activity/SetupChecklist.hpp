@@ -10,12 +10,14 @@ class QVBoxLayout;
 
 namespace morrowlake {
 
-class AppModel;
+class CaptureStatusModel;
 class ClaudeHookModel;
 class Navigator;
+class StoredSettings;
 
 // The card on the Activity page that lists what is left to set up; it takes no space once
 // everything is done. It changes nothing itself: the buttons lead to where each item is done.
+// While it shows, each of capture's refreshes reads the hook's file again.
 class SetupChecklist : public QWidget {
     Q_OBJECT
 public:
@@ -23,14 +25,16 @@ public:
     static constexpr int maximumWidth = 520;
 
     // `hook` empty: the live hook state, read once now.
-    SetupChecklist(AppModel& model, Navigator& navigator, ClaudeHookModel* hook = nullptr, QWidget* parent = nullptr);
+    SetupChecklist(CaptureStatusModel& capture, StoredSettings& settings, Navigator& navigator,
+                   ClaudeHookModel* hook = nullptr, QWidget* parent = nullptr);
 
-    AppModel& model;
+    CaptureStatusModel& capture;
+    StoredSettings& settings;
     Navigator& navigator;
     ClaudeHookModel& hook;
 
     bool accessibilityGranted() const;
-    static bool isIncomplete(const AppModel& model, const ClaudeHookModel& hook);
+    bool isIncomplete() const;
     void openCapture();
     std::vector<Item> items() const;
 
@@ -45,7 +49,8 @@ private:
     void rebuild();
 
     QVBoxLayout* column_;
-    int lastTick_;
+    // The statuses last built from: capture's other news leaves the card as it is.
+    std::map<CollectorKind, CollectorStatus> shownCollectors_;
     bool incomplete_ = false;
 };
 

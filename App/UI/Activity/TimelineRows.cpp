@@ -31,14 +31,6 @@ namespace morrowlake {
 namespace {
 
 
-QLabel* plainLabel(const QString& text, const QFont& font, std::optional<Appearance::Label> colour, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    if (colour) foregroundStyle(label, *colour);
-    return label;
-}
-
 // A plain button whose title is drawn in the theme's accent; its accessibility value, when it
 // has one, is read by assistive technologies beside its label.
 class AccentTextButton final : public FlatButton {

@@ -30,12 +30,10 @@ namespace {
 
 QLabel* textLabel(const QString& text, TextStyle::Name style, Appearance::Label level, QWidget* parent,
                   QFont::Weight weight = QFont::Normal) {
-    auto* label = new QLabel(text, parent);
     QFont font = TextStyle::font(style);
     if (weight != QFont::Normal) font.setWeight(weight);
-    label->setFont(font);
+    QLabel* label = plainLabel(text, font, level, parent);
     label->setWordWrap(true);
-    foregroundStyle(label, level);
     return label;
 }
 

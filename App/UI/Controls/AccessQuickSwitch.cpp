@@ -11,7 +11,8 @@
 #include "Access/AccessLogStore.hpp"
 #include "Access/MCPTools.hpp"
 #include "App/Access/AccessBox.hpp"
-#include "App/Model/AppModel.hpp"
+#include "App/Features/Settings/Access/AccessPaneModel.hpp"
+#include "App/Features/Settings/StoredSettings.hpp"
 #include "App/Shell/AccessHelper.hpp"
 #include "App/Shell/MainTask.hpp"
 #include "App/Shell/MainThread.hpp"
@@ -33,19 +34,18 @@ namespace {
 
 
 // The save and the access-log read after it; lives on when the view goes.
-MainTask<void> write(AppModel& model, bool enabled, QPointer<AccessQuickSwitch> view,
+MainTask<void> write(AccessPaneModel& model, bool enabled, QPointer<AccessQuickSwitch> view,
                      std::function<void(std::optional<std::string>)> done) {
-    std::optional<std::string> failure = co_await model.setExternalAccess(enabled);
-    co_await model.access().reloadRecent(model.database);
+    std::optional<std::string> failure = co_await model.setEnabled(enabled);
     if (view) done(std::move(failure));
 }
 
 }  // namespace
 
-AccessQuickSwitch::AccessQuickSwitch(AppModel& model, std::function<void()> openSettings, QWidget* parent)
+AccessQuickSwitch::AccessQuickSwitch(AccessPaneModel& model, std::function<void()> openSettings, QWidget* parent)
     : AccessQuickSwitch(model, std::move(openSettings), AccessHelper::path(), parent) {}
 
-AccessQuickSwitch::AccessQuickSwitch(AppModel& model, std::function<void()> openSettings,
+AccessQuickSwitch::AccessQuickSwitch(AccessPaneModel& model, std::function<void()> openSettings,
                                      std::optional<std::string> helperPath, QWidget* parent)
     : QWidget(parent), model_(model), openSettings_(std::move(openSettings)), helperPath_(std::move(helperPath)) {
     setFont(TextStyle::font(TextStyle::callout));
@@ -92,14 +92,12 @@ AccessQuickSwitch::AccessQuickSwitch(AppModel& model, std::function<void()> open
     failure_->setContentsMargins(26, 0, 0, 0);
     stack->addWidget(failure_);
 
-    connect(&model_, &AppModel::changed, this, [this](AppModel::Field field) {
-        if (field == AppModel::Field::settings) refresh();
-    });
+    connect(&model_.settings, &StoredSettings::changed, this, [this] { refresh(); });
     connect(&Appearance::shared(), &Appearance::changed, this, [this] { refresh(); });
     refresh();
 }
 
-bool AccessQuickSwitch::enabled() const { return model_.settings().externalAccess.enabled; }
+bool AccessQuickSwitch::enabled() const { return model_.access().enabled; }
 
 void AccessQuickSwitch::setEnabledValue(bool value) {
     if (writing_ || value == enabled()) return;
@@ -116,7 +114,7 @@ void AccessQuickSwitch::setEnabledValue(bool value) {
 }
 
 void AccessQuickSwitch::refresh() {
-    const ExternalAccessSettings& access = model_.settings().externalAccess;
+    const ExternalAccessSettings& access = model_.access();
     const AccessSwitchWording wording(access);
     const QString title = qtText(wording.title);
     settingsButton_->setText(title);
@@ -132,7 +130,7 @@ void AccessQuickSwitch::refresh() {
     const bool wantsPrompt = access.enabled && wording.promptTitle && helperPath_;
     if (wantsPrompt && !prompt_) {
         promptText_ = QString::fromStdString(AccessSnippets::agentPrompt(*helperPath_, MCPTools::overview().name,
-                                                                               AccessHelper::dataFolderForClients(model_.paths())));
+                                                                               model_.dataFolder()));
         prompt_ = promptButton(qtText(*wording.promptTitle), promptText_);
         secondLayout_->insertWidget(0, prompt_);
     }

@@ -14,7 +14,7 @@ class QVBoxLayout;
 
 namespace morrowlake {
 
-class AppModel;
+class AccessPaneModel;
 class MessageLine;
 class ToggleSwitch;
 
@@ -25,9 +25,9 @@ class AccessQuickSwitch : public QWidget {
     Q_OBJECT
 public:
     // `helperPath`: the command-line tool, read once per widget.
-    AccessQuickSwitch(AppModel& model, std::function<void()> openSettings, std::optional<std::string> helperPath,
+    AccessQuickSwitch(AccessPaneModel& model, std::function<void()> openSettings, std::optional<std::string> helperPath,
                       QWidget* parent = nullptr);
-    AccessQuickSwitch(AppModel& model, std::function<void()> openSettings, QWidget* parent = nullptr);
+    AccessQuickSwitch(AccessPaneModel& model, std::function<void()> openSettings, QWidget* parent = nullptr);
 
     const std::optional<std::string>& helperPath() const { return helperPath_; }
     bool copied() const { return copied_; }
@@ -41,7 +41,7 @@ private:
     void refresh();
     void setCopied(bool value);
 
-    AppModel& model_;
+    AccessPaneModel& model_;
     std::function<void()> openSettings_;
     std::optional<std::string> helperPath_;
     bool copied_ = false;

@@ -5,7 +5,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "App/Model/AppModel.hpp"
+#include "App/Features/Settings/Privacy/ClearHistoryModel.hpp"
 #include "App/Shell/MainTask.hpp"
 #include "App/UI/Kit/Appearance.hpp"
 #include "App/UI/Kit/SymbolIcon.hpp"
@@ -27,7 +27,7 @@ QString ClearHistoryMenu::itemTitle(HistoryRemovalRange range) {
 QString ClearHistoryMenu::dialogTitle(HistoryRemovalRange range) { return "Clear " + lowerTitle(range) + "?"; }
 QString ClearHistoryMenu::confirmTitle(HistoryRemovalRange range) { return "Clear " + lowerTitle(range); }
 
-ClearHistoryMenu::ClearHistoryMenu(AppModel& model, QWidget* parent)
+ClearHistoryMenu::ClearHistoryMenu(ClearHistoryModel& model, QWidget* parent)
     : ClearHistoryMenu(
           model,
           [](QToolButton& button, const QString& title, std::string_view name) {
@@ -37,7 +37,7 @@ ClearHistoryMenu::ClearHistoryMenu(AppModel& model, QWidget* parent)
           },
           parent) {}
 
-ClearHistoryMenu::ClearHistoryMenu(AppModel& model, Label label, QWidget* parent)
+ClearHistoryMenu::ClearHistoryMenu(ClearHistoryModel& model, Label label, QWidget* parent)
     : QWidget(parent), model_(model), label_(std::move(label)) {
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -58,25 +58,24 @@ ClearHistoryMenu::ClearHistoryMenu(AppModel& model, Label label, QWidget* parent
     foregroundStyle(outcome_, Appearance::Label::secondary);
     stack->addWidget(outcome_);
 
-    connect(&model_, &AppModel::changed, this, [this](AppModel::Field field) {
-        if (field != AppModel::Field::isClearingHistory && field != AppModel::Field::historyMessage) return;
-        if (model_.isClearingHistory()) withdrawDialog();
+    connect(&model_, &ClearHistoryModel::changed, this, [this] {
+        if (model_.isClearing) withdrawDialog();
         refresh();
     });
     refresh();
 }
 
 void ClearHistoryMenu::refresh() {
-    const bool clearing = model_.isClearingHistory();
+    const bool clearing = model_.isClearing;
     label_(*button_, clearing ? QString::fromUtf8("Clearing history…") : QString("Clear history"), symbol);
     button_->setEnabled(!clearing);
-    const std::optional<std::string>& text = model_.historyMessage();
+    const std::optional<std::string>& text = model_.message.get();
     outcome_->setVisible(text.has_value());
     outcome_->setText(text ? QString::fromStdString(*text) : QString());
 }
 
 void ClearHistoryMenu::choose(HistoryRemovalRange range) {
-    if (model_.isClearingHistory()) return;
+    if (model_.isClearing) return;
     withdrawDialog();
     pending_ = range;
     const Confirmation::Content content{dialogTitle(range), message, confirmTitle(range)};
@@ -91,9 +90,9 @@ void ClearHistoryMenu::choose(HistoryRemovalRange range) {
 
 void ClearHistoryMenu::confirm(HistoryRemovalRange range) {
     pending_.reset();
-    if (model_.isClearingHistory()) return;
+    if (model_.isClearing) return;
     // Not tied to this view: the clear runs on if the view goes away.
-    MainTask<void>::startDetached(model_.clearHistory(range));
+    MainTask<void>::startDetached(model_.clear(range));
 }
 
 void ClearHistoryMenu::withdrawDialog() {

@@ -16,7 +16,7 @@ class QToolButton;
 
 namespace morrowlake {
 
-class AppModel;
+class ClearHistoryModel;
 class WrapLabel;
 
 // The menu of the four stretches of recent history to erase, the confirmation naming the chosen
@@ -34,9 +34,9 @@ public:
         "File changes have 15-minute precision, so a bucket crossing the start is also removed. Capture resumes in its "
         "previous state.";
 
-    ClearHistoryMenu(AppModel& model, Label label, QWidget* parent = nullptr);
+    ClearHistoryMenu(ClearHistoryModel& model, Label label, QWidget* parent = nullptr);
     // The title as text beside the symbol.
-    explicit ClearHistoryMenu(AppModel& model, QWidget* parent = nullptr);
+    explicit ClearHistoryMenu(ClearHistoryModel& model, QWidget* parent = nullptr);
 
     // "Last hour…", "Clear last hour?", "Clear last hour".
     static QString itemTitle(HistoryRemovalRange range);
@@ -54,7 +54,7 @@ private:
     void confirm(HistoryRemovalRange range);
     void withdrawDialog();
 
-    AppModel& model_;
+    ClearHistoryModel& model_;
     Label label_;
     std::optional<HistoryRemovalRange> pending_;
     QToolButton* button_ = nullptr;

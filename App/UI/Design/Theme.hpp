@@ -6,10 +6,10 @@ class QWidget;
 
 namespace morrowlake {
 
-class AppModel;
+class StoredSettings;
 
 // A window or sheet with the theme of the current settings, now and after every settings change;
 // the application's palette takes the accent too, for menus and pop-ups outside any window.
-void themeFollowingSettings(QWidget* window, const AppModel& model);
+void themeFollowingSettings(QWidget* window, const StoredSettings& settings);
 
 }  // namespace morrowlake

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QLabel>
 #include <QWidget>
 
 #include <array>
@@ -101,6 +102,15 @@ const QFont& Typography::caption() {
 const QFont& Typography::label() {
     static const QFont font = TextStyle::system(TextStyle::pixelSize(TextStyle::caption2), QFont::DemiBold);
     return font;
+}
+
+QLabel* plainLabel(const QString& text, const std::optional<QFont>& font, std::optional<Appearance::Label> level,
+                   QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    if (font) label->setFont(*font);
+    if (level) foregroundStyle(label, *level);
+    return label;
 }
 
 void labelStyle(QWidget* view) {

@@ -3,8 +3,12 @@
 #include <QFont>
 #include <QString>
 
+#include <optional>
 #include <string_view>
 
+#include "App/UI/Kit/Appearance.hpp"
+
+class QLabel;
 class QWidget;
 
 namespace morrowlake {
@@ -45,6 +49,11 @@ struct Typography {
 
 // The `labelStyle()` modifier: `Typography::label()` in the tertiary foreground.
 void labelStyle(QWidget* view);
+
+// The one way a view makes a text label: plain text (a name the person typed is never read as
+// markup), in `font` when given, else the parent's, and in the foreground of `level` when given.
+QLabel* plainLabel(const QString& text = {}, const std::optional<QFont>& font = std::nullopt,
+                   std::optional<Appearance::Label> level = std::nullopt, QWidget* parent = nullptr);
 
 // Our UTF-8 text as Qt's.
 QString qtText(std::string_view text);

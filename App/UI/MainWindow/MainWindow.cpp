@@ -12,12 +12,15 @@
 #include <QVBoxLayout>
 
 #include "App/Diagnostics/AppDiagnostics.hpp"
+#include "App/Features/MainWindow/MainWindowModel.hpp"
+#include "App/Features/MainWindow/Navigator.hpp"
 #include "App/Features/MainWindow/SidebarFooterRows.hpp"
 #include "App/Features/Settings/Privacy/ExportModel.hpp"
-#include "App/Model/AppModel.hpp"
+#include "App/Features/Settings/StoredSettings.hpp"
 #include "App/Features/Onboarding/OnboardingModel.hpp"
 #include "App/UI/Activity/ActivitySidebar.hpp"
 #include "App/UI/Activity/ActivityView.hpp"
+#include "App/UI/Controls/AccessQuickSwitch.hpp"
 #include "App/UI/Design/Theme.hpp"
 #include "App/UI/Kit/Appearance.hpp"
 #include "App/UI/Kit/Accessibility.hpp"
@@ -29,9 +32,6 @@
 #include "App/UI/Kit/WrapLabel.hpp"
 #include "App/UI/MainWindow/SidebarFooter.hpp"
 #include "App/UI/MainWindow/StartFailureView.hpp"
-#include "App/UI/Onboarding/OnboardingSheet.hpp"
-#include "App/UI/Settings/About/DiagnosticReportSheet.hpp"
-#include "App/UI/Settings/Privacy/ExportSheet.hpp"
 #include "App/UI/Settings/SettingsView.hpp"
 #include "App/UI/Snapshot/SnapshotDriver.hpp"
 
@@ -85,8 +85,8 @@ QFrame* divider(QWidget* parent) {
 }
 
 // The sheet's view with the theme of the current settings.
-QWidget* themed(QWidget* content, const AppModel& model) {
-    theme(content, Theme::forSettings(model.settings()));
+QWidget* themed(QWidget* content, const StoredSettings& settings) {
+    theme(content, Theme::forSettings(settings.value()));
     return content;
 }
 
@@ -117,11 +117,14 @@ SetupNoticeRow::SetupNoticeRow(std::function<void()> review, std::function<void(
 
 void SetupNoticeRow::setText(const std::string& notice) { text_->setText(QString::fromStdString(notice)); }
 
-MainWindow::MainWindow(AppModel& model, QWidget* parent) : MainWindow(model, UserDefaults::standard(), {}, parent) {}
+MainWindow::MainWindow(Parts parts, QWidget* parent)
+    : MainWindow(std::move(parts), UserDefaults::standard(), {}, parent) {}
 
-MainWindow::MainWindow(AppModel& model, std::shared_ptr<UserDefaults> defaults, Operations operations, QWidget* parent)
+MainWindow::MainWindow(Parts parts, std::shared_ptr<UserDefaults> defaults, Operations operations, QWidget* parent)
     : QWidget(parent),
-      model(model),
+      parts_(std::move(parts)),
+      model_(parts_.window),
+      navigator_(parts_.navigator),
       defaults_(std::move(defaults)),
       operations_(std::move(operations)),
       splitter_(new DividedSplitter(Qt::Horizontal, this)),
@@ -129,7 +132,7 @@ MainWindow::MainWindow(AppModel& model, std::shared_ptr<UserDefaults> defaults, 
       detail_(new ClippedColumn(splitter_)) {
     setObjectName("main-window");
     // The navigator reaches every view inside without being handed down.
-    ViewEnvironment::set<Navigator*>(this, &model.navigator);
+    ViewEnvironment::set<Navigator*>(this, &navigator_);
     auto* whole = new QVBoxLayout(this);
     whole->setContentsMargins(0, 0, 0, 0);
     whole->addWidget(splitter_);
@@ -145,9 +148,9 @@ MainWindow::MainWindow(AppModel& model, std::shared_ptr<UserDefaults> defaults, 
     auto* sidebarStack = new QVBoxLayout(sidebar_);
     sidebarStack->setContentsMargins(0, 0, 0, 0);
     sidebarStack->setSpacing(0);
-    activitySidebar_ = new ActivitySidebar(model.activity, model.navigator,
-                                           [owner = &model] { return owner->isPresentationVisible(); }, sidebar_);
-    footer_ = new SidebarFooter(model, sidebar_);
+    activitySidebar_ = new ActivitySidebar(parts_.activity, navigator_,
+                                           [owner = &model_] { return owner->isPresentationVisible.get(); }, sidebar_);
+    footer_ = parts_.footer(sidebar_);
     sidebarStack->addWidget(activitySidebar_, 1);
     sidebarStack->addWidget(footer_, 0);
 
@@ -155,12 +158,13 @@ MainWindow::MainWindow(AppModel& model, std::shared_ptr<UserDefaults> defaults, 
     auto* detailStack = new QVBoxLayout(detail_);
     detailStack->setContentsMargins(0, 0, 0, 0);
     detailStack->setSpacing(0);
-    notice_ = new SetupNoticeRow([this] { openSettings(this->model.navigator, SettingsPane::general); },
-                                 [this] { this->model.setSetupNotice(std::nullopt); }, detail_);
+    notice_ = new SetupNoticeRow([this] { openSettings(navigator_, SettingsPane::general); },
+                                 [this] { model_.operations().dismissSetupNotice(); }, detail_);
     noticeDivider_ = divider(detail_);
     content_ = new QStackedWidget(detail_);
-    activity_ = new ActivityView(model, model.activity, activityLabelWidth, activityTotalWidth, content_);
-    settings_ = new SettingsView(model, content_);
+    activity_ =
+        new ActivityView(parts_.activityPage, parts_.activity, activityLabelWidth, activityTotalWidth, content_);
+    settings_ = parts_.settingsPage(content_);
     failure_ = new StartFailureView([this](StartFailureAction action) { act(action); }, content_);
     content_->addWidget(activity_);
     content_->addWidget(settings_);
@@ -175,27 +179,26 @@ MainWindow::MainWindow(AppModel& model, std::shared_ptr<UserDefaults> defaults, 
     splitter_->setStretchFactor(1, 1);
     splitter_->setSizes({sidebarIdealWidth, detailMinimumWidth + 300});
 
-    connect(&model, &AppModel::changed, this, [this](AppModel::Field field) {
+    connect(&model_, &MainWindowModel::changed, this, [this](MainWindowModel::Field field) {
         switch (field) {
-            case AppModel::Field::loadState:
-            case AppModel::Field::requiresRelaunch: showDetail(); break;
-            case AppModel::Field::setupNotice: showNotice(); break;
-            case AppModel::Field::onboarding:
-            case AppModel::Field::diagnosticReport:
-            case AppModel::Field::exportSheet: syncSheets(); break;
+            case MainWindowModel::Field::startFailure:
+            case MainWindowModel::Field::requiresRelaunch: showDetail(); break;
+            case MainWindowModel::Field::setupNotice: showNotice(); break;
+            case MainWindowModel::Field::onboarding:
+            case MainWindowModel::Field::diagnosticReport:
+            case MainWindowModel::Field::exportSheet: syncSheets(); break;
             // The open tracker editor's catalogue loop runs only while the window is seen.
-            case AppModel::Field::isPresentationVisible: activitySidebar_->visibilityChanged(); break;
-            default: break;
+            case MainWindowModel::Field::isPresentationVisible: activitySidebar_->visibilityChanged(); break;
         }
     });
-    connect(&model.navigator, &Navigator::changed, this, [this](Navigator::Field field) {
+    connect(&navigator_, &Navigator::changed, this, [this](Navigator::Field field) {
         if (field == Navigator::Field::section) sectionChanged();
     });
     // The snapshot run forces a section; its reset to none leaves the window where it is.
     connect(&SnapshotDriver::shared(), &SnapshotDriver::changed, this, [this](SnapshotDriver::Field field) {
         if (field != SnapshotDriver::Field::forcedSection) return;
         if (const std::optional<MainWindowSection>& forced = SnapshotDriver::shared().forcedSection.get())
-            this->model.navigator.section = *forced;
+            navigator_.section = *forced;
     });
     showDetail();
     showNotice();
@@ -208,32 +211,33 @@ std::string MainWindow::storedSection() const {
 }
 
 QString MainWindow::navigationTitle() const {
-    return model.navigator.section == MainWindowSection::settings ? QStringLiteral("Settings") : QStringLiteral("Activity");
+    return navigator_.section == MainWindowSection::settings ? QStringLiteral("Settings") : QStringLiteral("Activity");
 }
 
 void MainWindow::showDetail() {
-    const AppModel::LoadState& state = model.loadState();
-    shownDetail_ = mainWindowDetail(state.value == AppModel::LoadState::failed, model.requiresRelaunch(),
-                                    model.navigator.section);
+    const std::optional<MainWindowModel::StartFailure>& failed = model_.startFailure.get();
+    shownDetail_ = mainWindowDetail(failed.has_value(), model_.requiresRelaunch, navigator_.section);
     switch (shownDetail_) {
-        case MainWindowDetail::startFailure:
-            failure_->show(state.message, model.requiresRelaunch(), state.offersKeyFile);
+        case MainWindowDetail::startFailure: {
+            const MainWindowModel::StartFailure failure = failed.value_or(MainWindowModel::StartFailure{});
+            failure_->show(failure.message, model_.requiresRelaunch, failure.offersKeyFile);
             content_->setCurrentWidget(failure_);
             break;
+        }
         case MainWindowDetail::settings: content_->setCurrentWidget(settings_); break;
         case MainWindowDetail::activity: content_->setCurrentWidget(activity_); break;
     }
 }
 
 void MainWindow::showNotice() {
-    const std::optional<std::string>& notice = model.setupNotice();
+    const std::optional<std::string>& notice = model_.setupNotice.get();
     if (notice) notice_->setText(*notice);
     notice_->setVisible(notice.has_value());
     noticeDivider_->setVisible(notice.has_value());
 }
 
 void MainWindow::sectionChanged() {
-    defaults_->set(sectionKey, std::string(rawValue(model.navigator.section)));
+    defaults_->set(sectionKey, std::string(rawValue(navigator_.section)));
     showDetail();
     Q_EMIT navigationTitleChanged();
 }
@@ -243,27 +247,31 @@ void MainWindow::syncSheets() {
     // when it comes on screen.
     if (!onScreen_) return;
     SheetHost& host = SheetHost::of(this);
-    AppModel* owner = &model;
+    const MainWindowModel* owner = &model_;
+    const StoredSettings* settings = &parts_.settings;
     std::optional<SheetHost::Sheet> onboarding;
-    if (const std::shared_ptr<OnboardingModel>& session = model.onboarding()) {
+    if (const std::shared_ptr<OnboardingModel>& session = model_.onboarding.get()) {
         // Closing asks the model, which keeps a session that is finishing: the sheet stays.
-        onboarding = SheetHost::Sheet{QString::fromStdString(session->id()),
-                                      [owner, session] { return themed(new OnboardingSheet(*owner, session), *owner); },
-                                      [owner] { owner->dismissOnboarding(); }};
+        onboarding = SheetHost::Sheet{
+            QString::fromStdString(session->id()),
+            [make = parts_.onboardingSheet, settings, session] { return themed(make(session), *settings); },
+            [owner] { owner->operations().dismissOnboarding(); }};
     }
     host.setSheet(onboardingOwner, std::move(onboarding));
     std::optional<SheetHost::Sheet> report;
-    if (const std::shared_ptr<DiagnosticReportModel>& session = model.diagnosticReport()) {
-        report = SheetHost::Sheet{QString::fromStdString(session->id),
-                                  [owner, session] { return themed(new DiagnosticReportSheet(session, *owner), *owner); },
-                                  [owner] { owner->setDiagnosticReport(nullptr); }};
+    if (const std::shared_ptr<DiagnosticReportModel>& session = model_.diagnosticReport.get()) {
+        report = SheetHost::Sheet{
+            QString::fromStdString(session->id),
+            [make = parts_.diagnosticReportSheet, settings, session] { return themed(make(session), *settings); },
+            [owner] { owner->operations().closeDiagnosticReport(); }};
     }
     host.setSheet(diagnosticReportOwner, std::move(report));
     std::optional<SheetHost::Sheet> exporting;
-    if (const std::shared_ptr<ExportModel>& session = model.exportSheet()) {
-        exporting = SheetHost::Sheet{QString::fromStdString(session->id),
-                                     [owner, session] { return themed(new ExportSheet(session, *owner), *owner); },
-                                     [owner] { owner->setExportSheet(nullptr); }};
+    if (const std::shared_ptr<ExportModel>& session = model_.exportSheet.get()) {
+        exporting = SheetHost::Sheet{
+            QString::fromStdString(session->id),
+            [make = parts_.exportSheet, settings, session] { return themed(make(session), *settings); },
+            [owner] { owner->operations().closeExport(); }};
     }
     host.setSheet(exportOwner, std::move(exporting));
 }
@@ -273,13 +281,16 @@ void MainWindow::act(StartFailureAction action) {
         case StartFailureAction::restart:
         case StartFailureAction::tryAgain: {
             // Not the window's: the retry runs to its end even when the window closes.
-            MainTask<void> retry = operations_.retryBootstrap ? operations_.retryBootstrap() : model.retryBootstrap();
+            MainTask<void> retry =
+                operations_.retryBootstrap ? operations_.retryBootstrap() : model_.operations().retryBootstrap();
             MainTask<void>::startDetached(std::move(retry));
             break;
         }
-        case StartFailureAction::keepKeyInFile: MainTask<void>::startDetached(model.keepKeyInFile()); break;
+        case StartFailureAction::keepKeyInFile:
+            MainTask<void>::startDetached(model_.operations().keepKeyInFile());
+            break;
         case StartFailureAction::showSettingsFile: {
-            const std::filesystem::path file = model.paths().settingsURL();
+            const std::filesystem::path file = model_.settingsFile();
             if (operations_.revealFile) {
                 operations_.revealFile(file);
             } else {
@@ -287,7 +298,7 @@ void MainWindow::act(StartFailureAction action) {
             }
             break;
         }
-        case StartFailureAction::createDiagnosticReport: model.presentDiagnosticReport(); break;
+        case StartFailureAction::createDiagnosticReport: model_.operations().presentDiagnosticReport(); break;
     }
 }
 
@@ -310,22 +321,22 @@ void MainWindow::hideEvent(QHideEvent* event) {
 
 void MainWindow::startTask() {
     // A route made before the window came on screen wins over the remembered section.
-    if (!model.navigator.hasExplicitRoute) model.navigator.section = restoredSection(storedSection());
+    if (!navigator_.hasExplicitRoute) navigator_.section = restoredSection(storedSection());
     ++showing_;
     starting_ = true;
     std::function<MainTask<void>()> bootstrap = operations_.bootstrap;
-    if (!bootstrap) bootstrap = [owner = &model] { return owner->bootstrap(); };
-    MainTask<void>::startDetached(start(QPointer<MainWindow>(this), &model, std::move(bootstrap), showing_));
+    if (!bootstrap) bootstrap = model_.operations().bootstrap;
+    MainTask<void>::startDetached(start(QPointer<MainWindow>(this), std::move(bootstrap), showing_));
 }
 
-MainTask<void> MainWindow::start(QPointer<MainWindow> self, AppModel* model, std::function<MainTask<void>()> bootstrap,
+MainTask<void> MainWindow::start(QPointer<MainWindow> self, std::function<MainTask<void>()> bootstrap,
                                  std::uint64_t showing) {
     // Start-up runs to its end whatever happens to the window; only what follows is the window's.
     MainTask<void> starting = bootstrap();
     co_await std::move(starting);
     if (!self || self->showing_ != showing) co_return;
     self->starting_ = false;
-    model->activity.loadSaved(model->paths());
+    self->model_.operations().loadSavedTrackers();
 }
 
 }  // namespace morrowlake

@@ -13,6 +13,7 @@
 #include "App/Features/MainWindow/MainWindowSection.hpp"
 #include "App/Shell/MainTask.hpp"
 #include "App/Shell/UserDefaults.hpp"
+#include "App/UI/Activity/ActivityView.hpp"
 
 class QFrame;
 class QLabel;
@@ -23,10 +24,15 @@ class QPushButton;
 
 namespace morrowlake {
 
+class ActivityModel;
 class ActivitySidebar;
-class ActivityView;
-class AppModel;
+class DiagnosticReportModel;
+class ExportModel;
+class MainWindowModel;
+class Navigator;
+class OnboardingModel;
 class SettingsView;
+class StoredSettings;
 class SidebarFooter;
 class StartFailureView;
 class WrapLabel;
@@ -51,8 +57,8 @@ private:
 
 // The main window's content: a split of the sidebar (the activity sidebar over the footer) and
 // the detail (the setup notice over Activity, Settings or the start-failure view). It keeps
-// only the last section, in the user defaults; everything else is the application model's and
-// its navigator's, and every button calls one of their operations. Sheets of the model
+// only the last section, in the user defaults; everything else is its window model's and the
+// navigator's, and every button calls one of their operations. The sheets of the window model
 // (onboarding, the diagnostic report, the export) cover the window one at a time. Main thread.
 class MainWindow : public QWidget {
     Q_OBJECT
@@ -64,19 +70,32 @@ public:
     static constexpr int sidebarMaximumWidth = 360;
     static constexpr int detailMinimumWidth = 660;
 
-    // What the window's buttons and its start task call; empty ones go to the model and to the
-    // file manager. Tests put their own.
+    // What the window's buttons and its start task call; empty ones go to the window model and
+    // to the file manager. Tests put their own.
     struct Operations {
         std::function<MainTask<void>()> bootstrap;
         std::function<MainTask<void>()> retryBootstrap;
         std::function<void(const std::filesystem::path&)> revealFile;
     };
 
-    explicit MainWindow(AppModel& model, QWidget* parent = nullptr);
-    MainWindow(AppModel& model, std::shared_ptr<UserDefaults> defaults, Operations operations, QWidget* parent = nullptr);
-    ~MainWindow() override;
+    // The models the window shows and hands on, and the pages and sheets whose models are not
+    // its own, made by their owner.
+    struct Parts {
+        MainWindowModel& window;
+        Navigator& navigator;
+        ActivityModel& activity;
+        const StoredSettings& settings;
+        ActivityView::Parts activityPage;
+        std::function<SidebarFooter*(QWidget* parent)> footer;
+        std::function<SettingsView*(QWidget* parent)> settingsPage;
+        std::function<QWidget*(std::shared_ptr<OnboardingModel> session)> onboardingSheet;
+        std::function<QWidget*(std::shared_ptr<DiagnosticReportModel> session)> diagnosticReportSheet;
+        std::function<QWidget*(std::shared_ptr<ExportModel> session)> exportSheet;
+    };
 
-    AppModel& model;
+    explicit MainWindow(Parts parts, QWidget* parent = nullptr);
+    MainWindow(Parts parts, std::shared_ptr<UserDefaults> defaults, Operations operations, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     // The raw value of the section shown last ("activity" when none is stored).
     std::string storedSection() const;
@@ -110,9 +129,12 @@ private:
     void syncSheets();
     void act(StartFailureAction action);
     void startTask();
-    static MainTask<void> start(QPointer<MainWindow> self, AppModel* model, std::function<MainTask<void>()> bootstrap,
+    static MainTask<void> start(QPointer<MainWindow> self, std::function<MainTask<void>()> bootstrap,
                                 std::uint64_t showing);
 
+    Parts parts_;
+    MainWindowModel& model_;
+    Navigator& navigator_;
     std::shared_ptr<UserDefaults> defaults_;
     Operations operations_;
     QSplitter* splitter_;

@@ -7,10 +7,10 @@
 #include <QStyleOptionFocusRect>
 #include <QVBoxLayout>
 
-#include "App/Capture/CaptureWiring.hpp"
-#include "App/Model/AppModel.hpp"
+#include "App/Features/Capture/CaptureStatusModel.hpp"
+#include "App/Features/MainWindow/Navigator.hpp"
+#include "App/Features/Settings/StoredSettings.hpp"
 #include "App/Startup/WiFiAuthorization.hpp"
-#include "App/UI/Controls/AccessQuickSwitch.hpp"
 #include "App/UI/Design/SidebarFooterLabelStyle.hpp"
 #include "App/UI/Kit/Appearance.hpp"
 #include "App/UI/Kit/Accessibility.hpp"
@@ -46,15 +46,18 @@ void SidebarFooterButton::paintEvent(QPaintEvent*) {
     style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
 }
 
-SidebarFooter::SidebarFooter(AppModel& model, QWidget* parent)
+SidebarFooter::SidebarFooter(CaptureStatusModel& capture, StoredSettings& settings, Navigator& navigator,
+                             QWidget* quickSwitch, QWidget* parent)
     : QWidget(parent),
-      model_(model),
+      capture_(capture),
+      settings_(settings),
+      navigator_(navigator),
       divider_(new QFrame(this)),
       status_(new SidebarFooterButton(this)),
       accessibility_(new SidebarFooterButton(this)),
       wifi_(new SidebarFooterButton(this)),
       fileAccess_(new SidebarFooterButton(this)),
-      quickSwitch_(new AccessQuickSwitch(model, [this] { openSettings(model_.navigator, SettingsPane::access); }, this)),
+      quickSwitch_(quickSwitch),
       section_(new SidebarFooterButton(this)) {
     setObjectName("sidebar-footer");
     auto* stack = new QVBoxLayout(this);
@@ -67,47 +70,35 @@ SidebarFooter::SidebarFooter(AppModel& model, QWidget* parent)
 
     status_->setFont(TextStyle::font(TextStyle::callout));
     foregroundStyle(status_, Appearance::Label::secondary);
-    connect(status_, &QAbstractButton::clicked, this, [this] { openSettings(model_.navigator, SettingsPane::capture); });
+    connect(status_, &QAbstractButton::clicked, this, [this] { openSettings(navigator_, SettingsPane::capture); });
 
     for (SidebarFooterButton* row : {accessibility_, wifi_, fileAccess_}) row->setFont(Typography::caption());
     // Nothing to grant on Linux: the row leads to what window capture needs.
     connect(accessibility_, &QAbstractButton::clicked, this,
-            [this] { openSettings(model_.navigator, SettingsPane::capture, std::string(windowCaptureAnchor)); });
+            [this] { openSettings(navigator_, SettingsPane::capture, std::string(windowCaptureAnchor)); });
     connect(wifi_, &QAbstractButton::clicked, this, [] { WiFiAuthorization::shared().requestAccess(); });
     connect(fileAccess_, &QAbstractButton::clicked, this,
-            [this] { openSettings(model_.navigator, SettingsPane::capture); });
+            [this] { openSettings(navigator_, SettingsPane::capture); });
 
     section_->setFont(TextStyle::font(TextStyle::body));
-    connect(section_, &QAbstractButton::clicked, this, [this] { toggleSection(model_.navigator); });
+    connect(section_, &QAbstractButton::clicked, this, [this] { toggleSection(navigator_); });
 
     for (QWidget* child : std::initializer_list<QWidget*>{divider_, status_, accessibility_, wifi_, fileAccess_,
                                                           quickSwitch_, section_})
         stack->addWidget(child);
 
-    connect(&model_, &AppModel::changed, this, [this](AppModel::Field field) {
-        if (field == AppModel::Field::captureWiring) followCaptureWiring();
-        refresh();
-    });
-    connect(&model_.navigator, &Navigator::changed, this, [this](Navigator::Field field) {
+    connect(&capture_, &CaptureStatusModel::changed, this, &SidebarFooter::refresh);
+    connect(&settings_, &StoredSettings::changed, this, &SidebarFooter::refresh);
+    connect(&navigator_, &Navigator::changed, this, [this](Navigator::Field field) {
         if (field == Navigator::Field::section) refresh();
     });
-    followCaptureWiring();
     refresh();
 }
 
-void SidebarFooter::followCaptureWiring() {
-    disconnect(wiringChanges_);
-    if (const std::shared_ptr<CaptureWiring>& wiring = model_.captureWiring()) {
-        wiringChanges_ = connect(wiring.get(), &CaptureWiring::changed, this, [this](CaptureWiring::Field field) {
-            if (field == CaptureWiring::Field::isPaused) refresh();
-        });
-    }
-}
-
 void SidebarFooter::refresh() {
-    const bool ready = model_.loadState().value == AppModel::LoadState::ready;
-    rows_ = SidebarFooterRows::make(model_.captureSummary(), ready, model_.collectorStatuses(),
-                                    model_.settings().wifiTrackingEnabled, model_.navigator.section);
+    const CaptureStatusModel::Status& status = capture_.value();
+    rows_ = SidebarFooterRows::make(status.summary, status.ready, status.collectors,
+                                    settings_.value().wifiTrackingEnabled, navigator_.section);
     status_->setLabel(rows_.status);
     const QString detail = QString::fromStdString(rows_.statusDetail);
     Accessibility{QStringLiteral("capture-status"), {}, detail, detail}.applyTo(status_);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QAbstractButton>
-#include <QMetaObject>
 #include <QWidget>
 
 #include <optional>
@@ -12,9 +11,10 @@ class QFrame;
 
 namespace morrowlake {
 
-class AppModel;
-class AccessQuickSwitch;
+class CaptureStatusModel;
+class Navigator;
 class SidebarFooterLabel;
+class StoredSettings;
 
 // A flat button of the footer: its label in the footer's label style fills the row, and the
 // whole rectangle takes the click. Its text is the label's title.
@@ -35,35 +35,38 @@ private:
 
 // The bottom of the main window's sidebar, top to bottom: a divider, the capture status, the
 // Accessibility, Wi-Fi and file-access rows while their collector misses a permission, the
-// agent-access switch and the section button. It follows the model and the navigator and keeps
-// no state of its own. Main thread only.
+// agent-access switch and the section button. It follows capture's status, the settings and the
+// navigator and keeps no state of its own. Main thread only.
 class SidebarFooter : public QWidget {
     Q_OBJECT
 public:
-    explicit SidebarFooter(AppModel& model, QWidget* parent = nullptr);
+    // `quickSwitch`: the agent-access control, which the footer places and enables once start-up
+    // is ready.
+    SidebarFooter(CaptureStatusModel& capture, StoredSettings& settings, Navigator& navigator, QWidget* quickSwitch,
+                  QWidget* parent = nullptr);
 
     const SidebarFooterRows& rows() const { return rows_; }
     SidebarFooterButton* statusRow() const { return status_; }
     SidebarFooterButton* accessibilityRow() const { return accessibility_; }
     SidebarFooterButton* wifiRow() const { return wifi_; }
     SidebarFooterButton* fileAccessRow() const { return fileAccess_; }
-    AccessQuickSwitch* quickSwitch() const { return quickSwitch_; }
+    QWidget* quickSwitch() const { return quickSwitch_; }
     SidebarFooterButton* sectionButton() const { return section_; }
 
 private:
     void refresh();
-    void followCaptureWiring();
 
-    AppModel& model_;
+    CaptureStatusModel& capture_;
+    StoredSettings& settings_;
+    Navigator& navigator_;
     SidebarFooterRows rows_;
     QFrame* divider_;
     SidebarFooterButton* status_;
     SidebarFooterButton* accessibility_;
     SidebarFooterButton* wifi_;
     SidebarFooterButton* fileAccess_;
-    AccessQuickSwitch* quickSwitch_;
+    QWidget* quickSwitch_;
     SidebarFooterButton* section_;
-    QMetaObject::Connection wiringChanges_;
 };
 
 }  // namespace morrowlake

@@ -4,8 +4,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 
-#include "App/Capture/CaptureWiring.hpp"
-#include "App/Model/AppModel.hpp"
+#include "App/Features/MainWindow/Navigator.hpp"
 #include "App/Shell/AppTermination.hpp"
 #include "App/Shell/MainWindowOpener.hpp"
 #include "App/UI/Kit/Appearance.hpp"
@@ -15,14 +14,13 @@
 
 namespace morrowlake {
 
-MenuBarLabel::MenuBarLabel(AppModel& model, std::function<void()> openWindow, QMenu* menu)
-    : model_(model), openWindow_(std::move(openWindow)) {
+MenuBarLabel::MenuBarLabel(MenuBarPopover::Parts parts, std::function<void()> openWindow, QMenu* menu)
+    : parts_(std::move(parts)), openWindow_(std::move(openWindow)) {
     tray_.setContextMenu(menu);
-    followCaptureWiring();
-    connect(&model_, &AppModel::changed, this, [this](AppModel::Field field) {
-        if (field == AppModel::Field::captureWiring) followCaptureWiring();
+    redraw();
+    connect(&parts_.tray, &TrayModel::changed, this, [this](TrayModel::Field field) {
+        if (field == TrayModel::Field::capture || field == TrayModel::Field::update) redraw();
     });
-    connect(&model_.updaterBox, &UpdaterBox::changed, this, [this] { redraw(); });
     // The tray keeps the pixmaps it was given: a new appearance sets the glyph again.
     connect(&Appearance::shared(), &Appearance::changed, this, [this] { redraw(); });
     connect(&tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
@@ -43,26 +41,15 @@ bool MenuBarLabel::isAvailable() const {
 }
 
 MenuBarGlyphState MenuBarLabel::glyphState() const {
-    const std::shared_ptr<CaptureWiring>& wiring = model_.captureWiring();
-    return {wiring && wiring->isPaused(), model_.updaterBox.reminderVersion().has_value()};
+    return {parts_.tray.capture->isPaused, parts_.tray.update->hasReminder};
 }
 
 void MenuBarLabel::redraw() { MenuBarGlyph{glyphState()}.show(tray_); }
 
-void MenuBarLabel::followCaptureWiring() {
-    disconnect(wiringChanges_);
-    if (const std::shared_ptr<CaptureWiring>& wiring = model_.captureWiring()) {
-        wiringChanges_ = connect(wiring.get(), &CaptureWiring::changed, this, [this](CaptureWiring::Field field) {
-            if (field == CaptureWiring::Field::isPaused) redraw();
-        });
-    }
-    redraw();
-}
-
 MenuBarLabel::~MenuBarLabel() = default;
 
 void MenuBarLabel::togglePopover() {
-    if (!panel_) panel_ = std::make_unique<MenuBarPanel>(model_);
+    if (!panel_) panel_ = std::make_unique<MenuBarPanel>(parts_);
     if (panel_->isVisible()) {
         panel_->popover()->presentation().dismiss();
         return;
@@ -77,8 +64,8 @@ void MenuBarLabel::task() {
     MainWindowOpener::install(openWindow_);
     // A route of its own: the window's start no longer restores the remembered section over it.
     MainWindowOpener::settingsOpener = [this] {
-        model_.navigator.hasExplicitRoute = true;
-        model_.navigator.section = MainWindowSection::settings;
+        parts_.navigator.hasExplicitRoute = true;
+        parts_.navigator.section = MainWindowSection::settings;
         MainWindowOpener::openMainWindow();
     };
 }

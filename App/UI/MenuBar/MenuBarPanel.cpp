@@ -33,14 +33,14 @@ bool isInside(const QWidget* widget, const QWidget* panel) {
 
 }  // namespace
 
-MenuBarPanel::MenuBarPanel(AppModel& model, MenuBarModel::Reads reads)
+MenuBarPanel::MenuBarPanel(MenuBarPopover::Parts parts, MenuBarModel::Reads reads)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
     setObjectName("menu-bar-panel");
     setWindowTitle("Morrowlake");
     if (MaterialPainter::windowsCanBeTranslucent()) setAttribute(Qt::WA_TranslucentBackground);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    popover_ = new MenuBarPopover(model, true, this, std::move(reads));
+    popover_ = new MenuBarPopover(std::move(parts), true, this, std::move(reads));
     layout->addWidget(popover_);
     hoverDetailsSurface(popover_, hoverCardWidth);
     popover_->installEventFilter(this);

@@ -7,10 +7,10 @@
 #include <optional>
 
 #include "App/Features/MenuBar/MenuBarModel.hpp"
+#include "App/UI/MenuBar/MenuBarPopover.hpp"
 
 namespace morrowlake {
 
-class AppModel;
 class MenuBarPopover;
 
 // The tray icon's window: one frameless top-level panel holding the popover, made once and shown
@@ -24,7 +24,7 @@ public:
     static constexpr int gap = 4;
     static constexpr qreal hoverCardWidth = 280;
 
-    explicit MenuBarPanel(AppModel& model, MenuBarModel::Reads reads = MenuBarModel::Reads::live());
+    explicit MenuBarPanel(MenuBarPopover::Parts parts, MenuBarModel::Reads reads = MenuBarModel::Reads::live());
     ~MenuBarPanel() override;
 
     MenuBarPopover* popover() const { return popover_; }

@@ -9,9 +9,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "App/Capture/CaptureWiring.hpp"
+#include "App/Features/MainWindow/Navigator.hpp"
 #include "App/Features/Settings/PaneRules.hpp"
-#include "App/Model/AppModel.hpp"
+#include "App/Features/Settings/StoredSettings.hpp"
 #include "App/Shell/AppTermination.hpp"
 #include "App/Shell/MainWindowOpener.hpp"
 #include "App/UI/Controls/ClearHistoryMenu.hpp"
@@ -66,6 +66,7 @@ private:
 };
 
 using ActionRow = PopoverActions::Row;
+using Period = PopoverGlance::Period;
 using Control = PopoverActions::CaptureControl;
 
 
@@ -78,35 +79,20 @@ QToolButton* makeRow(QWidget* parent, QVBoxLayout* column, const QString& title,
     return button;
 }
 
-// A glance-model call that starts only while the popover, and so its model, still exists: a
-// task is started on the loop's next turn, and the window hiding as it is destroyed starts one.
-template <typename Call>
-MainTask<void> whileAlive(QPointer<MenuBarPopover> popover, Call call) {
-    if (!popover) co_return;
-    co_await call(*popover);
-}
-
-// The first load of a showing: start-up first (it returns at once unless the application is
-// still idle), then the glances.
-MainTask<void> firstLoad(QPointer<MenuBarPopover> popover) {
-    if (!popover) co_return;
-    co_await popover->model().bootstrap();
-    if (!popover) co_return;
-    co_await popover->popover().load(popover->stores(), popover->model().settings().roots,
-                                     popover->model().clock().now());
-}
-
 }  // namespace
 
-MenuBarPopover::MenuBarPopover(AppModel& model, bool isMenuBarExtra, QWidget* parent, MenuBarModel::Reads reads)
+MenuBarPopover::MenuBarPopover(Parts parts, bool isMenuBarExtra, QWidget* parent, MenuBarModel::Reads reads)
     : QWidget(parent),
-      model_(model),
+      tray_(parts.tray),
+      navigator_(parts.navigator),
+      settings_(parts.settings),
+      clock_(parts.clock),
       isMenuBarExtra_(isMenuBarExtra),
-      popover_(std::make_unique<MenuBarModel>(model.threads().blocking(), model.sharedClock(), std::move(reads))) {
+      popover_(std::make_unique<MenuBarModel>(parts.pool, parts.clock, std::move(reads), std::move(parts.sources))) {
     setObjectName("menu-bar-popover");
     setFixedWidth(panelWidth);
     setAccessibleName(accessibleLabel);
-    themeFollowingSettings(this, model_);
+    themeFollowingSettings(this, settings_);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(padding, padding, padding, padding);
@@ -118,29 +104,24 @@ MenuBarPopover::MenuBarPopover(AppModel& model, bool isMenuBarExtra, QWidget* pa
     column->addWidget(header_);
     buildLoadSection(column);
     column->addWidget(new PopoverDivider(dividerOpacity, this));
-    buildActions(column);
+    buildActions(column, parts.clearHistory);
 
-    connect(&model_, &AppModel::changed, this, [this](AppModel::Field field) {
+    connect(&tray_, &TrayModel::changed, this, [this](TrayModel::Field field) {
         switch (field) {
-        case AppModel::Field::loadState:
+        case TrayModel::Field::start:
             refreshLoadState();
             refreshActions();
             break;
-        case AppModel::Field::collectorStatuses:
-            refreshLoadState();
-            refreshCaptureControl();
-            break;
-        case AppModel::Field::settings:
-        case AppModel::Field::isBootstrapping: refreshActions(); break;
-        case AppModel::Field::captureWiring: followCaptureWiring(); break;
-        case AppModel::Field::refreshTick:
+        case TrayModel::Field::windowPermissionMissing: refreshLoadState(); break;
+        case TrayModel::Field::capture: refreshCaptureControl(); break;
+        case TrayModel::Field::update: refreshActions(); break;
+        case TrayModel::Field::refreshTick:
             refreshHeader();
             startLoad(false);
             break;
-        default: break;
         }
     });
-    connect(&model_.updaterBox, &UpdaterBox::changed, this, [this] { refreshActions(); });
+    connect(&settings_, &StoredSettings::changed, this, [this] { refreshActions(); });
     connect(popover_.get(), &MenuBarModel::changed, this, [this](MenuBarModel::Field field) {
         if (field == MenuBarModel::Field::glance) {
             if (periods_) {
@@ -156,7 +137,7 @@ MenuBarPopover::MenuBarPopover(AppModel& model, bool isMenuBarExtra, QWidget* pa
     refreshHeader();
     refreshLoadState();
     refreshPeriodArea();
-    followCaptureWiring();
+    refreshCaptureControl();
 }
 
 MenuBarPopover::~MenuBarPopover() {
@@ -221,7 +202,7 @@ void MenuBarPopover::buildLoadSection(QVBoxLayout* column) {
     column->addWidget(periodArea_);
 }
 
-void MenuBarPopover::buildActions(QVBoxLayout* column) {
+void MenuBarPopover::buildActions(QVBoxLayout* column, ClearHistoryModel& clearing) {
     actions_ = new QWidget(this);
     actions_->setObjectName("popover-actions");
     auto* rows = new QVBoxLayout(actions_);
@@ -232,12 +213,12 @@ void MenuBarPopover::buildActions(QVBoxLayout* column) {
     connect(updateRow_, &QToolButton::clicked, this, [this] {
         presentation_.dismiss();
         if (MainWindowOpener::activateApplication) MainWindowOpener::activateApplication();
-        model_.checkForUpdatesNow();
+        tray_.operations().checkForUpdates();
     });
     setupRow_ = makeRow(actions_, rows, OnboardingSteps::unfinishedRowTitle, "sparkles", true, "popover-setup",
                         QString("Finish setting Morrowlake up"));
     connect(setupRow_, &QToolButton::clicked, this, [this] {
-        model_.startOnboarding();
+        tray_.operations().startOnboarding();
         openMainWindow();
     });
     openRow_ = makeRow(actions_, rows, "Open Morrowlake", "arrow.up.forward.app", true, "popover-open",
@@ -246,22 +227,21 @@ void MenuBarPopover::buildActions(QVBoxLayout* column) {
 
     captureControl_ = makeRow(actions_, rows, {}, "play", false, "popover-capture");
     pauseMenu_ = new QMenu(captureControl_);
-    pauseMenu_->addAction("For an hour", this, [this] { PaneRules::start(model_.pauseCapture(PauseDuration::oneHour)); });
+    pauseMenu_->addAction("For an hour", this,
+                          [this] { PaneRules::start(tray_.operations().pauseCapture(PauseDuration::oneHour)); });
     pauseMenu_->addAction("Until tomorrow", this,
-                          [this] { PaneRules::start(model_.pauseCapture(PauseDuration::untilTomorrow)); });
+                          [this] { PaneRules::start(tray_.operations().pauseCapture(PauseDuration::untilTomorrow)); });
     connect(captureControl_, &QToolButton::clicked, this, [this] {
         switch (captureControlKind()) {
-        case Control::turnOn:
-            PaneRules::start(model_.updateSettingsAndRestart([](Settings& settings) { settings.captureEnabled = true; }));
-            break;
-        case Control::resume: PaneRules::start(model_.resumeCapture()); break;
+        case Control::turnOn: PaneRules::start(tray_.operations().turnCaptureOn()); break;
+        case Control::resume: PaneRules::start(tray_.operations().resumeCapture()); break;
         case Control::reviewSettings: openCaptureSettings(); break;
         case Control::pauseMenu: break;  // the button opens its menu
         }
     });
 
     clearHistory_ = new ClearHistoryMenu(
-        model_,
+        clearing,
         [](QToolButton& button, const QString& title, std::string_view symbol) {
             morrowlake::row(button, title, symbol, false);
         },
@@ -278,9 +258,7 @@ void MenuBarPopover::buildActions(QVBoxLayout* column) {
     refreshActions();
 }
 
-std::optional<FeatureStores> MenuBarPopover::stores() const {
-    return model_.featureStores();
-}
+std::optional<FeatureStores> MenuBarPopover::stores() const { return popover_->stores(); }
 
 void MenuBarPopover::openMainWindow() {
     presentation_.dismiss();
@@ -295,23 +273,18 @@ void MenuBarPopover::openSettings() {
 }
 
 void MenuBarPopover::openCaptureSettings() {
-    if (model_.navigator.settingsPane.get() != SettingsPane::capture) model_.navigator.settingsPane = SettingsPane::capture;
+    if (navigator_.settingsPane.get() != SettingsPane::capture) navigator_.settingsPane = SettingsPane::capture;
     openSettings();
 }
 
 void MenuBarPopover::quit() { AppTermination::requestQuit(); }
 
 QString MenuBarPopover::resumeTitle() const {
-    const std::shared_ptr<CaptureWiring>& wiring = model_.captureWiring();
-    const std::optional<Instant> until = wiring ? wiring->pausedUntil() : std::nullopt;
-    return QString::fromStdString(PopoverActions::resumeTitle(until, Locale::current(), Calendar::current()));
+    return QString::fromStdString(
+        PopoverActions::resumeTitle(tray_.capture->pausedUntil, Locale::current(), Calendar::current()));
 }
 
-PopoverActions::CaptureControl MenuBarPopover::captureControlKind() const {
-    const std::shared_ptr<CaptureWiring>& wiring = model_.captureWiring();
-    return PopoverActions::captureControl(model_.settings().captureEnabled, wiring && wiring->isPaused(),
-                                          model_.captureSummary());
-}
+PopoverActions::CaptureControl MenuBarPopover::captureControlKind() const { return tray_.capture->control; }
 
 QToolButton* MenuBarPopover::row(PopoverActions::Row which) const {
     switch (which) {
@@ -351,20 +324,17 @@ QStringList MenuBarPopover::shownTexts() const {
 
 void MenuBarPopover::refreshHeader() {
     header_->setText(
-        QString::fromStdString(PopoverActions::headerTitle(model_.clock().now(), Locale::current(), Calendar::current())));
+        QString::fromStdString(PopoverActions::headerTitle(clock_->now(), Locale::current(), Calendar::current())));
 }
 
 void MenuBarPopover::refreshLoadState() {
-    const AppModel::LoadState& state = model_.loadState();
-    starting_->setVisible(state.value == AppModel::LoadState::idle);
-    failedTitle_->setVisible(state.value == AppModel::LoadState::failed);
-    failedMessage_->setVisible(state.value == AppModel::LoadState::failed);
+    const TrayModel::Start& state = tray_.start.get();
+    starting_->setVisible(state.value == TrayModel::Start::starting);
+    failedTitle_->setVisible(state.value == TrayModel::Start::failed);
+    failedMessage_->setVisible(state.value == TrayModel::Start::failed);
     failedMessage_->setText(QString::fromStdString(state.message));
-    const auto window = model_.collectorStatuses().find(CollectorKind::window);
-    const bool missing = window != model_.collectorStatuses().end() &&
-                         window->second.value == CollectorStatus::missingPermission;
-    permissionNotice_->setVisible(state.value == AppModel::LoadState::ready && missing);
-    periodArea_->setVisible(state.value == AppModel::LoadState::ready);
+    permissionNotice_->setVisible(state.value == TrayModel::Start::ready && tray_.windowPermissionMissing);
+    periodArea_->setVisible(state.value == TrayModel::Start::ready);
 }
 
 void MenuBarPopover::refreshPeriodArea() {
@@ -372,22 +342,14 @@ void MenuBarPopover::refreshPeriodArea() {
     if (glance && !glance->isEmpty()) {
         if (!periods_) {
             PopoverPeriods::Callbacks callbacks;
-            callbacks.onStep = [this](PopoverGlance::Period period, int by) {
-                PaneRules::start(whileAlive(this, [period, by](MenuBarPopover& popover) {
-                    return popover.popover().step(period, by, popover.stores(), popover.model().settings().roots);
-                }));
-            };
-            callbacks.onLatest = [this](PopoverGlance::Period period) {
-                PaneRules::start(whileAlive(this, [period](MenuBarPopover& popover) {
-                    return popover.popover().showLatest(period, popover.stores(), popover.model().settings().roots);
-                }));
-            };
+            callbacks.onStep = [this](Period period, int by) { PaneRules::start(popover_->step(period, by)); };
+            callbacks.onLatest = [this](Period period) { PaneRules::start(popover_->showLatest(period)); };
             callbacks.onOpenDay = [this](const std::string& dayKey) {
-                model_.navigator.showDay(dayKey, std::nullopt, model_.clock().now());
+                navigator_.showDay(dayKey, std::nullopt, clock_->now());
                 openMainWindow();
             };
             callbacks.onOpenPeriod = [this](const HistoryRange& range) {
-                model_.navigator.show(range);
+                navigator_.show(range);
                 openMainWindow();
             };
             periods_ = new PopoverPeriods(*glance, std::move(callbacks), periodArea_);
@@ -402,9 +364,10 @@ void MenuBarPopover::refreshPeriodArea() {
 }
 
 void MenuBarPopover::refreshActions() {
-    const std::optional<std::string> updateTitle = model_.updaterBox.reminder().rowTitle();
-    const bool ready = model_.loadState().value == AppModel::LoadState::ready;
-    const std::vector<ActionRow> shown = PopoverActions::rows(ready, model_.settings().onboardingCompleted, updateTitle.has_value());
+    const std::optional<std::string>& updateTitle = tray_.update->rowTitle;
+    const bool ready = tray_.start->value == TrayModel::Start::ready;
+    const std::vector<ActionRow> shown =
+        PopoverActions::rows(ready, settings_.value().onboardingCompleted, updateTitle.has_value());
     for (ActionRow which : {ActionRow::update, ActionRow::setupReminder, ActionRow::openMainWindow, ActionRow::captureControl, ActionRow::settings, ActionRow::quit}) {
         row(which)->setVisible(std::find(shown.begin(), shown.end(), which) != shown.end());
     }
@@ -412,7 +375,7 @@ void MenuBarPopover::refreshActions() {
     if (updateTitle) {
         morrowlake::row(*updateRow_, QString::fromStdString(*updateTitle), "arrow.down.circle.fill", true);
         const std::optional<std::string> label =
-            PopoverActions::updateAccessibilityLabel(updateTitle, model_.updaterBox.reminder().rowAccessibilityLabel());
+            PopoverActions::updateAccessibilityLabel(updateTitle, tray_.update->rowAccessibilityLabel);
         updateRow_->setAccessibleName(QString::fromStdString(label.value_or(*updateTitle)));
     }
     refreshCaptureControl();
@@ -438,16 +401,6 @@ void MenuBarPopover::refreshCaptureControl() {
     }
 }
 
-void MenuBarPopover::followCaptureWiring() {
-    disconnect(wiringChanges_);
-    if (const std::shared_ptr<CaptureWiring>& wiring = model_.captureWiring()) {
-        wiringChanges_ = connect(wiring.get(), &CaptureWiring::changed, this, [this](CaptureWiring::Field field) {
-            if (field != CaptureWiring::Field::noisyDirectories) refreshCaptureControl();
-        });
-    }
-    refreshCaptureControl();
-}
-
 void MenuBarPopover::windowKnown(QWidget* window) {
     presentation_.window = window;
     presentation_.usesStatusItem = isMenuBarExtra_;
@@ -455,7 +408,8 @@ void MenuBarPopover::windowKnown(QWidget* window) {
     if (observedWindow_) observedWindow_->removeEventFilter(this);
     observedWindow_ = window;
     window->installEventFilter(this);
-    if (QWindow* handle = window->windowHandle()) model_.observeRefreshWindow(QWindowRefreshWindow::forWindow(handle));
+    if (QWindow* handle = window->windowHandle())
+        tray_.operations().observeWindow(QWindowRefreshWindow::forWindow(handle));
 }
 
 void MenuBarPopover::showEvent(QShowEvent* event) {
@@ -481,21 +435,10 @@ void MenuBarPopover::paintEvent(QPaintEvent*) {
     MaterialPainter::paint(painter, rect(), Material{.cornerRadius = cornerRadius, .shadow = false}, seeThrough);
 }
 
-void MenuBarPopover::startLoad(bool bootstrapFirst) {
-    if (bootstrapFirst) {
-        PaneRules::start(firstLoad(QPointer<MenuBarPopover>(this)));
-    } else {
-        PaneRules::start(whileAlive(this, [](MenuBarPopover& popover) {
-            return popover.popover().load(popover.stores(), popover.model().settings().roots,
-                                          popover.model().clock().now());
-        }));
-    }
+void MenuBarPopover::startLoad(bool opening) {
+    PaneRules::start(opening ? popover_->open() : popover_->reload());
 }
 
-void MenuBarPopover::startReset() {
-    PaneRules::start(whileAlive(this, [](MenuBarPopover& popover) {
-        return popover.popover().reset(popover.stores(), popover.model().settings().roots);
-    }));
-}
+void MenuBarPopover::startReset() { PaneRules::start(popover_->reset()); }
 
 }  // namespace morrowlake

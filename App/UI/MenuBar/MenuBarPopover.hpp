@@ -10,6 +10,7 @@
 #include "App/Capture/FeatureStores.hpp"
 #include "App/Features/MenuBar/MenuBarModel.hpp"
 #include "App/Features/MenuBar/PopoverActions.hpp"
+#include "App/Features/MenuBar/TrayModel.hpp"
 #include "App/UI/Design/Theme.hpp"
 #include "App/UI/MenuBar/MenuBarPresentation.hpp"
 
@@ -20,9 +21,11 @@ class QVBoxLayout;
 
 namespace morrowlake {
 
-class AppModel;
 class ClearHistoryMenu;
+class ClearHistoryModel;
+class Navigator;
 class PopoverPeriods;
+class StoredSettings;
 class WrapLabel;
 
 // The panel the tray icon opens: today's date, the application's state (starting, stopped with
@@ -46,11 +49,21 @@ public:
     static constexpr const char* permissionNoticeTitle = "Apps & websites need X11 window access";
     static constexpr const char* permissionNoticeHint = "Opens Settings with permission recovery instructions";
 
-    MenuBarPopover(AppModel& model, bool isMenuBarExtra, QWidget* parent = nullptr,
+    // The models the popover shows, and what its glance model reads over.
+    struct Parts {
+        TrayModel& tray;
+        Navigator& navigator;
+        const StoredSettings& settings;
+        ClearHistoryModel& clearHistory;
+        asio::any_io_executor pool;
+        std::shared_ptr<const Clock> clock;
+        MenuBarModel::Sources sources;
+    };
+
+    MenuBarPopover(Parts parts, bool isMenuBarExtra, QWidget* parent = nullptr,
                    MenuBarModel::Reads reads = MenuBarModel::Reads::live());
     ~MenuBarPopover() override;
 
-    AppModel& model() const { return model_; }
     bool isMenuBarExtra() const { return isMenuBarExtra_; }
     MenuBarModel& popover() const { return *popover_; }
     MenuBarPresentation& presentation() { return presentation_; }
@@ -90,24 +103,25 @@ protected:
 
 private:
     void buildLoadSection(QVBoxLayout* column);
-    void buildActions(QVBoxLayout* column);
+    void buildActions(QVBoxLayout* column, ClearHistoryModel& clearing);
     void refreshHeader();
     void refreshLoadState();
     void refreshPeriodArea();
     void refreshActions();
     void refreshCaptureControl();
-    void followCaptureWiring();
     void windowKnown(QWidget* window);
-    // The life cycle's loads: each a main-thread task of its own, never cancelled.
-    void startLoad(bool bootstrapFirst);
+    // The life cycle's requests to the glance model: a showing's first load, or a refresh's.
+    void startLoad(bool opening);
     void startReset();
 
-    AppModel& model_;
+    TrayModel& tray_;
+    Navigator& navigator_;
+    const StoredSettings& settings_;
+    std::shared_ptr<const Clock> clock_;
     bool isMenuBarExtra_;
     std::unique_ptr<MenuBarModel> popover_;
     MenuBarPresentation presentation_;
     QPointer<QWidget> observedWindow_;
-    QMetaObject::Connection wiringChanges_;
 
     QLabel* header_ = nullptr;
     QWidget* starting_ = nullptr;

@@ -7,6 +7,7 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include "App/UI/Kit/ProminentButton.hpp"
 #include "App/UI/Kit/Appearance.hpp"
 #include "App/UI/Kit/Accessibility.hpp"
 #include "App/UI/Kit/MaterialPainter.hpp"
@@ -76,7 +77,7 @@ ClaudeHookDiffSheet::ClaudeHookDiffSheet(ClaudeHookChange change, std::function<
     skip_ = button("Skip", this);
     Accessibility{"claude-hook-skip", "Do not change the file", {}, {}}.applyTo(skip_);
     buttons->addWidget(skip_);
-    install_ = prominentButton("Install hook", this);
+    install_ = new ProminentButton("Install hook", this);
     Accessibility{"claude-hook-install", "Write this change to the Claude Code settings", {}, {}}.applyTo(install_);
     // Writing would change nothing.
     install_->setEnabled(!this->change.isNoop());

@@ -20,25 +20,6 @@ QColor withOpacity(QColor colour, qreal opacity) {
     return colour;
 }
 
-// The accent fill and white title of the prominent button, set again whenever the theme or the
-// appearance changes (the theme reaches the button once it is inside its sheet).
-class ProminentButton : public QPushButton {
-public:
-    using QPushButton::QPushButton;
-
-protected:
-    void paintEvent(QPaintEvent* event) override {
-        QPalette shownPalette = palette();
-        const QColor accent = Theme::of(this).accent.sRGB();
-        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-            shownPalette.setColor(group, QPalette::Button, accent);
-            shownPalette.setColor(group, QPalette::ButtonText, Qt::white);
-        }
-        if (shownPalette != palette()) setPalette(shownPalette);
-        QPushButton::paintEvent(event);
-    }
-};
-
 class LinkButton : public QPushButton {
 public:
     using QPushButton::QPushButton;
@@ -70,13 +51,6 @@ WrapLabel* OnboardingLook::text(const QString& value, const QFont& font, std::op
 void OnboardingLook::tighten(QBoxLayout* layout, int spacing) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(spacing);
-}
-
-QPushButton* OnboardingLook::prominentButton(const QString& title, QWidget* parent) {
-    auto* made = new ProminentButton(title, parent);
-    made->setAutoDefault(false);
-    made->setDefault(true);
-    return made;
 }
 
 QPushButton* OnboardingLook::linkButton(const QString& title, QWidget* parent) {

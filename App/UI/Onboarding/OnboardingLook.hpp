@@ -19,7 +19,7 @@ namespace morrowlake {
 class WrapLabel;
 
 // The small parts the setup sheet and its steps share: wrapping texts in a role and colour,
-// dividers, cards, symbols and the two button looks.
+// dividers, cards, symbols and the link and plain button looks.
 namespace OnboardingLook {
 
 // Plain text in `font`, wrapping, in the label colour of `level` (the default text colour when none).
@@ -29,8 +29,6 @@ WrapLabel* text(const QString& value, const QFont& font, std::optional<Appearanc
 // A layout without margins.
 void tighten(QBoxLayout* layout, int spacing);
 
-// The default button, filled with the theme's accent.
-QPushButton* prominentButton(const QString& title, QWidget* parent = nullptr);
 // A borderless button in the accent colour.
 QPushButton* linkButton(const QString& title, QWidget* parent = nullptr);
 // A standard button that is never the default.

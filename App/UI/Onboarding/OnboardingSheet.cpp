@@ -11,9 +11,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "App/Model/AppModel.hpp"
 #include "App/Features/Onboarding/OnboardingModel.hpp"
 #include "App/UI/Design/Theme.hpp"
+#include "App/UI/Kit/ProminentButton.hpp"
 #include "App/UI/Kit/Appearance.hpp"
 #include "App/UI/Kit/Accessibility.hpp"
 #include "App/UI/Kit/MessageLine.hpp"
@@ -33,8 +33,8 @@ namespace morrowlake {
 
 using namespace OnboardingLook;
 
-OnboardingSheet::OnboardingSheet(AppModel& model, std::shared_ptr<OnboardingModel> onboarding, QWidget* parent)
-    : QWidget(parent), model(model), onboarding(std::move(onboarding)) {
+OnboardingSheet::OnboardingSheet(OnboardingHost& host, std::shared_ptr<OnboardingModel> onboarding, QWidget* parent)
+    : QWidget(parent), host(host), onboarding(std::move(onboarding)) {
     Accessibility{"onboarding-sheet", "Setting up Morrowlake", {}, {}}.applyTo(this);
     setFixedSize(sheetSize);
     auto* layout = new QVBoxLayout(this);
@@ -105,7 +105,7 @@ OnboardingSheet::OnboardingSheet(AppModel& model, std::shared_ptr<OnboardingMode
     close_ = button("Close", footer_);
     Accessibility{"onboarding-close", "Close setup without finishing", {}, {}}.applyTo(close_);
     row->addWidget(close_, 0, Qt::AlignVCenter);
-    primary_ = prominentButton({}, footer_);
+    primary_ = new ProminentButton({}, footer_);
     primary_->setObjectName("onboarding-next");
     row->addWidget(primary_, 0, Qt::AlignVCenter);
     layout->addWidget(footer_);
@@ -113,7 +113,7 @@ OnboardingSheet::OnboardingSheet(AppModel& model, std::shared_ptr<OnboardingMode
     OnboardingModel* session = this->onboarding.get();
     connect(back_, &QPushButton::clicked, this, [session] { session->retreat(); });
     connect(skip_, &QPushButton::clicked, this, [session] { session->skip(); });
-    AppModel* owner = &model;
+    OnboardingHost* owner = &host;
     connect(close_, &QPushButton::clicked, this, [owner] { owner->dismissOnboarding(); });
     connect(primary_, &QPushButton::clicked, this, &OnboardingSheet::primaryAction);
 
@@ -122,9 +122,6 @@ OnboardingSheet::OnboardingSheet(AppModel& model, std::shared_ptr<OnboardingMode
     showError();
     connect(session, &OnboardingModel::changed, this,
             [this](OnboardingModel::Field field) { onboardingChanged(static_cast<int>(field)); });
-    connect(&model, &AppModel::changed, this, [this](AppModel::Field field) {
-        if (field == AppModel::Field::isPresentationVisible) presentationVisibilityChanged();
-    });
 }
 
 OnboardingSheet::~OnboardingSheet() = default;
@@ -239,17 +236,10 @@ void OnboardingSheet::syncReview() {
                                                     std::move(content), std::move(dismissed)});
 }
 
-void OnboardingSheet::presentationVisibilityChanged() {
-    if (model.isPresentationVisible() && onboarding->progress().step == OnboardingStep::accessibility)
-        onboarding->startAccessibilityPoll();
-    else
-        onboarding->cancelAccessibilityPoll();
-}
-
 void OnboardingSheet::primaryAction() {
     if (onboarding->progress().step.isLast()) {
         // Returns at once; the model closes the sheet when the save succeeds.
-        MainTask<void>::startDetached(model.finishOnboarding());
+        MainTask<void>::startDetached(host.finishOnboarding());
         return;
     }
     onboarding->advance();

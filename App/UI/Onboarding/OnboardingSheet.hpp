@@ -14,7 +14,7 @@ class QScrollArea;
 
 namespace morrowlake {
 
-class AppModel;
+class OnboardingHost;
 class MessageLine;
 class OnboardingModel;
 class OnboardingStepIndicator;
@@ -24,8 +24,8 @@ class WrapLabel;
 // session: the header (progress, title, subtitle), the current step in a scroll area, a line
 // for a failed finish, and the footer. It keeps no state: it shows the two models and calls
 // their operations. It presents the hook review as a sheet of its own window while a change is
-// pending, and keeps the Accessibility poll running only while its step shows in a visible
-// window. It reads the theme from the view environment.
+// pending, and runs the Accessibility poll while its step shows (the model stops it while no
+// window shows). It reads the theme from the view environment.
 class OnboardingSheet : public QWidget {
     Q_OBJECT
 public:
@@ -33,10 +33,10 @@ public:
     // The review's owner on the setup dialog's sheet host.
     static constexpr const char* hookReviewOwner = "onboarding-hook-review";
 
-    OnboardingSheet(AppModel& model, std::shared_ptr<OnboardingModel> onboarding, QWidget* parent = nullptr);
+    OnboardingSheet(OnboardingHost& host, std::shared_ptr<OnboardingModel> onboarding, QWidget* parent = nullptr);
     ~OnboardingSheet() override;
 
-    AppModel& model;
+    OnboardingHost& host;
     const std::shared_ptr<OnboardingModel> onboarding;
 
     QWidget* header() const { return header_; }
@@ -64,7 +64,6 @@ private:
     void showFinishing();
     void showError();
     void syncReview();
-    void presentationVisibilityChanged();
     void primaryAction();
 
     OnboardingStepIndicator* indicator_;

@@ -10,7 +10,6 @@
 
 #include "App/Features/Settings/PaneRules.hpp"
 #include "App/Features/Settings/StoredSettings.hpp"
-#include "App/Model/AppModel.hpp"
 #include "App/UI/Kit/Accessibility.hpp"
 #include "App/UI/Kit/Appearance.hpp"
 #include "App/UI/Kit/TextStyle.hpp"
@@ -126,11 +125,6 @@ QWidget* labelledValue(const QString& name, QLabel* value, QWidget* parent) {
     value->setAccessibleName(name);
     layout->addWidget(value, 1, Qt::AlignVCenter);
     return line;
-}
-
-QCheckBox* settingsSwitch(AppModel& model, const QString& title, std::function<bool(const Settings&)> read,
-                          std::function<void(bool)> write, QWidget* parent) {
-    return settingsSwitch(model.storedSettings(), title, std::move(read), std::move(write), parent);
 }
 
 QCheckBox* settingsSwitch(StoredSettings& settings, const QString& title, std::function<bool(const Settings&)> read,

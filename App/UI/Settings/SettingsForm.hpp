@@ -15,7 +15,6 @@ class QVBoxLayout;
 
 namespace morrowlake {
 
-class AppModel;
 class StoredSettings;
 struct Accessibility;
 struct Settings;
@@ -66,9 +65,6 @@ QWidget* labelledValue(const QString& name, QLabel* value, QWidget* parent = nul
 // value. The box stays where the stored settings put it until a save has gone through, so a
 // refused save leaves it unmoved; an update from the model never reports a flip.
 QCheckBox* settingsSwitch(StoredSettings& settings, const QString& title, std::function<bool(const Settings&)> read,
-                          std::function<void(bool)> write, QWidget* parent = nullptr);
-// The same over the application model's stored settings.
-QCheckBox* settingsSwitch(AppModel& model, const QString& title, std::function<bool(const Settings&)> read,
                           std::function<void(bool)> write, QWidget* parent = nullptr);
 
 // A form button as wide as its title, on the leading edge.

@@ -7,22 +7,15 @@
 
 #include <utility>
 
+#include "App/Features/MainWindow/Navigator.hpp"
 #include "App/Features/Settings/PaneRules.hpp"
-#include "App/Model/AppModel.hpp"
 #include "App/Shell/MainThread.hpp"
 #include "App/UI/Kit/TextStyle.hpp"
 #include "App/UI/Kit/Accessibility.hpp"
 #include "App/UI/Kit/Appearance.hpp"
 #include "App/UI/Kit/MessageLine.hpp"
 #include "App/UI/Kit/WrapLabel.hpp"
-#include "App/UI/Settings/About/AboutSettingsPane.hpp"
-#include "App/UI/Settings/Access/AccessSettingsPane.hpp"
-#include "App/UI/Settings/Capture/CaptureSettingsPane.hpp"
-#include "App/UI/Settings/General/GeneralSettingsPane.hpp"
-#include "App/UI/Settings/Privacy/PrivacySettingsPane.hpp"
-#include "App/UI/Settings/Retention/RetentionSettingsPane.hpp"
 #include "App/UI/Settings/SettingsForm.hpp"
-#include "App/UI/Settings/Update/UpdateSettingsPane.hpp"
 #include "App/UI/Snapshot/SnapshotDriver.hpp"
 
 namespace morrowlake {
@@ -38,24 +31,23 @@ int indexOf(SettingsPane pane) {
     return 0;
 }
 
-// The polling's empty calls go to the model.
-PermissionPolling::Services pollingOverModel(SettingsView::Polling polling, AppModel& model) {
-    AppModel* owner = &model;
-    if (!polling.bootstrap) polling.bootstrap = [owner] { return owner->bootstrap(); };
-    if (!polling.refreshPermissionsIfChanged)
-        polling.refreshPermissionsIfChanged = [owner] { return owner->refreshPermissionsIfChanged(); };
+// The polling's empty calls go to the model's.
+PermissionPolling::Services pollingOverModel(SettingsView::Polling polling, const SettingsWindowModel& model) {
+    if (!polling.bootstrap) polling.bootstrap = model.polling().bootstrap;
+    if (!polling.refreshPermissionsIfChanged) polling.refreshPermissionsIfChanged = model.polling().refreshPermissionsIfChanged;
     return polling;
 }
 
 }  // namespace
 
-SettingsView::SettingsView(AppModel& model, QWidget* parent) : SettingsView(model, Polling{}, makePane, parent) {}
+SettingsView::SettingsView(SettingsWindowModel& model, PaneFactory panes, QWidget* parent)
+    : SettingsView(model, Polling{}, std::move(panes), parent) {}
 
-SettingsView::SettingsView(AppModel& model, Polling polling, PaneFactory panes, QWidget* parent)
+SettingsView::SettingsView(SettingsWindowModel& model, Polling polling, PaneFactory panes, QWidget* parent)
     : QWidget(parent),
       model(model),
       polling_(pollingOverModel(std::move(polling), model)),
-      panes_(panes ? std::move(panes) : PaneFactory(makePane)) {
+      panes_(panes ? std::move(panes) : PaneFactory([](SettingsPane) { return new SettingsForm({}); })) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -98,9 +90,10 @@ SettingsView::SettingsView(AppModel& model, Polling polling, PaneFactory panes, 
     connect(&model.navigator, &Navigator::changed, this, [this](Navigator::Field field) {
         if (field == Navigator::Field::settingsPane) showSelectedPane();
     });
-    connect(&model, &AppModel::changed, this, [this](AppModel::Field field) {
-        if (field == AppModel::Field::settingsError) showError();
-        if (field == AppModel::Field::isPresentationVisible && isVisible()) polling_.show(this->model.isPresentationVisible());
+    connect(&model, &SettingsWindowModel::changed, this, [this](SettingsWindowModel::Field field) {
+        if (field == SettingsWindowModel::Field::settingsError) showError();
+        if (field == SettingsWindowModel::Field::isPresentationVisible && isVisible())
+            polling_.show(this->model.isPresentationVisible());
     });
     // Only a change of the forced pane moves the selection; clearing it keeps what is shown.
     connect(&SnapshotDriver::shared(), &SnapshotDriver::changed, this, [this](SnapshotDriver::Field field) {
@@ -116,19 +109,6 @@ SettingsPane SettingsView::pane() const { return model.navigator.settingsPane; }
 void SettingsView::setPane(SettingsPane pane) {
     if (model.navigator.settingsPane.get() == pane) return;
     model.navigator.settingsPane = pane;
-}
-
-QWidget* SettingsView::makePane(SettingsPane pane, AppModel& model) {
-    switch (pane) {
-        case SettingsPane::general: return new GeneralSettingsPane(model);
-        case SettingsPane::capture: return new CaptureSettingsPane(model);
-        case SettingsPane::retention: return new RetentionSettingsPane(model.retention());
-        case SettingsPane::updates: return new UpdateSettingsPane(model);
-        case SettingsPane::access: return new AccessSettingsPane(model);
-        case SettingsPane::privacy: return new PrivacySettingsPane(model);
-        case SettingsPane::about: return new AboutSettingsPane;
-    }
-    return new SettingsForm({});
 }
 
 void SettingsView::showEvent(QShowEvent* event) {
@@ -152,7 +132,7 @@ void SettingsView::showSelectedPane() {
         paneSlot_->removeWidget(shown_);
         shown_->deleteLater();
     }
-    shown_ = panes_(wanted, model);
+    shown_ = panes_(wanted);
     shownPane_ = wanted;
     shown_->setParent(this);
     paneSlot_->addWidget(shown_, 1);

@@ -7,13 +7,13 @@
 
 #include "App/Features/Settings/PermissionPolling.hpp"
 #include "App/Features/Settings/SettingsPane.hpp"
+#include "App/Features/Settings/SettingsWindowModel.hpp"
 
 class QTabBar;
 class QVBoxLayout;
 
 namespace morrowlake {
 
-class AppModel;
 class MessageLine;
 class WrapLabel;
 
@@ -27,21 +27,18 @@ class SettingsView : public QWidget {
 public:
     // What the permission polling calls; empty calls go to the model. Tests put their own.
     using Polling = PermissionPolling::Services;
-    // Makes the view of a pane, afresh whenever it is selected.
-    using PaneFactory = std::function<QWidget*(SettingsPane, AppModel&)>;
+    // Makes the view of a pane over its own model, afresh whenever it is selected.
+    using PaneFactory = std::function<QWidget*(SettingsPane)>;
 
-    explicit SettingsView(AppModel& model, QWidget* parent = nullptr);
-    SettingsView(AppModel& model, Polling polling, PaneFactory panes, QWidget* parent = nullptr);
+    SettingsView(SettingsWindowModel& model, PaneFactory panes, QWidget* parent = nullptr);
+    SettingsView(SettingsWindowModel& model, Polling polling, PaneFactory panes, QWidget* parent = nullptr);
     ~SettingsView() override;
 
-    AppModel& model;
+    SettingsWindowModel& model;
 
     // The pane binding: the navigator's pane; a write stores only a different pane.
     SettingsPane pane() const;
     void setPane(SettingsPane pane);
-
-    // Each pane's own view.
-    static QWidget* makePane(SettingsPane pane, AppModel& model);
 
     QTabBar* tabs() const { return tabs_; }
     MessageLine* errorLine() const { return error_; }

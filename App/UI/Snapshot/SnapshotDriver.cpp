@@ -26,6 +26,7 @@
 #include "App/UI/Kit/SheetHost.hpp"
 #include "App/UI/MenuBar/MenuBarPopover.hpp"
 #include "App/UI/Support/HoverDetails.hpp"
+#include "App/UI/ViewParts.hpp"
 #include "Core/Foundation/AtomicFile.hpp"
 #include "Core/Foundation/FileError.hpp"
 #include "Core/Foundation/FilePermissions.hpp"
@@ -85,7 +86,7 @@ QWidget* makeMenuBarPanel(AppModel& model) {
     if (MaterialPainter::windowsCanBeTranslucent()) panel->setAttribute(Qt::WA_TranslucentBackground);
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* popover = new MenuBarPopover(model, false, panel);
+    auto* popover = new MenuBarPopover(menuBarParts(model), false, panel);
     layout->addWidget(popover);
     hoverDetailsSurface(popover, SnapshotDriver::menuBarHoverWidth);
     return panel;

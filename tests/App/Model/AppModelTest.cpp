@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "App/Features/MainWindow/MainWindowModel.hpp"
+#include "App/Features/MenuBar/TrayModel.hpp"
+#include "App/Features/Settings/Privacy/ClearHistoryModel.hpp"
 #include "Core/Calendar/Calendar.hpp"
 #include "Core/Calendar/LocalDay.hpp"
 #include "Support/QtMainLoop.hpp"
@@ -99,6 +102,74 @@ TEST_F(AppModelTest, TheActivityModelFollowsStartUpClearedHistoryTheTickAndTheDa
     EXPECT_EQ(model->activity.upkeep.get(), (ActivityModel::Upkeep{true, 2, 7, "2026-03-05"}));
     model->setLoadState(AppModel::LoadState::makeFailed("The disk is full."));
     EXPECT_FALSE(model->activity.upkeep.get().ready);
+}
+
+// The narrow models the views take start from this model's values and follow its changes;
+// their operations reach this model.
+TEST_F(AppModelTest, TheWindowAndClearHistoryModelsFollowTheApplication) {
+    auto model = makeModel();
+    model->setSetupNotice("Launch at login could not be turned on.");
+    MainWindowModel& window = model->mainWindowModel();
+    EXPECT_FALSE(window.startFailure.get());
+    EXPECT_EQ(window.setupNotice.get(), "Launch at login could not be turned on.");
+    EXPECT_EQ(window.settingsFile(), model->paths().settingsURL());
+
+    model->setLoadState(AppModel::LoadState::makeFailed("The database is locked.", true));
+    model->setRequiresRelaunch(true);
+    model->setIsPresentationVisible(true);
+    EXPECT_EQ(window.startFailure.get(), (MainWindowModel::StartFailure{"The database is locked.", true}));
+    EXPECT_TRUE(window.requiresRelaunch.get());
+    EXPECT_TRUE(window.isPresentationVisible.get());
+    window.operations().dismissSetupNotice();
+    EXPECT_FALSE(model->setupNotice());
+    EXPECT_FALSE(window.setupNotice.get());
+    model->setLoadState(AppModel::LoadState::makeReady());
+    EXPECT_FALSE(window.startFailure.get());
+
+    ClearHistoryModel& clearing = model->clearHistoryModel();
+    int changes = 0;
+    QObject::connect(&clearing, &ClearHistoryModel::changed, [&changes] { ++changes; });
+    model->setIsClearingHistory(true);
+    model->setHistoryMessage("Cleared last hour. Settings and trackers are unchanged.");
+    EXPECT_TRUE(clearing.isClearing.get());
+    EXPECT_EQ(clearing.message.get(), "Cleared last hour. Settings and trackers are unchanged.");
+    EXPECT_EQ(changes, 2);
+    model->setIsClearingHistory(false);
+    EXPECT_FALSE(clearing.isClearing.get());
+}
+
+TEST_F(AppModelTest, TheTrayModelFollowsStartUpThePermissionsTheUpdaterAndTheTick) {
+    auto model = makeModel();
+    TrayModel& tray = model->trayModel();
+    EXPECT_EQ(tray.start.get(), TrayModel::Start{});
+    EXPECT_FALSE(tray.update->hasReminder);
+    EXPECT_EQ(tray.capture->control,
+              PopoverActions::captureControl(model->settings().captureEnabled, false, model->captureSummary()));
+    EXPECT_FALSE(tray.capture->isPaused);
+
+    model->setLoadState(AppModel::LoadState::makeFailed("The database is locked."));
+    EXPECT_EQ(tray.start.get(), (TrayModel::Start{TrayModel::Start::failed, "The database is locked."}));
+    model->setLoadState(AppModel::LoadState::makeReady());
+    EXPECT_EQ(tray.start->value, TrayModel::Start::ready);
+    model->setCollectorStatuses({{CollectorKind::window, CollectorStatus::makeMissingPermission("titles")}});
+    EXPECT_TRUE(tray.windowPermissionMissing.get());
+    model->setCollectorStatuses({{CollectorKind::window, CollectorStatus::makeRunning()}});
+    EXPECT_FALSE(tray.windowPermissionMissing.get());
+
+    model->updaterBox.apply(UpdateReminder::Found{"2.0", false});
+    EXPECT_TRUE(tray.update->hasReminder);
+    EXPECT_EQ(tray.update->rowTitle, model->updaterBox.reminder().rowTitle());
+    EXPECT_TRUE(tray.update->rowTitle);
+    model->updaterBox.apply(UpdateReminder::Ended{});
+    EXPECT_FALSE(tray.update->hasReminder);
+
+    int ticks = 0;
+    QObject::connect(&tray, &TrayModel::changed, [&ticks](TrayModel::Field field) {
+        if (field == TrayModel::Field::refreshTick) ++ticks;
+    });
+    model->setRefreshTick(3);
+    EXPECT_EQ(tray.refreshTick.get(), 3);
+    EXPECT_EQ(ticks, 1);
 }
 
 TEST_F(AppModelTest, StartUpAndShutdownRunAsCoroutinesOnTheHeadlessLoop) {

@@ -13,6 +13,7 @@
 #include "Core/Database/Database.hpp"
 #include "Core/Events/EventSource.hpp"
 #include "Core/Events/EventStore.hpp"
+#include "Core/Events/HistoryRemovalRange.hpp"
 #include "Core/Foundation/CancellationError.hpp"
 #include "Support/ScopedTimeZone.hpp"
 #include "Support/TemporaryDirectory.hpp"
@@ -428,6 +429,84 @@ TEST_F(ActivityHistoryStoreTest, TheCatalogKeepsTheArchivedContextsUntilAnArchiv
     sql("DELETE FROM activity_days WHERE date = '2025-06-01'");
     EXPECT_FALSE(offers(keeping(), "app|Renamed"));
     EXPECT_EQ(keeping(), store.catalog(noon("2025-06-05")));
+}
+
+// A new process starts its catalogue from the record the owner stored while every archive it
+// was made from stands; it adds the days archived since, and makes it whole again once a day
+// changed or went. A process that may not write reads the record and leaves it.
+TEST_F(ActivityHistoryStoreTest, ANewProcessStartsFromTheStoredCatalogueWhileItsArchivesStand) {
+    const Instant now = noon("2025-06-05");
+    auto newProcess = [&](bool owner) {
+        auto derived = owner ? std::make_shared<DerivedDays>(database, std::make_shared<FixedClock>(now))
+                             : std::make_shared<DerivedDays>();
+        return ActivityHistoryStore(database, events, calendar, derived).catalog(now);
+    };
+    auto archive = [&](const char* day, const char* app) {
+        sql("INSERT OR REPLACE INTO activity_days (date, records_json) VALUES (?, ?)",
+            {std::string(day), ActivityArchive::encode({focus(app, at(day, 8), at(day, 9))})});
+    };
+    auto record = [&] {
+        return database->read([](Connection& c) { return c.value<std::string>("SELECT contexts_json FROM activity_catalog"); });
+    };
+    // A context only the record holds shows that a reader started from it.
+    auto plant = [&] {
+        sql("UPDATE activity_catalog SET contexts_json = ?", {ActivityArchive::encode({focus("Planted", 0, 0)})});
+    };
+    archive("2025-06-01", "First");
+    archive("2025-06-02", "Second");
+    EXPECT_FALSE(newProcess(false).empty());
+    EXPECT_FALSE(record()) << "a reader that may not write stored the record";
+    EXPECT_EQ(newProcess(true), store.catalog(now));
+    ASSERT_TRUE(record());
+
+    plant();
+    EXPECT_TRUE(offers(newProcess(false), "app|Planted"));
+    EXPECT_TRUE(offers(newProcess(true), "app|Planted"));
+
+    // A day archived since is added to the record's contexts.
+    archive("2025-06-03", "Third");
+    const std::vector<TrackerEntry> added = newProcess(true);
+    EXPECT_TRUE(offers(added, "app|Planted"));
+    EXPECT_TRUE(offers(added, "app|Third"));
+    EXPECT_TRUE(offers(newProcess(false), "app|Third"));
+
+    // A changed archive, a removed one, a record this build cannot read: made whole again.
+    struct Change {
+        const char* name;
+        std::function<void()> make;
+        const char* gone;
+    };
+    const std::vector<Change> changes{
+        {"an archive rewritten", [&] { archive("2025-06-01", "Renamed"); }, "app|First"},
+        {"an archive removed", [&] { sql("DELETE FROM activity_days WHERE date = '2025-06-02'"); }, "app|Second"},
+        {"a record of another build", [&] { sql("UPDATE activity_catalog SET days_json = '[1, 2]'"); }, nullptr},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        plant();
+        change.make();
+        const std::vector<TrackerEntry> rebuilt = newProcess(true);
+        EXPECT_FALSE(offers(rebuilt, "app|Planted"));
+        if (change.gone) {
+            EXPECT_FALSE(offers(rebuilt, change.gone));
+        }
+        EXPECT_EQ(rebuilt, store.catalog(now));
+        EXPECT_EQ(newProcess(false), rebuilt);
+    }
+}
+
+// Clearing any range of history drops the record: it holds the contexts of the days erased.
+TEST_F(ActivityHistoryStoreTest, ClearingHistoryDropsTheStoredCatalogue) {
+    const Instant now = noon("2025-06-05");
+    sql("INSERT INTO activity_days (date, records_json) VALUES ('2025-06-01', ?)",
+        {ActivityArchive::encode({focus("Private", at("2025-06-01", 8), at("2025-06-01", 9))})});
+    for (HistoryRemovalRange range : {HistoryRemovalRange::oneHour, HistoryRemovalRange::all}) {
+        ActivityHistoryStore(database, events, calendar, std::make_shared<DerivedDays>(database, std::make_shared<FixedClock>(now)))
+            .catalog(now);
+        ASSERT_TRUE(database->read([](Connection& c) { return c.value<int64_t>("SELECT COUNT(*) FROM activity_catalog"); }) == 1);
+        events->clearHistory(range, now);
+        EXPECT_EQ(database->read([](Connection& c) { return c.value<int64_t>("SELECT COUNT(*) FROM activity_catalog"); }), 0);
+    }
 }
 
 TEST_F(ActivityHistoryStoreTest, StoppingAtTheThirdDayKeepsTheFirstTwoAndThrows) {

@@ -18,7 +18,7 @@ const std::vector<std::string> allIdentifiers{
     "v1_initial",      "v2_day_stats",          "v3_access_log",    "v4_places",        "v5_change_flags",
     "v6_agent_work_last_ts", "v7_history_tools", "v8_review_fixes", "v9_access_consent",
     "v10_reader_indexes", "v11_day_versions", "v12_change_paths",
-    "v13_activity_stamps"};
+    "v13_activity_stamps", "v14_activity_catalog"};
 
 std::vector<std::string> appliedIn(Database& db) {
     return db.read([](Connection& c) { return DatabaseMigrations::applied(c); });
@@ -111,6 +111,7 @@ TEST(DatabaseMigrationsTest, TheSchemaHoldsEveryTableIndexAndTrigger) {
         {"idx_agent_work_open", "index"},  {"idx_agent_work_length", "index"}, {"change_paths", "table"},
         {"change_paths_sealed", "table"},
         {"idx_history_erased_end", "index"}, {"day_versions", "table"}, {"day_versions_sealed", "table"},
+        {"activity_catalog", "table"},
     };
     std::map<std::string, std::string> counted = expected;
     for (const char* table : {"events", "changes", "agent_work"})

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "App/Features/Settings/Capture/IgnoreListRules.hpp"
 #include "App/Features/Settings/PaneRules.hpp"
 #include "Core/Foundation/UnicodeTrim.hpp"
 #include "Core/Settings/Defaults.hpp"
@@ -10,10 +11,6 @@
 namespace morrowlake {
 
 namespace {
-
-bool contains(const std::vector<std::string>& list, const std::string& entry) {
-    return std::find(list.begin(), list.end(), entry) != list.end();
-}
 
 // The save of an addition: the change applied to the kept entries, handed over as a function.
 MainTask<bool> saveAddition(AlwaysIgnoreRules::Model model, AlwaysIgnoreRules::Change change,
@@ -107,7 +104,7 @@ std::vector<std::string> AlwaysIgnoreRules::kept(const std::vector<std::string>&
 
 void AlwaysIgnoreRules::appendingNew(std::vector<std::string>& list, const std::vector<std::string>& entries) {
     for (const std::string& entry : entries)
-        if (!contains(list, entry)) list.push_back(entry);
+        if (!IgnoreListRules::contains(list, entry)) list.push_back(entry);
 }
 
 void AlwaysIgnoreRules::removing(std::vector<std::string>& list, const std::string& entry) {
@@ -118,9 +115,9 @@ std::vector<std::string> AlwaysIgnoreRules::legacyRules(const Settings& settings
     std::vector<std::string> gathered = settings.ignoredTitleKeywords;
     gathered.insert(gathered.end(), settings.extraPrivateMarkers.begin(), settings.extraPrivateMarkers.end());
     for (const std::string& name : settings.ignoredDirectoryNames)
-        if (!contains(Defaults::ignoredDirectoryNames(), name)) gathered.push_back(name);
+        if (!IgnoreListRules::contains(Defaults::ignoredDirectoryNames(), name)) gathered.push_back(name);
     for (const std::string& name : settings.ignoredFileNames)
-        if (!contains(Defaults::ignoredFileNames(), name)) gathered.push_back(name);
+        if (!IgnoreListRules::contains(Defaults::ignoredFileNames(), name)) gathered.push_back(name);
     return gathered;
 }
 
@@ -138,8 +135,8 @@ void AlwaysIgnoreRules::removeLegacyRule(Settings& settings, const std::string& 
     removing(settings.ignoredTitleKeywords, entry);
     removing(settings.extraPrivateMarkers, entry);
     // The group never lists a built-in name, so its "Remove" must not take one out either.
-    if (!contains(Defaults::ignoredDirectoryNames(), entry)) removing(settings.ignoredDirectoryNames, entry);
-    if (!contains(Defaults::ignoredFileNames(), entry)) removing(settings.ignoredFileNames, entry);
+    if (!IgnoreListRules::contains(Defaults::ignoredDirectoryNames(), entry)) removing(settings.ignoredDirectoryNames, entry);
+    if (!IgnoreListRules::contains(Defaults::ignoredFileNames(), entry)) removing(settings.ignoredFileNames, entry);
 }
 
 }  // namespace morrowlake

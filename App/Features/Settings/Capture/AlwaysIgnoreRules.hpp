@@ -20,7 +20,8 @@ namespace morrowlake {
 class AlwaysIgnoreRules : public QObject {
     Q_OBJECT
 public:
-    // What the section needs of the application model; tests give their own.
+    // The saves, the redaction and why the last save failed: the section gives those of the stored
+    // settings and capture's status; tests give their own.
     struct Model {
         std::function<MainTask<bool>(std::function<void(Settings&)>)> updateSettingsAndRestart;
         std::function<MainTask<RedactionResult>()> redactAlreadyRecorded;

@@ -7,13 +7,9 @@
 
 namespace morrowlake {
 
-namespace {
-
-bool contains(const std::vector<std::string>& list, const std::string& entry) {
+bool IgnoreListRules::contains(const std::vector<std::string>& list, const std::string& entry) {
     return std::find(list.begin(), list.end(), entry) != list.end();
 }
-
-}  // namespace
 
 std::string IgnoreListRules::countText(int count) { return count == 0 ? "none" : std::to_string(count); }
 

@@ -13,6 +13,8 @@ struct IgnoreListRules {
 
     // What a disclosure shows beside its title: "none", else the number.
     static std::string countText(int count);
+    // Whether `list` holds `entry` exactly.
+    static bool contains(const std::vector<std::string>& list, const std::string& entry);
     // The accessibility label of a row's Remove button.
     static std::string removeLabel(const std::string& shown);
     // A typed entry to add: the draft trimmed of spaces and tabs at both ends (line breaks

@@ -13,7 +13,6 @@
 #include <QVBoxLayout>
 
 #include "App/Diagnostics/SupportContact.hpp"
-#include "App/Model/AppModel.hpp"
 #include "App/UI/Kit/Accessibility.hpp"
 #include "App/UI/Kit/Appearance.hpp"
 #include "App/UI/Kit/MaterialPainter.hpp"
@@ -90,9 +89,8 @@ QString DiagnosticReportSheet::explanation() {
            QString::fromStdString("Read it, then send it to " + SupportContact::email() + " if you would like help.");
 }
 
-DiagnosticReportSheet::DiagnosticReportSheet(std::shared_ptr<DiagnosticReportModel> session, AppModel& model,
-                                             QWidget* parent)
-    : QWidget(parent), session(std::move(session)), model(model) {
+DiagnosticReportSheet::DiagnosticReportSheet(std::shared_ptr<DiagnosticReportModel> session, QWidget* parent)
+    : QWidget(parent), session(std::move(session)) {
     setObjectName("diagnostic-report-sheet");
     setFixedSize(width, height);
     // The desktop's pasteboard and file dialog for every session from now on.
@@ -189,10 +187,9 @@ DiagnosticReportSheet::DiagnosticReportSheet(std::shared_ptr<DiagnosticReportMod
 void DiagnosticReportSheet::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     showSession();
-    if (loadStarted_) return;
-    loadStarted_ = true;
-    AppModel* owner = &model;
-    MainTask<void>::startDetached(session->load([owner] { return owner->makeDiagnosticReport(); }));
+    if (shownOnce_) return;
+    shownOnce_ = true;
+    session->shown();
 }
 
 void DiagnosticReportSheet::showSession() {

@@ -15,7 +15,6 @@ class QStackedLayout;
 
 namespace morrowlake {
 
-class AppModel;
 class WrapLabel;
 
 // The general pasteboard of the desktop: the clipboard, as plain text.
@@ -31,18 +30,17 @@ public:
 };
 
 // The diagnostic report of one session, shown as a sheet: what it leaves out, the report (or the
-// progress while it is made), and copy, save, e-mail and Done. It makes the report when it is
-// first shown; the session outlives it. It closes through the view environment's dismiss action.
+// progress while it is made), and copy, save, e-mail and Done. Its session makes the report when
+// the sheet is first shown, and outlives it. It closes through the view environment's dismiss action.
 class DiagnosticReportSheet : public QWidget {
     Q_OBJECT
 public:
     static constexpr int width = 720;
     static constexpr int height = 520;
 
-    DiagnosticReportSheet(std::shared_ptr<DiagnosticReportModel> session, AppModel& model, QWidget* parent = nullptr);
+    explicit DiagnosticReportSheet(std::shared_ptr<DiagnosticReportModel> session, QWidget* parent = nullptr);
 
     const std::shared_ptr<DiagnosticReportModel> session;
-    AppModel& model;
 
     // The explanation, with the support address.
     static QString explanation();
@@ -72,7 +70,7 @@ private:
     QPushButton* email_;
     QLabel* message_;
     QPushButton* done_;
-    bool loadStarted_ = false;
+    bool shownOnce_ = false;
 };
 
 }  // namespace morrowlake

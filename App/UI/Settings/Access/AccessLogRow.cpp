@@ -11,11 +11,9 @@ namespace morrowlake {
 
 namespace {
 
-QLabel* plainLabel(const std::string& text, const QFont& font, QWidget* parent) {
-    auto* label = new QLabel(QString::fromStdString(text), parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    // One element: the row speaks for its parts.
+// One element: the row speaks for its parts.
+QLabel* rowPart(const std::string& text, const QFont& font, QWidget* parent) {
+    auto* label = plainLabel(qtText(text), font, std::nullopt, parent);
     label->setAccessibleName(QString());
     label->setFocusPolicy(Qt::NoFocus);
     return label;
@@ -29,15 +27,15 @@ AccessLogRow::AccessLogRow(AccessLogEntry entry, QWidget* parent) : QWidget(pare
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
 
-    time_ = plainLabel(AccessLogRowRules::time(this->entry.ts), Typography::caption(), this);
+    time_ = rowPart(AccessLogRowRules::time(this->entry.ts), Typography::caption(), this);
     time_->setFixedWidth(104);
     foregroundStyle(time_, Appearance::Label::secondary);
-    client_ = plainLabel(this->entry.client, Typography::label(), this);
+    client_ = rowPart(this->entry.client, Typography::label(), this);
     client_->setFixedWidth(34);
     foregroundStyle(client_, Appearance::Label::secondary);
-    action_ = plainLabel(this->entry.action, TextStyle::font(TextStyle::caption, TextStyle::Variant::monospaced), this);
+    action_ = rowPart(this->entry.action, TextStyle::font(TextStyle::caption, TextStyle::Variant::monospaced), this);
     action_->setWordWrap(false);
-    rows_ = plainLabel(AccessLogRowRules::rows(this->entry.rows), Typography::caption(), this);
+    rows_ = rowPart(AccessLogRowRules::rows(this->entry.rows), Typography::caption(), this);
     foregroundStyle(rows_, Appearance::Label::secondary);
 
     row->addWidget(time_, 0, Qt::AlignBaseline | Qt::AlignLeading);

@@ -17,8 +17,9 @@
 
 #include "App/Access/AccessBox.hpp"
 #include "App/Features/Settings/Access/AccessSettingsPaneRules.hpp"
+#include "App/Features/Settings/Access/AccessPaneModel.hpp"
 #include "App/Features/Settings/PaneRules.hpp"
-#include "App/Model/AppModel.hpp"
+#include "App/Features/Settings/StoredSettings.hpp"
 #include "App/Shell/AccessHelper.hpp"
 #include "App/Shell/MainThread.hpp"
 #include "App/Shell/ServiceThreads.hpp"
@@ -120,9 +121,9 @@ QPushButton* AccessSettingsPane::smallButton(const QString& title, const QString
     return button;
 }
 
-AccessSettingsPane::AccessSettingsPane(AppModel& model, QWidget* parent) : AccessSettingsPane(model, Options{}, parent) {}
+AccessSettingsPane::AccessSettingsPane(AccessPaneModel& model, QWidget* parent) : AccessSettingsPane(model, Options{}, parent) {}
 
-AccessSettingsPane::AccessSettingsPane(AppModel& model, Options options, QWidget* parent)
+AccessSettingsPane::AccessSettingsPane(AccessPaneModel& model, Options options, QWidget* parent)
     : SettingsForm({}, parent), model(model), options_(std::move(options)), showsHTTP_(options_.anchor == "http") {
     if (!options_.helperPath) options_.helperPath = [] { return AccessHelper::path(); };
     if (!options_.isBundled) options_.isBundled = [] { return AccessHelper::isBundled(); };
@@ -135,18 +136,18 @@ AccessSettingsPane::AccessSettingsPane(AppModel& model, Options options, QWidget
     for (QWidget* section : makeSections()) layout->insertWidget(at++, section);
 
     refresh();
-    connect(&model, &AppModel::changed, this, [this](AppModel::Field field) {
-        if (field == AppModel::Field::settings) refresh();
-    });
-    connect(&model.access(), &AccessBox::changed, this, [this] { refresh(); });
+    connect(&model.settings, &StoredSettings::changed, this, [this] { refresh(); });
+    connect(&model.box, &AccessBox::changed, this, [this] { refresh(); });
     connect(&Appearance::shared(), &Appearance::changed, this, [this] { refresh(); });
 }
 
 AccessSettingsPane::~AccessSettingsPane() {
     // The field loses its focus as it goes: that is no commit.
     portField_->disconnect(this);
-    disconnect(&model.access(), nullptr, this, nullptr);
-    model.access().isRevealingToken = false;
+    disconnect(&model.box, nullptr, this, nullptr);
+    model.box.isRevealingToken = false;
+    // The next pane shown reads the token again.
+    model.setTokenWanted(false);
 }
 
 std::vector<QWidget*> AccessSettingsPane::makeSections() {
@@ -161,7 +162,7 @@ QWidget* AccessSettingsPane::makeAgentAccess() {
     auto* section = new SettingsSection("Agent access", this);
     const QString title = QString::fromUtf8("Let other tools read Morrowlake’s data");
     QCheckBox* toggle = settingsSwitch(
-        model, title, [](const Settings& settings) { return settings.externalAccess.enabled; },
+        model.settings, title, [](const Settings& settings) { return settings.externalAccess.enabled; },
         [this](bool wanted) { setEnabledValue(wanted); }, section);
     Accessibility{"access-enabled", title, {}, {}}.applyTo(toggle);
     section->addRow(toggle);
@@ -201,7 +202,7 @@ QWidget* AccessSettingsPane::makeScopes() {
         stack->setSpacing(2);
         const QString title = QString::fromUtf8(AccessScopes::title(scope));
         QCheckBox* toggle = settingsSwitch(
-            model, title,
+            model.settings, title,
             [scope](const Settings& settings) { return settings.externalAccess.switchFor(scope); },
             [this, scope](bool wanted) { setBinding(scope, wanted); }, group);
         std::string identifier = "access-scope-" + std::string(AccessScopes::id(scope));
@@ -238,7 +239,7 @@ QWidget* AccessSettingsPane::makeClients() {
 void AccessSettingsPane::fillClients() {
     const std::optional<std::string> path = options_.helperPath();
     const bool bundled = path && options_.isBundled();
-    const std::optional<std::string> dataFolder = AccessHelper::dataFolderForClients(model.paths());
+    const std::optional<std::string> dataFolder = model.dataFolder();
     ShownClients now{path, bundled, dataFolder};
     if (shownClients_ == now) return;
     shownClients_ = std::move(now);
@@ -298,7 +299,7 @@ QWidget* AccessSettingsPane::makeHTTP() {
     body->setSpacing(8);
 
     QCheckBox* serve = settingsSwitch(
-        model, "Serve on 127.0.0.1", [](const Settings& settings) { return settings.externalAccess.httpEnabled; },
+        model.settings, "Serve on 127.0.0.1", [](const Settings& settings) { return settings.externalAccess.httpEnabled; },
         [this](bool wanted) { setHTTPEnabled(wanted); }, httpBody_);
     Accessibility{"http-enabled", "Serve the local HTTP API on 127.0.0.1", {}, {}}.applyTo(serve);
     body->addWidget(serve);
@@ -341,14 +342,14 @@ QWidget* AccessSettingsPane::makeHTTP() {
     reveal_ = smallButton("Reveal", "Reveal the token", httpBody_);
     reveal_->setObjectName("http-token-reveal");
     connect(reveal_, &QPushButton::clicked, this, [this] {
-        AccessBox& box = model.access();
+        AccessBox& box = model.box;
         box.isRevealingToken = !box.isRevealingToken;
     });
     tokenRow->addWidget(reveal_);
     tokenCopy_ = smallButton("Copy", "Copy the token", httpBody_);
     tokenCopy_->setObjectName("http-token-copy");
     connect(tokenCopy_, &QPushButton::clicked, this,
-            [this] { copy(model.access().token.get().value_or(std::string()), "token", true); });
+            [this] { copy(model.box.token.get().value_or(std::string()), "token", true); });
     tokenRow->addWidget(tokenCopy_);
     regenerate_ = smallButton("Regenerate", "Regenerate the token", httpBody_);
     regenerate_->setObjectName("http-token-regenerate");
@@ -395,14 +396,14 @@ QWidget* AccessSettingsPane::makeRecent() {
     row->setContentsMargins(0, 4, 0, 0);
     QPushButton* refresh = smallButton("Refresh", "Refresh the recent access list", buttons);
     refresh->setObjectName("recent-refresh");
-    AppModel* owner = &model;
-    connect(refresh, &QPushButton::clicked, this, [owner] { PaneRules::start(reloadRecent(owner)); });
+    AccessPaneModel* owner = &model;
+    connect(refresh, &QPushButton::clicked, this, [owner] { PaneRules::start(owner->reloadRecent()); });
     row->addWidget(refresh);
     clear_ = smallButton("Clear", "Clear the recent access list", buttons);
     destructiveStyle(clear_);
     clear_->setObjectName("recent-clear");
     connect(clear_, &QPushButton::clicked, this,
-            [owner] { PaneRules::start(owner->access().clearLog(owner->database)); });
+            [owner] { PaneRules::start(owner->clearLog()); });
     row->addWidget(clear_);
     row->addStretch(1);
     section->addRow(buttons);
@@ -414,7 +415,7 @@ void AccessSettingsPane::showEvent(QShowEvent* event) {
     SettingsForm::showEvent(event);
     if (appeared_) return;
     appeared_ = true;
-    PaneRules::start(reloadRecent(&model));
+    PaneRules::start(model.reloadRecent());
     startTokenLoad();
     if (options_.anchor) {
         QPointer<AccessSettingsPane> self(this);
@@ -437,14 +438,7 @@ void AccessSettingsPane::scrollTo(const std::string& anchor) {
 // Keyed by whether the token is wanted, so collapsing and expanding again reads it again.
 void AccessSettingsPane::startTokenLoad() {
     if (!appeared_) return;
-    AppModel* owner = &model;
-    tokenLoad_.start(showsHTTP_ && enabled(),
-                     [owner](bool wanted, KeyedTask<bool>::Run run) { return loadToken(owner, wanted, std::move(run)); });
-}
-
-MainTask<void> AccessSettingsPane::loadToken(AppModel* model, bool wanted, KeyedTask<bool>::Run run) {
-    if (!wanted || !run.isCurrent()) co_return;
-    co_await model->access().loadToken();
+    model.setTokenWanted(showsHTTP_ && enabled());
 }
 
 void AccessSettingsPane::setShowsHTTP(bool value) {
@@ -459,21 +453,15 @@ void AccessSettingsPane::setCopied(std::string label) {
     refreshCopied();
 }
 
-bool AccessSettingsPane::enabled() const { return model.settings().externalAccess.enabled; }
+bool AccessSettingsPane::enabled() const { return model.access().enabled; }
 
 void AccessSettingsPane::setEnabledValue(bool value) {
     accessFailure_->say(std::nullopt);
-    PaneRules::start(this, writeEnabled(&model, value),
+    PaneRules::start(this, model.setEnabled(value),
                      [this](std::optional<std::string> failure) { accessFailure_->say(failure); });
 }
 
-MainTask<std::optional<std::string>> AccessSettingsPane::writeEnabled(AppModel* model, bool value) {
-    std::optional<std::string> failure = co_await model->setExternalAccess(value);
-    co_await reloadRecent(model);
-    co_return failure;
-}
-
-bool AccessSettingsPane::binding(AccessScope scope) const { return model.settings().externalAccess.switchFor(scope); }
+bool AccessSettingsPane::binding(AccessScope scope) const { return model.access().switchFor(scope); }
 
 void AccessSettingsPane::setBinding(AccessScope scope, bool value) {
     scopesFailure_->say(std::nullopt);
@@ -482,7 +470,7 @@ void AccessSettingsPane::setBinding(AccessScope scope, bool value) {
                      [this](std::optional<std::string> failure) { scopesFailure_->say(failure); });
 }
 
-bool AccessSettingsPane::httpEnabled() const { return model.settings().externalAccess.httpEnabled; }
+bool AccessSettingsPane::httpEnabled() const { return model.access().httpEnabled; }
 
 void AccessSettingsPane::setHTTPEnabled(bool value) {
     httpFailure_->say(std::nullopt);
@@ -490,7 +478,7 @@ void AccessSettingsPane::setHTTPEnabled(bool value) {
                      [this](std::optional<std::string> failure) { httpFailure_->say(failure); });
 }
 
-int AccessSettingsPane::port() const { return model.settings().externalAccess.httpPort; }
+int AccessSettingsPane::port() const { return model.access().httpPort; }
 
 void AccessSettingsPane::setPort(int64_t value) {
     const int clamped = AccessSettingsPaneRules::clampedPort(value);
@@ -500,7 +488,7 @@ void AccessSettingsPane::setPort(int64_t value) {
 }
 
 std::string AccessSettingsPane::httpStatus() const {
-    const AccessBox& box = model.access();
+    const AccessBox& box = model.box;
     return AccessSettingsPaneRules::httpStatus(httpEnabled(), box.boundPort, box.isHTTPRunning, box.isStarting);
 }
 
@@ -511,26 +499,16 @@ void AccessSettingsPane::copy(const std::string& text, const std::string& label,
     setCopied(label);
 }
 
-MainTask<void> AccessSettingsPane::reloadRecent(AppModel* model) {
-    co_await model->access().reloadRecent(model->database, recentLimit);
-}
-
-MainTask<void> AccessSettingsPane::regenerate(AppModel* model) {
-    co_await model->access().regenerateToken();
-    // The unchanged settings applied again start the server with the new token.
-    co_await model->updateAccess([](ExternalAccessSettings&) {});
-}
-
 void AccessSettingsPane::askToRegenerate() {
     if (dialog_) return;
     confirmsRegenerate_ = true;
-    AppModel* owner = &model;
+    AccessPaneModel* owner = &model;
     const Confirmation::Content content{
         "Issue a new token?", "Anything configured with the old token stops working until you paste the new one.", "Regenerate"};
     dialog_ = Confirmation::ask(this, content, [this, owner](Confirmation::Answer answer) {
         confirmsRegenerate_ = false;
         dialog_ = nullptr;
-        if (answer == Confirmation::Answer::confirm) PaneRules::start(regenerate(owner));
+        if (answer == Confirmation::Answer::confirm) PaneRules::start(owner->regenerateToken());
     });
     if (dialog_) dialog_->setObjectName("http-regenerate-dialog");
 }
@@ -557,7 +535,7 @@ void AccessSettingsPane::showPort() {
 }
 
 void AccessSettingsPane::refresh() {
-    const ExternalAccessSettings& access = model.settings().externalAccess;
+    const ExternalAccessSettings& access = model.access();
     warning_->setVisible(access.enabled);
     emptyScopes_->setVisible(access.isEnabledButEmpty());
 
@@ -571,7 +549,7 @@ void AccessSettingsPane::refresh() {
 }
 
 void AccessSettingsPane::refreshHTTP() {
-    const AccessBox& box = model.access();
+    const AccessBox& box = model.box;
     disclosure_->setIcon(SymbolIcon::icon(showsHTTP_ ? "chevron.down" : "chevron.right",
                                           [] { return Appearance::label(Appearance::Label::secondary); }));
     disclosure_->setAccessibleName(showsHTTP_ ? "Hide local HTTP API" : "Show local HTTP API");
@@ -598,7 +576,7 @@ void AccessSettingsPane::refreshCopied() {
 }
 
 void AccessSettingsPane::refreshRecent() {
-    const std::vector<AccessLogEntry>& recent = model.access().recent;
+    const std::vector<AccessLogEntry>& recent = model.box.recent;
     clear_->setEnabled(!recent.empty());
     if (shownRecent_ == recent) return;
     shownRecent_ = recent;

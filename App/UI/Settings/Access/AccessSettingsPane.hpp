@@ -11,7 +11,6 @@
 #include "Access/AccessLogStore.hpp"
 #include "App/Access/AccessBox.hpp"
 #include "App/Shell/MainTask.hpp"
-#include "App/Shell/KeyedTask.hpp"
 #include "App/UI/Kit/Confirmation.hpp"
 #include "App/UI/Kit/Pasteboard.hpp"
 #include "App/UI/Settings/SettingsForm.hpp"
@@ -26,14 +25,14 @@ class QVBoxLayout;
 
 namespace morrowlake {
 
-class AppModel;
+class AccessPaneModel;
 class CodeBlock;
 class MessageLine;
 class SnippetRow;
 
 // The Access pane: whether local tools may read the history and what, the snippets that
 // connect AI clients to the command-line tool, the loopback HTTP API with its token, and the
-// newest reads. It owns no access logic: every change goes through the model, and a control
+// newest reads. It owns no access logic: every change goes through its model, and a control
 // shows the stored value until the model publishes the saved settings. Main thread only.
 class AccessSettingsPane : public SettingsForm {
     Q_OBJECT
@@ -50,12 +49,12 @@ public:
     static constexpr int recentLimit = AccessBox::recentLimit;
     static constexpr std::chrono::milliseconds scrollDelay{400};
 
-    explicit AccessSettingsPane(AppModel& model, QWidget* parent = nullptr);
-    AccessSettingsPane(AppModel& model, Options options, QWidget* parent = nullptr);
+    explicit AccessSettingsPane(AccessPaneModel& model, QWidget* parent = nullptr);
+    AccessSettingsPane(AccessPaneModel& model, Options options, QWidget* parent = nullptr);
     // A revealed token does not outlive the pane.
     ~AccessSettingsPane() override;
 
-    AppModel& model;
+    AccessPaneModel& model;
 
     // MORROWLAKE_SNAPSHOT_SCROLL of the process, read once.
     static const std::optional<std::string>& snapshotAnchor();
@@ -86,10 +85,6 @@ public:
     // Clears the pasteboard and puts `text` on it, concealed or plain; `copied` becomes `label`.
     void copy(const std::string& text, const std::string& label, bool concealed);
 
-    // The recent-reads reload: the 12 newest reads into the access box; a failed read keeps
-    // the list and logs why; without a database nothing is read.
-    static MainTask<void> reloadRecent(AppModel* model);
-
     QPushButton* curlCopyButton() const { return curlCopy_; }
     const std::vector<SnippetRow*>& snippetRows() const { return snippetRows_; }
     Confirmation* regenerateDialog() const { return dialog_; }
@@ -98,10 +93,6 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    static MainTask<std::optional<std::string>> writeEnabled(AppModel* model, bool value);
-    static MainTask<void> regenerate(AppModel* model);
-    static MainTask<void> loadToken(AppModel* model, bool wanted, KeyedTask<bool>::Run run);
-
     std::vector<QWidget*> makeSections();
     QWidget* makeAgentAccess();
     QWidget* makeScopes();
@@ -159,7 +150,6 @@ private:
     QVBoxLayout* recentRows_ = nullptr;
     std::optional<std::vector<AccessLogEntry>> shownRecent_;
     QPushButton* clear_ = nullptr;
-    KeyedTask<bool> tokenLoad_;
 };
 
 }  // namespace morrowlake

@@ -8,9 +8,8 @@
 #include <QVBoxLayout>
 
 #include "App/Features/Settings/PaneRules.hpp"
-#include "App/Model/AppModel.hpp"
-#include "App/Model/SettingsSources.hpp"
-#include "App/Shell/ServiceThreads.hpp"
+#include "App/Features/Capture/CaptureStatusModel.hpp"
+#include "App/Features/Settings/StoredSettings.hpp"
 #include "App/UI/Kit/Appearance.hpp"
 #include "App/UI/Kit/TextStyle.hpp"
 #include "App/UI/Settings/Capture/IgnoreDisclosure.hpp"
@@ -32,20 +31,31 @@ QWidget* group(QWidget* parent, int spacing, QVBoxLayout** layout) {
     return box;
 }
 
+// The saves and the redaction the rules ask for; each holds its owner, which outlives the section.
+AlwaysIgnoreRules::Model rulesOver(StoredSettings& settings, CaptureStatusModel& capture) {
+    const StoredSettings* saves = &settings;
+    const CaptureStatusModel* redactions = &capture;
+    return {
+        [saves](std::function<void(Settings&)> change) { return saves->updateAndRestart(std::move(change)); },
+        [redactions] { return redactions->redactAlreadyRecorded(); },
+        [saves] { return saves->error(); },
+    };
+}
+
 }  // namespace
 
-AlwaysIgnoreSection::AlwaysIgnoreSection(AppModel& model, QWidget* parent)
-    : AlwaysIgnoreSection(model, SettingsSources::alwaysIgnore(model), IgnoreAppList::Services::live(model.threads().blocking()), {}, parent) {}
+AlwaysIgnoreSection::AlwaysIgnoreSection(StoredSettings& settings, CaptureStatusModel& capture, QWidget* parent)
+    : AlwaysIgnoreSection(settings, capture, IgnoreAppList::Services::live(capture.blocking()), {}, parent) {}
 
-AlwaysIgnoreSection::AlwaysIgnoreSection(AppModel& model, AlwaysIgnoreRules::Model rulesModel,
+AlwaysIgnoreSection::AlwaysIgnoreSection(StoredSettings& settings, CaptureStatusModel& capture,
                                          IgnoreAppList::Services services, std::string home, QWidget* parent)
-    : SettingsSection(title, parent), model(model), rules_(new AlwaysIgnoreRules(std::move(rulesModel), this)) {
+    : SettingsSection(title, parent),
+      settings(settings),
+      rules_(new AlwaysIgnoreRules(rulesOver(settings, capture), this)) {
     build(services, home);
     showSettings();
     showState();
-    connect(&model, &AppModel::changed, this, [this](AppModel::Field field) {
-        if (field == AppModel::Field::settings) showSettings();
-    });
+    connect(&settings, &StoredSettings::changed, this, &AlwaysIgnoreSection::showSettings);
     connect(rules_, &AlwaysIgnoreRules::changed, this, &AlwaysIgnoreSection::showState);
 }
 
@@ -59,13 +69,13 @@ void AlwaysIgnoreSection::update(std::function<void(Settings&)> change) { rules_
 void AlwaysIgnoreSection::redact() { rules_->redact(); }
 
 void AlwaysIgnoreSection::build(const IgnoreAppList::Services& services, const std::string& home) {
-    const Settings& settings = model.settings();
+    const Settings& stored = settings.value();
     using Rules = AlwaysIgnoreRules;
 
     QVBoxLayout* privateLayout = nullptr;
     privateBrowsing_ = group(this, 8, &privateLayout);
     privateSwitch_ = settingsSwitch(
-        model, "Private browsing windows", [](const Settings& stored) { return stored.ignorePrivateBrowsing; },
+        settings, "Private browsing windows", [](const Settings& value) { return value.ignorePrivateBrowsing; },
         [this](bool wanted) { update([wanted](Settings& changed) { changed.ignorePrivateBrowsing = wanted; }); },
         privateBrowsing_);
     privateSwitch_->setAccessibleName("Exclude detected private or incognito browser windows");
@@ -75,7 +85,7 @@ void AlwaysIgnoreSection::build(const IgnoreAppList::Services& services, const s
     addRow(privateBrowsing_);
 
     apps_ = new IgnoreAppList(
-        settings.ignoredBundleIDs, Defaults::ignoredBundleIDs(),
+        stored.ignoredBundleIDs, Defaults::ignoredBundleIDs(),
         [this](const std::vector<std::string>& identifiers) {
             add(identifiers, "app", [](Settings& changed, const std::vector<std::string>& kept) {
                 Rules::appendingNew(changed.ignoredBundleIDs, kept);
@@ -89,7 +99,7 @@ void AlwaysIgnoreSection::build(const IgnoreAppList::Services& services, const s
 
     websites_ = new IgnoreTextList(
         "Websites", "example.com", "Matched anywhere in the address, the title or the document.",
-        Defaults::ignoredDomains(), settings.ignoredDomains,
+        Defaults::ignoredDomains(), stored.ignoredDomains,
         [this](const std::string& domain) {
             add({domain}, "website", [](Settings& changed, const std::vector<std::string>& kept) {
                 Rules::appendingNew(changed.ignoredDomains, kept);
@@ -103,7 +113,7 @@ void AlwaysIgnoreSection::build(const IgnoreAppList::Services& services, const s
 
     // Only the user's own paths reach the editor, so its built-in group stays empty.
     paths_ = new IgnorePathList(
-        settings.userIgnoredPaths(), {},
+        stored.userIgnoredPaths(), {},
         [this](const std::vector<std::string>& folders) {
             add(folders, "folder", [](Settings& changed, const std::vector<std::string>& kept) {
                 Rules::appendingNew(changed.ignoredPaths, kept);
@@ -181,12 +191,12 @@ std::vector<IgnoreRow*> AlwaysIgnoreSection::legacyRows() const {
 }
 
 void AlwaysIgnoreSection::showSettings() {
-    const Settings& settings = model.settings();
-    apps_->setValues(settings.ignoredBundleIDs);
-    websites_->setValues(settings.ignoredDomains);
-    paths_->setValues(settings.userIgnoredPaths());
+    const Settings& stored = settings.value();
+    apps_->setValues(stored.ignoredBundleIDs);
+    websites_->setValues(stored.ignoredDomains);
+    paths_->setValues(stored.userIgnoredPaths());
 
-    const std::vector<std::string> gathered = AlwaysIgnoreRules::legacyRules(settings);
+    const std::vector<std::string> gathered = AlwaysIgnoreRules::legacyRules(stored);
     legacyRules_->setVisible(!gathered.empty());
     legacyToggle_->setText(QString::fromStdString(AlwaysIgnoreRules::legacyTitle(gathered)));
     std::vector<std::string> rows = AlwaysIgnoreRules::legacyRows(gathered);
@@ -205,7 +215,7 @@ void AlwaysIgnoreSection::showSettings() {
             legacyLayout_->addWidget(row);
         }
     }
-    reset_->setEnabled(!settings.ignoreRulesAreDefault());
+    reset_->setEnabled(!stored.ignoreRulesAreDefault());
 }
 
 void AlwaysIgnoreSection::showState() {

@@ -17,27 +17,29 @@ class QVBoxLayout;
 
 namespace morrowlake {
 
-class AppModel;
+class CaptureStatusModel;
 class IgnorePathList;
 class IgnoreTextList;
 class IgnoreRow;
 class SettingsFootnote;
+class StoredSettings;
 
 // The Capture pane's "Exclude from capture": private browsing, the apps, websites and folders
 // never recorded, the older saved exclusions, and the reset. Every change is saved through the
-// model, which restarts capture with it; after an addition it offers to remove what the new
-// rule matches from the last 14 days. Its state and rules are `AlwaysIgnoreRules`.
+// stored settings, which restart capture with it; after an addition it offers to remove what the
+// new rule matches from the last 14 days, through capture's model. Its state and rules are
+// `AlwaysIgnoreRules`.
 class AlwaysIgnoreSection : public SettingsSection {
     Q_OBJECT
 public:
     static constexpr const char* title = "Exclude from capture";
 
-    explicit AlwaysIgnoreSection(AppModel& model, QWidget* parent = nullptr);
-    AlwaysIgnoreSection(AppModel& model, AlwaysIgnoreRules::Model rulesModel, IgnoreAppList::Services services,
+    // The installed apps and the choosers are the live ones.
+    AlwaysIgnoreSection(StoredSettings& settings, CaptureStatusModel& capture, QWidget* parent = nullptr);
+    AlwaysIgnoreSection(StoredSettings& settings, CaptureStatusModel& capture, IgnoreAppList::Services services,
                         std::string home = {}, QWidget* parent = nullptr);
-    // Closes a confirmation still open: it hangs on the window, and its answer has nowhere to go.
 
-    AppModel& model;
+    StoredSettings& settings;
 
     AlwaysIgnoreRules& rules() const { return *rules_; }
 
@@ -69,7 +71,7 @@ private:
     void build(const IgnoreAppList::Services& services, const std::string& home);
     QWidget* makeLegacyRules();
     QWidget* makeFooter();
-    // From the model's settings: the editors' entries, the older exclusions, the reset's guard.
+    // From the stored settings: the editors' entries, the older exclusions, the reset's guard.
     void showSettings();
     // From the rules: the outcome line, the retry, the spinner and the two dialogs.
     void showState();

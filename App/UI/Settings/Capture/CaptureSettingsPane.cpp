@@ -6,12 +6,13 @@
 
 #include <chrono>
 
+#include "App/Features/Capture/CaptureStatusModel.hpp"
 #include "App/Features/MainWindow/Navigator.hpp"
 #include "App/Features/MainWindow/SidebarFooterRows.hpp"
 #include "App/Features/Settings/Capture/ClaudeHookModel.hpp"
 #include "App/Features/Settings/General/GeneralSettingsModel.hpp"
 #include "App/Features/Settings/PaneRules.hpp"
-#include "App/Model/AppModel.hpp"
+#include "App/Features/Settings/StoredSettings.hpp"
 #include "App/Shell/MainThread.hpp"
 #include "App/Startup/Permissions.hpp"
 #include "App/Startup/WiFiAuthorization.hpp"
@@ -22,30 +23,25 @@
 #include "App/UI/Settings/Capture/CaptureSettingsSections.hpp"
 #include "App/UI/Settings/Capture/DeviceUsageSettingsSection.hpp"
 #include "App/UI/Settings/Capture/PowerSettingsSection.hpp"
-#include "App/UI/Settings/SettingsView.hpp"
 #include "App/UI/Settings/Capture/VPNSettingsSection.hpp"
 #include "App/UI/Settings/Capture/WiFiSettingsSection.hpp"
 
 namespace morrowlake {
 
-namespace {
+CaptureSettingsPane::CaptureSettingsPane(CaptureStatusModel& capture, StoredSettings& settings, Navigator& navigator,
+                                         QWidget* parent)
+    : CaptureSettingsPane(capture, settings, navigator, Services{}, parent) {}
 
-MainTask<void> shownSteps(AppModel* model, std::function<MainTask<void>()> bootstrap) {
-    MainTask<void> started = bootstrap ? bootstrap() : model->bootstrap();
-    co_await std::move(started);
-    co_await model->refresh(true);
-}
+CaptureSettingsPane::CaptureSettingsPane(CaptureStatusModel& capture, StoredSettings& settings, Navigator& navigator,
+                                         Services services, QWidget* parent)
+    : CaptureSettingsPane(capture, settings, navigator, services, makeParts(capture, settings, services), parent) {}
 
-}  // namespace
-
-CaptureSettingsPane::CaptureSettingsPane(AppModel& model, QWidget* parent) : CaptureSettingsPane(model, Services{}, parent) {}
-
-CaptureSettingsPane::CaptureSettingsPane(AppModel& model, Services services, QWidget* parent)
-    : CaptureSettingsPane(model, services, makeParts(model, services), parent) {}
-
-CaptureSettingsPane::CaptureSettingsPane(AppModel& model, Services services, Parts parts, QWidget* parent)
+CaptureSettingsPane::CaptureSettingsPane(CaptureStatusModel& capture, StoredSettings& settings, Navigator& navigator,
+                                         Services services, Parts parts, QWidget* parent)
     : SettingsForm([&parts] { return parts.sections; }, parent),
-      model(model),
+      captureStatus(capture),
+      settings(settings),
+      navigator(navigator),
       services_(std::move(services)),
       hook_(parts.hook),
       collectors_(parts.collectors),
@@ -57,8 +53,8 @@ CaptureSettingsPane::CaptureSettingsPane(AppModel& model, Services services, Par
       tagged_(std::move(parts.tagged)) {
     hook_->setParent(this);
     showRecovery();
-    connect(&model, &AppModel::changed, this, [this](AppModel::Field field) {
-        if (field != AppModel::Field::collectorStatuses) return;
+    connect(&capture, &CaptureStatusModel::changed, this, [this] {
+        if (captureStatus.value().collectors == shownCollectors_) return;
         showRecovery();
         // The window collector saw the extension come or go.
         if (!gnome_->isHidden()) gnome_->refresh();
@@ -66,7 +62,7 @@ CaptureSettingsPane::CaptureSettingsPane(AppModel& model, Services services, Par
     connect(hook_, &ClaudeHookModel::changed, this, [this](ClaudeHookModel::Field field) {
         if (field == ClaudeHookModel::Field::pendingChange) showReview();
     });
-    connect(&model.navigator, &Navigator::changed, this, [this](Navigator::Field field) {
+    connect(&navigator, &Navigator::changed, this, [this](Navigator::Field field) {
         if (field == Navigator::Field::settingsAnchor && isVisible()) followAnchor();
     });
 }
@@ -75,41 +71,33 @@ CaptureSettingsPane::~CaptureSettingsPane() {
     if (host_ && reviewed_) host_->setSheet(reviewOwner, std::nullopt);
 }
 
-CaptureSettingsPane::Parts CaptureSettingsPane::makeParts(AppModel& model, const Services& services) {
+CaptureSettingsPane::Parts CaptureSettingsPane::makeParts(CaptureStatusModel& capture, StoredSettings& settings,
+                                                          const Services& services) {
     Parts parts{};
     parts.hook = services.installer ? new ClaudeHookModel(*services.installer) : new ClaudeHookModel();
-    parts.collectors = new CollectorsSection(model, &CaptureSettingsPane::grant);
-    parts.recovery = new AccessibilityRecoverySection(model);
-    parts.gnome = new GnomeExtensionSection(model, services.gnomeExtension);
+    parts.collectors = new CollectorsSection(capture, settings, &CaptureSettingsPane::grant);
+    parts.recovery = new AccessibilityRecoverySection(capture);
+    parts.gnome = new GnomeExtensionSection(capture, services.gnomeExtension);
     parts.gnome->setVisible(
         CapturePaneRules::showsGnomeExtension(services.session.value_or(WindowSource::Session::fromEnvironment())));
-    auto* deviceUsage = new DeviceUsageSettingsSection(model.storedSettings());
-    auto* power = new PowerSettingsSection(model.storedSettings());
-    parts.agents = new LocalAgentsSection(model, *parts.hook, services.home);
-    parts.folders = new WatchedFoldersSection(model);
-    auto* alwaysIgnore = new AlwaysIgnoreSection(model);
-    parts.capture = new CaptureControlSection(model);
+    auto* deviceUsage = new DeviceUsageSettingsSection(settings);
+    auto* power = new PowerSettingsSection(settings);
+    parts.agents = new LocalAgentsSection(settings, *parts.hook, services.home);
+    parts.folders = new WatchedFoldersSection(capture, settings);
+    auto* alwaysIgnore = new AlwaysIgnoreSection(settings, capture);
+    parts.capture = new CaptureControlSection(capture, settings);
     parts.tagged = {{"device-usage", deviceUsage},
                     {"power", power},
                     {"always-ignore", alwaysIgnore},
                     {windowCaptureAnchor, parts.recovery}};
-    parts.sections = {parts.collectors, parts.recovery, parts.gnome, new WiFiSettingsSection(model.storedSettings()),
-                      new VPNSettingsSection(model.storedSettings()), deviceUsage, power, parts.agents, parts.folders, alwaysIgnore,
+    parts.sections = {parts.collectors, parts.recovery, parts.gnome, new WiFiSettingsSection(settings),
+                      new VPNSettingsSection(settings), deviceUsage, power, parts.agents, parts.folders, alwaysIgnore,
                       parts.capture};
     return parts;
 }
 
 // The one reading of the variable, which the General pane's scroll shares.
 const std::optional<std::string>& CaptureSettingsPane::snapshotAnchor() { return GeneralSettings::snapshotAnchor(); }
-
-CaptureSettingsPane::BoolBinding CaptureSettingsPane::boolBinding(AppModel& model, bool Settings::*field,
-                                                                  std::function<void(Settings&, bool)> set) {
-    AppModel* owner = &model;
-    return {[field](const Settings& settings) { return settings.*field; },
-            [owner, set = std::move(set)](bool wanted) {
-                PaneRules::start(owner->updateSettingsAndRestart([set, wanted](Settings& settings) { set(settings, wanted); }));
-            }};
-}
 
 void CaptureSettingsPane::grant(CollectorKind kind) {
     switch (kind.value) {
@@ -132,26 +120,23 @@ void CaptureSettingsPane::scrollTo(const std::string& tag) {
 }
 
 void CaptureSettingsPane::followAnchor() {
-    const std::optional<std::string> anchor = model.navigator.settingsAnchor.get();
+    const std::optional<std::string> anchor = navigator.settingsAnchor.get();
     if (!anchor || !taggedSection(*anchor)) return;
     // After the layout of this turn, so the section stands where it will be drawn.
     QPointer<CaptureSettingsPane> pane(this);
     MainThread::post([pane, tag = *anchor] {
-        if (!pane || pane->model.navigator.settingsAnchor.get() != tag) return;
+        if (!pane || pane->navigator.settingsAnchor.get() != tag) return;
         pane->scrollTo(tag);
-        pane->model.navigator.spendSettingsAnchor();
+        pane->navigator.spendSettingsAnchor();
     });
 }
 
 void CaptureSettingsPane::showEvent(QShowEvent* event) {
     SettingsForm::showEvent(event);
     if (event->spontaneous()) return;
-    std::function<MainTask<void>()> bootstrap = services_.bootstrap;
-    for (QWidget* above = parentWidget(); !bootstrap && above; above = above->parentWidget())
-        if (auto* view = qobject_cast<SettingsView*>(above)) bootstrap = view->polling().bootstrap;
     if (!gnome_->isHidden()) gnome_->refresh();
     // The anchor is followed once the refresh has filled the rows above it.
-    PaneRules::start(this, shownSteps(&model, std::move(bootstrap)), [this] {
+    PaneRules::start(this, captureStatus.showing(), [this] {
         hook_->refresh();
         followAnchor();
     });
@@ -164,7 +149,8 @@ void CaptureSettingsPane::showEvent(QShowEvent* event) {
 }
 
 void CaptureSettingsPane::showRecovery() {
-    recovery_->setVisible(CapturePaneRules::showsAccessibilityRecovery(model.collectorStatuses()));
+    shownCollectors_ = captureStatus.value().collectors;
+    recovery_->setVisible(CapturePaneRules::showsAccessibilityRecovery(shownCollectors_));
 }
 
 void CaptureSettingsPane::showReview() {
@@ -180,7 +166,7 @@ void CaptureSettingsPane::showReview() {
     reviewed_ = *pending;
     QPointer<ClaudeHookModel> hook(hook_);
     const ClaudeHookChange change = *pending;
-    const Theme accent = Theme::forSettings(model.settings());
+    const Theme accent = Theme::forSettings(settings.value());
     // Any other way out of the sheet is Skip, unless the sheet's own button already answered.
     auto dismissed = [hook, change] {
         if (hook && hook->pendingChange.get() == change) hook->skip();

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "App/Shell/MainTask.hpp"
 #include "App/UI/Settings/SettingsForm.hpp"
 #include "Collectors/Framework/CollectorKind.hpp"
+#include "Collectors/Framework/CollectorStatus.hpp"
 #include "Collectors/Window/WindowSource.hpp"
 #include "Core/Agents/Claude/ClaudeHookChange.hpp"
 #include "Core/Agents/Claude/ClaudeHookInstaller.hpp"
@@ -21,10 +21,11 @@ namespace platform::gnome {
 class GnomeShellExtensionInstaller;
 }
 
-class AppModel;
+class CaptureStatusModel;
 class ClaudeHookModel;
+class Navigator;
 class SheetHost;
-struct Settings;
+class StoredSettings;
 
 class CollectorsSection;
 class AccessibilityRecoverySection;
@@ -34,13 +35,12 @@ class WatchedFoldersSection;
 class CaptureControlSection;
 
 // The Capture pane: everything that decides what is recorded, from the record switch down to
-// the pause controls. It owns no settings: it reads the model and changes things only through
-// the model's operations, each in a task of its own. Its one state is the Claude Code hook's,
-// made with the pane; the hook's review sheet is the pane's too, shown on the window's sheet
-// host while a change waits for review. Each showing, and each anchor the navigator is given
-// while shown, scrolls to the section it names. Each showing starts the model (when it has not
-// started) the way the settings view around it does, refreshes it with a permission check and
-// reads the hook's file again.
+// the pause controls. It owns no settings: it reads capture's status and the stored settings
+// and changes things only through their operations, each in a task of its own. Its one state is
+// the Claude Code hook's, made with the pane; the hook's review sheet is the pane's too, shown on
+// the window's sheet host while a change waits for review. Each showing, and each anchor the
+// navigator is given while shown, scrolls to the section it names. Each showing asks capture's
+// model to start and refresh (`showing`) and reads the hook's file again.
 class CaptureSettingsPane : public SettingsForm {
     Q_OBJECT
 public:
@@ -50,8 +50,6 @@ public:
         // The snapshot's scroll target; unset: `snapshotAnchor()`.
         std::function<std::optional<std::string>()> snapshotAnchor;
         std::string home;  // the folder shown as "~"; empty: the user's
-        // Start-up on showing; unset: the settings view's around the pane, else the model's.
-        std::function<MainTask<void>()> bootstrap;
         // The GNOME Shell extension's installer; unset: the user's folder and the session bus.
         std::shared_ptr<platform::gnome::GnomeShellExtensionInstaller> gnomeExtension;
         // The login session, which shows the extension's section under GNOME on Wayland; unset:
@@ -63,26 +61,20 @@ public:
     static constexpr const char* reviewOwner = "claude-hook-review";
     static constexpr int snapshotScrollDelayMilliseconds = 400;
 
-    explicit CaptureSettingsPane(AppModel& model, QWidget* parent = nullptr);
-    CaptureSettingsPane(AppModel& model, Services services, QWidget* parent = nullptr);
+    CaptureSettingsPane(CaptureStatusModel& capture, StoredSettings& settings, Navigator& navigator,
+                        QWidget* parent = nullptr);
+    CaptureSettingsPane(CaptureStatusModel& capture, StoredSettings& settings, Navigator& navigator, Services services,
+                        QWidget* parent = nullptr);
     // Takes the hook's review off the window: its answer would reach a state that is gone.
     ~CaptureSettingsPane() override;
 
-    AppModel& model;
+    CaptureStatusModel& captureStatus;
+    StoredSettings& settings;
+    Navigator& navigator;
     ClaudeHookModel& hook() const { return *hook_; }
 
     // MORROWLAKE_SNAPSHOT_SCROLL as the process started, read once; none when unset.
     static const std::optional<std::string>& snapshotAnchor();
-
-    // The value behind a capture switch: reading gives the stored field, writing saves the
-    // setter's change and makes the running collectors follow (its result is not used), so the
-    // switch moves only once that went through.
-    struct BoolBinding {
-        std::function<bool(const Settings&)> get;
-        std::function<void(bool)> set;
-    };
-    static BoolBinding boolBinding(AppModel& model, bool Settings::*field,
-                                   std::function<void(Settings&, bool)> set);
 
     // A permission button's action: window titles ask the Accessibility request, Wi-Fi names
     // the location authorisation; any other kind does nothing.
@@ -118,8 +110,9 @@ private:
         std::map<std::string, QWidget*> tagged;
         std::vector<QWidget*> sections;
     };
-    static Parts makeParts(AppModel& model, const Services& services);
-    CaptureSettingsPane(AppModel& model, Services services, Parts parts, QWidget* parent);
+    static Parts makeParts(CaptureStatusModel& capture, StoredSettings& settings, const Services& services);
+    CaptureSettingsPane(CaptureStatusModel& capture, StoredSettings& settings, Navigator& navigator, Services services,
+                        Parts parts, QWidget* parent);
     void showRecovery();
     void showReview();
     // Scrolls to the navigator's anchor when it names a section here, then clears it.
@@ -134,6 +127,8 @@ private:
     WatchedFoldersSection* folders_;
     CaptureControlSection* capture_;
     std::map<std::string, QWidget*> tagged_;
+    // The statuses the recovery was last shown for.
+    std::map<CollectorKind, CollectorStatus> shownCollectors_;
     QPointer<SheetHost> host_;
     std::optional<ClaudeHookChange> reviewed_;
 };

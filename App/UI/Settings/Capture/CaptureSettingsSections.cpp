@@ -8,20 +8,18 @@
 
 #include <memory>
 
-#include "App/Capture/CaptureWiring.hpp"
+#include "App/Features/Capture/CaptureStatusModel.hpp"
 #include "App/Features/Settings/Capture/ClaudeHookModel.hpp"
 #include "App/Features/Settings/PaneRules.hpp"
-#include "App/Model/AppModel.hpp"
+#include "App/Features/Settings/StoredSettings.hpp"
 #include "App/Shell/AccessHelper.hpp"
 #include "App/Startup/Permissions.hpp"
-#include "App/Startup/WatchedFolderReview.hpp"
 #include "App/UI/Kit/Accessibility.hpp"
 #include "App/UI/Kit/Appearance.hpp"
 #include "App/UI/Kit/FileReveal.hpp"
 #include "App/UI/Kit/SymbolIcon.hpp"
 #include "App/UI/Kit/TextStyle.hpp"
 #include "App/UI/Kit/WrapLabel.hpp"
-#include "App/UI/Settings/Capture/CaptureSettingsPane.hpp"
 #include "App/UI/Settings/Capture/IgnoreRow.hpp"
 #include "App/UI/Settings/SettingsFootnote.hpp"
 #include "Core/Foundation/AppPaths.hpp"
@@ -71,41 +69,23 @@ void showStyle(QLabel* label, bool secondary) {
     foregroundStyle(label, secondary ? Appearance::Label::secondary : Appearance::Label::primary);
 }
 
-bool isPaused(const AppModel& model) {
-    const std::shared_ptr<CaptureWiring>& wiring = model.captureWiring();
-    return wiring && wiring->isPaused();
-}
-
 // The picks, each reviewed for its watch cost first, as the onboarding's folder step does.
-MainTask<void> addReviewedFolders(AppModel* model) {
-    // Named locals: g++ 12 may destroy a temporary inside a co_await expression twice.
-    MainTask<std::vector<std::filesystem::path>> choosing = WatchedFolderReview::choose(model->threads().blocking());
-    std::vector<std::filesystem::path> chosen = co_await std::move(choosing);
-    std::function<std::vector<std::filesystem::path>()> picks = [chosen] { return chosen; };
-    MainTask<void> adding = model->addCaptureRoots(std::move(picks));
-    co_await std::move(adding);
-}
+void chooseFolders(const CaptureStatusModel& capture) { PaneRules::start(capture.addReviewedFolders()); }
 
-void chooseFolders(AppModel& model) { PaneRules::start(addReviewedFolders(&model)); }
+// A capture switch's write: the save, after which the running collectors follow (its result is
+// not used), so the switch moves only once that went through.
+std::function<void(bool)> savingAndRestarting(StoredSettings& settings, bool Settings::*field) {
+    const StoredSettings* owner = &settings;
+    return [owner, field](bool wanted) {
+        PaneRules::start(owner->updateAndRestart([field, wanted](Settings& changed) { changed.*field = wanted; }));
+    };
+}
 
 }  // namespace
 
-void observeCapture(QWidget* view, AppModel& model, std::function<void()> show) {
-    auto wiringLink = std::make_shared<QMetaObject::Connection>();
-    AppModel* source = &model;
-    auto follow = [view, source, show, wiringLink] {
-        QObject::disconnect(*wiringLink);
-        if (const std::shared_ptr<CaptureWiring>& wiring = source->captureWiring())
-            *wiringLink = QObject::connect(wiring.get(), &CaptureWiring::changed, view, [show](CaptureWiring::Field) { show(); });
-    };
-    follow();
-    QObject::connect(&model, &AppModel::changed, view, [follow, show](AppModel::Field field) {
-        if (field == AppModel::Field::captureWiring) follow();
-        if (field == AppModel::Field::captureWiring || field == AppModel::Field::settings ||
-            field == AppModel::Field::collectorStatuses || field == AppModel::Field::loadState ||
-            field == AppModel::Field::isBootstrapping)
-            show();
-    });
+void observeCapture(QWidget* view, CaptureStatusModel& capture, StoredSettings& settings, std::function<void()> show) {
+    QObject::connect(&capture, &CaptureStatusModel::changed, view, show);
+    QObject::connect(&settings, &StoredSettings::changed, view, show);
 }
 
 // Leading-elided text.
@@ -160,11 +140,12 @@ void CollectorRowView::show(const CapturePaneRules::CollectorRow& row) {
     button_->setVisible(row.button.has_value());
 }
 
-CollectorsSection::CollectorsSection(AppModel& model, std::function<void(CollectorKind)> grant, QWidget* parent)
-    : SettingsSection("Collectors", parent), model(model), grant_(std::move(grant)) {
-    CaptureSettingsPane::BoolBinding recording = CaptureSettingsPane::boolBinding(
-        model, &Settings::captureEnabled, [](Settings& settings, bool wanted) { settings.captureEnabled = wanted; });
-    record_ = settingsSwitch(model, "Record activity", recording.get, recording.set, this);
+CollectorsSection::CollectorsSection(CaptureStatusModel& capture, StoredSettings& settings,
+                                     std::function<void(CollectorKind)> grant, QWidget* parent)
+    : SettingsSection("Collectors", parent), capture(capture), settings(settings), grant_(std::move(grant)) {
+    record_ = settingsSwitch(
+        settings, "Record activity", [](const Settings& stored) { return stored.captureEnabled; },
+        savingAndRestarting(settings, &Settings::captureEnabled), this);
     Accessibility{"capture-enabled", {}, {}, {}}.applyTo(record_);
     addRow(record_);
     headline_ = new SettingsFootnote({}, this);
@@ -177,7 +158,7 @@ CollectorsSection::CollectorsSection(AppModel& model, std::function<void(Collect
     permissions_ = new SettingsFootnote(qtText(CapturePaneRules::permissionsFootnote), this);
     addRow(permissions_);
     show();
-    observeCapture(this, model, [this] { show(); });
+    observeCapture(this, capture, settings, [this] { show(); });
 }
 
 std::vector<CollectorRowView*> CollectorsSection::rows() const {
@@ -193,9 +174,10 @@ CollectorRowView* CollectorsSection::row(CollectorKind kind) const {
 }
 
 void CollectorsSection::show() {
-    headline_->setText(qtText(model.captureSummary().detail()));
-    const std::vector<CapturePaneRules::CollectorRow> wanted =
-        CapturePaneRules::collectorRows(model.collectorStatuses(), model.settings().captureEnabled, isPaused(model));
+    const CaptureStatusModel::Status& status = capture.value();
+    headline_->setText(qtText(status.summary.detail()));
+    const std::vector<CapturePaneRules::CollectorRow> wanted = CapturePaneRules::collectorRows(
+        status.collectors, settings.value().captureEnabled, status.running && status.paused);
     // A collector that has reported keeps its row; one whose status went away loses it.
     for (auto it = rows_.begin(); it != rows_.end();) {
         const bool kept = std::any_of(wanted.begin(), wanted.end(), [&](const auto& row) { return row.kind == it->first; });
@@ -215,7 +197,7 @@ void CollectorsSection::show() {
             view = new CollectorRowView(wantedRow.kind, this);
             connect(view, &CollectorRowView::pressed, this, [this, kind = wantedRow.kind](auto action) {
                 if (action == CapturePaneRules::RowButton::chooseFolders) {
-                    chooseFolders(this->model);
+                    chooseFolders(this->capture);
                 } else if (grant_) {
                     grant_(kind);
                 }
@@ -229,8 +211,8 @@ void CollectorsSection::show() {
 
 // Recovery of window titles.
 
-AccessibilityRecoverySection::AccessibilityRecoverySection(AppModel& model, QWidget* parent)
-    : SettingsSection(CapturePaneRules::recoveryTitle, parent), model(model) {
+AccessibilityRecoverySection::AccessibilityRecoverySection(CaptureStatusModel& capture, QWidget* parent)
+    : SettingsSection(CapturePaneRules::recoveryTitle, parent), capture(capture) {
     addRow(new SettingsFootnote(qtText(CapturePaneRules::recoveryNotAuthorised), this));
     addRow(new SettingsFootnote(qtText(CapturePaneRules::recoverySteps), this));
     running_ = monospacedValue(QString::fromStdString(AccessHelper::runningExecutable().string()), this);
@@ -246,19 +228,17 @@ AccessibilityRecoverySection::AccessibilityRecoverySection(AppModel& model, QWid
     layout->addStretch(1);
     addRow(buttons);
     connect(reveal_, &QPushButton::clicked, this, [this] { FileReveal::reveal(AccessHelper::runningExecutable(), this); });
-    AppModel* owner = &model;
-    connect(check_, &QPushButton::clicked, this, [owner] { PaneRules::start(owner->refresh(true)); });
-    connect(restart_, &QPushButton::clicked, this, [owner] {
-        if (owner->services().relaunchOrExplain) owner->services().relaunchOrExplain();
-    });
+    const CaptureStatusModel* owner = &capture;
+    connect(check_, &QPushButton::clicked, this, [owner] { PaneRules::start(owner->refresh()); });
+    connect(restart_, &QPushButton::clicked, this, [owner] { owner->relaunch(); });
 }
 
 // The GNOME Shell extension.
 
-GnomeExtensionSection::GnomeExtensionSection(AppModel& model,
+GnomeExtensionSection::GnomeExtensionSection(CaptureStatusModel& capture,
                                              std::shared_ptr<platform::gnome::GnomeShellExtensionInstaller> installer,
                                              QWidget* parent)
-    : SettingsSection(CapturePaneRules::gnomeExtensionTitle, parent), model(model), installer_(std::move(installer)) {
+    : SettingsSection(CapturePaneRules::gnomeExtensionTitle, parent), capture(capture), installer_(std::move(installer)) {
     if (!installer_) installer_ = std::make_shared<platform::gnome::GnomeShellExtensionInstaller>();
     addRow(new SettingsFootnote(qtText(CapturePaneRules::gnomeExtensionExplanation), this));
     QHBoxLayout* layout = nullptr;
@@ -303,16 +283,17 @@ void GnomeExtensionSection::press() {
     message_->setText(qtText(CapturePaneRules::gnomeExtensionMessage(installing, outcome)));
     message_->show();
     refresh();
-    PaneRules::start(model.refresh(true));
+    PaneRules::start(capture.refresh());
 }
 
 // Local agents.
 
-LocalAgentsSection::LocalAgentsSection(AppModel& model, ClaudeHookModel& hook, const std::string& home, QWidget* parent)
-    : SettingsSection("Local agents", parent), model(model), hook_(hook) {
-    CaptureSettingsPane::BoolBinding codex = CaptureSettingsPane::boolBinding(
-        model, &Settings::codexWatchingEnabled, [](Settings& settings, bool wanted) { settings.codexWatchingEnabled = wanted; });
-    codex_ = settingsSwitch(model, "Track Codex", codex.get, codex.set, this);
+LocalAgentsSection::LocalAgentsSection(StoredSettings& settings, ClaudeHookModel& hook, const std::string& home,
+                                       QWidget* parent)
+    : SettingsSection("Local agents", parent), settings(settings), hook_(hook) {
+    codex_ = settingsSwitch(
+        settings, "Track Codex", [](const Settings& stored) { return stored.codexWatchingEnabled; },
+        savingAndRestarting(settings, &Settings::codexWatchingEnabled), this);
     codex_->setAccessibleName("Track Codex agent activity");
     addRow(codex_);
 
@@ -374,8 +355,8 @@ WatchedFolderRow::WatchedFolderRow(const QString& folder, std::function<void()> 
     connect(remove_, &QPushButton::clicked, this, [onRemove = std::move(onRemove)] { onRemove(); });
 }
 
-WatchedFoldersSection::WatchedFoldersSection(AppModel& model, QWidget* parent)
-    : SettingsSection("Watched folders", parent), model(model) {
+WatchedFoldersSection::WatchedFoldersSection(CaptureStatusModel& capture, StoredSettings& settings, QWidget* parent)
+    : SettingsSection("Watched folders", parent), capture(capture), settings(settings) {
     empty_ = new SettingsFootnote(CapturePaneRules::noFolders, this);
     addRow(empty_);
     rowsBox_ = new QWidget(this);
@@ -389,10 +370,10 @@ WatchedFoldersSection::WatchedFoldersSection(AppModel& model, QWidget* parent)
     addRow(restore_);
     noisy_ = new SettingsFootnote({}, this);
     addRow(noisy_);
-    AppModel* owner = &model;
+    const CaptureStatusModel* owner = &capture;
     connect(add_, &QPushButton::clicked, this, [owner] { chooseFolders(*owner); });
     show();
-    observeCapture(this, model, [this] { show(); });
+    observeCapture(this, capture, settings, [this] { show(); });
 }
 
 std::vector<WatchedFolderRow*> WatchedFoldersSection::rows() const {
@@ -401,7 +382,7 @@ std::vector<WatchedFolderRow*> WatchedFoldersSection::rows() const {
 }
 
 void WatchedFoldersSection::show() {
-    const std::vector<std::string>& roots = model.settings().roots;
+    const std::vector<std::string>& roots = settings.value().roots;
     empty_->setVisible(roots.empty());
     if (!rowsBuilt_ || roots != shownRoots_) {
         // The rows go on the next turn: a row's own Remove may be what changed the list.
@@ -410,27 +391,26 @@ void WatchedFoldersSection::show() {
             row->setParent(nullptr);
             row->deleteLater();
         }
-        AppModel* owner = &model;
+        const CaptureStatusModel* owner = &capture;
         for (const std::string& root : roots) {
             rowsLayout_->addWidget(new WatchedFolderRow(QString::fromStdString(root), [owner, root] {
-                PaneRules::start(owner->removeCaptureRoot(root));
+                PaneRules::start(owner->removeRoot(root));
             }, rowsBox_));
         }
         rowsBox_->setVisible(!roots.empty());
         shownRoots_ = roots;
         rowsBuilt_ = true;
     }
-    const std::shared_ptr<CaptureWiring>& wiring = model.captureWiring();
-    const std::optional<std::string> noisy =
-        CapturePaneRules::noisyFootnote(wiring != nullptr, wiring ? wiring->noisyDirectories() : std::vector<NoisyDirectory>{});
+    const CaptureStatusModel::Status& status = capture.value();
+    const std::optional<std::string> noisy = CapturePaneRules::noisyFootnote(status.running, status.noisyDirectories);
     noisy_->setText(noisy ? QString::fromStdString(*noisy) : QString());
     noisy_->setVisible(noisy.has_value());
 }
 
 // Capture and its pause.
 
-CaptureControlSection::CaptureControlSection(AppModel& model, QWidget* parent)
-    : SettingsSection("Capture", parent), model(model) {
+CaptureControlSection::CaptureControlSection(CaptureStatusModel& capture, StoredSettings& settings, QWidget* parent)
+    : SettingsSection("Capture", parent), capture(capture), settings(settings) {
     off_ = new SettingsFootnote(CapturePaneRules::captureOffFootnote, this);
     addRow(off_);
 
@@ -455,20 +435,20 @@ CaptureControlSection::CaptureControlSection(AppModel& model, QWidget* parent)
     pauseLayout->addStretch(1);
     addRow(pauses_);
 
-    AppModel* owner = &model;
-    connect(resume_, &QPushButton::clicked, this, [owner] { PaneRules::start(owner->resumeCapture()); });
-    connect(hour_, &QPushButton::clicked, this, [owner] { PaneRules::start(owner->pauseCapture(PauseDuration::oneHour)); });
+    const CaptureStatusModel* owner = &capture;
+    connect(resume_, &QPushButton::clicked, this, [owner] { PaneRules::start(owner->resume()); });
+    connect(hour_, &QPushButton::clicked, this, [owner] { PaneRules::start(owner->pause(PauseDuration::oneHour)); });
     connect(tomorrow_, &QPushButton::clicked, this,
-            [owner] { PaneRules::start(owner->pauseCapture(PauseDuration::untilTomorrow)); });
+            [owner] { PaneRules::start(owner->pause(PauseDuration::untilTomorrow)); });
     show();
-    observeCapture(this, model, [this] { show(); });
+    observeCapture(this, capture, settings, [this] { show(); });
 }
 
 void CaptureControlSection::show() {
-    const std::shared_ptr<CaptureWiring>& wiring = model.captureWiring();
-    const CapturePaneRules::CaptureSection section = CapturePaneRules::captureSection(
-        model.settings().captureEnabled, wiring != nullptr, wiring && wiring->isPaused(),
-        wiring ? wiring->pausedUntil() : std::nullopt, Calendar::current(), Locale::current());
+    const CaptureStatusModel::Status& status = capture.value();
+    const CapturePaneRules::CaptureSection section =
+        CapturePaneRules::captureSection(settings.value().captureEnabled, status.running, status.running && status.paused,
+                                         status.pausedUntil, Calendar::current(), Locale::current());
     shown_ = section.value;
     off_->setVisible(section.value == CapturePaneRules::CaptureSection::captureOff);
     paused_->setVisible(section.value == CapturePaneRules::CaptureSection::paused);

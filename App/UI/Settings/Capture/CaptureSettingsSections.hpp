@@ -18,13 +18,14 @@ class QVBoxLayout;
 
 namespace morrowlake {
 
-class AppModel;
+class CaptureStatusModel;
 class ClaudeHookModel;
 class SettingsFootnote;
+class StoredSettings;
 
-// Calls `show` whenever a field the Capture pane reads changes: the settings, the collector
-// statuses, the capture wiring and the wiring's own pause and noisy-folder facts. Ends with `view`.
-void observeCapture(QWidget* view, AppModel& model, std::function<void()> show);
+// Calls `show` whenever what the Capture pane reads changes: the settings or capture's status.
+// Ends with `view`.
+void observeCapture(QWidget* view, CaptureStatusModel& capture, StoredSettings& settings, std::function<void()> show);
 
 // One line of text whose start gives way to an ellipsis when it does not fit, so a path's end
 // stays readable; the whole text is its tooltip. Plain text.
@@ -71,9 +72,11 @@ private:
 class CollectorsSection : public SettingsSection {
     Q_OBJECT
 public:
-    CollectorsSection(AppModel& model, std::function<void(CollectorKind)> grant, QWidget* parent = nullptr);
+    CollectorsSection(CaptureStatusModel& capture, StoredSettings& settings, std::function<void(CollectorKind)> grant,
+                      QWidget* parent = nullptr);
 
-    AppModel& model;
+    CaptureStatusModel& capture;
+    StoredSettings& settings;
 
     QCheckBox* recordSwitch() const { return record_; }
     SettingsFootnote* headline() const { return headline_; }
@@ -97,9 +100,9 @@ private:
 class AccessibilityRecoverySection : public SettingsSection {
     Q_OBJECT
 public:
-    explicit AccessibilityRecoverySection(AppModel& model, QWidget* parent = nullptr);
+    explicit AccessibilityRecoverySection(CaptureStatusModel& capture, QWidget* parent = nullptr);
 
-    AppModel& model;
+    CaptureStatusModel& capture;
 
     QLabel* runningApp() const { return running_; }
     QPushButton* revealButton() const { return reveal_; }
@@ -119,10 +122,11 @@ private:
 class GnomeExtensionSection : public SettingsSection {
     Q_OBJECT
 public:
-    GnomeExtensionSection(AppModel& model, std::shared_ptr<platform::gnome::GnomeShellExtensionInstaller> installer,
+    GnomeExtensionSection(CaptureStatusModel& capture,
+                          std::shared_ptr<platform::gnome::GnomeShellExtensionInstaller> installer,
                           QWidget* parent = nullptr);
 
-    AppModel& model;
+    CaptureStatusModel& capture;
 
     QLabel* stateWords() const { return words_; }
     bool areStateWordsSecondary() const { return secondary_; }
@@ -150,9 +154,10 @@ private:
 class LocalAgentsSection : public SettingsSection {
     Q_OBJECT
 public:
-    LocalAgentsSection(AppModel& model, ClaudeHookModel& hook, const std::string& home, QWidget* parent = nullptr);
+    LocalAgentsSection(StoredSettings& settings, ClaudeHookModel& hook, const std::string& home,
+                       QWidget* parent = nullptr);
 
-    AppModel& model;
+    StoredSettings& settings;
 
     QCheckBox* codexSwitch() const { return codex_; }
     QLabel* hookWords() const { return words_; }
@@ -197,9 +202,10 @@ private:
 class WatchedFoldersSection : public SettingsSection {
     Q_OBJECT
 public:
-    explicit WatchedFoldersSection(AppModel& model, QWidget* parent = nullptr);
+    WatchedFoldersSection(CaptureStatusModel& capture, StoredSettings& settings, QWidget* parent = nullptr);
 
-    AppModel& model;
+    CaptureStatusModel& capture;
+    StoredSettings& settings;
 
     SettingsFootnote* emptyFootnote() const { return empty_; }
     std::vector<WatchedFolderRow*> rows() const;
@@ -225,9 +231,10 @@ private:
 class CaptureControlSection : public SettingsSection {
     Q_OBJECT
 public:
-    explicit CaptureControlSection(AppModel& model, QWidget* parent = nullptr);
+    CaptureControlSection(CaptureStatusModel& capture, StoredSettings& settings, QWidget* parent = nullptr);
 
-    AppModel& model;
+    CaptureStatusModel& capture;
+    StoredSettings& settings;
 
     CapturePaneRules::CaptureSection::Case shown() const { return shown_; }
     SettingsFootnote* offFootnote() const { return off_; }

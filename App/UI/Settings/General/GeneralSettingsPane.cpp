@@ -3,20 +3,18 @@
 #include <QPointer>
 #include <QScrollBar>
 
-#include "App/Model/AppModel.hpp"
+#include "App/Features/Settings/General/GeneralPaneModel.hpp"
 
 namespace morrowlake {
 
 namespace {
 
-std::shared_ptr<GeneralPaneState> makeState(AppModel& model, const GeneralSettingsPane::Options& options,
+std::shared_ptr<GeneralPaneState> makeState(GeneralPaneModel& model, const GeneralSettingsPane::Options& options,
                                             bool awaitsLoginApproval) {
-    AppModel* owner = &model;
+    const GeneralPaneModel* owner = &model;
     GeneralPaneState::Services services{
         [](const ThemeColor& colour) { return Theme::hex(colour); },
-        [owner](std::string accentHex) {
-            return owner->updateSettings([accentHex](Settings& settings) { settings.accentHex = accentHex; });
-        },
+        [owner](std::string accentHex) { return owner->saveAccent(std::move(accentHex)); },
         options.timer,
     };
     return std::make_shared<GeneralPaneState>(std::move(services), awaitsLoginApproval);
@@ -28,13 +26,13 @@ bool requiresApproval(const GeneralSettingsPane::Options& options) {
 
 }  // namespace
 
-GeneralSettingsPane::GeneralSettingsPane(AppModel& model, QWidget* parent) : GeneralSettingsPane(model, Options{}, parent) {}
+GeneralSettingsPane::GeneralSettingsPane(GeneralPaneModel& model, QWidget* parent) : GeneralSettingsPane(model, Options{}, parent) {}
 
-GeneralSettingsPane::GeneralSettingsPane(AppModel& model, Options options, QWidget* parent)
+GeneralSettingsPane::GeneralSettingsPane(GeneralPaneModel& model, Options options, QWidget* parent)
     : GeneralSettingsPane(model, options, makeState(model, options, requiresApproval(options)), parent) {}
 
 // The state is made before the form, which builds the sections that share it.
-GeneralSettingsPane::GeneralSettingsPane(AppModel& model, Options options, std::shared_ptr<GeneralPaneState> state,
+GeneralSettingsPane::GeneralSettingsPane(GeneralPaneModel& model, Options options, std::shared_ptr<GeneralPaneState> state,
                                          QWidget* parent)
     : SettingsForm(
           [&model, &options, &state]() -> std::vector<QWidget*> {

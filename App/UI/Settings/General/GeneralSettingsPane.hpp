@@ -13,7 +13,7 @@
 
 namespace morrowlake {
 
-class AppModel;
+class GeneralPaneModel;
 
 // The General pane: start at login, the accent colour, setup again, what the application is doing
 // and its restart, and the diagnostic report, in five sections. Its local state starts afresh each
@@ -34,11 +34,11 @@ public:
         std::function<void(const QUrl&)> openURL;
     };
 
-    explicit GeneralSettingsPane(AppModel& model, QWidget* parent = nullptr);
-    GeneralSettingsPane(AppModel& model, Options options, QWidget* parent = nullptr);
+    explicit GeneralSettingsPane(GeneralPaneModel& model, QWidget* parent = nullptr);
+    GeneralSettingsPane(GeneralPaneModel& model, Options options, QWidget* parent = nullptr);
     ~GeneralSettingsPane() override;
 
-    AppModel& model;
+    GeneralPaneModel& model;
 
     GeneralPaneState& state() const { return *state_; }
     StartupSettingsSection* startup() const;
@@ -51,7 +51,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    GeneralSettingsPane(AppModel& model, Options options, std::shared_ptr<GeneralPaneState> state, QWidget* parent);
+    GeneralSettingsPane(GeneralPaneModel& model, Options options, std::shared_ptr<GeneralPaneState> state, QWidget* parent);
     // Scrolls so that the bottom of the Support section is in view.
     void scrollToSupport();
 

@@ -12,7 +12,8 @@
 #include <system_error>
 
 #include "App/Diagnostics/SupportContact.hpp"
-#include "App/Model/AppModel.hpp"
+#include "App/Features/Settings/General/GeneralPaneModel.hpp"
+#include "App/Features/Settings/StoredSettings.hpp"
 #include "App/Shell/MainWindowOpener.hpp"
 #include "App/Startup/LoginItem.hpp"
 #include "App/UI/Design/IntensityLegend.hpp"
@@ -46,7 +47,7 @@ QWidget* row(QWidget* parent, QWidget* left, QWidget* right, int spacing = 8) {
 
 // Startup.
 
-StartupSettingsSection::StartupSettingsSection(AppModel& model, GeneralPaneState& state,
+StartupSettingsSection::StartupSettingsSection(GeneralPaneModel& model, GeneralPaneState& state,
                                                std::function<bool()> requiresApproval,
                                                std::function<void(const QUrl&)> openURL, QWidget* parent)
     : SettingsSection("Startup", parent),
@@ -78,10 +79,10 @@ StartupSettingsSection::StartupSettingsSection(AppModel& model, GeneralPaneState
     addRow(button_);
 
     show();
-    connect(&model, &AppModel::changed, this, [this](AppModel::Field field) {
-        if (field == AppModel::Field::settings) show();
+    connect(&model.settings, &StoredSettings::changed, this, [this] { show(); });
+    connect(&model, &GeneralPaneModel::changed, this, [this](GeneralPaneModel::Field field) {
         // Only a refresh re-reads the approval, never the pane's first showing.
-        if (field == AppModel::Field::refreshTick) {
+        if (field == GeneralPaneModel::Field::refreshTick) {
             state_.awaitsLoginApproval = requiresApproval_();
             show();
         }
@@ -95,10 +96,10 @@ StartupSettingsSection::StartupSettingsSection(AppModel& model, GeneralPaneState
         }
     });
     // The click has already moved the box: it shows the stored state until the change lands.
-    AppModel* owner = &model;
+    const GeneralPaneModel* owner = &model;
     connect(toggle_, &QCheckBox::toggled, this, [this, owner](bool wanted) {
         show();
-        PaneRules::start(this, owner->setLaunchAtLogin(wanted, [](bool enabled) { return LoginItem::set(enabled); }),
+        PaneRules::start(this, owner->setLaunchAtLogin(wanted),
                          [this, wanted](std::optional<std::string> error) {
                              state_.finishLaunchChange(wanted, std::move(error), requiresApproval_());
                              show();
@@ -114,7 +115,7 @@ QUrl StartupSettingsSection::loginItemsFolder() {
 }
 
 void StartupSettingsSection::show() {
-    const LoginItemState shownState = state_.loginItemState(model.settings().launchAtLogin);
+    const LoginItemState shownState = state_.loginItemState(model.settings.value().launchAtLogin);
     PaneRules::quietly(toggle_, [&](QCheckBox* box) { box->setChecked(shownState.toggle); });
     toggle_->setAccessibleDescription(qtText(shownState.toggleAccessibilityValue));
     approval_->setVisible(shownState.under == LoginItemState::Under::approvalClock);
@@ -151,7 +152,7 @@ void AccentSwatch::paintEvent(QPaintEvent*) {
     painter.fillPath(inner, colour_);
 }
 
-AppearanceSettingsSection::AppearanceSettingsSection(AppModel& model, GeneralPaneState& state, QWidget* parent)
+AppearanceSettingsSection::AppearanceSettingsSection(GeneralPaneModel& model, GeneralPaneState& state, QWidget* parent)
     : SettingsSection("Appearance", parent), model(model), state_(state) {
     swatch_ = new AccentSwatch;
     Accessibility{"accent-colour", "Accent colour", {}, {}}.applyTo(swatch_);
@@ -169,9 +170,7 @@ AppearanceSettingsSection::AppearanceSettingsSection(AppModel& model, GeneralPan
 
     show();
     state_.onDraftCleared([this] { show(); });
-    connect(&model, &AppModel::changed, this, [this](AppModel::Field field) {
-        if (field == AppModel::Field::settings) show();
-    });
+    connect(&model.settings, &StoredSettings::changed, this, [this] { show(); });
     connect(swatch_, &QPushButton::clicked, this, &AppearanceSettingsSection::openPicker);
     connect(reset_, &QPushButton::clicked, this, [this] {
         state_.resetAccent(Defaults::accentHex);
@@ -180,7 +179,7 @@ AppearanceSettingsSection::AppearanceSettingsSection(AppModel& model, GeneralPan
 }
 
 ThemeColor AppearanceSettingsSection::shownAccent() const {
-    return state_.accent(Theme::color(model.settings().accentHex), Theme::defaultTheme().accent);
+    return state_.accent(Theme::color(model.settings.value().accentHex), Theme::defaultTheme().accent);
 }
 
 void AppearanceSettingsSection::openPicker() {
@@ -208,12 +207,12 @@ void AppearanceSettingsSection::show() {
     // them again, shifted each time.
     if (picker_ && picker_->currentColor() != colour)
         PaneRules::quietly(picker_.data(), [&](QColorDialog* dialog) { dialog->setCurrentColor(colour); });
-    reset_->setEnabled(GeneralSettings::resetEnabled(model.settings().accentHex));
+    reset_->setEnabled(GeneralSettings::resetEnabled(model.settings.value().accentHex));
 }
 
 // Setup.
 
-SetupSettingsSection::SetupSettingsSection(AppModel& model, QWidget* parent)
+SetupSettingsSection::SetupSettingsSection(GeneralPaneModel& model, QWidget* parent)
     : SettingsSection("Setup", parent), model(model) {
     button_ = settingsButton("Show onboarding again", {"show-onboarding", "Show the setup sheet again", {}, {}}, this);
     addRow(button_);
@@ -221,12 +220,10 @@ SetupSettingsSection::SetupSettingsSection(AppModel& model, QWidget* parent)
     addRow(footnote_);
 
     auto show = [this] {
-        footnote_->setText(QString::fromStdString(GeneralSettings::setupFootnote(this->model.settings().onboardingCompleted)));
+        footnote_->setText(QString::fromStdString(GeneralSettings::setupFootnote(this->model.settings.value().onboardingCompleted)));
     };
     show();
-    connect(&model, &AppModel::changed, this, [show](AppModel::Field field) {
-        if (field == AppModel::Field::settings) show();
-    });
+    connect(&model.settings, &StoredSettings::changed, this, show);
     connect(button_, &QPushButton::clicked, this, [this] {
         this->model.startOnboarding();
         MainWindowOpener::openMainWindow();
@@ -235,7 +232,7 @@ SetupSettingsSection::SetupSettingsSection(AppModel& model, QWidget* parent)
 
 // Status.
 
-StatusSettingsSection::StatusSettingsSection(AppModel& model, QWidget* parent)
+StatusSettingsSection::StatusSettingsSection(GeneralPaneModel& model, QWidget* parent)
     : SettingsSection("Status", parent), model(model) {
     restart_ = settingsButton("Restart Morrowlake", {"restart-morrowlake", {}, {}, {}}, this);
     addRow(restart_);
@@ -247,8 +244,10 @@ StatusSettingsSection::StatusSettingsSection(AppModel& model, QWidget* parent)
 
     show();
     // The summary follows the load state, the capture wiring, the collectors and the settings.
-    connect(&model, &AppModel::changed, this, [this] { show(); });
-    connect(restart_, &QPushButton::clicked, this, [this] { this->model.services().relaunchOrExplain(); });
+    connect(&model, &GeneralPaneModel::changed, this, [this](GeneralPaneModel::Field field) {
+        if (field == GeneralPaneModel::Field::status) show();
+    });
+    connect(restart_, &QPushButton::clicked, this, [this] { this->model.relaunch(); });
 }
 
 void StatusSettingsSection::show() {
@@ -258,7 +257,7 @@ void StatusSettingsSection::show() {
 
 // Support.
 
-SupportSettingsSection::SupportSettingsSection(AppModel& model, QWidget* parent)
+SupportSettingsSection::SupportSettingsSection(GeneralPaneModel& model, QWidget* parent)
     : SettingsSection("Support", parent), model(model) {
     setObjectName(GeneralSettings::supportAnchor);
     report_ = settingsButton("Create diagnostic report…",

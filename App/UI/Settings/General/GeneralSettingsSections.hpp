@@ -16,7 +16,7 @@ class QLabel;
 
 namespace morrowlake {
 
-class AppModel;
+class GeneralPaneModel;
 class SettingsFootnote;
 
 using GeneralPaneState = GeneralSettingsModel<ThemeColor>;
@@ -27,10 +27,10 @@ using GeneralPaneState = GeneralSettingsModel<ThemeColor>;
 class StartupSettingsSection : public SettingsSection {
     Q_OBJECT
 public:
-    StartupSettingsSection(AppModel& model, GeneralPaneState& state, std::function<bool()> requiresApproval,
+    StartupSettingsSection(GeneralPaneModel& model, GeneralPaneState& state, std::function<bool()> requiresApproval,
                            std::function<void(const QUrl&)> openURL, QWidget* parent = nullptr);
 
-    AppModel& model;
+    GeneralPaneModel& model;
 
     QCheckBox* toggle() const { return toggle_; }
     QWidget* approvalLine() const { return approval_; }
@@ -74,9 +74,9 @@ private:
 class AppearanceSettingsSection : public SettingsSection {
     Q_OBJECT
 public:
-    AppearanceSettingsSection(AppModel& model, GeneralPaneState& state, QWidget* parent = nullptr);
+    AppearanceSettingsSection(GeneralPaneModel& model, GeneralPaneState& state, QWidget* parent = nullptr);
 
-    AppModel& model;
+    GeneralPaneModel& model;
 
     AccentSwatch* swatch() const { return swatch_; }
     QPushButton* resetButton() const { return reset_; }
@@ -100,9 +100,9 @@ private:
 class SetupSettingsSection : public SettingsSection {
     Q_OBJECT
 public:
-    explicit SetupSettingsSection(AppModel& model, QWidget* parent = nullptr);
+    explicit SetupSettingsSection(GeneralPaneModel& model, QWidget* parent = nullptr);
 
-    AppModel& model;
+    GeneralPaneModel& model;
 
     QPushButton* onboardingButton() const { return button_; }
     SettingsFootnote* footnote() const { return footnote_; }
@@ -116,9 +116,9 @@ private:
 class StatusSettingsSection : public SettingsSection {
     Q_OBJECT
 public:
-    explicit StatusSettingsSection(AppModel& model, QWidget* parent = nullptr);
+    explicit StatusSettingsSection(GeneralPaneModel& model, QWidget* parent = nullptr);
 
-    AppModel& model;
+    GeneralPaneModel& model;
 
     QPushButton* restartButton() const { return restart_; }
     QLabel* status() const { return status_; }
@@ -136,9 +136,9 @@ private:
 class SupportSettingsSection : public SettingsSection {
     Q_OBJECT
 public:
-    explicit SupportSettingsSection(AppModel& model, QWidget* parent = nullptr);
+    explicit SupportSettingsSection(GeneralPaneModel& model, QWidget* parent = nullptr);
 
-    AppModel& model;
+    GeneralPaneModel& model;
 
     static QString footnoteText();
 

@@ -15,8 +15,7 @@
 #include <QVBoxLayout>
 
 #include "App/Features/Settings/PaneRules.hpp"
-#include "App/Model/AppModel.hpp"
-#include "App/Model/SettingsSources.hpp"
+#include "App/Features/Settings/Privacy/ExportSourceModel.hpp"
 #include "App/UI/Kit/Accessibility.hpp"
 #include "App/UI/Kit/Appearance.hpp"
 #include "App/UI/Settings/SettingsFootnote.hpp"
@@ -102,7 +101,7 @@ protected:
 
 }  // namespace
 
-ExportControls::ExportControls(std::shared_ptr<ExportModel> session, AppModel& model,
+ExportControls::ExportControls(std::shared_ptr<ExportModel> session, ExportSourceModel& model,
                                std::function<void()> onExported, ExportModel::SavePanel panel, QWidget* parent)
     : QWidget(parent), session(std::move(session)), model(model), onExported_(std::move(onExported)), panel_(std::move(panel)) {
     setObjectName("export-controls");
@@ -154,9 +153,7 @@ ExportControls::ExportControls(std::shared_ptr<ExportModel> session, AppModel& m
     limitToToday();
     redraw();
     connect(this->session.get(), &ExportModel::changed, this, [this] { redraw(); });
-    connect(&model, &AppModel::changed, this, [this](AppModel::Field field) {
-        if (field == AppModel::Field::loadState) redraw();
-    });
+    connect(&model, &ExportSourceModel::changed, this, [this] { redraw(); });
     connect(from_, &QDateEdit::dateChanged, this,
             [this](const QDate& day) { this->session->from = onDay(day, this->session->from); });
     connect(to_, &QDateEdit::dateChanged, this, [this](const QDate& day) { this->session->to = onDay(day, this->session->to); });
@@ -170,7 +167,7 @@ ExportControls::ExportControls(std::shared_ptr<ExportModel> session, AppModel& m
 void ExportControls::startExport() {
     ExportModel::SavePanel panel = panel_ ? panel_ : saveDialog(window());
     // Not the view's task: a closed sheet leaves the run going and drops only the call back.
-    PaneRules::start(this, session->run(SettingsSources::exporting(model), std::move(panel)), [this](bool written) {
+    PaneRules::start(this, session->run(model.sources(), std::move(panel)), [this](bool written) {
         if (written && onExported_) onExported_();
     });
 }
@@ -198,7 +195,7 @@ void ExportControls::showEvent(QShowEvent* event) {
 
 // The latest selectable day is today as the view is drawn; there is no earliest.
 void ExportControls::limitToToday() {
-    const QDate today = localDate(model.clock().now());
+    const QDate today = localDate(model.now());
     PaneRules::quietly(from_, [&](QDateEdit* picker) { picker->setMaximumDate(today); });
     PaneRules::quietly(to_, [&](QDateEdit* picker) { picker->setMaximumDate(today); });
 }
@@ -209,7 +206,7 @@ void ExportControls::redraw() {
     if (QAbstractButton* segment = formats_->button(static_cast<int>(session->format.get().value)))
         PaneRules::quietly(segment, [](QAbstractButton* button) { button->setChecked(true); });
     const bool exporting = session->isExporting;
-    button_->setEnabled(!exporting && model.database != nullptr);
+    button_->setEnabled(!exporting && model.isDatabaseOpen());
     progress_->setVisible(exporting);
     const std::optional<std::string>& message = session->message;
     result_->setText(message ? QString::fromStdString(*message) : QString());

@@ -14,7 +14,7 @@ class QPushButton;
 
 namespace morrowlake {
 
-class AppModel;
+class ExportSourceModel;
 class SettingsFootnote;
 
 // The rows that edit one export and run it: the two dates (no day after today), the format,
@@ -29,11 +29,11 @@ public:
         "are never exported.";
 
     // `panel` empty: the modal save dialog over this view's window.
-    ExportControls(std::shared_ptr<ExportModel> session, AppModel& model, std::function<void()> onExported,
+    ExportControls(std::shared_ptr<ExportModel> session, ExportSourceModel& model, std::function<void()> onExported,
                    ExportModel::SavePanel panel = {}, QWidget* parent = nullptr);
 
     const std::shared_ptr<ExportModel> session;
-    AppModel& model;
+    ExportSourceModel& model;
 
     QDateEdit* fromPicker() const { return from_; }
     QDateEdit* toPicker() const { return to_; }

@@ -17,10 +17,10 @@ constexpr int sheetMargin = 20;
 
 }  // namespace
 
-ExportSheet::ExportSheet(std::shared_ptr<ExportModel> session, AppModel& model, QWidget* parent)
+ExportSheet::ExportSheet(std::shared_ptr<ExportModel> session, ExportSourceModel& model, QWidget* parent)
     : ExportSheet(std::move(session), model, {}, parent) {}
 
-ExportSheet::ExportSheet(std::shared_ptr<ExportModel> session, AppModel& model, ExportModel::SavePanel panel,
+ExportSheet::ExportSheet(std::shared_ptr<ExportModel> session, ExportSourceModel& model, ExportModel::SavePanel panel,
                          QWidget* parent)
     : QWidget(parent), session(std::move(session)), model(model) {
     setObjectName("export-sheet");

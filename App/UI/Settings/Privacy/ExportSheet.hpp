@@ -10,8 +10,8 @@ class QPushButton;
 
 namespace morrowlake {
 
-class AppModel;
 class ExportControls;
+class ExportSourceModel;
 
 // The export of one session, shown as a sheet 460 wide: the controls in one section headed
 // "Export activity" and "Close" (also Escape). A written file closes the sheet; a failure or a
@@ -21,12 +21,12 @@ class ExportSheet : public QWidget {
 public:
     static constexpr int sheetWidth = 460;
 
-    ExportSheet(std::shared_ptr<ExportModel> session, AppModel& model, QWidget* parent = nullptr);
-    ExportSheet(std::shared_ptr<ExportModel> session, AppModel& model, ExportModel::SavePanel panel,
+    ExportSheet(std::shared_ptr<ExportModel> session, ExportSourceModel& model, QWidget* parent = nullptr);
+    ExportSheet(std::shared_ptr<ExportModel> session, ExportSourceModel& model, ExportModel::SavePanel panel,
                 QWidget* parent = nullptr);
 
     const std::shared_ptr<ExportModel> session;
-    AppModel& model;
+    ExportSourceModel& model;
 
     ExportControls* controls() const { return controls_; }
     QPushButton* closeButton() const { return close_; }

@@ -5,8 +5,10 @@
 #include <QPushButton>
 
 #include "App/Features/Settings/Privacy/EraseConfirmation.hpp"
+#include "App/Access/AccessBox.hpp"
 #include "App/Features/Settings/PaneRules.hpp"
-#include "App/Model/AppModel.hpp"
+#include "App/Features/Settings/Privacy/ExportSourceModel.hpp"
+#include "App/Features/Settings/Privacy/PrivacyPaneModel.hpp"
 #include "App/UI/Controls/ClearHistoryMenu.hpp"
 #include "App/UI/Kit/Accessibility.hpp"
 #include "App/UI/Kit/DestructiveStyle.hpp"
@@ -29,13 +31,14 @@ ClaudeHookInstaller hookInstaller(const PrivacySettingsPane::Options& options) {
 
 }  // namespace
 
-PrivacySettingsPane::PrivacySettingsPane(AppModel& model, QWidget* parent)
-    : PrivacySettingsPane(model, Options{}, parent) {}
+PrivacySettingsPane::PrivacySettingsPane(PrivacyPaneModel& model, ClearHistoryMenu* clearHistory, QWidget* parent)
+    : PrivacySettingsPane(model, clearHistory, Options{}, parent) {}
 
-PrivacySettingsPane::PrivacySettingsPane(AppModel& model, Options options, QWidget* parent)
+PrivacySettingsPane::PrivacySettingsPane(PrivacyPaneModel& model, ClearHistoryMenu* clearHistory, Options options,
+                                         QWidget* parent)
     : SettingsForm({}, parent),
       model(model),
-      exportSession(std::make_shared<ExportModel>(model.clock().now())),
+      exportSession(std::make_shared<ExportModel>(model.exporting.now())),
       hookState(hookInstaller(options)),
       options_(std::move(options)) {
     auto* stays = new SettingsSection(qtText("Your activity stays on this computer"));
@@ -48,7 +51,7 @@ PrivacySettingsPane::PrivacySettingsPane(AppModel& model, Options options, QWidg
     keyFile->setObjectName("privacy-key-file");
     stays->addRow(keyFile);
     keyFile->setVisible(model.keyKeptInFile());
-    connect(&model, &AppModel::changed, keyFile, [keyFile, &model] { keyFile->setVisible(model.keyKeptInFile()); });
+    connect(&model, &PrivacyPaneModel::changed, keyFile, [keyFile, &model] { keyFile->setVisible(model.keyKeptInFile()); });
 
     auto* stores = new SettingsSection("What Morrowlake stores");
     stores->addRow(new SettingsFootnote(qtText(metadataFootnote)));
@@ -64,11 +67,11 @@ PrivacySettingsPane::PrivacySettingsPane(AppModel& model, Options options, QWidg
 
     // Its result line stays: nothing closes after an export here.
     auto* exporting = new SettingsSection("Export");
-    export_ = new ExportControls(exportSession, model, [] {}, options_.savePanel);
+    export_ = new ExportControls(exportSession, model.exporting, [] {}, options_.savePanel);
     exporting->addRow(export_);
 
     auto* clearing = new SettingsSection("Clear history");
-    clear_ = new ClearHistoryMenu(model);
+    clear_ = clearHistory;
     clearing->addRow(clear_);
     clearing->addRow(new SettingsFootnote(
         "Remove a recent period or all captured activity while keeping your settings and trackers."));
@@ -86,11 +89,9 @@ PrivacySettingsPane::PrivacySettingsPane(AppModel& model, Options options, QWidg
     erasing->addRow(new SettingsFootnote(eraseFootnote));
     appendSections({stays, stores, exporting, clearing, erasing});
     redraw();
-    connect(&model, &AppModel::changed, this, [this](AppModel::Field field) {
-        if (field == AppModel::Field::requiresRelaunch) redraw();
-    });
+    connect(&model, &PrivacyPaneModel::changed, this, [this] { redraw(); });
     connect(erase_, &QPushButton::clicked, this, &PrivacySettingsPane::askToErase);
-    connect(restart_, &QPushButton::clicked, this, [this] { this->model.services().relaunchOrExplain(); });
+    connect(restart_, &QPushButton::clicked, this, [this] { this->model.relaunch(); });
 }
 
 PrivacySettingsPane::~PrivacySettingsPane() = default;
@@ -98,7 +99,7 @@ PrivacySettingsPane::~PrivacySettingsPane() = default;
 std::string PrivacySettingsPane::eraseDescription() const {
     EraseConfirmation::Inputs inputs{eraseItems,
                                      hookState.status,
-                                     model.access().token.get().has_value() || keyringToken_,
+                                     model.access.token.get().has_value() || keyringToken_,
                                      model.paths().container(),
                                      hookState.installer.settingsURL(),
                                      QDir::homePath().toStdString()};
@@ -110,7 +111,7 @@ void PrivacySettingsPane::askToErase() {
     // The box holds a token only once the Access pane or a server loaded it: ask the keyring
     // too, without ever making one.
     auto stored = [](AccessTokenProviding& tokens) { return tokens.token().has_value(); };
-    PaneRules::start(this, model.access().offMainActor(std::move(stored)), [this](bool found) {
+    PaneRules::start(this, model.access.offMainActor(std::move(stored)), [this](bool found) {
         keyringToken_ = found;
         confirmsErase = true;
         presentDialog();
@@ -132,7 +133,7 @@ void PrivacySettingsPane::presentDialog() {
 
 MainTask<void> PrivacySettingsPane::erase() { return eraseFor(QPointer<PrivacySettingsPane>(this), &model); }
 
-MainTask<void> PrivacySettingsPane::eraseFor(QPointer<PrivacySettingsPane> pane, AppModel* model) {
+MainTask<void> PrivacySettingsPane::eraseFor(QPointer<PrivacySettingsPane> pane, const PrivacyPaneModel* model) {
     std::string text = co_await model->eraseEverythingAndRelaunch();
     if (!pane) co_return;
     pane->eraseMessage = std::move(text);

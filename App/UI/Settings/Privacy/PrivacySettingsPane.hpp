@@ -18,8 +18,8 @@ class QPushButton;
 
 namespace morrowlake {
 
-class AppModel;
 class ClearHistoryMenu;
+class PrivacyPaneModel;
 class ExportControls;
 class SettingsFootnote;
 
@@ -50,11 +50,13 @@ public:
         "Deletes the database, the inbox and your settings, removes the Claude Code hook entries (and the backup "
         "Morrowlake kept of that file) and the local API token, and restarts Morrowlake.";
 
-    explicit PrivacySettingsPane(AppModel& model, QWidget* parent = nullptr);
-    PrivacySettingsPane(AppModel& model, Options options, QWidget* parent = nullptr);
+    // `clearHistory`: the clearing control its owner made; the pane takes it.
+    PrivacySettingsPane(PrivacyPaneModel& model, ClearHistoryMenu* clearHistory, QWidget* parent = nullptr);
+    PrivacySettingsPane(PrivacyPaneModel& model, ClearHistoryMenu* clearHistory, Options options,
+                        QWidget* parent = nullptr);
     ~PrivacySettingsPane() override;
 
-    AppModel& model;
+    PrivacyPaneModel& model;
 
     // View state, made with the pane.
     const std::shared_ptr<ExportModel> exportSession;
@@ -79,7 +81,7 @@ public:
     Confirmation* eraseDialog() const { return dialog_.data(); }
 
 private:
-    static MainTask<void> eraseFor(QPointer<PrivacySettingsPane> pane, AppModel* model);
+    static MainTask<void> eraseFor(QPointer<PrivacySettingsPane> pane, const PrivacyPaneModel* model);
     void presentDialog();
     void redraw();
 

@@ -31,12 +31,6 @@ constexpr int daysWidth = 64;
 constexpr const char* warningSymbol = "exclamationmark.triangle";
 
 
-QLabel* valueLabel() {
-    auto* label = new QLabel;
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
 // A warning in the caption font and the accent, after the warning symbol as tall as its line.
 MessageLine* warning(const QString& accessibilityLabel, QWidget* parent) {
     auto* line = new MessageLine(MessageLine::Kind::warning, Typography::caption(), parent);
@@ -81,7 +75,7 @@ SettingsSection* RetentionSettingsPane::makeRawEvents() {
     sliderControl_->setFixedWidth(sliderWidth);
     Accessibility{{}, "Raw retention in days", {}, {}}.applyTo(sliderControl_);
     keepLayout->addWidget(sliderControl_, 0, Qt::AlignVCenter);
-    days_ = valueLabel();
+    days_ = plainLabel();
     days_->setFont(TextStyle::font(TextStyle::body, TextStyle::Variant::monospacedDigits));
     days_->setFixedWidth(daysWidth);
     days_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -98,17 +92,17 @@ SettingsSection* RetentionSettingsPane::makeRawEvents() {
 
 SettingsSection* RetentionSettingsPane::makeLastPass() {
     auto* section = new SettingsSection("Last purge");
-    ran_ = valueLabel();
+    ran_ = plainLabel();
     section->addRow(labelledValue("Ran", ran_, section));
-    purged_ = valueLabel();
+    purged_ = plainLabel();
     section->addRow(labelledValue("Days purged", purged_, section));
-    events_ = valueLabel();
+    events_ = plainLabel();
     eventsRow_ = labelledValue("Events removed", events_, section);
     section->addRow(eventsRow_);
-    trigger_ = valueLabel();
+    trigger_ = plainLabel();
     triggerRow_ = labelledValue("Triggered by", trigger_, section);
     section->addRow(triggerRow_);
-    vacuum_ = valueLabel();
+    vacuum_ = plainLabel();
     section->addRow(labelledValue("Last full vacuum", vacuum_, section));
     warnings_ = new QWidget(section);
     warningRows_ = new QVBoxLayout(warnings_);
@@ -127,7 +121,7 @@ SettingsSection* RetentionSettingsPane::makeLastPass() {
     purging_->setTextVisible(false);
     purging_->setFixedSize(64, 8);
     runLayout->addWidget(purging_, 0, Qt::AlignVCenter);
-    waiting_ = valueLabel();
+    waiting_ = plainLabel();
     waiting_->setText(RetentionRules::waitingForCleanup);
     waiting_->setFont(Typography::caption());
     foregroundStyle(waiting_, Appearance::Label::secondary);
@@ -144,15 +138,15 @@ SettingsSection* RetentionSettingsPane::makeLastPass() {
 
 SettingsSection* RetentionSettingsPane::makeDatabase() {
     auto* section = new SettingsSection("Database");
-    size_ = valueLabel();
+    size_ = plainLabel();
     section->addRow(labelledValue("Size", size_, section));
-    budget_ = valueLabel();
+    budget_ = plainLabel();
     section->addRow(labelledValue("Budget", budget_, section));
     notice_ = warning("The database is over its budget", section);
     section->addRow(notice_);
     noticeFootnote_ = new SettingsFootnote(QString(), section);
     section->addRow(noticeFootnote_);
-    location_ = valueLabel();
+    location_ = plainLabel();
     QWidget* location = labelledValue("Location", location_, section);
     const QFont mono = TextStyle::font(TextStyle::caption, TextStyle::Variant::monospaced);
     for (QLabel* label : location->findChildren<QLabel*>()) label->setFont(mono);

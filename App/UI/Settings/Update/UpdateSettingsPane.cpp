@@ -7,7 +7,8 @@
 
 #include "App/Features/Settings/PaneRules.hpp"
 #include "App/Features/Settings/Update/UpdatePaneRules.hpp"
-#include "App/Model/AppModel.hpp"
+#include "App/Features/Settings/StoredSettings.hpp"
+#include "App/Features/Settings/Update/UpdatePaneModel.hpp"
 #include "App/UI/Design/Theme.hpp"
 #include "App/UI/Kit/Accessibility.hpp"
 #include "App/UI/Kit/Appearance.hpp"
@@ -17,6 +18,7 @@
 #include "App/UI/Kit/ViewEnvironment.hpp"
 #include "App/UI/Kit/WrapLabel.hpp"
 #include "App/UI/Settings/SettingsFootnote.hpp"
+#include "App/Updates/UpdaterBox.hpp"
 
 namespace morrowlake {
 
@@ -26,16 +28,16 @@ constexpr int iconSize = 12;
 
 }  // namespace
 
-UpdatesSettingsSection::UpdatesSettingsSection(AppModel& model, QWidget* parent) : SettingsSection("Updates", parent) {
-    AppModel* owner = &model;
+UpdatesSettingsSection::UpdatesSettingsSection(UpdatePaneModel& model, QWidget* parent) : SettingsSection("Updates", parent) {
+    const UpdatePaneModel* owner = &model;
     automatic = settingsSwitch(
-        model, "Check for updates automatically",
+        model.settings, "Check for updates automatically",
         [](const Settings& settings) { return settings.checksForUpdatesAutomatically; },
         [owner](bool wanted) { PaneRules::start(owner->setChecksForUpdatesAutomatically(wanted)); }, this);
     Accessibility{{}, "Check for updates automatically", {}, {}}.applyTo(automatic);
     addRow(automatic);
     silent = settingsSwitch(
-        model, "Install them silently in the background",
+        model.settings, "Install them silently in the background",
         [](const Settings& settings) { return settings.installsUpdatesSilently; },
         [owner](bool wanted) { PaneRules::start(owner->setInstallsUpdatesSilently(wanted)); }, this);
     Accessibility{{}, "Download and install updates silently in the background", {}, {}}.applyTo(silent);
@@ -76,42 +78,40 @@ BuildSettingsSection::BuildSettingsSection(QWidget* parent) : SettingsSection("T
     addRow(new SettingsFootnote(UpdatePaneRules::historyFootnote, this));
 }
 
-UpdateSettingsPane::UpdateSettingsPane(AppModel& model, QWidget* parent)
+UpdateSettingsPane::UpdateSettingsPane(UpdatePaneModel& model, QWidget* parent)
     : SettingsForm(
           [&model]() -> std::vector<QWidget*> { return {new UpdatesSettingsSection(model), new BuildSettingsSection}; },
           parent),
       model(model) {
-    connect(&model, &AppModel::changed, this, [this](AppModel::Field field) {
-        if (field == AppModel::Field::settings) showModel();
-    });
-    connect(&model.updaterBox, &UpdaterBox::changed, this, [this] { showModel(); });
+    connect(&model.settings, &StoredSettings::changed, this, [this] { showModel(); });
+    connect(&model.updater, &UpdaterBox::changed, this, [this] { showModel(); });
     connect(&Appearance::shared(), &Appearance::changed, this, [this] { showModel(); });
     ViewEnvironment::observe(this, [this] { showModel(); });
     showModel();
 }
 
-bool UpdateSettingsPane::isLive() const { return UpdatePaneRules::isLive(model.updaterBox); }
+bool UpdateSettingsPane::isLive() const { return UpdatePaneRules::isLive(model.updater); }
 
 std::string UpdateSettingsPane::version() const { return UpdatePaneRules::version(); }
 
 std::string UpdateSettingsPane::lastCheckText() const {
-    return UpdatePaneRules::lastCheckText(isLive(), model.updaterBox.lastCheck());
+    return UpdatePaneRules::lastCheckText(isLive(), model.updater.lastCheck());
 }
 
 void UpdateSettingsPane::showEvent(QShowEvent* event) {
     SettingsForm::showEvent(event);
     if (shownOnce_) return;
     shownOnce_ = true;
-    model.updaterBox.refresh();
+    model.updater.refresh();
 }
 
 void UpdateSettingsPane::showModel() {
     const bool live = isLive();
-    const UpdaterBox& box = model.updaterBox;
+    const UpdaterBox& box = model.updater;
     UpdatesSettingsSection* section = updates();
     section->automatic->setEnabled(live);
     // Disabled, it still shows the stored value.
-    section->silent->setEnabled(UpdatePaneRules::silentEnabled(live, model.settings().checksForUpdatesAutomatically));
+    section->silent->setEnabled(UpdatePaneRules::silentEnabled(live, model.settings.value().checksForUpdatesAutomatically));
     section->checkNow->setEnabled(live);
     const QString lastCheck = QString::fromStdString(lastCheckText());
     section->lastCheck->setText(lastCheck);

@@ -10,8 +10,8 @@ class QPushButton;
 
 namespace morrowlake {
 
-class AppModel;
 class MessageLine;
+class UpdatePaneModel;
 class SettingsFootnote;
 
 // The Updates pane's "Updates" section: the two switches, "Check now" with the last check, and
@@ -19,7 +19,7 @@ class SettingsFootnote;
 class UpdatesSettingsSection : public SettingsSection {
     Q_OBJECT
 public:
-    explicit UpdatesSettingsSection(AppModel& model, QWidget* parent = nullptr);
+    explicit UpdatesSettingsSection(UpdatePaneModel& model, QWidget* parent = nullptr);
 
     QCheckBox* automatic;
     QCheckBox* silent;
@@ -43,15 +43,15 @@ public:
     QLabel* appcastValue;
 };
 
-// The Updates pane. It keeps no state: everything follows the model's settings and its updater
+// The Updates pane. It keeps no state: everything follows its model's settings and updater
 // box, which it refreshes when it comes on screen. On this system the updater never runs, so
 // every control stays disabled.
 class UpdateSettingsPane : public SettingsForm {
     Q_OBJECT
 public:
-    explicit UpdateSettingsPane(AppModel& model, QWidget* parent = nullptr);
+    explicit UpdateSettingsPane(UpdatePaneModel& model, QWidget* parent = nullptr);
 
-    AppModel& model;
+    UpdatePaneModel& model;
 
     bool isLive() const;
     std::string version() const;

@@ -393,5 +393,47 @@ TEST_F(MenuBarModelTest, AModelThatGoesWhileItsLoadWaitsIsLeftAlone) {
     EXPECT_TRUE(*loading);
 }
 
+MainTask<void> waitingFor(std::shared_ptr<MainEvent> event) { co_await event->wait(); }
+
+// The popover's showing asks `open`: nothing is read until start-up has ended, then the
+// glances load from the stores start-up made; a model that goes while it waits is left alone.
+TEST_F(MenuBarModelTest, OpenWaitsForStartUpThenLoadsFromItsSources) {
+    auto started = std::make_shared<MainEvent>();
+    auto made = std::make_shared<Stores>();
+    MenuBarModel::Sources sources{
+        [started] { return waitingFor(started); },
+        [made] { return *made; },
+        [] { return Roots{"/home/me/code"}; },
+    };
+    auto model = std::make_unique<MenuBarModel>(threads.blocking(), clock, reads(), sources);
+    auto opening = start(model->open());
+    testing::drainMainLoop();
+    EXPECT_FALSE(*opening);
+    EXPECT_EQ(model->generation(), 0);
+
+    *made = stores;
+    started->set();
+    testing::turnUntil([&opening] { return *opening; });
+    EXPECT_EQ(model->generation(), 1);
+    EXPECT_TRUE(model->hasLoaded.get());
+    EXPECT_EQ(model->emptyMessage.get(), MenuBarModel::nothingThisMonthMessage);
+
+    // A refresh reloads over the same sources; a reset at 0 loads nothing.
+    run(model->reload());
+    EXPECT_EQ(model->generation(), 2);
+    run(model->reset());
+    EXPECT_EQ(model->generation(), 2);
+
+    auto waiting = std::make_shared<MainEvent>();
+    sources.started = [waiting] { return waitingFor(waiting); };
+    auto gone = std::make_unique<MenuBarModel>(threads.blocking(), clock, reads(), sources);
+    auto late = start(gone->open());
+    testing::drainMainLoop();
+    gone.reset();
+    waiting->set();
+    testing::turnUntil([&late] { return *late; });
+    EXPECT_TRUE(*late);
+}
+
 }  // namespace
 }  // namespace morrowlake

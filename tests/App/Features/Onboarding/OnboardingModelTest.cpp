@@ -310,8 +310,16 @@ TEST_F(OnboardingModelTest, TheAccessibilityPollRunsOnlyOnItsStepWhileAWindowSho
     testing::drainMainLoop();
     EXPECT_FALSE(setup->accessibilityPoll()) << "a step change stops it";
     EXPECT_FALSE(poll);
+    setup->presentationVisibilityChanged();
+    EXPECT_FALSE(setup->accessibilityPoll()) << "a window that shows off its step starts none";
     setup->retreat();
     ASSERT_TRUE(setup->accessibilityPoll()) << "back on the step with a window: a new one";
+    model->setIsPresentationVisible(false);
+    setup->presentationVisibilityChanged();
+    EXPECT_FALSE(setup->accessibilityPoll()) << "the windows hidden stop it";
+    model->setIsPresentationVisible(true);
+    setup->presentationVisibilityChanged();
+    ASSERT_TRUE(setup->accessibilityPoll()) << "a window shown again on its step starts it";
 
     setup->cancelAccessibilityPoll();  // the sheet went away
     EXPECT_FALSE(setup->accessibilityPoll());

@@ -23,6 +23,7 @@
 #include "App/UI/Design/Theme.hpp"
 #include "App/UI/Kit/SheetHost.hpp"
 #include "App/UI/Support/HoverDetails.hpp"
+#include "App/UI/ViewParts.hpp"
 #include "Support/AppModelFixture.hpp"
 #include "Support/DemonstrationFolder.hpp"
 #include "Support/GoldenImage.hpp"
@@ -75,7 +76,7 @@ TEST_F(ActivitySidebarDemonstrationTest, ANewTrackerFromASearchIsSavedListedAndS
     layout->setContentsMargins(0, 0, 0, 0);
     auto* sidebar = new ActivitySidebar(model->activity, model->navigator, [this] { return visible; }, window.get());
     sidebar->setFixedWidth(260);
-    auto* view = new ActivityView(*model, model->activity, 174, 82, window.get());
+    auto* view = new ActivityView(activityViewParts(*model), model->activity, 174, 82, window.get());
     layout->addWidget(sidebar);
     layout->addWidget(view, 1);
     window->resize(1200, 700);

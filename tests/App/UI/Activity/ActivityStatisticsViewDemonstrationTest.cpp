@@ -14,6 +14,7 @@
 #include "App/UI/Activity/DayRhythmView.hpp"
 #include "App/UI/Glance/GlanceRow.hpp"
 #include "App/UI/Glance/GlanceSection.hpp"
+#include "App/UI/ViewParts.hpp"
 #include "Support/WidgetTest.hpp"
 // After the widget application: the model fixture then reuses it.
 #include "Support/ActivityLoads.hpp"
@@ -77,10 +78,12 @@ TEST_F(ActivityStatisticsViewDemonstrationTest, TheLastThirtyDaysShowTheTilesThe
     ASSERT_TRUE(activity.statistics.get());
     const QString period = QString::fromStdString(activity.presentation.get()->period());
     auto* metrics = new ActivityMetricsView(activity.timeline.get()->totals(), period);
-    auto* patterns = new ActivityStatisticsView(*activity.statistics.get(), activity.range.get(), *model, true, period,
+    auto* patterns = new ActivityStatisticsView(*activity.statistics.get(), activity.range.get(), model->clock(),
+                                                attentionOverviews(*model), true, period,
                                                 activity.presentation.get()->barDetails());
-    auto* statistics = new ActivityStatisticsView(*activity.statistics.get(), activity.range.get(), *model, false,
-                                                  period, activity.presentation.get()->barDetails());
+    auto* statistics = new ActivityStatisticsView(*activity.statistics.get(), activity.range.get(), model->clock(),
+                                                  attentionOverviews(*model), false, period,
+                                                  activity.presentation.get()->barDetails());
     QWidget& shown = show({metrics, patterns, static_cast<QWidget*>(statistics)});
 
     // The demonstration's days have focus time, changes and attention.

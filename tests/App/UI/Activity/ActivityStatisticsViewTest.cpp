@@ -15,6 +15,7 @@
 #include "App/UI/Glance/HourBand.hpp"
 #include "App/UI/Kit/FirstFitLayout.hpp"
 #include "App/UI/Support/HoverDetails.hpp"
+#include "App/UI/ViewParts.hpp"
 #include "Core/Calendar/LocalDay.hpp"
 #include "Support/ScopedLocale.hpp"
 #include "Support/WidgetTest.hpp"
@@ -73,7 +74,8 @@ protected:
     ActivityStatisticsView& show(PlacesGlance shown, RangeNavigation range, bool patternsOnly, int width = 760) {
         page = std::make_unique<QWidget>();
         auto* stack = new QVBoxLayout(page.get());
-        auto* view = new ActivityStatisticsView(std::move(shown), std::move(range), *model, patternsOnly,
+        auto* view = new ActivityStatisticsView(std::move(shown), std::move(range), model->clock(),
+                                                attentionOverviews(*model), patternsOnly,
                                                 "29 Apr \u2013 5 May 2024", {{"2024-04-29", "Monday\nActive time: 200 min"}});
         stack->addWidget(view);
         stack->addStretch(1);

@@ -20,6 +20,7 @@
 #include "App/UI/Design/Theme.hpp"
 #include "App/UI/Support/HoverDetails.hpp"
 #include "App/Features/Activity/ActivityPageRules.hpp"
+#include "App/UI/ViewParts.hpp"
 #include "CLI/Commands/DemoDatabase.hpp"
 #include "Core/Calendar/LocalDay.hpp"
 #include "Support/AppModelFixture.hpp"
@@ -85,7 +86,7 @@ TEST_F(ActivityViewDemonstrationTest, TodayShowsItsTilesAndLanesCtrlBracketSteps
     hoverDetailsSurface(window.get(), 360);
     auto* layout = new QVBoxLayout(window.get());
     layout->setContentsMargins(0, 0, 0, 0);
-    view = new ActivityView(*model, model->activity, 174, 82, window.get());
+    view = new ActivityView(activityViewParts(*model), model->activity, 174, 82, window.get());
     layout->addWidget(view);
     window->resize(1000, 900);
     window->show();
@@ -139,7 +140,7 @@ TEST_F(ActivityViewDemonstrationTest, ARetainedDayNamesTheRetentionInsteadOfTheS
     theme(window.get(), Theme::defaultTheme());
     auto* layout = new QVBoxLayout(window.get());
     layout->setContentsMargins(0, 0, 0, 0);
-    view = new ActivityView(*model, model->activity, 174, 82, window.get());
+    view = new ActivityView(activityViewParts(*model), model->activity, 174, 82, window.get());
     layout->addWidget(view);
     window->resize(1000, 900);
     window->show();

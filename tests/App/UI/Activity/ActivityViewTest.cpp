@@ -30,6 +30,7 @@
 #include "App/UI/Kit/WrapLabel.hpp"
 #include "App/UI/Snapshot/SnapshotDriver.hpp"
 #include "App/UI/Support/HoverDetails.hpp"
+#include "App/UI/ViewParts.hpp"
 #include "Support/AppModelFixture.hpp"
 #include "Support/TimelineLaneFixtures.hpp"
 #include "Support/WidgetTest.hpp"
@@ -86,7 +87,7 @@ protected:
         window = std::make_unique<KeyWitness>();
         auto* layout = new QVBoxLayout(window.get());
         layout->setContentsMargins(0, 0, 0, 0);
-        view = new ActivityView(*model, *pageModel, 174, 82, window.get());
+        view = new ActivityView(activityViewParts(*model), *pageModel, 174, 82, window.get());
         layout->addWidget(view);
         window->resize(width, 700);
         window->show();

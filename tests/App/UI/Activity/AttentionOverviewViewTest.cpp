@@ -9,40 +9,59 @@
 
 #include <cstdlib>
 
-#include "App/Capture/CaptureWiring.hpp"
-#include "App/Model/AppModel.hpp"
+#include "App/Features/Capture/CaptureStatusModel.hpp"
+#include "App/Features/MainWindow/Navigator.hpp"
+#include "App/Shell/MainWindowOpener.hpp"
 #include "App/UI/Glance/GlanceRow.hpp"
 #include "App/UI/Glance/GlanceSection.hpp"
 #include "App/UI/Kit/FirstFitLayout.hpp"
 #include "App/UI/Support/HoverDetails.hpp"
+#include "Support/MainLoopWaits.hpp"
+#include "Support/QtMainLoop.hpp"
 #include "Support/WidgetTest.hpp"
-// After the widget application: the model fixture then reuses it.
-#include "Support/AppModelFixture.hpp"
 
 namespace morrowlake {
 namespace {
 
-class AttentionOverviewViewTest : public testing::WidgetApplicationFirst, public testing::AppModelFixture {
+MainTask<void> resumingCapture(CaptureStatusModel* capture, int* resumes) {
+    ++*resumes;
+    CaptureStatusModel::Status status = capture->value();
+    status.paused = false;
+    capture->setValue(status);
+    co_return;
+}
+
+// The block over a capture status the test sets; Resume ends the pause as the application does.
+class AttentionOverviewViewTest : public testing::WidgetTest {
 protected:
     void SetUp() override {
-        Appearance::set(Appearance::Choice::light);
-        model = makeModel();
-        testing::run(model->bootstrap());
-        ASSERT_EQ(model->loadState(), AppModel::LoadState::makeReady());
-        ASSERT_TRUE(model->captureWiring());
+        WidgetTest::SetUp();
+        MainWindowOpener::resetForTesting();
     }
     void TearDown() override {
         testing::drainMainLoop();
         page.reset();
         testing::processWidgetEvents();
-        testing::run(model->shutdown());
+        MainWindowOpener::resetForTesting();
+        WidgetTest::TearDown();
+    }
+    CaptureStatusModel::Operations operations() {
+        CaptureStatusModel::Operations made;
+        made.resume = [this] { return resumingCapture(&capture, &resumes); };
+        return made;
+    }
+    void setPaused(bool paused) {
+        CaptureStatusModel::Status status = capture.value();
+        status.running = true;
+        status.paused = paused;
+        capture.setValue(status);
     }
 
     AttentionOverviewView& show(AttentionSummary summary, bool includesToday, int width = 640) {
         page = std::make_unique<QWidget>();
         auto* stack = new QVBoxLayout(page.get());
         stack->setContentsMargins(0, 0, 0, 0);
-        auto* view = new AttentionOverviewView(*model, std::move(summary), includesToday, "Last 7 days");
+        auto* view = new AttentionOverviewView(capture, navigator, std::move(summary), includesToday, "Last 7 days");
         stack->addWidget(view);
         stack->addStretch(1);
         page->resize(width, 800);
@@ -51,9 +70,9 @@ protected:
         return *view;
     }
     void setWindowStatus(const CollectorStatus& status) {
-        std::map<CollectorKind, CollectorStatus> statuses = model->collectorStatuses();
-        statuses[CollectorKind::window] = status;
-        model->setCollectorStatuses(statuses);
+        CaptureStatusModel::Status changed = capture.value();
+        changed.collectors[CollectorKind::window] = status;
+        capture.setValue(changed);
         testing::processWidgetEvents();
     }
     static QWidget* named(const QWidget& view, const char* name) { return view.findChild<QWidget*>(name); }
@@ -72,12 +91,14 @@ protected:
         return summary;
     }
 
-    std::unique_ptr<AppModel> model;
+    int resumes = 0;
+    CaptureStatusModel capture{operations()};
+    Navigator navigator{MainWindowSection::activity};
     std::unique_ptr<QWidget> page;
 };
 
 TEST_F(AttentionOverviewViewTest, ResumeRunsTheModelsResumeAndTheBlockFollowsThePause) {
-    testing::run(model->pauseCapture(PauseDuration::oneHour));
+    setPaused(true);
     AttentionOverviewView& view = show({}, true);
     ASSERT_TRUE(view.noticeButton());
     EXPECT_EQ(view.noticeButton()->text(), "Resume");
@@ -87,8 +108,9 @@ TEST_F(AttentionOverviewViewTest, ResumeRunsTheModelsResumeAndTheBlockFollowsThe
     look(view, "attention-paused");
 
     QTest::mouseClick(view.noticeButton(), Qt::LeftButton);
-    testing::runUntil([&] { return !model->captureWiring()->isPaused(); });
+    testing::turnUntil([&] { return !capture.value().paused; });
     testing::processWidgetEvents();
+    EXPECT_EQ(resumes, 1);
     // The pause's end redraws the block: no notice, the empty row instead.
     EXPECT_FALSE(named(view, "attention-capture-notice"));
     EXPECT_FALSE(view.noticeButton());
@@ -118,18 +140,17 @@ TEST_F(AttentionOverviewViewTest, AMissingPermissionShowsItsNoticeWithoutAButton
     MainWindowOpener::settingsOpener = [this] { page.reset(); };
     QTest::mouseClick(view.captureSettingsButton(), Qt::LeftButton);
     testing::processWidgetEvents();
-    EXPECT_EQ(model->navigator.settingsPane.get(), SettingsPane::capture);
+    EXPECT_EQ(navigator.settingsPane.get(), SettingsPane::capture);
     EXPECT_FALSE(page);
     MainWindowOpener::settingsOpener = nullptr;
 }
 
 TEST_F(AttentionOverviewViewTest, APastPeriodShowsTheRetainedMessageWithoutAButtonEvenWhilePaused) {
-    testing::run(model->pauseCapture(PauseDuration::oneHour));
+    setPaused(true);
     AttentionOverviewView& view = show({}, false);
     EXPECT_FALSE(named(view, "attention-capture-notice"));
     ASSERT_TRUE(named(view, "attention-empty"));
     EXPECT_FALSE(view.captureSettingsButton());
-    testing::run(model->resumeCapture());
 }
 
 TEST_F(AttentionOverviewViewTest, RankingsShowOutsideNamesAsPlainTextAndStackWhenNarrow) {

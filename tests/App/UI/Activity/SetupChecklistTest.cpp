@@ -7,16 +7,19 @@
 #include <QPushButton>
 
 #include "App/Features/Activity/SetupChecklistRules.hpp"
+#include "App/Features/Capture/CaptureStatusModel.hpp"
 #include "App/Features/MainWindow/Navigator.hpp"
 #include "App/Features/Settings/Capture/ClaudeHookModel.hpp"
-#include "Support/AppModelFixture.hpp"
+#include "App/Features/Settings/StoredSettings.hpp"
+#include "Support/QtMainLoop.hpp"
 #include "Support/TemporaryDirectory.hpp"
 #include "Support/WidgetTest.hpp"
 
 namespace morrowlake {
 namespace {
 
-class SetupChecklistTest : public testing::AppModelFixture {
+// The card over capture's status and settings the test sets.
+class SetupChecklistTest : public ::testing::Test {
 protected:
     SetupChecklistTest() { testing::widgetApplication(); }
     ~SetupChecklistTest() override {
@@ -27,17 +30,18 @@ protected:
         return ClaudeHookInstaller(home.path() / ".claude" / "settings.json", home.path() / "hook.sh", false, home.path());
     }
     void withRoots(bool roots) {
-        Settings settings = model->settings();
-        settings.roots = roots ? std::vector<std::string>{"~/clients"} : std::vector<std::string>{};
-        model->setSettings(settings);
+        Settings changed = settings.value();
+        changed.roots = roots ? std::vector<std::string>{"~/clients"} : std::vector<std::string>{};
+        settings.setValue(changed);
     }
     void windowStatus(std::optional<CollectorStatus::Case> status) {
-        std::map<CollectorKind, CollectorStatus> statuses;
-        if (status) statuses[CollectorKind::window] = CollectorStatus{*status, {}};
-        model->setCollectorStatuses(statuses);
+        CaptureStatusModel::Status changed = capture.value();
+        changed.collectors.clear();
+        if (status) changed.collectors[CollectorKind::window] = CollectorStatus{*status, {}};
+        capture.setValue(changed);
     }
     SetupChecklist& make() {
-        card = std::make_unique<SetupChecklist>(*model, navigator, &hook);
+        card = std::make_unique<SetupChecklist>(capture, settings, navigator, &hook);
         return *card;
     }
     const SetupChecklistItem& item(const std::vector<SetupChecklistItem>& items, const std::string& id) {
@@ -49,7 +53,8 @@ protected:
     }
 
     testing::TemporaryDirectory home;
-    std::unique_ptr<AppModel> model = makeModel(false);
+    CaptureStatusModel capture{{}};
+    StoredSettings settings{{}};
     Navigator navigator{MainWindowSection::activity};
     ClaudeHookModel hook{installer()};
     std::unique_ptr<SetupChecklist> card;
@@ -83,7 +88,7 @@ TEST_F(SetupChecklistTest, EachItemIsDoneByItsOwnStateAndTheCardOnlyWhileOneIsNo
         EXPECT_EQ(item(items, "accessibility").isDone, each.accessibility) << each.name;
         EXPECT_EQ(item(items, "folders").isDone, each.folders) << each.name;
         EXPECT_EQ(item(items, "claude").isDone, each.claude) << each.name;
-        EXPECT_EQ(SetupChecklist::isIncomplete(*model, hook), each.shown) << each.name;
+        EXPECT_EQ(view.isIncomplete(), each.shown) << each.name;
         EXPECT_EQ(!view.isHidden(), each.shown) << each.name;
         if (!each.shown) {
             EXPECT_EQ(view.sizeHint(), QSize(0, 0)) << each.name;
@@ -132,17 +137,26 @@ TEST_F(SetupChecklistTest, ChooseLeadsToTheCapturePaneAndNotifiesNobodyWhenAlrea
     EXPECT_EQ(notified, 0);
 }
 
-TEST_F(SetupChecklistTest, TheHookIsReadAgainOnARefreshTickChangeButNotOnTheFirstValue) {
+TEST_F(SetupChecklistTest, TheHookIsReadAgainOnEachRefreshOfCaptureButNotOnItsOtherNews) {
     withRoots(false);
     SetupChecklist& view = make();
     view.show();
     testing::processWidgetEvents();
     // Set by hand: only a fresh read brings back the file's real state.
     hook.status = ClaudeHookStatus::makeInstalledElsewhere("/y");
-    model->setRefreshTick(model->refreshTick());
+    windowStatus(CollectorStatus::running);
     EXPECT_EQ(hook.status.get().value, ClaudeHookStatus::installedElsewhere);
-    model->setRefreshTick(model->refreshTick() + 1);
+    capture.noteRefreshed();
     EXPECT_NE(hook.status.get().value, ClaudeHookStatus::installedElsewhere);
+
+    // A card that shows nothing reads nothing.
+    withRoots(true);
+    hook.status = ClaudeHookStatus::makeInstalled("/x");
+    ASSERT_TRUE(view.isHidden());
+    hook.status = ClaudeHookStatus::makeInstalledElsewhere("/y");
+    ASSERT_TRUE(view.isHidden());
+    capture.noteRefreshed();
+    EXPECT_EQ(hook.status.get().value, ClaudeHookStatus::installedElsewhere);
 }
 
 }  // namespace

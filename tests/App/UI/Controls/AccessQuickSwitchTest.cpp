@@ -14,6 +14,7 @@
 #include "App/UI/Kit/Pasteboard.hpp"
 #include "Core/Presentation/AccessConfirmation.hpp"
 #include "Core/Presentation/AccessSnippets.hpp"
+#include "App/Features/Settings/Access/AccessPaneModel.hpp"
 #include "Support/GoldenImage.hpp"
 #include "Support/WidgetTest.hpp"
 // After the widget application: the model fixture then reuses it.
@@ -49,7 +50,7 @@ protected:
     }
 
     std::unique_ptr<AccessQuickSwitch> make(std::optional<std::string> helper = "/opt/it's here/morrowlake-cli") {
-        auto made = std::make_unique<AccessQuickSwitch>(*model, [this] { ++settingsOpened; }, helper, &window);
+        auto made = std::make_unique<AccessQuickSwitch>(model->accessPane(), [this] { ++settingsOpened; }, helper, &window);
         made->resize(240, 100);
         made->show();
         testing::processWidgetEvents();
@@ -147,7 +148,8 @@ TEST_F(AccessQuickSwitchTest, TheScopesCaptionIsNeverCutInTheSidebarFooter) {
         access.places = access.digests = access.stats = access.rawEvents = false;
     }));
     // Where a person meets it: the sidebar's footer, at the sidebar's widths.
-    SidebarFooter footer(*model);
+    SidebarFooter footer(model->captureStatus(), model->storedSettings(), model->navigator,
+                         new AccessQuickSwitch(model->accessPane(), [] {}));
     auto* view = footer.findChild<AccessQuickSwitch*>();
     ASSERT_NE(view, nullptr);
     for (int width : {260, 300, 360}) {

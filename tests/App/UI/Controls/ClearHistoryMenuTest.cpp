@@ -8,55 +8,43 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "App/Maintenance/RecentHistoryFiles.hpp"
-#include "App/Model/AppModel.hpp"
+#include "App/Features/Settings/Privacy/ClearHistoryModel.hpp"
+#include "App/Shell/MainTask.hpp"
+#include "App/UI/Kit/Appearance.hpp"
 #include "App/UI/Kit/Confirmation.hpp"
 #include "App/UI/Kit/WrapLabel.hpp"
 #include "Support/GoldenImage.hpp"
+#include "Support/MainLoopWaits.hpp"
+#include "Support/QtMainLoop.hpp"
 #include "Support/WidgetTest.hpp"
-// After the widget application: the model fixture then reuses it.
-#include "Support/AppModelFixture.hpp"
 
 namespace morrowlake {
 namespace {
 
-// Counts the clears the model runs; a clear waits at its first step while `gate` is given.
-class CountingCapture final : public HistoryCapture {
-public:
-    MainTask<void> suspendForHistoryRemoval() override {
-        ++clears;
-        if (gate) co_await gate->wait();
-    }
-    MainTask<void> stopAll() override { co_return; }
-    MainTask<void> stopTracker() override { co_return; }
-    MainTask<void> startTracker(double) override { co_return; }
-    MainTask<void> startAll() override { co_return; }
-    MainTask<void> finishHistoryRemoval() override { co_return; }
-    MainTask<void> refresh() override { co_return; }
-
-    int clears = 0;
-    MainEvent* gate = nullptr;
-};
-
-class ClearHistoryMenuTest : public testing::WidgetApplicationFirst, public testing::AppModelFixture {
+// The model's clear as the application runs it: one at a time, shown as running until `gate`
+// is set (when given), then the outcome's message.
+class ClearHistoryMenuTest : public testing::WidgetTest {
 protected:
     void SetUp() override {
-        Appearance::set(Appearance::Choice::light);
-        model = makeModel();
-        testing::run(model->bootstrap());
-        ASSERT_EQ(model->loadState(), AppModel::LoadState::makeReady());
-        model->setHistoryCapture([this] { return capture; });
+        WidgetTest::SetUp();
         window.resize(500, 300);
         window.show();
     }
     void TearDown() override {
-        // A clear started detached holds the capture until its frame ends; the model and the
-        // service threads must outlive it.
-        testing::runUntil([&] { return capture.use_count() == 1; });
-        // Start-up's permission probe may still be on a worker; its frame ends on the main loop.
-        testing::run(threads->settle());
+        testing::turnUntil([&] { return !model.isClearing; });
         window.close();
-        testing::processWidgetEvents();
+        WidgetTest::TearDown();
+    }
+
+    static MainTask<void> clearing(ClearHistoryMenuTest* test, HistoryRemovalRange range) {
+        if (test->model.isClearing) co_return;
+        ++test->clears;
+        test->model.isClearing = true;
+        test->model.message.reset();
+        if (test->gate) co_await test->gate->wait();
+        const QString title = QString::fromUtf8(range.title().data(), qsizetype(range.title().size())).toLower();
+        test->model.message = "Cleared " + title.toStdString() + ". Settings and trackers are unchanged.";
+        test->model.isClearing = false;
     }
 
     QMessageBox* openDialog(ClearHistoryMenu& menu, HistoryRemovalRange range) {
@@ -68,8 +56,9 @@ protected:
         return menu.dialog();
     }
 
-    std::unique_ptr<AppModel> model;
-    std::shared_ptr<CountingCapture> capture = std::make_shared<CountingCapture>();
+    int clears = 0;
+    MainEvent* gate = nullptr;
+    ClearHistoryModel model{[this](HistoryRemovalRange range) { return clearing(this, range); }};
     QWidget window;
 };
 
@@ -85,7 +74,7 @@ TEST_F(ClearHistoryMenuTest, TheTextsOfEachRange) {
     EXPECT_EQ(ClearHistoryMenu::dialogTitle(HistoryRemovalRange::oneHour), "Clear last hour?");
     EXPECT_EQ(ClearHistoryMenu::dialogTitle(HistoryRemovalRange::all), "Clear all history?");
     EXPECT_EQ(ClearHistoryMenu::confirmTitle(HistoryRemovalRange::all), "Clear all history");
-    ClearHistoryMenu menu(*model, &window);
+    ClearHistoryMenu menu(model, &window);
     QStringList items;
     for (QAction* action : menu.button()->menu()->actions()) items << action->text();
     EXPECT_EQ(items, (QStringList{QString::fromUtf8("Last 15 minutes\u2026"), QString::fromUtf8("Last hour\u2026"),
@@ -95,7 +84,7 @@ TEST_F(ClearHistoryMenuTest, TheTextsOfEachRange) {
 }
 
 TEST_F(ClearHistoryMenuTest, TheOneHourItemAsksAndEscapeOrCancelErasesNothing) {
-    ClearHistoryMenu menu(*model, &window);
+    ClearHistoryMenu menu(model, &window);
     for (const char* how : {"Escape", "Cancel"}) {
         SCOPED_TRACE(how);
         QMessageBox* box = openDialog(menu, HistoryRemovalRange::oneHour);
@@ -113,19 +102,19 @@ TEST_F(ClearHistoryMenuTest, TheOneHourItemAsksAndEscapeOrCancelErasesNothing) {
         testing::processWidgetEvents();
         testing::drainMainLoop();
         EXPECT_FALSE(menu.pending());
-        EXPECT_EQ(capture->clears, 0);
-        EXPECT_FALSE(model->historyMessage());
+        EXPECT_EQ(clears, 0);
+        EXPECT_FALSE(model.message.get());
     }
 }
 
 TEST_F(ClearHistoryMenuTest, ConfirmingClearsOnceAndBothPlacementsFollowTheModel) {
     MainEvent gate;
-    capture->gate = &gate;
-    ClearHistoryMenu popover(*model, &window);
+    this->gate = &gate;
+    ClearHistoryMenu popover(model, &window);
     QString labelled;
     std::string labelledSymbol;
     ClearHistoryMenu settings(
-        *model,
+        model,
         [&](QToolButton& button, const QString& title, std::string_view symbol) {
             labelled = title;
             labelledSymbol = symbol;
@@ -138,18 +127,18 @@ TEST_F(ClearHistoryMenuTest, ConfirmingClearsOnceAndBothPlacementsFollowTheModel
     Confirmation::setNextAnswer(Confirmation::Answer::confirm);
     EXPECT_EQ(openDialog(popover, HistoryRemovalRange::oneHour), nullptr);
     EXPECT_FALSE(popover.pending());
-    testing::runUntil([&] { return model->isClearingHistory(); });
+    testing::turnUntil([&] { return model.isClearing.get(); });
     EXPECT_EQ(popover.button()->text(), QString::fromUtf8("Clearing history\u2026"));
     EXPECT_EQ(labelled, QString::fromUtf8("Clearing history\u2026"));
     EXPECT_FALSE(popover.button()->isEnabled());
     EXPECT_FALSE(settings.button()->isEnabled());
 
     gate.set();
-    testing::runUntil([&] { return !model->isClearingHistory(); });
-    EXPECT_EQ(capture->clears, 1);
+    testing::turnUntil([&] { return !model.isClearing; });
+    EXPECT_EQ(clears, 1);
     const QString done = "Cleared last hour. Settings and trackers are unchanged.";
-    ASSERT_TRUE(model->historyMessage());
-    EXPECT_EQ(QString::fromStdString(*model->historyMessage()), done);
+    ASSERT_TRUE(model.message.get());
+    EXPECT_EQ(QString::fromStdString(*model.message.get()), done);
     for (ClearHistoryMenu* menu : {&popover, &settings}) {
         EXPECT_TRUE(menu->button()->isEnabled());
         WrapLabel* outcome = menu->findChild<WrapLabel*>();
@@ -162,15 +151,15 @@ TEST_F(ClearHistoryMenuTest, ConfirmingClearsOnceAndBothPlacementsFollowTheModel
 
 TEST_F(ClearHistoryMenuTest, ADialogOpenWhenTheOtherPlacementStartsAClearIsWithdrawn) {
     MainEvent gate;
-    capture->gate = &gate;
-    ClearHistoryMenu popover(*model, &window);
-    ClearHistoryMenu settings(*model, &window);
+    this->gate = &gate;
+    ClearHistoryMenu popover(model, &window);
+    ClearHistoryMenu settings(model, &window);
     QPointer<QMessageBox> waiting = openDialog(settings, HistoryRemovalRange::all);
     ASSERT_TRUE(waiting);
     QPushButton* late = roleButton(*waiting, QMessageBox::DestructiveRole);
 
-    MainTask<void>::startDetached(model->clearHistory(HistoryRemovalRange::fifteenMinutes));
-    testing::runUntil([&] { return model->isClearingHistory(); });
+    MainTask<void>::startDetached(model.clear(HistoryRemovalRange::fifteenMinutes));
+    testing::turnUntil([&] { return model.isClearing.get(); });
     EXPECT_FALSE(settings.pending());
     EXPECT_FALSE(settings.dialog());
     EXPECT_TRUE(!waiting || !waiting->isVisible());
@@ -178,15 +167,15 @@ TEST_F(ClearHistoryMenuTest, ADialogOpenWhenTheOtherPlacementStartsAClearIsWithd
         EXPECT_FALSE(late->isEnabled());
     }
     gate.set();
-    testing::runUntil([&] { return !model->isClearingHistory(); });
-    EXPECT_EQ(capture->clears, 1);
-    EXPECT_EQ(*model->historyMessage(), "Cleared last 15 minutes. Settings and trackers are unchanged.");
+    testing::turnUntil([&] { return !model.isClearing; });
+    EXPECT_EQ(clears, 1);
+    EXPECT_EQ(*model.message.get(), "Cleared last 15 minutes. Settings and trackers are unchanged.");
 }
 
 TEST_F(ClearHistoryMenuTest, ALongFailureMessageWraps) {
-    ClearHistoryMenu menu(*model, &window);
+    ClearHistoryMenu menu(model, &window);
     menu.resize(260, 40);
-    model->setHistoryMessage("History could not be fully cleared: the database refused to write because the disk "
+    model.message = std::string("History could not be fully cleared: the database refused to write because the disk "
                              "is full and no space could be freed for the journal.");
     menu.resize(260, menu.heightForWidth(260) > 0 ? menu.heightForWidth(260) : menu.sizeHint().height());
     testing::processWidgetEvents();

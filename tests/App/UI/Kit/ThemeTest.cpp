@@ -10,12 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "App/Model/AppModel.hpp"
+#include "App/Features/Settings/StoredSettings.hpp"
 #include "App/UI/Kit/Appearance.hpp"
 #include "App/UI/Kit/ViewEnvironment.hpp"
 #include "Core/Settings/Defaults.hpp"
 #include "Core/Settings/Settings.hpp"
-#include "Support/TemporaryDirectory.hpp"
 #include "Support/WidgetTest.hpp"
 
 namespace morrowlake {
@@ -123,8 +122,7 @@ TEST_F(ThemeViewTest, ThemeSetsTheEnvironmentAndTintsTheContentWhileTheRestFollo
 }
 
 TEST_F(ThemeViewTest, AWindowFollowingTheSettingsIsReThemedWhenTheyChange) {
-    testing::TemporaryDirectory folder;
-    AppModel model(AppPaths(folder.path()), std::make_shared<FixedClock>(Instant{}), false, std::make_shared<AccessBox>());
+    StoredSettings model({});
     QWidget window;
     auto* row = new QWidget(&window);
     themeFollowingSettings(&window, model);
@@ -134,9 +132,9 @@ TEST_F(ThemeViewTest, AWindowFollowingTheSettingsIsReThemedWhenTheyChange) {
 
     int environmentChanges = 0;
     ViewEnvironment::observe(row, [&] { ++environmentChanges; });
-    Settings settings = model.settings();
+    Settings settings = model.value();
     settings.accentHex = "#336699";
-    model.setSettings(settings);
+    model.setValue(settings);
     EXPECT_EQ(Theme::of(row).accent, p3(0x33, 0x66, 0x99));
     EXPECT_EQ(row->palette().color(QPalette::Highlight).name(), "#1b689d");
     EXPECT_EQ(Appearance::accent().name(), "#1b689d");
@@ -144,10 +142,10 @@ TEST_F(ThemeViewTest, AWindowFollowingTheSettingsIsReThemedWhenTheyChange) {
 
     // Another setting leaves the theme alone; a text that is no colour gives the default.
     settings.wifiTrackingEnabled = !settings.wifiTrackingEnabled;
-    model.setSettings(settings);
+    model.setValue(settings);
     EXPECT_EQ(environmentChanges, 1);
     settings.accentHex = "not a colour";
-    model.setSettings(settings);
+    model.setValue(settings);
     EXPECT_EQ(Theme::of(row), Theme::defaultTheme());
 }
 

@@ -15,6 +15,7 @@
 #include "App/Model/AppModel.hpp"
 #include "App/UI/MainWindow/MainWindow.hpp"
 #include "App/UI/Snapshot/SnapshotDriver.hpp"
+#include "App/UI/ViewParts.hpp"
 #include "Core/Settings/SettingsStore.hpp"
 #include "Support/AppModelFixture.hpp"
 #include "Support/WidgetTest.hpp"
@@ -74,7 +75,7 @@ protected:
         return recorded;
     }
     MainWindow& makeWindow() {
-        window = std::make_unique<MainWindow>(*model, defaults, operations());
+        window = std::make_unique<MainWindow>(mainWindowParts(*model), defaults, operations());
         window->resize(1100, 700);
         return *window;
     }

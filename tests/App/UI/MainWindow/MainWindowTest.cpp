@@ -283,7 +283,7 @@ TEST_F(MainWindowTest, TheRetryOutlivesTheWindow) {
     auto retried = std::make_shared<bool>(false);
     MainWindow::Operations held = operations();
     held.retryBootstrap = [gate, retried] { return testing::settingFlag(waiting(gate), retried); };
-    window = std::make_unique<MainWindow>(*model, defaults, held);
+    window = std::make_unique<MainWindow>(mainWindowParts(*model), defaults, held);
     showWindow();
     fail("Could not open the database.", false);
     QTest::mouseClick(button(window->failureView(), "Try again"), Qt::LeftButton);

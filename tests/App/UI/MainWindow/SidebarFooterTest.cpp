@@ -7,23 +7,25 @@
 #include <string>
 #include <vector>
 
+#include "App/Features/Capture/CaptureStatusModel.hpp"
+#include "App/Features/MainWindow/Navigator.hpp"
+#include "App/Features/Settings/StoredSettings.hpp"
 #include "App/Startup/Permissions.hpp"
-#include "App/UI/Controls/AccessQuickSwitch.hpp"
 #include "App/UI/Design/SidebarFooterLabelStyle.hpp"
-#include "Support/AppModelFixture.hpp"
+#include "Support/QtMainLoop.hpp"
 #include "Support/WidgetTest.hpp"
 
 namespace morrowlake {
 namespace {
 
-class SidebarFooterTest : public testing::WidgetApplicationFirst, public testing::AppModelFixture {
+// The footer over a capture status, settings and navigator the test sets, started and ready;
+// a plain widget stands in for the agent-access switch, which the footer only places.
+class SidebarFooterTest : public testing::WidgetTest {
 protected:
     void SetUp() override {
-        Appearance::set(Appearance::Choice::light);
-        model = makeModel();
-        testing::run(model->bootstrap());
-        ASSERT_EQ(model->loadState(), AppModel::LoadState::makeReady());
-        footer = std::make_unique<SidebarFooter>(*model);
+        WidgetTest::SetUp();
+        setStatus(true, CaptureSummary::collecting, {});
+        footer = std::make_unique<SidebarFooter>(capture, settings, navigator, new QWidget);
         footer->resize(280, 400);
         footer->show();
         settle();
@@ -32,16 +34,26 @@ protected:
         AccessibilityRequest::shared().hasPrompted = false;
         footer.reset();
         testing::drainMainLoop();
-        testing::processWidgetEvents();
+        WidgetTest::TearDown();
+    }
+    void setStatus(bool ready, CaptureSummary summary, std::map<CollectorKind, CollectorStatus> statuses) {
+        CaptureStatusModel::Status status;
+        status.ready = ready;
+        status.summary = summary;
+        status.collectors = std::move(statuses);
+        capture.setValue(status);
+    }
+    void setCollectorStatuses(std::map<CollectorKind, CollectorStatus> statuses) {
+        setStatus(capture.value().ready, capture.value().summary, std::move(statuses));
     }
     void settle() {
         testing::drainMainLoop();
         testing::processWidgetEvents();
     }
     void setWiFiTracking(bool on) {
-        Settings changed = model->settings();
+        Settings changed = settings.value();
         changed.wifiTrackingEnabled = on;
-        model->setSettings(changed);
+        settings.setValue(changed);
     }
     // Which permission rows show, in the order Accessibility, Wi-Fi, file access.
     std::vector<bool> permissionRows() const {
@@ -49,7 +61,9 @@ protected:
                 footer->fileAccessRow()->isVisible()};
     }
 
-    std::unique_ptr<AppModel> model;
+    CaptureStatusModel capture{{}};
+    StoredSettings settings{{}};
+    Navigator navigator{MainWindowSection::activity};
     std::unique_ptr<SidebarFooter> footer;
 };
 
@@ -77,7 +91,7 @@ TEST_F(SidebarFooterTest, APermissionRowShowsOnlyForItsCollectorsMissingPermissi
             // The other kinds run, so only this one can ask.
             for (CollectorKind other : kinds)
                 if (other != kinds[index]) map.emplace(other, CollectorStatus::makeRunning());
-            model->setCollectorStatuses(map);
+            setCollectorStatuses(map);
             settle();
             std::vector<bool> expected(3, false);
             expected[index] = row.status && row.status->value == CollectorStatus::missingPermission;
@@ -87,13 +101,13 @@ TEST_F(SidebarFooterTest, APermissionRowShowsOnlyForItsCollectorsMissingPermissi
 }
 
 TEST_F(SidebarFooterTest, TheWiFiRowNeedsTrackingOnAndTheFileRowAText) {
-    model->setCollectorStatuses({{CollectorKind::wifi, CollectorStatus::makeMissingPermission("Location")},
+    setCollectorStatuses({{CollectorKind::wifi, CollectorStatus::makeMissingPermission("Location")},
                                  {CollectorKind::file, CollectorStatus::makeMissingPermission("")}});
     settle();
     EXPECT_EQ(permissionRows(), (std::vector<bool>{false, false, false}));
 
     setWiFiTracking(true);
-    model->setCollectorStatuses({{CollectorKind::wifi, CollectorStatus::makeMissingPermission("Location")},
+    setCollectorStatuses({{CollectorKind::wifi, CollectorStatus::makeMissingPermission("Location")},
                                  {CollectorKind::file, CollectorStatus::makeMissingPermission("access to ~/Projects")}});
     settle();
     EXPECT_EQ(permissionRows(), (std::vector<bool>{false, true, true}));
@@ -106,7 +120,7 @@ TEST_F(SidebarFooterTest, TheWiFiRowNeedsTrackingOnAndTheFileRowAText) {
 
 TEST_F(SidebarFooterTest, TheRowsKeepTheirOrder) {
     setWiFiTracking(true);
-    model->setCollectorStatuses({{CollectorKind::window, CollectorStatus::makeMissingPermission("Accessibility")},
+    setCollectorStatuses({{CollectorKind::window, CollectorStatus::makeMissingPermission("Accessibility")},
                                  {CollectorKind::wifi, CollectorStatus::makeMissingPermission("Location")},
                                  {CollectorKind::file, CollectorStatus::makeMissingPermission("Full Disk Access")}});
     settle();
@@ -120,21 +134,21 @@ TEST_F(SidebarFooterTest, TheRowsKeepTheirOrder) {
 }
 
 TEST_F(SidebarFooterTest, TheWindowCaptureRowOpensTheCapturePaneAtItsExplanation) {
-    model->setCollectorStatuses({{CollectorKind::window, CollectorStatus::makeMissingPermission("Accessibility")}});
+    setCollectorStatuses({{CollectorKind::window, CollectorStatus::makeMissingPermission("Accessibility")}});
     settle();
     SidebarFooterButton* row = footer->accessibilityRow();
     ASSERT_TRUE(row->isVisible());
     EXPECT_EQ(row->toolTip(), QString::fromUtf8("Opens Settings \u203a Capture, which says what window capture needs here"));
     for (int press = 0; press < 2; ++press) {
         SCOPED_TRACE(press);
-        model->navigator.section = MainWindowSection::activity;
-        model->navigator.settingsPane = SettingsPane::general;
-        model->navigator.settingsAnchor = std::nullopt;
+        navigator.section = MainWindowSection::activity;
+        navigator.settingsPane = SettingsPane::general;
+        navigator.settingsAnchor = std::nullopt;
         QTest::mouseClick(row, Qt::LeftButton);
         settle();
-        EXPECT_EQ(model->navigator.section.get(), MainWindowSection::settings);
-        EXPECT_EQ(model->navigator.settingsPane.get(), SettingsPane::capture);
-        EXPECT_EQ(model->navigator.settingsAnchor.get(), std::optional<std::string>(windowCaptureAnchor));
+        EXPECT_EQ(navigator.section.get(), MainWindowSection::settings);
+        EXPECT_EQ(navigator.settingsPane.get(), SettingsPane::capture);
+        EXPECT_EQ(navigator.settingsAnchor.get(), std::optional<std::string>(windowCaptureAnchor));
     }
     EXPECT_FALSE(AccessibilityRequest::shared().hasPrompted) << "nothing is asked of the system";
     EXPECT_TRUE(row->isVisible()) << "the row stays until the status changes";
@@ -142,23 +156,25 @@ TEST_F(SidebarFooterTest, TheWindowCaptureRowOpensTheCapturePaneAtItsExplanation
 
 TEST_F(SidebarFooterTest, TheStatusRowFollowsTheStartAndOnlyWorksOnceReady) {
     struct Case {
-        AppModel::LoadState state;
+        const char* name;
+        bool ready;
+        CaptureSummary summary;
         const char* title;
         const char* symbol;
         bool enabled;
     };
-    for (const Case& c : {Case{AppModel::LoadState::makeIdle(), "Starting\u2026", "clock", false},
-                          Case{AppModel::LoadState::makeFailed("no"), "Capture stopped", "stop.circle", false},
-                          Case{AppModel::LoadState::makeReady(), nullptr, nullptr, true}}) {
-        SCOPED_TRACE(c.state.value);
-        model->setLoadState(c.state);
+    for (const Case& c : {Case{"idle", false, CaptureSummary::starting, "Starting\u2026", "clock", false},
+                          Case{"failed", false, CaptureSummary::stopped, "Capture stopped", "stop.circle", false},
+                          Case{"ready", true, CaptureSummary::collecting, nullptr, nullptr, true}}) {
+        SCOPED_TRACE(c.name);
+        setStatus(c.ready, c.summary, {});
         settle();
         SidebarFooterButton* status = footer->statusRow();
         EXPECT_TRUE(status->isVisible());
         EXPECT_EQ(status->isEnabled(), c.enabled);
         EXPECT_EQ(footer->quickSwitch()->isEnabled(), c.enabled);
         EXPECT_EQ(status->objectName(), "capture-status");
-        const CaptureSummary summary = model->captureSummary();
+        const CaptureSummary summary = c.summary;
         EXPECT_EQ(status->toolTip().toStdString(), summary.detail());
         EXPECT_EQ(status->accessibleDescription().toStdString(), summary.detail());
         if (c.title) {
@@ -166,10 +182,10 @@ TEST_F(SidebarFooterTest, TheStatusRowFollowsTheStartAndOnlyWorksOnceReady) {
             EXPECT_EQ(status->label()->symbol(), c.symbol);
         }
         // The section button always works.
-        const MainWindowSection before = model->navigator.section;
+        const MainWindowSection before = navigator.section;
         QTest::mouseClick(footer->sectionButton(), Qt::LeftButton);
-        EXPECT_NE(model->navigator.section.get(), before);
-        model->navigator.section = MainWindowSection::activity;
+        EXPECT_NE(navigator.section.get(), before);
+        navigator.section = MainWindowSection::activity;
     }
 }
 
@@ -185,33 +201,33 @@ TEST_F(SidebarFooterTest, TheSectionButtonNamesTheOtherSection) {
                           Case{MainWindowSection::settings, "Back to activity", "arrow.left", "nav-activity",
                                MainWindowSection::activity}}) {
         SCOPED_TRACE(c.title);
-        model->navigator.section = c.section;
+        navigator.section = c.section;
         settle();
         SidebarFooterButton* section = footer->sectionButton();
         EXPECT_EQ(section->text(), c.title);
         EXPECT_EQ(section->label()->symbol(), c.symbol);
         EXPECT_EQ(section->objectName(), c.id);
         QTest::mouseClick(section, Qt::LeftButton);
-        EXPECT_EQ(model->navigator.section.get(), c.afterPress);
+        EXPECT_EQ(navigator.section.get(), c.afterPress);
     }
 }
 
 TEST_F(SidebarFooterTest, TheStatusAndFileRowsOpenCaptureAndChangeNothingWhenThere) {
-    model->setCollectorStatuses({{CollectorKind::file, CollectorStatus::makeMissingPermission("Full Disk Access")}});
+    setCollectorStatuses({{CollectorKind::file, CollectorStatus::makeMissingPermission("Full Disk Access")}});
     settle();
     QTest::mouseClick(footer->statusRow(), Qt::LeftButton);
-    EXPECT_EQ(model->navigator.section.get(), MainWindowSection::settings);
-    EXPECT_EQ(model->navigator.settingsPane.get(), SettingsPane::capture);
+    EXPECT_EQ(navigator.section.get(), MainWindowSection::settings);
+    EXPECT_EQ(navigator.settingsPane.get(), SettingsPane::capture);
 
     std::vector<Navigator::Field> changes;
-    QObject::connect(&model->navigator, &Navigator::changed, footer.get(),
+    QObject::connect(&navigator, &Navigator::changed, footer.get(),
                      [&changes](Navigator::Field field) { changes.push_back(field); });
     QTest::mouseClick(footer->statusRow(), Qt::LeftButton);
     QTest::mouseClick(footer->fileAccessRow(), Qt::LeftButton);
     EXPECT_TRUE(changes.empty()) << "already on the Capture pane";
 
-    model->navigator.section = MainWindowSection::activity;
-    model->navigator.settingsPane = SettingsPane::general;
+    navigator.section = MainWindowSection::activity;
+    navigator.settingsPane = SettingsPane::general;
     changes.clear();
     QTest::mouseClick(footer->fileAccessRow(), Qt::LeftButton);
     EXPECT_EQ(changes, (std::vector<Navigator::Field>{Navigator::Field::settingsPane, Navigator::Field::section}));

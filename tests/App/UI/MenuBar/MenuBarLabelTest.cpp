@@ -19,6 +19,7 @@
 #include "App/UI/MenuBar/MenuBarPopover.hpp"
 #include "App/UI/MorrowlakeApp.hpp"
 #include "App/UI/Snapshot/SnapshotDriver.hpp"
+#include "App/UI/ViewParts.hpp"
 #include "Collectors/Framework/CaptureController.hpp"
 #include "Collectors/Framework/CollectorSupervisor.hpp"
 #include "Core/Database/Database.hpp"
@@ -61,7 +62,7 @@ TEST_F(MenuBarLabelTest, TheSettingsCommandRoutesThroughTheNavigatorAndOpensTheW
     MorrowlakeCommands commands(model);
     commands.addTo(&menu);
     int opened = 0;
-    MenuBarLabel label(model, [&opened] { ++opened; }, &menu);
+    MenuBarLabel label(menuBarParts(model), [&opened] { ++opened; }, &menu);
     label.task();
 
     std::vector<Navigator::Field> changes;
@@ -85,7 +86,7 @@ TEST_F(MenuBarLabelTest, TheSettingsCommandRoutesThroughTheNavigatorAndOpensTheW
 TEST_F(MenuBarLabelTest, ASettingsRequestBeforeTheWindowCanOpenIsServedOnceItCan) {
     QMenu menu;
     int opened = 0;
-    MenuBarLabel label(model, [&opened] { ++opened; }, &menu);
+    MenuBarLabel label(menuBarParts(model), [&opened] { ++opened; }, &menu);
     label.task();
     // The opener is the label's; take it away as if the window scene were not ready yet.
     auto settingsOpener = MainWindowOpener::settingsOpener;
@@ -103,7 +104,7 @@ TEST_F(MenuBarLabelTest, ItsTaskInstallsTheWindowOpenerTheSnapshotDriverUses) {
     MainWindowOpener::resetForTesting();
     QMenu menu;
     int opened = 0;
-    MenuBarLabel label(model, [&opened] { ++opened; }, &menu);
+    MenuBarLabel label(menuBarParts(model), [&opened] { ++opened; }, &menu);
     const SnapshotRun::Steps before = SnapshotDriver::shared().steps(std::filesystem::temp_directory_path());
     ASSERT_FALSE(before.hasOpener());
     label.task();
@@ -121,7 +122,7 @@ QImage glyphPicture(MenuBarGlyphState state) { return MenuBarGlyph{state}.image(
 
 TEST_F(MenuBarLabelTest, TheTrayFollowsTheCaptureWiringsPauseAndTheUpdateReminder) {
     QMenu menu;
-    MenuBarLabel label(model, [] {}, &menu);
+    MenuBarLabel label(menuBarParts(model), [] {}, &menu);
     EXPECT_EQ(label.glyphState(), (MenuBarGlyphState{false, false}));
     EXPECT_EQ(trayPicture(label.tray()), glyphPicture({false, false}));
     EXPECT_EQ(label.tray().toolTip().toStdString(), "Morrowlake");
@@ -177,7 +178,7 @@ TEST_F(MenuBarLabelTest, TheTrayFollowsTheCaptureWiringsPauseAndTheUpdateReminde
 
 TEST_F(MenuBarLabelTest, ANewAppearanceSetsTheTrayIconAgain) {
     QMenu menu;
-    MenuBarLabel label(model, [] {}, &menu);
+    MenuBarLabel label(menuBarParts(model), [] {}, &menu);
     const qint64 light = label.tray().icon().cacheKey();
     const QImage lightPicture = trayPicture(label.tray());
     // The panel keeps the pixmaps it took: only a new icon makes it take the dark ones.
@@ -188,7 +189,7 @@ TEST_F(MenuBarLabelTest, ANewAppearanceSetsTheTrayIconAgain) {
 }
 
 TEST_F(MenuBarLabelTest, ATrayClickOpensOnePanelUnderTheIconAndASecondHidesIt) {
-    MenuBarLabel label(model, [] {}, nullptr);
+    MenuBarLabel label(menuBarParts(model), [] {}, nullptr);
     EXPECT_FALSE(label.panel());
     label.togglePopover();
     MenuBarPanel* panel = label.panel();

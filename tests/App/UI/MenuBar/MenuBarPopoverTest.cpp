@@ -10,7 +10,11 @@
 #include <QToolButton>
 
 #include "App/Capture/CaptureWiring.hpp"
+#include "App/Features/MainWindow/Navigator.hpp"
+#include "App/Features/MenuBar/TrayModel.hpp"
 #include "App/Features/Settings/PaneRules.hpp"
+#include "App/Features/Settings/Privacy/ClearHistoryModel.hpp"
+#include "App/Features/Settings/StoredSettings.hpp"
 #include "App/Shell/AppTermination.hpp"
 #include "App/Startup/VisibleRefresh.hpp"
 #include "App/UI/Controls/ClearHistoryMenu.hpp"
@@ -24,6 +28,7 @@
 #include "App/UI/MenuBar/PopoverRow.hpp"
 #include "Core/Presentation/OnboardingSteps.hpp"
 #include "App/UI/MenuBar/PeriodGlances.hpp"
+#include "App/UI/ViewParts.hpp"
 #include "Support/GoldenImage.hpp"
 #include "Support/WidgetTest.hpp"
 // After the widget application: the model fixture then reuses it.
@@ -66,12 +71,12 @@ protected:
     // The popover in a window of its own, as a developer snapshot places it.
     MenuBarPopover& hosted(MenuBarModel::Reads reads = MenuBarModel::Reads::live()) {
         host = std::make_unique<QWidget>();
-        popover = new MenuBarPopover(*model, false, host.get(), std::move(reads));
+        popover = new MenuBarPopover(menuBarParts(*model), false, host.get(), std::move(reads));
         host->resize(MenuBarPopover::panelWidth, 600);
         return *popover;
     }
     MenuBarPanel& shownPanel() {
-        panel = std::make_unique<MenuBarPanel>(*model);
+        panel = std::make_unique<MenuBarPanel>(menuBarParts(*model));
         popover = panel->popover();
         panel->showAt(QRect(600, 0, 24, 24), QPoint());
         EXPECT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
@@ -91,6 +96,58 @@ protected:
     MenuBarPopover* popover = nullptr;
     int exits = 0;
 };
+
+MainTask<bool> trayAnswer(bool value) { co_return value; }
+MainTask<void> trayNothing() { co_return; }
+
+// The popover draws what its tray model publishes and hands the clicks to the model's
+// operations; it needs neither an application model nor a database.
+TEST_F(MenuBarPopoverTest, ItDrawsWhatItsTrayModelPublishesAndPassesTheClicksOn) {
+    int updateChecks = 0;
+    int turnedOn = 0;
+    TrayModel tray(TrayModel::Operations{
+        .checkForUpdates = [&updateChecks] { ++updateChecks; },
+        .startOnboarding = [] {},
+        .pauseCapture = [](PauseDuration) { return trayNothing(); },
+        .resumeCapture = [] { return trayNothing(); },
+        .turnCaptureOn = [&turnedOn] {
+            ++turnedOn;
+            return trayAnswer(true);
+        },
+        .observeWindow = [](RefreshWindow*) {},
+    });
+    Navigator navigator(MainWindowSection::activity);
+    Settings completed = Settings::defaultSettings();
+    completed.onboardingCompleted = true;
+    StoredSettings settings({}, completed);
+    ClearHistoryModel clearing([](HistoryRemovalRange) { return trayNothing(); });
+    host = std::make_unique<QWidget>();
+    MenuBarPopover::Parts parts{tray, navigator, settings, clearing, threads->blocking(), clock, {}};
+    popover = new MenuBarPopover(std::move(parts), false, host.get());
+    EXPECT_EQ(popover->shownTexts(), (QStringList{"Wed, May 1", "Starting" + ellipsis, "divider", "Open Morrowlake",
+                                                  QString::fromUtf8("Settings…"), "Quit"}));
+
+    tray.start = TrayModel::Start{TrayModel::Start::failed, "The database is locked."};
+    EXPECT_EQ(popover->shownTexts(), (QStringList{"Wed, May 1", "Capture stopped", "The database is locked.", "divider",
+                                                  "Open Morrowlake", QString::fromUtf8("Settings…"), "Quit"}));
+
+    tray.start = TrayModel::Start{TrayModel::Start::ready, {}};
+    tray.windowPermissionMissing = true;
+    tray.update = TrayModel::Update{true, "Update to 2.0" + ellipsis.toStdString(), std::nullopt};
+    EXPECT_TRUE(popover->permissionNotice()->isVisibleTo(popover));
+    EXPECT_EQ(rowTitle(ActionRow::update), "Update to 2.0" + ellipsis);
+    EXPECT_EQ(rowTitle(ActionRow::captureControl), "Turn capture on");
+    popover->updateRow()->click();
+    EXPECT_EQ(updateChecks, 1);
+    popover->captureControl()->click();
+    settle();
+    EXPECT_EQ(turnedOn, 1);
+
+    tray.capture = TrayModel::Capture{PopoverActions::CaptureControl::pauseMenu, false, std::nullopt};
+    EXPECT_EQ(rowTitle(ActionRow::captureControl), "Pause capture");
+    tray.windowPermissionMissing = false;
+    EXPECT_FALSE(popover->permissionNotice()->isVisibleTo(popover));
+}
 
 TEST_F(MenuBarPopoverTest, WhileIdleOnlyTheActionsThatNeedNoReadyStateShow) {
     hosted();

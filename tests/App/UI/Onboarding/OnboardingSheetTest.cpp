@@ -281,7 +281,7 @@ TEST_F(OnboardingSheetFirstRunTest, WalkingToFinishSetupSavesTheFoldersAndTheRev
     ASSERT_TRUE(model->onboarding()) << "a first start opens the setup";
     MainWindow::Operations operations;
     operations.bootstrap = [] { return nothing(); };
-    window = std::make_unique<MainWindow>(*model, std::make_shared<MemoryUserDefaults>(), operations);
+    window = std::make_unique<MainWindow>(mainWindowParts(*model), std::make_shared<MemoryUserDefaults>(), operations);
     window->resize(1100, 700);
     window->show();
     settle();

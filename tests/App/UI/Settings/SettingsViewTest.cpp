@@ -14,12 +14,16 @@
 #include <string>
 #include <vector>
 
+#include "App/Features/Capture/CaptureStatusModel.hpp"
+#include "App/Features/MainWindow/Navigator.hpp"
+#include "App/Features/Settings/SettingsWindowModel.hpp"
 #include "App/Model/AppModel.hpp"
 #include "App/UI/Kit/Appearance.hpp"
 #include "App/UI/Kit/MessageLine.hpp"
 #include "App/UI/Kit/WrapLabel.hpp"
 #include "App/UI/Settings/Capture/CaptureSettingsPane.hpp"
 #include "App/UI/Snapshot/SnapshotDriver.hpp"
+#include "App/UI/Settings/SettingsPanes.hpp"
 #include "Support/GoldenImage.hpp"
 #include "Support/QtMainLoop.hpp"
 #include "Support/TemporaryDirectory.hpp"
@@ -58,24 +62,45 @@ protected:
         WidgetTest::TearDown();
     }
 
-    // The view over an application model that never starts, its panes recorded as they are made.
-    std::unique_ptr<SettingsView> makeView() {
+    SettingsView::Polling countedPolling() const {
         SettingsView::Polling polling;
         polling.interval = 2s;
         polling.bootstrap = [calls = calls] { return counting(calls); };
         polling.refreshPermissionsIfChanged = [calls = calls] { return refreshing(calls); };
-        auto view = std::make_unique<SettingsView>(model, polling, [this](SettingsPane pane, AppModel& owner) {
+        return polling;
+    }
+    // The view over an application model that never starts, its panes recorded as they are made.
+    std::unique_ptr<SettingsView> makeView() {
+        auto view = std::make_unique<SettingsView>(app().settingsWindow(), countedPolling(), [this](SettingsPane pane) {
             made.push_back(pane);
-            QWidget* shown = SettingsView::makePane(pane, owner);
+            // The Capture pane over a capture status that never starts either.
+            QWidget* shown = pane == SettingsPane::capture
+                                 ? new CaptureSettingsPane(unstarted, app().storedSettings(), app().navigator)
+                                 : makeSettingsPane(pane, app());
             panes.emplace_back(shown);
             return shown;
         });
         view->resize(900, 640);
         return view;
     }
+    // The view over a window model of its own, each pane an empty widget: no application model.
+    std::unique_ptr<SettingsView> makeBareView() {
+        auto view = std::make_unique<SettingsView>(window, countedPolling(), [this](SettingsPane pane) {
+            made.push_back(pane);
+            return new QWidget;
+        });
+        view->resize(900, 640);
+        return view;
+    }
+    AppModel& app() {
+        if (!model)
+            model = std::make_unique<AppModel>(AppPaths(folder.path()), std::make_shared<FixedClock>(Instant{}), false,
+                                               std::make_shared<AccessBox>());
+        return *model;
+    }
     void recordNavigator() {
         navigatorChanges = std::make_shared<std::vector<Navigator::Field>>();
-        QObject::connect(&model.navigator, &Navigator::changed,
+        QObject::connect(&app().navigator, &Navigator::changed,
                          [fields = navigatorChanges](Navigator::Field field) { fields->push_back(field); });
     }
     void drain() {
@@ -85,7 +110,10 @@ protected:
 
     testing::ManualDelays delays;
     testing::TemporaryDirectory folder;
-    AppModel model{AppPaths(folder.path()), std::make_shared<FixedClock>(Instant{}), false, std::make_shared<AccessBox>()};
+    std::unique_ptr<AppModel> model;
+    Navigator navigator{MainWindowSection::settings};
+    SettingsWindowModel window{navigator, {}};
+    CaptureStatusModel unstarted{{}};
     std::shared_ptr<PollingCalls> calls = std::make_shared<PollingCalls>();
     std::vector<SettingsPane> made;
     std::vector<QPointer<QWidget>> panes;
@@ -93,7 +121,7 @@ protected:
 };
 
 TEST_F(SettingsViewTest, TheTabsAreTheNavigatorsPaneAndEachChoiceMakesThePaneAfresh) {
-    model.navigator.settingsPane = SettingsPane::capture;
+    app().navigator.settingsPane = SettingsPane::capture;
     auto view = makeView();
     view->show();
     drain();
@@ -115,19 +143,24 @@ TEST_F(SettingsViewTest, TheTabsAreTheNavigatorsPaneAndEachChoiceMakesThePaneAfr
 
     tabs->setCurrentIndex(4);
     drain();
-    EXPECT_EQ(model.navigator.settingsPane.get(), SettingsPane::access);
+    EXPECT_EQ(app().navigator.settingsPane.get(), SettingsPane::access);
     EXPECT_EQ(*navigatorChanges, std::vector<Navigator::Field>{Navigator::Field::settingsPane});
     EXPECT_EQ(made, (std::vector<SettingsPane>{SettingsPane::capture, SettingsPane::access}));
     EXPECT_TRUE(panes[0].isNull()) << "the pane left is destroyed";
 
     // A route from elsewhere moves the tab without the tab writing back; coming back to a pane
     // makes it afresh.
-    model.navigator.settingsPane = SettingsPane::capture;
+    app().navigator.settingsPane = SettingsPane::capture;
     drain();
     EXPECT_EQ(tabs->currentIndex(), 1);
     EXPECT_EQ(navigatorChanges->size(), 2u);
     EXPECT_EQ(made, (std::vector<SettingsPane>{SettingsPane::capture, SettingsPane::access, SettingsPane::capture}));
     EXPECT_TRUE(panes[1].isNull());
+
+    // The application model keeps the window's own model current.
+    app().setSettingsError(std::string("Disk full"));
+    drain();
+    EXPECT_EQ(view->errorLine()->text(), "Disk full");
 
     // The selection outlives the view.
     view.reset();
@@ -136,14 +169,14 @@ TEST_F(SettingsViewTest, TheTabsAreTheNavigatorsPaneAndEachChoiceMakesThePaneAfr
 }
 
 TEST_F(SettingsViewTest, TheErrorLineShowsTheLastFailureVerbatimBetweenDividerAndPane) {
-    auto view = makeView();
+    auto view = makeBareView();
     view->show();
     drain();
     WrapLabel* line = view->errorLine();
     EXPECT_EQ(line->objectName(), "settings-error");
     EXPECT_FALSE(line->isVisible());
 
-    model.setSettingsError(std::string("Could not save <b>settings</b>: disk full"));
+    window.setSettingsError(std::string("Could not save <b>settings</b>: disk full"));
     drain();
     EXPECT_TRUE(line->isVisible());
     EXPECT_EQ(line->text(), "Could not save <b>settings</b>: disk full");
@@ -151,20 +184,20 @@ TEST_F(SettingsViewTest, TheErrorLineShowsTheLastFailureVerbatimBetweenDividerAn
     EXPECT_EQ(line->palette().color(QPalette::WindowText), Appearance::systemRed());
     EXPECT_LT(line->geometry().bottom(), view->shownPane()->geometry().top());
 
-    model.setSettingsError(std::nullopt);
+    window.setSettingsError(std::nullopt);
     drain();
     EXPECT_FALSE(line->isVisible());
 }
 
 TEST_F(SettingsViewTest, PermissionsArePolledOnlyWhileAWindowIsVisibleAndNeverTwiceAtOnce) {
-    auto view = makeView();
+    auto view = makeBareView();
     view->show();
     drain();
     EXPECT_EQ(calls->bootstraps, 1);
     EXPECT_EQ(calls->refreshes, 0) << "no visible window: the task ends after start-up";
     EXPECT_FALSE(view->isPolling());
 
-    model.setIsPresentationVisible(true);
+    window.setIsPresentationVisible(true);
     drain();
     EXPECT_EQ(calls->bootstraps, 2);
     EXPECT_EQ(calls->refreshes, 1);
@@ -176,7 +209,7 @@ TEST_F(SettingsViewTest, PermissionsArePolledOnlyWhileAWindowIsVisibleAndNeverTw
     EXPECT_EQ(calls->refreshes, 3);
     EXPECT_TRUE(view->isPolling());
 
-    model.setIsPresentationVisible(false);
+    window.setIsPresentationVisible(false);
     drain();
     delays.advance(10s);
     EXPECT_EQ(calls->refreshes, 3);
@@ -184,15 +217,15 @@ TEST_F(SettingsViewTest, PermissionsArePolledOnlyWhileAWindowIsVisibleAndNeverTw
     EXPECT_FALSE(view->isPolling());
 
     // A replaced task still inside its refresh finishes it before the new one starts its own.
-    model.setIsPresentationVisible(true);
+    window.setIsPresentationVisible(true);
     drain();
     EXPECT_EQ(calls->refreshes, 4);
     calls->gate = std::make_shared<MainEvent>();
     delays.advance(2s);
     EXPECT_EQ(calls->refreshes, 5);
     EXPECT_EQ(calls->running, 1);
-    model.setIsPresentationVisible(false);
-    model.setIsPresentationVisible(true);
+    window.setIsPresentationVisible(false);
+    window.setIsPresentationVisible(true);
     drain();
     EXPECT_EQ(calls->refreshes, 5);
     std::shared_ptr<MainEvent> gate = std::exchange(calls->gate, nullptr);
@@ -214,26 +247,26 @@ TEST_F(SettingsViewTest, PermissionsArePolledOnlyWhileAWindowIsVisibleAndNeverTw
 
 TEST_F(SettingsViewTest, AForcedPaneSelectsAndClearingItKeepsTheSelection) {
     SnapshotDriver::shared().forcedSettingsPane = SettingsPane::privacy;
-    auto view = makeView();
+    auto view = makeBareView();
     view->show();
     drain();
-    EXPECT_EQ(model.navigator.settingsPane.get(), SettingsPane::general) << "only a change forces a pane";
+    EXPECT_EQ(navigator.settingsPane.get(), SettingsPane::general) << "only a change forces a pane";
 
     SnapshotDriver::shared().forcedSettingsPane = SettingsPane::about;
     drain();
-    EXPECT_EQ(model.navigator.settingsPane.get(), SettingsPane::about);
+    EXPECT_EQ(navigator.settingsPane.get(), SettingsPane::about);
     EXPECT_EQ(view->tabs()->currentIndex(), 6);
 
     SnapshotDriver::shared().forcedSettingsPane = std::nullopt;
     drain();
-    EXPECT_EQ(model.navigator.settingsPane.get(), SettingsPane::about);
+    EXPECT_EQ(navigator.settingsPane.get(), SettingsPane::about);
 }
 
 // The seven-tab window with its error line and the Capture pane's four sections, in both
 // appearances.
 TEST_F(SettingsViewTest, TheWindowAndTheContextSectionsMatchTheirGoldenImages) {
-    model.navigator.settingsPane = SettingsPane::capture;
-    model.setSettingsError(std::string("Settings are unavailable until Morrowlake finishes starting."));
+    app().navigator.settingsPane = SettingsPane::capture;
+    app().setSettingsError(std::string("Settings are unavailable until Morrowlake finishes starting."));
     for (auto [choice, name] : {std::pair{Appearance::Choice::light, "light"}, std::pair{Appearance::Choice::dark, "dark"}}) {
         SCOPED_TRACE(name);
         Appearance::set(choice);
@@ -244,10 +277,8 @@ TEST_F(SettingsViewTest, TheWindowAndTheContextSectionsMatchTheirGoldenImages) {
         QImage window = testing::renderWidget(*view);
         testing::expectMatchesGoldenImage(window, __FILE__, "SettingsView-" + std::string(name));
 
-        // Never started: the pane starts the model as the view does, which only counts here.
-        CaptureSettingsPane::Services unstarted;
-        unstarted.bootstrap = [calls = calls] { return counting(calls); };
-        CaptureSettingsPane pane(model, unstarted);
+        // Never started.
+        CaptureSettingsPane pane(unstarted, app().storedSettings(), app().navigator);
         pane.resize(700, 1040);
         pane.show();
         drain();

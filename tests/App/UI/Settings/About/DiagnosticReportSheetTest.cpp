@@ -25,8 +25,10 @@
 #include "App/UI/Kit/Appearance.hpp"
 #include "App/UI/Kit/ViewEnvironment.hpp"
 #include "App/UI/Kit/WrapLabel.hpp"
+#include "App/UI/Settings/SettingsPanes.hpp"
 #include "Support/AppModelFixture.hpp"
 #include "Support/DemonstrationFolder.hpp"
+#include "Support/TemporaryDirectory.hpp"
 #include "Support/WidgetTest.hpp"
 
 namespace morrowlake {
@@ -59,16 +61,14 @@ MainTask<DiagnosticReport> makeAfter(int* calls, std::shared_ptr<MainEvent> gate
     co_return wideReport();
 }
 
-class DiagnosticReportSheetTest : private testing::WidgetApplicationFirst, public testing::AppModelFixture {
+// The sheet needs only its session: no application model.
+class DiagnosticReportSheetTest : public testing::WidgetTest {
 protected:
-    void SetUp() override {
-        Appearance::set(Appearance::Choice::light);
-        model = makeModel(false);
-    }
     void TearDown() override {
         sheet.reset();
         gate->set();
         testing::drainMainLoop();
+        WidgetTest::TearDown();
     }
 
     std::shared_ptr<DiagnosticReportModel> makeSession(std::shared_ptr<SavePanel> panel = {}) {
@@ -76,15 +76,16 @@ protected:
         services.mail = mail;
         services.savePanel = std::move(panel);
         services.environment = Environment{{"XDG_RUNTIME_DIR", folder.path().string()}};
+        services.makeReport = [this] { return makeAfter(&calls, gate); };
         session = std::make_shared<DiagnosticReportModel>(std::move(services));
-        MainTask<void>::startDetached(session->load([this] { return makeAfter(&calls, gate); }));
-        testing::turnUntil([this] { return calls == 1; });
         return session;
     }
     void showSheet() {
-        sheet = std::make_unique<DiagnosticReportSheet>(session, *model);
+        sheet = std::make_unique<DiagnosticReportSheet>(session);
         sheet->show();
         testing::processWidgetEvents();
+        // Its first showing asks the session for the report.
+        testing::turnUntil([this] { return calls == 1; });
     }
     void arrive() {
         gate->set();
@@ -92,7 +93,7 @@ protected:
         testing::processWidgetEvents();
     }
 
-    std::unique_ptr<AppModel> model;
+    testing::TemporaryDirectory folder;
     std::shared_ptr<RecordingMail> mail = std::make_shared<RecordingMail>();
     std::shared_ptr<DiagnosticReportModel> session;
     std::unique_ptr<DiagnosticReportSheet> sheet;
@@ -102,6 +103,8 @@ protected:
 
 TEST_F(DiagnosticReportSheetTest, TheProgressShowsUntilTheReportArrivesThenTheTextFromTheTop) {
     makeSession();
+    testing::drainMainLoop();
+    EXPECT_EQ(calls, 0) << "nothing is made before the sheet shows";
     showSheet();
     EXPECT_EQ(sheet->size(), QSize(720, 520));
     EXPECT_TRUE(sheet->progress()->isVisible());
@@ -198,7 +201,7 @@ TEST_F(DiagnosticReportSheetTest, SaveWritesTheReportWhereTheFileDialogSays) {
 TEST_F(DiagnosticReportSheetTest, DoneDismissesThroughTheEnvironment) {
     makeSession();
     int dismissed = 0;
-    sheet = std::make_unique<DiagnosticReportSheet>(session, *model);
+    sheet = std::make_unique<DiagnosticReportSheet>(session);
     ViewEnvironment::set(sheet.get(), Dismiss{[&dismissed] { ++dismissed; }});
     sheet->show();
     testing::processWidgetEvents();
@@ -268,7 +271,7 @@ TEST_F(DiagnosticReportSheetDemonstrationTest, TheRealReportIsShownAndSavedAndTh
     model->presentDiagnosticReport();
     const std::shared_ptr<DiagnosticReportModel> session = model->diagnosticReport();
     ASSERT_TRUE(session);
-    DiagnosticReportSheet sheet(session, *model);
+    DiagnosticReportSheet sheet(session);
     sheet.show();
     testing::processWidgetEvents();
     testing::turnUntil([&session] { return session->report.get().has_value(); });
@@ -293,7 +296,7 @@ TEST_F(DiagnosticReportSheetDemonstrationTest, TheRealReportIsShownAndSavedAndTh
     shoot(sheet, "report-sheet");
     fs::copy_file(target, shots / "saved-report.txt", fs::copy_options::overwrite_existing);
 
-    SettingsView settings(*model);
+    SettingsView settings(model->settingsWindow(), [owner = model.get()](SettingsPane pane) { return makeSettingsPane(pane, *owner); });
     settings.resize(640, 1100);
     settings.show();
     for (auto [pane, name] : {std::pair{SettingsPane::updates, "updates-pane"}, std::pair{SettingsPane::about, "about-pane"}}) {

@@ -33,6 +33,7 @@
 #include "App/UI/Settings/Access/SnippetRow.hpp"
 #include "Core/Presentation/AccessConfirmation.hpp"
 #include "Core/Presentation/AccessSnippets.hpp"
+#include "App/Features/Settings/Access/AccessPaneModel.hpp"
 #include "Support/GoldenImage.hpp"
 #include "Support/WidgetTest.hpp"
 // After the widget application: the model fixture then reuses it.
@@ -130,7 +131,7 @@ protected:
     void make(AccessSettingsPane::Options options = {}) {
         if (!options.helperPath) options.helperPath = [this] { return helperPath; };
         if (!options.isBundled) options.isBundled = [] { return false; };
-        pane = std::make_unique<AccessSettingsPane>(*model, std::move(options));
+        pane = std::make_unique<AccessSettingsPane>(model->accessPane(), std::move(options));
         pane->resize(560, 900);
         pane->show();
         settle();

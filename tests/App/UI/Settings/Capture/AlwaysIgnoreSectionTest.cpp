@@ -19,7 +19,6 @@
 
 #include "App/Capture/CaptureWiring.hpp"
 #include "App/Features/Settings/PaneRules.hpp"
-#include "App/Model/SettingsSources.hpp"
 #include "App/UI/Settings/Capture/IgnoreDisclosure.hpp"
 #include "App/UI/Settings/Capture/IgnorePathList.hpp"
 #include "App/UI/Settings/Capture/IgnoreRow.hpp"
@@ -75,7 +74,7 @@ protected:
         auto apps = std::make_shared<const InstalledApps>(entries, [] { return std::vector<DeviceApp>{}; });
         // In a window of its own, as a pane is in the main window: the dialogs hang on the window.
         window = std::make_unique<QWidget>();
-        section = std::make_unique<AlwaysIgnoreSection>(*model, SettingsSources::alwaysIgnore(*model),
+        section = std::make_unique<AlwaysIgnoreSection>(model->storedSettings(), model->captureStatus(),
                                                         IgnoreAppList::Services{apps, chooser, threads->blocking()},
                                                         "/home/ada", window.get());
         section->resize(560, 900);

@@ -1,6 +1,7 @@
 // The Capture pane over a started application model whose settings store writes a real
 // settings.json in a temporary data folder, with recording collectors, a fake folder panel over
-// real folders and the Claude Code settings of a temporary home.
+// real folders and the Claude Code settings of a temporary home; or, where a test starts no
+// model, over a capture status and settings the test sets, whose operations are recorded.
 
 #include <gtest/gtest.h>
 
@@ -21,9 +22,11 @@
 #include <vector>
 
 #include "App/Capture/CaptureWiring.hpp"
+#include "App/Features/Capture/CaptureStatusModel.hpp"
 #include "App/Features/MainWindow/SidebarFooterRows.hpp"
 #include "App/Features/Settings/Capture/ClaudeHookModel.hpp"
 #include "App/Features/Settings/PaneRules.hpp"
+#include "App/Features/Settings/StoredSettings.hpp"
 #include "App/Model/AppModel.hpp"
 #include "App/Startup/Permissions.hpp"
 #include "App/UI/Kit/SheetHost.hpp"
@@ -52,6 +55,22 @@ using testing::value;
 using Section = CapturePaneRules::CaptureSection;
 
 using testing::FakeFolderChooser;
+
+MainTask<void> recordedCaptureStep(std::shared_ptr<std::vector<std::string>> calls, std::string call) {
+    calls->push_back(std::move(call));
+    co_return;
+}
+
+// A save the test answers: an accepted one changes the settings, a refused one nothing.
+MainTask<bool> answeredSave(std::shared_ptr<std::vector<std::string>> calls, StoredSettings* settings, bool accepts,
+                            std::function<void(Settings&)> change) {
+    calls->push_back(accepts ? "save" : "refused save");
+    if (!accepts) co_return false;
+    Settings changed = settings->value();
+    change(changed);
+    settings->setValue(changed);
+    co_return true;
+}
 
 class CaptureSettingsPaneTest : private testing::WidgetApplicationFirst, public testing::AppModelFixture {
 protected:
@@ -96,8 +115,34 @@ protected:
                                                    [](const std::vector<std::string>&, std::string*) { return -1; });
         return made;
     }
+    CaptureStatusModel::Operations recording() {
+        CaptureStatusModel::Operations operations;
+        auto calls = this->calls;
+        operations.start = [calls] { return recordedCaptureStep(calls, "start"); };
+        operations.refresh = [calls] { return recordedCaptureStep(calls, "refresh"); };
+        operations.relaunch = [calls] { calls->push_back("relaunch"); };
+        operations.blocking = [this] { return threads->blocking(); };
+        return operations;
+    }
+    StoredSettings::Saves answered() {
+        StoredSettings::Saves saves;
+        saves.andRestart = [this](std::function<void(Settings&)> change) {
+            return answeredSave(calls, &settings, acceptsSaves, std::move(change));
+        };
+        return saves;
+    }
+    void setCollectorStatuses(std::map<CollectorKind, CollectorStatus> statuses) {
+        CaptureStatusModel::Status status = capture.value();
+        status.collectors = std::move(statuses);
+        capture.setValue(status);
+    }
+    // Over the started model when there is one, else over the test's status and settings.
     CaptureSettingsPane& showPane(QSize size = {720, 900}) {
-        pane = std::make_unique<CaptureSettingsPane>(*model, services());
+        if (model)
+            pane = std::make_unique<CaptureSettingsPane>(model->captureStatus(), model->storedSettings(),
+                                                         model->navigator, services());
+        else
+            pane = std::make_unique<CaptureSettingsPane>(capture, settings, navigator, services());
         pane->resize(size);
         pane->show();
         settle();
@@ -131,11 +176,15 @@ protected:
     std::optional<WindowSource::Session> session;
     std::shared_ptr<platform::gnome::GnomeShellExtensionInstaller> gnomeInstaller;
     std::unique_ptr<AppModel> model;
+    std::shared_ptr<std::vector<std::string>> calls = std::make_shared<std::vector<std::string>>();
+    bool acceptsSaves = true;
+    CaptureStatusModel capture{recording()};
+    StoredSettings settings{answered()};
+    Navigator navigator{MainWindowSection::activity};
     std::unique_ptr<CaptureSettingsPane> pane;
 };
 
 TEST_F(CaptureSettingsPaneTest, SectionsComeInTheirOrderWithTheirHeaders) {
-    start();
     CaptureSettingsPane& shown = showPane();
     std::vector<std::string> headers;
     for (QWidget* section : shown.sections())
@@ -151,12 +200,10 @@ TEST_F(CaptureSettingsPaneTest, SectionsComeInTheirOrderWithTheirHeaders) {
 }
 
 TEST_F(CaptureSettingsPaneTest, BeforeStartUpTheSectionShowsTheSwitchHeadlineAndFootnoteWithoutRows) {
-    model = makeModel();
-    CaptureSettingsPane::Services unstarted = services();
-    unstarted.bootstrap = [] { return []() -> MainTask<void> { co_return; }(); };
-    pane = std::make_unique<CaptureSettingsPane>(*model, unstarted);
-    pane->show();
-    settle();
+    acceptsSaves = false;
+    showPane();
+    EXPECT_EQ(*calls, (std::vector<std::string>{"start", "refresh"}))
+        << "showing starts capture's model, then refreshes";
     CollectorsSection* collectors = pane->collectors();
     EXPECT_EQ(collectors->recordSwitch()->objectName(), "capture-enabled");
     EXPECT_EQ(collectors->recordSwitch()->text(), "Record activity");
@@ -168,19 +215,18 @@ TEST_F(CaptureSettingsPaneTest, BeforeStartUpTheSectionShowsTheSwitchHeadlineAnd
               "need no permission.");
     EXPECT_FALSE(pane->recovery()->isVisible());
 
-    // The flip does not stick: the model refuses the save before start-up.
+    // The flip does not stick: the settings refuse the save before start-up.
     const bool before = collectors->recordSwitch()->isChecked();
     collectors->recordSwitch()->click();
     settle();
     EXPECT_EQ(collectors->recordSwitch()->isChecked(), before);
-    EXPECT_EQ(model->settingsError(), "Settings are unavailable until Morrowlake finishes starting.");
-    EXPECT_FALSE(fs::exists(paths.settingsURL()));
+    EXPECT_EQ(calls->back(), "refused save");
+    EXPECT_EQ(settings.value().captureEnabled, before);
 }
 
 TEST_F(CaptureSettingsPaneTest, UnderWaylandTheWindowRowSaysWhereTitlesComeFrom) {
-    start();
     CaptureSettingsPane& shown = showPane();
-    model->setCollectorStatuses({
+    setCollectorStatuses({
         {CollectorKind::window, CollectorStatus::makeRunning("Window titles from sway")},
         {CollectorKind::session, CollectorStatus::makeRunning()},
     });
@@ -192,7 +238,7 @@ TEST_F(CaptureSettingsPaneTest, UnderWaylandTheWindowRowSaysWhereTitlesComeFrom)
     EXPECT_FALSE(shown.recovery()->isVisible());
 
     // A desktop without a source: what it lacks, and the recovery.
-    model->setCollectorStatuses({
+    setCollectorStatuses({
         {CollectorKind::window, CollectorStatus::makeMissingPermission("the Morrowlake GNOME Shell extension")},
         {CollectorKind::session, CollectorStatus::makeRunning()},
     });
@@ -202,9 +248,8 @@ TEST_F(CaptureSettingsPaneTest, UnderWaylandTheWindowRowSaysWhereTitlesComeFrom)
 }
 
 TEST_F(CaptureSettingsPaneTest, CollectorRowsFollowTheStatusesAndTheWindowRecoveryShowsWhileTitlesAreMissing) {
-    start();
     CaptureSettingsPane& shown = showPane();
-    model->setCollectorStatuses({
+    setCollectorStatuses({
         {CollectorKind::wifi, CollectorStatus::makeMissingPermission("Location Services")},
         {CollectorKind::file, CollectorStatus::makeStopped()},
         {CollectorKind::window, CollectorStatus::makeMissingPermission("Accessibility")},
@@ -248,18 +293,21 @@ TEST_F(CaptureSettingsPaneTest, CollectorRowsFollowTheStatusesAndTheWindowRecove
                              "window titles still do not appear."}));
     EXPECT_FALSE(recovery->runningApp()->text().isEmpty());
     EXPECT_EQ(recovery->revealButton()->text(), "Show this app in the file manager");
-    takeSteps();
+    calls->clear();
     click(recovery->restartButton());
-    EXPECT_EQ(takeSteps(), std::vector<std::string>{"relaunchOrExplain"});
+    click(recovery->checkAgainButton());
+    EXPECT_EQ(*calls, (std::vector<std::string>{"relaunch", "refresh"}));
 
     // With capture off every row says so, in the style its own status gives it.
-    ASSERT_TRUE(value(model->updateSettings([](Settings& settings) { settings.captureEnabled = false; })));
+    Settings off = settings.value();
+    off.captureEnabled = false;
+    settings.setValue(off);
     settle();
     for (CollectorRowView* row : collectors->rows()) EXPECT_EQ(row->status()->text(), "capture off");
     EXPECT_TRUE(collectors->row(CollectorKind::session)->isStatusSecondary());
     EXPECT_TRUE(wifi->button()->isVisible()) << "the buttons still show by status";
 
-    model->setCollectorStatuses({{CollectorKind::window, CollectorStatus::makeRunning()}});
+    setCollectorStatuses({{CollectorKind::window, CollectorStatus::makeRunning()}});
     settle();
     EXPECT_FALSE(recovery->isVisible());
     EXPECT_EQ(collectors->rows().size(), 1u);
@@ -267,9 +315,8 @@ TEST_F(CaptureSettingsPaneTest, CollectorRowsFollowTheStatusesAndTheWindowRecove
 
 TEST_F(CaptureSettingsPaneTest, TheNavigatorsAnchorScrollsToTheWindowCaptureExplanationOnce) {
     // A display whose window manager names no active window.
-    captureCalls->setStatus(CollectorKind::window, CollectorStatus::makeMissingPermission("Accessibility"));
-    start();
-    model->navigator.settingsAnchor = std::string(windowCaptureAnchor);
+    setCollectorStatuses({{CollectorKind::window, CollectorStatus::makeMissingPermission("Accessibility")}});
+    navigator.settingsAnchor = std::string(windowCaptureAnchor);
     CaptureSettingsPane& shown = showPane({720, 500});
     testing::drainMainLoop();
     testing::processWidgetEvents();
@@ -279,20 +326,20 @@ TEST_F(CaptureSettingsPaneTest, TheNavigatorsAnchorScrollsToTheWindowCaptureExpl
     EXPECT_EQ(shown.recovery()->header()->text(), "Window titles on this display");
     EXPECT_GT(explanation->y(), 0);
     EXPECT_EQ(shown.verticalScrollBar()->value(), explanation->y()) << "the explanation at the top of the pane";
-    EXPECT_EQ(model->navigator.settingsAnchor.get(), std::nullopt) << "the anchor is spent";
+    EXPECT_EQ(navigator.settingsAnchor.get(), std::nullopt) << "the anchor is spent";
 
     // Asked again while the pane is open; an anchor of another pane stays for it and scrolls nothing.
     shown.verticalScrollBar()->setValue(0);
-    model->navigator.settingsAnchor = std::string(windowCaptureAnchor);
+    navigator.settingsAnchor = std::string(windowCaptureAnchor);
     testing::drainMainLoop();
     testing::processWidgetEvents();
     EXPECT_EQ(shown.verticalScrollBar()->value(), explanation->y());
     shown.verticalScrollBar()->setValue(0);
-    model->navigator.settingsAnchor = std::string("http");
+    navigator.settingsAnchor = std::string("http");
     testing::drainMainLoop();
     testing::processWidgetEvents();
     EXPECT_EQ(shown.verticalScrollBar()->value(), 0);
-    EXPECT_EQ(model->navigator.settingsAnchor.get(), std::optional<std::string>("http"));
+    EXPECT_EQ(navigator.settingsAnchor.get(), std::optional<std::string>("http"));
 }
 
 TEST_F(CaptureSettingsPaneTest, PausingFromThePaneShowsPausedUntilAndResumeNowAndTheHeadlineFollows) {
@@ -416,9 +463,10 @@ TEST_F(CaptureSettingsPaneTest, AFolderWatchedAtTooHighACostIsSaidFirst) {
 }
 
 TEST_F(CaptureSettingsPaneTest, ALongFolderPathKeepsItsEndAndShowsTheWholePathAsItsTooltip) {
-    start();
     const std::string deep = (folder / "a-very-long-folder-name-that-goes-on" / "and-on-and-on" / "projects" / "morrowlake").string();
-    ASSERT_TRUE(value(model->updateSettings([deep](Settings& settings) { settings.roots = {deep}; })));
+    Settings watching = settings.value();
+    watching.roots = {deep};
+    settings.setValue(watching);
     CaptureSettingsPane& shown = showPane({420, 900});
     LeadingElidedLabel* path = shown.watchedFolders()->rows().front()->path();
     EXPECT_EQ(path->text().toStdString(), deep);
@@ -430,7 +478,6 @@ TEST_F(CaptureSettingsPaneTest, ALongFolderPathKeepsItsEndAndShowsTheWholePathAs
 }
 
 TEST_F(CaptureSettingsPaneTest, LocalAgentsShowTheHookStatusInShortWordsWithItsButtons) {
-    start();
     const std::string ours = ClaudeHookInstaller::shellQuoted(
         (folder / "home" / "opt" / "morrowlake" / "morrowlake-claude-hook.sh").string());
     auto entry = [](const std::string& command) {
@@ -476,7 +523,6 @@ TEST_F(CaptureSettingsPaneTest, LocalAgentsShowTheHookStatusInShortWordsWithItsB
 }
 
 TEST_F(CaptureSettingsPaneTest, InstallOpensOneReviewSheetThatOnlyItsInstallButtonWrites) {
-    start();
     const std::string before = json{{"model", "opus"}}.dump(2);
     writeClaudeSettings(before);
     CaptureSettingsPane& shown = showPane();
@@ -596,7 +642,6 @@ TEST_F(CaptureSettingsPaneTest, TheReviewOfAChangeThatWritesNothingOffersNoInsta
 }
 
 TEST_F(CaptureSettingsPaneTest, AReviewOfInvalidJSONOpensNoSheetAndShowsTheFailure) {
-    start();
     CaptureSettingsPane& shown = showPane();
     LocalAgentsSection* agents = shown.localAgents();
     ASSERT_EQ(agents->hookWords()->text(), "not installed");
@@ -612,7 +657,6 @@ TEST_F(CaptureSettingsPaneTest, AReviewOfInvalidJSONOpensNoSheetAndShowsTheFailu
 }
 
 TEST_F(CaptureSettingsPaneTest, ThePaneGoingTakesItsReviewSheetWithIt) {
-    start();
     CaptureSettingsPane& shown = showPane();
     click(shown.localAgents()->installButton());
     SheetHost* host = &SheetHost::of(&shown);
@@ -625,7 +669,6 @@ TEST_F(CaptureSettingsPaneTest, ThePaneGoingTakesItsReviewSheetWithIt) {
 }
 
 TEST_F(CaptureSettingsPaneTest, TheSnapshotScrollBringsATaggedSectionToTheTopAfterItsDelay) {
-    start();
     testing::ManualDelays delays;
     struct Case {
         std::optional<std::string> anchor;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "App/Capture/CaptureWiring.hpp"
+#include "App/Features/Capture/CaptureStatusModel.hpp"
 #include "App/Features/Settings/PaneRules.hpp"
 #include "App/Features/Settings/StoredSettings.hpp"
 #include "App/Model/AppModel.hpp"
@@ -27,6 +28,7 @@
 #include "App/UI/Settings/SettingsView.hpp"
 #include "App/UI/Settings/Capture/VPNSettingsSection.hpp"
 #include "App/UI/Settings/Capture/WiFiSettingsSection.hpp"
+#include "App/UI/Settings/SettingsPanes.hpp"
 #include "Support/AppModelFixture.hpp"
 #include "Support/WidgetTest.hpp"
 
@@ -174,7 +176,12 @@ TEST_F(VPNSettingsSectionTest, AFlipBeforeStartUpEndsChangesNothingAndShowsTheEr
     // Start-up never runs: the model stays idle for the whole test.
     SettingsView::Polling polling;
     polling.bootstrap = [] { return []() -> MainTask<void> { co_return; }(); };
-    SettingsView view(*model, polling, {});
+    // The Capture pane over a capture status that never starts either.
+    CaptureStatusModel unstarted({});
+    SettingsView view(model->settingsWindow(), polling, [&unstarted, owner = model.get()](SettingsPane pane) -> QWidget* {
+        if (pane != SettingsPane::capture) return makeSettingsPane(pane, *owner);
+        return new CaptureSettingsPane(unstarted, owner->storedSettings(), owner->navigator);
+    });
     view.resize(900, 700);
     view.show();
     testing::processWidgetEvents();

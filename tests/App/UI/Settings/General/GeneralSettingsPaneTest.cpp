@@ -1,5 +1,6 @@
 // The General pane over a started application model whose settings store writes a real
-// settings.json, with the real autostart entry under a temporary XDG_CONFIG_HOME.
+// settings.json, with the real autostart entry under a temporary XDG_CONFIG_HOME; the accent's
+// picker and reset over a pane model of their own.
 
 #include "App/UI/Settings/General/GeneralSettingsPane.hpp"
 
@@ -25,6 +26,8 @@
 #include "App/UI/Kit/TextStyle.hpp"
 #include "App/UI/Settings/SettingsFootnote.hpp"
 #include "Core/Settings/Defaults.hpp"
+#include "App/Features/Settings/General/GeneralPaneModel.hpp"
+#include "App/Features/Settings/StoredSettings.hpp"
 #include "Support/AppModelFixture.hpp"
 #include "Support/WidgetTest.hpp"
 
@@ -58,7 +61,35 @@ protected:
             if (field == AppModel::Field::settings) ++saves;
         });
     }
-    void store(std::function<void(Settings&)> change) { ASSERT_TRUE(value(model->updateSettings(std::move(change)))); }
+    // The pane over a model of its own: the stored settings and the accent's saves are the
+    // test's, with no application model and no database.
+    void startWithoutApplication() {
+        StoredSettings::Saves saves{[](std::function<void(Settings&)>) { return refused(); },
+                                    [](bool, std::function<void()>) { return nothingToSave(); }};
+        ownSettings = std::make_unique<StoredSettings>(std::move(saves));
+        GeneralPaneModel::Services services;
+        services.saveAccent = [this](std::string accentHex) { return savingAccent(this, std::move(accentHex)); };
+        ownModel = std::make_unique<GeneralPaneModel>(*ownSettings, std::move(services));
+    }
+    static MainTask<bool> refused() { co_return false; }
+    static MainTask<void> nothingToSave() { co_return; }
+    static MainTask<bool> savingAccent(GeneralSettingsPaneTest* test, std::string accentHex) {
+        test->savedAccents.push_back(accentHex);
+        Settings changed = test->ownSettings->value();
+        changed.accentHex = std::move(accentHex);
+        test->ownSettings->setValue(changed);
+        ++test->saves;
+        co_return true;
+    }
+    void store(std::function<void(Settings&)> change) {
+        if (ownSettings) {
+            Settings changed = ownSettings->value();
+            change(changed);
+            ownSettings->setValue(changed);
+            return;
+        }
+        ASSERT_TRUE(value(model->updateSettings(std::move(change))));
+    }
     json stored() const {
         if (!fs::exists(paths.settingsURL())) return json::object();
         return json::parse(testing::readFile(paths.settingsURL()));
@@ -68,7 +99,7 @@ protected:
     void makePane(GeneralSettingsPane::Options options = {}) {
         if (!options.timer) options.timer = timer;
         options.openURL = [this](const QUrl& url) { opened.push_back(url); };
-        pane = std::make_unique<GeneralSettingsPane>(*model, std::move(options));
+        pane = std::make_unique<GeneralSettingsPane>(ownModel ? *ownModel : model->generalPane(), std::move(options));
         pane->resize(560, 900);
         pane->show();
         testing::processWidgetEvents();
@@ -101,6 +132,9 @@ protected:
     }
 
     std::unique_ptr<AppModel> model;
+    std::unique_ptr<StoredSettings> ownSettings;
+    std::unique_ptr<GeneralPaneModel> ownModel;
+    std::vector<std::string> savedAccents;
     std::unique_ptr<GeneralSettingsPane> pane;
     int saves = 0;
     std::vector<QUrl> opened;
@@ -192,7 +226,7 @@ TEST_F(GeneralSettingsPaneTest, TheLoginItemsButtonOpensTheAutostartFolderElseIt
 }
 
 TEST_F(GeneralSettingsPaneTest, TheResetIsOffForTheDefaultInAnyCaseAndTheSwatchShowsTheDefaultForNoColour) {
-    start();
+    startWithoutApplication();
     struct Case {
         const char* stored;
         bool enabled;
@@ -219,13 +253,13 @@ TEST_F(GeneralSettingsPaneTest, TheResetIsOffForTheDefaultInAnyCaseAndTheSwatchS
     saves = 0;
     pane->appearance()->resetButton()->click();
     settle();
-    EXPECT_EQ(stored()["accentHex"], Defaults::accentHex);
+    EXPECT_EQ(savedAccents, std::vector<std::string>{Defaults::accentHex});
     EXPECT_EQ(saves, 1);
     EXPECT_FALSE(pane->appearance()->resetButton()->isEnabled());
 }
 
 TEST_F(GeneralSettingsPaneTest, APickIsSavedOnceAndThePickerThenShowsTheStoredReadingWithoutSavingIt) {
-    start();
+    startWithoutApplication();
     makePane();
     AppearanceSettingsSection* appearance = pane->appearance();
     appearance->openPicker();
@@ -243,7 +277,7 @@ TEST_F(GeneralSettingsPaneTest, APickIsSavedOnceAndThePickerThenShowsTheStoredRe
     advance(1ms);
     settle();
     EXPECT_EQ(saves, 1) << "one save, of the last pick";
-    EXPECT_EQ(stored()["accentHex"], "#C82828");
+    EXPECT_EQ(savedAccents, std::vector<std::string>{"#C82828"});
     EXPECT_EQ(pane->state().draftAccent(), std::nullopt);
 
     const QColor readBack = Theme::color("#C82828")->sRGB();
@@ -253,7 +287,7 @@ TEST_F(GeneralSettingsPaneTest, APickIsSavedOnceAndThePickerThenShowsTheStoredRe
     advance(1s);
     settle();
     EXPECT_EQ(saves, 1) << "showing the stored reading saves nothing";
-    EXPECT_EQ(stored()["accentHex"], "#C82828");
+    EXPECT_EQ(savedAccents, std::vector<std::string>{"#C82828"});
     EXPECT_TRUE(appearance->resetButton()->isEnabled());
 }
 

@@ -23,6 +23,7 @@
 #include "App/UI/Kit/ViewEnvironment.hpp"
 #include "App/UI/Settings/Privacy/ExportControls.hpp"
 #include "App/UI/Settings/SettingsFootnote.hpp"
+#include "App/Features/Settings/Privacy/ExportSourceModel.hpp"
 #include "Support/AppModelFixture.hpp"
 #include "Support/GoldenImage.hpp"
 #include "Support/WidgetTest.hpp"
@@ -52,7 +53,7 @@ protected:
         holder = std::make_unique<QWidget>();
         ViewEnvironment::set(holder.get(), Dismiss{[this] { ++dismissals; }});
         session = std::make_shared<ExportModel>(clock->now());
-        auto* sheet = new ExportSheet(session, *model,
+        auto* sheet = new ExportSheet(session, model->exportSources(),
                                       [this, confirms](const std::string& suggested) -> std::optional<fs::path> {
                                           if (!confirms) return std::nullopt;
                                           fs::create_directories(folder / "out");
@@ -120,7 +121,7 @@ TEST_F(ExportSheetTest, AResultLineGrowsTheSheetInsteadOfScrollingIt) {
     session = std::make_shared<ExportModel>(clock->now());
     // As the sheet host holds it: a frameless dialog whose layout gives the sheet its size.
     holder = std::make_unique<QWidget>();
-    auto* dialog = new SheetDialog(holder.get(), new ExportSheet(session, *model, {}), [] {});
+    auto* dialog = new SheetDialog(holder.get(), new ExportSheet(session, model->exportSources(), {}), [] {});
     dialog->adjustSize();
     dialog->show();
     testing::processWidgetEvents();
@@ -174,7 +175,7 @@ TEST_F(ExportSheetTest, TheSheetInItsPanelLightAndDark) {
         Appearance::set(choice);
         session = std::make_shared<ExportModel>(clock->now());
         holder = std::make_unique<QWidget>();
-        auto* dialog = new SheetDialog(holder.get(), new ExportSheet(session, *model, {}), [] {});
+        auto* dialog = new SheetDialog(holder.get(), new ExportSheet(session, model->exportSources(), {}), [] {});
         session->message = std::string("Export failed: The disk is full.");
         dialog->show();
         testing::processWidgetEvents();

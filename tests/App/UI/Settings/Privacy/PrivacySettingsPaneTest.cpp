@@ -26,6 +26,8 @@
 #include "App/UI/Settings/Privacy/ExportControls.hpp"
 #include "App/UI/Settings/Retention/RetentionSettingsPane.hpp"
 #include "App/UI/Settings/SettingsFootnote.hpp"
+#include "App/Features/Settings/Privacy/PrivacyPaneModel.hpp"
+#include "App/UI/Controls/ClearHistoryMenu.hpp"
 #include "Support/AppModelFixture.hpp"
 #include "Support/DemonstrationFolder.hpp"
 #include "Support/GoldenImage.hpp"
@@ -81,7 +83,7 @@ protected:
             fs::create_directories(folder / "out");
             return folder / "out" / suggested;
         };
-        pane = std::make_unique<PrivacySettingsPane>(*model, std::move(options));
+        pane = std::make_unique<PrivacySettingsPane>(model->privacyPane(), new ClearHistoryMenu(model->clearHistoryModel()), std::move(options));
         pane->resize(680, 1500);
         pane->show();
         settle();

@@ -24,6 +24,7 @@
 #include "App/UI/Settings/SettingsFootnote.hpp"
 #include "App/Updates/SchedulerBusyFlag.hpp"
 #include "Core/Settings/SettingsStore.hpp"
+#include "App/Features/Settings/Update/UpdatePaneModel.hpp"
 #include "Support/AppModelFixture.hpp"
 #include "Support/WidgetTest.hpp"
 
@@ -83,7 +84,7 @@ protected:
     }
     void store(std::function<void(Settings&)> change) { ASSERT_TRUE(value(model->updateSettings(std::move(change)))); }
     void makePane() {
-        pane = std::make_unique<UpdateSettingsPane>(*model);
+        pane = std::make_unique<UpdateSettingsPane>(model->updatePane());
         pane->resize(560, 600);
         pane->show();
         testing::processWidgetEvents();

@@ -1,0 +1,7 @@
+#include "App/Features/MenuBar/TrayModel.hpp"
+
+namespace morrowlake {
+
+TrayModel::TrayModel(Operations operations) : operations_(std::move(operations)) {}
+
+}  // namespace morrowlake
