@@ -6,6 +6,7 @@
 #include "Access/AccessError.hpp"
 #include "Core/Activity/DerivedDays.hpp"
 #include "Core/Database/Database.hpp"
+#include "Core/Places/TodayChanges.hpp"
 
 namespace morrowlake {
 
@@ -18,7 +19,8 @@ AccessQueries::AccessQueries(std::shared_ptr<Database> database, std::shared_ptr
                              std::shared_ptr<const Clock> clock, Calendar calendar, RootAvailability availableRoots,
                              std::shared_ptr<DerivedDays> derived)
     : settings_(std::move(settings)), database_(std::move(database)),
-      derived_(derived ? std::move(derived) : std::make_shared<DerivedDays>()), clock_(std::move(clock)),
+      derived_(derived ? std::move(derived) : std::make_shared<DerivedDays>()),
+      today_(std::make_shared<TodayChangesKeeper>()), clock_(std::move(clock)),
       calendar_(std::move(calendar)), availableRoots_(std::move(availableRoots)),
       overviewCache_(std::make_shared<OverviewCache>()) {
     overviewCache_->versionSource = database_->writer();

@@ -42,6 +42,7 @@ namespace morrowlake {
 class Database;
 class DerivedDays;
 class Row;
+class TodayChangesKeeper;
 
 // The read-only facade that outside tools reach (HTTP API, MCP server, command-line tool).
 // Every query is a blocking call, safe on any thread at once, that fails with AccessError or a
@@ -280,6 +281,8 @@ private:
     std::shared_ptr<Database> database_;
     // The finished days built from raw rows, shared by every copy.
     std::shared_ptr<DerivedDays> derived_;
+    // Today's changes tree, folded forward from call to call; shared by every copy.
+    std::shared_ptr<TodayChangesKeeper> today_;
     std::shared_ptr<const Clock> clock_;
     Calendar calendar_;
     RootAvailability availableRoots_;

@@ -12,8 +12,11 @@ AccessDayLanes AccessQueries::dayLanes(std::string_view date) const {
     const ExternalAccessSettings consent = gate();
     std::string day = validateDay(date);
 
+    // Today's changes fold forward through the kept tree the places queries share.
+    DayPlacesBuilder::Services services;
+    services.today = today_;
     std::optional<ActivityDayRecord::Places> found =
-        ActivityDayRecord::loadPlaces(*database_, day, clock_->now(), availableRoots_, calendar_, derived_.get());
+        ActivityDayRecord::loadPlaces(*database_, day, clock_->now(), availableRoots_, calendar_, derived_.get(), services);
     if (!found || !found->places) {
         throw AccessError::notFound(
             "No lanes for " + day +

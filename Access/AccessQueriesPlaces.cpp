@@ -320,13 +320,16 @@ AccessPlacesSpan AccessQueries::placesSpan(const std::optional<std::string>& ran
 
 PlacesLoader AccessQueries::placesLoader() const {
     // Every store counts days in the facade's calendar: the loader refuses a mix. Finished days
-    // come from their current records, so that a range of heavy days answers at once.
+    // come from their current records, else from what was derived of them once, so that a
+    // range of heavy days answers at once; today folds forward.
+    DayPlacesBuilder::Services services;
+    services.today = today_;
     return PlacesLoader(std::make_shared<EventStore>(database_, clock_, calendar_),
                         std::make_shared<ChangeStore>(database_, calendar_),
                         std::make_shared<AgentWorkStore>(database_, calendar_),
                         std::make_shared<DayPlacesStore>(database_, clock_), clock_, calendar_,
-                        PlaceRollup::Configuration::standard, availableRoots_, {},
-                        PlacesLoader::Mixing::currentRecords);
+                        PlaceRollup::Configuration::standard, availableRoots_, std::move(services),
+                        PlacesLoader::Mixing::currentRecords, derived_);
 }
 
 AccessPlacesResponse AccessQueries::places(const std::optional<std::string>& range,

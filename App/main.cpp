@@ -1,3 +1,5 @@
+#include <malloc.h>
+
 #include <QApplication>
 
 #include "App/Shell/DisplayLoss.hpp"
@@ -5,6 +7,9 @@
 #include "App/UI/MorrowlakeApp.hpp"
 
 int main(int argc, char** argv) {
+    // The pools build and free heavy days on many threads; an arena per thread keeps what they
+    // freed from going back, so a few minutes of refreshes would hold hundreds of megabytes.
+    mallopt(M_ARENA_MAX, 2);
     // Before Qt starts its threads, so the quit signals reach only the signalfd.
     morrowlake::QuitSignals::block();
     // A lost X display ends the process with a status rather than in the platform's exit().

@@ -9,6 +9,8 @@
 //   30-second tick with no new rows, and revisited after the last 30 days and after a year were
 //   loaded on the same store (goals: warm and revisit < 50 ms, the tick < 5 ms rebuilding
 //   nothing). Printed: the days each rebuilt and the day cache's size.
+// - The chart's render over those days: the week, the week after a tick, the last 30 days, and
+//   both revisited on the same store.
 // - The places grid alone: a quarter with unrolled day trees, a year of stored records.
 #include <benchmark/benchmark.h>
 
@@ -25,6 +27,7 @@
 #include "Core/Days/DayStats.hpp"
 #include "Core/Presentation/ActivityPeriodStore.hpp"
 #include "Core/Presentation/PlacesGridModel.hpp"
+#include "Core/Trackers/ActivityTimeline.hpp"
 #include "bench/BenchFolder.hpp"
 #include "bench/HeavyDay.hpp"
 
@@ -254,6 +257,47 @@ void BM_HeavyWeek(benchmark::State& state) {
     state.counters["peak_rss_MB"] = static_cast<double>(residentBytes("VmHWM:")) / 1e6;
 }
 BENCHMARK(BM_HeavyWeek)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// The chart's render over the store's days of the heavy week and month (20 trackers), as the
+// page draws them at 1,000 points: the week first, again after a tick that rebuilt today,
+// the last 30 days, then both revisited.
+void BM_HeavyRender(benchmark::State& state) {
+    std::shared_ptr<Database> database = heavyWeek();
+    const Calendar& berlin = heavy::calendar();
+    const RangeNavigation week = *RangeNavigation::make(heavy::dayKey(0), heavy::dayKey(6), berlin);
+    const RangeNavigation month = *RangeNavigation::make(heavy::dayKey(-23), heavy::dayKey(6), berlin);
+    const int64_t now = (LocalDay::range(heavy::dayKey(6), berlin)->start + 23 * 3600 + 1800) / 30 * 30;
+    std::vector<ActivityTracker> trackers;
+    for (int t = 0; t < 20; ++t) {
+        trackers.emplace_back(ActivityTracker::makeID(), "Tracker " + std::to_string(t),
+                              std::vector<TrackerEntry>{{TrackerEntry::Kind::folder, "/nonexistent/bench/root" +
+                                                             std::to_string(t % 2) + "/code/" + heavy::package(t),
+                                                         heavy::package(t)},
+                                                        {TrackerEntry::Kind::app, "com.example.app" + std::to_string(t), "App"}});
+    }
+    auto render = [&](const std::shared_ptr<const ActivityPeriodStore::Snapshot>& snapshot, const RangeNavigation& range,
+                      int64_t at) {
+        const auto start = Clock::now();
+        ActivityTimeline timeline = ActivityTimeline::build(snapshot->records, range, trackers, 1000, instant(at), berlin);
+        benchmark::DoNotOptimize(timeline);
+        return millisecondsSince(start);
+    };
+    double weekFirst = 0, weekTick = 0, monthFirst = 0, weekRevisit = 0, monthRevisit = 0;
+    for (auto _ : state) {
+        ActivityPeriodStore store(database, RootAvailability::all(), berlin, quietServices());
+        weekFirst = render(store.load(week, instant(now)), week, now);
+        weekTick = render(store.load(week, instant(now + 30)), week, now + 30);
+        monthFirst = render(store.load(month, instant(now + 40)), month, now + 40);
+        weekRevisit = render(store.load(week, instant(now + 45)), week, now + 45);
+        monthRevisit = render(store.load(month, instant(now + 50)), month, now + 50);
+    }
+    state.counters["week_first_ms"] = weekFirst;
+    state.counters["week_after_tick_ms"] = weekTick;
+    state.counters["month_first_ms"] = monthFirst;
+    state.counters["week_revisit_ms"] = weekRevisit;
+    state.counters["month_revisit_ms"] = monthRevisit;
+}
+BENCHMARK(BM_HeavyRender)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 void BM_GridQuarterWithTrees(benchmark::State& state) {
     const RangeNavigation quarter = *RangeNavigation::make(RangeMode::quarter, "2026-W13", calendar());

@@ -1,11 +1,19 @@
-// The headless application left alone for a minute: how much processor time its timers,
-// polls and refreshes cost. Goal: at most 0.3 s per minute (0.5 % of a core).
+// The headless application left alone: how much processor time its timers, polls and
+// refreshes cost.
+// - BM_ApplicationIdle: a fresh setup, no window, for a minute. Goal: at most 0.3 s per minute.
+// - BM_ApplicationIdleHeavyToday: a heavy today (the derived-day benchmarks' heavy day, the
+//   rows up to a minute ago) and the main window open, for MORROWLAKE_IDLE_MINUTES minutes
+//   (default 3) after a settling minute; prints the CPU seconds of each minute and the resident
+//   memory after each. Goals: at most 0.5 CPU s per minute, at most 200 MiB after 15 minutes.
+//   The application runs in a zone where it is afternoon, so that today holds a working day.
 
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -15,6 +23,8 @@
 #include <vector>
 
 #include "BenchFolder.hpp"
+#include "bench/HeavyDay.hpp"
+#include "Core/Encryption/ContainerKeyFile.hpp"
 #include "tests/Support/ApplicationProcess.hpp"
 
 namespace morrowlake {
@@ -97,6 +107,133 @@ void BM_ApplicationIdle(benchmark::State& state) {
     std::printf("application idle: %.3f CPU s per minute (goal <= 0.3)\n", perMinute);
 }
 BENCHMARK(BM_ApplicationIdle)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// Resident memory of the process now, in MiB.
+double residentMiB(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    }
+    return 0;
+}
+
+// Where it is afternoon now, whatever the machine's clock: the first of these zones whose
+// local hour is between 13 and 18.
+std::string afternoonZone() {
+    for (const char* zone : {"Pacific/Kiritimati", "Pacific/Auckland", "Asia/Tokyo", "Asia/Kolkata", "Europe/Berlin",
+                             "America/New_York", "America/Los_Angeles", "Pacific/Honolulu"}) {
+        const Calendar calendar = Calendar::inTimeZone(zone);
+        const Instant now = SystemClock().now();
+        const int64_t hour = (unixSeconds(now) - LocalDay::range(now, calendar).start) / 3600;
+        if (hour >= 13 && hour <= 18) return zone;
+    }
+    return "Pacific/Kiritimati";
+}
+
+// The heavy day moved onto today in `zone`, every row before a minute ago, written into the
+// application's own database.
+size_t fillHeavyToday(const std::filesystem::path& data, const std::string& rootFolder, const std::string& zone) {
+    const Calendar calendar = Calendar::inTimeZone(zone);
+    const int64_t now = unixSeconds(SystemClock().now()) - 60;
+    const int64_t shift = LocalDay::range(SystemClock().now(), calendar).start - LocalDay::range(heavy::dayKey(0), heavy::calendar())->start;
+    heavy::HeavyDay rows = heavy::heavyDay(0, rootFolder);
+    heavy::HeavyDay today;
+    for (Event& event : rows.events) {
+        event.ts += shift;
+        if (event.lastTs) *event.lastTs += shift;
+        if (event.ts < now) today.events.push_back(std::move(event));
+    }
+    for (ChangeRow& row : rows.changes) {
+        row.bucketTs += shift;
+        if (row.bucketTs + 900 <= now) today.changes.push_back(std::move(row));
+    }
+    for (AgentWork& work : rows.work) {
+        work.startTs += shift;
+        if (work.endTs) *work.endTs += shift;
+        work.lastTs += shift;
+        if (work.lastTs < now) today.work.push_back(std::move(work));
+    }
+    std::optional<DatabaseKey> key = ContainerKeyFile(data).load();
+    if (!key) return 0;
+    auto database = Database::open(data / "morrowlake.sqlite", *key);
+    heavy::store(*database, today);
+    return today.events.size() + today.changes.size() + today.work.size();
+}
+
+void BM_ApplicationIdleHeavyToday(benchmark::State& state) {
+    BenchFolder folder("morrowlake-idle-heavy");
+    std::map<std::string, std::string> environment = prepare(folder.path);
+    const std::string zone = afternoonZone();
+    environment["TZ"] = zone;
+    const std::filesystem::path log = folder.path / "app.log";
+    auto waitForRegistration = [&](testing::ApplicationProcess& app) {
+        for (int turn = 0; turn < 600 && app.running() && !registered(log); ++turn)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        return registered(log);
+    };
+    // A first start makes the database and its key; the heavy today goes in while it is stopped.
+    {
+        testing::ApplicationProcess first(MORROWLAKE_APP_PATH, environment, log);
+        const bool started = waitForRegistration(first);
+        first.terminate();
+        first.wait();
+        if (!started) {
+            state.SkipWithError("the application did not register its collectors; see its log");
+            return;
+        }
+    }
+    const std::string roots = (folder.path / "watched").string();
+    for (int r = 0; r < heavy::rootCount; ++r)
+        for (int p = 0; p < heavy::packagesPerRoot; ++p)
+            std::filesystem::create_directories(std::filesystem::path(roots) / ("root" + std::to_string(r)) / "code" / heavy::package(p));
+    const size_t rows = fillHeavyToday(folder.path / "data", roots, zone);
+    if (rows == 0) {
+        state.SkipWithError("the application's database key was not found");
+        return;
+    }
+
+    testing::ApplicationProcess app(MORROWLAKE_APP_PATH, environment, log, {"--open-main"});
+    auto stop = [&] {
+        app.terminate();
+        app.wait();
+    };
+    if (!waitForRegistration(app)) {
+        stop();
+        state.SkipWithError("the application did not register its collectors; see its log");
+        return;
+    }
+    const char* chosen = std::getenv("MORROWLAKE_IDLE_MINUTES");
+    const int minutes = std::max(1, chosen ? std::atoi(chosen) : 3);
+    // Past start-up and the first build of the heavy today.
+    std::this_thread::sleep_for(std::chrono::seconds(60));
+    std::vector<double> perMinute;
+    double resident = 0;
+    for (auto _ : state) {
+        for (int minute = 0; minute < minutes && app.running(); ++minute) {
+            const double before = cpuSeconds(app.pid());
+            std::this_thread::sleep_for(std::chrono::seconds(60));
+            perMinute.push_back(cpuSeconds(app.pid()) - before);
+            resident = residentMiB(app.pid());
+            std::printf("minute %d: %.3f CPU s, %.1f MiB resident\n", minute + 1, perMinute.back(), resident);
+            std::fflush(stdout);
+        }
+    }
+    if (!app.running()) {
+        state.SkipWithError("the application exited during the idle minutes");
+        return;
+    }
+    stop();
+    double total = 0;
+    for (double seconds : perMinute) total += seconds;
+    const double average = perMinute.empty() ? 0 : total / static_cast<double>(perMinute.size());
+    state.counters["cpu_s_per_min"] = average;
+    state.counters["resident_MiB"] = resident;
+    state.counters["rows"] = static_cast<double>(rows);
+    std::printf("heavy today (%zu rows, %s), window open: %.3f CPU s per minute over %zu minutes (goal <= 0.5), "
+                "%.1f MiB resident %zu minutes after start (goal <= 200 after 15)\n",
+                rows, zone.c_str(), average, perMinute.size(), resident, perMinute.size() + 1);
+}
+BENCHMARK(BM_ApplicationIdleHeavyToday)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
 }  // namespace morrowlake

@@ -1,7 +1,10 @@
 // One day of the day view at a heavy user's volume, through `DayLanesLoader::load`:
 // - the slicing benchmark's heavy day from its raw rows in a database file, with a cold
 //   project-boundary memo (fresh for every load) and a warm one (kept across loads);
-// - a purged day drawn from its stored places record and day row. Goal: under 5 ms.
+// - a purged day drawn from its stored places record and day row. Goal: under 5 ms;
+// - the heavy day through the derived-day service, as a reader that may not write keeps it:
+//   its first load (a fresh service each time; goal under 400 ms) and the loads after it
+//   (goal under 100 ms).
 // Prints the lanes and heat rows of each load.
 #include <benchmark/benchmark.h>
 
@@ -10,6 +13,7 @@
 
 #include "bench/BenchFolder.hpp"
 #include "bench/HeavyDay.hpp"
+#include "Core/Activity/DerivedDays.hpp"
 #include "Core/Database/Connection.hpp"
 #include "Core/Database/Database.hpp"
 #include "Core/Places/DayPlacesBuilder.hpp"
@@ -52,9 +56,9 @@ struct LoaderFixture {
         made.mounts = disk.mounts;
         return made;
     }
-    DayLanesLoader loader(std::shared_ptr<BoundaryMemo> memo) const {
+    DayLanesLoader loader(std::shared_ptr<BoundaryMemo> memo, std::shared_ptr<DerivedDays> derived = nullptr) const {
         return DayLanesLoader(database, calendar(), PlaceRollup::Configuration::standard, RootAvailability::all(),
-                              services(std::move(memo)));
+                              services(std::move(memo)), std::move(derived));
     }
     std::vector<std::string> roots() const {
         return {disk.folder.path.string() + "/root0/code", disk.folder.path.string() + "/root1/code"};
@@ -91,6 +95,25 @@ void BM_LoadHeavyDay(benchmark::State& state) {
     count(state, loaded);
 }
 BENCHMARK(BM_LoadHeavyDay)->ArgName("cold0_warm1")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// range(0): 0 the first load through a fresh service, 1 a load after the first.
+void BM_LoadHeavyDayThroughService(benchmark::State& state) {
+    const LoaderFixture& fixture = *loaderFixture();
+    const bool next = state.range(0) == 1;
+    const std::string key = dayKey(heavyDayIndex);
+    const Instant now(std::chrono::seconds(LocalDay::range(key, calendar())->end + 86400));
+    const std::vector<std::string> roots = fixture.roots();
+    const DayLanesLoader kept = fixture.loader(std::make_shared<BoundaryMemo>(), std::make_shared<DerivedDays>());
+    if (next) kept.load(key, roots, now);
+    DayLanesLoaded loaded;
+    for (auto _ : state) {
+        loaded = next ? kept.load(key, roots, now)
+                      : fixture.loader(std::make_shared<BoundaryMemo>(), std::make_shared<DerivedDays>()).load(key, roots, now);
+        benchmark::DoNotOptimize(loaded);
+    }
+    count(state, loaded);
+}
+BENCHMARK(BM_LoadHeavyDayThroughService)->ArgName("first0_next1")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_LoadStoredDay(benchmark::State& state) {
     const LoaderFixture& fixture = *loaderFixture();

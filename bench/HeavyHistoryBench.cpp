@@ -6,7 +6,12 @@
 // stores, and today holds a few hours of light activity with an open presence span. Each
 // query and range runs in one process against one facade, and the table after the runs gives
 // its p50 and p95 on each fill (goal: p95 < 100 ms on the 14-day and the 45-day fill) and the
-// 45-day / 1-day ratio of its p50. Then a heavy day's capture commits, written through the
+// 45-day / 1-day ratio of its p50. Then the first call of a new session (a facade of its own
+// for every sample, as each MCP session makes one) of the queries that read heavy days, on
+// both heavy fills (goal: p95 < 100 ms); and a finished heavy day whose records are not stored
+// yet (yesterday on a copy of the one-day fill, its records deleted): each query's first call
+// in a new session (goal < 400 ms) and the call after it (goal < 100 ms). Then a heavy day's
+// capture commits, written through the
 // writers once with the per-day counters and once without, give the counters' share of them
 // (goal: under 5 %).
 //
@@ -411,6 +416,123 @@ void runQuery(benchmark::State& state, const Fill& fill, const Query& query) {
     state.counters["bytes"] = static_cast<double>(bytes);
 }
 
+// MARK: new sessions, and a heavy day not stored yet
+
+std::shared_ptr<AccessQueries> newSession(const std::shared_ptr<Database>& database) {
+    ExternalAccessSettings consent;
+    consent.enabled = true;
+    return std::make_shared<AccessQueries>(database, consent, std::make_shared<FixedClock>(now()), calendar(),
+                                           RootAvailability::live());
+}
+
+bool readsHeavyDays(const std::string& name) {
+    for (const char* prefix : {"overview", "day_lanes", "places", "stats", "get_day"})
+        if (name.rfind(prefix, 0) == 0) return true;
+    return false;
+}
+
+constexpr int newSessionSamples = 5;
+
+void runNewSession(benchmark::State& state, const Fill& fill, const Query& query) {
+    Session& opened = session(fill);
+    std::vector<double> millis;
+    for (auto _ : state) {
+        for (int sample = 0; sample < newSessionSamples; ++sample) {
+            const std::shared_ptr<AccessQueries> fresh = newSession(opened.database);
+            const auto start = std::chrono::steady_clock::now();
+            try {
+                query.run(*fresh);
+            } catch (const std::exception&) {
+            }
+            millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        }
+        state.SetIterationTime(percentile(millis, 0.5) / 1000);
+    }
+    Figures& figures = results()["new session: " + query.name][fill.name];
+    figures.p50 = percentile(millis, 0.5);
+    figures.p95 = percentile(millis, 0.95);
+    figures.samples = static_cast<int>(millis.size());
+    state.counters["p50_ms"] = figures.p50;
+    state.counters["p95_ms"] = figures.p95;
+}
+
+// A copy of the one-day fill without yesterday's stored records, opened once.
+std::shared_ptr<Database>& unstoredDatabase() {
+    static std::shared_ptr<Database> opened;
+    return opened;
+}
+
+std::shared_ptr<Database> unstored() {
+    std::shared_ptr<Database>& opened = unstoredDatabase();
+    if (opened) return opened;
+    const Fill& one = fills().back();
+    session(one);  // filled, and idle while its files are copied
+    const fs::path folder = benchCacheFolder();
+    const fs::path from = folder / ("heavy-history-" + one.name + ".sqlite");
+    const fs::path to = folder / "heavy-history-unstored.sqlite";
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        fs::remove(to.string() + suffix);
+        if (fs::exists(from.string() + suffix)) fs::copy_file(from.string() + suffix, to.string() + suffix);
+    }
+    const std::optional<DatabaseKey> key = readBenchKey(folder / ("heavy-history-" + one.name + ".key"));
+    opened = Database::open(to, *key);
+    const std::string yesterday = dayKey(-1);
+    opened->write([&](Connection& db) {
+        db.execute("DELETE FROM day_places WHERE date = ?", {yesterday});
+        db.execute("DELETE FROM days WHERE date = ?", {yesterday});
+        db.execute("DELETE FROM activity_days WHERE date = ?", {yesterday});
+    });
+    return opened;
+}
+
+std::vector<Query> unstoredQueries() {
+    const std::string yesterday = dayKey(-1);
+    auto none = std::optional<std::string>();
+    auto text = [](const std::string& value) { return std::optional<std::string>(value); };
+    return {
+        {"day_lanes yesterday", [=](const AccessQueries& q) { return sized(q.dayLanes(yesterday)); }},
+        {"places day yesterday", [=](const AccessQueries& q) { return sized(q.places(none, text(yesterday), none, none, none, false)); }},
+        {"places week", [=](const AccessQueries& q) { return sized(q.places(text("week"), none, none, none, none, false)); }},
+        {"get_day yesterday", [=](const AccessQueries& q) { return sized(q.day(yesterday, std::nullopt)); }},
+        {"stats day yesterday", [=](const AccessQueries& q) { return sized(q.stats(text(yesterday), text(yesterday))); }},
+        {"overview", [](const AccessQueries& q) { return sized(q.overview()); }},
+    };
+}
+
+struct UnstoredFigures {
+    double first = 0;
+    double next = 0;
+};
+std::map<std::string, UnstoredFigures>& unstoredResults() {
+    static std::map<std::string, UnstoredFigures> kept;
+    return kept;
+}
+
+// Three new sessions, each asking the query twice: the medians of the first and second calls.
+void runUnstored(benchmark::State& state, const Query& query) {
+    const std::shared_ptr<Database> database = unstored();
+    std::vector<double> first, next;
+    for (auto _ : state) {
+        for (int sample = 0; sample < 3; ++sample) {
+            const std::shared_ptr<AccessQueries> fresh = newSession(database);
+            for (std::vector<double>* into : {&first, &next}) {
+                const auto start = std::chrono::steady_clock::now();
+                try {
+                    query.run(*fresh);
+                } catch (const std::exception&) {
+                }
+                into->push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            }
+        }
+        state.SetIterationTime(percentile(first, 0.5) / 1000);
+    }
+    UnstoredFigures& figures = unstoredResults()[query.name];
+    figures.first = percentile(first, 0.5);
+    figures.next = percentile(next, 0.5);
+    state.counters["first_ms"] = figures.first;
+    state.counters["next_ms"] = figures.next;
+}
+
 // MARK: capture commits with and without the counters
 
 // One database written by capture: with the day counters, or with their triggers dropped.
@@ -516,6 +638,23 @@ void registerAll() {
                 ->Iterations(1)
                 ->UseManualTime()
                 ->Unit(benchmark::kMillisecond);
+    for (const Fill& fill : fills()) {
+        if (fill.name == "recent1") continue;
+        for (const Query& query : queries()) {
+            if (!readsHeavyDays(query.name)) continue;
+            benchmark::RegisterBenchmark(("BM_NewSession/" + fill.name + "/" + query.name).c_str(),
+                                         [fill, query](benchmark::State& state) { runNewSession(state, fill, query); })
+                ->Iterations(1)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond);
+        }
+    }
+    for (const Query& query : unstoredQueries())
+        benchmark::RegisterBenchmark(("BM_UnstoredDay/" + query.name).c_str(),
+                                     [query](benchmark::State& state) { runUnstored(state, query); })
+            ->Iterations(1)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_CaptureCommits", BM_CaptureCommits)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 }
 
@@ -542,6 +681,29 @@ void printTable() {
         std::printf("%-24s %19s %19s %19s %9.2f  %s\n", query.name.c_str(), cell("year14").c_str(), cell("recent45").c_str(),
                     cell("recent1").c_str(), ratio, met ? "met" : "MISSED");
     }
+    for (const Query& query : queries()) {
+        auto found = results().find("new session: " + query.name);
+        if (found == results().end()) continue;
+        auto cell = [&](const std::string& fill) -> std::string {
+            auto it = found->second.find(fill);
+            if (it == found->second.end()) return "-";
+            char text[64];
+            std::snprintf(text, sizeof text, "%8.1f/%8.1f", it->second.p50, it->second.p95);
+            return text;
+        };
+        auto p95 = [&](const std::string& fill) {
+            auto it = found->second.find(fill);
+            return it == found->second.end() ? 0.0 : it->second.p95;
+        };
+        std::printf("%-38s %19s %19s  %s\n", found->first.c_str(), cell("year14").c_str(), cell("recent45").c_str(),
+                    p95("year14") < 100 && p95("recent45") < 100 ? "met" : "MISSED");
+    }
+    if (!unstoredResults().empty()) {
+        std::printf("\n%-24s %10s %10s  %s\n", "heavy day not stored", "first ms", "next ms", "goal first < 400, next < 100");
+        for (const auto& [name, figures] : unstoredResults())
+            std::printf("%-24s %10.1f %10.1f  %s\n", name.c_str(), figures.first, figures.next,
+                        figures.first < 400 && figures.next < 100 ? "met" : "MISSED");
+    }
     if (capture().without > 0) {
         const double ratio = capture().with / capture().without;
         std::printf("\ncapture commits of two heavy hours (median of 7): %.3f s with the counters, %.3f s without, "
@@ -558,6 +720,7 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     printTable();
+    unstoredDatabase().reset();
     sessions().clear();
     benchmark::Shutdown();
     return 0;

@@ -16,7 +16,8 @@ SystemDeviceUsageProvider::Sources SystemDeviceUsageProvider::Sources::system(
     Sources sources;
     sources.sourceOutputs = [] { return platform::pulse::readSourceOutputs(); };
     sources.captureRunning = [] { return platform::proc::captureRunning(); };
-    sources.cameraRunning = [] { return platform::proc::anyVideoDeviceHeld(); };
+    // Walking every process's descriptors costs more than the rest of the poll together.
+    sources.cameraRunning = [] { return platform::proc::anyVideoDevice() && platform::proc::anyVideoDeviceHeld(); };
     sources.resolve = [apps](int32_t pid, const std::optional<std::string>& bundleID) -> std::optional<DeviceApp> {
         return apps ? apps->resolve(pid, bundleID) : std::nullopt;
     };

@@ -84,7 +84,8 @@ ActivityDayRecord::Built ActivityDayRecord::buildWithTrees(std::string_view dayK
 std::map<std::string, ActivityDayRecord> ActivityDayRecord::load(Database& database, std::string_view from,
                                                                  std::string_view to, Instant now,
                                                                  const RootAvailability& roots, const Calendar& calendar,
-                                                                 const std::function<bool()>& isCancelled) {
+                                                                 const std::function<bool()>& isCancelled,
+                                                                 const DayPlacesBuilder::Services& services) {
     std::map<std::string, ActivityDayRecord> records;
     std::optional<RangeNavigation> range = RangeNavigation::make(from, to, calendar);
     if (!range) return records;
@@ -95,25 +96,19 @@ std::map<std::string, ActivityDayRecord> ActivityDayRecord::load(Database& datab
         if (it == input.days.end()) continue;
         const ActivityPeriodInput::Day& day = it->second;
         if (!day.hasRaw() && !day.summary && !day.places) continue;
-        records[key] = buildWithTrees(key, day, now, roots, calendar).record;
+        records[key] = buildWithTrees(key, day, now, roots, calendar, services).record;
     }
     return records;
 }
 
-std::optional<ActivityDayRecord::Places> ActivityDayRecord::loadPlaces(Database& database, std::string_view dayKey,
-                                                                     Instant now, const RootAvailability& roots,
-                                                                     const Calendar& calendar, DerivedDays* derived) {
-    auto loaded = [&]() -> std::optional<Places> {
-        std::map<std::string, ActivityDayRecord> records = load(database, dayKey, dayKey, now, roots, calendar);
-        auto found = records.find(std::string(dayKey));
-        if (found == records.end()) return std::nullopt;
-        return Places{std::move(found->second.places), found->second.isLive};
-    };
+std::optional<ActivityDayRecord::Finished> ActivityDayRecord::finished(Database& database, std::string_view dayKey,
+                                                                       Instant now, const RootAvailability& roots,
+                                                                       const Calendar& calendar, DerivedDays* derived) {
     std::optional<RangeNavigation> range = RangeNavigation::make(dayKey, dayKey, calendar);
     if (!range) return std::nullopt;
     const std::vector<ActivityPeriodInput::Bounds> bounds = ActivityPeriodInput::bounds(*range, calendar);
     // Today and days to come are built as load builds them.
-    if (bounds.size() != 1 || bounds.front().key >= LocalDay::dayKey(now, calendar)) return loaded();
+    if (bounds.size() != 1 || bounds.front().key >= LocalDay::dayKey(now, calendar)) return std::nullopt;
     const ActivityPeriodInput::Bounds& day = bounds.front();
     const int64_t nowSeconds = unixSeconds(now);
 
@@ -123,7 +118,6 @@ std::optional<ActivityDayRecord::Places> ActivityDayRecord::loadPlaces(Database&
     bool hasPlaces = false;
     std::optional<DaySummary> summary;
     std::optional<int64_t> heartbeat;
-    std::set<std::string> unavailable;
     database.read([&](Connection& db) {
         rows = PlacesLoader::currentRows(db, {day.key}, calendar, roots);
         hasAgents = !ActivityPeriodInput::agentsByDay(db, bounds, nowSeconds).empty();
@@ -135,33 +129,47 @@ std::optional<ActivityDayRecord::Places> ActivityDayRecord::loadPlaces(Database&
             summary = DaySummary::fromRow(*row);
         }
         heartbeat = ActivityPeriodInput::heartbeat(db);
-        for (const std::string& root : ChangeStore::roots(db)) {
-            if (!roots.includes(root)) unavailable.insert(root);
-        }
     });
     // ActivityPeriodInput::Day::hasRaw: a day without rows to build from is as stored.
     auto version = rows.versions.find(day.key);
     const bool hasRows =
         version != rows.versions.end() && (version->second.hasEvents() || version->second.hasChanges());
-    if (!hasRows && !(hasAgents && !hasPlaces && (!summary || !summary->statsJSON))) return loaded();
+    if (!hasRows && !(hasAgents && !hasPlaces && (!summary || !summary->statsJSON))) return std::nullopt;
 
+    auto agents = rows.agents.find(day.key);
+    Finished found{day.key, std::nullopt,
+                   DerivedDays::Key{version == rows.versions.end() ? DayVersion{} : version->second,
+                                    heartbeat ? std::optional<int64_t>(std::min(*heartbeat, day.end)) : std::nullopt,
+                                    agents == rows.agents.end() ? DayFingerprint{} : agents->second, rows.unavailableRoots},
+                   nowSeconds >= day.end + OpenSpan::staleAfterSeconds};
     if (rows.rootsCount) {
         if (std::optional<DayPlaces> stored = storedPlaces(day.key, placesText);
             stored && PlacesLoader::isCurrent(*stored, day.key, rows)) {
-            return Places{std::move(stored), true};
+            found.places = std::move(stored);
+            return found;
         }
     }
-    auto agents = rows.agents.find(day.key);
-    const DerivedDays::Key key{version == rows.versions.end() ? DayVersion{} : version->second,
-                               heartbeat ? std::optional<int64_t>(std::min(*heartbeat, day.end)) : std::nullopt,
-                               agents == rows.agents.end() ? DayFingerprint{} : agents->second, unavailable};
-    if (derived) {
-        if (std::optional<DayPlaces> kept = derived->places(day.key, key)) return Places{std::move(kept), true};
-    }
+    if (derived) found.places = derived->places(day.key, found.key);
+    return found;
+}
+
+std::optional<ActivityDayRecord::Places> ActivityDayRecord::loadPlaces(Database& database, std::string_view dayKey,
+                                                                     Instant now, const RootAvailability& roots,
+                                                                     const Calendar& calendar, DerivedDays* derived,
+                                                                     const DayPlacesBuilder::Services& services) {
+    auto loaded = [&]() -> std::optional<Places> {
+        std::map<std::string, ActivityDayRecord> records = load(database, dayKey, dayKey, now, roots, calendar, {}, services);
+        auto found = records.find(std::string(dayKey));
+        if (found == records.end()) return std::nullopt;
+        return Places{std::move(found->second.places), found->second.isLive};
+    };
+    std::optional<Finished> day = finished(database, dayKey, now, roots, calendar, derived);
+    if (!day) return loaded();
+    if (day->places) return Places{std::move(day->places), true};
     std::optional<Places> built = loaded();
     // Until its presence can no longer be live, a finished day still moves with now.
-    if (derived && built && built->isLive && built->places && nowSeconds >= day.end + OpenSpan::staleAfterSeconds) {
-        derived->keepPlaces(day.key, key, *built->places);
+    if (derived && built && built->isLive && built->places && day->settled) {
+        derived->keepPlaces(day->day, day->key, *built->places);
     }
     return built;
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "Core/Activity/ActivityPeriodInput.hpp"
+#include "Core/Activity/DerivedDays.hpp"
 #include "Core/Calendar/Calendar.hpp"
 #include "Core/Days/DayStats.hpp"
 #include "Core/Foundation/Clock.hpp"
@@ -18,7 +19,6 @@
 namespace morrowlake {
 
 class Database;
-class DerivedDays;
 
 // A day's places, statistics and active minutes: built from its raw rows while it has any
 // and is not in the future (`isLive`), else assembled from what was stored for it.
@@ -41,11 +41,13 @@ struct ActivityDayRecord {
                                 const PlaceRollup::Configuration& configuration = PlaceRollup::Configuration::standard);
     // The records of the days from `from` to `to` (inclusive) that have raw rows or stored
     // records, from one read. Empty without reading when the keys make no range.
-    // `isCancelled` is asked between days; true throws CancellationError.
+    // `isCancelled` is asked between days; true throws CancellationError. `services` build the
+    // days from raw rows (today's changes through their kept tree, when they have one).
     static std::map<std::string, ActivityDayRecord> load(Database& database, std::string_view from, std::string_view to,
                                                          Instant now, const RootAvailability& roots,
                                                          const Calendar& calendar = Calendar::current(),
-                                                         const std::function<bool()>& isCancelled = {});
+                                                         const std::function<bool()>& isCancelled = {},
+                                                         const DayPlacesBuilder::Services& services = {});
 
     // One day's places as load gives them, without its statistics: a finished day with raw
     // rows is taken from its stored places record while that carries the day's current
@@ -57,6 +59,24 @@ struct ActivityDayRecord {
         friend bool operator==(const Places&, const Places&) = default;
     };
     static std::optional<Places> loadPlaces(Database& database, std::string_view dayKey, Instant now,
+                                            const RootAvailability& roots, const Calendar& calendar = Calendar::current(),
+                                            DerivedDays* derived = nullptr, const DayPlacesBuilder::Services& services = {});
+
+    // What a finished day with raw rows rests on, read from its counters and records without
+    // its rows: the places that stand for it without a build (its current stored record, else
+    // the one kept in `derived`), and the key a build of it is kept under. None for today, a
+    // day to come, a key that is no real date, and a day loadPlaces takes as stored.
+    struct Finished {
+        std::string day;  // its key as the stores write it
+        std::optional<DayPlaces> places;
+        DerivedDays::Key key;
+        // Its presence can no longer be live: what is built of it may be kept.
+        bool settled = false;
+
+        // The key of the day's statistics, which rest on its counters and heartbeat only.
+        DerivedDays::Key statsKey() const { return DerivedDays::Key{key.version, key.heartbeat, {}, {}}; }
+    };
+    static std::optional<Finished> finished(Database& database, std::string_view dayKey, Instant now,
                                             const RootAvailability& roots, const Calendar& calendar = Calendar::current(),
                                             DerivedDays* derived = nullptr);
 

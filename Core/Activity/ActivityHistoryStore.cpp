@@ -37,9 +37,6 @@ constexpr const char* earliestStoredSQL =
     "SELECT MIN(day) FROM (\n"
     "SELECT MIN(date) AS day FROM day_places UNION ALL SELECT MIN(date) FROM activity_days\n"
     "UNION ALL SELECT MIN(date) FROM days WHERE stats_json IS NOT NULL OR active_minutes > 0)";
-constexpr const char* agentSpansSQL =
-    "SELECT start_ts, COALESCE(end_ts, last_ts, start_ts) AS finish FROM agent_work";
-constexpr const char* archivedDaysSQL = "SELECT date FROM activity_days";
 constexpr const char* storedFingerprintsSQL =
     "SELECT date, fingerprint FROM activity_days WHERE fingerprint IS NOT NULL";
 constexpr const char* archivesInRangeSQL =
@@ -60,12 +57,16 @@ constexpr const char* upsertStampedSQL =
     "ON CONFLICT(date) DO UPDATE SET records_json = excluded.records_json, fingerprint = NULL, stamp = excluded.stamp";
 
 // The stamps of `days` (in order) as one connection reads them: counters, agent work, heartbeat.
-std::map<std::string, std::string> stampsIn(Connection& db, const std::vector<std::string>& days, const Calendar& calendar) {
+// `knownAgents`: the agent-work fingerprints of every day, read before in the same pass.
+std::map<std::string, std::string> stampsIn(Connection& db, const std::vector<std::string>& days, const Calendar& calendar,
+                                            const std::map<std::string, DayFingerprint>* knownAgents = nullptr) {
     std::map<std::string, std::string> stamps;
     if (days.empty()) return stamps;
     const std::map<std::string, DayVersion> versions = DayVersions::read(db, days, calendar);
-    const std::map<std::string, DayFingerprint> agents =
-        AgentWorkStore::fingerprintsByDay(db, calendar, days.front(), days.back());
+    const std::map<std::string, DayFingerprint> read =
+        knownAgents ? std::map<std::string, DayFingerprint>{}
+                    : AgentWorkStore::fingerprintsByDay(db, calendar, days.front(), days.back());
+    const std::map<std::string, DayFingerprint>& agents = knownAgents ? *knownAgents : read;
     const std::optional<int64_t> heartbeat = ActivityPeriodInput::heartbeat(db);
     for (const std::string& key : days) {
         const std::optional<LocalDay::Range> range = LocalDay::range(key, calendar);
@@ -144,44 +145,17 @@ std::set<std::string> ActivityHistoryStore::rawDayKeys(std::string_view today) {
     return rawDayKeysLocked(today);
 }
 
-std::set<std::string> ActivityHistoryStore::rawDayKeysLocked(std::string_view today) {
+std::set<std::string> ActivityHistoryStore::rawDayKeysLocked(std::string_view,
+                                                            std::map<std::string, DayFingerprint>* agents) {
     std::set<std::string> keys;
     for (std::string& key : events_->dayKeysWithAnyEvents()) keys.insert(std::move(key));
     ChangeStore changes(database_, calendar_);
     for (std::string& key : changes.dayKeysWithChanges()) keys.insert(std::move(key));
-    // A day some agent row is counted on stays raw even once archived: its interval may still
-    // grow, and only a rebuild sees that.
-    AgentWorkStore agents(database_, calendar_);
-    for (const auto& [key, fingerprint] : agents.fingerprintsByDay()) keys.insert(key);
-
-    struct Span {
-        int64_t start;
-        int64_t finish;
-    };
-    std::vector<Span> spans;
-    std::set<std::string> archived;
-    database_->read([&](Connection& db) {
-        for (const Row& row : db.rows(agentSpansSQL)) {
-            spans.push_back({row.get<int64_t>("start_ts"), row.get<int64_t>("finish")});
-        }
-        for (const Row& row : db.rows(archivedDaysSQL)) archived.insert(row.get<std::string>(0));
-    });
-    // Most intervals start and end on one day: the cached day of the last instant answers those.
-    LocalDay::KeyCache starts(calendar_), lasts(calendar_);
-    for (const Span& span : spans) {
-        const int64_t last = std::max(span.start, span.finish) - 1;
-        const std::string& first = starts.key(span.start);
-        const std::string& lastKey = lasts.key(std::max(span.start, last));
-        if (first == lastKey) {
-            if (first == today || !archived.contains(first)) keys.insert(first);
-            continue;
-        }
-        std::optional<RangeNavigation> range = RangeNavigation::make(first, lastKey, calendar_);
-        if (!range) continue;
-        for (std::string& key : range->dayKeys(calendar_)) {
-            if (key == today || !archived.contains(key)) keys.insert(std::move(key));
-        }
-    }
+    // A day some agent row is counted on (each from its start's day to its end's) stays raw
+    // even once archived: its interval may still grow, and only a rebuild sees that.
+    std::map<std::string, DayFingerprint> work = AgentWorkStore(database_, calendar_).fingerprintsByDay();
+    for (const auto& [key, fingerprint] : work) keys.insert(key);
+    if (agents) *agents = std::move(work);
     return keys;
 }
 
@@ -241,9 +215,10 @@ std::map<std::string, std::string> ActivityHistoryStore::currentStamps(const std
     return stampsLocked(days);
 }
 
-std::map<std::string, std::string> ActivityHistoryStore::stampsLocked(const std::vector<std::string>& days) {
+std::map<std::string, std::string> ActivityHistoryStore::stampsLocked(const std::vector<std::string>& days,
+                                                                      const std::map<std::string, DayFingerprint>* agents) {
     if (days.empty()) return {};
-    return database_->read([&](Connection& db) { return stampsIn(db, days, calendar_); });
+    return database_->read([&](Connection& db) { return stampsIn(db, days, calendar_, agents); });
 }
 
 std::map<std::string, ActivityHistoryStore::Archived> ActivityHistoryStore::archivedLocked(std::string_view from,
@@ -319,11 +294,12 @@ std::map<std::string, std::vector<ActivitySlice>> ActivityHistoryStore::load(con
         }
     }
     const std::string today = LocalDay::dayKey(now, calendar_);
-    const std::set<std::string> raw = rawDayKeysLocked(today);
+    std::map<std::string, DayFingerprint> agents;
+    const std::set<std::string> raw = rawDayKeysLocked(today, &agents);
     std::vector<std::string> finished;
     for (const std::string& key : range.dayKeys(calendar_))
         if (key < today && raw.contains(key)) finished.push_back(key);
-    const std::map<std::string, std::string> stamps = stampsLocked(finished);
+    const std::map<std::string, std::string> stamps = stampsLocked(finished, &agents);
     const std::map<std::string, Archived> archived =
         finished.empty() ? std::map<std::string, Archived>{} : archivedLocked(finished.front(), finished.back());
     for (const std::string& key : range.dayKeys(calendar_)) {
@@ -341,11 +317,12 @@ std::vector<ActivitySlice> ActivityHistoryStore::catalogContexts(Instant now,
                                                                  const std::function<bool()>& isCancelled) {
     std::lock_guard lock(mutex_);
     const std::string today = LocalDay::dayKey(now, calendar_);
-    const std::set<std::string> raw = rawDayKeysLocked(today);
+    std::map<std::string, DayFingerprint> agents;
+    const std::set<std::string> raw = rawDayKeysLocked(today, &agents);
     std::vector<std::string> finished;
     for (const std::string& key : raw)
         if (key < today) finished.push_back(key);
-    const std::map<std::string, std::string> stamps = stampsLocked(finished);
+    const std::map<std::string, std::string> stamps = stampsLocked(finished, &agents);
     std::set<std::string> current;  // raw days read from their archives
     if (!finished.empty()) {
         const std::map<std::string, Archived> archived = archivedLocked(finished.front(), finished.back());
@@ -504,12 +481,13 @@ std::vector<TrackerEntry> ActivityHistoryStore::catalog(Instant now, const std::
 void ActivityHistoryStore::backfill(Instant now, const std::function<bool()>& shouldContinue) {
     std::lock_guard lock(mutex_);
     const std::string today = LocalDay::dayKey(now, calendar_);
-    std::set<std::string> keys = rawDayKeysLocked(today);
+    std::map<std::string, DayFingerprint> agents;
+    std::set<std::string> keys = rawDayKeysLocked(today, &agents);
     keys.erase(keys.lower_bound(today), keys.end());
     if (keys.empty()) return;
     const std::vector<std::string> days(keys.begin(), keys.end());
     // An archive whose stamp still holds needs nothing: the counters say so without the rows.
-    const std::map<std::string, std::string> stamps = stampsLocked(days);
+    const std::map<std::string, std::string> stamps = stampsLocked(days, &agents);
     const std::map<std::string, Archived> archived = archivedLocked(days.front(), days.back());
     for (const std::string& key : days) {
         if (shouldContinue && !shouldContinue()) throw CancellationError();

@@ -84,9 +84,13 @@ private:
         std::optional<std::string> stamp;
     };
 
-    std::set<std::string> rawDayKeysLocked(std::string_view today);
+    // The days with raw rows; `agents`, when given, gets every day's agent-work fingerprint
+    // read on the way, for the stamps of the same pass.
+    std::set<std::string> rawDayKeysLocked(std::string_view today,
+                                           std::map<std::string, DayFingerprint>* agents = nullptr);
     std::vector<ActivitySlice> buildLocked(std::string_view dayKey, Instant now);
-    std::map<std::string, std::string> stampsLocked(const std::vector<std::string>& days);
+    std::map<std::string, std::string> stampsLocked(const std::vector<std::string>& days,
+                                                    const std::map<std::string, DayFingerprint>* agents = nullptr);
     std::map<std::string, Archived> archivedLocked(std::string_view from, std::string_view to);
     // Past its end by more than an open span lives: slicing it no longer depends on now.
     bool settled(std::string_view dayKey, Instant now) const;

@@ -109,7 +109,7 @@ TrackerExport::Payload TrackerExport::build(const SharedRecords& records, const 
         [&](const std::string& key) -> const std::vector<ActivitySlice>* {
             const auto found = records.find(key);
             if (found == records.end()) return nullptr;
-            return found->second ? found->second.get() : &none;
+            return found->second ? &found->second->slices() : &none;
         },
         range, trackers, now);
 }

@@ -15,6 +15,7 @@
 #include "Core/Foundation/Clock.hpp"
 #include "Core/Places/RootAvailability.hpp"
 #include "Core/Trackers/ActivityTimeline.hpp"
+#include "Core/Trackers/ActivityTimelineDay.hpp"
 #include "Core/Trackers/ActivityTracker.hpp"
 
 namespace morrowlake {
@@ -48,7 +49,7 @@ struct TrackerExport {
     };
 
     using Records = std::map<std::string, std::vector<ActivitySlice>>;
-    using SharedRecords = std::map<std::string, std::shared_ptr<const std::vector<ActivitySlice>>>;
+    using SharedRecords = std::map<std::string, std::shared_ptr<const ActivityTimelineDay>>;
 
     // The two keys in either order, loaded through a fresh period store. Throws
     // DayRecordExport::ExportError::invalidRange for keys that make no range; the store's

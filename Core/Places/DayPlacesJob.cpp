@@ -148,7 +148,8 @@ std::vector<std::string> DayPlacesJob::backfillDays(const std::string& fromDayKe
     for (const auto& [key, print] : current) days.insert(key);
     if (days.empty()) return {};
 
-    const std::map<std::string, DayPlaces> stored = places_->places(*days.begin(), *days.rbegin());
+    // The records' stamps only: decoding every record would cost more than the rest of the pass.
+    const std::map<std::string, DayPlacesStore::Stamp> stored = places_->stamps(*days.begin(), *days.rbegin());
     std::vector<std::string> written;
     std::exception_ptr firstFailure;
     for (const std::string& day : days) {

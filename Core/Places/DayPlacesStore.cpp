@@ -5,6 +5,9 @@
 
 #include "Core/Database/Connection.hpp"
 #include "Core/Database/Row.hpp"
+#include "Core/Events/DayFingerprint.hpp"
+
+#include <nlohmann/json.hpp>
 
 namespace morrowlake {
 
@@ -48,6 +51,29 @@ std::map<std::string, DayPlaces> DayPlacesStore::places(std::string_view fromDay
             if (std::optional<DayPlaces> record = decoded(row.optional<std::string>(1))) {
                 result.insert_or_assign(row.get<std::string>(0), std::move(*record));
             }
+        });
+        return result;
+    });
+}
+
+std::map<std::string, DayPlacesStore::Stamp> DayPlacesStore::stamps(std::string_view fromDayKey,
+                                                                   std::string_view toDayKey) {
+    return database_->read([&](Connection& db) {
+        std::map<std::string, Stamp> result;
+        db.forEach(stampsRangeSQL, {fromDayKey, toDayKey}, [&](const Row& row) {
+            Stamp stamp;
+            if (std::optional<std::string> type = row.optional<std::string>(1)) {
+                if (*type != "integer") return;
+                stamp.schema = row.get<int64_t>(2);
+            }
+            if (std::optional<std::string> print = row.optional<std::string>(3)) {
+                try {
+                    stamp.fingerprint = nlohmann::json::parse(*print).get<DayFingerprint>();
+                } catch (const std::exception&) {
+                    return;
+                }
+            }
+            result.insert_or_assign(row.get<std::string>(0), std::move(stamp));
         });
         return result;
     });

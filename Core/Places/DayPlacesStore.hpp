@@ -48,6 +48,13 @@ public:
         "SELECT date, places_json FROM day_places\n"
         "WHERE date >= ? AND date <= ?\n"
         "ORDER BY date ASC";
+    // Only rows whose text is a JSON object, the others reading as no record.
+    static constexpr const char* stampsRangeSQL =
+        "SELECT date, json_type(places_json, '$.schema'), json_extract(places_json, '$.schema'),\n"
+        "  json_extract(places_json, '$.fp') FROM day_places\n"
+        "WHERE date >= ? AND date <= ?\n"
+        "  AND CASE WHEN json_valid(places_json) THEN json_type(places_json) END = 'object'\n"
+        "ORDER BY date ASC";
     static constexpr const char* storedDayKeysSQL = "SELECT date FROM day_places WHERE places_json IS NOT NULL";
     static constexpr const char* countSQL = "SELECT COUNT(*) FROM day_places";
     static constexpr const char* deleteSQL = "DELETE FROM day_places WHERE date = ?";
@@ -60,6 +67,16 @@ public:
     std::optional<DayPlaces> places(std::string_view dayKey);
     // Both days included; days without a readable record are left out.
     std::map<std::string, DayPlaces> places(std::string_view fromDayKey, std::string_view toDayKey);
+    // What a pass that decides whether to write a day again reads of its record: the schema
+    // and fingerprint, without decoding the places (SQLite reads them out of the text).
+    struct Stamp {
+        int64_t schema = 1;
+        std::optional<DayFingerprint> fingerprint;
+        friend bool operator==(const Stamp&, const Stamp&) = default;
+    };
+    // Both days included; days whose text is no JSON object, or whose schema or fingerprint
+    // does not decode, are left out.
+    std::map<std::string, Stamp> stamps(std::string_view fromDayKey, std::string_view toDayKey);
     // Days whose row holds text, readable or not.
     std::set<std::string> storedDayKeys();
     // Every row, those without text included.

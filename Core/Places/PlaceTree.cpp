@@ -117,16 +117,50 @@ void PlaceTree::rollBack() {
 
 void PlaceTree::add(const std::vector<std::string>& path, const PlaceWeight& weight, std::optional<int> slot,
                     std::optional<double> rank, ChangeFlags flags) {
-    record(path, weight, slot, nullptr, rank, flags);
+    record(path, nullptr, weight, slot, nullptr, rank, flags);
 }
 
 void PlaceTree::add(const std::vector<std::string>& path, const PlaceWeight& weight, const Slots& slots,
                     std::optional<double> rank, ChangeFlags flags) {
-    record(path, weight, std::nullopt, &slots, rank, flags);
+    record(path, nullptr, weight, std::nullopt, &slots, rank, flags);
 }
 
-void PlaceTree::record(const std::vector<std::string>& path, const PlaceWeight& weight, std::optional<int> slot,
-                       const Slots* slots, std::optional<double> rank, ChangeFlags flags) {
+void PlaceTree::addAlong(const Route& route, const PlaceWeight& weight, std::optional<int> slot,
+                         std::optional<double> rank, ChangeFlags flags) {
+    static const std::vector<std::string> unused;
+    record(unused, &route, weight, slot, nullptr, rank, flags);  // a route comes with no path
+}
+
+std::optional<PlaceTree::Route> PlaceTree::route(const std::vector<std::string>& path) {
+    if (journal_) return std::nullopt;
+    Route route;
+    route.reserve(path.size());
+    Node* node = &root_;
+    for (const std::string& component : path) {
+        if (!isKeptComponent(component)) continue;
+        auto [it, inserted] = node->children.try_emplace(component);
+        if (inserted) it->second.name = component;
+        node = &it->second;
+        route.push_back(node);
+    }
+    return route;
+}
+
+std::optional<PlaceTree::Route> PlaceTree::route(const Route& from, const std::string& component) {
+    if (journal_) return std::nullopt;
+    Route route;
+    route.reserve(from.size() + 1);
+    route = from;
+    if (!isKeptComponent(component)) return route;
+    Node* node = route.empty() ? &root_ : route.back();
+    auto [it, inserted] = node->children.try_emplace(component);
+    if (inserted) it->second.name = component;
+    route.push_back(&it->second);
+    return route;
+}
+
+void PlaceTree::record(const std::vector<std::string>& path, const Route* route, const PlaceWeight& weight,
+                       std::optional<int> slot, const Slots* slots, std::optional<double> rank, ChangeFlags flags) {
     const double r = rank.value_or(weight.nameable());
     const bool flood = flags.isFlood();
     // Iterative so a very deep path costs no stack.
@@ -148,6 +182,13 @@ void PlaceTree::record(const std::vector<std::string>& path, const PlaceWeight& 
             }
     };
     credit(*node);
+    if (route) {
+        for (Node* next : *route) {
+            node = next;
+            credit(*node);
+        }
+    }
+    // A route comes with no path.
     for (const std::string& component : path) {
         if (!isKeptComponent(component)) continue;
         auto [it, inserted] = node->children.try_emplace(component);

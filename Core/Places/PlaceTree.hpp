@@ -122,6 +122,16 @@ public:
     // The same with slot weights given as they are.
     void add(const std::vector<std::string>& path, const PlaceWeight& weight, const Slots& slots,
              std::optional<double> rank = std::nullopt, ChangeFlags flags = {});
+    // The nodes below the root that add passes for the path, made where missing: a place added
+    // to many times is walked once. None while a journal is open, as its roll-back may take
+    // the nodes away; a route made holds as long as the tree's nodes do.
+    using Route = std::vector<Node*>;
+    std::optional<Route> route(const std::vector<std::string>& path);
+    // The route one component further than `from`, a route of this tree.
+    std::optional<Route> route(const Route& from, const std::string& component);
+    // add along a route of this tree.
+    void addAlong(const Route& route, const PlaceWeight& weight, std::optional<int> slot, std::optional<double> rank,
+                  ChangeFlags flags);
     // Marks an existing node (path cleaned as by add); creates nothing.
     void markBoundary(const std::vector<std::string>& path);
 
@@ -148,8 +158,9 @@ public:
 private:
     struct Journal;
 
-    void record(const std::vector<std::string>& path, const PlaceWeight& weight, std::optional<int> slot,
-                const Slots* slots, std::optional<double> rank, ChangeFlags flags);
+    // Along `route` when given, else along the path.
+    void record(const std::vector<std::string>& path, const Route* route, const PlaceWeight& weight,
+                std::optional<int> slot, const Slots* slots, std::optional<double> rank, ChangeFlags flags);
 
     Node root_;
     PlaceTreeKind kind_;

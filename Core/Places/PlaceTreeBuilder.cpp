@@ -233,20 +233,36 @@ std::vector<ChangeRow> PlaceTreeBuilder::ChangesFeed::legacyRows(const std::vect
 }
 
 void PlaceTreeBuilder::ChangesFeed::add(const ChangeRow& row) {
-    const RootForm& root = form(row.root);
+    // The latest row's root again: its form and its label's path are known already.
+    const bool sameRoot = lastForm_ && lastRoot_ == row.root;
+    if (!sameRoot) {
+        lastForm_ = &form(row.root);
+        lastRoot_ = row.root;
+        lastLabelled_ = false;
+    }
+    const RootForm& root = *lastForm_;
     if (!root.admitted || row.here + row.away <= 0) return;
-    if (auto [it, inserted] = rootsByLabel_.try_emplace(root.label, root.path); !inserted && it->second != root.path)
-        it->second = root.path;
+    if (!lastLabelled_) {
+        if (auto [it, inserted] = rootsByLabel_.try_emplace(root.label, root.path); !inserted && it->second != root.path)
+            it->second = root.path;
+        lastLabelled_ = true;
+    }
 
     key_.assign(row.root).append(1, '\0').append(row.path).append(1, '\0').append(1, row.isDir ? 'd' : 'f');
     auto found = places_.find(key_);
     if (found == places_.end()) found = places_.emplace(key_, row.isDir ? place(row, root) : filePlace(row, root)).first;
+    Place& place = found->second;
+    if (!place.route) place.route = tree_.route(place.path);
 
     PlaceWeight weight(static_cast<double>(row.here), static_cast<double>(row.away), static_cast<double>(row.agent));
     double rank = std::sqrt(weight.nameable());
     if (row.flags.contains(ChangeFlags::bulkCopy)) rank = std::min(rank, 100.0);
     ChangeFlags flags = weight.nameable() > 0 ? row.flags : ChangeFlags();
-    tree_.add(found->second.path, weight, slot(row.bucketTs, dayStart_, dayEnd_), rank, flags);
+    if (place.route) {
+        tree_.addAlong(*place.route, weight, slot(row.bucketTs, dayStart_, dayEnd_), rank, flags);
+    } else {
+        tree_.add(place.path, weight, slot(row.bucketTs, dayStart_, dayEnd_), rank, flags);
+    }
 }
 
 PlaceTreeBuilder::ChangesFeed::Place PlaceTreeBuilder::ChangesFeed::filePlace(const ChangeRow& row, const RootForm& root) {
@@ -263,9 +279,12 @@ PlaceTreeBuilder::ChangesFeed::Place PlaceTreeBuilder::ChangesFeed::filePlace(co
     if (!folder.usable) return place(row, root);
     std::string absolute = PlacePathMapper::joinPath(folder.absolute, name);
     if (PlacePathMapper::standardized(IgnoreRules::documentPath(absolute)) != absolute) return place(row, root);
-    if (folder.hasBoundary) return {folder.path};
-    Place made{folder.path};
+    // The folder's nodes are walked once for all its files.
+    if (!folder.route) folder.route = tree_.route(folder.path);
+    if (folder.hasBoundary) return {folder.path, folder.route};
+    Place made{folder.path, std::nullopt};
     made.path.emplace_back(name);
+    if (folder.route) made.route = tree_.route(*folder.route, made.path.back());
     filePlaces_.insert(placeKey(made.path));
     return made;
 }
@@ -307,7 +326,7 @@ PlaceTreeBuilder::ChangesFeed::Place PlaceTreeBuilder::ChangesFeed::place(const 
             learn->usable = true;
         }
     }
-    return {std::move(path)};
+    return {std::move(path), std::nullopt};
 }
 
 PlaceTree PlaceTreeBuilder::ChangesFeed::finish() {
@@ -327,6 +346,7 @@ const PlaceTree& PlaceTreeBuilder::ChangesFeed::peek(const std::vector<ChangeRow
 
 void PlaceTreeBuilder::ChangesFeed::settle() {
     if (!labelsBeforePeek_) return;
+    lastLabelled_ = false;
     tree_.rollBack();
     rootsByLabel_ = std::move(*labelsBeforePeek_);
     labelsBeforePeek_.reset();
@@ -338,10 +358,13 @@ PlaceTree PlaceTreeBuilder::changes(const std::vector<ChangeRow>& rows, const st
                                     std::shared_ptr<const MountTable> mounts) {
     const std::vector<ChangeRow> legacy = ChangesFeed::legacyRows(legacyFileEvents);
     if (rows.empty() && legacy.empty()) return PlaceTree(PlaceTreeKind::changes);
+    // Each root once, in the order rows first name it: a day has a few roots over many rows.
     std::vector<std::string> rootTexts;
-    rootTexts.reserve(rows.size() + legacy.size());
-    for (const ChangeRow& row : rows) rootTexts.push_back(row.root);
-    for (const ChangeRow& row : legacy) rootTexts.push_back(row.root);
+    std::unordered_set<std::string_view> seenRoots;
+    for (const std::vector<ChangeRow>* part : {&rows, &legacy}) {
+        for (const ChangeRow& row : *part)
+            if (seenRoots.insert(row.root).second) rootTexts.push_back(row.root);
+    }
     ChangesFeed feed(rootTexts, dayStart, dayEnd, roots, std::move(mapper), std::move(boundaries), std::move(mounts));
     feed.add(rows);
     feed.add(legacy);

@@ -78,6 +78,7 @@ struct PlaceTreeBuilder {
         // A distinct (root, path, kind) of change rows, worked out once per feed.
         struct Place {
             std::vector<std::string> path;
+            std::optional<PlaceTree::Route> route;  // its nodes in the tree, once walked outside a peek
         };
         // What every changed file directly in one folder shares, worked out on the first
         // of them: the folder's mapped components, and its place path when the walk from the
@@ -88,6 +89,7 @@ struct PlaceTreeBuilder {
             std::vector<std::string> components;
             bool hasBoundary = false;
             std::vector<std::string> path;
+            std::optional<PlaceTree::Route> route;  // of `path`, once walked outside a peek
         };
         void add(const ChangeRow& row);
         // With `learn`, the folder of a file row is learnt from it where the row allows.
@@ -115,6 +117,11 @@ struct PlaceTreeBuilder {
         // Keyed by root, NUL and the folder's text in the row's path.
         std::unordered_map<std::string, Folder> folders_;
         std::string key_, folderKey_;
+        // The root of the latest row, as rows come in runs of one root, and whether
+        // `rootsByLabel_` holds its label's path.
+        std::string lastRoot_;
+        const RootForm* lastForm_ = nullptr;
+        bool lastLabelled_ = false;
         std::optional<std::map<std::string, std::string>> labelsBeforePeek_;
     };
 

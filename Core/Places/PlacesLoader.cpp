@@ -6,8 +6,10 @@
 #include <stdexcept>
 #include <utility>
 
+#include "Core/Activity/DerivedDays.hpp"
 #include "Core/Agents/AgentWorkStore.hpp"
 #include "Core/Calendar/LocalDay.hpp"
+#include "Core/Calendar/OpenSpan.hpp"
 #include "Core/Changes/ChangeStore.hpp"
 #include "Core/Database/Connection.hpp"
 #include "Core/Database/Database.hpp"
@@ -41,7 +43,8 @@ PlacesLoader::PlacesLoader(std::shared_ptr<EventStore> eventStore, std::shared_p
                            std::shared_ptr<AgentWorkStore> agentWork, std::shared_ptr<DayPlacesStore> dayPlaces,
                            std::shared_ptr<const Clock> clock, Calendar calendar,
                            PlaceRollup::Configuration configuration, RootAvailability availableRoots,
-                           DayPlacesBuilder::Services services, Mixing mixing)
+                           DayPlacesBuilder::Services services, Mixing mixing,
+                           std::shared_ptr<DerivedDays> derived)
     : eventStore_(std::move(eventStore)),
       changeStore_(std::move(changeStore)),
       agentWork_(std::move(agentWork)),
@@ -52,6 +55,7 @@ PlacesLoader::PlacesLoader(std::shared_ptr<EventStore> eventStore, std::shared_p
       availableRoots_(std::move(availableRoots)),
       services_(std::move(services)),
       mixing_(mixing),
+      derived_(std::move(derived)),
       locale_(services_.locale.value_or(Locale::current())) {
     if (!eventStore_ || !changeStore_ || !agentWork_ || !dayPlaces_ || !clock_) {
         throw std::invalid_argument("PlacesLoader needs its stores and clock");
@@ -100,11 +104,15 @@ std::vector<PlacesRange> PlacesLoader::ranges(const std::vector<PlaceTreeKind>& 
     // Read once for every kind.
     const std::map<std::string, DayPlaces> stored = dayPlaces_->places(firstDay, lastDay);
     std::optional<CurrentRows> rows;
-    if (mixing_ == Mixing::currentRecords && !stored.empty()) {
+    if (mixing_ == Mixing::currentRecords && (!stored.empty() || derived_)) {
         rows = eventStore_->database()->read(
             [&](Connection& db) { return currentRows(db, days, calendar_, availableRoots_); });
-        if (std::none_of(stored.begin(), stored.end(),
-                         [&](const auto& entry) { return isCurrent(entry.second, entry.first, *rows); })) {
+        // A finished day derived once stands for its day as a current record would.
+        const bool derives = derived_ && std::any_of(days.begin(), days.end(), [&](const std::string& day) {
+            return derivable(day, *rows);
+        });
+        if (!derives && std::none_of(stored.begin(), stored.end(),
+                                     [&](const auto& entry) { return isCurrent(entry.second, entry.first, *rows); })) {
             rows.reset();
         }
     }
@@ -162,10 +170,8 @@ PlacesLoader::CurrentRows PlacesLoader::currentRows(Connection& db, const std::v
     for (const auto& [key, print] : rows.agents) rows.fingerprints[key].merge(print);
     const RootAvailability live = RootAvailability::live();
     for (const std::string& root : ChangeStore::roots(db)) {
-        if (!availableRoots.includes(root) || !live.includes(root)) {
-            rows.rootsCount = false;
-            break;
-        }
+        if (!availableRoots.includes(root)) rows.unavailableRoots.insert(root);
+        if (!availableRoots.includes(root) || !live.includes(root)) rows.rootsCount = false;
     }
     return rows;
 }
@@ -204,11 +210,31 @@ PlacesRange PlacesLoader::mixed(PlaceTreeKind kind, std::string_view firstDay, s
             runs.back().push_back(day);
         }
     }
+    // A finished day the rows must give: what was derived of it once, kept for the process.
+    std::vector<DayPlaces> derivedRecords;
+    if (derived_ && !runs.empty()) {
+        const std::optional<int64_t> beat = heartbeat();
+        std::vector<std::vector<std::string>> rawRuns;
+        for (const std::vector<std::string>& run : runs) {
+            rawRuns.emplace_back();
+            for (const std::string& day : run) {
+                if (std::optional<DayPlaces> record = derivedDay(day, rows, beat)) {
+                    derivedRecords.push_back(std::move(*record));
+                    if (!rawRuns.back().empty()) rawRuns.emplace_back();
+                } else {
+                    rawRuns.back().push_back(day);
+                }
+            }
+        }
+        std::erase_if(rawRuns, [](const std::vector<std::string>& run) { return run.empty(); });
+        runs = std::move(rawRuns);
+    }
     PlaceTree merged(kind);
     for (const std::vector<std::string>& run : runs) {
         if (std::optional<PlaceTree> raw = rawTree(kind, run)) merged.merge(*raw);
     }
     for (const DayPlaces* record : records) merge(record->tree(kind), merged);
+    for (const DayPlaces& record : derivedRecords) merge(record.tree(kind), merged);
     PlaceRollup::Explanation rolled = PlaceRollup::walk(merged, configuration_, previous, locale_);
     result.places = std::move(rolled.places);
     result.decisions = std::move(rolled.decisions);
@@ -325,13 +351,49 @@ std::optional<PlaceTree> PlacesLoader::rawAgents(const std::vector<std::string>&
 std::optional<DayPlaces> PlacesLoader::day(std::string_view dayKey) {
     if (!LocalDay::strictRange(dayKey, calendar_)) return std::nullopt;
     if (std::optional<DayPlaces> record = dayPlaces_->places(dayKey)) return record;
+    const std::optional<int64_t> beat = heartbeat();
+    if (derived_) {
+        const std::string key(dayKey);
+        const CurrentRows rows =
+            eventStore_->database()->read([&](Connection& db) { return currentRows(db, {key}, calendar_, availableRoots_); });
+        if (std::optional<DayPlaces> record = derivedDay(key, rows, beat)) return record;
+    }
+    return build(dayKey, beat);
+}
+
+std::optional<DayPlaces> PlacesLoader::build(std::string_view dayKey, std::optional<int64_t> heartbeat) {
     const std::vector<Event> events = eventStore_->events(dayKey);
     const std::vector<ChangeRow> changes = changeStore_->changes(dayKey);
     const std::vector<AgentWork> work = agentWork_->work(dayKey);
     if (events.empty() && changes.empty() && work.empty()) return std::nullopt;
     // Without the heartbeat today's open span would end a minute after it began.
     return DayPlacesBuilder::build(dayKey, events, changes, work, clock_->now(), configuration_, std::nullopt,
-                                   pollSeconds, calendar_, availableRoots_, heartbeat(), services_);
+                                   pollSeconds, calendar_, availableRoots_, heartbeat, services_);
+}
+
+bool PlacesLoader::derivable(const std::string& dayKey, const CurrentRows& rows) const {
+    // Where a root does not count as it would for a stored record, the rows are rolled as before.
+    if (!rows.rootsCount || !rows.fingerprints.contains(dayKey)) return false;
+    const std::optional<LocalDay::Range> range = LocalDay::strictRange(dayKey, calendar_);
+    // Until its presence can no longer be live, a finished day still moves with now.
+    return range && unixSeconds(clock_->now()) >= range->end + OpenSpan::staleAfterSeconds;
+}
+
+std::optional<DayPlaces> PlacesLoader::derivedDay(const std::string& dayKey, const CurrentRows& rows,
+                                                  std::optional<int64_t> heartbeat) {
+    if (!derived_ || !derivable(dayKey, rows)) return std::nullopt;
+    const std::optional<LocalDay::Range> range = LocalDay::strictRange(dayKey, calendar_);
+    if (!range) return std::nullopt;
+    auto version = rows.versions.find(dayKey);
+    auto agents = rows.agents.find(dayKey);
+    // The key ActivityDayRecord::finished gives the same day, so that every reader shares it.
+    const DerivedDays::Key key{version == rows.versions.end() ? DayVersion{} : version->second,
+                               heartbeat ? std::optional<int64_t>(std::min(*heartbeat, range->end)) : std::nullopt,
+                               agents == rows.agents.end() ? DayFingerprint{} : agents->second, rows.unavailableRoots};
+    if (std::optional<DayPlaces> kept = derived_->places(dayKey, key)) return kept;
+    std::optional<DayPlaces> built = build(dayKey, heartbeat);
+    if (built) derived_->keepPlaces(dayKey, key, *built);
+    return built;
 }
 
 void PlacesLoader::merge(const DayPlaces::Tree& stored, PlaceTree& tree) {

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,7 @@ namespace morrowlake {
 
 class AgentWorkStore;
 class Connection;
+class DerivedDays;
 class ChangeStore;
 class DayPlacesStore;
 class EventStore;
@@ -67,8 +69,14 @@ struct PlacesRange {
 // (it carries the fingerprint the day's rows give now, and every root counts as it did for
 // the record) is rolled from those records, from the records of days whose rows are gone, and
 // from the raw rows of every other day: fast over heavy days, but a record keeps only the
-// places its day showed, so a long range names fewer of them. Writes nothing and keeps no
-// state, so calls may come from any thread; they block and throw the stores' errors unchanged.
+// places its day showed, so a long range names fewer of them. Given `derived`, a finished day
+// without a current record (its open span over, every root counting) stands as such a record
+// too: taken from what `derived` kept of it, else built once and kept there (stored where
+// `derived` stores), so that a range of heavy days not stored yet is derived once per process;
+// day() takes a finished day without a record the same way, and builds today through the
+// services' kept changes tree (a range rolls today's rows, which that bounded tree would not
+// give exactly). Keeps no other state, so calls may come from any thread; they block and throw the
+// stores' errors unchanged.
 class PlacesLoader {
 public:
     static constexpr const char* foldedLeaf = "Other";
@@ -85,7 +93,7 @@ public:
                  std::shared_ptr<const Clock> clock, Calendar calendar,
                  PlaceRollup::Configuration configuration = PlaceRollup::Configuration::standard,
                  RootAvailability availableRoots = RootAvailability::live(), DayPlacesBuilder::Services services = {},
-                 Mixing mixing = Mixing::never);
+                 Mixing mixing = Mixing::never, std::shared_ptr<DerivedDays> derived = nullptr);
 
     // Both days included. A key that is no real date, or a last day before the first, gives
     // the empty roll-up without a read; more than maximumRangeDays days throw PlacesLoaderError.
@@ -107,6 +115,8 @@ public:
         std::map<std::string, DayFingerprint> agents;
         std::map<std::string, DayFingerprint> fingerprints;
         bool rootsCount = true;
+        // The stored roots that do not count for `availableRoots`.
+        std::set<std::string> unavailableRoots;
     };
     static CurrentRows currentRows(Connection& db, const std::vector<std::string>& days, const Calendar& calendar,
                                    const RootAvailability& availableRoots);
@@ -137,6 +147,13 @@ private:
     std::optional<PlaceTree> rawAttention(const std::vector<std::string>& days, bool websites);
     std::optional<PlaceTree> rawAgents(const std::vector<std::string>& days);
     std::optional<int64_t> heartbeat();
+    // The record a finished day's rows give now, built without a previous day's.
+    std::optional<DayPlaces> build(std::string_view dayKey, std::optional<int64_t> heartbeat);
+    // A finished day past its open span, with rows, whose roots all count: what `derived` may keep.
+    bool derivable(const std::string& dayKey, const CurrentRows& rows) const;
+    // The record of a finished, settled day as `derived` keeps it, built and kept when it
+    // holds none; none for a day that is not both, or without `derived`.
+    std::optional<DayPlaces> derivedDay(const std::string& dayKey, const CurrentRows& rows, std::optional<int64_t> heartbeat);
 
     std::shared_ptr<EventStore> eventStore_;
     std::shared_ptr<ChangeStore> changeStore_;
@@ -148,6 +165,7 @@ private:
     RootAvailability availableRoots_;
     DayPlacesBuilder::Services services_;
     Mixing mixing_;
+    std::shared_ptr<DerivedDays> derived_;
     Locale locale_;
 };
 

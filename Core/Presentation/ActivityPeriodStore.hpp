@@ -21,6 +21,7 @@
 #include "Core/Places/RootAvailability.hpp"
 #include "Core/Presentation/DayLanesLoader.hpp"
 #include "Core/Presentation/PlacesGlance.hpp"
+#include "Core/Trackers/ActivityTimelineDay.hpp"
 
 namespace morrowlake {
 
@@ -40,12 +41,13 @@ public:
     static constexpr size_t maxCachedPeriods = 4;
     static constexpr size_t defaultCacheBytes = size_t(64) << 20;
 
-    using Slices = std::shared_ptr<const std::vector<ActivitySlice>>;
+    // A day's slices with the chart's per-day bin totals kept beside them.
+    using Slices = std::shared_ptr<const ActivityTimelineDay>;
 
     struct Snapshot {
         int64_t revision = 0;  // a reused snapshot keeps its own
         RangeNavigation range;
-        // The days that have slices; the lists are shared with the day cache, never copied.
+        // The days that have slices; shared with the day cache, never copied.
         std::map<std::string, Slices> records;
         std::optional<DayLanesLoaded> detail;  // one-day ranges only
         PlacesGridModel grid;                  // the places grid over the whole range

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <utility>
 
+#include "Core/Activity/ActivityDayStats.hpp"
 #include "Core/Calendar/LocalDay.hpp"
+#include "Core/Database/Connection.hpp"
 #include "Core/Database/Database.hpp"
+#include "Core/Places/TodayChanges.hpp"
 
 namespace morrowlake {
 
@@ -54,24 +57,68 @@ bool DayLanesLoaded::legacyChangesOnly(const ActivityPeriodInput::Day& input) {
 
 DayLanesLoader::DayLanesLoader(std::shared_ptr<Database> database, Calendar calendar,
                                PlaceRollup::Configuration configuration, RootAvailability availableRoots,
-                               DayPlacesBuilder::Services services)
+                               DayPlacesBuilder::Services services, std::shared_ptr<DerivedDays> derived)
     : database_(std::move(database)),
       calendar_(std::move(calendar)),
       configuration_(configuration),
       availableRoots_(std::move(availableRoots)),
-      services_(std::move(services)) {}
+      services_(std::move(services)),
+      derived_(std::move(derived)) {
+    if (!services_.today) services_.today = std::make_shared<TodayChangesKeeper>();
+}
 
 DayLanesLoaded DayLanesLoader::load(std::string_view dayKey, const std::vector<std::string>& roots, Instant now) const {
     // Only a key that writes itself back names the day the read files its rows under.
     if (!LocalDay::strictRange(dayKey, calendar_)) return {};
     const std::optional<RangeNavigation> range = RangeNavigation::make(dayKey, dayKey, calendar_);
     if (!range) return {};
+    std::optional<ActivityDayRecord::Finished> finished;
+    if (derived_) {
+        finished = ActivityDayRecord::finished(*database_, dayKey, now, availableRoots_, calendar_, derived_.get());
+        if (finished && finished->places) {
+            if (std::optional<DayLanesLoaded> loaded = fromRecords(*finished, roots, now)) return std::move(*loaded);
+        }
+    }
     const ActivityPeriodInput input = ActivityPeriodInput::read(*database_, *range, now, availableRoots_, false, calendar_);
     auto day = input.days.find(std::string(dayKey));
     if (day == input.days.end()) return {};
     const ActivityDayRecord::Built built = ActivityDayRecord::buildWithTrees(dayKey, day->second, now, availableRoots_,
                                                                              calendar_, services_, configuration_);
+    // Until its presence can no longer be live, a finished day still moves with now.
+    if (finished && finished->settled && built.record.isLive) {
+        if (built.record.places) derived_->keepPlaces(finished->day, finished->key, *built.record.places);
+        if (built.record.stats) derived_->keepStats(finished->day, finished->statsKey(), *built.record.stats);
+    }
     return DayLanesLoaded::make(day->second, built.record, WiFiHistory::build(day->second.events), now, roots, calendar_);
+}
+
+std::optional<DayLanesLoaded> DayLanesLoader::fromRecords(const ActivityDayRecord::Finished& day,
+                                                          const std::vector<std::string>& roots, Instant now) const {
+    const std::map<std::string, ActivityDayStats> stats =
+        ActivityDayStats::load(*database_, day.day, day.day, now, calendar_, derived_.get());
+    auto found = stats.find(day.day);
+    if (found == stats.end() || !found->second.isLive || !found->second.stats) return std::nullopt;
+    const std::optional<LocalDay::Range> bounds = LocalDay::range(day.day, calendar_);
+    if (!bounds) return std::nullopt;
+    // Only the rows the lanes draw beside the places: prompts and Wi-Fi, in the order a full read gives.
+    std::vector<Event> events;
+    bool fileEvents = false;
+    database_->read([&](Connection& db) {
+        db.forEach("SELECT * FROM events WHERE kind IN ('prompt', 'wifi') AND ts >= ? AND ts < ? ORDER BY ts, id",
+                   {bounds->start, bounds->end}, [&](const Row& row) { events.push_back(Event::fromRow(row)); });
+        if (!day.key.version.hasChanges()) {
+            fileEvents = db.row("SELECT 1 FROM events WHERE kind = 'file' AND ts >= ? AND ts < ? LIMIT 1",
+                                {bounds->start, bounds->end})
+                             .has_value();
+        }
+    });
+    ActivityDayRecord record;
+    record.places = day.places;
+    record.stats = found->second.stats;
+    record.activeMinutes = found->second.activeMinutes;
+    record.isLive = true;
+    return DayLanesLoaded::make(promptMarks(events), fileEvents, record, WiFiHistory::build(events), now, roots,
+                                calendar_);
 }
 
 std::vector<PromptMark> DayLanesLoader::promptMarks(const std::vector<Event>& events) {

@@ -71,13 +71,17 @@ struct DayLanesLoaded {
     friend bool operator==(const DayLanesLoaded&, const DayLanesLoaded&) = default;
 };
 
-// Loads one day for the day view: one read of the day's rows and records, the day record
-// built as a period load builds it, then its lanes. Holds no state between loads and never
-// writes; every failed read fails the load.
+// Loads one day for the day view: the day record as a period load builds it, then its lanes.
+// With `derived`, a finished day is read from its current stored records, else from what
+// `derived` kept of it, and built from its rows (then kept there, and stored where `derived`
+// stores) only when neither holds it; today's changes fold forward through the services'
+// kept tree, shared by every copy. Without `derived` every load reads the day's rows and
+// builds it. Every failed read fails the load.
 class DayLanesLoader {
 public:
     DayLanesLoader(std::shared_ptr<Database> database, Calendar calendar, PlaceRollup::Configuration configuration,
-                   RootAvailability availableRoots, DayPlacesBuilder::Services services = {});
+                   RootAvailability availableRoots, DayPlacesBuilder::Services services = {},
+                   std::shared_ptr<DerivedDays> derived = nullptr);
 
     // A key that is not a real date loads as nothing (source none), without reading.
     DayLanesLoaded load(std::string_view dayKey, const std::vector<std::string>& roots, Instant now) const;
@@ -90,11 +94,17 @@ public:
     const RootAvailability& availableRoots() const { return availableRoots_; }
 
 private:
+    // A finished day from its records and its few prompt and Wi-Fi rows; none when its
+    // statistics are not those of its rows.
+    std::optional<DayLanesLoaded> fromRecords(const ActivityDayRecord::Finished& day, const std::vector<std::string>& roots,
+                                              Instant now) const;
+
     std::shared_ptr<Database> database_;
     Calendar calendar_;
     PlaceRollup::Configuration configuration_;
     RootAvailability availableRoots_;
     DayPlacesBuilder::Services services_;
+    std::shared_ptr<DerivedDays> derived_;
 };
 
 }  // namespace morrowlake

@@ -141,6 +141,15 @@ std::size_t ActivitySliceIndex::keyCount() const {
     return count;
 }
 
+std::vector<std::string> ActivitySliceIndex::keys() const {
+    std::vector<std::string> keys;
+    keys.reserve(keyCount());
+    for (std::size_t kind = 0; kind < lists_.size(); ++kind) {
+        for (const auto& [value, list] : lists_[kind]) keys.push_back(makeKey(static_cast<Kind>(kind), value));
+    }
+    return keys;
+}
+
 template <class Slices>
 std::vector<std::size_t> ActivitySliceIndex::positionsIn(const TrackerEntry& entry, const Slices& slices) const {
     if (entry.value.empty()) {

@@ -37,6 +37,8 @@ public:
     // The key an entry is looked up by: agents lower-cased, presence "passive" or else "active".
     static std::string lookupKey(const TrackerEntry& entry);
     std::size_t keyCount() const;
+    // Every key with a list: what `lookupKey` makes of the entries that match something.
+    std::vector<std::string> keys() const;
 
     // Looked up by value text without building a key string.
     struct TextHash {

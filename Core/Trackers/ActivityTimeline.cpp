@@ -5,10 +5,13 @@
 #include <deque>
 #include <iterator>
 #include <limits>
+#include <tuple>
+#include <unordered_map>
 
 #include "Core/Activity/ActivityInvestigation.hpp"
 #include "Core/Calendar/LocalDay.hpp"
 #include "Core/Trackers/ActivitySliceIndex.hpp"
+#include "Core/Trackers/ActivityTimelineDay.hpp"
 
 namespace morrowlake {
 
@@ -199,6 +202,11 @@ ActivityTimeline::Totals ActivityTimeline::totals(const std::vector<ActivitySlic
     return totalsOf(pieces, unionOf(pieces));
 }
 
+ActivityTimeline::Totals ActivityTimeline::totals(const std::vector<const ActivitySlice*>& slices) {
+    const std::vector<Piece> pieces = wholePieces(slices);
+    return totalsOf(pieces, unionOf(pieces));
+}
+
 std::vector<Interval> ActivityTimeline::unionIntervals(const std::vector<ActivitySlice>& slices) {
     return unionOf(wholePieces(slices));
 }
@@ -217,9 +225,48 @@ namespace {
 
 const std::vector<ActivitySlice>& slicesOf(const std::vector<ActivitySlice>& slices) { return slices; }
 
-const std::vector<ActivitySlice>& slicesOf(const ActivityTimeline::SharedSlices& slices) {
+const std::vector<ActivitySlice>& slicesOf(const std::shared_ptr<const ActivityTimelineDay>& day) {
     static const std::vector<ActivitySlice> none;
-    return slices ? *slices : none;
+    return day ? day->slices() : none;
+}
+
+template <class Records>
+std::vector<BinHistory> historyOf(const Records& records, const std::vector<Bin>& bins, const Calendar& calendar) {
+    std::vector<BinHistory> history;
+    history.reserve(bins.size());
+    for (const Bin& bin : bins) {
+        const std::string firstKey = LocalDay::dayKey(Instant(std::chrono::seconds(bin.start)), calendar);
+        const std::string lastKey = LocalDay::dayKey(Instant(std::chrono::seconds(bin.end - 1)), calendar);
+        BinHistory entry;
+        entry.historyDays = int(std::distance(records.lower_bound(firstKey), records.upper_bound(lastKey)));
+        entry.days = LocalDay::dayCount(firstKey, lastKey, calendar).value_or(0) + 1;
+        history.push_back(entry);
+    }
+    return history;
+}
+
+void sortLanes(std::vector<ActivityTimeline::Lane>& lanes) {
+    using Lane = ActivityTimeline::Lane;
+    std::sort(lanes.begin(), lanes.end(), [](const Lane& a, const Lane& b) {
+        const int64_t weightA = a.isChanges ? a.totals.changes : a.totals.seconds;
+        const int64_t weightB = b.isChanges ? b.totals.changes : b.totals.seconds;
+        if (weightA != weightB) return weightA > weightB;
+        return a.id < b.id;
+    });
+}
+
+template <class Records>
+void countDays(ActivityTimeline& timeline, const Records& records, const RangeNavigation& range, Instant now,
+               const Calendar& calendar) {
+    const std::string today = LocalDay::dayKey(now, calendar);
+    for (const std::string& key : range.dayKeys(calendar)) {
+        if (key > today) continue;
+        if (records.contains(key)) {
+            ++timeline.availableDays;
+        } else {
+            ++timeline.missingDays;
+        }
+    }
 }
 
 // One body for both kinds of day map: only its keys and its lists are read.
@@ -261,16 +308,7 @@ ActivityTimeline buildOver(const Records& records, const RangeNavigation& range,
     timeline.catalog = TrackerEntry::catalogInPlace(clipped);
     const ActivitySliceIndex index(clipped);
 
-    std::vector<BinHistory> history;
-    history.reserve(bins.size());
-    for (const Bin& bin : bins) {
-        const std::string firstKey = LocalDay::dayKey(Instant(std::chrono::seconds(bin.start)), calendar);
-        const std::string lastKey = LocalDay::dayKey(Instant(std::chrono::seconds(bin.end - 1)), calendar);
-        BinHistory entry;
-        entry.historyDays = int(std::distance(records.lower_bound(firstKey), records.upper_bound(lastKey)));
-        entry.days = LocalDay::dayCount(firstKey, lastKey, calendar).value_or(0) + 1;
-        history.push_back(entry);
-    }
+    const std::vector<BinHistory> history = historyOf(records, bins, calendar);
     const Layout layout{clipped, bins, history};
 
     for (const ActivityTracker& tracker : trackers) {
@@ -319,22 +357,8 @@ ActivityTimeline buildOver(const Records& records, const RangeNavigation& range,
         fill(lane, changes, layout);
         timeline.lanes.push_back(std::move(lane));
     }
-    std::sort(timeline.lanes.begin(), timeline.lanes.end(), [](const Lane& a, const Lane& b) {
-        const int64_t weightA = a.isChanges ? a.totals.changes : a.totals.seconds;
-        const int64_t weightB = b.isChanges ? b.totals.changes : b.totals.seconds;
-        if (weightA != weightB) return weightA > weightB;
-        return a.id < b.id;
-    });
-
-    const std::string today = LocalDay::dayKey(now, calendar);
-    for (const std::string& key : range.dayKeys(calendar)) {
-        if (key > today) continue;
-        if (records.contains(key)) {
-            ++timeline.availableDays;
-        } else {
-            ++timeline.missingDays;
-        }
-    }
+    sortLanes(timeline.lanes);
+    countDays(timeline, records, range, now, calendar);
     const std::vector<Piece> pieces = wholePieces(clipped);
     timeline.periodTotals = totalsOf(pieces, unionOf(pieces));
     return timeline;
@@ -348,10 +372,329 @@ ActivityTimeline ActivityTimeline::build(const std::map<std::string, std::vector
     return buildOver(records, range, trackers, width, now, calendar);
 }
 
-ActivityTimeline ActivityTimeline::build(const std::map<std::string, SharedSlices>& records,
-                                         const RangeNavigation& range, const std::vector<ActivityTracker>& trackers,
-                                         double width, Instant now, const Calendar& calendar) {
-    return buildOver(records, range, trackers, width, now, calendar);
+namespace {
+
+using DayLane = ActivityTimelineDay::Lane;
+using Reading = ActivityTimelineDay::Reading;
+
+// A lane's share of one day, as `fill` makes it over a whole period: the day's slices at
+// `positions`, cut at the bins that reach the day.
+DayLane dayLane(const std::vector<const ActivitySlice*>& slices, const std::vector<size_t>& positions,
+                const std::vector<Bin>& bins) {
+    DayLane part;
+    // One list for all bins, sorted by bin and then stably by start: each bin's run is then
+    // what `fill` sorts for it.
+    std::vector<std::pair<size_t, Piece>> binned;
+    std::vector<Piece> whole;
+    whole.reserve(positions.size());
+    for (size_t p : positions) {
+        const ActivitySlice& slice = *slices[p];
+        if (slice.source == Source::changes) {
+            part.changes = ActivityInvestigation::saturatingAdd(part.changes, slice.changes);
+            part.hasChanges = true;
+        } else {
+            part.onlyChanges = false;
+        }
+        whole.push_back({&slice, slice.start, slice.end});
+        forEachBin(bins, slice, [&](size_t bin, int64_t start, int64_t end) { binned.push_back({bin, {&slice, start, end}}); });
+    }
+    sortByStart(whole);
+    part.totals = totalsOf(whole, unionOf(whole));
+    std::stable_sort(binned.begin(), binned.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first < b.first : a.second.start < b.second.start;
+    });
+    std::vector<Piece> pieces;
+    for (size_t first = 0; first < binned.size();) {
+        size_t last = first;
+        pieces.clear();
+        while (last < binned.size() && binned[last].first == binned[first].first) pieces.push_back(binned[last++].second);
+        ActivityTimelineDay::Cell cell;
+        cell.bin = binned[first].first;
+        cell.intervals = unionOf(pieces);
+        cell.totals = totalsOf(pieces, cell.intervals);
+        cell.notes = notesOf(pieces);
+        part.cells.push_back(std::move(cell));
+        first = last;
+    }
+    return part;
+}
+
+void add(ActivityTimeline::Totals& into, const ActivityTimeline::Totals& totals) {
+    for (auto field : {&ActivityTimeline::Totals::seconds, &ActivityTimeline::Totals::focus, &ActivityTimeline::Totals::agent,
+                       &ActivityTimeline::Totals::observed, &ActivityTimeline::Totals::microphone,
+                       &ActivityTimeline::Totals::camera, &ActivityTimeline::Totals::changes,
+                       &ActivityTimeline::Totals::presence, &ActivityTimeline::Totals::passive})
+        into.*field = ActivityInvestigation::saturatingAdd(into.*field, totals.*field);
+}
+
+// A lane the render wants of every day, and the days' shares of it in day order.
+struct WantedLane {
+    std::string key;  // what the days keep it by: what it matches
+    std::vector<TrackerEntry> entries;
+    bool changesOnly = false;
+    size_t all = 0;  // for a changes lane, the lane of all its entry's slices, just before it
+    struct Share {
+        size_t firstBin;  // where the day's bins start in the period's
+        const DayLane* lane;
+    };
+    std::vector<Share> shares;
+    size_t lastDay = std::numeric_limits<size_t>::max();
+};
+
+WantedLane wanted(char tag, std::vector<TrackerEntry> entries, bool changesOnly) {
+    WantedLane lane;
+    lane.key.assign(1, tag);
+    for (const TrackerEntry& entry : entries) {
+        lane.key += static_cast<char>(entry.kind);
+        lane.key += entry.value;
+        lane.key += '\x1f';
+    }
+    lane.entries = std::move(entries);
+    lane.changesOnly = changesOnly;
+    return lane;
+}
+
+// Days adding up to the period: each day's shares are summed, their intervals joined and their
+// notes taken in day order, which equals reading all slices at once only while no day's slices
+// reach into a later day's time.
+void merge(ActivityTimeline::Lane& lane, const WantedLane& wantedLane, const std::vector<Bin>& bins,
+           const std::vector<BinHistory>& history) {
+    lane.cells.resize(bins.size());
+    for (size_t i = 0; i < bins.size(); ++i) {
+        ActivityTimeline::Cell& cell = lane.cells[i];
+        cell.bin = bins[i];
+        cell.historyDays = history[i].historyDays;
+        cell.hasHistory = cell.historyDays > 0;
+        cell.days = history[i].days;
+    }
+    for (const WantedLane::Share& share : wantedLane.shares) {
+        add(lane.totals, share.lane->totals);
+        for (const ActivityTimelineDay::Cell& part : share.lane->cells) {
+            ActivityTimeline::Cell& cell = lane.cells[share.firstBin + part.bin];
+            add(cell.totals, part.totals);
+            for (const Interval& interval : part.intervals) {
+                if (!cell.intervals.empty() && cell.intervals.back().end >= interval.start) {
+                    cell.intervals.back().end = std::max(cell.intervals.back().end, interval.end);
+                } else {
+                    cell.intervals.push_back(interval);
+                }
+            }
+            for (const std::string& note : part.notes) {
+                if (cell.notes.size() >= ActivityTimeline::maximumNotes) break;
+                if (std::find(cell.notes.begin(), cell.notes.end(), note) == cell.notes.end()) cell.notes.push_back(note);
+            }
+        }
+    }
+}
+
+// A day the window cuts: read for this render alone, over its cut copies.
+struct CutDay {
+    std::deque<ActivitySlice> slices;
+    std::optional<Reading> reading;
+    ActivityTimelineDay::Scale scale;
+};
+
+// One day as this render reads it: kept with the day, or cut for this render alone.
+struct DayInRender {
+    const ActivityTimelineDay* day = nullptr;  // none for a cut day
+    std::unique_ptr<CutDay> cut;
+    const Reading* reading = nullptr;
+    std::shared_ptr<ActivityTimelineDay::Scale> kept;
+};
+
+}  // namespace
+
+
+ActivityTimeline ActivityTimeline::build(const Days& days, const RangeNavigation& range,
+                                         const std::vector<ActivityTracker>& trackers, double width, Instant now,
+                                         const Calendar& calendar) {
+    ActivityTimeline timeline;
+    timeline.scale = TimelineScale::make(range, width, calendar);
+    const std::vector<Bin>& bins = timeline.scale.bins;
+    if (bins.empty()) return timeline;
+    const int64_t windowStart = bins.front().start;
+    const int64_t windowEnd = std::min(bins.back().end, unixSeconds(now));
+
+    // Each day's reading, kept with it while the window leaves its slices whole.
+    std::vector<DayInRender> read;
+    for (const auto& [key, day] : days) {
+        if (!day || !range.contains(key, calendar)) continue;
+        DayInRender entry;
+        {
+            std::unique_lock lock = day->lock();
+            const Reading& reading = day->reading();
+            if (reading.inside(windowStart, windowEnd)) {
+                entry.day = day.get();
+                entry.reading = &reading;
+            }
+        }
+        if (!entry.reading) {
+            entry.cut = std::make_unique<CutDay>();
+            std::vector<const ActivitySlice*> clipped;
+            for (const ActivitySlice& slice : day->slices()) {
+                if (slice.source == Source::power) continue;
+                std::optional<std::pair<int64_t, int64_t>> cut = clip(slice, windowStart, windowEnd);
+                if (!cut) continue;
+                ActivitySlice& kept = entry.cut->slices.emplace_back(slice);
+                kept.start = cut->first;
+                kept.end = cut->second;
+                clipped.push_back(&kept);
+            }
+            entry.reading = &entry.cut->reading.emplace(std::move(clipped));
+        }
+        if (!entry.reading->slices.empty()) read.push_back(std::move(entry));
+    }
+    // Days whose slices reach into a later day's time do not add up: read them all at once.
+    for (size_t i = 1; i < read.size(); ++i) {
+        if (read[i - 1].reading->last > read[i].reading->first) return buildOver(days, range, trackers, width, now, calendar);
+    }
+
+    // The catalog: every day's, a later day's label replacing an earlier one's.
+    std::unordered_map<std::string, TrackerEntry> found;
+    for (const DayInRender& day : read) {
+        for (const TrackerEntry& entry : day.reading->catalog) {
+            std::string key(1, static_cast<char>(entry.kind));
+            key += entry.value;
+            found.insert_or_assign(std::move(key), entry);
+        }
+    }
+    for (auto& [key, entry] : found) timeline.catalog.push_back(std::move(entry));
+    std::sort(timeline.catalog.begin(), timeline.catalog.end(), [](const TrackerEntry& a, const TrackerEntry& b) {
+        return std::forward_as_tuple(rawValue(a.kind), a.label, a.value) <
+               std::forward_as_tuple(rawValue(b.kind), b.label, b.value);
+    });
+
+    // The lanes wanted, as the build over slices makes them: the trackers', then per catalog
+    // entry one of all its slices and, for folders, one of its changes.
+    std::set<std::string> projects;
+    for (const TrackerEntry& entry : timeline.catalog) {
+        if (entry.kind == Kind::project) projects.insert(entry.value);
+    }
+    std::vector<WantedLane> lanes;
+    for (const ActivityTracker& tracker : trackers) lanes.push_back(wanted('t', tracker.entries, false));
+    std::vector<const TrackerEntry*> laneEntries;
+    for (const TrackerEntry& entry : timeline.catalog) {
+        if (entry.kind == Kind::folder && ActivityTimeline::isInside(projects, entry.value)) continue;
+        laneEntries.push_back(&entry);
+        lanes.push_back(wanted('a', {entry}, false));
+        if (entry.kind == Kind::folder || entry.kind == Kind::project) {
+            lanes.push_back(wanted('c', {entry}, true));
+            lanes.back().all = lanes.size() - 2;
+        }
+    }
+    // A day holds a share of a lane only when one of its index keys is one of the lane's.
+    std::unordered_map<std::string, std::vector<size_t>> byKey;
+    std::vector<size_t> everyDay;
+    for (size_t i = 0; i < lanes.size(); ++i) {
+        for (const TrackerEntry& entry : lanes[i].entries) {
+            if (entry.value.empty()) {
+                everyDay.push_back(i);
+            } else {
+                byKey[ActivitySliceIndex::lookupKey(entry)].push_back(i);
+            }
+        }
+    }
+
+    for (size_t d = 0; d < read.size(); ++d) {
+        DayInRender& day = read[d];
+        std::unique_lock<std::mutex> lock;
+        const Reading& reading = *day.reading;
+        auto first = std::upper_bound(bins.begin(), bins.end(), reading.first,
+                                      [](int64_t t, const Bin& bin) { return t < bin.end; });
+        auto last = std::upper_bound(first, bins.end(), reading.last,
+                                     [](int64_t t, const Bin& bin) { return t < bin.start; });
+        const std::vector<Bin> dayBins(first, last);
+        const size_t firstBin = size_t(first - bins.begin());
+        ActivityTimelineDay::Scale* scale = nullptr;
+        if (day.day) {
+            lock = day.day->lock();
+            day.kept = day.day->scale(dayBins);
+            scale = day.kept.get();
+        } else {
+            scale = &day.cut->scale;
+        }
+        auto share = [&](size_t i) {
+            WantedLane& lane = lanes[i];
+            if (lane.lastDay == d) return;
+            lane.lastDay = d;
+            if (lane.changesOnly) {
+                // Shared with the lane of all the entry's slices (listed first, so it has its
+                // share of this day) when those are changes alone, none when none is.
+                const WantedLane& all = lanes[lane.all];
+                if (all.lastDay == d && !all.shares.empty()) {
+                    const DayLane* whole = all.shares.back().lane;
+                    if (!whole->hasChanges) return;
+                    if (whole->onlyChanges) {
+                        lane.shares.push_back({firstBin, whole});
+                        return;
+                    }
+                }
+            }
+            auto [kept, fresh] = scale->lanes.try_emplace(lane.key);
+            if (fresh) {
+                std::vector<size_t> positions = reading.index.positions(lane.entries, reading.slices);
+                if (lane.changesOnly) {
+                    std::erase_if(positions, [&](size_t p) { return reading.slices[p]->source != Source::changes; });
+                }
+                kept->second = dayLane(reading.slices, positions, dayBins);
+            }
+            lane.shares.push_back({firstBin, &kept->second});
+        };
+        for (const std::string& key : reading.keys) {
+            auto lanesOfKey = byKey.find(key);
+            if (lanesOfKey == byKey.end()) continue;
+            for (size_t i : lanesOfKey->second) share(i);
+        }
+        for (size_t i : everyDay) share(i);
+        add(timeline.periodTotals, reading.totals);
+    }
+
+    const std::vector<BinHistory> history = historyOf(days, bins, calendar);
+    size_t next = 0;
+    for (const ActivityTracker& tracker : trackers) {
+        Lane lane;
+        lane.id = ActivityTracker::parseID(tracker.id).value_or(upperCased(tracker.id));
+        lane.label = tracker.name;
+        lane.subtitle = std::to_string(tracker.entries.size()) + " lanes";
+        lane.entries = tracker.entries;
+        merge(lane, lanes[next++], bins, history);
+        timeline.trackers.push_back(std::move(lane));
+    }
+    for (const TrackerEntry* entry : laneEntries) {
+        const bool hasFolders = entry->kind == Kind::folder || entry->kind == Kind::project;
+        const WantedLane& all = lanes[next++];
+        bool onlyChanges = true;
+        int64_t count = 0;
+        for (const WantedLane::Share& share : all.shares) {
+            onlyChanges = onlyChanges && share.lane->onlyChanges;
+            count = ActivityInvestigation::saturatingAdd(count, share.lane->changes);
+        }
+        if (!hasFolders || !onlyChanges) {
+            Lane lane;
+            lane.id = entry->id();
+            lane.label = entry->shownLabel();
+            lane.subtitle = entry->value;
+            lane.kind = entry->kind;
+            lane.entries = {*entry};
+            merge(lane, all, bins, history);
+            timeline.lanes.push_back(std::move(lane));
+        }
+        if (!hasFolders) continue;
+        const WantedLane& changes = lanes[next++];
+        if (count < 1) continue;
+        Lane lane;
+        lane.id = ActivityTimeline::changesLanePrefix + entry->id();
+        lane.label = entry->shownLabel();
+        lane.subtitle = entry->value;
+        lane.kind = entry->kind;
+        lane.isChanges = true;
+        lane.entries = {*entry};
+        merge(lane, changes, bins, history);
+        timeline.lanes.push_back(std::move(lane));
+    }
+    sortLanes(timeline.lanes);
+    countDays(timeline, days, range, now, calendar);
+    return timeline;
 }
 
 }  // namespace morrowlake

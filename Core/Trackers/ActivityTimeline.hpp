@@ -19,6 +19,8 @@
 
 namespace morrowlake {
 
+class ActivityTimelineDay;
+
 // The activity window's timeline of one period: bins, one lane per tracker, one per candidate
 // entry, change lanes for folders and projects, per-bin cells and the period's totals. Time
 // overlapping within a lane counts once; lanes may overlap each other.
@@ -84,13 +86,16 @@ struct ActivityTimeline {
     static ActivityTimeline build(const std::map<std::string, std::vector<ActivitySlice>>& records,
                                   const RangeNavigation& range, const std::vector<ActivityTracker>& trackers,
                                   double width, Instant now, const Calendar& calendar = Calendar::current());
-    // The same over shared day lists, as the period store hands them out: read in place, never
-    // copied. A null list is a day present without slices.
-    using SharedSlices = std::shared_ptr<const std::vector<ActivitySlice>>;
-    static ActivityTimeline build(const std::map<std::string, SharedSlices>& records, const RangeNavigation& range,
+    // The same over shared days, as the period store hands them out: each day's lanes are
+    // worked out once per scale and kept with the day, and the period merges them. Equal to the
+    // build over the days' slices; days whose slices overlap in time are read as that build
+    // reads them. A null day is a day present without slices.
+    using Days = std::map<std::string, std::shared_ptr<const ActivityTimelineDay>>;
+    static ActivityTimeline build(const Days& days, const RangeNavigation& range,
                                   const std::vector<ActivityTracker>& trackers, double width, Instant now,
                                   const Calendar& calendar = Calendar::current());
     static Totals totals(const std::vector<ActivitySlice>& slices);
+    static Totals totals(const std::vector<const ActivitySlice*>& slices);
     const Totals& totals() const { return periodTotals; }
     // Merged intervals of the slices that are no changes and do not end before they start;
     // touching intervals merge.

@@ -64,4 +64,13 @@ bool anyVideoDeviceHeld(const std::filesystem::path& root) {
     return held;
 }
 
+bool anyVideoDevice(const std::filesystem::path& dev) {
+    std::error_code error;
+    std::filesystem::directory_iterator it(dev, error), end;
+    for (; !error && it != end; it.increment(error)) {
+        if (isVideoDevice("/dev/" + it->path().filename().string())) return true;
+    }
+    return false;
+}
+
 }  // namespace morrowlake::platform::proc

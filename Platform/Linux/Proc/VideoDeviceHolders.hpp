@@ -13,5 +13,8 @@ namespace morrowlake::platform::proc {
 std::vector<int32_t> videoDeviceHolders(const std::filesystem::path& root = "/proc");
 // The same question, stopping at the first holder.
 bool anyVideoDeviceHeld(const std::filesystem::path& root = "/proc");
+// Whether `dev` holds a video<N> node at all: without one, no process can hold a camera, and
+// the walk through every process's descriptors can be left out.
+bool anyVideoDevice(const std::filesystem::path& dev = "/dev");
 
 }  // namespace morrowlake::platform::proc

@@ -136,7 +136,7 @@ TEST_F(TrackerExportTest, GoldenJSONAndMarkdown) {
 
 TEST_F(TrackerExportTest, SharedRecordsGiveTheSamePayload) {
     TrackerExport::SharedRecords shared;
-    for (auto& [key, slices] : records()) shared[key] = std::make_shared<const std::vector<ActivitySlice>>(slices);
+    for (auto& [key, slices] : records()) shared[key] = std::make_shared<const ActivityTimelineDay>(slices);
     shared["2026-03-05"] = nullptr;  // a day the store holds without slices is loaded, not missing
     const auto payload = TrackerExport::build(shared, week(), trackers(), now());
     auto expected = TrackerExport::build(records(), week(), trackers(), now());

@@ -90,6 +90,30 @@ TEST_F(DayPlacesStoreTest, ARangeHoldsItsReadableDaysBothEndsIncluded) {
     EXPECT_TRUE(store.places("2024-03-31", "2024-03-01").empty());
 }
 
+TEST_F(DayPlacesStoreTest, StampsAreTheSchemaAndFingerprintOfEveryRecordThatDecodes) {
+    store.store(record("2024-03-01", 5), "2024-03-01");
+    store.store(record("2024-03-02", 5, 2), "2024-03-02");
+    DayPlaces unprinted = record("2024-03-03", 7);
+    unprinted.fingerprint.reset();
+    store.store(unprinted, "2024-03-03");
+    sql("INSERT INTO day_places (date, places_json) VALUES ('2024-03-04', NULL)");
+    sql("INSERT INTO day_places (date, places_json) VALUES ('2024-03-05', 'not json')");
+    sql("INSERT INTO day_places (date, places_json) VALUES ('2024-03-06', '[')");
+    sql("INSERT INTO day_places (date, places_json) VALUES ('2024-03-07', '[1]')");
+    sql("INSERT INTO day_places (date, places_json) VALUES ('2024-03-08', '{\"fp\":{\"e\":1}}')");
+    sql("INSERT INTO day_places (date, places_json) VALUES ('2024-03-09', '{\"schema\":\"3\"}')");
+    sql("INSERT INTO day_places (date, places_json) VALUES ('2024-03-10', '{}')");
+    const std::map<std::string, DayPlacesStore::Stamp> stamps = store.stamps("2024-03-01", "2024-03-31");
+    const std::map<std::string, DayPlaces> decoded = store.places("2024-03-01", "2024-03-31");
+    std::map<std::string, DayPlacesStore::Stamp> want;
+    for (const auto& [key, places] : decoded) want[key] = DayPlacesStore::Stamp{places.schema, places.fingerprint};
+    EXPECT_EQ(stamps, want);
+    EXPECT_EQ(stamps.at("2024-03-02"), (DayPlacesStore::Stamp{2, DayFingerprint{1, 2, 3, 0}}));
+    EXPECT_EQ(stamps.at("2024-03-03"), (DayPlacesStore::Stamp{3, std::nullopt}));
+    EXPECT_EQ(stamps.count("2024-03-10"), decoded.count("2024-03-10"));
+    EXPECT_TRUE(store.stamps("2024-03-31", "2024-03-01").empty());
+}
+
 TEST_F(DayPlacesStoreTest, DeleteTellsWhetherARowWent) {
     EXPECT_FALSE(store.deletePlaces("2024-03-05"));
     store.store(record("2024-03-05", 4), "2024-03-05");

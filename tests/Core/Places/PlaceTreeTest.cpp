@@ -222,3 +222,27 @@ TEST(PlaceTreeTest, StrippingSlotsInPlaceGivesTheCopysTreeAndDropsAnOpenJournal)
     stripped.rollBack();
     EXPECT_EQ(dumped(stripped.root()), copied);
 }
+
+TEST(PlaceTreeTest, AddingAlongARouteEqualsAddingAlongItsPathAndAJournalGetsNoRoute) {
+    PlaceTree byPath(PlaceTreeKind::changes), byRoute(PlaceTreeKind::changes);
+    const Path file{"code", "", "app", ".", "a.c"};
+    const std::optional<PlaceTree::Route> route = byRoute.route(file);
+    ASSERT_TRUE(route);
+    EXPECT_EQ(route->size(), 3u);  // the cleaned path
+    for (PlaceTree* tree : {&byPath, &byRoute}) tree->add({"code", "lib"}, PlaceWeight(1, 0, 1), 4);
+    for (int row = 0; row < 3; ++row) {
+        const PlaceWeight weight(row + 1, 0.5, 0);
+        const ChangeFlags flags(row == 1 ? ChangeFlags::floodValue : 0);
+        byPath.add(file, weight, row, 0.3 * row, flags);
+        byRoute.addAlong(*route, weight, row, 0.3 * row, flags);
+    }
+    EXPECT_EQ(dumped(byRoute.root()), dumped(byPath.root()));
+
+    // A peek's nodes go at the roll-back: no route is made while a journal is open, and one
+    // made before it still credits through the journal.
+    byRoute.openJournal();
+    EXPECT_FALSE(byRoute.route({"code", "new"}));
+    byRoute.addAlong(*route, PlaceWeight(9, 0, 0), 5, std::nullopt, {});
+    byRoute.rollBack();
+    EXPECT_EQ(dumped(byRoute.root()), dumped(byPath.root()));
+}

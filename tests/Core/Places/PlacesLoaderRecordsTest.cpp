@@ -2,7 +2,11 @@
 // for their days, the other days come from their rows.
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "Core/Activity/DerivedDays.hpp"
 #include "Core/Places/PlacesLoader.hpp"
+#include "Core/Places/TodayChanges.hpp"
 #include "Support/RecordedHistoryOnDisk.hpp"
 
 namespace morrowlake::testing {
@@ -81,6 +85,77 @@ TEST_F(PlacesLoaderRecordsTest, APurgedDayGivesItsRecordBesideTheCurrentOnes) {
     const PlacesRange rest = loader().range(PlaceTreeKind::attention, history.day(-39), history.day(-1));
     EXPECT_NEAR(range.places.total.here, purged.places.total.here + rest.places.total.here, 1.0);
     EXPECT_GT(purged.places.total.here, 0);
+}
+
+// A table of histories, each asked through one session (a service that keeps what it derives
+// and today's kept tree), changed, and asked again: every range and day answers as a session
+// that never saw the database derives them, and today as its rows build it in full.
+TEST(PlacesLoaderServiceTest, EveryRangeThroughTheServiceAnswersAsAFreshDerivation) {
+    struct History {
+        const char* name;
+        std::function<void(RecordedHistory&, RecordedHistoryOnDisk&)> change;
+        int lastDay = 0;  // the range's last day after the change
+    };
+    const History histories[] = {
+        {"a purged day", [](RecordedHistory& history, RecordedHistoryOnDisk&) { history.purgeRows(-5); }},
+        {"a day changed after it was stored",
+         [](RecordedHistory& history, RecordedHistoryOnDisk&) {
+             history.rows.change(history.code + "/app", "src/view/list.cpp", history.at(-1, 16), 2);
+         }},
+        {"a stale record from another build",
+         [](RecordedHistory& history, RecordedHistoryOnDisk&) {
+             history.fixture.database->write([&](Connection& db) {
+                 db.execute("UPDATE day_places SET schema = schema - 1 WHERE date = ?", {history.day(-1)});
+             });
+         }},
+        {"today growing across a bucket boundary",
+         [](RecordedHistory& history, RecordedHistoryOnDisk&) {
+             history.rows.change(history.code + "/app", "src/late.cpp", history.at(0, 15, 5), 3);
+             history.rows.change(history.code + "/lib", "include/lib.hpp", history.at(0, 15, 16), 1);
+             history.fixture.clock->set(Instant(std::chrono::seconds(history.at(0, 15, 20))));
+         }},
+        {"today growing across midnight",
+         [](RecordedHistory& history, RecordedHistoryOnDisk&) {
+             history.rows.change(history.code + "/app", "src/night.cpp", history.at(0, 23, 50), 2);
+             history.rows.change(history.code + "/app", "src/night.cpp", history.at(1, 0, 2), 1);
+             history.fixture.clock->set(Instant(std::chrono::seconds(history.at(1, 0, 6))));
+         },
+         1},
+    };
+    for (const History& entry : histories) {
+        SCOPED_TRACE(entry.name);
+        RecordedHistoryOnDisk disk;
+        RecordedHistory& history = disk.history;
+        AccessFixture& fixture = history.fixture;
+        auto loaderOver = [&](std::shared_ptr<DerivedDays> derived, std::shared_ptr<TodayChangesKeeper> today) {
+            DayPlacesBuilder::Services services;
+            services.today = std::move(today);
+            return PlacesLoader(std::make_shared<EventStore>(fixture.database, fixture.clock, fixture.calendar),
+                                std::make_shared<ChangeStore>(fixture.database, fixture.calendar),
+                                std::make_shared<AgentWorkStore>(fixture.database, fixture.calendar),
+                                std::make_shared<DayPlacesStore>(fixture.database, fixture.clock), fixture.clock,
+                                fixture.calendar, PlaceRollup::Configuration::standard, RootAvailability::all(), services,
+                                PlacesLoader::Mixing::currentRecords, std::move(derived));
+        };
+        const std::vector<PlaceTreeKind> kinds(PlaceTreeKind::allCases().begin(), PlaceTreeKind::allCases().end());
+        auto derived = std::make_shared<DerivedDays>();
+        auto today = std::make_shared<TodayChangesKeeper>();
+        PlacesLoader session = loaderOver(derived, today);
+        const std::vector<PlacesRange> before = session.ranges(kinds, history.day(-12), history.day(0));
+        session.day(history.day(-5));
+        EXPECT_FALSE(before.front().fromRawRows);
+
+        entry.change(history, disk);
+        const std::string first = history.day(-12), last = history.day(entry.lastDay);
+        const std::vector<PlacesRange> want = loaderOver(std::make_shared<DerivedDays>(), nullptr).ranges(kinds, first, last);
+        EXPECT_EQ(session.ranges(kinds, first, last), want);
+        // Again, the finished days from what the session kept, today folded on.
+        EXPECT_EQ(loaderOver(derived, today).ranges(kinds, first, last), want);
+        for (int offset : {-5, -1, entry.lastDay}) {
+            SCOPED_TRACE(offset);
+            EXPECT_EQ(session.day(history.day(offset)), loaderOver(std::make_shared<DerivedDays>(), nullptr).day(history.day(offset)));
+        }
+    }
 }
 
 }  // namespace

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "Core/Activity/DerivedDays.hpp"
 #include "Core/Calendar/LocalDay.hpp"
 #include "Core/Database/Connection.hpp"
 #include "Core/Database/Database.hpp"
+#include "Support/NonTemporaryDirectory.hpp"
 #include "Support/ScopedTimeZone.hpp"
+#include "Support/TemporaryDirectory.hpp"
 
 namespace morrowlake {
 namespace {
@@ -53,6 +58,15 @@ protected:
     void addWork(int64_t start, int64_t end) {
         sql("INSERT INTO agent_work (id, tool, workdir, start_ts, end_ts, last_ts) VALUES (1, 'codex', '/w/repo', ?, ?, ?)",
             {start, end, end});
+    }
+    void addChange(int64_t ts, const std::string& path) {
+        sql("INSERT INTO changes (bucket_ts, root, path, here) VALUES (?, '/nonexistent/root', ?, 1)", {ts / 900 * 900, path});
+    }
+    // An hour of work: presence, window samples and a change row.
+    void addHour(const char* day, int hour, const std::string& app = "Editor") {
+        addSpan(at(day, hour), at(day, hour + 1));
+        addWindows(at(day, hour), at(day, hour + 1), app);
+        addChange(at(day, hour, 10), "src/" + app + ".c");
     }
     void storeStats(const char* day, int64_t minutes) {
         DayStats stats;
@@ -220,6 +234,168 @@ TEST_F(DayLanesLoaderTest, FileEventsWithoutChangeRowsAreLegacyChanges) {
 
     sql("INSERT INTO changes (bucket_ts, root, path, here, away) VALUES (?, '/w/repo', 'src/a.c', 1, 0)", {at(day, 9)});
     EXPECT_FALSE(load(day, at(day, 12)).hasLegacyChangesOnly);
+}
+
+// A table of histories: each is loaded through a loader over the derived-day service (which
+// stores what it derives, as the application's does), changed, and loaded again; every day
+// it touches must then load as a loader that never saw the database builds it from the rows.
+TEST_F(DayLanesLoaderTest, EveryDayThroughTheServiceLoadsAsItsRowsBuildIt) {
+    testing::TemporaryDirectory folder;
+    struct History {
+        const char* name;
+        std::vector<const char*> days;  // the days the change touches
+        std::function<int64_t()> fill;    // gives the first load's moment
+        std::function<int64_t()> change;  // gives the second load's moment
+        bool twoProcesses = false;
+    };
+    std::shared_ptr<Database> other;  // the second process's handle
+    const int64_t later = at("2026-03-20", 12);
+    auto storeStalePlaces = [&](const char* day, int64_t seconds) {
+        DayPlaces places;
+        places.date = day;
+        places.attention = DayPlaces::Tree(
+            {DayPlaces::Place("Editor", {"Editor"}, DayPlaces::Place::Kind::place, seconds, 0, 0, 0, "1", {}, {}, 0)},
+            seconds, 0, 0);
+        places.totals.activeSeconds = seconds;
+        sql("INSERT OR REPLACE INTO day_places (date, schema, places_json) VALUES (?, 3, ?)", {std::string(day), places.jsonString()});
+    };
+    const History histories[] = {
+        {"a purged day", {"2026-03-03", "2026-03-04"},
+         [&] {
+             addHour("2026-03-03", 9);
+             addHour("2026-03-04", 9);
+             return later;
+         },
+         [&] {
+             sql("DELETE FROM events WHERE ts >= ? AND ts < ?", {at("2026-03-03", 0), at("2026-03-04", 0)});
+             sql("DELETE FROM changes WHERE bucket_ts >= ? AND bucket_ts < ?", {at("2026-03-03", 0), at("2026-03-04", 0)});
+             return later + 60;
+         }},
+        {"a day changed after it was stored", {"2026-03-03"},
+         [&] {
+             addHour("2026-03-03", 9);
+             return later;
+         },
+         [&] {
+             addHour("2026-03-03", 15, "Terminal");
+             addPrompt(at("2026-03-03", 15, 30), "/w/repo");
+             return later + 60;
+         }},
+        {"a stale record from another build", {"2026-03-02"},
+         [&] {
+             addHour("2026-03-02", 9);
+             storeStalePlaces("2026-03-02", 1800);
+             return later;
+         },
+         [&] {
+             storeStalePlaces("2026-03-02", 2700);
+             return later;
+         }},
+        {"a day written by two processes", {"2026-03-04"},
+         [&] {
+             addHour("2026-03-04", 9);
+             return later;
+         },
+         [&] {
+             other->write([&](Connection& db) {
+                 db.execute("INSERT INTO events (ts, kind, source, payload, last_ts, samples) VALUES (?, 'window', "
+                            "'com.example.Mail', '{\"app\":\"Mail\",\"title\":\"Inbox\"}', ?, 4)",
+                            {at("2026-03-04", 16), at("2026-03-04", 16) + 50});
+             });
+             return later;
+         },
+         true},
+        {"today growing across a bucket boundary", {"2026-03-04"},
+         [&] {
+             addSpan(at("2026-03-04", 9), at("2026-03-04", 9, 20));
+             addWindows(at("2026-03-04", 9), at("2026-03-04", 9, 14), "Editor");
+             addChange(at("2026-03-04", 9, 5), "src/a.c");
+             return at("2026-03-04", 9, 14) + 30;
+         },
+         [&] {
+             addWindows(at("2026-03-04", 9, 14), at("2026-03-04", 9, 20), "Terminal");
+             addChange(at("2026-03-04", 9, 16), "src/b.c");
+             addChange(at("2026-03-04", 9, 17), "src/a.c");
+             return at("2026-03-04", 9, 20) + 30;
+         }},
+        {"today growing across midnight", {"2026-03-04", "2026-03-05"},
+         [&] {
+             addWindows(at("2026-03-04", 23, 40), at("2026-03-04", 23, 55), "Editor");
+             addChange(at("2026-03-04", 23, 50), "src/a.c");
+             return at("2026-03-04", 23, 56);
+         },
+         [&] {
+             addWindows(at("2026-03-05", 0), at("2026-03-05", 0, 5), "Terminal");
+             addChange(at("2026-03-05", 0, 2), "src/c.c");
+             return at("2026-03-05", 0, 6);
+         }},
+    };
+    int number = 0;
+    for (const History& history : histories) {
+        SCOPED_TRACE(history.name);
+        other.reset();
+        if (history.twoProcesses) {
+            const auto file = folder / ("history-" + std::to_string(++number) + ".sqlite");
+            database = Database::open(file, std::nullopt);
+            other = Database::open(file, std::nullopt);
+        } else {
+            database = Database::openInMemory();
+        }
+        auto clock = std::make_shared<FixedClock>(instant(later));
+        const DayLanesLoader session(database, calendar, PlaceRollup::Configuration::standard, RootAvailability::all(),
+                                     services, std::make_shared<DerivedDays>(database, clock));
+        const int64_t first = history.fill();
+        clock->set(instant(first));
+        for (const char* day : history.days) session.load(day, {}, instant(first));
+        const int64_t second = history.change();
+        clock->set(instant(second));
+        for (const char* day : history.days) {
+            SCOPED_TRACE(day);
+            const DayLanesLoader fresh(database, calendar, PlaceRollup::Configuration::standard, RootAvailability::all(),
+                                       services);
+            const DayLanesLoaded want = fresh.load(day, {}, instant(second));
+            EXPECT_EQ(session.load(day, {}, instant(second)), want);
+            // Again, now from what the first load kept or stored.
+            EXPECT_EQ(session.load(day, {}, instant(second)), want);
+        }
+    }
+}
+
+TEST_F(DayLanesLoaderTest, AFinishedDayIsDerivedOnceAndStoredByTheOwner) {
+    auto builds = std::make_shared<int>(0);
+    DayPlacesBuilder::Services counted = services;
+    counted.boundaries = [builds] {
+        ++*builds;
+        return ProjectBoundaries::none();
+    };
+    // A root that counts by the live rule too, so that a stored record can stand for its day.
+    testing::NonTemporaryDirectory root;
+    const char* day = "2026-03-03";
+    addSpan(at(day, 9), at(day, 10));
+    addWindows(at(day, 9), at(day, 10), "Editor");
+    sql("INSERT INTO changes (bucket_ts, root, path, here) VALUES (?, ?, 'src/a.c', 2)", {at(day, 9, 15), root.path().string()});
+    addWiFi(at(day, 9), at(day, 10), "Home");
+    addPrompt(at(day, 9, 20), "/w/repo");
+    const int64_t now = at("2026-03-05", 12);
+    auto clock = std::make_shared<FixedClock>(instant(now));
+    auto derived = std::make_shared<DerivedDays>(database, clock);
+    const DayLanesLoader owner(database, calendar, PlaceRollup::Configuration::standard, RootAvailability::all(), counted,
+                               derived);
+    const DayLanesLoaded first = owner.load(day, {}, instant(now));
+    const int afterFirst = *builds;
+    EXPECT_GT(afterFirst, 0);
+    EXPECT_EQ(owner.load(day, {}, instant(now)), first);
+    EXPECT_EQ(*builds, afterFirst);
+
+    // Stored with the fingerprints of the rows: another process reads the records, builds nothing.
+    const DayLanesLoader reader(database, calendar, PlaceRollup::Configuration::standard, RootAvailability::all(), counted,
+                                std::make_shared<DerivedDays>());
+    EXPECT_EQ(reader.load(day, {}, instant(now)), first);
+    EXPECT_EQ(*builds, afterFirst);
+    ASSERT_TRUE(first.lanes);
+    EXPECT_EQ(first.lanes->wifi.size(), 1u);
+    EXPECT_EQ(first.source, DayLanesSource::raw);
+    EXPECT_EQ(first, made(day, now));
 }
 
 TEST_F(DayLanesLoaderTest, AFailedReadFailsTheLoad) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Core/Calendar/LocalDay.hpp"
+#include "Core/Trackers/ActivityTimelineDay.hpp"
 #include "Support/ScopedTimeZone.hpp"
 
 namespace morrowlake {
@@ -48,6 +49,12 @@ protected:
     ActivityTimeline build(const Records& records, const RangeNavigation& range,
                            const std::vector<ActivityTracker>& trackers = {}, double width = 600) const {
         return ActivityTimeline::build(records, range, trackers, width, evening(), calendar);
+    }
+    static ActivityTimeline::Days days(const Records& records) {
+        ActivityTimeline::Days shared;
+        for (const auto& [key, slices] : records)
+            shared[key] = slices.empty() ? nullptr : std::make_shared<const ActivityTimelineDay>(slices);
+        return shared;
     }
     static const ActivityTimeline::Lane* lane(const ActivityTimeline& timeline, const std::string& id) {
         for (const ActivityTimeline::Lane& lane : timeline.lanes) {
@@ -214,17 +221,101 @@ TEST_F(ActivityTimelineTest, DaysAndHistoryCountTheInputMap) {
 }
 
 TEST_F(ActivityTimelineTest, SharedDayListsBuildTheSameTimelineWithoutCopies) {
-    // The period store's shared lists, a null one standing for a day present without slices.
+    // The period store's shared days, a null one standing for a day present without slices.
     const Records records{{"2026-03-02", {}},
                           {day, {make(Source::focus, at(10), at(11)), change(at(10, 30), 3, "/code/app/main.c")}},
                           {"2026-03-06", {}}};
-    std::map<std::string, ActivityTimeline::SharedSlices> shared;
-    for (const auto& [key, slices] : records)
-        shared[key] = slices.empty() ? nullptr : std::make_shared<const std::vector<ActivitySlice>>(slices);
+    const ActivityTimeline::Days shared = days(records);
     const std::vector<ActivityTracker> trackers{tracker({{Kind::app, "Editor", "Editor"}})};
     const RangeNavigation week = range("2026-03-02", "2026-03-08");
     EXPECT_EQ(ActivityTimeline::build(shared, week, trackers, 600, evening(), calendar), build(records, week, trackers));
-    EXPECT_EQ(shared.at(day).use_count(), 1) << "the build keeps nothing of the lists";
+    EXPECT_EQ(shared.at(day).use_count(), 1) << "the build keeps nothing of the days";
+}
+
+TEST_F(ActivityTimelineTest, APeriodMergedFromPerDayTotalsEqualsTheBuildOverItsSlices) {
+    // Four days: Monday's last span ends at midnight where Tuesday's first begins, spans cross
+    // bin edges, notes run over the days, a folder lies in a project, a folder has changes
+    // alone and another has them alone on one day, a day without slices, a power slice, and
+    // Wednesday (today) runs past the clock. Sunday the 29th is 23 hours long.
+    auto focus = [&](int64_t from, int64_t to, std::string app, std::string detail, std::string path = "") {
+        ActivitySlice slice = make(Source::focus, from, to, std::move(app));
+        slice.bundleID = "org.example." + slice.app;
+        slice.detail = std::move(detail);
+        slice.path = std::move(path);
+        return slice;
+    };
+    ActivitySlice site = focus(at(10, 15, "2026-03-03"), at(10, 45, "2026-03-03"), "Browser", "Docs");
+    site.website = "docs.example.com";
+    ActivitySlice agent = make(Source::agent, at(22, 0, "2026-03-02"), at(23, 59, "2026-03-02"), "Codex");
+    agent.path = "/code/app";
+    agent.project = "app";
+    agent.unit = "/code/app";
+    ActivitySlice wifi = make(Source::wifi, at(8, 0, "2026-03-03"), at(18, 0, "2026-03-03"), "Office");
+    const Records records{
+        {"2026-03-02",
+         {focus(at(9, 50, "2026-03-02"), at(11, 10, "2026-03-02"), "Editor", "a.c", "/code/app/src"),
+          focus(at(23, 30, "2026-03-02"), at(0, 0, "2026-03-03"), "Editor", "late.c", "/code/app/src"),
+          change(at(10, 30, "2026-03-02"), 3, "/code/app/src", "app", "/code/app"), agent,
+          change(at(9, 0, "2026-03-02"), 2, "/data/raw"),
+          make(Source::presence, at(9, 0, "2026-03-02"), at(12, 0, "2026-03-02"), ActivitySlice::presenceApp)}},
+        {"2026-03-03",
+         {focus(at(0, 0, "2026-03-03"), at(0, 40, "2026-03-03"), "Editor", "early.c", "/code/app/src"), site, wifi,
+          focus(at(10, 20, "2026-03-03"), at(10, 25, "2026-03-03"), "Editor", "b.c", "/notes"),
+          focus(at(10, 30, "2026-03-03"), at(10, 31, "2026-03-03"), "Editor", "c.c", "/notes"),
+          change(at(23, 45, "2026-03-03"), 2, "/notes"),
+          make(Source::power, at(12, 0, "2026-03-03"), at(13, 0, "2026-03-03"), "")}},
+        {"2026-03-05", {}},
+        {day,
+         {focus(at(7), at(13), "Editor", "d.c", "/code/app/src"), change(at(11, 45), 1, "/code/app", "app", "/code/app"),
+          focus(at(11, 30), at(11, 40), "Editor", "e.c"), change(at(12, 15), 5, "/notes"), change(at(9), 1, "/data/raw")}},
+        {"2026-03-29", {focus(at(1, 0, "2026-03-29"), at(4, 0, "2026-03-29"), "Editor", "dst.c", "/notes")}},
+    };
+    const ActivityTimeline::Days shared = days(records);
+    const std::vector<ActivityTracker> trackers{
+        tracker({{Kind::project, "/code/app", "app"}, {Kind::website, "example.com", "example.com"},
+                 {Kind::folder, "/notes", "notes"}}),
+        ActivityTracker("1f8e5a52-1b7c-4d1e-9a3b-5c6d7e8f9a0b", "Apps", {{Kind::app, "org.example.Editor", "Editor"}})};
+    struct Case {
+        const char* from;
+        const char* to;
+        int64_t now;  // seconds
+    };
+    const std::vector<Case> cases{{"2026-03-02", "2026-03-08", at(23, 59)},
+                                  {"2026-03-02", "2026-03-08", at(12)},  // cuts today
+                                  {"2026-03-02", "2026-03-04", at(23, 59)},
+                                  {"2026-03-03", "2026-03-03", at(23, 59)},
+                                  {"2026-03-01", "2026-03-31", at(23, 59, "2026-03-31")},
+                                  {"2026-01-01", "2026-12-31", at(23, 59, "2026-03-31")}};
+    // Twice over every width: the second pass reads what the first kept with the days.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const Case& c : cases) {
+            for (double width : {0.0, 600.0, 1200.0}) {
+                SCOPED_TRACE(std::string(c.from) + " " + c.to + " " + std::to_string(c.now) + " " + std::to_string(width));
+                const RangeNavigation period = range(c.from, c.to);
+                const ActivityTimeline merged = ActivityTimeline::build(shared, period, trackers, width, instant(c.now), calendar);
+                const ActivityTimeline direct = ActivityTimeline::build(records, period, trackers, width, instant(c.now), calendar);
+                EXPECT_EQ(merged, direct);
+                EXPECT_FALSE(direct.lanes.empty());
+            }
+        }
+    }
+    // Monday's night shows in one interval across midnight, in the week's 8-hour bins too.
+    const ActivityTimeline week = ActivityTimeline::build(shared, range("2026-03-02", "2026-03-08"), trackers, 600,
+                                                          evening(), calendar);
+    EXPECT_NE(lane(week, "changes|folder|/data/raw"), nullptr);
+    EXPECT_EQ(lane(week, "folder|/data/raw"), nullptr);
+    EXPECT_NE(lane(week, "folder|/notes"), nullptr);
+    const ActivityTimeline::Lane* editor = lane(week, "app|org.example.Editor");
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->cells.at(2).intervals.back(), (Interval{at(23, 30, "2026-03-02"), at(0, 0, "2026-03-03")}));
+    EXPECT_EQ(editor->cells.at(3).intervals.front(), (Interval{at(0, 0, "2026-03-03"), at(0, 40, "2026-03-03")}));
+
+    // A day whose slices reach into the next day's time is read with it.
+    Records overlapping = records;
+    overlapping["2026-03-02"].push_back(focus(at(23, 0, "2026-03-02"), at(1, 0, "2026-03-03"), "Editor", "x.c"));
+    const RangeNavigation period = range("2026-03-02", "2026-03-08");
+    EXPECT_EQ(ActivityTimeline::build(days(overlapping), period, trackers, 600, evening(), calendar),
+              ActivityTimeline::build(overlapping, period, trackers, 600, evening(), calendar));
 }
 
 TEST_F(ActivityTimelineTest, PowerSlicesReachNoLaneOrTotal) {

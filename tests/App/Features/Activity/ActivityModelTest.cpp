@@ -98,7 +98,7 @@ protected:
             slice.end = at(day, 10);
             slice.app = "Editor";
             slice.bundleID = "org.example.Editor";
-            made->records[day] = std::make_shared<const std::vector<ActivitySlice>>(std::vector<ActivitySlice>{slice});
+            made->records[day] = std::make_shared<const ActivityTimelineDay>(std::vector<ActivitySlice>{slice});
         }
         made->statistics.totalActiveMinutes = 60 * static_cast<int64_t>(range.dayKeys(calendar).size());
         if (withDetail) made->detail = DayLanesLoaded{};

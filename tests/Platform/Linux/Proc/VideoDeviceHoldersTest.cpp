@@ -33,3 +33,12 @@ TEST(VideoDeviceHoldersTest, FindsProcessesWithADescriptorOnAVideoDevice) {
     EXPECT_TRUE(videoDeviceHolders(idle.path()).empty());
     EXPECT_FALSE(anyVideoDeviceHeld(idle.path()));
 }
+
+TEST(VideoDeviceHoldersTest, AVideoDeviceIsANumberedVideoNode) {
+    TemporaryDirectory dev;
+    for (const char* name : {"null", "video", "videoX", "snd"}) writeFile(dev / name, "");
+    EXPECT_FALSE(anyVideoDevice(dev.path()));
+    EXPECT_FALSE(anyVideoDevice(dev / "missing"));
+    writeFile(dev / "video3", "");
+    EXPECT_TRUE(anyVideoDevice(dev.path()));
+}
