@@ -8,6 +8,7 @@
 #include "Access/AccessError.hpp"
 #include "Access/AccessQueries.hpp"
 #include "Access/AccessSchema.hpp"
+#include "Core/Activity/DerivedDays.hpp"
 #include "Core/Agents/AgentWorkStore.hpp"
 #include "Core/Calendar/LocalDay.hpp"
 #include "Core/Changes/ChangeStore.hpp"

@@ -14,6 +14,7 @@
 #include "Core/Days/DayVersions.hpp"
 #include "Core/Foundation/Clock.hpp"
 #include "Core/Places/DayPlaces.hpp"
+#include "Core/Places/PlacesLoader.hpp"
 
 namespace morrowlake {
 
@@ -24,17 +25,9 @@ class Database;
 // derivation read (the day's counters, the heartbeat it was cut at, the agent work and the
 // roots it counted), and, where the owner may write, stored as the day's record too.
 // Shared by every copy of its owner; safe from any thread.
-class DerivedDays {
+class DerivedDays : public DerivedPlaces {
 public:
-    // What one derivation of a finished day rests on.
-    struct Key {
-        DayVersion version;
-        std::optional<int64_t> heartbeat;  // capped to the day's end
-        DayFingerprint agents;             // places only
-        std::set<std::string> unavailableRoots;  // places only
-
-        friend bool operator==(const Key&, const Key&) = default;
-    };
+    using Key = DerivedDayKey;
 
     // In memory only: for readers that may not write (the tool, the MCP server).
     DerivedDays() = default;
@@ -46,8 +39,8 @@ public:
 
     std::optional<DayStats> stats(const std::string& dayKey, const Key& key) const;
     void keepStats(const std::string& dayKey, const Key& key, const DayStats& stats);
-    std::optional<DayPlaces> places(const std::string& dayKey, const Key& key) const;
-    void keepPlaces(const std::string& dayKey, const Key& key, const DayPlaces& places);
+    std::optional<DayPlaces> places(const std::string& dayKey, const Key& key) const override;
+    void keepPlaces(const std::string& dayKey, const Key& key, const DayPlaces& places) override;
     // The distinct slice contexts of a finished day (ActivitySlice::context), what the lane
     // catalogue is made from; kept in memory only (the archive is the stored form).
     std::optional<std::vector<ActivitySlice>> contexts(const std::string& dayKey, const Key& key) const;

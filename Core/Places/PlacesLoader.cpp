@@ -6,7 +6,6 @@
 #include <stdexcept>
 #include <utility>
 
-#include "Core/Activity/DerivedDays.hpp"
 #include "Core/Agents/AgentWorkStore.hpp"
 #include "Core/Calendar/LocalDay.hpp"
 #include "Core/Calendar/OpenSpan.hpp"
@@ -44,7 +43,7 @@ PlacesLoader::PlacesLoader(std::shared_ptr<EventStore> eventStore, std::shared_p
                            std::shared_ptr<const Clock> clock, Calendar calendar,
                            PlaceRollup::Configuration configuration, RootAvailability availableRoots,
                            DayPlacesBuilder::Services services, Mixing mixing,
-                           std::shared_ptr<DerivedDays> derived)
+                           std::shared_ptr<DerivedPlaces> derived)
     : eventStore_(std::move(eventStore)),
       changeStore_(std::move(changeStore)),
       agentWork_(std::move(agentWork)),
@@ -387,7 +386,7 @@ std::optional<DayPlaces> PlacesLoader::derivedDay(const std::string& dayKey, con
     auto version = rows.versions.find(dayKey);
     auto agents = rows.agents.find(dayKey);
     // The key ActivityDayRecord::finished gives the same day, so that every reader shares it.
-    const DerivedDays::Key key{version == rows.versions.end() ? DayVersion{} : version->second,
+    const DerivedDayKey key{version == rows.versions.end() ? DayVersion{} : version->second,
                                heartbeat ? std::optional<int64_t>(std::min(*heartbeat, range->end)) : std::nullopt,
                                agents == rows.agents.end() ? DayFingerprint{} : agents->second, rows.unavailableRoots};
     if (std::optional<DayPlaces> kept = derived_->places(dayKey, key)) return kept;

@@ -27,10 +27,29 @@ namespace morrowlake {
 
 class AgentWorkStore;
 class Connection;
-class DerivedDays;
 class ChangeStore;
 class DayPlacesStore;
 class EventStore;
+
+// What one derivation of a finished day rests on: the day's counters, the heartbeat it was cut
+// at (capped to the day's end), the agent work and the roots it counted.
+struct DerivedDayKey {
+    DayVersion version;
+    std::optional<int64_t> heartbeat;
+    DayFingerprint agents;                   // places only
+    std::set<std::string> unavailableRoots;  // places only
+
+    friend bool operator==(const DerivedDayKey&, const DerivedDayKey&) = default;
+};
+
+// Where a finished day's places are kept once derived, for every reader of the process (the
+// derived-day service above this folder implements it).
+class DerivedPlaces {
+public:
+    virtual ~DerivedPlaces() = default;
+    virtual std::optional<DayPlaces> places(const std::string& dayKey, const DerivedDayKey& key) const = 0;
+    virtual void keepPlaces(const std::string& dayKey, const DerivedDayKey& key, const DayPlaces& places) = 0;
+};
 
 // A places range the loader will not read.
 class PlacesLoaderError : public MorrowlakeError {
@@ -93,7 +112,7 @@ public:
                  std::shared_ptr<const Clock> clock, Calendar calendar,
                  PlaceRollup::Configuration configuration = PlaceRollup::Configuration::standard,
                  RootAvailability availableRoots = RootAvailability::live(), DayPlacesBuilder::Services services = {},
-                 Mixing mixing = Mixing::never, std::shared_ptr<DerivedDays> derived = nullptr);
+                 Mixing mixing = Mixing::never, std::shared_ptr<DerivedPlaces> derived = nullptr);
 
     // Both days included. A key that is no real date, or a last day before the first, gives
     // the empty roll-up without a read; more than maximumRangeDays days throw PlacesLoaderError.
@@ -165,7 +184,7 @@ private:
     RootAvailability availableRoots_;
     DayPlacesBuilder::Services services_;
     Mixing mixing_;
-    std::shared_ptr<DerivedDays> derived_;
+    std::shared_ptr<DerivedPlaces> derived_;
     Locale locale_;
 };
 
