@@ -195,6 +195,16 @@ std::string upperCased(std::string text) {
     return text;
 }
 
+// A tracker's lane before its cells: its id, name, entry count and entries.
+ActivityTimeline::Lane trackerLane(const ActivityTracker& tracker) {
+    ActivityTimeline::Lane lane;
+    lane.id = ActivityTracker::parseID(tracker.id).value_or(upperCased(tracker.id));
+    lane.label = tracker.name;
+    lane.subtitle = std::to_string(tracker.entries.size()) + " lanes";
+    lane.entries = tracker.entries;
+    return lane;
+}
+
 }  // namespace
 
 ActivityTimeline::Totals ActivityTimeline::totals(const std::vector<ActivitySlice>& slices) {
@@ -312,11 +322,7 @@ ActivityTimeline buildOver(const Records& records, const RangeNavigation& range,
     const Layout layout{clipped, bins, history};
 
     for (const ActivityTracker& tracker : trackers) {
-        Lane lane;
-        lane.id = ActivityTracker::parseID(tracker.id).value_or(upperCased(tracker.id));
-        lane.label = tracker.name;
-        lane.subtitle = std::to_string(tracker.entries.size()) + " lanes";
-        lane.entries = tracker.entries;
+        Lane lane = trackerLane(tracker);
         fill(lane, index.positions(tracker.entries, clipped), layout);
         timeline.trackers.push_back(std::move(lane));
     }
@@ -652,11 +658,7 @@ ActivityTimeline ActivityTimeline::build(const Days& days, const RangeNavigation
     const std::vector<BinHistory> history = historyOf(days, bins, calendar);
     size_t next = 0;
     for (const ActivityTracker& tracker : trackers) {
-        Lane lane;
-        lane.id = ActivityTracker::parseID(tracker.id).value_or(upperCased(tracker.id));
-        lane.label = tracker.name;
-        lane.subtitle = std::to_string(tracker.entries.size()) + " lanes";
-        lane.entries = tracker.entries;
+        Lane lane = trackerLane(tracker);
         merge(lane, lanes[next++], bins, history);
         timeline.trackers.push_back(std::move(lane));
     }
