@@ -12,6 +12,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "App/Features/MainWindow/Navigator.hpp"
 #include "App/UI/Activity/ActivityMetricsView.hpp"
 #include "App/UI/Activity/ActivityPeriodControls.hpp"
 #include "App/UI/Activity/ActivityStatisticsView.hpp"
