@@ -7,6 +7,11 @@
 // - hit: the same selection with nothing new (the stored snapshot, a render cache hit).
 // Printed per phase: the jobs' time on the pools and the main thread's own CPU time while the
 // phase ran. Goal: the main thread under 2 ms in each.
+// - every period over a heavy fill: eight weeks of stored finished days with six heavy raw days
+//   among them (today, 1, 3, 5, 6 and 20 days ago), as the page shows them after a start: each
+//   period's first load and render on a new model (a new process), then each revisited (warm).
+//   Run twice: before the finished heavy days have stored records, and after the night's
+//   backlog stored them. Goals: first < 300 ms, warm < 50 ms.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -17,6 +22,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,7 +34,14 @@
 #include "Core/Activity/ActivityArchive.hpp"
 #include "Core/Database/Connection.hpp"
 #include "Core/Database/Database.hpp"
+#include "Core/Activity/ActivityHistoryStore.hpp"
+#include "Core/Agents/AgentWorkStore.hpp"
+#include "Core/Changes/ChangeStore.hpp"
 #include "Core/Days/DayStats.hpp"
+#include "Core/Days/DayStatsJob.hpp"
+#include "Core/Days/DayStore.hpp"
+#include "Core/Places/DayPlacesJob.hpp"
+#include "Core/Places/DayPlacesStore.hpp"
 #include "Core/Events/EventStore.hpp"
 
 namespace {
@@ -110,12 +123,20 @@ struct ModelFixture {
     std::shared_ptr<ServiceThreads> threads = std::make_shared<ServiceThreads>(2, 2);
     int64_t nextBucket = 0;
 
-    ModelFixture() {
+    ModelFixture() : ModelFixture(todayIndex, [](int) { return false; }) {
+        store(*database, heavyDay(todayIndex, disk.folder.path.string()));
+        nextBucket = LocalDay::range(dayKey(todayIndex), calendar())->start + 17 * 3600;
+    }
+
+    // Every day before `lastDay` stored as maintenance keeps it, but those `raw` leaves out.
+    template <typename Raw>
+    ModelFixture(int lastDay, Raw raw) {
         database = Database::open(disk.folder.path / "bench.sqlite", std::nullopt);
-        const std::string today = dayKey(todayIndex);
+        const std::string today = dayKey(lastDay);
         clock = std::make_shared<FixedClock>(Instant(std::chrono::seconds(LocalDay::range(today, calendar())->start + 18 * 3600)));
         database->write([&](Connection& db) {
-            for (int day = 0; day < finishedDays; ++day) {
+            for (int day = 0; day < lastDay; ++day) {
+                if (raw(day)) continue;
                 const std::string key = dayKey(day);
                 db.execute("INSERT INTO activity_days (date, records_json) VALUES (?, ?)",
                            {key, ActivityArchive::encode(finishedDaySlices(day))});
@@ -127,8 +148,6 @@ struct ModelFixture {
                            {key, stats.jsonString()});
             }
         });
-        store(*database, heavyDay(todayIndex, disk.folder.path.string()));
-        nextBucket = LocalDay::range(today, calendar())->start + 17 * 3600;
     }
 
     // The live page loader and render, timed, on the fixture's pools and mount table.
@@ -165,6 +184,40 @@ struct ModelFixture {
     }
 };
 
+// Eight weeks of finished days kept as maintenance keeps them, six of them heavy and still raw,
+// the last heavy one today.
+struct HeavyFillFixture : ModelFixture {
+    static constexpr int fillDays = 56;
+    static constexpr int fillToday = fillDays;
+    static inline const std::set<int> heavyOffsets = {0, 1, 3, 5, 6, 20};
+
+    HeavyFillFixture() : ModelFixture(fillToday, [](int day) { return heavyOffsets.count(fillToday - day) > 0; }) {
+        for (int offset : heavyOffsets) {
+            HeavyDay rows = heavyDay(fillToday - offset, disk.folder.path.string());
+            // Today's rows stop an hour before the clock, as a working afternoon's would.
+            if (offset == 0) {
+                const int64_t cut = unixSeconds(clock->now()) - 3600;
+                std::erase_if(rows.events, [&](const Event& e) { return e.ts >= cut; });
+                std::erase_if(rows.changes, [&](const ChangeRow& c) { return c.bucketTs >= cut; });
+                std::erase_if(rows.work, [&](const AgentWork& w) { return w.startTs >= cut; });
+            }
+            // Each day's agent intervals keep ids of their own.
+            for (AgentWork& work : rows.work) work.id = *work.id + (fillToday - offset) * 1000;
+            store(*database, rows);
+        }
+    }
+
+    // What the backlog step stores for the finished heavy days: statistics, places and archives.
+    void storeFinishedDays() {
+        auto events = std::make_shared<EventStore>(database, clock, calendar());
+        auto changes = std::make_shared<ChangeStore>(database, calendar());
+        auto agents = std::make_shared<AgentWorkStore>(database, calendar());
+        DayStatsJob(events, changes, std::make_shared<DayStore>(database, clock), clock, calendar()).backfill();
+        DayPlacesJob(events, changes, agents, std::make_shared<DayPlacesStore>(database, clock), clock, calendar()).backfill();
+        ActivityHistoryStore(database, events, calendar()).backfill(clock->now(), [] { return true; });
+    }
+};
+
 // Closed by main before exit: the engine's own exit handlers must run after the database closes.
 std::unique_ptr<ModelFixture>& modelFixture() {
     static std::unique_ptr<ModelFixture> made;
@@ -179,7 +232,7 @@ struct Phase {
 
 // Asks the model for Last 30 days again (a new refresh tick, as the application's tick does)
 // and runs the load and its render to their end on this thread's loop.
-Phase timedLoad(ActivityModel& model, JobTimes& jobs) {
+Phase timedLoad(ActivityModel& model, JobTimes& jobs, HistoryRangePreset preset = HistoryRangePreset::last30Days) {
     const int64_t workerBefore = jobs.microseconds;
     const double mainBefore = mainThreadMilliseconds();
     const ActivityModel::Presentation before = model.presentation;
@@ -187,7 +240,7 @@ Phase timedLoad(ActivityModel& model, JobTimes& jobs) {
     upkeep.ready = true;
     ++upkeep.refreshTick;
     model.upkeep = upkeep;
-    model.showPeriod(HistoryRange(HistoryRangePreset::last30Days));
+    model.showPeriod(HistoryRange(preset));
     model.setOnScreen(true);
     while (model.isLoading.get()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     // A load whose snapshot moved renders at once; an equal one renders nothing.
@@ -224,6 +277,38 @@ void BM_Last30Days(benchmark::State& state) {
     state.counters["lanes"] = static_cast<double>(lanes);
 }
 BENCHMARK(BM_Last30Days)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_EveryPeriodHeavyFill(benchmark::State& state) {
+    const bool stored = state.range(0) != 0;
+    auto fixture = std::make_unique<HeavyFillFixture>();
+    if (stored) fixture->storeFinishedDays();
+    const FeatureStores stores(fixture->database, std::make_shared<EventStore>(fixture->database, fixture->clock, calendar()));
+    const std::vector<std::pair<const char*, HistoryRangePreset>> periods = {
+        {"today", HistoryRangePreset::today},         {"yesterday", HistoryRangePreset::yesterday},
+        {"week", HistoryRangePreset::last7Days},      {"month", HistoryRangePreset::last30Days},
+        {"year", HistoryRangePreset::thisYear},
+    };
+    std::map<std::string, double> first, warm;
+    for (auto _ : state) {
+        auto jobs = std::make_shared<JobTimes>();
+        std::unique_ptr<ActivityModel> model = fixture->model(jobs, stores);
+        model->setWidth(width);
+        for (const auto& [name, preset] : periods) {
+            const auto started = Steady::now();
+            timedLoad(*model, *jobs, preset);
+            first[name] = std::chrono::duration<double, std::milli>(Steady::now() - started).count();
+        }
+        for (const auto& [name, preset] : periods) {
+            const auto started = Steady::now();
+            timedLoad(*model, *jobs, preset);
+            warm[name] = std::chrono::duration<double, std::milli>(Steady::now() - started).count();
+        }
+    }
+    state.counters["rss_MB"] = static_cast<double>(residentBytes("VmRSS:")) / 1e6;
+    for (const auto& [name, ms] : first) state.counters[name + "_first_ms"] = ms;
+    for (const auto& [name, ms] : warm) state.counters[name + "_warm_ms"] = ms;
+}
+BENCHMARK(BM_EveryPeriodHeavyFill)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 

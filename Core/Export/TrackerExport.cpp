@@ -105,11 +105,12 @@ TrackerExport::Payload TrackerExport::build(const Records& records, const RangeN
 TrackerExport::Payload TrackerExport::build(const SharedRecords& records, const RangeNavigation& range,
                                             const std::vector<ActivityTracker>& trackers, Instant now) {
     static const std::vector<ActivitySlice> none;
+    std::vector<ActivityTimelineDay::SliceList> held;
     return build(
         [&](const std::string& key) -> const std::vector<ActivitySlice>* {
             const auto found = records.find(key);
             if (found == records.end()) return nullptr;
-            return found->second ? &found->second->slices() : &none;
+            return found->second ? held.emplace_back(found->second->slices()).get() : &none;
         },
         range, trackers, now);
 }

@@ -116,7 +116,7 @@ std::shared_ptr<const ActivityPeriodStore::Snapshot> ActivityPeriodStore::load(
         CachedDay built;
         built.result = DayResult::build(key, day->second, today, now, units, roots_, calendar_, services_, &todaySlices_);
         if (built.result.slices) {
-            built.slices = std::make_shared<const ActivityTimelineDay>(std::move(*built.result.slices));
+            built.slices = std::make_shared<const ActivityTimelineDay>(*built.result.slices);
             built.result.slices.reset();
         }
         built.stamp = stamp->second;
@@ -128,7 +128,7 @@ std::shared_ptr<const ActivityPeriodStore::Snapshot> ActivityPeriodStore::load(
         built.prompts = DayLanesLoader::promptMarks(day->second.events);
         built.legacyChangesOnly = DayLanesLoaded::legacyChangesOnly(day->second);
         built.bytes = sizeof(CachedDay) + built.result.approximateBytes() +
-                      (built.slices ? DayResult::approximateBytes(built.slices->slices()) : 0) +
+                      (built.slices ? built.slices->approximateBytes() : 0) +
                       built.prompts.capacity() * sizeof(PromptMark);
         for (const std::string& root : built.roots) built.bytes += root.capacity() + 48;
         built.revision = ++revision_;

@@ -37,8 +37,8 @@ class Database;
 // `isCancelled`.
 class ActivityPeriodStore {
 public:
-    static constexpr size_t maxCachedDays = 120;
-    static constexpr size_t maxCachedPeriods = 4;
+    static constexpr size_t maxCachedDays = 400;
+    static constexpr size_t maxCachedPeriods = 8;
     static constexpr size_t defaultCacheBytes = size_t(64) << 20;
 
     // A day's slices with the chart's per-day bin totals kept beside them.

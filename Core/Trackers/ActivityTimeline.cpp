@@ -233,11 +233,14 @@ bool ActivityTimeline::isInside(const std::set<std::string>& folders, std::strin
 
 namespace {
 
-const std::vector<ActivitySlice>& slicesOf(const std::vector<ActivitySlice>& slices) { return slices; }
+using SliceList = ActivityTimelineDay::SliceList;
 
-const std::vector<ActivitySlice>& slicesOf(const std::shared_ptr<const ActivityTimelineDay>& day) {
+// A list the caller keeps, held without owning it.
+SliceList slicesOf(const std::vector<ActivitySlice>& slices) { return SliceList(SliceList(), &slices); }
+
+SliceList slicesOf(const std::shared_ptr<const ActivityTimelineDay>& day) {
     static const std::vector<ActivitySlice> none;
-    return day ? day->slices() : none;
+    return day ? day->slices() : slicesOf(none);
 }
 
 template <class Records>
@@ -299,9 +302,10 @@ ActivityTimeline buildOver(const Records& records, const RangeNavigation& range,
     // them where they are.
     std::vector<const ActivitySlice*> clipped;
     std::deque<ActivitySlice> cutSlices;
+    std::vector<SliceList> held;
     for (const auto& [key, slices] : records) {
         if (!range.contains(key, calendar)) continue;
-        for (const ActivitySlice& slice : slicesOf(slices)) {
+        for (const ActivitySlice& slice : *held.emplace_back(slicesOf(slices))) {
             if (slice.source == Source::power) continue;
             std::optional<std::pair<int64_t, int64_t>> cut = clip(slice, windowStart, windowEnd);
             if (!cut) continue;
@@ -382,6 +386,7 @@ namespace {
 
 using DayLane = ActivityTimelineDay::Lane;
 using Reading = ActivityTimelineDay::Reading;
+using Lookup = ActivityTimelineDay::Lookup;
 
 // A lane's share of one day, as `fill` makes it over a whole period: the day's slices at
 // `positions`, cut at the bins that reach the day.
@@ -496,6 +501,7 @@ void merge(ActivityTimeline::Lane& lane, const WantedLane& wantedLane, const std
 // A day the window cuts: read for this render alone, over its cut copies.
 struct CutDay {
     std::deque<ActivitySlice> slices;
+    std::optional<Lookup> lookup;
     std::optional<Reading> reading;
     ActivityTimelineDay::Scale scale;
 };
@@ -506,6 +512,14 @@ struct DayInRender {
     std::unique_ptr<CutDay> cut;
     const Reading* reading = nullptr;
     std::shared_ptr<ActivityTimelineDay::Scale> kept;
+    std::shared_ptr<const Lookup> lookup;  // a kept day's, asked for a new lane
+
+    // Under the kept day's lock.
+    const Lookup& slices() {
+        if (cut) return *cut->lookup;
+        if (!lookup) lookup = day->lookup();
+        return *lookup;
+    }
 };
 
 }  // namespace
@@ -537,7 +551,8 @@ ActivityTimeline ActivityTimeline::build(const Days& days, const RangeNavigation
         if (!entry.reading) {
             entry.cut = std::make_unique<CutDay>();
             std::vector<const ActivitySlice*> clipped;
-            for (const ActivitySlice& slice : day->slices()) {
+            const SliceList all = day->slices();
+            for (const ActivitySlice& slice : *all) {
                 if (slice.source == Source::power) continue;
                 std::optional<std::pair<int64_t, int64_t>> cut = clip(slice, windowStart, windowEnd);
                 if (!cut) continue;
@@ -546,9 +561,9 @@ ActivityTimeline ActivityTimeline::build(const Days& days, const RangeNavigation
                 kept.end = cut->second;
                 clipped.push_back(&kept);
             }
-            entry.reading = &entry.cut->reading.emplace(std::move(clipped));
+            entry.reading = &entry.cut->reading.emplace(entry.cut->lookup.emplace(std::move(clipped)));
         }
-        if (!entry.reading->slices.empty()) read.push_back(std::move(entry));
+        if (entry.reading->count > 0) read.push_back(std::move(entry));
     }
     // Days whose slices reach into a later day's time do not add up: read them all at once.
     for (size_t i = 1; i < read.size(); ++i) {
@@ -638,11 +653,12 @@ ActivityTimeline ActivityTimeline::build(const Days& days, const RangeNavigation
             }
             auto [kept, fresh] = scale->lanes.try_emplace(lane.key);
             if (fresh) {
-                std::vector<size_t> positions = reading.index.positions(lane.entries, reading.slices);
+                const Lookup& slices = day.slices();
+                std::vector<size_t> positions = slices.index.positions(lane.entries, slices.slices);
                 if (lane.changesOnly) {
-                    std::erase_if(positions, [&](size_t p) { return reading.slices[p]->source != Source::changes; });
+                    std::erase_if(positions, [&](size_t p) { return slices.slices[p]->source != Source::changes; });
                 }
-                kept->second = dayLane(reading.slices, positions, dayBins);
+                kept->second = dayLane(slices.slices, positions, dayBins);
             }
             lane.shares.push_back({firstBin, &kept->second});
         };

@@ -1,18 +1,87 @@
 #include "Core/Trackers/ActivityTimelineDay.hpp"
 
 #include <algorithm>
+#include <deque>
+#include <string_view>
 #include <limits>
 
 namespace morrowlake {
 
-ActivityTimelineDay::ActivityTimelineDay(std::vector<ActivitySlice> slices) : slices_(std::move(slices)) {}
+ActivityTimelineDay::ActivityTimelineDay(const std::vector<ActivitySlice>& slices) {
+    std::unordered_map<std::string_view, uint32_t> known;
+    // Texts are appended to a vector whose strings may move: look them up by a view into a
+    // copy that stays put.
+    std::deque<std::string> kept;
+    auto text = [&](const std::string& value) {
+        auto found = known.find(value);
+        if (found != known.end()) return found->second;
+        const auto index = static_cast<uint32_t>(kept.size());
+        known.emplace(kept.emplace_back(value), index);
+        return index;
+    };
+    packed_.reserve(slices.size());
+    for (const ActivitySlice& slice : slices) {
+        Packed& packed = packed_.emplace_back();
+        packed.source = slice.source;
+        packed.start = slice.start;
+        packed.end = slice.end;
+        packed.changes = slice.changes;
+        packed.app = text(slice.app);
+        packed.bundleID = text(slice.bundleID);
+        packed.website = text(slice.website);
+        packed.path = text(slice.path);
+        packed.project = text(slice.project);
+        if (slice.unit) packed.unit = text(*slice.unit);
+        if (slice.detail) packed.detail = text(*slice.detail);
+    }
+    texts_.reserve(kept.size());
+    for (std::string& value : kept) texts_.push_back(std::move(value));
+}
 
-ActivityTimelineDay::Reading::Reading(std::vector<const ActivitySlice*> read)
-    : slices(std::move(read)),
-      index(slices),
-      keys(index.keys()),
-      catalog(TrackerEntry::catalogInPlace(slices)),
-      totals(ActivityTimeline::totals(slices)) {
+ActivityTimelineDay::SliceList ActivityTimelineDay::slices() const {
+    std::lock_guard lock(mutex_);
+    return unpackLocked();
+}
+
+ActivityTimelineDay::SliceList ActivityTimelineDay::unpackLocked() const {
+    if (SliceList held = unpacked_.lock()) return held;
+    auto made = std::make_shared<std::vector<ActivitySlice>>();
+    made->reserve(packed_.size());
+    for (const Packed& packed : packed_) {
+        ActivitySlice& slice = made->emplace_back();
+        slice.source = packed.source;
+        slice.start = packed.start;
+        slice.end = packed.end;
+        slice.changes = packed.changes;
+        slice.app = texts_[packed.app];
+        slice.bundleID = texts_[packed.bundleID];
+        slice.website = texts_[packed.website];
+        slice.path = texts_[packed.path];
+        slice.project = texts_[packed.project];
+        if (packed.unit != absent) slice.unit = texts_[packed.unit];
+        if (packed.detail != absent) slice.detail = texts_[packed.detail];
+    }
+    SliceList held = std::move(made);
+    unpacked_ = held;
+    return held;
+}
+
+size_t ActivityTimelineDay::approximateBytes() const {
+    size_t bytes = sizeof(ActivityTimelineDay) + packed_.capacity() * sizeof(Packed) +
+                   texts_.capacity() * sizeof(std::string);
+    for (const std::string& text : texts_) bytes += text.capacity() > 15 ? text.capacity() + 1 : 0;
+    return bytes;
+}
+
+ActivityTimelineDay::Lookup::Lookup(std::vector<const ActivitySlice*> read, SliceList kept)
+    : owner(std::move(kept)), slices(std::move(read)), index(slices) {}
+
+ActivityTimelineDay::Reading::Reading(const Lookup& lookup)
+    : count(lookup.slices.size()),
+      keys(lookup.index.keys()),
+      catalog(TrackerEntry::catalogInPlace(lookup.slices)),
+      totals(ActivityTimeline::totals(lookup.slices)) {
+    const std::vector<const ActivitySlice*>& slices = lookup.slices;
     if (slices.empty()) return;
     first = lastSpanEnd = lastPointStart = std::numeric_limits<int64_t>::max();
     last = std::numeric_limits<int64_t>::min();
@@ -34,20 +103,30 @@ ActivityTimelineDay::Reading::Reading(std::vector<const ActivitySlice*> read)
 }
 
 bool ActivityTimelineDay::Reading::inside(int64_t windowStart, int64_t windowEnd) const {
-    if (slices.empty()) return true;
+    if (count == 0) return true;
     // A point stays when it starts before the end, a span when it ends by it.
     return !inverted && windowStart <= first && lastSpanEnd <= windowEnd && lastPointStart < windowEnd;
 }
 
 const ActivityTimelineDay::Reading& ActivityTimelineDay::reading() const {
     if (!reading_) {
-        std::vector<const ActivitySlice*> read;
-        read.reserve(slices_.size());
-        for (const ActivitySlice& slice : slices_)
-            if (slice.source != ActivitySlice::Source::power) read.push_back(&slice);
-        reading_ = std::make_unique<Reading>(std::move(read));
+        // Made with the lookup a render then asks for, while that render holds it.
+        std::shared_ptr<const Lookup> made = lookup();
+        reading_ = std::make_unique<Reading>(*made);
     }
     return *reading_;
+}
+
+std::shared_ptr<const ActivityTimelineDay::Lookup> ActivityTimelineDay::lookup() const {
+    if (std::shared_ptr<const Lookup> held = lookup_.lock()) return held;
+    SliceList all = unpackLocked();
+    std::vector<const ActivitySlice*> read;
+    read.reserve(all->size());
+    for (const ActivitySlice& slice : *all)
+        if (slice.source != ActivitySlice::Source::power) read.push_back(&slice);
+    auto made = std::make_shared<const Lookup>(std::move(read), std::move(all));
+    lookup_ = made;
+    return made;
 }
 
 std::shared_ptr<ActivityTimelineDay::Scale> ActivityTimelineDay::scale(const std::vector<TimelineScale::Bin>& bins) const {

@@ -19,15 +19,26 @@ namespace morrowlake {
 // One day's slices as the activity timeline reads them, with what renders took of them kept
 // beside them: the day's catalog and totals, and per scale each lane's per-bin totals. A render
 // of a period merges these per-day totals instead of reading every day's slices again; a day
-// works out a lane at a scale once. The slices never change; what is kept is guarded by the
-// day's own lock, so renders on several threads may share a day.
+// works out a lane at a scale once. The slices are kept packed (each text once per day, a
+// slice as indexes into them): a heavy day's tens of thousands of change slices share a few
+// thousand paths. They are unpacked, and indexed, only while a render works out a new lane.
+// The slices never change; what is kept is guarded by the day's own lock, so renders on
+// several threads may share a day.
 class ActivityTimelineDay {
 public:
-    explicit ActivityTimelineDay(std::vector<ActivitySlice> slices);
+    using SliceList = std::shared_ptr<const std::vector<ActivitySlice>>;
 
-    const std::vector<ActivitySlice>& slices() const { return slices_; }
-    bool empty() const { return slices_.empty(); }
-    friend bool operator==(const ActivityTimelineDay& a, const ActivityTimelineDay& b) { return a.slices_ == b.slices_; }
+    explicit ActivityTimelineDay(const std::vector<ActivitySlice>& slices);
+
+    // The slices as they were given; unpacked once for everyone who holds them at the time.
+    SliceList slices() const;
+    size_t size() const { return packed_.size(); }
+    bool empty() const { return packed_.empty(); }
+    // What the packed slices hold in memory, roughly.
+    size_t approximateBytes() const;
+    friend bool operator==(const ActivityTimelineDay& a, const ActivityTimelineDay& b) {
+        return a.texts_ == b.texts_ && a.packed_ == b.packed_;
+    }
 
     // One lane's share of one bin.
     struct Cell {
@@ -44,11 +55,17 @@ public:
         bool hasChanges = false;  // one of them is
         int64_t changes = 0;      // the count of the change slices it matched
     };
-    // The slices a timeline reads (power left out), in list order, and what every scale shares
-    // of them. `first`..`last` holds every start and end.
-    struct Reading {
+    // The slices a timeline reads (power left out), in list order, with their index: what a
+    // new lane is worked out from.
+    struct Lookup {
+        SliceList owner;  // what `slices` points into; none when the caller keeps them
         std::vector<const ActivitySlice*> slices;
         ActivitySliceIndex index;
+        explicit Lookup(std::vector<const ActivitySlice*> read, SliceList owner = nullptr);
+    };
+    // What every scale shares of those slices. `first`..`last` holds every start and end.
+    struct Reading {
+        size_t count = 0;               // of the slices read
         std::vector<std::string> keys;  // the index's
         std::vector<TrackerEntry> catalog;
         ActivityTimeline::Totals totals;
@@ -57,7 +74,7 @@ public:
         int64_t lastSpanEnd = 0;     // of the slices that are no points
         int64_t lastPointStart = 0;  // of the points
         bool inverted = false;       // a span ends before it starts
-        explicit Reading(std::vector<const ActivitySlice*> read);
+        explicit Reading(const Lookup& lookup);
         // Whether cutting at the window leaves every slice as it is.
         bool inside(int64_t windowStart, int64_t windowEnd) const;
     };
@@ -72,12 +89,29 @@ public:
     std::unique_lock<std::mutex> lock() const { return std::unique_lock(mutex_); }
     // The reading of every slice; made on first use.
     const Reading& reading() const;
+    // The slices unpacked and indexed; shared while a render holds it, made again after.
+    std::shared_ptr<const Lookup> lookup() const;
     // The kept lanes of these bins, made (and the oldest scale let go) when new.
     std::shared_ptr<Scale> scale(const std::vector<TimelineScale::Bin>& bins) const;
 
 private:
-    std::vector<ActivitySlice> slices_;
+    static constexpr uint32_t absent = UINT32_MAX;
+    struct Packed {
+        ActivitySlice::Source source = ActivitySlice::Source::focus;
+        int64_t start = 0;
+        int64_t end = 0;
+        int64_t changes = 0;
+        uint32_t app = 0, bundleID = 0, website = 0, path = 0, project = 0, unit = absent, detail = absent;
+        friend bool operator==(const Packed&, const Packed&) = default;
+    };
+
+    SliceList unpackLocked() const;
+
+    std::vector<std::string> texts_;  // each distinct text once, in the order first met
+    std::vector<Packed> packed_;
     mutable std::mutex mutex_;
+    mutable std::weak_ptr<const std::vector<ActivitySlice>> unpacked_;
+    mutable std::weak_ptr<const Lookup> lookup_;
     mutable std::unique_ptr<Reading> reading_;
     mutable std::vector<std::shared_ptr<Scale>> scales_;  // the latest used first
 };

@@ -115,7 +115,7 @@ private:
     Services services_;
 
 public:
-    static constexpr std::size_t renderCacheSize = 4;
+    static constexpr std::size_t renderCacheSize = 8;
     static constexpr double initialWidth = 720;
     // A render asked for by a new width or tracker list waits this long, so resizing renders
     // once it pauses.

@@ -368,23 +368,29 @@ TEST_F(ActivityPeriodStoreTest, StoredOnlyDaysAreRetainedAndACorruptArchiveLoads
 
 TEST_F(ActivityPeriodStoreTest, PeriodsAndDaysAreEvictedLeastRecentlyUsedFirst) {
     const int64_t now = at("2026-12-20", 12);
-    const char* weeks[] = {"2026-W20", "2026-W21", "2026-W22", "2026-W23", "2026-W24"};
+    auto weekKey = [](int year, int number) {
+        char key[32];
+        std::snprintf(key, sizeof key, "%d-W%02d", year, number);
+        return std::string(key);
+    };
+    std::vector<std::string> weeks;
+    for (size_t n = 0; n <= ActivityPeriodStore::maxCachedPeriods; ++n) weeks.push_back(weekKey(2026, 20 + int(n)));
     std::vector<int64_t> revisions;
-    for (const char* key : weeks) revisions.push_back(load(week(key), now)->revision);
-    // The fifth period pushed out the first; its days are still cached.
-    auto first = load(week(weeks[0]), now);
+    for (const std::string& key : weeks) revisions.push_back(load(week(key.c_str()), now)->revision);
+    // The last period pushed out the first; its days are still cached.
+    auto first = load(week(weeks[0].c_str()), now);
     EXPECT_TRUE(store.lastRebuiltDays().empty());
     EXPECT_NE(first->revision, revisions[0]);
-    // W21 is now the least recently used period: W20 stays.
-    EXPECT_EQ(load(week(weeks[0]), now), first);
+    // The second is now the least recently used period: the first stays.
+    EXPECT_EQ(load(week(weeks[0].c_str()), now), first);
 
-    // 18 weeks hold 126 days; the oldest-used days go, smaller keys first.
-    for (int number = 30; number < 48; ++number) {
-        char key[32];
-        std::snprintf(key, sizeof key, "2026-W%02d", number);
-        load(week(key), now);
-    }
-    load(week(weeks[0]), now);  // used before the 18 weeks: evicted
+    // More weeks than the cache holds days: the oldest-used days go, smaller keys first.
+    std::vector<std::string> more;
+    for (int number = 1; number <= 52; ++number) more.push_back(weekKey(2025, number));
+    for (int number = 30; number < 48; ++number) more.push_back(weekKey(2026, number));
+    ASSERT_GT(more.size() * 7, ActivityPeriodStore::maxCachedDays);
+    for (const std::string& key : more) load(week(key.c_str()), now);
+    load(week(weeks[0].c_str()), now);  // used before them: evicted
     EXPECT_EQ(store.lastRebuiltDays().size(), 7u);
     load(week("2026-W47"), now);  // the latest: kept
     EXPECT_TRUE(store.lastRebuiltDays().empty());

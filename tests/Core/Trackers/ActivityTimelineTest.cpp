@@ -299,6 +299,16 @@ TEST_F(ActivityTimelineTest, APeriodMergedFromPerDayTotalsEqualsTheBuildOverItsS
             }
         }
     }
+    // A tracker added later is worked out from the days' slices again, long after the renders
+    // that unpacked them let them go.
+    std::vector<ActivityTracker> more = trackers;
+    more.push_back(ActivityTracker("2f8e5a52-1b7c-4d1e-9a3b-5c6d7e8f9a0b", "Raw", {{Kind::folder, "/data/raw", "raw"}}));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("added tracker ") + c.from + " " + c.to);
+        const RangeNavigation period = range(c.from, c.to);
+        EXPECT_EQ(ActivityTimeline::build(shared, period, more, 600, instant(c.now), calendar),
+                  ActivityTimeline::build(records, period, more, 600, instant(c.now), calendar));
+    }
     // Monday's night shows in one interval across midnight, in the week's 8-hour bins too.
     const ActivityTimeline week = ActivityTimeline::build(shared, range("2026-03-02", "2026-03-08"), trackers, 600,
                                                           evening(), calendar);

@@ -406,7 +406,7 @@ TEST_F(ActivityModelTest, AModelGoneMidLoadOrMidRenderDropsItsResults) {
     testing::drainMainLoop();
 }
 
-TEST_F(ActivityModelTest, TheRenderCacheKeepsTheFourLatestByRevisionTrackersAndScale) {
+TEST_F(ActivityModelTest, TheRenderCacheKeepsTheLatestByRevisionTrackersAndScale) {
     loadAnswered(lastWeek, snapshot(1, week));
     ASSERT_EQ(builds, 1);
     auto named = [](const std::string& name) {
@@ -416,29 +416,31 @@ TEST_F(ActivityModelTest, TheRenderCacheKeepsTheFourLatestByRevisionTrackersAndS
     };
     auto trackers = [&](const std::string& name) { return [=](ActivityModel& m) { m.trackers = named(name); }; };
     struct Step {
-        const char* what;
+        std::string what;
         std::function<void(ActivityModel&)> change;
         bool builds;
         bool shows = true;
     };
-    // The first render (no trackers) is cached: [none].
-    const std::vector<Step> steps{
-        {"a first tracker list", trackers("A"), true},    // [none, A]
-        {"a second", trackers("B"), true},                // [none, A, B]
-        {"a third", trackers("C"), true},                 // [none, A, B, C]
-        {"back to none: a hit, now the newest", [](ActivityModel& m) { m.trackers = {}; }, false},  // [A, B, C, none]
-        {"a fifth distinct render evicts the oldest", trackers("D"), true},                        // [B, C, none, D]
-        {"the hit survived", [](ActivityModel& m) { m.trackers = {}; }, false},                     // [B, C, D, none]
-        {"the evicted one builds again", trackers("A"), true},                                     // [C, D, none, A]
+    // The first render (no trackers) is cached: [none]. Distinct tracker lists fill the cache:
+    // [none, T1, …, T(n-1)].
+    std::vector<Step> steps;
+    const int size = static_cast<int>(ActivityModel::renderCacheSize);
+    for (int n = 1; n < size; ++n) steps.push_back({"tracker list " + std::to_string(n), trackers("T" + std::to_string(n)), true});
+    const std::vector<Step> rest{
+        {"back to none: a hit, now the newest", [](ActivityModel& m) { m.trackers = {}; }, false},  // [T1, …, none]
+        {"one more distinct render evicts the oldest", trackers("D"), true},                       // [T2, …, none, D]
+        {"the hit survived", [](ActivityModel& m) { m.trackers = {}; }, false},                     // [T2, …, D, none]
+        {"the evicted one builds again", trackers("T1"), true},
         {"a width of the same scale renders nothing", [](ActivityModel& m) { m.setWidth(735); }, false, false},
-        {"a renamed tracker misses", trackers("A renamed"), true},
+        {"a renamed tracker misses", trackers("T1 renamed"), true},
         {"another entry misses", [&](ActivityModel& m) {
-             std::vector<ActivityTracker> changed = named("A renamed");
+             std::vector<ActivityTracker> changed = named("T1 renamed");
              changed[0].entries.push_back(TrackerEntry(TrackerEntry::Kind::website, "github.com", "github.com"));
              m.trackers = changed;
          }, true},
         {"a narrower scale misses", [](ActivityModel& m) { m.setWidth(300); }, true},
     };
+    steps.insert(steps.end(), rest.begin(), rest.end());
     int expected = builds;
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);

@@ -1,0 +1,92 @@
+#include "Core/Trackers/ActivityTimelineDay.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "Core/Activity/DayResult.hpp"
+
+namespace morrowlake {
+namespace {
+
+using Source = ActivitySlice::Source;
+
+ActivitySlice slice(Source source, int64_t start, int64_t end, std::string app, std::string path = "",
+                    std::optional<std::string> unit = std::nullopt, std::optional<std::string> detail = std::nullopt) {
+    ActivitySlice made;
+    made.source = source;
+    made.start = start;
+    made.end = end;
+    made.app = std::move(app);
+    made.path = std::move(path);
+    made.unit = std::move(unit);
+    made.detail = std::move(detail);
+    return made;
+}
+
+TEST(ActivityTimelineDayTest, ItsSlicesComeBackExactlyAsGivenAndCompareAsTheyDo) {
+    ActivitySlice site = slice(Source::focus, 100, 160, "Browser", "", std::nullopt, "Docs — Überblick");
+    site.bundleID = "org.example.browser";
+    site.website = "docs.example.com";
+    ActivitySlice change = slice(Source::changes, 900, 900, "", "/code/app/src/a.c", "/code/app");
+    change.changes = 7;
+    change.project = "app";
+    ActivitySlice again = change;
+    again.start = again.end = 1800;
+    const std::vector<ActivitySlice> slices{
+        site,
+        change,
+        again,  // every text of its own repeated
+        slice(Source::agent, 200, 900, "codex", "/code/app", ""),  // an empty unit is not an absent one
+        slice(Source::presence, 0, 3600, ActivitySlice::presenceApp),
+        slice(Source::power, 10, 20, ""),
+        slice(Source::wifi, 0, 86400, "Office", "", std::nullopt, ""),
+    };
+    const ActivityTimelineDay day(slices);
+    EXPECT_EQ(day.size(), slices.size());
+    EXPECT_EQ(*day.slices(), slices);
+    // Held lists are shared; a list let go is unpacked again, equal.
+    const ActivityTimelineDay::SliceList held = day.slices();
+    EXPECT_EQ(day.slices(), held);
+    EXPECT_TRUE(ActivityTimelineDay({}).empty());
+
+    struct Case {
+        const char* name;
+        std::function<void(ActivitySlice&)> edit;
+    };
+    const std::vector<Case> cases{
+        {"unit absent instead of empty", [](ActivitySlice& s) { s.unit.reset(); }},
+        {"detail empty instead of absent", [](ActivitySlice& s) { s.detail = ""; }},
+        {"one change more", [](ActivitySlice& s) { ++s.changes; }},
+        {"another path", [](ActivitySlice& s) { s.path += "/x"; }},
+        {"another source", [](ActivitySlice& s) { s.source = Source::focus; }},
+    };
+    EXPECT_EQ(day, ActivityTimelineDay(slices));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<ActivitySlice> edited = slices;
+        c.edit(edited[3]);
+        const ActivityTimelineDay other(edited);
+        EXPECT_FALSE(day == other);
+        EXPECT_EQ(*other.slices(), edited);
+    }
+}
+
+TEST(ActivityTimelineDayTest, AHeavyDaysRepeatedPathsAreHeldOnce) {
+    // Twenty thousand change slices over five hundred files, as a day of builds makes them.
+    std::vector<ActivitySlice> slices;
+    for (int n = 0; n < 20'000; ++n) {
+        const std::string folder = "/home/someone/projects/workspace/package" + std::to_string(n % 50);
+        ActivitySlice change = slice(Source::changes, n * 60, n * 60, "", folder + "/src/file" + std::to_string(n % 10) + ".c",
+                                     folder);
+        change.project = folder;
+        change.changes = 1;
+        slices.push_back(std::move(change));
+    }
+    const ActivityTimelineDay day(slices);
+    EXPECT_LT(day.approximateBytes() * 4, DayResult::approximateBytes(slices));
+    EXPECT_EQ(*day.slices(), slices);
+}
+
+}  // namespace
+}  // namespace morrowlake
