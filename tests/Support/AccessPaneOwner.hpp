@@ -22,7 +22,7 @@
 
 namespace morrowlake::testing {
 
-// The keyring in memory: 43-character tokens, a new one per issue.
+// The keyring in memory: 43-character tokens, a new one each time one is made.
 class MemoryAccessTokens final : public AccessTokenProviding {
 public:
     std::optional<std::string> token() override {
