@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -19,8 +21,9 @@ class OnboardingModel;
 
 // What the main window shows of the application beside its pages: how start-up ended, whether
 // a restart is due, the setup notice, whether a window of the application shows, and the
-// sessions of its three sheets; and what its buttons ask. The owner keeps the values current
-// and does the operations; tests give their own. Main thread only.
+// sessions of its three sheets; and what its buttons ask. Told that the window came on screen,
+// it waits for start-up itself. The owner keeps the values current and does the operations;
+// tests give their own. Main thread only.
 class MainWindowModel : public QObject {
     Q_OBJECT
 public:
@@ -37,7 +40,7 @@ public:
 
     struct Operations {
         std::function<MainTask<void>()> bootstrap;
-        // After the window's start-up: the saved trackers of the activity page.
+        // After start-up, while the window shows: the saved trackers of the activity page.
         std::function<void()> loadSavedTrackers;
         std::function<MainTask<void>()> retryBootstrap;
         std::function<MainTask<void>()> keepKeyInFile;
@@ -60,6 +63,15 @@ public:
     Observed<std::shared_ptr<ExportModel>> exportSheet{[this] { Q_EMIT changed(Field::exportSheet); }};
 
     const Operations& operations() const { return operations_; }
+
+    // The window came on screen: start-up, which runs to its end whatever follows, then the
+    // saved trackers, unless the window went off screen meanwhile. Once per showing.
+    void shown();
+    void hidden();
+    bool isShown() const { return shown_; }
+    // Whether the start-up of the current showing is still under way.
+    bool isStarting() const { return starting_; }
+
     // The settings file the start failure offers to show.
     const std::filesystem::path& settingsFile() const { return settingsFile_; }
 
@@ -67,8 +79,14 @@ Q_SIGNALS:
     void changed(morrowlake::MainWindowModel::Field field);
 
 private:
+    static MainTask<void> start(QPointer<MainWindowModel> self, std::function<MainTask<void>()> bootstrap,
+                                std::uint64_t showing);
+
     Operations operations_;
     std::filesystem::path settingsFile_;
+    bool shown_ = false;
+    bool starting_ = false;
+    std::uint64_t showing_ = 0;
 };
 
 }  // namespace morrowlake

@@ -204,7 +204,10 @@ MainWindow::MainWindow(Parts parts, std::shared_ptr<UserDefaults> defaults, Oper
     showNotice();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    // A window closed by its destruction gets no hide event of its own.
+    if (onScreen_) model_.hidden();
+}
 
 std::string MainWindow::storedSection() const {
     return defaults_->string(sectionKey).value_or(std::string(rawValue(MainWindowSection::activity)));
@@ -306,7 +309,9 @@ void MainWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (event->spontaneous() || onScreen_) return;
     onScreen_ = true;
-    startTask();
+    // A route made before the window came on screen wins over the remembered section.
+    if (!navigator_.hasExplicitRoute) navigator_.section = restoredSection(storedSection());
+    model_.shown();
     // The host shows its sheet with the window.
     syncSheets();
 }
@@ -315,28 +320,7 @@ void MainWindow::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     if (event->spontaneous()) return;
     onScreen_ = false;
-    starting_ = false;
-    ++showing_;
-}
-
-void MainWindow::startTask() {
-    // A route made before the window came on screen wins over the remembered section.
-    if (!navigator_.hasExplicitRoute) navigator_.section = restoredSection(storedSection());
-    ++showing_;
-    starting_ = true;
-    std::function<MainTask<void>()> bootstrap = operations_.bootstrap;
-    if (!bootstrap) bootstrap = model_.operations().bootstrap;
-    MainTask<void>::startDetached(start(QPointer<MainWindow>(this), std::move(bootstrap), showing_));
-}
-
-MainTask<void> MainWindow::start(QPointer<MainWindow> self, std::function<MainTask<void>()> bootstrap,
-                                 std::uint64_t showing) {
-    // Start-up runs to its end whatever happens to the window; only what follows is the window's.
-    MainTask<void> starting = bootstrap();
-    co_await std::move(starting);
-    if (!self || self->showing_ != showing) co_return;
-    self->starting_ = false;
-    self->model_.operations().loadSavedTrackers();
+    model_.hidden();
 }
 
 }  // namespace morrowlake

@@ -1,9 +1,7 @@
 #pragma once
 
-#include <QPointer>
 #include <QWidget>
 
-#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -70,10 +68,9 @@ public:
     static constexpr int sidebarMaximumWidth = 360;
     static constexpr int detailMinimumWidth = 660;
 
-    // What the window's buttons and its start task call; empty ones go to the window model and
-    // to the file manager. Tests put their own.
+    // What the window's buttons call; empty ones go to the window model and to the file
+    // manager. Tests put their own.
     struct Operations {
-        std::function<MainTask<void>()> bootstrap;
         std::function<MainTask<void>()> retryBootstrap;
         std::function<void(const std::filesystem::path&)> revealFile;
     };
@@ -112,8 +109,6 @@ public:
     StartFailureView* failureView() const { return failure_; }
     SettingsView* settingsView() const { return settings_; }
     ActivityView* activityView() const { return activity_; }
-    // Whether the start task of the current showing is still under way.
-    bool isStarting() const { return starting_; }
 
 Q_SIGNALS:
     void navigationTitleChanged();
@@ -128,9 +123,6 @@ private:
     void sectionChanged();
     void syncSheets();
     void act(StartFailureAction action);
-    void startTask();
-    static MainTask<void> start(QPointer<MainWindow> self, std::function<MainTask<void>()> bootstrap,
-                                std::uint64_t showing);
 
     Parts parts_;
     MainWindowModel& model_;
@@ -150,8 +142,6 @@ private:
     StartFailureView* failure_;
     MainWindowDetail shownDetail_ = MainWindowDetail::activity;
     bool onScreen_ = false;
-    bool starting_ = false;
-    std::uint64_t showing_ = 0;
 };
 
 }  // namespace morrowlake

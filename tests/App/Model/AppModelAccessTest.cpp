@@ -7,6 +7,7 @@
 
 #include "Access/AccessSettingsBox.hpp"
 #include "App/Access/AccessBox.hpp"
+#include "App/Features/Settings/Access/AccessPaneModel.hpp"
 #include "App/Shell/ServiceThreads.hpp"
 #include "Core/Database/Database.hpp"
 #include "Core/Presentation/AccessConfirmation.hpp"
@@ -226,6 +227,42 @@ TEST_F(AppModelAccessTest, TheCommandLineToolSeesEveryConsentChange) {
     run(model->updateAccess([](ExternalAccessSettings& access) { access.rawEvents = false; }));
     auto narrowed = status();
     EXPECT_NE(narrowed.out.find("  withheld   raw_events"), std::string::npos) << narrowed.out;
+    run(model->shutdown());
+}
+
+// The sidebar's quick switch goes through the access pane's model: only turning access on asks
+// the owner, and a failure is answered to the switch, never left for the settings window.
+TEST_F(AppModelAccessTest, TheAccessPanesSwitchAsksTheOwnerOnlyToTurnAccessOn) {
+    struct Step {
+        const char* name;
+        Outcome outcome;
+        bool wanted;
+        bool enabledAfter;
+        bool asks;
+        std::optional<std::string> failure;
+    } steps[] = {
+        {"declined", Outcome::declined, true, false, true, std::nullopt},
+        {"unavailable", Outcome::unavailable, true, false, true, std::string(AccessConfirmation::unavailable)},
+        {"confirmed", Outcome::confirmed, true, true, true, std::nullopt},
+        {"off", Outcome::declined, false, false, false, std::nullopt},
+    };
+    auto model = startedModel(Outcome::confirmed);
+    Outcome outcome = Outcome::confirmed;
+    model->setConfirmOwner([this, &outcome](std::string reason) {
+        reasons.push_back(std::move(reason));
+        return answer(outcome);
+    });
+    AccessPaneModel& pane = model->accessPane();
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        outcome = step.outcome;
+        reasons.clear();
+        const std::optional<std::string> failure = testing::value(pane.setEnabled(step.wanted));
+        EXPECT_EQ(failure, step.failure);
+        EXPECT_EQ(pane.access().enabled, step.enabledAfter);
+        EXPECT_EQ(reasons.size(), step.asks ? 1u : 0u);
+        EXPECT_EQ(model->settingsError(), std::nullopt) << "nothing is left for the settings window to show later";
+    }
     run(model->shutdown());
 }
 

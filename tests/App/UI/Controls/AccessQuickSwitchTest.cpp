@@ -8,49 +8,51 @@
 #include <QVBoxLayout>
 
 #include "Access/MCPTools.hpp"
-#include "App/Model/AppModel.hpp"
+#include "App/Access/AccessBox.hpp"
+#include "App/Features/Capture/CaptureStatusModel.hpp"
+#include "App/Features/MainWindow/Navigator.hpp"
+#include "App/Features/Settings/Access/AccessPaneModel.hpp"
+#include "App/Features/Settings/StoredSettings.hpp"
+#include "App/Shell/ServiceThreads.hpp"
 #include "App/UI/Controls/ToggleSwitch.hpp"
-#include "App/UI/MainWindow/SidebarFooter.hpp"
 #include "App/UI/Kit/Pasteboard.hpp"
+#include "App/UI/MainWindow/SidebarFooter.hpp"
 #include "Core/Presentation/AccessConfirmation.hpp"
 #include "Core/Presentation/AccessSnippets.hpp"
-#include "App/Features/Settings/Access/AccessPaneModel.hpp"
+#include "Core/Database/Database.hpp"
+#include "Support/AccessPaneOwner.hpp"
 #include "Support/GoldenImage.hpp"
+#include "Support/MainLoopWaits.hpp"
+#include "Support/QtMainLoop.hpp"
 #include "Support/WidgetTest.hpp"
-// After the widget application: the model fixture then reuses it.
-#include "Support/AppModelFixture.hpp"
 
 namespace morrowlake {
 namespace {
 
 using Outcome = OwnerConfirmation::Outcome;
 
-class AccessQuickSwitchTest : public testing::WidgetApplicationFirst, public testing::AppModelFixture {
+// A data folder that is not the default one: the prompt names it for the tool.
+constexpr const char* quickSwitchDataFolder = "/home/ada/Morrowlake data";
+
+MainTask<bool> refuseQuickSwitchSave(std::function<void(Settings&)>) { co_return false; }
+MainTask<void> ignoreQuickSwitchWiFi(bool, std::function<void()>) { co_return; }
+
+class AccessQuickSwitchTest : public testing::WidgetApplicationFirst, public ::testing::Test {
 protected:
     void SetUp() override {
         Appearance::set(Appearance::Choice::light);
-        model = makeModel();
-        testing::run(model->bootstrap());
-        ASSERT_EQ(model->loadState(), AppModel::LoadState::makeReady());
-        model->setConfirmOwner([this](std::string reason) { return confirm(std::move(reason)); });
         window.resize(260, 120);
         window.show();
     }
     void TearDown() override {
-        if (gate) gate->set();
+        if (owner.gate) owner.gate->set();
         testing::drainMainLoop();
         window.close();
         testing::processWidgetEvents();
     }
 
-    MainTask<Outcome> confirm(std::string reason) {
-        reasons.push_back(std::move(reason));
-        if (gate) co_await gate->wait();
-        co_return outcome;
-    }
-
     std::unique_ptr<AccessQuickSwitch> make(std::optional<std::string> helper = "/opt/it's here/morrowlake-cli") {
-        auto made = std::make_unique<AccessQuickSwitch>(model->accessPane(), [this] { ++settingsOpened; }, helper, &window);
+        auto made = std::make_unique<AccessQuickSwitch>(model, [this] { ++settingsOpened; }, helper, &window);
         made->resize(240, 100);
         made->show();
         testing::processWidgetEvents();
@@ -60,32 +62,38 @@ protected:
         QTest::mouseClick(view.findChild<ToggleSwitch*>("sidebar-access-enabled"), Qt::LeftButton);
     }
     void settle(AccessQuickSwitch& view) {
-        testing::runUntil([&] { return !view.isWriting(); });
+        testing::turnUntil([&] { return !view.isWriting(); });
         testing::processWidgetEvents();
     }
     static bool shows(AccessQuickSwitch& view, const char* name) {
         QWidget* child = view.findChild<QWidget*>(name);
         return child && child->isVisibleTo(&view);
     }
+    void setAccess(std::function<void(ExternalAccessSettings&)> change) {
+        ASSERT_TRUE(testing::runToEnd(owner.set(std::move(change))));
+    }
 
-    std::unique_ptr<AppModel> model;
-    Outcome outcome = Outcome::confirmed;
-    MainEvent* gate = nullptr;
-    std::vector<std::string> reasons;
+    std::shared_ptr<ServiceThreads> threads = std::make_shared<ServiceThreads>(2, 1);
+    StoredSettings settings{StoredSettings::Saves{refuseQuickSwitchSave, ignoreQuickSwitchWiFi}};
+    std::shared_ptr<AccessBox> box = std::make_shared<AccessBox>(
+        std::make_shared<testing::MemoryAccessTokens>(), threads->blocking(),
+        [](const AccessServerParts&) { return std::shared_ptr<AccessServer>(); });
+    testing::AccessPaneOwner owner{settings, *box, {Database::openInMemory(), SystemClock::shared()}};
+    AccessPaneModel model{settings, *box, owner.services(quickSwitchDataFolder)};
     int settingsOpened = 0;
     QWidget window;
 };
 
 TEST_F(AccessQuickSwitchTest, OnWithEveryScopeOffShowsTheButtonAndTheCaption) {
-    testing::run(model->updateAccess([](ExternalAccessSettings& access) {
+    setAccess([](ExternalAccessSettings& access) {
         access.places = access.digests = access.stats = access.rawEvents = false;
-    }));
+    });
     auto view = make();
     EXPECT_FALSE(shows(*view, "sidebar-access-prompt"));
     EXPECT_FALSE(shows(*view, "sidebar-access-caption"));
     flip(*view);
     settle(*view);
-    EXPECT_EQ(reasons.size(), 1u);
+    EXPECT_EQ(owner.reasons.size(), 1u);
     EXPECT_TRUE(view->enabled());
     EXPECT_TRUE(view->findChild<ToggleSwitch*>("sidebar-access-enabled")->isOn());
     EXPECT_TRUE(shows(*view, "sidebar-access-prompt"));
@@ -100,25 +108,25 @@ TEST_F(AccessQuickSwitchTest, OnWithEveryScopeOffShowsTheButtonAndTheCaption) {
 
 TEST_F(AccessQuickSwitchTest, RefusedStaysOffAndOffAsksNothingAndHidesTheSecondRow) {
     auto view = make();
-    outcome = Outcome::declined;
+    owner.outcome = Outcome::declined;
     flip(*view);
     settle(*view);
-    EXPECT_EQ(reasons.size(), 1u);
+    EXPECT_EQ(owner.reasons.size(), 1u);
     EXPECT_FALSE(view->enabled());
     EXPECT_FALSE(view->findChild<ToggleSwitch*>("sidebar-access-enabled")->isOn());
     EXPECT_FALSE(shows(*view, "sidebar-access-caption"));
 
-    outcome = Outcome::confirmed;
+    owner.outcome = Outcome::confirmed;
     flip(*view);
     settle(*view);
     ASSERT_TRUE(view->enabled());
     EXPECT_TRUE(shows(*view, "sidebar-access-caption"));
     EXPECT_EQ(view->findChild<QLabel*>("sidebar-access-caption")->text(),
               QString("Connected tools may send it off your computer"));
-    reasons.clear();
+    owner.reasons.clear();
     flip(*view);
     settle(*view);
-    EXPECT_TRUE(reasons.empty());
+    EXPECT_TRUE(owner.reasons.empty());
     EXPECT_FALSE(view->enabled());
     EXPECT_FALSE(shows(*view, "sidebar-access-prompt"));
     EXPECT_FALSE(shows(*view, "sidebar-access-caption"));
@@ -126,16 +134,15 @@ TEST_F(AccessQuickSwitchTest, RefusedStaysOffAndOffAsksNothingAndHidesTheSecondR
 
 TEST_F(AccessQuickSwitchTest, AFailedFlipIsSaidUnderTheSwitchNotLaterInSettings) {
     auto view = make();
-    outcome = Outcome::unavailable;
+    owner.outcome = Outcome::unavailable;
     flip(*view);
     settle(*view);
     EXPECT_FALSE(view->enabled());
     ASSERT_TRUE(shows(*view, "sidebar-access-failure"));
     EXPECT_EQ(view->findChild<QLabel*>("sidebar-access-failure")->text().toStdString(), AccessConfirmation::unavailable);
-    EXPECT_EQ(model->settingsError(), std::nullopt) << "nothing is left for the settings window to show later";
 
     // The next flip that goes through clears it.
-    outcome = Outcome::confirmed;
+    owner.outcome = Outcome::confirmed;
     flip(*view);
     settle(*view);
     EXPECT_TRUE(view->enabled());
@@ -143,13 +150,14 @@ TEST_F(AccessQuickSwitchTest, AFailedFlipIsSaidUnderTheSwitchNotLaterInSettings)
 }
 
 TEST_F(AccessQuickSwitchTest, TheScopesCaptionIsNeverCutInTheSidebarFooter) {
-    testing::run(model->updateAccess([](ExternalAccessSettings& access) {
+    setAccess([](ExternalAccessSettings& access) {
         access.enabled = true;
         access.places = access.digests = access.stats = access.rawEvents = false;
-    }));
+    });
     // Where a person meets it: the sidebar's footer, at the sidebar's widths.
-    SidebarFooter footer(model->captureStatus(), model->storedSettings(), model->navigator,
-                         new AccessQuickSwitch(model->accessPane(), [] {}));
+    CaptureStatusModel capture{CaptureStatusModel::Operations{}};
+    Navigator navigator(MainWindowSection::activity);
+    SidebarFooter footer(capture, settings, navigator, new AccessQuickSwitch(model, [] {}));
     auto* view = footer.findChild<AccessQuickSwitch*>();
     ASSERT_NE(view, nullptr);
     for (int width : {260, 300, 360}) {
@@ -167,16 +175,16 @@ TEST_F(AccessQuickSwitchTest, TheScopesCaptionIsNeverCutInTheSidebarFooter) {
 TEST_F(AccessQuickSwitchTest, TwoQuickFlipsEndAsTheLastFlip) {
     auto view = make();
     MainEvent waiting;
-    gate = &waiting;
+    owner.gate = &waiting;
     flip(*view);  // on: waits for the owner
-    testing::runUntil([&] { return !reasons.empty(); });
+    testing::turnUntil([&] { return !owner.reasons.empty(); });
     auto* toggle = view->findChild<ToggleSwitch*>("sidebar-access-enabled");
     EXPECT_FALSE(toggle->isEnabled()) << "no second flip while the first one's write runs";
     flip(*view);
     waiting.set();
     settle(*view);
     EXPECT_TRUE(view->enabled());
-    gate = nullptr;
+    owner.gate = nullptr;
     flip(*view);  // the last flip: off
     settle(*view);
     EXPECT_FALSE(view->enabled());
@@ -197,7 +205,7 @@ TEST_F(AccessQuickSwitchTest, CopyPutsThePromptOnTheClipboardAndCopiedLastsTwoSe
     // The test's data folder is not the default one: the prompt names it for the tool.
     EXPECT_EQ(Pasteboard::text().toStdString(),
               AccessSnippets::agentPrompt("/opt/it's here/morrowlake-cli", MCPTools::overview().name,
-                                          model->paths().container().string()));
+                                          quickSwitchDataFolder));
     EXPECT_NE(Pasteboard::text().indexOf("MORROWLAKE_HOME="), -1);
     EXPECT_NE(Pasteboard::text().indexOf(QString::fromStdString(MCPTools::overview().name)), -1);
     EXPECT_EQ(prompt->text(), "Copied");

@@ -22,20 +22,11 @@
 
 namespace morrowlake::testing {
 
-// What the window's operations were asked, and a gate that holds start-up open when set.
+// What the window's operations were asked.
 struct WindowCalls {
-    int bootstraps = 0;
-    int bootstrapsEnded = 0;
     int retries = 0;
     std::vector<std::filesystem::path> revealed;
-    std::shared_ptr<MainEvent> gate;
 };
-
-inline MainTask<void> countedBootstrap(std::shared_ptr<WindowCalls> calls) {
-    ++calls->bootstraps;
-    if (std::shared_ptr<MainEvent> gate = calls->gate) co_await gate->wait();
-    ++calls->bootstrapsEnded;
-}
 
 inline MainTask<void> countedRetry(std::shared_ptr<WindowCalls> calls) {
     ++calls->retries;
@@ -56,7 +47,6 @@ protected:
         ASSERT_FALSE(model->onboarding());
     }
     void TearDown() override {
-        if (calls->gate) calls->gate->set();
         SnapshotDriver::shared().forcedSection = std::nullopt;
         window.reset();
         for (QWidget* top : QApplication::topLevelWidgets()) top->close();
@@ -69,7 +59,6 @@ protected:
 
     MainWindow::Operations operations() {
         MainWindow::Operations recorded;
-        recorded.bootstrap = [calls = calls] { return countedBootstrap(calls); };
         recorded.retryBootstrap = [calls = calls] { return countedRetry(calls); };
         recorded.revealFile = [calls = calls](const std::filesystem::path& file) { calls->revealed.push_back(file); };
         return recorded;

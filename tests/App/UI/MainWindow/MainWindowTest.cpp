@@ -19,6 +19,7 @@
 
 #include "App/Diagnostics/AppDiagnostics.hpp"
 #include "App/Diagnostics/DiagnosticReportModel.hpp"
+#include "App/Features/MainWindow/MainWindowModel.hpp"
 #include "App/Features/MainWindow/SidebarFooterRows.hpp"
 #include "App/Features/Settings/Privacy/ExportModel.hpp"
 #include "App/Features/Settings/PaneRules.hpp"
@@ -102,7 +103,7 @@ TEST_F(MainWindowTest, ARouteMadeBeforeTheWindowShowsWinsOverTheStoredSection) {
     MainWindow& shown = showWindow();
     EXPECT_EQ(model->navigator.section.get(), MainWindowSection::activity);
     EXPECT_EQ(shown.shownDetail(), MainWindowDetail::activity);
-    EXPECT_EQ(calls->bootstraps, 1) << "the start task still runs";
+    EXPECT_TRUE(model->mainWindowModel().isShown()) << "the window model still hears of the showing";
 }
 
 TEST_F(MainWindowTest, SwitchingWritesTheRawValueAtOnceAndRetitles) {
@@ -411,30 +412,30 @@ TEST_F(MainWindowTest, ClosingOnboardingWhileItFinishesKeepsTheSheet) {
     EXPECT_EQ(host().shownID(), std::nullopt);
 }
 
-TEST_F(MainWindowTest, ClosingTheWindowLetsStartUpEndButSkipsTheTrackersUntilItComesBack) {
+// The window only tells its model when it comes on screen and leaves it; the model waits for
+// start-up and then reads the saved trackers.
+TEST_F(MainWindowTest, ShowingAndHidingAreTheWindowModelsToHearWhichThenLoadsTheTrackers) {
     testing::writeFile(paths.trackersURL(),
                        R"([{"id":"6F9619FF-8B86-D011-B42D-00C04FC964FF","name":"Writing","entries":[]}])");
     // The Activity page reads the trackers itself once it shows; with Settings in front they are
-    // the start task's alone.
+    // the window model's alone.
     model->navigator.hasExplicitRoute = true;
     model->navigator.section = MainWindowSection::settings;
-    calls->gate = std::make_shared<MainEvent>();
+    MainWindowModel& windowModel = model->mainWindowModel();
     MainWindow& shown = showWindow();
-    EXPECT_EQ(calls->bootstraps, 1);
-    EXPECT_TRUE(shown.isStarting());
-    shown.hide();
-    std::shared_ptr<MainEvent> gate = std::exchange(calls->gate, nullptr);
-    gate->set();
-    settle();
-    EXPECT_EQ(calls->bootstrapsEnded, 1) << "start-up ran to its end";
-    EXPECT_TRUE(model->activity.trackers.get().empty()) << "the window was gone";
-
-    shown.show();
-    settle();
-    EXPECT_EQ(calls->bootstraps, 2) << "coming back runs the start task again";
-    EXPECT_FALSE(shown.isStarting());
+    EXPECT_TRUE(windowModel.isShown());
+    EXPECT_FALSE(windowModel.isStarting());
     ASSERT_EQ(model->activity.trackers.get().size(), 1u);
     EXPECT_EQ(model->activity.trackers.get()[0].name, "Writing");
+
+    shown.hide();
+    settle();
+    EXPECT_FALSE(windowModel.isShown());
+    shown.show();
+    settle();
+    EXPECT_TRUE(windowModel.isShown()) << "coming back tells the model again";
+    window.reset();
+    EXPECT_FALSE(windowModel.isShown()) << "a window destroyed on screen has left it";
 }
 
 TEST_F(MainWindowTest, TheSplitKeepsTheSidebarInItsBoundsAndTheDetailWide) {

@@ -251,8 +251,6 @@ TEST_F(OnboardingSheetTest, TheAccessibilityCardFollowsThePollAndSaysWhereTitles
 
 // A first start over a fresh data folder: the setup comes up by itself and a walk through it
 // saves the ticked folders and writes the reviewed hook.
-MainTask<void> nothing() { co_return; }
-
 class OnboardingSheetFirstRunTest : public testing::WidgetApplicationFirst, public testing::AppModelFixture {
 protected:
     void TearDown() override {
@@ -279,9 +277,8 @@ TEST_F(OnboardingSheetFirstRunTest, WalkingToFinishSetupSavesTheFoldersAndTheRev
     model->setPermissionProbes({.accessibilityTrusted = [granted] { return testing::answeringGranted(granted); }, .loginItemEnabled = {}});
     testing::run(model->bootstrap());
     ASSERT_TRUE(model->onboarding()) << "a first start opens the setup";
-    MainWindow::Operations operations;
-    operations.bootstrap = [] { return nothing(); };
-    window = std::make_unique<MainWindow>(mainWindowParts(*model), std::make_shared<MemoryUserDefaults>(), operations);
+    window = std::make_unique<MainWindow>(mainWindowParts(*model), std::make_shared<MemoryUserDefaults>(),
+                                          MainWindow::Operations{});
     window->resize(1100, 700);
     window->show();
     settle();

@@ -24,53 +24,30 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "Access/AccessLogStore.hpp"
 #include "App/Access/AccessBox.hpp"
+#include "App/Features/Settings/Access/AccessPaneModel.hpp"
 #include "App/Features/Settings/PaneRules.hpp"
-#include "App/Model/AppModel.hpp"
+#include "App/Features/Settings/StoredSettings.hpp"
+#include "App/Shell/AccessHelper.hpp"
 #include "App/UI/Kit/Pasteboard.hpp"
 #include "App/UI/Settings/Access/AccessLogRow.hpp"
 #include "App/UI/Settings/Access/CodeBlock.hpp"
 #include "App/UI/Settings/Access/SnippetRow.hpp"
+#include "Core/Database/Connection.hpp"
 #include "Core/Presentation/AccessConfirmation.hpp"
 #include "Core/Presentation/AccessSnippets.hpp"
-#include "App/Features/Settings/Access/AccessPaneModel.hpp"
+#include "Support/AccessPaneOwner.hpp"
 #include "Support/GoldenImage.hpp"
+#include "Support/MainLoopWaits.hpp"
+#include "Support/QtMainLoop.hpp"
+#include "Support/PaneGrounds.hpp"
 #include "Support/WidgetTest.hpp"
-// After the widget application: the model fixture then reuses it.
-#include "Support/AppModelFixture.hpp"
 
 namespace morrowlake {
 namespace {
 
 using Outcome = OwnerConfirmation::Outcome;
-
-// The keyring in memory: 43-character tokens, a new one per issue.
-class MemoryTokens final : public AccessTokenProviding {
-public:
-    std::optional<std::string> token() override {
-        std::lock_guard lock(mutex);
-        return stored;
-    }
-    std::string ensureToken() override {
-        std::lock_guard lock(mutex);
-        if (!stored) stored = next();
-        return *stored;
-    }
-    std::string regenerate() override {
-        std::lock_guard lock(mutex);
-        stored = next();
-        return *stored;
-    }
-    std::string next() {
-        std::string made = "Tk" + std::to_string(++issued) + "-";
-        made.resize(39, 'q');
-        return made + "wxyz";
-    }
-
-    std::mutex mutex;
-    std::optional<std::string> stored;
-    int issued = 0;
-};
 
 // A port nothing listens on now, as the system hands them out (never below 1024).
 int freePort() {
@@ -106,32 +83,24 @@ Answer runCurl(const std::string& example, const QString& token) {
     return {out.substr(0, split), std::atoi(out.c_str() + split + 1)};
 }
 
-class AccessSettingsPaneTest : public testing::WidgetApplicationFirst, public testing::AppModelFixture {
+MainTask<bool> refuseAccessSettingsSave(std::function<void(Settings&)>) { co_return false; }
+MainTask<void> ignoreAccessSettingsWiFi(bool, std::function<void()>) { co_return; }
+
+// The pane over its own model: the settings and consent of an owner that asks the test, a real
+// access box with the live server over an in-memory database, and a data folder of the test's.
+class AccessSettingsPaneTest : public testing::WidgetApplicationFirst, public ::testing::Test, protected testing::PaneGrounds {
 protected:
-    void SetUp() override {
-        Appearance::set(Appearance::Choice::light);
-        box = std::make_shared<AccessBox>(tokens, threads->blocking(), AccessBox::liveServer(threads->context()));
-        model = std::make_unique<AppModel>(paths, clock, true, box, services());
-        model->maintenance.setServices(maintenanceServices());
-        model->setConfirmOwner([this](std::string reason) { return confirm(std::move(reason)); });
-        testing::run(model->bootstrap());
-        ASSERT_EQ(model->loadState(), AppModel::LoadState::makeReady());
-    }
+    void SetUp() override { Appearance::set(Appearance::Choice::light); }
     void TearDown() override {
         pane.reset();
         settle();
-        testing::run(box->stopServer());
-    }
-
-    MainTask<Outcome> confirm(std::string reason) {
-        reasons.push_back(std::move(reason));
-        co_return outcome;
+        ASSERT_TRUE(testing::runToEnd(box->stopServer()));
     }
 
     void make(AccessSettingsPane::Options options = {}) {
         if (!options.helperPath) options.helperPath = [this] { return helperPath; };
         if (!options.isBundled) options.isBundled = [] { return false; };
-        pane = std::make_unique<AccessSettingsPane>(model->accessPane(), std::move(options));
+        pane = std::make_unique<AccessSettingsPane>(model, std::move(options));
         pane->resize(560, 900);
         pane->show();
         settle();
@@ -141,10 +110,12 @@ protected:
         testing::turnUntil([] { return PaneRules::tasksUnderWay() == 0; });
         testing::processWidgetEvents();
     }
+    // A consent stored and applied as start-up finds it, asking nobody.
     void setAccess(std::function<void(ExternalAccessSettings&)> change) {
-        testing::run(model->updateAccess(std::move(change)));
+        ASSERT_TRUE(testing::runToEnd(owner.set(std::move(change))));
         settle();
     }
+    const ExternalAccessSettings& access() const { return settings.value().externalAccess; }
 
     template <typename T = QWidget>
     T* find(const char* name) {
@@ -181,20 +152,21 @@ protected:
         EXPECT_EQ(find<QLabel>("http-status")->text().toStdString(), status);
     }
     void record(int count) {
-        AccessLogStore log(*model->database(), clock);
+        AccessLogStore log(*database, clock);
         for (int index = 1; index <= count; ++index) {
             clock->advance(std::chrono::seconds(60));
             log.record("mcp", "read-" + std::to_string(index), std::nullopt, index % 3 ? std::optional<int64_t>(index) : std::nullopt);
         }
     }
 
-    std::shared_ptr<MemoryTokens> tokens = std::make_shared<MemoryTokens>();
-    std::shared_ptr<AccessBox> box;
-    std::unique_ptr<AppModel> model;
+    std::shared_ptr<testing::MemoryAccessTokens> tokens = std::make_shared<testing::MemoryAccessTokens>();
+    std::shared_ptr<AccessBox> box =
+        std::make_shared<AccessBox>(tokens, threads->blocking(), AccessBox::liveServer(threads->context()));
+    StoredSettings settings{StoredSettings::Saves{refuseAccessSettingsSave, ignoreAccessSettingsWiFi}};
+    testing::AccessPaneOwner owner{settings, *box, {database, clock}};
+    AccessPaneModel model{settings, *box, owner.services(AccessHelper::dataFolderForClients(paths))};
     std::unique_ptr<AccessSettingsPane> pane;
     std::optional<std::string> helperPath = "/opt/Morrowlake/bin/morrowlake-cli";
-    Outcome outcome = Outcome::confirmed;
-    std::vector<std::string> reasons;
 };
 
 const char* const accessSections[] = {"scopes", "clients", "http", "recent"};
@@ -222,7 +194,7 @@ TEST_F(AccessSettingsPaneTest, AccessOffShowsTheFirstSectionAloneAndEveryScopeOf
     EXPECT_FALSE(shows("access-empty-scopes"));
 
     // The owner cannot be asked: the switch stays off and the line under it says why.
-    outcome = Outcome::unavailable;
+    owner.outcome = Outcome::unavailable;
     find<QCheckBox>("access-enabled")->click();
     settle();
     EXPECT_FALSE(find<QCheckBox>("access-enabled")->isChecked());
@@ -231,7 +203,7 @@ TEST_F(AccessSettingsPaneTest, AccessOffShowsTheFirstSectionAloneAndEveryScopeOf
     EXPECT_EQ(find<QLabel>("access-enabled-failure")->text().toStdString(), AccessConfirmation::unavailable);
 
     // Turned on: the sections show and the recent list is read again.
-    outcome = Outcome::confirmed;
+    owner.outcome = Outcome::confirmed;
     record(2);
     find<QCheckBox>("access-enabled")->click();
     settle();
@@ -249,16 +221,16 @@ TEST_F(AccessSettingsPaneTest, AccessOffShowsTheFirstSectionAloneAndEveryScopeOf
         settle();
         EXPECT_FALSE(find<QCheckBox>(scope)->isChecked()) << scope;
     }
-    EXPECT_EQ(model->settings().externalAccess.isEnabledButEmpty(), true);
+    EXPECT_EQ(access().isEnabledButEmpty(), true);
     EXPECT_TRUE(shows("access-warning"));
     EXPECT_TRUE(shows("access-empty-scopes"));
 
     // Turning a scope on asks the owner; its footnote goes.
-    reasons.clear();
+    owner.reasons.clear();
     find<QCheckBox>("access-scope-stats")->click();
     settle();
-    EXPECT_EQ(reasons, (std::vector<std::string>{"let connected tools read more of your activity history"}));
-    EXPECT_TRUE(model->settings().externalAccess.stats);
+    EXPECT_EQ(owner.reasons, (std::vector<std::string>{"let connected tools read more of your activity history"}));
+    EXPECT_TRUE(access().stats);
     EXPECT_FALSE(shows("access-empty-scopes"));
 }
 
@@ -282,10 +254,10 @@ TEST_F(AccessSettingsPaneTest, TheRealServerThroughThePaneTokenRegenerationAndPo
     EXPECT_FALSE(find<QPushButton>("http-token-copy")->isEnabled());
     EXPECT_TRUE(find<QPushButton>("http-token-regenerate")->isEnabled());
 
-    reasons.clear();
+    owner.reasons.clear();
     find<QCheckBox>("http-enabled")->click();
     waitForStatus("listening on 127.0.0.1:" + std::to_string(port));
-    EXPECT_EQ(reasons.size(), 1u) << "turning the API on asks the owner";
+    EXPECT_EQ(owner.reasons.size(), 1u) << "turning the API on asks the owner";
     EXPECT_TRUE(find<QCheckBox>("http-enabled")->isChecked());
 
     // The token, masked, then copied as a concealed entry; no button takes the "Copied" title.
@@ -356,7 +328,7 @@ TEST_F(AccessSettingsPaneTest, TheRealServerThroughThePaneTokenRegenerationAndPo
     while (moved == port) moved = freePort();
     commitPort(QString::number(moved));
     waitForStatus("listening on 127.0.0.1:" + std::to_string(moved));
-    EXPECT_EQ(model->settings().externalAccess.httpPort, moved);
+    EXPECT_EQ(access().httpPort, moved);
     EXPECT_EQ(find<QLineEdit>("http-port")->text(), QString::number(moved));
     const std::string movedExample = find<CodeBlock>("http-curl")->text().toStdString();
     EXPECT_NE(movedExample.find(":" + std::to_string(moved) + "/v1/stats"), std::string::npos);
@@ -376,12 +348,12 @@ TEST_F(AccessSettingsPaneTest, ThePortFieldStoresTheClampedIntegerAndRevertsAnyt
     const Case cases[] = {{"80", 1024}, {"70000", 65535}, {"abc", 65535}, {"", 65535}, {"50123", 50123}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
-        reasons.clear();
+        owner.reasons.clear();
         commitPort(c.typed);
-        EXPECT_EQ(model->settings().externalAccess.httpPort, c.stored);
+        EXPECT_EQ(access().httpPort, c.stored);
         EXPECT_EQ(find<QLineEdit>("http-port")->text(), QString::number(c.stored));
         EXPECT_NE(find<CodeBlock>("http-curl")->text().indexOf(QString(":%1/v1/stats").arg(c.stored)), -1);
-        EXPECT_TRUE(reasons.empty()) << "a port change asks nobody";
+        EXPECT_TRUE(owner.reasons.empty()) << "a port change asks nobody";
     }
     EXPECT_EQ(find<QLabel>("http-status")->text(), "off");
 }
@@ -447,7 +419,7 @@ TEST_F(AccessSettingsPaneTest, AFailedChangeIsSaidUnderItsOwnSwitchNamingWhatSta
     make();
     find<QToolButton>("http-disclosure")->click();
     settle();
-    outcome = Outcome::unavailable;
+    owner.outcome = Outcome::unavailable;
 
     find<QCheckBox>("http-enabled")->click();
     settle();
@@ -458,7 +430,6 @@ TEST_F(AccessSettingsPaneTest, AFailedChangeIsSaidUnderItsOwnSwitchNamingWhatSta
     EXPECT_EQ(said.find("Agent access"), std::string::npos) << "access is on already";
     EXPECT_FALSE(shows("access-enabled-failure"));
     EXPECT_FALSE(shows("access-scopes-failure"));
-    EXPECT_EQ(model->settingsError(), std::nullopt) << "nothing waits for the settings window";
     if (const char* binaries = std::getenv("MORROWLAKE_TEST_BINARY_DIR")) {
         const std::filesystem::path shots = std::filesystem::path(binaries) / "screenshots";
         std::filesystem::create_directories(shots);
@@ -471,7 +442,7 @@ TEST_F(AccessSettingsPaneTest, AFailedChangeIsSaidUnderItsOwnSwitchNamingWhatSta
     EXPECT_EQ(find<QLabel>("access-scopes-failure")->text().toStdString().rfind("The scope stays off", 0), 0u);
 
     // A change that goes through clears its line.
-    outcome = Outcome::confirmed;
+    owner.outcome = Outcome::confirmed;
     find<QCheckBox>("http-enabled")->click();
     settle();
     EXPECT_TRUE(find<QCheckBox>("http-enabled")->isChecked());
@@ -491,8 +462,8 @@ TEST_F(AccessSettingsPaneTest, TheToolIsLookedUpEachTimeAndTheSnippetsNameTheDat
     EXPECT_EQ(find<CodeBlock>("access-helper-path")->text(), "/usr/bin/morrowlake-cli");
 
     // This data folder is not the default one, so every snippet names it.
-    const std::string container = model->paths().container().string();
-    ASSERT_FALSE(model->paths().isDefaultContainer());
+    const std::string container = paths.container().string();
+    ASSERT_FALSE(paths.isDefaultContainer());
     EXPECT_EQ(pane->snippetRows()[0]->snippet.text,
               "claude mcp add morrowlake --env MORROWLAKE_HOME=" + AccessSnippets::shellQuoted(container) +
                   " -- '/usr/bin/morrowlake-cli' mcp");
@@ -516,7 +487,7 @@ TEST_F(AccessSettingsPaneTest, RecentReadsShowTheTwelveNewestAndClearEmptiesThem
     EXPECT_EQ(rows[1]->clientLabel()->text(), "mcp");
 
     // A read that fails keeps the list.
-    model->database()->write([](Connection& connection) {
+    database->write([](Connection& connection) {
         connection.execute("ALTER TABLE access_log RENAME TO access_log_kept");
         connection.execute("CREATE TABLE access_log (id INTEGER PRIMARY KEY)");
     });
@@ -524,23 +495,23 @@ TEST_F(AccessSettingsPaneTest, RecentReadsShowTheTwelveNewestAndClearEmptiesThem
     settle();
     EXPECT_EQ(shownActions(), newest);
     // So does a clear that fails.
-    model->database()->write([](Connection& connection) { connection.execute("DROP TABLE access_log"); });
+    database->write([](Connection& connection) { connection.execute("DROP TABLE access_log"); });
     find<QPushButton>("recent-clear")->click();
     settle();
     EXPECT_EQ(shownActions(), newest);
     EXPECT_TRUE(find<QPushButton>("recent-clear")->isEnabled());
 
-    model->database()->write([](Connection& connection) { connection.execute("ALTER TABLE access_log_kept RENAME TO access_log"); });
+    database->write([](Connection& connection) { connection.execute("ALTER TABLE access_log_kept RENAME TO access_log"); });
     find<QPushButton>("recent-clear")->click();
     settle();
     EXPECT_TRUE(shownActions().empty());
     EXPECT_TRUE(shows("recent-empty"));
     EXPECT_EQ(find<QLabel>("recent-empty")->text(), QString::fromUtf8("Nothing has read Morrowlake’s data yet."));
     EXPECT_FALSE(find<QPushButton>("recent-clear")->isEnabled());
-    EXPECT_EQ(AccessLogStore(*model->database(), clock).count(), 0);
+    EXPECT_EQ(AccessLogStore(*database, clock).count(), 0);
 
     // What outside programs wrote shows as plain text, never as markup.
-    AccessLogStore(*model->database(), clock).record("<b>cli</b>", "<img src=x>", std::nullopt, 2);
+    AccessLogStore(*database, clock).record("<b>cli</b>", "<img src=x>", std::nullopt, 2);
     find<QPushButton>("recent-refresh")->click();
     settle();
     ASSERT_EQ(shownActions(), (std::vector<std::string>{"<img src=x>"}));

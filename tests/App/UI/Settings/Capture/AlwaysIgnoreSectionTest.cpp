@@ -1,5 +1,6 @@
-// The always-ignore section over a started application model whose settings store writes a
-// real settings.json in a temporary data folder, with the choosers answered by the test.
+// The always-ignore section over its own stored settings and capture model, whose saves land in
+// a settings value of the test as the application model's land in settings.json, with the
+// choosers answered by the test.
 
 #include "App/UI/Kit/Confirmation.hpp"
 #include "App/UI/Settings/Capture/AlwaysIgnoreSection.hpp"
@@ -14,26 +15,27 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <algorithm>
 #include <filesystem>
-#include <nlohmann/json.hpp>
 
-#include "App/Capture/CaptureWiring.hpp"
+#include "App/Features/Capture/CaptureStatusModel.hpp"
 #include "App/Features/Settings/PaneRules.hpp"
+#include "App/Features/Settings/StoredSettings.hpp"
 #include "App/UI/Settings/Capture/IgnoreDisclosure.hpp"
 #include "App/UI/Settings/Capture/IgnorePathList.hpp"
 #include "App/UI/Settings/Capture/IgnoreRow.hpp"
 #include "App/UI/Settings/Capture/IgnoreTextList.hpp"
 #include "App/UI/Settings/SettingsFootnote.hpp"
 #include "Platform/Linux/Desktop/DesktopEntries.hpp"
-#include "Support/AppModelFixture.hpp"
+#include "Support/MainLoopWaits.hpp"
+#include "Support/PaneGrounds.hpp"
+#include "Support/TemporaryDirectory.hpp"
 #include "Support/WidgetTest.hpp"
 
 namespace morrowlake {
 namespace {
 
-using nlohmann::json;
-using testing::run;
-using testing::value;
+constexpr const char* settingsUnavailable = "Settings are unavailable until Morrowlake finishes starting.";
 
 class FakeChooser final : public InstalledAppsChooser {
 public:
@@ -49,32 +51,62 @@ QPushButton* button(QMessageBox* box, const QString& text) {
     return nullptr;
 }
 
-class AlwaysIgnoreSectionTest : private testing::WidgetApplicationFirst, public testing::AppModelFixture {
+// The owner of the section's models as the application model is: a save lands in `saved` and
+// the shown value, or is refused with the reason before start-up; a removal of what was
+// recorded answers an empty result.
+struct IgnoreSectionOwner {
+    Settings saved = Settings::defaultSettings();
+    bool started = true;
+    int saves = 0;
+    int redactions = 0;
+    StoredSettings* settings = nullptr;
+
+    static MainTask<bool> save(IgnoreSectionOwner* owner, std::function<void(Settings&)> change) {
+        if (!owner->started) {
+            owner->settings->setError(std::string(settingsUnavailable));
+            co_return false;
+        }
+        change(owner->saved);
+        ++owner->saves;
+        owner->settings->setError(std::nullopt);
+        owner->settings->setValue(owner->saved);
+        co_return true;
+    }
+    static MainTask<RedactionResult> redact(IgnoreSectionOwner* owner) {
+        ++owner->redactions;
+        co_return RedactionResult{};
+    }
+};
+
+MainTask<void> noIgnoreWiFiSave(bool, std::function<void()>) { co_return; }
+
+class AlwaysIgnoreSectionTest : private testing::WidgetApplicationFirst, public ::testing::Test, protected testing::PaneGrounds {
 protected:
-    void SetUp() override { Appearance::set(Appearance::Choice::light); }
+    void SetUp() override {
+        Appearance::set(Appearance::Choice::light);
+        owner.settings = &settings;
+    }
     void TearDown() override {
         section.reset();
         window.reset();
         for (QWidget* window : QApplication::topLevelWidgets()) window->close();
         testing::processWidgetEvents();
         testing::turnUntil([] { return PaneRules::tasksUnderWay() == 0; });
-        if (model && model->loadState().value == AppModel::LoadState::ready) run(model->shutdown());
     }
 
-    void start(bool bootstrap = true) {
-        model = makeModel();
-        if (!bootstrap) return;
-        run(model->bootstrap());
-        ASSERT_EQ(model->loadState(), AppModel::LoadState::makeReady());
+    void start(bool started = true) { owner.started = started; }
+    // A change the owner stored by itself.
+    void store(const std::function<void(Settings&)>& change) {
+        change(owner.saved);
+        settings.setValue(owner.saved);
     }
-    void store(std::function<void(Settings&)> change) { ASSERT_TRUE(value(model->updateSettings(std::move(change)))); }
     void show() {
         auto entries = std::make_shared<const platform::desktop::DesktopEntries>(
             std::vector<std::filesystem::path>{folder / "share"});
         auto apps = std::make_shared<const InstalledApps>(entries, [] { return std::vector<DeviceApp>{}; });
         // In a window of its own, as a pane is in the main window: the dialogs hang on the window.
         window = std::make_unique<QWidget>();
-        section = std::make_unique<AlwaysIgnoreSection>(model->storedSettings(), model->captureStatus(),
+        section = std::make_unique<AlwaysIgnoreSection>(settings, capture,
                                                         IgnoreAppList::Services{apps, chooser, threads->blocking()},
                                                         "/home/ada", window.get());
         section->resize(560, 900);
@@ -82,18 +114,25 @@ protected:
         window->show();
         testing::processWidgetEvents();
     }
-    json stored() const {
-        if (!std::filesystem::exists(paths.settingsURL())) return json::object();
-        return json::parse(testing::readFile(paths.settingsURL()));
-    }
+    const Settings& stored() const { return owner.saved; }
     // Turns the loop until every task the section started has ended.
     void settle() {
         testing::turnUntil([] { return PaneRules::tasksUnderWay() == 0; });
         testing::processWidgetEvents();
     }
 
+    IgnoreSectionOwner owner;
+    StoredSettings settings{{[this](std::function<void(Settings&)> change) {
+                                 return IgnoreSectionOwner::save(&owner, std::move(change));
+                             },
+                             noIgnoreWiFiSave}};
+    CaptureStatusModel capture{[this] {
+        CaptureStatusModel::Operations operations;
+        operations.redactAlreadyRecorded = [this] { return IgnoreSectionOwner::redact(&owner); };
+        operations.blocking = [this] { return threads->blocking(); };
+        return operations;
+    }()};
     std::shared_ptr<FakeChooser> chooser = std::make_shared<FakeChooser>();
-    std::unique_ptr<AppModel> model;
     std::unique_ptr<QWidget> window;
     std::unique_ptr<AlwaysIgnoreSection> section;
 };
@@ -110,9 +149,8 @@ TEST_F(AlwaysIgnoreSectionTest, AWebsiteAndAFolderLandInSettingsJSONAndTheOfferR
     QTest::keyClicks(websites->field(), "  example.com ");
     QTest::keyClick(websites->field(), Qt::Key_Return);
     settle();
-    EXPECT_EQ(stored()["ignoredDomains"], json::array({"example.com"}));
-    EXPECT_EQ(model->captureWiring()->settings.ignoredDomains, std::vector<std::string>{"example.com"})
-        << "capture follows at once";
+    EXPECT_EQ(stored().ignoredDomains, std::vector<std::string>{"example.com"});
+    EXPECT_EQ(owner.saves, 1) << "one save, which capture follows at once";
     EXPECT_EQ(websites->rows().size(), 1u);
     QMessageBox* offer = section->redactionOffer();
     ASSERT_NE(offer, nullptr);
@@ -122,6 +160,7 @@ TEST_F(AlwaysIgnoreSectionTest, AWebsiteAndAFolderLandInSettingsJSONAndTheOfferR
 
     button(offer, "Remove it")->click();
     settle();
+    EXPECT_EQ(owner.redactions, 1);
     EXPECT_EQ(section->redactionOffer(), nullptr);
     EXPECT_FALSE(section->rules().isRedacting());
     EXPECT_TRUE(section->redactionFootnote()->isVisible());
@@ -135,8 +174,8 @@ TEST_F(AlwaysIgnoreSectionTest, AWebsiteAndAFolderLandInSettingsJSONAndTheOfferR
     chooser->folders = {chosen.path() / "shortcut"};
     section->paths()->chooseButton()->click();
     settle();
-    const json storedPaths = stored()["ignoredPaths"];
-    EXPECT_NE(std::find(storedPaths.begin(), storedPaths.end(), real), storedPaths.end()) << storedPaths.dump();
+    const std::vector<std::string>& storedPaths = stored().ignoredPaths;
+    EXPECT_NE(std::find(storedPaths.begin(), storedPaths.end(), real), storedPaths.end());
     ASSERT_EQ(section->paths()->addedRows().size(), 1u) << "the built-in paths stay out of the editor";
     EXPECT_EQ(section->paths()->addedRows()[0]->title().toStdString(), real);
     offer = section->redactionOffer();
@@ -177,7 +216,8 @@ TEST_F(AlwaysIgnoreSectionTest, AnAdditionBeforeStartUpEndsShowsWhySavingFailedA
     EXPECT_EQ(section->redactionOffer(), nullptr);
     EXPECT_TRUE(section->redactionFootnote()->isVisible());
     EXPECT_EQ(section->redactionFootnote()->text(), "Settings are unavailable until Morrowlake finishes starting.");
-    EXPECT_FALSE(std::filesystem::exists(paths.settingsURL()));
+    EXPECT_EQ(owner.saves, 0);
+    EXPECT_EQ(stored(), Settings::defaultSettings());
 }
 
 TEST_F(AlwaysIgnoreSectionTest, ResetIsOfferedAwayFromTheDefaultsAndAConfirmedResetWritesThem) {
@@ -211,19 +251,19 @@ TEST_F(AlwaysIgnoreSectionTest, ResetIsOfferedAwayFromTheDefaultsAndAConfirmedRe
     settle();
     EXPECT_EQ(section->resetConfirmation(), nullptr);
     EXPECT_FALSE(section->rules().confirmsReset());
-    EXPECT_EQ(stored()["ignoredBundleIDs"], json::array({"org.example.Chat"}));
+    EXPECT_EQ(stored().ignoredBundleIDs, std::vector<std::string>{"org.example.Chat"});
 
     Confirmation::setNextAnswer(Confirmation::Answer::confirm);
     section->resetButton()->click();
     EXPECT_EQ(section->resetConfirmation(), nullptr);
     settle();
-    const json file = stored();
-    EXPECT_EQ(file["ignoredBundleIDs"], json::array());
-    EXPECT_EQ(file["extraPrivateMarkers"], json::array());
-    EXPECT_EQ(file["ignorePrivateBrowsing"], true);
-    EXPECT_EQ(file["ignoredPaths"], json(Defaults::ignoredPaths()));
-    EXPECT_EQ(file["ignoredDirectoryNames"], json(Defaults::ignoredDirectoryNames()));
-    EXPECT_EQ(file["roots"], json::array({"/srv/code"})) << "other settings stay";
+    const Settings& file = stored();
+    EXPECT_TRUE(file.ignoredBundleIDs.empty());
+    EXPECT_TRUE(file.extraPrivateMarkers.empty());
+    EXPECT_TRUE(file.ignorePrivateBrowsing);
+    EXPECT_EQ(file.ignoredPaths, Defaults::ignoredPaths());
+    EXPECT_EQ(file.ignoredDirectoryNames, Defaults::ignoredDirectoryNames());
+    EXPECT_EQ(file.roots, std::vector<std::string>{"/srv/code"}) << "other settings stay";
     EXPECT_FALSE(section->resetButton()->isEnabled());
     EXPECT_TRUE(section->privateBrowsingSwitch()->isChecked());
     EXPECT_EQ(section->redactionOffer(), nullptr);
@@ -249,14 +289,14 @@ TEST_F(AlwaysIgnoreSectionTest, OtherSavedExclusionsListEachEntryOnceAndRemoveTa
     EXPECT_TRUE(rows[1]->isVisible());
     rows[1]->removeButton()->click();
     settle();
-    EXPECT_EQ(stored()["ignoredTitleKeywords"], json::array({"node_modules"}));
-    EXPECT_EQ(stored()["extraPrivateMarkers"], json::array());
+    EXPECT_EQ(stored().ignoredTitleKeywords, std::vector<std::string>{"node_modules"});
+    EXPECT_TRUE(stored().extraPrivateMarkers.empty());
     EXPECT_EQ(section->legacyToggle()->text(), "Other saved exclusions (1)");
 
     section->legacyRows()[0]->removeButton()->click();
     settle();
-    EXPECT_EQ(stored()["ignoredTitleKeywords"], json::array());
-    EXPECT_EQ(stored()["ignoredDirectoryNames"], json(Defaults::ignoredDirectoryNames()))
+    EXPECT_TRUE(stored().ignoredTitleKeywords.empty());
+    EXPECT_EQ(stored().ignoredDirectoryNames, Defaults::ignoredDirectoryNames())
         << "the built-in directory rule of that name stays";
     EXPECT_TRUE(section->legacyRules()->isHidden()) << "only defaults left: no group";
     EXPECT_EQ(section->redactionOffer(), nullptr) << "a removal makes no offer";

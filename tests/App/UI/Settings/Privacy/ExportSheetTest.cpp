@@ -1,5 +1,6 @@
-// The export sheet over a started model: a written file closes it, a cancel leaves it open, and
-// closing it mid-run frees nothing the run still uses.
+// The export sheet over its own export sources (an in-memory database, no saved trackers, the
+// pool of the test): a written file closes it, a cancel leaves it open, and closing it mid-run
+// frees nothing the run still uses.
 
 #include "App/UI/Settings/Privacy/ExportSheet.hpp"
 
@@ -16,44 +17,38 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "App/Features/Settings/PaneRules.hpp"
-#include "App/Model/AppModel.hpp"
+#include "App/Features/Settings/Privacy/ExportSourceModel.hpp"
 #include "App/UI/Kit/SheetHost.hpp"
 #include "App/UI/Kit/ViewEnvironment.hpp"
 #include "App/UI/Settings/Privacy/ExportControls.hpp"
 #include "App/UI/Settings/SettingsFootnote.hpp"
-#include "App/Features/Settings/Privacy/ExportSourceModel.hpp"
-#include "Support/AppModelFixture.hpp"
 #include "Support/GoldenImage.hpp"
+#include "Support/MainLoopWaits.hpp"
+#include "Support/PaneGrounds.hpp"
 #include "Support/WidgetTest.hpp"
 
 namespace morrowlake {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::run;
 
-class ExportSheetTest : private testing::WidgetApplicationFirst, public testing::AppModelFixture {
+class ExportSheetTest : private testing::WidgetApplicationFirst, public ::testing::Test, protected testing::PaneGrounds {
 protected:
+    void SetUp() override { sources.setIsDatabaseOpen(true); }
     void TearDown() override {
         holder.reset();
         testing::processWidgetEvents();
         settle();
-        if (model && model->loadState().value == AppModel::LoadState::ready) run(model->shutdown());
-    }
-    void start() {
-        model = makeModel();
-        run(model->bootstrap());
-        ASSERT_EQ(model->loadState(), AppModel::LoadState::makeReady());
-        model->dismissOnboarding();
     }
     // The sheet inside a holder that plays the sheet host's dismissal.
     ExportSheet* makeSheet(bool confirms = true) {
         holder = std::make_unique<QWidget>();
         ViewEnvironment::set(holder.get(), Dismiss{[this] { ++dismissals; }});
         session = std::make_shared<ExportModel>(clock->now());
-        auto* sheet = new ExportSheet(session, model->exportSources(),
+        auto* sheet = new ExportSheet(session, sources,
                                       [this, confirms](const std::string& suggested) -> std::optional<fs::path> {
                                           if (!confirms) return std::nullopt;
                                           fs::create_directories(folder / "out");
@@ -69,14 +64,13 @@ protected:
         testing::drainMainLoop();
     }
 
-    std::unique_ptr<AppModel> model;
+    ExportSourceModel sources{exportSources()};
     std::unique_ptr<QWidget> holder;
     std::shared_ptr<ExportModel> session;
     int dismissals = 0;
 };
 
 TEST_F(ExportSheetTest, AWrittenFileClosesTheSheetACancelLeavesItOpen) {
-    start();
     ExportSheet* sheet = makeSheet(false);
     EXPECT_EQ(sheet->width(), ExportSheet::sheetWidth);
     EXPECT_EQ(sheet->controls()->toPicker()->maximumDate(), QDate(2024, 5, 1)) << "no day after today";
@@ -95,7 +89,6 @@ TEST_F(ExportSheetTest, AWrittenFileClosesTheSheetACancelLeavesItOpen) {
 }
 
 TEST_F(ExportSheetTest, ClosingTheSheetMidRunStillWritesTheFile) {
-    start();
     ExportSheet* sheet = makeSheet(true);
     sheet->controls()->startExport();
     testing::turnUntil([this] { return session->isExporting.get(); });
@@ -117,11 +110,10 @@ bool scrolls(QWidget& sheet) {
 }
 
 TEST_F(ExportSheetTest, AResultLineGrowsTheSheetInsteadOfScrollingIt) {
-    start();
     session = std::make_shared<ExportModel>(clock->now());
     // As the sheet host holds it: a frameless dialog whose layout gives the sheet its size.
     holder = std::make_unique<QWidget>();
-    auto* dialog = new SheetDialog(holder.get(), new ExportSheet(session, model->exportSources(), {}), [] {});
+    auto* dialog = new SheetDialog(holder.get(), new ExportSheet(session, sources, {}), [] {});
     dialog->adjustSize();
     dialog->show();
     testing::processWidgetEvents();
@@ -147,7 +139,6 @@ TEST_F(ExportSheetTest, AResultLineGrowsTheSheetInsteadOfScrollingIt) {
 }
 
 TEST_F(ExportSheetTest, TheChosenFormatIsFilledWithTheAccent) {
-    start();
     ExportSheet* sheet = makeSheet();
     QAbstractButton* markdown = sheet->controls()->formats()->button(static_cast<int>(DigestExporter::Format::markdown));
     QAbstractButton* json = sheet->controls()->formats()->button(static_cast<int>(DigestExporter::Format::json));
@@ -170,12 +161,11 @@ TEST_F(ExportSheetTest, TheChosenFormatIsFilledWithTheAccent) {
 }
 
 TEST_F(ExportSheetTest, TheSheetInItsPanelLightAndDark) {
-    start();
     for (Appearance::Choice choice : {Appearance::Choice::light, Appearance::Choice::dark}) {
         Appearance::set(choice);
         session = std::make_shared<ExportModel>(clock->now());
         holder = std::make_unique<QWidget>();
-        auto* dialog = new SheetDialog(holder.get(), new ExportSheet(session, model->exportSources(), {}), [] {});
+        auto* dialog = new SheetDialog(holder.get(), new ExportSheet(session, sources, {}), [] {});
         session->message = std::string("Export failed: The disk is full.");
         dialog->show();
         testing::processWidgetEvents();

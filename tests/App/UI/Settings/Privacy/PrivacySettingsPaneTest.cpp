@@ -1,6 +1,7 @@
-// The Privacy pane over a model whose token store is in memory: the erase confirmation listing
-// what exists (also a keyring token nobody loaded), cancelling and confirming it, its own export
-// whose line stays under the button, and pictures of it.
+// The Privacy pane over its own model: a data folder of the test, an access box whose token
+// store is in memory, export sources over an in-memory database and an erase the test answers.
+// The erase confirmation lists what exists (also a keyring token nobody loaded), cancelling and
+// confirming it, its own export whose line stays under the button, and pictures of it.
 
 #include "App/UI/Kit/Confirmation.hpp"
 #include "App/UI/Kit/MessageLine.hpp"
@@ -13,31 +14,33 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
-#include "App/Features/Settings/Privacy/EraseConfirmation.hpp"
+#include "App/Access/AccessBox.hpp"
 #include "App/Features/Settings/PaneRules.hpp"
-#include "App/Model/AppModel.hpp"
-#include "App/UI/Settings/Privacy/ExportControls.hpp"
-#include "App/UI/Settings/Retention/RetentionSettingsPane.hpp"
-#include "App/UI/Settings/SettingsFootnote.hpp"
+#include "App/Features/Settings/Privacy/ClearHistoryModel.hpp"
+#include "App/Features/Settings/Privacy/EraseConfirmation.hpp"
+#include "App/Features/Settings/Privacy/ExportSourceModel.hpp"
 #include "App/Features/Settings/Privacy/PrivacyPaneModel.hpp"
 #include "App/UI/Controls/ClearHistoryMenu.hpp"
-#include "Support/AppModelFixture.hpp"
-#include "Support/DemonstrationFolder.hpp"
+#include "App/UI/Settings/Privacy/ExportControls.hpp"
+#include "App/UI/Settings/SettingsFootnote.hpp"
 #include "Support/GoldenImage.hpp"
+#include "Support/MainLoopWaits.hpp"
+#include "Support/PaneGrounds.hpp"
 #include "Support/WidgetTest.hpp"
 
 namespace morrowlake {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::run;
 
 class MemoryTokens final : public AccessTokenProviding {
 public:
@@ -52,28 +55,41 @@ public:
     int created = 0;
 };
 
-class PrivacySettingsPaneTest : private testing::WidgetApplicationFirst, public testing::AppModelFixture {
+constexpr const char* erasedWithoutRestart =
+    "Everything was erased, but Morrowlake could not restart itself. Quit and reopen Morrowlake.";
+
+// The erase as the owner does it when the restart cannot be scheduled: written down, the restart
+// then due, and its sentence.
+MainTask<std::string> erasingWithoutRestart(std::vector<std::string>* asked, PrivacyPaneModel* model) {
+    asked->push_back("erase");
+    model->setRequiresRelaunch(true);
+    co_return std::string(erasedWithoutRestart);
+}
+
+MainTask<void> clearingNothing(HistoryRemovalRange) { co_return; }
+
+class PrivacySettingsPaneTest : private testing::WidgetApplicationFirst, public ::testing::Test, protected testing::PaneGrounds {
 protected:
-    void SetUp() override { Appearance::set(Appearance::Choice::light); }
+    void SetUp() override {
+        Appearance::set(Appearance::Choice::light);
+        exporting.setIsDatabaseOpen(true);
+        model = std::make_unique<PrivacyPaneModel>(
+            paths, *box, exporting,
+            PrivacyPaneModel::Services{[this] { return erasingWithoutRestart(&asked, model.get()); },
+                                       [this] { asked.push_back("relaunch"); }});
+    }
     void TearDown() override {
         pane.reset();
         for (QWidget* window : QApplication::topLevelWidgets()) window->close();
         testing::processWidgetEvents();
         settle();
-        if (model && model->loadState().value == AppModel::LoadState::ready) run(model->shutdown());
         Appearance::set(Appearance::Choice::light);
     }
 
-    void makeModel() {
-        box = std::make_shared<AccessBox>(tokens, threads->blocking(), AccessBox::liveServer(threads->context()));
-        model = std::make_unique<AppModel>(paths, clock, true, box, services());
-        model->maintenance.setServices(maintenanceServices());
-    }
+    // What a started application leaves in its data folder: the database.
     void start() {
-        makeModel();
-        run(model->bootstrap());
-        ASSERT_EQ(model->loadState(), AppModel::LoadState::makeReady());
-        model->dismissOnboarding();
+        fs::create_directories(paths.container());
+        testing::writeFile(paths.databaseURL(), "stored");
     }
     void makePane() {
         PrivacySettingsPane::Options options;
@@ -83,7 +99,7 @@ protected:
             fs::create_directories(folder / "out");
             return folder / "out" / suggested;
         };
-        pane = std::make_unique<PrivacySettingsPane>(model->privacyPane(), new ClearHistoryMenu(model->clearHistoryModel()), std::move(options));
+        pane = std::make_unique<PrivacySettingsPane>(*model, new ClearHistoryMenu(clearing), std::move(options));
         pane->resize(680, 1500);
         pane->show();
         settle();
@@ -93,39 +109,35 @@ protected:
         testing::drainMainLoop();
         testing::processWidgetEvents();
     }
-    bool recorded(const std::string& step) {
-        for (const std::string& taken : takeSteps())
-            if (taken == step) return true;
-        return false;
-    }
+    bool recorded(const std::string& call) { return std::find(asked.begin(), asked.end(), call) != asked.end(); }
 
     std::shared_ptr<MemoryTokens> tokens = std::make_shared<MemoryTokens>();
-    std::shared_ptr<AccessBox> box;
-    std::unique_ptr<AppModel> model;
+    std::shared_ptr<AccessBox> box =
+        std::make_shared<AccessBox>(tokens, threads->blocking(), AccessBox::liveServer(threads->context()));
+    ExportSourceModel exporting{exportSources()};
+    ClearHistoryModel clearing{clearingNothing};
+    std::vector<std::string> asked;
+    std::unique_ptr<PrivacyPaneModel> model;
     std::unique_ptr<PrivacySettingsPane> pane;
 };
 
 TEST_F(PrivacySettingsPaneTest, AKeyKeptInAFileIsSaidWhileItIs) {
-    keyringMissing = true;
-    makeModel();
     makePane();
     auto* line = pane->findChild<QWidget*>("privacy-key-file");
     ASSERT_NE(line, nullptr);
     EXPECT_FALSE(line->isVisible());
-    run(model->bootstrap());
-    ASSERT_TRUE(model->loadState().offersKeyFile);
-    run(model->keepKeyInFile());
-    ASSERT_EQ(model->loadState(), AppModel::LoadState::makeReady());
-    model->dismissOnboarding();
+    model->setKeyKeptInFile(true);
     settle();
     EXPECT_TRUE(line->isVisible());
     EXPECT_EQ(std::string(keyFileFootnote),
               "The database key is kept in the file database.key in your data folder, since your desktop had no "
               "keyring: anyone who can read your files can open the database.");
+    model->setKeyKeptInFile(false);
+    settle();
+    EXPECT_FALSE(line->isVisible());
 }
 
 TEST_F(PrivacySettingsPaneTest, AFreshInstallHasNothingStored) {
-    makeModel();
     makePane();
     pane->askToErase();
     settle();
@@ -163,28 +175,25 @@ TEST_F(PrivacySettingsPaneTest, CancelTouchesNothing) {
     EXPECT_EQ(pane->eraseDialog(), nullptr);
     EXPECT_FALSE(pane->confirmsErase);
     EXPECT_FALSE(recorded("erase"));
-    EXPECT_TRUE(fs::exists(paths.container() / "morrowlake.sqlite"));
+    EXPECT_TRUE(fs::exists(paths.databaseURL()));
     EXPECT_FALSE(pane->eraseMessageLine()->isVisible());
     EXPECT_FALSE(pane->restartButton()->isVisible());
 }
 
 TEST_F(PrivacySettingsPaneTest, ConfirmingErasesAndOffersTheRestartWhenItCouldNotBeScheduled) {
     start();
-    relaunchLaunches = false;
     makePane();
-    takeSteps();
     Confirmation::setNextAnswer(Confirmation::Answer::confirm);
     pane->askToErase();
     settle();
-    testing::runUntil([this] { return pane->eraseMessage.has_value(); });
+    testing::turnUntil([this] { return pane->eraseMessage.has_value(); });
     settle();
     EXPECT_TRUE(recorded("erase"));
-    EXPECT_EQ(pane->eraseMessage,
-              "Everything was erased, but Morrowlake could not restart itself. Quit and reopen Morrowlake.");
+    EXPECT_EQ(pane->eraseMessage, erasedWithoutRestart);
     EXPECT_TRUE(pane->eraseMessageLine()->isVisible());
     ASSERT_TRUE(pane->restartButton()->isVisible());
     pane->restartButton()->click();
-    EXPECT_TRUE(recorded("relaunchOrExplain"));
+    EXPECT_TRUE(recorded("relaunch"));
 }
 
 TEST_F(PrivacySettingsPaneTest, ItsExportKeepsTheLineUnderTheButtonAndPictures) {
@@ -196,7 +205,7 @@ TEST_F(PrivacySettingsPaneTest, ItsExportKeepsTheLineUnderTheButtonAndPictures) 
         Appearance::set(choice);
         makePane();
         pane->exportControls()->exportButton()->click();
-        testing::runUntil([this] { return pane->exportSession->message.get().has_value(); });
+        testing::turnUntil([this] { return pane->exportSession->message.get().has_value(); });
         settle();
         const auto [from, to] = pane->exportSession->dayKeys();
         const std::string file = "morrowlake-" + from + "_" + to + ".md";
@@ -244,56 +253,6 @@ TEST_F(PrivacySettingsPaneTest, ThePaneLightAndDark) {
                                                                               : "PrivacySettingsPane-dark");
         pane.reset();
     }
-}
-
-// Both data panes over the tool's demonstration folder, opened with its own key file as the
-// application opens it; the Privacy pane's export writes the range and says so under its button.
-TEST_F(PrivacySettingsPaneTest, OverTheDemonstrationFolder) {
-    const fs::path demo = folder / "demo";
-    testing::fillDemonstrationFolder(demo);
-    testing::ScopedEnvironment temporaryRoots{"MORROWLAKE_ALLOW_TEMP_ROOTS", "1"};
-    StartupServices given = services();
-    given.keyStore = StartupServices::live().keyStore;
-    box = std::make_shared<AccessBox>(tokens, threads->blocking(), AccessBox::liveServer(threads->context()));
-    model = std::make_unique<AppModel>(AppPaths{demo}, std::make_shared<SystemClock>(), true, box, std::move(given));
-    model->maintenance.setServices(maintenanceServices());
-    run(model->bootstrap());
-    ASSERT_EQ(model->loadState(), AppModel::LoadState::makeReady());
-    model->dismissOnboarding();
-
-    const char* binaries = std::getenv("MORROWLAKE_TEST_BINARY_DIR");
-    const fs::path shots = (binaries ? fs::path(binaries) : fs::temp_directory_path()) / "screenshots";
-    fs::create_directories(shots);
-    auto picture = [&shots](QWidget& pane, const std::string& name) {
-        pane.resize(680, static_cast<SettingsForm&>(pane).widget()->sizeHint().height() + 40);
-        testing::processWidgetEvents();
-        QImage image = testing::renderWidget(pane);
-        EXPECT_TRUE(image.save(QString::fromStdString((shots / (name + ".png")).string())));
-    };
-
-    {
-        RetentionSettingsPane retention(model->retention());
-        retention.show();
-        settle();
-        testing::runUntil([&retention] { return retention.sizeText() != QString::fromUtf8("\u2014"); });
-        settle();
-        EXPECT_NE(retention.sizeText(), "empty") << "the demonstration database is measured live";
-        picture(retention, "RetentionSettingsPane-demonstration");
-    }
-
-    makePane();
-    pane->exportSession->from = std::chrono::system_clock::now() - std::chrono::hours(24 * 6);
-    pane->exportControls()->exportButton()->click();
-    testing::runUntil([this] { return pane->exportSession->message.get().has_value(); });
-    settle();
-    const auto [from, to] = pane->exportSession->dayKeys();
-    const std::string file = "morrowlake-" + from + "_" + to + ".md";
-    ASSERT_TRUE(fs::exists(folder / "out" / file));
-    EXPECT_GT(fs::file_size(folder / "out" / file), 1000u);
-    const QString line = pane->exportControls()->resultLine()->text();
-    EXPECT_TRUE(line.startsWith("Exported 7 day records")) << line.toStdString();
-    EXPECT_TRUE(line.endsWith(QString::fromStdString(" to " + file + "."))) << line.toStdString();
-    picture(*pane, "PrivacySettingsPane-demonstration");
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The Updates pane over a started model: this system's stopped updater, and a live fake framework
-// for the paths a running updater takes.
+// The Updates pane over its own model: stored settings and saves of the test's, an updater box
+// that is stopped as on this system, or live over a fake framework.
 
 #include "App/UI/Settings/Update/UpdateSettingsPane.hpp"
 
@@ -15,95 +15,110 @@
 #include <vector>
 
 #include "App/Diagnostics/AppDiagnostics.hpp"
-#include "App/Shell/AccessHelper.hpp"
 #include "App/Features/Settings/PaneRules.hpp"
+#include "App/Features/Settings/StoredSettings.hpp"
+#include "App/Features/Settings/Update/UpdatePaneModel.hpp"
 #include "App/Features/Settings/Update/UpdatePaneRules.hpp"
 #include "App/Shell/AccessHelper.hpp"
 #include "App/UI/Kit/MessageLine.hpp"
 #include "App/UI/Kit/WrapLabel.hpp"
 #include "App/UI/Settings/SettingsFootnote.hpp"
-#include "App/Updates/SchedulerBusyFlag.hpp"
-#include "Core/Settings/SettingsStore.hpp"
-#include "App/Features/Settings/Update/UpdatePaneModel.hpp"
-#include "Support/AppModelFixture.hpp"
+#include "App/Updates/RelaunchGate.hpp"
+#include "App/Updates/UpdaterBox.hpp"
+#include "App/Updates/UpdaterController.hpp"
+#include "App/Updates/UpdaterDelegates.hpp"
+#include "Support/LiveUpdateFramework.hpp"
+#include "Support/MainLoopWaits.hpp"
 #include "Support/WidgetTest.hpp"
 
 namespace morrowlake {
 namespace {
 
-using testing::run;
-using testing::value;
+// A save the test holds open: it writes down what it was asked, waits for the gate, then stores
+// the change as the owner would and refreshes the box.
+MainTask<void> heldUpdateSave(std::vector<std::string>* asked, std::string call, std::shared_ptr<MainEvent> gate,
+                              StoredSettings* settings, std::function<void(Settings&)> change, UpdaterBox* box) {
+    asked->push_back(std::move(call));
+    co_await gate->wait();
+    Settings next = settings->value();
+    change(next);
+    settings->setValue(next);
+    box->refresh();
+}
 
-// Starts, reports what the test sets, and counts what it is asked.
-struct LiveFramework final : UpdateFramework {
-    struct State {
-        std::optional<Instant> last;
-        std::optional<std::string> feed;
-        std::vector<std::string> calls;
-        int lastCheckReads = 0;
-    };
-    explicit LiveFramework(std::shared_ptr<State> state) : state(std::move(state)) {}
-    void setAutomaticallyChecksForUpdates(bool value) override { state->calls.push_back(value ? "checks on" : "checks off"); }
-    void setAutomaticallyDownloadsUpdates(bool value) override {
-        state->calls.push_back(value ? "downloads on" : "downloads off");
-    }
-    void startUpdater() override {}
-    void checkForUpdates() override { state->calls.push_back("check"); }
-    std::optional<Instant> lastUpdateCheckDate() const override {
-        ++state->lastCheckReads;
-        return state->last;
-    }
-    bool canCheckForUpdates() const override { return true; }
-    std::optional<std::string> feedURL() const override { return state->feed; }
-    std::shared_ptr<State> state;
-};
-
-class UpdateSettingsPaneTest : private testing::WidgetApplicationFirst, public testing::AppModelFixture {
+class UpdateSettingsPaneTest : private testing::WidgetApplicationFirst, public ::testing::Test {
 protected:
     void SetUp() override { Appearance::set(Appearance::Choice::light); }
     void TearDown() override {
+        saved->set();
         pane.reset();
         testing::turnUntil([] { return PaneRules::tasksUnderWay() == 0; });
-        if (model && model->loadState().value == AppModel::LoadState::ready) run(model->shutdown());
     }
 
-    void start(bool live) {
-        model = makeModel();
-        UpdateServices services = model->updateServices();
-        services.busyFlag = &flag;
+    // Stopped, the box holds the null framework that never starts; live, the fake that does.
+    void start(bool live, const std::function<void(Settings&)>& stored = {}) {
+        Settings value = Settings::defaultSettings();
+        if (stored) stored(value);
+        settings = std::make_unique<StoredSettings>(StoredSettings::Saves{}, value);
+        UpdateFramework::Factory make = [](UpdaterDelegate&, UpdaterUserDriverDelegate&) {
+            return std::make_unique<NullUpdateFramework>();
+        };
         if (live) {
-            services.isReleaseSigned = [] { return true; };
-            services.makeFramework = [state = state](UpdaterDelegate&, UpdaterUserDriverDelegate&) {
-                return std::make_unique<LiveFramework>(state);
+            make = [state = state](UpdaterDelegate&, UpdaterUserDriverDelegate&) {
+                return std::make_unique<testing::LiveUpdateFramework>(state);
             };
         }
-        model->setUpdateServices(std::move(services));
-        run(model->bootstrap());
-        ASSERT_EQ(model->loadState(), AppModel::LoadState::makeReady());
-        model->dismissOnboarding();
+        auto busy = std::make_shared<BusyCheck>([] { return false; });
+        auto gate = std::make_shared<RelaunchGate>([busy] { return busy->isBusy(); });
+        auto controller = std::make_shared<UpdaterController>(
+            make, busy, gate, std::make_unique<UpdaterDelegate>(UpdateChannel::stable, gate),
+            std::make_unique<UpdaterUserDriverDelegate>([](const UpdateReminder::Event&) {}));
+        box.setController(controller);
+        if (live) controller->start();
+        box.setIsStopped(!controller->isStarted());
+        StoredSettings* shown = settings.get();
+        UpdatePaneModel::Services services{
+            [this, shown](bool wanted) {
+                return heldUpdateSave(&asked, wanted ? "checks on" : "checks off", saved, shown,
+                                      [wanted](Settings& s) { s.checksForUpdatesAutomatically = wanted; }, &box);
+            },
+            [this, shown](bool wanted) {
+                return heldUpdateSave(&asked, wanted ? "downloads on" : "downloads off", saved, shown,
+                                      [wanted](Settings& s) { s.installsUpdatesSilently = wanted; }, &box);
+            },
+            [this] {
+                asked.push_back("check");
+                box.refresh();
+            },
+        };
+        model = std::make_unique<UpdatePaneModel>(*settings, box, std::move(services));
     }
-    void store(std::function<void(Settings&)> change) { ASSERT_TRUE(value(model->updateSettings(std::move(change)))); }
     void makePane() {
-        pane = std::make_unique<UpdateSettingsPane>(model->updatePane());
+        pane = std::make_unique<UpdateSettingsPane>(*model);
         pane->resize(560, 600);
         pane->show();
         testing::processWidgetEvents();
     }
+    // Lets the held saves answer.
     void settle() {
+        saved->set();
         testing::turnUntil([] { return PaneRules::tasksUnderWay() == 0; });
         testing::processWidgetEvents();
+        saved = std::make_shared<MainEvent>();
     }
     UpdatesSettingsSection& updates() const { return *pane->updates(); }
 
-    SchedulerBusyFlag flag;
-    std::shared_ptr<LiveFramework::State> state = std::make_shared<LiveFramework::State>();
-    std::unique_ptr<AppModel> model;
+    std::shared_ptr<testing::LiveUpdateFramework::State> state = std::make_shared<testing::LiveUpdateFramework::State>();
+    std::vector<std::string> asked;
+    std::shared_ptr<MainEvent> saved = std::make_shared<MainEvent>();
+    std::unique_ptr<StoredSettings> settings;
+    UpdaterBox box;
+    std::unique_ptr<UpdatePaneModel> model;
     std::unique_ptr<UpdateSettingsPane> pane;
 };
 
 TEST_F(UpdateSettingsPaneTest, OnThisSystemEveryControlIsOffAndTheStoppedUpdaterIsExplained) {
-    start(false);
-    store([](Settings& settings) { settings.installsUpdatesSilently = true; });
+    start(false, [](Settings& settings) { settings.installsUpdatesSilently = true; });
     makePane();
     EXPECT_FALSE(pane->isLive());
     for (QWidget* control : std::initializer_list<QWidget*>{updates().automatic, updates().silent, updates().checkNow}) {
@@ -141,13 +156,21 @@ TEST_F(UpdateSettingsPaneTest, ALiveUpdaterShowsItsLastCheckAndFeed) {
     state->last = Instant(std::chrono::seconds(1'766'000'000));
     updates().checkNow->click();
     testing::processWidgetEvents();
-    EXPECT_EQ(state->calls.back(), "check");
+    EXPECT_EQ(asked, std::vector<std::string>{"check"});
+    EXPECT_EQ(updates().lastCheck->text().toStdString(), AppDiagnostics::dateAndTime(*state->last));
+}
+
+TEST_F(UpdateSettingsPaneTest, TheFirstShowingRefreshesTheBox) {
+    start(true);
+    state->last = Instant(std::chrono::seconds(1'766'000'000));
+    const int readsBefore = state->lastCheckReads;
+    makePane();
+    EXPECT_GT(state->lastCheckReads, readsBefore);
     EXPECT_EQ(updates().lastCheck->text().toStdString(), AppDiagnostics::dateAndTime(*state->last));
 }
 
 TEST_F(UpdateSettingsPaneTest, SilentInstallWaitsForAutomaticChecksAndKeepsItsValue) {
-    start(true);
-    store([](Settings& settings) {
+    start(true, [](Settings& settings) {
         settings.checksForUpdatesAutomatically = false;
         settings.installsUpdatesSilently = true;
     });
@@ -159,33 +182,32 @@ TEST_F(UpdateSettingsPaneTest, SilentInstallWaitsForAutomaticChecksAndKeepsItsVa
 
     updates().automatic->click();
     settle();
-    EXPECT_TRUE(model->settings().checksForUpdatesAutomatically);
+    EXPECT_EQ(asked, std::vector<std::string>{"checks on"});
+    EXPECT_TRUE(updates().automatic->isChecked());
     EXPECT_TRUE(updates().silent->isEnabled());
     EXPECT_TRUE(updates().silent->isChecked());
 }
 
-TEST_F(UpdateSettingsPaneTest, AFlipSavesTheSettingAndRefreshesTheBox) {
+TEST_F(UpdateSettingsPaneTest, AFlipAsksTheSaveAndTheSwitchAndLastCheckFollowWhatItStored) {
     start(true);
     makePane();
-    state->calls.clear();
-    const int readsBefore = state->lastCheckReads;
     state->last = Instant(std::chrono::seconds(1'766'000'000));
     updates().automatic->click();
+    testing::processWidgetEvents();
+    EXPECT_EQ(asked, std::vector<std::string>{"checks off"});
     EXPECT_TRUE(updates().automatic->isChecked()) << "the switch waits for the save";
+    EXPECT_EQ(updates().lastCheck->text(), "not checked yet");
     settle();
-    EXPECT_EQ(state->calls, std::vector<std::string>{"checks off"});
     EXPECT_FALSE(updates().automatic->isChecked());
-    EXPECT_FALSE(SettingsStore(paths).load().checksForUpdatesAutomatically);
-    EXPECT_GT(state->lastCheckReads, readsBefore);
     EXPECT_EQ(updates().lastCheck->text().toStdString(), AppDiagnostics::dateAndTime(*state->last))
         << "the refreshed box shows the new check";
 
-    state->calls.clear();
+    asked.clear();
     updates().silent->setEnabled(true);
     updates().silent->click();
     settle();
-    EXPECT_EQ(state->calls, std::vector<std::string>{"downloads on"});
-    EXPECT_TRUE(SettingsStore(paths).load().installsUpdatesSilently);
+    EXPECT_EQ(asked, std::vector<std::string>{"downloads on"});
+    EXPECT_TRUE(updates().silent->isChecked());
 }
 
 TEST_F(UpdateSettingsPaneTest, TheRules) {
