@@ -542,7 +542,8 @@ ActivityTimeline ActivityTimeline::build(const Days& days, const RangeNavigation
         DayInRender entry;
         {
             std::unique_lock lock = day->lock();
-            const Reading& reading = day->reading();
+            // A reading made now leaves its lookup with the render, which works out every lane.
+            const Reading& reading = day->reading(&entry.lookup);
             if (reading.inside(windowStart, windowEnd)) {
                 entry.day = day.get();
                 entry.reading = &reading;
@@ -551,12 +552,14 @@ ActivityTimeline ActivityTimeline::build(const Days& days, const RangeNavigation
         if (!entry.reading) {
             entry.cut = std::make_unique<CutDay>();
             std::vector<const ActivitySlice*> clipped;
-            const SliceList all = day->slices();
-            for (const ActivitySlice& slice : *all) {
+            // Only the slices the window keeps are unpacked, once.
+            for (size_t index = 0; index < day->size(); ++index) {
+                ActivitySlice slice = day->at(index, false);
                 if (slice.source == Source::power) continue;
                 std::optional<std::pair<int64_t, int64_t>> cut = clip(slice, windowStart, windowEnd);
                 if (!cut) continue;
-                ActivitySlice& kept = entry.cut->slices.emplace_back(slice);
+                ActivitySlice& kept = entry.cut->slices.emplace_back(std::move(slice));
+                day->addTexts(index, kept);
                 kept.start = cut->first;
                 kept.end = cut->second;
                 clipped.push_back(&kept);

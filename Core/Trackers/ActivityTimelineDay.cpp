@@ -43,24 +43,33 @@ ActivityTimelineDay::SliceList ActivityTimelineDay::slices() const {
     return unpackLocked();
 }
 
+ActivitySlice ActivityTimelineDay::at(size_t index, bool withTexts) const {
+    const Packed& packed = packed_.at(index);
+    ActivitySlice slice;
+    slice.source = packed.source;
+    slice.start = packed.start;
+    slice.end = packed.end;
+    slice.changes = packed.changes;
+    if (withTexts) addTexts(index, slice);
+    return slice;
+}
+
+void ActivityTimelineDay::addTexts(size_t index, ActivitySlice& slice) const {
+    const Packed& packed = packed_.at(index);
+    slice.app = texts_[packed.app];
+    slice.bundleID = texts_[packed.bundleID];
+    slice.website = texts_[packed.website];
+    slice.path = texts_[packed.path];
+    slice.project = texts_[packed.project];
+    if (packed.unit != absent) slice.unit = texts_[packed.unit];
+    if (packed.detail != absent) slice.detail = texts_[packed.detail];
+}
+
 ActivityTimelineDay::SliceList ActivityTimelineDay::unpackLocked() const {
     if (SliceList held = unpacked_.lock()) return held;
     auto made = std::make_shared<std::vector<ActivitySlice>>();
     made->reserve(packed_.size());
-    for (const Packed& packed : packed_) {
-        ActivitySlice& slice = made->emplace_back();
-        slice.source = packed.source;
-        slice.start = packed.start;
-        slice.end = packed.end;
-        slice.changes = packed.changes;
-        slice.app = texts_[packed.app];
-        slice.bundleID = texts_[packed.bundleID];
-        slice.website = texts_[packed.website];
-        slice.path = texts_[packed.path];
-        slice.project = texts_[packed.project];
-        if (packed.unit != absent) slice.unit = texts_[packed.unit];
-        if (packed.detail != absent) slice.detail = texts_[packed.detail];
-    }
+    for (size_t index = 0; index < packed_.size(); ++index) made->push_back(at(index));
     SliceList held = std::move(made);
     unpacked_ = held;
     return held;
@@ -108,11 +117,11 @@ bool ActivityTimelineDay::Reading::inside(int64_t windowStart, int64_t windowEnd
     return !inverted && windowStart <= first && lastSpanEnd <= windowEnd && lastPointStart < windowEnd;
 }
 
-const ActivityTimelineDay::Reading& ActivityTimelineDay::reading() const {
+const ActivityTimelineDay::Reading& ActivityTimelineDay::reading(std::shared_ptr<const Lookup>* made) const {
     if (!reading_) {
-        // Made with the lookup a render then asks for, while that render holds it.
-        std::shared_ptr<const Lookup> made = lookup();
-        reading_ = std::make_unique<Reading>(*made);
+        std::shared_ptr<const Lookup> slices = lookup();
+        reading_ = std::make_unique<Reading>(*slices);
+        if (made) *made = std::move(slices);
     }
     return *reading_;
 }

@@ -32,6 +32,10 @@ public:
 
     // The slices as they were given; unpacked once for everyone who holds them at the time.
     SliceList slices() const;
+    // One slice unpacked, without its texts when only its source and times are asked for.
+    ActivitySlice at(size_t index, bool withTexts = true) const;
+    // Gives `slice` (the one `at` gave) the texts of the slice at `index`.
+    void addTexts(size_t index, ActivitySlice& slice) const;
     size_t size() const { return packed_.size(); }
     bool empty() const { return packed_.empty(); }
     // What the packed slices hold in memory, roughly.
@@ -87,8 +91,9 @@ public:
 
     // What follows runs under `lock()`.
     std::unique_lock<std::mutex> lock() const { return std::unique_lock(mutex_); }
-    // The reading of every slice; made on first use.
-    const Reading& reading() const;
+    // The reading of every slice; made on first use, when `made` gets the lookup it was made
+    // from, for the render to go on with.
+    const Reading& reading(std::shared_ptr<const Lookup>* made = nullptr) const;
     // The slices unpacked and indexed; shared while a render holds it, made again after.
     std::shared_ptr<const Lookup> lookup() const;
     // The kept lanes of these bins, made (and the oldest scale let go) when new.
