@@ -176,6 +176,9 @@ void BM_CatalogNewProcess(benchmark::State& state) {
         benchmark::DoNotOptimize(catalog);
     }
     state.counters["entries"] = double(entries);
+    state.counters["record_MB"] = double(f.database->read([](Connection& db) {
+        return db.value<int64_t>("SELECT octet_length(contexts_json) FROM activity_catalog").value_or(0);
+    })) / 1e6;
 }
 BENCHMARK(BM_CatalogNewProcess)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 

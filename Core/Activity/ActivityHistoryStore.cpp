@@ -89,18 +89,10 @@ void testCancellation(const std::function<bool()>& isCancelled) {
     if (isCancelled && isCancelled()) throw CancellationError();
 }
 
-// Distinct contexts keyed by their JSON, since slices have no ordering of their own.
+// Distinct contexts keyed by their context keys, since slices have no ordering of their own.
 void addContext(std::map<std::string, ActivitySlice>& contexts, const ActivitySlice& slice) {
-    ActivitySlice context = slice.context();
-    std::string key = nlohmann::json(context).dump();
-    contexts.emplace(std::move(key), std::move(context));
-}
-
-std::string encodeContexts(const std::map<std::string, ActivitySlice>& contexts) {
-    std::vector<ActivitySlice> slices;
-    slices.reserve(contexts.size());
-    for (const auto& [key, context] : contexts) slices.push_back(context);
-    return ActivityArchive::encode(slices);
+    auto [found, added] = contexts.try_emplace(ActivityArchive::contextKey(slice));
+    if (added) found->second = slice.context();
 }
 
 }  // namespace
@@ -372,7 +364,7 @@ std::vector<ActivitySlice> ActivityHistoryStore::catalogContexts(Instant now,
                             });
         bool changed = !usable;
         if (usable) {
-            addArchive("the stored catalogue", record->contexts);
+            contexts = std::move(record->contexts);
             database_->read([&](Connection& db) {
                 for (const auto& [date, part] : parts) {
                     if (record->days.contains(date)) continue;
@@ -392,7 +384,7 @@ std::vector<ActivitySlice> ActivityHistoryStore::catalogContexts(Instant now,
             });
         }
         if (derived_) {
-            if (changed && derived_->stores()) writeCatalogLocked(CatalogRecord{parts, encodeContexts(contexts)});
+            if (changed && derived_->stores()) writeCatalogLocked(parts, contexts);
             derived_->keepArchivedContexts(identity, contexts);
         }
     }
@@ -451,7 +443,8 @@ std::optional<ActivityHistoryStore::CatalogRecord> ActivityHistoryStore::readCat
         return found;
     });
     if (!row) return std::nullopt;
-    // A record this build cannot read is made again, as a missing one is.
+    // A record this build cannot read, an older build's among them, is made again, as a
+    // missing one is.
     const nlohmann::json days = nlohmann::json::parse(row->first, nullptr, false);
     if (!days.is_object()) return std::nullopt;
     CatalogRecord record;
@@ -459,15 +452,24 @@ std::optional<ActivityHistoryStore::CatalogRecord> ActivityHistoryStore::readCat
         if (!part.is_string()) return std::nullopt;
         record.days.emplace(date, part.get<std::string>());
     }
-    record.contexts = std::move(row->second);
+    try {
+        // Written in key order, so each context goes in at the end.
+        for (ActivityArchive::KeyedContext& keyed : ActivityArchive::decodeContextSet(row->second))
+            record.contexts.emplace_hint(record.contexts.end(), std::move(keyed.key), std::move(keyed.context));
+    } catch (const ActivityArchiveError&) {
+        Log::store().failure("The stored lane catalogue does not read; it is made again", std::current_exception(),
+                             LogLevel::notice);
+        return std::nullopt;
+    }
     return record;
 }
 
-void ActivityHistoryStore::writeCatalogLocked(const CatalogRecord& record) {
+void ActivityHistoryStore::writeCatalogLocked(const std::map<std::string, std::string>& days,
+                                              const std::map<std::string, ActivitySlice>& contexts) {
+    std::string set = ActivityArchive::contextSetPrefix;
+    for (const auto& [key, context] : contexts) set += key;
     try {
-        database_->write([&](Connection& db) {
-            db.execute(storeCatalogSQL, {nlohmann::json(record.days).dump(), record.contexts});
-        });
+        database_->write([&](Connection& db) { db.execute(storeCatalogSQL, {nlohmann::json(days).dump(), set}); });
     } catch (const DatabaseError&) {
         // The catalogue stands without its record; the next reader makes it again.
         Log::store().failure("Could not store the lane catalogue", std::current_exception());

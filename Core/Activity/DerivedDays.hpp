@@ -46,7 +46,7 @@ public:
     std::optional<std::vector<ActivitySlice>> contexts(const std::string& dayKey, const Key& key) const;
     void keepContexts(const std::string& dayKey, const Key& key, const std::vector<ActivitySlice>& contexts);
 
-    // The distinct contexts (keyed by their JSON) of the archived days the lane catalogue read,
+    // The distinct contexts (keyed by ActivityArchive::contextKey) of the archived days the lane catalogue read,
     // while the archives are those `identity` was made from; in memory only.
     std::optional<std::map<std::string, ActivitySlice>> archivedContexts(size_t identity) const;
     void keepArchivedContexts(size_t identity, std::map<std::string, ActivitySlice> contexts);
