@@ -112,6 +112,15 @@ private:
         std::map<std::string, ActivitySlice> contexts;
     };
     std::optional<CatalogRecord> readCatalogLocked();
+    // The catalogue's contexts: the archived days' as kept (shared with the derived days) and
+    // the raw days' that those lack, both keyed by their context keys.
+    struct CatalogContexts {
+        std::shared_ptr<const std::map<std::string, ActivitySlice>> archived;
+        std::map<std::string, ActivitySlice> added;
+        // Both in key order.
+        std::vector<const ActivitySlice*> inOrder() const;
+    };
+    CatalogContexts catalogContextsLocked(Instant now, const std::function<bool()>& isCancelled);
     // A failed write is logged: the record is only a shortcut.
     void writeCatalogLocked(const std::map<std::string, std::string>& days,
                             const std::map<std::string, ActivitySlice>& contexts);
