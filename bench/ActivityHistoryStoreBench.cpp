@@ -3,7 +3,8 @@
 //   (5,000 window events, 300 active spans, 20,000 change rows, 300 agent intervals each).
 // - `catalog` again, as a reopened tracker editor asks it, over the same derived days.
 // - `catalog` in a new process once the owner has stored the catalogue record: new derived days
-//   each time, in the owner (goal: < 200 ms, as a first opening of the tracker editor).
+//   each time, in the owner (goal: < 200 ms, as a first opening of the tracker editor);
+//   "record_MB" is the size of the stored contexts.
 // - A no-op `backfill` over the same, every raw day already archived with its fingerprint.
 //   Goal: it builds and writes nothing; "rows_written" counts the writer's changes and "days_asked"
 //   the days it considered.
@@ -176,6 +177,9 @@ void BM_CatalogNewProcess(benchmark::State& state) {
         benchmark::DoNotOptimize(catalog);
     }
     state.counters["entries"] = double(entries);
+    state.counters["record_MB"] = double(f.database->read([](Connection& db) {
+        return db.value<int64_t>("SELECT octet_length(contexts_json) FROM activity_catalog").value_or(0);
+    })) / 1e6;
 }
 BENCHMARK(BM_CatalogNewProcess)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 

@@ -68,6 +68,39 @@ const nlohmann::json* groupsOf(const nlohmann::json& json) {
     return &*it;
 }
 
+// A context key: the source as a letter from 'a', a digit for the optional texts present
+// (1 unit, 2 detail), then app, bundle identifier, website, path, project and the present
+// optional texts, each as its decimal byte length, ':' and its bytes.
+constexpr char firstSource = 'a';
+constexpr size_t sourceCount = static_cast<size_t>(ActivitySlice::Source::vpn) + 1;
+constexpr int unitPresent = 1;
+constexpr int detailPresent = 2;
+
+void appendText(std::string& out, const std::string& text) {
+    out += std::to_string(text.size());
+    out += ':';
+    out += text;
+}
+
+[[noreturn]] void badContextSet(const char* why) {
+    throw ActivityArchiveError(std::string("The stored context set does not read: ") + why);
+}
+
+std::string readText(std::string_view data, size_t& at) {
+    size_t length = 0;
+    const size_t digits = at;
+    while (at < data.size() && data[at] >= '0' && data[at] <= '9') {
+        if (at - digits >= 10) badContextSet("a text length is too long");
+        length = length * 10 + size_t(data[at++] - '0');
+    }
+    if (at == digits || at >= data.size() || data[at] != ':') badContextSet("a text has no length");
+    ++at;
+    if (length > data.size() - at) badContextSet("a text runs past the end");
+    std::string text(data.substr(at, length));
+    at += length;
+    return text;
+}
+
 }  // namespace
 
 std::string ActivityArchive::encode(const std::vector<ActivitySlice>& slices) {
@@ -140,6 +173,46 @@ std::vector<ActivitySlice> ActivityArchive::contexts(std::string_view data) {
         }
     }
     return decode(data);
+}
+
+std::string ActivityArchive::contextKey(const ActivitySlice& context) {
+    std::string key;
+    key.reserve(16 + context.app.size() + context.bundleID.size() + context.website.size() + context.path.size() +
+                context.project.size() + (context.unit ? context.unit->size() : 0) +
+                (context.detail ? context.detail->size() : 0));
+    key += char(firstSource + static_cast<int>(context.source));
+    key += char('0' + (context.unit ? unitPresent : 0) + (context.detail ? detailPresent : 0));
+    for (const std::string* text : {&context.app, &context.bundleID, &context.website, &context.path, &context.project})
+        appendText(key, *text);
+    if (context.unit) appendText(key, *context.unit);
+    if (context.detail) appendText(key, *context.detail);
+    return key;
+}
+
+std::vector<ActivityArchive::KeyedContext> ActivityArchive::decodeContextSet(std::string_view data) {
+    const std::string_view prefix = contextSetPrefix;
+    if (!data.starts_with(prefix)) badContextSet("it is not a context set");
+    std::vector<KeyedContext> contexts;
+    size_t at = prefix.size();
+    while (at < data.size()) {
+        const size_t start = at;
+        if (data.size() - at < 2) badContextSet("a context is cut short");
+        const int source = data[at] - firstSource;
+        const int present = data[at + 1] - '0';
+        if (source < 0 || size_t(source) >= sourceCount) badContextSet("a context has an unknown source");
+        if (present < 0 || present > (unitPresent | detailPresent)) badContextSet("a context has unknown texts");
+        at += 2;
+        KeyedContext keyed;
+        ActivitySlice& context = keyed.context;
+        context.source = static_cast<ActivitySlice::Source>(source);
+        for (std::string* text : {&context.app, &context.bundleID, &context.website, &context.path, &context.project})
+            *text = readText(data, at);
+        if (present & unitPresent) context.unit = readText(data, at);
+        if (present & detailPresent) context.detail = readText(data, at);
+        keyed.key = std::string(data.substr(start, at - start));
+        contexts.push_back(std::move(keyed));
+    }
+    return contexts;
 }
 
 }  // namespace morrowlake

@@ -37,6 +37,20 @@ struct ActivityArchive {
     static std::vector<ActivitySlice> decode(std::string_view data);
     // The groups' contexts without reading their intervals; a plain array gives its slices.
     static std::vector<ActivitySlice> contexts(std::string_view data);
+
+    // A set of distinct contexts in a compact text read without a JSON parse: `contextSetPrefix`,
+    // then each context's key. A key holds the source, which optional texts are present and
+    // every text behind its byte length, so equal contexts have equal keys and others differ:
+    // the key is what a set of contexts is ordered by.
+    static constexpr const char* contextSetPrefix = "k1:";
+    struct KeyedContext {
+        std::string key;
+        ActivitySlice context;
+    };
+    static std::string contextKey(const ActivitySlice& context);
+    // The set's contexts in the order written, texts as they were keyed (contexts of slices,
+    // already composed). Anything but a whole set throws ActivityArchiveError.
+    static std::vector<KeyedContext> decodeContextSet(std::string_view data);
 };
 
 }  // namespace morrowlake

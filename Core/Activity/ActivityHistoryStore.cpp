@@ -89,18 +89,10 @@ void testCancellation(const std::function<bool()>& isCancelled) {
     if (isCancelled && isCancelled()) throw CancellationError();
 }
 
-// Distinct contexts keyed by their JSON, since slices have no ordering of their own.
+// Distinct contexts keyed by their context keys, since slices have no ordering of their own.
 void addContext(std::map<std::string, ActivitySlice>& contexts, const ActivitySlice& slice) {
-    ActivitySlice context = slice.context();
-    std::string key = nlohmann::json(context).dump();
-    contexts.emplace(std::move(key), std::move(context));
-}
-
-std::string encodeContexts(const std::map<std::string, ActivitySlice>& contexts) {
-    std::vector<ActivitySlice> slices;
-    slices.reserve(contexts.size());
-    for (const auto& [key, context] : contexts) slices.push_back(context);
-    return ActivityArchive::encode(slices);
+    auto [found, added] = contexts.try_emplace(ActivityArchive::contextKey(slice));
+    if (added) found->second = slice.context();
 }
 
 }  // namespace
@@ -316,6 +308,30 @@ std::map<std::string, std::vector<ActivitySlice>> ActivityHistoryStore::load(con
 std::vector<ActivitySlice> ActivityHistoryStore::catalogContexts(Instant now,
                                                                  const std::function<bool()>& isCancelled) {
     std::lock_guard lock(mutex_);
+    const CatalogContexts contexts = catalogContextsLocked(now, isCancelled);
+    std::vector<ActivitySlice> result;
+    result.reserve(contexts.archived->size() + contexts.added.size());
+    for (const ActivitySlice* context : contexts.inOrder()) result.push_back(*context);
+    return result;
+}
+
+std::vector<const ActivitySlice*> ActivityHistoryStore::CatalogContexts::inOrder() const {
+    // Two disjoint sets in key order, merged.
+    std::vector<const ActivitySlice*> merged;
+    merged.reserve(archived->size() + added.size());
+    auto kept = archived->begin();
+    auto more = added.begin();
+    while (kept != archived->end() || more != added.end()) {
+        if (more == added.end() || (kept != archived->end() && kept->first < more->first))
+            merged.push_back(&(kept++)->second);
+        else
+            merged.push_back(&(more++)->second);
+    }
+    return merged;
+}
+
+ActivityHistoryStore::CatalogContexts ActivityHistoryStore::catalogContextsLocked(Instant now,
+                                                                                  const std::function<bool()>& isCancelled) {
     const std::string today = LocalDay::dayKey(now, calendar_);
     std::map<std::string, DayFingerprint> agents;
     const std::set<std::string> raw = rawDayKeysLocked(today, &agents);
@@ -360,9 +376,9 @@ std::vector<ActivitySlice> ActivityHistoryStore::catalogContexts(Instant now,
                                  std::current_exception());
         }
     };
-    if (std::optional<std::map<std::string, ActivitySlice>> kept = derived_ ? derived_->archivedContexts(identity) : std::nullopt) {
-        contexts = std::move(*kept);
-    } else {
+    std::shared_ptr<const std::map<std::string, ActivitySlice>> archivedContexts =
+        derived_ ? derived_->archivedContexts(identity) : nullptr;
+    if (!archivedContexts) {
         // The stored record serves while every day it was made from stands as it was; the days
         // archived since are added to it. A day changed or gone since makes it whole again.
         std::optional<CatalogRecord> record = derived_ ? readCatalogLocked() : std::nullopt;
@@ -372,7 +388,7 @@ std::vector<ActivitySlice> ActivityHistoryStore::catalogContexts(Instant now,
                             });
         bool changed = !usable;
         if (usable) {
-            addArchive("the stored catalogue", record->contexts);
+            contexts = std::move(record->contexts);
             database_->read([&](Connection& db) {
                 for (const auto& [date, part] : parts) {
                     if (record->days.contains(date)) continue;
@@ -391,11 +407,16 @@ std::vector<ActivitySlice> ActivityHistoryStore::catalogContexts(Instant now,
                 });
             });
         }
-        if (derived_) {
-            if (changed && derived_->stores()) writeCatalogLocked(CatalogRecord{parts, encodeContexts(contexts)});
-            derived_->keepArchivedContexts(identity, contexts);
-        }
+        if (derived_ && changed && derived_->stores()) writeCatalogLocked(parts, contexts);
+        archivedContexts = std::make_shared<const std::map<std::string, ActivitySlice>>(std::move(contexts));
+        if (derived_) derived_->keepArchivedContexts(identity, archivedContexts);
     }
+    // The raw days' contexts that no archive gave, beside the archived ones kept as they are.
+    CatalogContexts result{archivedContexts, {}};
+    auto addRaw = [&](const ActivitySlice& slice) {
+        std::string key = ActivityArchive::contextKey(slice);
+        if (!archivedContexts->contains(key)) result.added.try_emplace(std::move(key), slice.context());
+    };
     // A finished day's contexts hold while its counters and agent work do: no re-slicing.
     std::map<std::string, DerivedDays::Key> keys;
     if (derived_) {
@@ -417,7 +438,7 @@ std::vector<ActivitySlice> ActivityHistoryStore::catalogContexts(Instant now,
         auto derivation = keys.find(key);
         if (derivation != keys.end()) {
             if (std::optional<std::vector<ActivitySlice>> kept = derived_->contexts(key, derivation->second)) {
-                for (const ActivitySlice& slice : *kept) addContext(contexts, slice);
+                for (const ActivitySlice& slice : *kept) addRaw(slice);
                 continue;
             }
         }
@@ -429,16 +450,13 @@ std::vector<ActivitySlice> ActivityHistoryStore::catalogContexts(Instant now,
         dayContexts.reserve(day.size());
         for (auto& [text, context] : day) {
             dayContexts.push_back(context);
-            contexts.emplace(text, std::move(context));
+            if (!archivedContexts->contains(text)) result.added.emplace(text, std::move(context));
         }
         // Until its presence can no longer be live, a finished day still moves with now.
         const std::optional<LocalDay::Range> range = LocalDay::range(key, calendar_);
         if (derivation != keys.end() && range && nowSeconds >= range->end + OpenSpan::staleAfterSeconds)
             derived_->keepContexts(key, derivation->second, dayContexts);
     }
-    std::vector<ActivitySlice> result;
-    result.reserve(contexts.size());
-    for (auto& [key, context] : contexts) result.push_back(std::move(context));
     return result;
 }
 
@@ -451,7 +469,8 @@ std::optional<ActivityHistoryStore::CatalogRecord> ActivityHistoryStore::readCat
         return found;
     });
     if (!row) return std::nullopt;
-    // A record this build cannot read is made again, as a missing one is.
+    // A record this build cannot read, an older build's among them, is made again, as a
+    // missing one is.
     const nlohmann::json days = nlohmann::json::parse(row->first, nullptr, false);
     if (!days.is_object()) return std::nullopt;
     CatalogRecord record;
@@ -459,15 +478,24 @@ std::optional<ActivityHistoryStore::CatalogRecord> ActivityHistoryStore::readCat
         if (!part.is_string()) return std::nullopt;
         record.days.emplace(date, part.get<std::string>());
     }
-    record.contexts = std::move(row->second);
+    try {
+        // Written in key order, so each context goes in at the end.
+        for (ActivityArchive::KeyedContext& keyed : ActivityArchive::decodeContextSet(row->second))
+            record.contexts.emplace_hint(record.contexts.end(), std::move(keyed.key), std::move(keyed.context));
+    } catch (const ActivityArchiveError&) {
+        Log::store().failure("The stored lane catalogue does not read; it is made again", std::current_exception(),
+                             LogLevel::notice);
+        return std::nullopt;
+    }
     return record;
 }
 
-void ActivityHistoryStore::writeCatalogLocked(const CatalogRecord& record) {
+void ActivityHistoryStore::writeCatalogLocked(const std::map<std::string, std::string>& days,
+                                              const std::map<std::string, ActivitySlice>& contexts) {
+    std::string set = ActivityArchive::contextSetPrefix;
+    for (const auto& [key, context] : contexts) set += key;
     try {
-        database_->write([&](Connection& db) {
-            db.execute(storeCatalogSQL, {nlohmann::json(record.days).dump(), record.contexts});
-        });
+        database_->write([&](Connection& db) { db.execute(storeCatalogSQL, {nlohmann::json(days).dump(), set}); });
     } catch (const DatabaseError&) {
         // The catalogue stands without its record; the next reader makes it again.
         Log::store().failure("Could not store the lane catalogue", std::current_exception());
@@ -475,7 +503,9 @@ void ActivityHistoryStore::writeCatalogLocked(const CatalogRecord& record) {
 }
 
 std::vector<TrackerEntry> ActivityHistoryStore::catalog(Instant now, const std::function<bool()>& isCancelled) {
-    return TrackerEntry::catalog(catalogContexts(now, isCancelled));
+    std::lock_guard lock(mutex_);
+    // Read where they are kept: the archived contexts are the whole history's, not copied.
+    return TrackerEntry::catalogInPlace(catalogContextsLocked(now, isCancelled).inOrder());
 }
 
 void ActivityHistoryStore::backfill(Instant now, const std::function<bool()>& shouldContinue) {

@@ -105,14 +105,25 @@ private:
                     const std::map<std::string, std::string>& stamps, Instant now);
 
     // The distinct contexts of the archived days, as stored for the next process: the days it
-    // was made from, each with its archive's identity, and the contexts as one archive.
+    // was made from, each with its archive's identity, and the contexts as one context set
+    // (ActivityArchive::decodeContextSet), keyed by their context keys.
     struct CatalogRecord {
         std::map<std::string, std::string> days;
-        std::string contexts;
+        std::map<std::string, ActivitySlice> contexts;
     };
     std::optional<CatalogRecord> readCatalogLocked();
+    // The catalogue's contexts: the archived days' as kept (shared with the derived days) and
+    // the raw days' that those lack, both keyed by their context keys.
+    struct CatalogContexts {
+        std::shared_ptr<const std::map<std::string, ActivitySlice>> archived;
+        std::map<std::string, ActivitySlice> added;
+        // Both in key order.
+        std::vector<const ActivitySlice*> inOrder() const;
+    };
+    CatalogContexts catalogContextsLocked(Instant now, const std::function<bool()>& isCancelled);
     // A failed write is logged: the record is only a shortcut.
-    void writeCatalogLocked(const CatalogRecord& record);
+    void writeCatalogLocked(const std::map<std::string, std::string>& days,
+                            const std::map<std::string, ActivitySlice>& contexts);
 };
 
 }  // namespace morrowlake

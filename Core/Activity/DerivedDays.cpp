@@ -80,13 +80,14 @@ void DerivedDays::keepContexts(const std::string& dayKey, const Key& key, const 
     keep(contexts_, dayKey, key, contexts);
 }
 
-std::optional<std::map<std::string, ActivitySlice>> DerivedDays::archivedContexts(size_t identity) const {
+std::shared_ptr<const std::map<std::string, ActivitySlice>> DerivedDays::archivedContexts(size_t identity) const {
     std::lock_guard lock(mutex_);
-    if (!archived_ || archived_->first != identity) return std::nullopt;
+    if (!archived_ || archived_->first != identity) return nullptr;
     return archived_->second;
 }
 
-void DerivedDays::keepArchivedContexts(size_t identity, std::map<std::string, ActivitySlice> contexts) {
+void DerivedDays::keepArchivedContexts(size_t identity,
+                                       std::shared_ptr<const std::map<std::string, ActivitySlice>> contexts) {
     std::lock_guard lock(mutex_);
     archived_.emplace(identity, std::move(contexts));
 }

@@ -46,10 +46,10 @@ public:
     std::optional<std::vector<ActivitySlice>> contexts(const std::string& dayKey, const Key& key) const;
     void keepContexts(const std::string& dayKey, const Key& key, const std::vector<ActivitySlice>& contexts);
 
-    // The distinct contexts (keyed by their JSON) of the archived days the lane catalogue read,
+    // The distinct contexts (keyed by ActivityArchive::contextKey) of the archived days the lane catalogue read,
     // while the archives are those `identity` was made from; in memory only.
-    std::optional<std::map<std::string, ActivitySlice>> archivedContexts(size_t identity) const;
-    void keepArchivedContexts(size_t identity, std::map<std::string, ActivitySlice> contexts);
+    std::shared_ptr<const std::map<std::string, ActivitySlice>> archivedContexts(size_t identity) const;
+    void keepArchivedContexts(size_t identity, std::shared_ptr<const std::map<std::string, ActivitySlice>> contexts);
 
     // Days kept before the oldest are dropped.
     static constexpr size_t maximumDays = 800;
@@ -70,7 +70,7 @@ private:
     std::map<std::string, Entry<DayStats>> stats_;
     std::map<std::string, Entry<DayPlaces>> places_;
     std::map<std::string, Entry<std::vector<ActivitySlice>>> contexts_;
-    std::optional<std::pair<size_t, std::map<std::string, ActivitySlice>>> archived_;
+    std::optional<std::pair<size_t, std::shared_ptr<const std::map<std::string, ActivitySlice>>>> archived_;
 };
 
 }  // namespace morrowlake

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <map>
 #include <random>
+#include <set>
+#include <string>
 
 #include <nlohmann/json.hpp>
 
@@ -190,6 +192,61 @@ TEST(ActivityArchiveTest, ContextsReadOnlyTheGroupsContexts) {
     ASSERT_EQ(contexts.size(), 2u);
     EXPECT_EQ(contexts[0], slice(Source::agent, 0, 0, 0, "Codex"));
     EXPECT_EQ(contexts[1], slice(Source::focus, 0, 0, 0, "Editor"));
+}
+
+// Texts that a length-prefixed form could confuse: empty ones, digits and colons, a NUL, an
+// absent unit beside an empty one, composed non-ASCII text.
+TEST(ActivityArchiveTest, AContextSetGivesBackEachContextWithItsKey) {
+    ActivitySlice tricky = slice(Source::changes, 0, 0, 0, "12:3", "");
+    tricky.bundleID = "4:ab";
+    tricky.path = std::string("/home/me/a\0b:", 13);
+    tricky.project = "Caf\xC3\xA9";
+    const std::vector<ActivitySlice> contexts = {
+        slice(Source::focus, 0, 0),
+        slice(Source::focus, 0, 0, 0, "Editor", ""),
+        slice(Source::focus, 0, 0, 0, "Editor", std::nullopt, ""),
+        slice(Source::vpn, 0, 0, 0, "", "unit", "detail"),
+        slice(Source::focus, 0, 0, 0, ""),
+        tricky,
+    };
+    std::string set = ActivityArchive::contextSetPrefix;
+    std::vector<std::string> keys;
+    for (const ActivitySlice& context : contexts) {
+        keys.push_back(ActivityArchive::contextKey(context));
+        set += keys.back();
+    }
+    EXPECT_EQ(std::set<std::string>(keys.begin(), keys.end()).size(), contexts.size()) << "two contexts share a key";
+    // Times and counts are not part of a context.
+    EXPECT_EQ(ActivityArchive::contextKey(slice(Source::focus, 10, 20, 3)), keys[0]);
+
+    const std::vector<ActivityArchive::KeyedContext> decoded = ActivityArchive::decodeContextSet(set);
+    ASSERT_EQ(decoded.size(), contexts.size());
+    for (size_t i = 0; i < contexts.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(decoded[i].context, contexts[i]);
+        EXPECT_EQ(decoded[i].key, keys[i]);
+    }
+    EXPECT_TRUE(ActivityArchive::decodeContextSet(ActivityArchive::contextSetPrefix).empty());
+}
+
+TEST(ActivityArchiveTest, EveryMalformedContextSetFailsWholly) {
+    const std::string prefix = ActivityArchive::contextSetPrefix;
+    const std::string whole = ActivityArchive::contextKey(slice(Source::focus, 0, 0, 0, "Editor", "/u"));
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"an archive", ActivityArchive::encode({slice(Source::focus, 1, 2)})},
+        {"no prefix", whole},
+        {"cut inside a text", prefix + whole.substr(0, whole.size() - 1)},
+        {"cut after the source", prefix + whole + "a"},
+        {"a source past the last", prefix + "z0" + whole.substr(2)},
+        {"unknown texts present", prefix + "a4" + whole.substr(2)},
+        {"a length without its colon", prefix + "a06Editor0:0:0:0:"},
+        {"a length past the end", prefix + "a099:Editor"},
+        {"a length too long", prefix + "a012345678901:Editor0:0:0:0:"},
+    };
+    for (const auto& [name, data] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_THROW(ActivityArchive::decodeContextSet(data), ActivityArchiveError);
+    }
 }
 
 }  // namespace

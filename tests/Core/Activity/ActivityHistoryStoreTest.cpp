@@ -450,7 +450,8 @@ TEST_F(ActivityHistoryStoreTest, ANewProcessStartsFromTheStoredCatalogueWhileIts
     };
     // A context only the record holds shows that a reader started from it.
     auto plant = [&] {
-        sql("UPDATE activity_catalog SET contexts_json = ?", {ActivityArchive::encode({focus("Planted", 0, 0)})});
+        sql("UPDATE activity_catalog SET contexts_json = ?",
+            {ActivityArchive::contextSetPrefix + ActivityArchive::contextKey(focus("Planted", 0, 0))});
     };
     archive("2025-06-01", "First");
     archive("2025-06-02", "Second");
@@ -492,6 +493,107 @@ TEST_F(ActivityHistoryStoreTest, ANewProcessStartsFromTheStoredCatalogueWhileIts
         }
         EXPECT_EQ(rebuilt, store.catalog(now));
         EXPECT_EQ(newProcess(false), rebuilt);
+    }
+}
+
+// A new process's catalogue, read from the record the owner stored, is the one made from the
+// archives themselves, whatever the history holds; a record that no longer stands or does not
+// read, an older build's among them, is made again and stored in this build's form.
+TEST_F(ActivityHistoryStoreTest, TheCatalogueFromTheStoredRecordIsTheOneMadeFromTheArchives) {
+    const Instant now = noon("2025-06-05");
+    const std::string prefix = ActivityArchive::contextSetPrefix;
+    auto newProcess = [&](bool owner) {
+        auto derived = owner ? std::make_shared<DerivedDays>(database, std::make_shared<FixedClock>(now))
+                             : std::make_shared<DerivedDays>();
+        return ActivityHistoryStore(database, events, calendar, derived).catalog(now);
+    };
+    auto archive = [&](const char* day, const std::vector<ActivitySlice>& slices) {
+        sql("INSERT OR REPLACE INTO activity_days (date, records_json) VALUES (?, ?)",
+            {std::string(day), ActivityArchive::encode(slices)});
+    };
+    auto record = [&] {
+        return database->read([](Connection& c) { return c.value<std::string>("SELECT contexts_json FROM activity_catalog"); })
+            .value_or("");
+    };
+    auto plain = [&] {
+        archive("2025-06-01", {focus("First", at("2025-06-01", 8), at("2025-06-01", 9))});
+        archive("2025-06-02", {focus("Second", at("2025-06-02", 8), at("2025-06-02", 9))});
+    };
+    // What trackers match: one bundle under two names, sites, folders and projects with a unit,
+    // an empty one and none, agents, networks, presence; texts with digits and colons, and
+    // composed non-ASCII. A raw day beside them is archived on the owner's first reading.
+    auto matched = [&] {
+        auto made = [&](ActivitySlice::Source source, const char* app, const char* day) {
+            ActivitySlice slice = focus(app, at(day, 8), at(day, 9));
+            slice.source = source;
+            return slice;
+        };
+        ActivitySlice editor = made(ActivitySlice::Source::focus, "Editor", "2025-06-01");
+        editor.bundleID = "com.example.editor";
+        editor.website = "docs.example.com";
+        ActivitySlice renamed = editor;
+        renamed.app = "Editor Pro";
+        renamed.start = renamed.end = at("2025-06-02", 8);
+        ActivitySlice change = made(ActivitySlice::Source::changes, "", "2025-06-01");
+        change.end = change.start;
+        change.changes = 3;
+        change.path = "/home/me/code/p1/src/a:12.c";
+        change.unit = "/home/me/code/p1";
+        change.project = "p1";
+        ActivitySlice loose = change;
+        loose.path = "/home/me/notes";
+        loose.unit.reset();
+        loose.project.clear();
+        ActivitySlice terminal = made(ActivitySlice::Source::focus, "Terminal", "2025-06-02");
+        terminal.path = "/home/me/x";
+        terminal.unit = "";
+        terminal.project = "x";
+        ActivitySlice agent = made(ActivitySlice::Source::agent, "Claude", "2025-06-02");
+        agent.path = "/w";
+        agent.detail = "session 1";
+        archive("2025-06-01", {editor, change, loose, made(ActivitySlice::Source::wifi, "Caf\xC3\xA9 12:30", "2025-06-01"),
+                               made(ActivitySlice::Source::presence, ActivitySlice::presenceApp, "2025-06-01")});
+        archive("2025-06-02", {renamed, terminal, agent, made(ActivitySlice::Source::passive, "", "2025-06-02"),
+                               made(ActivitySlice::Source::vpn, "Office", "2025-06-02")});
+        addEvent(at("2025-06-03", 10));
+    };
+    struct History {
+        const char* name;
+        std::function<void()> make;
+        std::function<void()> after;  // once the record is stored
+        const char* gone;
+    };
+    const std::vector<History> histories{
+        {"plain days", plain, nullptr, nullptr},
+        {"a day with tracker matches", matched, nullptr, nullptr},
+        {"a rewritten archive", plain,
+         [&] { archive("2025-06-01", {focus("Renamed", at("2025-06-01", 8), at("2025-06-01", 9))}); }, "app|First"},
+        // Its days stand; its contexts, in the older build's form, hold one no archive has.
+        {"a record of the older format", plain,
+         [&] {
+             sql("UPDATE activity_catalog SET contexts_json = ?",
+                 {ActivityArchive::encode({focus("First", 0, 0), focus("Second", 0, 0), focus("Planted", 0, 0)})});
+         },
+         "app|Planted"},
+        {"a record cut short", matched, [&] { sql("UPDATE activity_catalog SET contexts_json = ?", {record().substr(0, 40)}); },
+         nullptr},
+    };
+    for (const History& history : histories) {
+        SCOPED_TRACE(history.name);
+        for (const char* table : {"activity_days", "activity_catalog", "events"}) sql(std::string("DELETE FROM ") + table);
+        history.make();
+        EXPECT_EQ(newProcess(true), store.catalog(now));
+        ASSERT_TRUE(record().starts_with(prefix));
+        if (history.after) history.after();
+        const std::vector<TrackerEntry> made = store.catalog(now);
+        if (history.gone) {
+            EXPECT_FALSE(offers(made, history.gone));
+        }
+        EXPECT_EQ(newProcess(false), made);
+        EXPECT_EQ(newProcess(true), made);
+        EXPECT_TRUE(record().starts_with(prefix));
+        EXPECT_EQ(newProcess(false), made);
+        EXPECT_EQ(newProcess(true), made);
     }
 }
 
