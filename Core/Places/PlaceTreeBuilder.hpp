@@ -55,6 +55,11 @@ struct PlaceTreeBuilder {
         ChangesFeed(const std::vector<std::string>& roots, std::optional<int64_t> dayStart,
                     std::optional<int64_t> dayEnd, const RootAvailability& availability, PlacePathMapper mapper,
                     ProjectBoundaries boundaries, std::shared_ptr<const MountTable> mounts = nullptr);
+        // It remembers nodes of its own tree, which a copy would not hold.
+        ChangesFeed(const ChangesFeed&) = delete;
+        ChangesFeed& operator=(const ChangesFeed&) = delete;
+        ChangesFeed(ChangesFeed&&) = default;
+        ChangesFeed& operator=(ChangesFeed&&) = default;
 
         void add(const std::vector<ChangeRow>& rows);
         // Old file events (kind file, samples above 0) as folder rows; other events are ignored.
