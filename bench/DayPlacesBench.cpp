@@ -3,6 +3,8 @@
 //   with 40 project markers, 5,000 window rows, 300 active spans and 300 agent intervals, with
 //   a cold and a warm boundary memo; prints listings, `.git` reads and openat calls per build
 //   (goal: under 300 ms, one listing per folder at most).
+// - The same day's activity slices alone (`ActivityInvestigation::slices`), the other half of
+//   a day's first derivation, with the same cold and warm memo.
 // - Today's changes tree rebuilt after one new bucket, the earlier ones kept (goal: 20 ms).
 // - `fitted` on the worst-case record: 40 rows with 96-character marks and 120-character
 //   multi-byte labels, 400 presence spans; prints the steps taken and the bytes left.
@@ -34,6 +36,7 @@
 
 #include "bench/BenchFolder.hpp"
 #include "Core/Activity/ActivityHistoryStore.hpp"
+#include "Core/Activity/ActivityInvestigation.hpp"
 #include "Core/Agents/AgentWorkStore.hpp"
 #include "Core/Calendar/LocalDay.hpp"
 #include "Core/Changes/ChangeStore.hpp"
@@ -263,6 +266,40 @@ void BM_BuildWithTrees(benchmark::State& state) {
     state.counters["record_bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_BuildWithTrees)->ArgName("cold0_warm1")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// range(0) as above; a fresh resolver for every cut, as every day's derivation has.
+void BM_SlicesOfHeavyDay(benchmark::State& state) {
+    DiskFixture& fixture = diskFixture();
+    const bool warm = state.range(0) == 1;
+    const std::string key = dayKey(10);
+    const Instant now = Instant(std::chrono::seconds(LocalDay::range(key, calendar())->end + 86400));
+    auto memo = std::make_shared<BoundaryMemo>();
+    DiskCounts counts;
+    auto cut = [&] {
+        ProjectUnitResolver units(countingServices(counts, memo, fixture.mounts).boundaries(), fixture.mounts);
+        return ActivityInvestigation::slices(key, fixture.rows.events, fixture.rows.changes, fixture.rows.work, now,
+                                             std::nullopt, units, calendar());
+    };
+    if (warm) cut();
+    counts = {};
+    const std::uint64_t opensBefore = platform::files::opensTried();
+    size_t count = 0;
+    for (auto _ : state) {
+        if (!warm) {
+            state.PauseTiming();
+            memo = std::make_shared<BoundaryMemo>();
+            state.ResumeTiming();
+        }
+        std::vector<ActivitySlice> slices = cut();
+        count = slices.size();
+        benchmark::DoNotOptimize(slices);
+    }
+    const double cuts = static_cast<double>(state.iterations());
+    state.counters["slices"] = static_cast<double>(count);
+    state.counters["listings"] = static_cast<double>(counts.listings) / cuts;
+    state.counters["openat"] = static_cast<double>(platform::files::opensTried() - opensBefore) / cuts;
+}
+BENCHMARK(BM_SlicesOfHeavyDay)->ArgName("cold0_warm1")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Today's changes tree kept in memory, rebuilt after one new quarter-hour bucket: the heavy
 // day's rows up to the last bucket are folded first (not timed). Goal: under 20 ms.

@@ -108,7 +108,8 @@ std::string_view plainName(std::string_view path) {
 // in orderedChildren order, so which folders the visit limit leaves out is reproducible.
 // A leaf among `filePlaces` is a file: only the probe may make it a boundary, never its name.
 void markBoundaries(PlaceTree& tree, const std::map<std::string, std::string>& rootsByLabel, ProjectUnitResolver& units,
-                    const std::unordered_set<std::string>& filePlaces) {
+                    const std::unordered_set<std::string>& filePlaces,
+                    const std::unordered_set<const PlaceTree::Node*>& fileNodes) {
     struct Entry {
         std::vector<std::string> path;
         std::string folder;
@@ -135,7 +136,8 @@ void markBoundaries(PlaceTree& tree, const std::map<std::string, std::string>& r
             Entry next{entry.path, PlacePathMapper::joinPath(entry.folder, child->name), entry.root};
             next.path.push_back(child->name);
             // A changed file is never listed: its answer is always no.
-            const bool isFolder = !child->isLeaf() || !filePlaces.contains(placeKey(next.path));
+            const bool isFolder =
+                !child->isLeaf() || !(fileNodes.contains(child) || filePlaces.contains(placeKey(next.path)));
             if (isFolder && !DirectoryLabel::normalize(next.folder).empty() && units.isBoundary(next.folder, entry.root))
                 marks.push_back(next.path);
             children.push_back(std::move(next));
@@ -252,7 +254,10 @@ void PlaceTreeBuilder::ChangesFeed::add(const ChangeRow& row) {
     auto found = places_.find(key_);
     if (found == places_.end()) found = places_.emplace(key_, row.isDir ? place(row, root) : filePlace(row, root)).first;
     Place& place = found->second;
-    if (!place.route) place.route = tree_.route(place.path);
+    if (!place.route) {
+        place.route = tree_.route(place.path);
+        if (place.route) std::vector<std::string>().swap(place.path);
+    }
 
     PlaceWeight weight(static_cast<double>(row.here), static_cast<double>(row.away), static_cast<double>(row.agent));
     double rank = std::sqrt(weight.nameable());
@@ -277,15 +282,21 @@ PlaceTreeBuilder::ChangesFeed::Place PlaceTreeBuilder::ChangesFeed::filePlace(co
     Folder& folder = it->second;
     if (fresh) return place(row, root, &folder);
     if (!folder.usable) return place(row, root);
-    std::string absolute = PlacePathMapper::joinPath(folder.absolute, name);
-    if (PlacePathMapper::standardized(IgnoreRules::documentPath(absolute)) != absolute) return place(row, root);
+    // The folder's path is standard and the name a plain component, so the file's path is
+    // standard too: nothing the whole way would change.
     // The folder's nodes are walked once for all its files.
     if (!folder.route) folder.route = tree_.route(folder.path);
-    if (folder.hasBoundary) return {folder.path, folder.route};
+    if (folder.hasBoundary) return folder.route ? Place{{}, folder.route} : Place{folder.path, std::nullopt};
+    if (folder.route && folder.keptPath) {
+        Place made{{}, tree_.route(*folder.route, std::string(name))};
+        fileNodes_.insert(made.route->back());
+        return made;
+    }
+    fileKey_.assign(folder.placeKey).append(name).append(1, '\0');
+    filePlaces_.insert(fileKey_);
+    if (folder.route) return {{}, tree_.route(*folder.route, std::string(name))};
     Place made{folder.path, std::nullopt};
     made.path.emplace_back(name);
-    if (folder.route) made.route = tree_.route(*folder.route, made.path.back());
-    filePlaces_.insert(placeKey(made.path));
     return made;
 }
 
@@ -323,6 +334,10 @@ PlaceTreeBuilder::ChangesFeed::Place PlaceTreeBuilder::ChangesFeed::place(const 
         if (PlacePathMapper::joinPath(learn->absolute, components.back()) == absolute && (learn->hasBoundary || rootWithin)) {
             learn->path = path;
             if (!learn->hasBoundary) learn->path.pop_back();
+            learn->placeKey = placeKey(learn->path);
+            learn->keptPath = std::none_of(learn->path.begin(), learn->path.end(), [](const std::string& component) {
+                return component.empty() || component == "." || component == "..";
+            });
             learn->usable = true;
         }
     }
@@ -331,7 +346,7 @@ PlaceTreeBuilder::ChangesFeed::Place PlaceTreeBuilder::ChangesFeed::place(const 
 
 PlaceTree PlaceTreeBuilder::ChangesFeed::finish() {
     settle();
-    markBoundaries(tree_, rootsByLabel_, units_, filePlaces_);
+    markBoundaries(tree_, rootsByLabel_, units_, filePlaces_, fileNodes_);
     return std::move(tree_);
 }
 
@@ -340,7 +355,7 @@ const PlaceTree& PlaceTreeBuilder::ChangesFeed::peek(const std::vector<ChangeRow
     labelsBeforePeek_ = rootsByLabel_;
     tree_.openJournal();
     for (const ChangeRow& row : rows) add(row);
-    markBoundaries(tree_, rootsByLabel_, units_, filePlaces_);
+    markBoundaries(tree_, rootsByLabel_, units_, filePlaces_, fileNodes_);
     return tree_;
 }
 

@@ -55,6 +55,11 @@ struct PlaceTreeBuilder {
         ChangesFeed(const std::vector<std::string>& roots, std::optional<int64_t> dayStart,
                     std::optional<int64_t> dayEnd, const RootAvailability& availability, PlacePathMapper mapper,
                     ProjectBoundaries boundaries, std::shared_ptr<const MountTable> mounts = nullptr);
+        // It remembers nodes of its own tree, which a copy would not hold.
+        ChangesFeed(const ChangesFeed&) = delete;
+        ChangesFeed& operator=(const ChangesFeed&) = delete;
+        ChangesFeed(ChangesFeed&&) = default;
+        ChangesFeed& operator=(ChangesFeed&&) = default;
 
         void add(const std::vector<ChangeRow>& rows);
         // Old file events (kind file, samples above 0) as folder rows; other events are ignored.
@@ -77,7 +82,7 @@ struct PlaceTreeBuilder {
         };
         // A distinct (root, path, kind) of change rows, worked out once per feed.
         struct Place {
-            std::vector<std::string> path;
+            std::vector<std::string> path;          // empty once it has a route
             std::optional<PlaceTree::Route> route;  // its nodes in the tree, once walked outside a peek
         };
         // What every changed file directly in one folder shares, worked out on the first
@@ -89,6 +94,8 @@ struct PlaceTreeBuilder {
             std::vector<std::string> components;
             bool hasBoundary = false;
             std::vector<std::string> path;
+            std::string placeKey;                   // of `path`, for the file places below it
+            bool keptPath = false;                  // every component of `path` one the tree keeps
             std::optional<PlaceTree::Route> route;  // of `path`, once walked outside a peek
         };
         void add(const ChangeRow& row);
@@ -112,11 +119,14 @@ struct PlaceTreeBuilder {
         // Places that name a changed file itself (components joined by NUL): such a leaf is
         // no folder, so its name never makes it a document package.
         std::unordered_set<std::string> filePlaces_;
+        // The same by their leaf, for file places walked outside a peek below a folder whose
+        // path the tree keeps as it is: a roll-back never takes such nodes away.
+        std::unordered_set<const PlaceTree::Node*> fileNodes_;
         // Keyed by root, NUL, path, NUL and the kind: a day holds many buckets of one file.
         std::unordered_map<std::string, Place> places_;
         // Keyed by root, NUL and the folder's text in the row's path.
         std::unordered_map<std::string, Folder> folders_;
-        std::string key_, folderKey_;
+        std::string key_, folderKey_, fileKey_;
         // The root of the latest row, as rows come in runs of one root, and whether
         // `rootsByLabel_` holds its label's path.
         std::string lastRoot_;

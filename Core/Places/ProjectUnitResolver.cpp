@@ -148,11 +148,10 @@ std::string ProjectUnitResolver::unit(std::string_view path, const std::optional
     if (root) walkRoot = PlacePathMapper::standardized(*root);
     const std::string top = walkRoot ? *walkRoot : mounts().rootlessTop(d);
 
-    struct Step {
-        std::string folder;
-        bool isBoundary;
-    };
-    std::vector<Step> trail;
+    // The folders from the start up, gathered before any is listed: the unit is the
+    // outermost boundary, so they are tested from the top down and none below the first
+    // boundary needs a listing.
+    std::vector<std::string> trail;
     std::optional<Boundary> remembered;
     bool complete = false;
     std::string current = d;
@@ -175,7 +174,7 @@ std::string ProjectUnitResolver::unit(std::string_view path, const std::optional
             complete = true;
             break;
         }
-        trail.push_back({current, isBoundary(current, walkRoot)});
+        trail.push_back(current);
         if (current == top || current == "/") {
             complete = true;
             break;
@@ -191,23 +190,28 @@ std::string ProjectUnitResolver::unit(std::string_view path, const std::optional
         current = std::move(parent);
     }
 
-    // The trail runs from d upwards; the outermost boundary is the one nearest the top.
+    // A boundary above the trail is outermost; else the first one from the top, counted
+    // from the top of the trail (its size for none).
     std::optional<std::string> unit = remembered ? remembered->path : std::nullopt;
+    size_t outermostAt = trail.size();
     if (!unit) {
-        for (auto it = trail.rbegin(); it != trail.rend(); ++it)
-            if (it->isBoundary) {
-                unit = it->folder;
+        for (size_t fromTop = 0; fromTop < trail.size(); ++fromTop) {
+            const std::string& folder = trail[trail.size() - 1 - fromTop];
+            if (isBoundary(folder, walkRoot)) {
+                unit = folder;
+                outermostAt = fromTop;
                 break;
             }
+        }
     }
 
     if (complete) {
-        std::optional<std::string> outermost = remembered ? remembered->path : std::nullopt;
         const int base = remembered ? remembered->depth : 0;
-        int i = 0;
-        for (auto it = trail.rbegin(); it != trail.rend(); ++it, ++i) {
-            if (!outermost && it->isBoundary) outermost = it->folder;
-            ancestors_[AncestorKey{top, it->folder, root.has_value()}] = Boundary{outermost, base + i + 1};
+        for (size_t fromTop = 0; fromTop < trail.size(); ++fromTop) {
+            const bool below = (remembered && remembered->path) || fromTop >= outermostAt;
+            std::optional<std::string> outermost = below ? unit : std::nullopt;
+            ancestors_[AncestorKey{top, trail[trail.size() - 1 - fromTop], root.has_value()}] =
+                Boundary{std::move(outermost), base + static_cast<int>(fromTop) + 1};
         }
     }
 

@@ -27,7 +27,8 @@ public:
     // With a root the walk stops at it; without one at the home folder for paths below it,
     // else at the path's mount point. Folders on network or FUSE mounts are tested only
     // below a watched root on them. A file (`isFolder` false) is never opened: the walk
-    // starts at its folder, the file counting as the walk's first step.
+    // starts at its folder, the file counting as the walk's first step. Folders are listed
+    // from the top down, and none below the first boundary.
     std::string unit(std::string_view path, const std::optional<std::string>& root = std::nullopt, bool isFolder = true);
     // The worktree-folded working folder of an absolute or "~" path; others unchanged. A
     // file's own name is never read as a folder.

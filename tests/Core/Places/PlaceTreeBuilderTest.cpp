@@ -406,14 +406,84 @@ TEST_F(PlaceTreeBuilderDiskTest, EachFolderIsListedOnceAndNoFileIsOpenedAsAFolde
     const std::set<std::string> distinctProbed(probed.begin(), probed.end()), distinctRead(read.begin(), read.end());
     EXPECT_EQ(distinctProbed.size(), probed.size());
     EXPECT_EQ(distinctRead.size(), read.size());
-    // The folders the rows reach (the worktree's files fold to alpha/src), each once.
-    std::set<std::string> folders;
-    for (const char* relative : {"code", "code/alpha", "code/alpha/lib", "code/alpha/lib/src", "code/alpha/docs",
-                                 "code/alpha/src", "code/gamma", "code/gamma/deep", "code/gamma/deep/er",
-                                 "code/gamma/deep/er/still", "code/beta", "code/beta/x", "code/beta/x/y", "code/beta/x/y/z"})
+    // Listed: the folders from the root down to each row's first boundary, each once; none
+    // inside alpha or below beta/x/y.
+    std::set<std::string> listedFolders;
+    for (const char* relative : {"code", "code/alpha", "code/gamma", "code/gamma/deep", "code/gamma/deep/er",
+                                 "code/gamma/deep/er/still", "code/beta", "code/beta/x", "code/beta/x/y"})
+        listedFolders.insert(at(relative));
+    EXPECT_EQ(distinctProbed, listedFolders);
+    // `.git` is read in the folders the rows reach (the worktree's files fold to alpha/src).
+    std::set<std::string> folders = listedFolders;
+    for (const char* relative : {"code/alpha/lib", "code/alpha/lib/src", "code/alpha/docs", "code/alpha/src", "code/beta/x/y/z"})
         folders.insert(at(relative));
-    EXPECT_EQ(distinctProbed, folders);
     EXPECT_LE(read.size(), folders.size() + 1);
+}
+
+// Every node's weights, ranks, flags, slots and boundary mark in pre-order.
+std::string everyField(const PlaceTree& tree) {
+    std::string text;
+    struct Entry {
+        const PlaceTree::Node* node;
+        std::string path;
+    };
+    std::vector<Entry> stack{{&tree.root(), ""}};
+    while (!stack.empty()) {
+        const Entry entry = stack.back();
+        stack.pop_back();
+        const PlaceTree::Node& n = *entry.node;
+        text += entry.path + " own " + std::to_string(n.own.here) + "/" + std::to_string(n.own.away) + "/" +
+                std::to_string(n.own.agent) + " sub " + std::to_string(n.subtree.here) + "/" +
+                std::to_string(n.subtree.away) + "/" + std::to_string(n.subtree.agent) + " rank " +
+                std::to_string(n.rank) + "/" + std::to_string(n.ownRank) + " flags " +
+                std::to_string(n.flags.rawValue) + "/" + std::to_string(n.ownFlags.rawValue) + (n.isBoundary ? " B" : "") +
+                " slots";
+        for (const auto& [slot, value] : n.slots) text += " " + std::to_string(slot) + ":" + std::to_string(value);
+        text += "\n";
+        for (auto it = n.children.rbegin(); it != n.children.rend(); ++it) stack.push_back({&it->second, entry.path + "/" + it->first});
+    }
+    return text;
+}
+
+// Files that share a folder take its place from the first of them. Every shape of name and
+// folder a row may carry gives the tree of one feed per row, where each file takes the whole
+// way (mapping, worktree folding, its own unit walk).
+TEST_F(PlaceTreeBuilderDiskTest, FilesThroughTheirFolderGiveTheTreeOfOneWalkPerFile) {
+    write("code/repo/.git");
+    write("code/repo/inner/package.json");
+    write("code/plain/deep/keep.txt");
+    write("code/wt/.git", "gitdir: " + at("code/repo") + "/.git/worktrees/wt\n");
+    write("code/Deck.key/x");
+    std::filesystem::create_directories(folder.path() / "data");
+    const std::string root = at("code");
+    const std::string uuid = "3f2504e0-4f89-41d3-9a66-a1b2c3d4e5f6";
+    const std::vector<std::string> folders{"repo/inner/src", "repo", "plain", "plain/deep", "wt/src", "Deck.key",
+                                           "plain/./deep", "plain//deep", "plain/deep/", "notes/" + uuid, "trail ",
+                                           ".hidden", "..dots", ""};
+    const std::vector<std::string> names{"a.c", "b.c", "Sheet.numbers", "Talk.key", "trailing ", "~tilde", ".env",
+                                         "...", uuid + ".tmp", "keep.txt", "x"};
+    std::vector<ChangeRow> rows;
+    int i = 0;
+    for (const std::string& folderText : folders) {
+        for (const std::string& name : names) {
+            const std::string path = folderText.empty() ? name : folderText + (folderText.ends_with('/') ? "" : "/") + name;
+            rows.push_back(changeRow(root, path, 1 + i % 4, i % 3, i % 2, {}, dayStart + 900 * (i % 5)));
+            ++i;
+        }
+    }
+    // Some files again in later buckets.
+    for (size_t r = 0; r < rows.size(); r += 7) {
+        ChangeRow again = rows[r];
+        again.bucketTs += 3600;
+        rows.push_back(again);
+    }
+    auto built = [&](const std::vector<ChangeRow>& part) {
+        return PlaceTreeBuilder::changes(part, {}, dayStart, dayEnd, liveRoots(), PlacePathMapper::standard(),
+                                         ProjectBoundaries(&ProjectBoundaries::readMarkers), mounts());
+    };
+    PlaceTree perFile(PlaceTreeKind::changes);
+    for (const ChangeRow& row : rows) perFile.merge(built({row}));
+    EXPECT_EQ(everyField(built(rows)), everyField(perFile));
 }
 
 TEST(PlaceTreeBuilderMarkingTest, TheVisitLimitMarksTheSameChildrenWhateverTheRowOrder) {

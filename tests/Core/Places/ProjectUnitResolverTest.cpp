@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -64,13 +66,14 @@ TEST_F(ProjectUnitResolverTest, AnswersAndWalkedAncestorsAreRemembered) {
     marker("a");
     ProjectUnitResolver units = resolver();
     EXPECT_EQ(units.unit(at("a/b/c.txt"), at()), at("a"));
-    const std::vector<std::string> first{at("a/b/c.txt"), at("a/b"), at("a"), at()};
+    // From the root down to the first boundary: nothing inside it is listed.
+    const std::vector<std::string> first{at(), at("a")};
     EXPECT_EQ(listed, first);
     EXPECT_EQ(units.unit(at("a/b/c.txt"), at()), at("a"));
     EXPECT_EQ(listed, first);
+    // The walk meets a/b, remembered inside a, before anything is listed.
     EXPECT_EQ(units.unit(at("a/b/d.txt"), at()), at("a"));
-    ASSERT_EQ(listed.size(), 5u);
-    EXPECT_EQ(listed.back(), at("a/b/d.txt"));
+    EXPECT_EQ(listed, first);
 }
 
 TEST_F(ProjectUnitResolverTest, AWalkExaminesAtMost64FoldersAndRemembersNoPartialChain) {
@@ -84,11 +87,13 @@ TEST_F(ProjectUnitResolverTest, AWalkExaminesAtMost64FoldersAndRemembersNoPartia
     marker(prefix(3));
     marker(prefix(20));
     ProjectUnitResolver units = resolver();
-    // From l70 up: l70 ... l7 are the 64 folders, so l3 is out of reach.
+    // From l70 up: l70 ... l7 are the 64 folders, so l3 is out of reach; l7 ... l20 are
+    // listed, from the top of the walk down to its first boundary.
     EXPECT_EQ(units.unit(at(path), at()), at(prefix(20)));
-    EXPECT_EQ(listed.size(), 64u);
+    EXPECT_EQ(listed.size(), 14u);
+    EXPECT_EQ(listed.front(), at(prefix(7)));
     EXPECT_EQ(units.unit(at(path), at()), at(prefix(20)));
-    EXPECT_EQ(listed.size(), 64u);
+    EXPECT_EQ(listed.size(), 14u);
     // Had the cut walk been remembered, l30 would stop at l20.
     EXPECT_EQ(units.unit(at(prefix(30) + "/x.txt"), at()), at(prefix(3)));
 }
@@ -109,7 +114,8 @@ TEST_F(ProjectUnitResolverTest, ARootlessWalkOutsideHomeStopsAtItsMountPoint) {
     std::filesystem::create_directories(folder.path() / "outer/disk/doc");
     ProjectUnitResolver units = resolver({{"/", "ext4"}, {at("outer/disk"), "ext4"}});
     EXPECT_EQ(units.unit(at("outer/disk/doc/a.txt")), at("outer/disk/doc/a.txt"));
-    EXPECT_EQ(listed.back(), at("outer/disk"));
+    EXPECT_EQ(listed.front(), at("outer/disk"));
+    for (const std::string& folderListed : listed) EXPECT_TRUE(folderListed.starts_with(at("outer/disk"))) << folderListed;
     // Off that mount, the walk goes up to "/" and finds the repository.
     EXPECT_EQ(units.unit(at("outer/other/a.txt")), at("outer"));
 }
@@ -127,6 +133,64 @@ TEST_F(ProjectUnitResolverTest, NetworkAndFuseMountsAreListedOnlyBelowAWatchedRo
     listed.clear();
     EXPECT_EQ(units.unit(at("remote/proj/file.txt"), at("remote")), at("remote/proj"));
     EXPECT_FALSE(listed.empty());
+}
+
+// Random trees of folders with markers, asked in a random order through one resolver (its
+// memo of walked folders taking part): every answer is the outermost marked folder between
+// the root and the path, else the path; no folder is listed twice, none inside a boundary.
+TEST_F(ProjectUnitResolverTest, EveryAnswerIsTheOutermostBoundaryAndNothingInsideOneIsListed) {
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        std::mt19937 random(seed);
+        const std::string tree = "t" + std::to_string(seed);
+        std::vector<std::string> folders{tree};
+        std::set<std::string> marked;
+        for (int i = 0; i < 40; ++i) {
+            const std::string& parent = folders[random() % folders.size()];
+            if (std::count(parent.begin(), parent.end(), '/') >= 6) continue;
+            folders.push_back(parent + "/d" + std::to_string(i));
+        }
+        for (const std::string& relative : folders) {
+            std::filesystem::create_directories(folder.path() / relative);
+            if (relative != tree && random() % 4 == 0) {
+                marker(relative, random() % 2 ? ".git" : "package.json");
+                marked.insert(at(relative));
+            }
+        }
+        struct Ask {
+            std::string path;
+            bool isFolder;
+        };
+        std::vector<Ask> asks;
+        for (const std::string& relative : folders) {
+            asks.push_back({at(relative), true});
+            asks.push_back({at(relative + "/f.txt"), false});
+        }
+        std::shuffle(asks.begin(), asks.end(), random);
+
+        listed.clear();
+        ProjectUnitResolver units = resolver();
+        for (const Ask& ask : asks) {
+            // The first marked folder from the root down, else the path itself.
+            std::string expected = ask.path;
+            const std::string start = ask.isFolder ? ask.path : std::filesystem::path(ask.path).parent_path().string();
+            for (std::string walked = at(tree); ; ) {
+                if (marked.contains(walked)) {
+                    expected = walked;
+                    break;
+                }
+                if (walked == start) break;
+                const size_t next = start.find('/', walked.size() + 1);
+                walked = start.substr(0, next);
+            }
+            EXPECT_EQ(units.unit(ask.path, at(tree), ask.isFolder), expected) << "seed " << seed << ": " << ask.path;
+        }
+        const std::set<std::string> distinct(listed.begin(), listed.end());
+        EXPECT_EQ(distinct.size(), listed.size()) << "seed " << seed;
+        for (const std::string& path : listed) {
+            for (const std::string& boundary : marked)
+                EXPECT_FALSE(path.starts_with(boundary + "/")) << "seed " << seed << ": " << path << " inside " << boundary;
+        }
+    }
 }
 
 TEST_F(ProjectUnitResolverTest, RepositoryPathFoldsOnlyPaths) {
