@@ -251,7 +251,18 @@ MainTask<void> ActivityModel::runRender(QPointer<ActivityModel> self, KeyedTask<
     }
     const Presentation made = *built;
     self->show(made);
-    self->rendered_.push_back(CachedRender{input.revision, std::move(input.trackers), made});
+    // The period store keeps one snapshot per period: the renders of the period's older
+    // snapshots can never be shown again, and a today that keeps changing would fill the
+    // cache with them.
+    for (auto it = self->rendered_.begin(); it != self->rendered_.end();) {
+        if (it->revision != input.revision && it->range == input.range) {
+            releaseOffMainThread(self->services_.renders(), std::move(*it));
+            it = self->rendered_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    self->rendered_.push_back(CachedRender{input.revision, input.range, std::move(input.trackers), made});
     while (self->rendered_.size() > renderCacheSize) {
         releaseOffMainThread(self->services_.renders(), std::move(self->rendered_.front()));
         self->rendered_.pop_front();
