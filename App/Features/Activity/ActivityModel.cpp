@@ -5,6 +5,7 @@
 #include <exception>
 #include <utility>
 
+#include "App/Shell/FreedMemory.hpp"
 #include "App/Shell/MainThread.hpp"
 #include "App/Shell/ServiceThreads.hpp"
 #include "App/Startup/StartupServices.hpp"
@@ -19,10 +20,15 @@ namespace morrowlake {
 namespace {
 
 // Hands the last references of big values to the pool: freeing a heavy day's slices or a
-// cached render's lanes takes longer than the main thread may.
+// cached render's lanes takes longer than the main thread may. What they held goes back to
+// the system there and then: left in the allocator until the next refresh, a heavy today's
+// previous build stays resident beside the current one.
 template <typename T>
 void releaseOffMainThread(const asio::any_io_executor& pool, T value) {
-    asio::post(pool, [value = std::move(value)] {});
+    asio::post(pool, [value = std::move(value)]() mutable {
+        value = T{};
+        FreedMemory::giveBack();
+    });
 }
 
 // What a render waiting out its pause returns at once.
