@@ -10,6 +10,11 @@ int main(int argc, char** argv) {
     // The pools build and free heavy days on many threads; an arena per thread keeps what they
     // freed from going back, so a few minutes of refreshes would hold hundreds of megabytes.
     mallopt(M_ARENA_MAX, 2);
+    // A refresh's big buffers (a heavy day's rows, slices and lanes) are mapped and unmapped
+    // on their own. Left to glibc, the threshold rises to the largest one freed, and from then
+    // on they are cut from the arenas, where the small results made beside them keep the pages
+    // resident after they are freed.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     // Before Qt starts its threads, so the quit signals reach only the signalfd.
     morrowlake::QuitSignals::block();
     // A lost X display ends the process with a status rather than in the platform's exit().

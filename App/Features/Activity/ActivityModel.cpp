@@ -5,6 +5,7 @@
 #include <exception>
 #include <utility>
 
+#include "App/Shell/FreedMemory.hpp"
 #include "App/Shell/MainThread.hpp"
 #include "App/Shell/ServiceThreads.hpp"
 #include "App/Startup/StartupServices.hpp"
@@ -19,10 +20,15 @@ namespace morrowlake {
 namespace {
 
 // Hands the last references of big values to the pool: freeing a heavy day's slices or a
-// cached render's lanes takes longer than the main thread may.
+// cached render's lanes takes longer than the main thread may. What they held goes back to
+// the system there and then: left in the allocator until the next refresh, a heavy today's
+// previous build stays resident beside the current one.
 template <typename T>
 void releaseOffMainThread(const asio::any_io_executor& pool, T value) {
-    asio::post(pool, [value = std::move(value)] {});
+    asio::post(pool, [value = std::move(value)]() mutable {
+        value = T{};
+        FreedMemory::giveBack();
+    });
 }
 
 // What a render waiting out its pause returns at once.
@@ -251,7 +257,18 @@ MainTask<void> ActivityModel::runRender(QPointer<ActivityModel> self, KeyedTask<
     }
     const Presentation made = *built;
     self->show(made);
-    self->rendered_.push_back(CachedRender{input.revision, std::move(input.trackers), made});
+    // The period store keeps one snapshot per period: the renders of the period's older
+    // snapshots can never be shown again, and a today that keeps changing would fill the
+    // cache with them.
+    for (auto it = self->rendered_.begin(); it != self->rendered_.end();) {
+        if (it->revision != input.revision && it->range == input.range) {
+            releaseOffMainThread(self->services_.renders(), std::move(*it));
+            it = self->rendered_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    self->rendered_.push_back(CachedRender{input.revision, input.range, std::move(input.trackers), made});
     while (self->rendered_.size() > renderCacheSize) {
         releaseOffMainThread(self->services_.renders(), std::move(self->rendered_.front()));
         self->rendered_.pop_front();

@@ -211,10 +211,11 @@ Q_SIGNALS:
     void changed(morrowlake::ActivityModel::Field field);
 
 private:
-    // A render cache entry: the data revision and trackers it was made with, and the
+    // A render cache entry: the data revision, range and trackers it was made with, and the
     // presentation, which holds its timeline.
     struct CachedRender {
         int64_t revision = 0;
+        RangeNavigation range;
         std::vector<ActivityTracker> trackers;
         Presentation presentation;
     };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -458,6 +459,29 @@ TEST_F(ActivityModelTest, TheRenderCacheKeepsTheLatestByRevisionTrackersAndScale
     EXPECT_EQ(builds, ++expected);
     loadAnswered(lastWeek, snapshot(2, week));
     EXPECT_EQ(builds, expected);
+}
+
+TEST_F(ActivityModelTest, ANewSnapshotOfAPeriodLetsTheRendersOfItsOlderOnesGoAndKeepsTheOtherPeriods) {
+    const RangeNavigation day = days("2026-03-03", "2026-03-03");
+    loadAnswered(yesterday, snapshot(1, day));
+    // A today that changes at every tick: each revision of the week renders once.
+    std::vector<std::weak_ptr<const ActivityTimelinePresentation>> older;
+    for (int64_t revision = 2; revision <= 5; ++revision) {
+        loadAnswered(lastWeek, snapshot(revision, week));
+        EXPECT_EQ(builds, revision);
+        older.push_back(model->presentation.get());
+    }
+    older.pop_back();  // the one shown
+    testing::turnUntil([&] {
+        return std::all_of(older.begin(), older.end(), [](const auto& gone) { return gone.expired(); });
+    });
+    for (const auto& gone : older) EXPECT_TRUE(gone.expired()) << "a render of an older snapshot stayed cached";
+
+    // The other period's render and the latest one of the week are still hits.
+    loadAnswered(yesterday, snapshot(1, day));
+    EXPECT_EQ(builds, 5);
+    loadAnswered(lastWeek, snapshot(5, week));
+    EXPECT_EQ(builds, 5);
 }
 
 TEST_F(ActivityModelTest, ARenderFollowsOnlyWhenResizingPausesAndOnlyForALoadedPeriod) {
