@@ -1,8 +1,6 @@
 #include "App/Model/AppModel.hpp"
 
 #include <QPointer>
-#include <asio/post.hpp>
-#include <malloc.h>
 
 #include <cerrno>
 #include <exception>
@@ -289,9 +287,6 @@ MainTask<void> AppModel::refresh(bool checkPermissions) {
     }
     setCurrentDayKey(today);
     setRefreshTick(refreshTick_ + 1);
-    // What the last refresh's loads and renders freed goes back to the system, off the main
-    // thread: left in the allocator it stays resident.
-    asio::post(threads().blocking(), [] { malloc_trim(0); });
 }
 
 MainTask<bool> AppModel::updateSettings(std::function<void(Settings&)> change) {
