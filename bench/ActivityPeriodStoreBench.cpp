@@ -287,30 +287,32 @@ void BM_HeavyTodayOpen(benchmark::State& state) {
         setHeartbeat(*database, now - 5);
         ActivityPeriodStore store(database, RootAvailability::all(), berlin, quietServices());
         benchmark::DoNotOptimize(store.load(week, instant(now)));
-        benchmark::DoNotOptimize(store.load(today, instant(now)));
         state.ResumeTiming();
 
         setHeartbeat(*database, now + 25);
         weekTick = timedLoad(store, week, instant(now + 30));
         weekRebuilt = store.lastRebuiltDays().size();
         weekFolded = store.lastFoldedDays().size();
-        setHeartbeat(*database, now + 55);
-        todayTick = timedLoad(store, today, instant(now + 60));
-        todayFolded = store.lastFoldedDays().size();
 
         // A build's worth of changes in the bucket just begun.
-        const int64_t bucket = (now + 90) / 900 * 900;
+        const int64_t bucket = (now + 60) / 900 * 900;
         database->write([&](Connection& db) {
             for (int i = 0; i < 500; ++i)
                 db.execute("INSERT INTO changes (bucket_ts, root, path, here) VALUES (?, '/nonexistent/bench/root0/code', ?, 1)",
                            {bucket, heavy::package(i % 40) + "/" + heavy::module(i % 25) + "/new" + std::to_string(i) + ".c"});
         });
-        setHeartbeat(*database, now + 85);
-        newBucket = timedLoad(store, week, instant(now + 90));
+        setHeartbeat(*database, now + 55);
+        newBucket = timedLoad(store, week, instant(now + 60));
         bucketFolded = store.lastFoldedDays().size();
-        setHeartbeat(*database, now + 115);
-        afterBucket = timedLoad(store, week, instant(now + 120));
+        setHeartbeat(*database, now + 85);
+        afterBucket = timedLoad(store, week, instant(now + 90));
         afterFolded = store.lastFoldedDays().size();
+
+        // Today alone, as the page opens on it: its own period, the same day.
+        benchmark::DoNotOptimize(store.load(today, instant(now + 95)));
+        setHeartbeat(*database, now + 115);
+        todayTick = timedLoad(store, today, instant(now + 120));
+        todayFolded = store.lastFoldedDays().size();
     }
     state.counters["week_tick_ms"] = weekTick;
     state.counters["week_tick_rebuilt"] = static_cast<double>(weekRebuilt);
