@@ -9,6 +9,9 @@
 //   30-second tick with no new rows, and revisited after the last 30 days and after a year were
 //   loaded on the same store (goals: warm and revisit < 50 ms, the tick < 5 ms rebuilding
 //   nothing). Printed: the days each rebuilt and the day cache's size.
+// - Heavy today with a presence span left open (a start without its end, a heartbeat 5 s old):
+//   the week and today alone ticked 30 s later with no new rows (goal < 5 ms), one new bucket
+//   of change rows, and the tick after it. Printed: the days each rebuilt and folded forward.
 // - The chart's render over those days: the week, the week after a tick, the last 30 days, and
 //   both revisited on the same store.
 // - The places grid alone: a quarter with unrolled day trees, a year of stored records.
@@ -257,6 +260,71 @@ void BM_HeavyWeek(benchmark::State& state) {
     state.counters["peak_rss_MB"] = static_cast<double>(residentBytes("VmHWM:")) / 1e6;
 }
 BENCHMARK(BM_HeavyWeek)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void setHeartbeat(Database& database, int64_t ts) {
+    database.write([&](Connection& db) {
+        db.execute("INSERT OR REPLACE INTO collector_state (key, value) VALUES ('session.heartbeat', ?)",
+                   {std::to_string(ts)});
+    });
+}
+
+void BM_HeavyTodayOpen(benchmark::State& state) {
+    const Calendar& berlin = heavy::calendar();
+    const RangeNavigation week = *RangeNavigation::make(heavy::dayKey(0), heavy::dayKey(6), berlin);
+    const RangeNavigation today = *RangeNavigation::make(heavy::dayKey(6), heavy::dayKey(6), berlin);
+    const int64_t now = (LocalDay::range(heavy::dayKey(6), berlin)->start + 23 * 3600 + 1800) / 30 * 30 + 5;
+    double weekTick = 0, todayTick = 0, newBucket = 0, afterBucket = 0;
+    size_t weekRebuilt = 0, weekFolded = 0, todayFolded = 0, bucketFolded = 0, afterFolded = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto database = Database::openInMemory();
+        for (int day = 0; day < 7; ++day) heavy::store(*database, heavy::heavyDay(day, "/nonexistent/bench"));
+        database->write([&](Connection& db) {
+            db.execute("INSERT INTO events (ts, kind, source, key, payload) VALUES (?, 'session', 'session', "
+                       "'active_start', '{\"reason\":\"launch\"}')",
+                       {now - 600});
+        });
+        setHeartbeat(*database, now - 5);
+        ActivityPeriodStore store(database, RootAvailability::all(), berlin, quietServices());
+        benchmark::DoNotOptimize(store.load(week, instant(now)));
+        state.ResumeTiming();
+
+        setHeartbeat(*database, now + 25);
+        weekTick = timedLoad(store, week, instant(now + 30));
+        weekRebuilt = store.lastRebuiltDays().size();
+        weekFolded = store.lastFoldedDays().size();
+
+        // A build's worth of changes in the bucket just begun.
+        const int64_t bucket = (now + 60) / 900 * 900;
+        database->write([&](Connection& db) {
+            for (int i = 0; i < 500; ++i)
+                db.execute("INSERT INTO changes (bucket_ts, root, path, here) VALUES (?, '/nonexistent/bench/root0/code', ?, 1)",
+                           {bucket, heavy::package(i % 40) + "/" + heavy::module(i % 25) + "/new" + std::to_string(i) + ".c"});
+        });
+        setHeartbeat(*database, now + 55);
+        newBucket = timedLoad(store, week, instant(now + 60));
+        bucketFolded = store.lastFoldedDays().size();
+        setHeartbeat(*database, now + 85);
+        afterBucket = timedLoad(store, week, instant(now + 90));
+        afterFolded = store.lastFoldedDays().size();
+
+        // Today alone, as the page opens on it: its own period, the same day.
+        benchmark::DoNotOptimize(store.load(today, instant(now + 95)));
+        setHeartbeat(*database, now + 115);
+        todayTick = timedLoad(store, today, instant(now + 120));
+        todayFolded = store.lastFoldedDays().size();
+    }
+    state.counters["week_tick_ms"] = weekTick;
+    state.counters["week_tick_rebuilt"] = static_cast<double>(weekRebuilt);
+    state.counters["week_tick_folded"] = static_cast<double>(weekFolded);
+    state.counters["today_tick_ms"] = todayTick;
+    state.counters["today_tick_folded"] = static_cast<double>(todayFolded);
+    state.counters["new_bucket_ms"] = newBucket;
+    state.counters["new_bucket_folded"] = static_cast<double>(bucketFolded);
+    state.counters["tick_after_bucket_ms"] = afterBucket;
+    state.counters["tick_after_bucket_folded"] = static_cast<double>(afterFolded);
+}
+BENCHMARK(BM_HeavyTodayOpen)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 // The chart's render over the store's days of the heavy week and month (20 trackers), as the
 // page draws them at 1,000 points: the week first, again after a tick that rebuilt today,

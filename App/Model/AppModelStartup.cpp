@@ -1,14 +1,12 @@
 #include "App/Model/AppModel.hpp"
 
 #include <QPointer>
-#include <asio/post.hpp>
 
 #include <cerrno>
 #include <exception>
 
 #include "App/Access/MoveToApplications.hpp"
 #include "App/Capture/CaptureWiring.hpp"
-#include "App/Shell/FreedMemory.hpp"
 #include "App/Shell/ServiceThreads.hpp"
 #include "App/Shell/WindowPresentation.hpp"
 #include "App/Features/Onboarding/OnboardingModel.hpp"
@@ -289,9 +287,6 @@ MainTask<void> AppModel::refresh(bool checkPermissions) {
     }
     setCurrentDayKey(today);
     setRefreshTick(refreshTick_ + 1);
-    // What the last refresh's loads and renders freed goes back to the system, off the main
-    // thread: left in the allocator it stays resident.
-    asio::post(threads().blocking(), [] { FreedMemory::giveBack(); });
 }
 
 MainTask<bool> AppModel::updateSettings(std::function<void(Settings&)> change) {

@@ -48,28 +48,29 @@ ActivityDayRecord::Built ActivityDayRecord::buildWithTrees(std::string_view dayK
                                                            const Calendar& calendar,
                                                            const DayPlacesBuilder::Services& services,
                                                            const PlaceRollup::Configuration& configuration) {
-    Built built;
-    ActivityDayRecord& record = built.record;
     const std::string today = LocalDay::dayKey(now, calendar);
     if (input.hasRaw() && dayKey <= std::string_view(today)) {
-        DayPlacesBuilder::Build places =
-            DayPlacesBuilder::buildWithTrees(dayKey, input.events, input.changes, input.agents, now,
-                                             configuration, std::nullopt, pollSeconds, calendar,
-                                             roots, input.heartbeat, services);
-        record.places = std::move(places.places);
-        built.trees = std::move(places.trees);
-        if (std::optional<LocalDay::Range> range = LocalDay::range(dayKey, calendar)) {
-            const std::vector<ActiveSpan> spans =
-                DayStatsBuilder::spans(input.events, *range, unixSeconds(now), input.heartbeat);
-            record.stats = DayStatsBuilder::build(input.events, input.changes, spans, pollSeconds, calendar);
-        } else {
+        std::optional<DayPlacesBuilder::ChangesBuild> part = DayPlacesBuilder::changes(
+            dayKey, input.events, input.changes, now, configuration, std::nullopt, calendar, roots, services);
+        if (!part) {
+            // No calendar day: the record is what the builders give a key that names none.
+            Built built;
+            ActivityDayRecord& record = built.record;
+            record.places = DayPlacesBuilder::buildWithTrees(dayKey, input.events, input.changes, input.agents, now,
+                                                             configuration, std::nullopt, pollSeconds, calendar, roots,
+                                                             input.heartbeat, services)
+                                .places;
             record.stats = DayStats::empty();
+            record.activeMinutes = record.stats->activeMinutes;
+            record.isLive = true;
+            return built;
         }
-        record.activeMinutes = record.stats->activeMinutes;
-        record.isLive = true;
-        return built;
+        Changes changes{!input.changes.empty(), std::move(part->changes), DayStatsBuilder::changeTotals(input.changes)};
+        return buildWithTrees(dayKey, input, std::move(changes), std::move(part->tree), now, calendar, services, configuration);
     }
 
+    Built built;
+    ActivityDayRecord& record = built.record;
     record.places = storedPlaces(dayKey, input.places);
     record.stats = storedStats(dayKey, input.summary);
     std::optional<int64_t> minutes;
@@ -78,6 +79,30 @@ ActivityDayRecord::Built ActivityDayRecord::buildWithTrees(std::string_view dayK
     if (record.stats) consider(record.stats->activeMinutes);
     if (record.places) consider(record.places->totals.activeSeconds / 60);
     record.activeMinutes = minutes;
+    return built;
+}
+
+ActivityDayRecord::Built ActivityDayRecord::buildWithTrees(std::string_view dayKey, const ActivityPeriodInput::Day& input,
+                                                           Changes changes, PlaceTree changesTree, Instant now,
+                                                           const Calendar& calendar,
+                                                           const DayPlacesBuilder::Services& services,
+                                                           const PlaceRollup::Configuration& configuration) {
+    Built built;
+    ActivityDayRecord& record = built.record;
+    DayPlacesBuilder::Build places =
+        DayPlacesBuilder::buildWithTrees(dayKey, input.events, changes.places, std::move(changesTree), input.agents, now,
+                                         configuration, std::nullopt, pollSeconds, calendar, input.heartbeat, services);
+    record.places = std::move(places.places);
+    built.trees = std::move(places.trees);
+    if (std::optional<LocalDay::Range> range = LocalDay::range(dayKey, calendar)) {
+        const std::vector<ActiveSpan> spans = DayStatsBuilder::spans(input.events, *range, unixSeconds(now), input.heartbeat);
+        record.stats = DayStatsBuilder::buildFromTotals(input.events, changes.stats, spans, pollSeconds, calendar);
+    } else {
+        record.stats = DayStats::empty();
+    }
+    record.activeMinutes = record.stats->activeMinutes;
+    record.isLive = true;
+    built.changes = std::move(changes);
     return built;
 }
 

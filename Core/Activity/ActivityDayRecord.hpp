@@ -32,11 +32,26 @@ struct ActivityDayRecord {
 
     struct Built;
 
+    // What a record built from raw rows took of the day's change rows (and old file events),
+    // so a day whose change rows did not change is built again without reading them.
+    struct Changes {
+        bool rows = false;  // the day had change rows
+        DayPlacesBuilder::Changes places;
+        DayStatsBuilder::ChangeTotals stats;
+        friend bool operator==(const Changes&, const Changes&) = default;
+    };
+
     // The record and, when built from raw rows of a real day, its four unrolled trees. Stored
     // texts that do not decode count as absent. Never fails. `configuration` is the roll-up
     // of a record built from raw rows.
     static Built buildWithTrees(std::string_view dayKey, const ActivityPeriodInput::Day& input, Instant now,
                                 const RootAvailability& roots, const Calendar& calendar = Calendar::current(),
+                                const DayPlacesBuilder::Services& services = {},
+                                const PlaceRollup::Configuration& configuration = PlaceRollup::Configuration::standard);
+    // The same over `input` without its change rows, from what a build over all of them left
+    // (`changes`, and the unrolled `changesTree` of its trees) while those rows are what they were.
+    static Built buildWithTrees(std::string_view dayKey, const ActivityPeriodInput::Day& input, Changes changes,
+                                PlaceTree changesTree, Instant now, const Calendar& calendar = Calendar::current(),
                                 const DayPlacesBuilder::Services& services = {},
                                 const PlaceRollup::Configuration& configuration = PlaceRollup::Configuration::standard);
     // The records of the days from `from` to `to` (inclusive) that have raw rows or stored
@@ -86,6 +101,7 @@ struct ActivityDayRecord {
 struct ActivityDayRecord::Built {
     ActivityDayRecord record;
     std::optional<DayPlacesBuilder::Trees> trees;
+    std::optional<Changes> changes;  // built from raw rows of a real day
 };
 
 }  // namespace morrowlake

@@ -90,9 +90,15 @@ std::map<std::string, std::vector<AgentWork>> ActivityPeriodInput::agentsByDay(C
     return placed;
 }
 
-ActivityPeriodInput ActivityPeriodInput::read(Database& database, const RangeNavigation& range, Instant now,
-                                              const RootAvailability& roots, bool includeArchive,
-                                              const Calendar& calendar, const std::function<bool()>& isCancelled) {
+ActivityPeriodInput ActivityPeriodInput::readWithoutChanges(Database& database, const RangeNavigation& range,
+                                                            Instant now, bool includeArchive, const Calendar& calendar,
+                                                            const std::function<bool()>& isCancelled) {
+    return readRows(database, range, now, false, includeArchive, calendar, isCancelled);
+}
+
+ActivityPeriodInput ActivityPeriodInput::readRows(Database& database, const RangeNavigation& range, Instant now,
+                                                  bool includeChanges, bool includeArchive, const Calendar& calendar,
+                                                  const std::function<bool()>& isCancelled) {
     const std::vector<std::string> keys = range.dayKeys(calendar);
     const std::vector<Span> spans = bounds(range, calendar);
     ActivityPeriodInput input;
@@ -113,10 +119,13 @@ ActivityPeriodInput ActivityPeriodInput::read(Database& database, const RangeNav
                        Event event = Event::fromRow(row);
                        if (const Span* span = spanOf(spans, event.ts)) input.days[span->key].events.push_back(std::move(event));
                    });
-        db.forEach(changesSQL, {rangeStart, rangeEnd}, [&](const Row& row) {
-            ChangeRow change = ChangeRow::fromRow(row);
-            if (const Span* span = spanOf(spans, change.bucketTs)) input.days[span->key].changes.push_back(std::move(change));
-        });
+        if (includeChanges) {
+            db.forEach(changesSQL, {rangeStart, rangeEnd}, [&](const Row& row) {
+                ChangeRow change = ChangeRow::fromRow(row);
+                if (const Span* span = spanOf(spans, change.bucketTs))
+                    input.days[span->key].changes.push_back(std::move(change));
+            });
+        }
 
         for (auto& [key, work] : agentsByDay(db, spans, nowSeconds, isCancelled)) input.days[key].agents = std::move(work);
 
@@ -145,6 +154,13 @@ ActivityPeriodInput ActivityPeriodInput::read(Database& database, const RangeNav
             day.liveTick = span.key == today ? std::optional<int64_t>(nowSeconds / liveTickSeconds) : std::nullopt;
         }
     });
+    return input;
+}
+
+ActivityPeriodInput ActivityPeriodInput::read(Database& database, const RangeNavigation& range, Instant now,
+                                              const RootAvailability& roots, bool includeArchive,
+                                              const Calendar& calendar, const std::function<bool()>& isCancelled) {
+    ActivityPeriodInput input = readRows(database, range, now, true, includeArchive, calendar, isCancelled);
 
     // Outside the read: availability may look at the disk.
     std::set<std::string> seen;

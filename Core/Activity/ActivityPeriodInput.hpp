@@ -90,7 +90,18 @@ struct ActivityPeriodInput {
                                     const Calendar& calendar = Calendar::current(),
                                     const std::function<bool()>& isCancelled = {});
 
+    // read without the change rows (none listed, no root unavailable): for days whose change
+    // rows are known not to have changed since what was derived from them.
+    static ActivityPeriodInput readWithoutChanges(Database& database, const RangeNavigation& range, Instant now,
+                                                  bool includeArchive, const Calendar& calendar = Calendar::current(),
+                                                  const std::function<bool()>& isCancelled = {});
+
     friend bool operator==(const ActivityPeriodInput&, const ActivityPeriodInput&) = default;
+
+private:
+    static ActivityPeriodInput readRows(Database& database, const RangeNavigation& range, Instant now,
+                                        bool includeChanges, bool includeArchive, const Calendar& calendar,
+                                        const std::function<bool()>& isCancelled);
 };
 
 }  // namespace morrowlake

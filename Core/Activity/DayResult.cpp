@@ -1,5 +1,7 @@
 #include "Core/Activity/DayResult.hpp"
 
+#include <functional>
+
 #include "Core/Activity/ActivityArchive.hpp"
 #include "Core/Activity/ActivityInvestigation.hpp"
 #include "Core/Calendar/LocalDay.hpp"
@@ -79,6 +81,12 @@ size_t DayResult::approximateBytes() const {
     if (slices) bytes += approximateBytes(*slices);
     if (record.places) bytes += placesBytes(*record.places);
     if (record.stats) bytes += statsBytes(*record.stats);
+    if (kept) {
+        bytes += sizeof(Kept) + treeBytes(kept->record.places.tree);
+        for (const auto& [folder, count] : kept->record.stats.folders)
+            bytes += nodeOverhead + sizeof(std::pair<const DayStatsBuilder::ChangeTotals::Folder, int64_t>) +
+                     heapBytes(folder.first) + heapBytes(folder.second);
+    }
     if (trees) {
         for (const PlaceTree* tree : {&trees->changes, &trees->attention, &trees->websites, &trees->agents})
             bytes += nodeBytes(tree->root());
@@ -86,31 +94,53 @@ size_t DayResult::approximateBytes() const {
     return bytes;
 }
 
+namespace {
+
+// Today's slices in the order build gathers them, with the change slices' place in the list.
+std::vector<ActivitySlice> cutDaySlices(std::string_view dayKey, const ActivityPeriodInput::Day& input,
+                                        const WiFiHistory& history, Instant now, ProjectUnitResolver& units,
+                                        const Calendar& calendar,
+                                        const std::function<std::vector<ActivitySlice>()>& changeSlices,
+                                        DayResult::Kept* kept) {
+    // Cut in parts and gathered into one list of exactly their size: a heavy day's list would
+    // otherwise keep room for tens of thousands of slices it never holds.
+    std::vector<ActivitySlice> slices;
+    std::optional<LocalDay::Range> range = LocalDay::range(dayKey, calendar);
+    if (!range) return slices;
+    std::vector<ActivitySlice> activity =
+        ActivityInvestigation::activitySlices(dayKey, input.events, input.agents, now, input.heartbeat, units, calendar);
+    std::vector<ActivitySlice> changes = changeSlices();
+    const int64_t nowSeconds = unixSeconds(now);
+    const std::vector<ActiveSpan> spans = DayStatsBuilder::spans(input.events, *range, nowSeconds, input.heartbeat);
+    std::vector<ActivitySlice> presence = ActivityInvestigation::presenceSlices(spans);
+    std::vector<ActivitySlice> wifi = ActivityInvestigation::wifiSlices(history, *range, nowSeconds);
+    if (kept) {
+        kept->firstChangeSlice = activity.size();
+        kept->changeSlices = changes.size();
+    }
+    slices.reserve(activity.size() + changes.size() + presence.size() + wifi.size());
+    for (std::vector<ActivitySlice>* part : {&activity, &changes, &presence, &wifi})
+        slices.insert(slices.end(), std::make_move_iterator(part->begin()), std::make_move_iterator(part->end()));
+    return slices;
+}
+
+}  // namespace
+
 DayResult DayResult::build(std::string_view dayKey, const ActivityPeriodInput::Day& input, std::string_view today,
                            Instant now, ProjectUnitResolver& units, const RootAvailability& roots,
                            const Calendar& calendar, const DayPlacesBuilder::Services& services,
                            TodaySlices* todaySlices) {
     DayResult result;
     result.wifi = WiFiHistory::build(input.events);
+    Kept kept;
     if (dayKey == today || (dayKey < today && input.hasRaw())) {
-        // Cut in parts and gathered into one list of exactly their size: a heavy day's list
-        // would otherwise keep room for tens of thousands of slices it never holds.
-        std::vector<ActivitySlice> slices;
-        if (std::optional<LocalDay::Range> range = LocalDay::range(dayKey, calendar)) {
-            std::vector<ActivitySlice> activity =
-                ActivityInvestigation::activitySlices(dayKey, input.events, input.agents, now, input.heartbeat, units, calendar);
-            std::vector<ActivitySlice> changes = dayKey == today && todaySlices
-                                                     ? todaySlices->changeSlices(dayKey, input.changes, units)
-                                                     : ActivityInvestigation::changeSlices(input.changes, units);
-            const int64_t nowSeconds = unixSeconds(now);
-            const std::vector<ActiveSpan> spans = DayStatsBuilder::spans(input.events, *range, nowSeconds, input.heartbeat);
-            std::vector<ActivitySlice> presence = ActivityInvestigation::presenceSlices(spans);
-            std::vector<ActivitySlice> wifi = ActivityInvestigation::wifiSlices(result.wifi, *range, nowSeconds);
-            slices.reserve(activity.size() + changes.size() + presence.size() + wifi.size());
-            for (std::vector<ActivitySlice>* part : {&activity, &changes, &presence, &wifi})
-                slices.insert(slices.end(), std::make_move_iterator(part->begin()), std::make_move_iterator(part->end()));
-        }
-        result.slices = std::move(slices);
+        result.slices = cutDaySlices(
+            dayKey, input, result.wifi, now, units, calendar,
+            [&] {
+                return dayKey == today && todaySlices ? todaySlices->changeSlices(dayKey, input.changes, units)
+                                                      : ActivityInvestigation::changeSlices(input.changes, units);
+            },
+            &kept);
     } else if (input.archive) {
         try {
             result.slices = ActivityArchive::decode(*input.archive);
@@ -122,6 +152,32 @@ DayResult DayResult::build(std::string_view dayKey, const ActivityPeriodInput::D
     ActivityDayRecord::Built built = ActivityDayRecord::buildWithTrees(dayKey, input, now, roots, calendar, services);
     result.record = std::move(built.record);
     result.trees = std::move(built.trees);
+    if (dayKey == today && built.changes && result.trees) {
+        kept.record = std::move(*built.changes);
+        result.kept = std::move(kept);
+    }
+    return result;
+}
+
+DayResult DayResult::fold(std::string_view dayKey, const ActivityPeriodInput::Day& input, Kept kept,
+                          std::span<const ActivitySlice> changeSlices, PlaceTree changesTree, Instant now,
+                          ProjectUnitResolver& units, const RootAvailability& roots, const Calendar& calendar,
+                          const DayPlacesBuilder::Services& services) {
+    // Without change rows and without other raw rows the day is as stored: nothing to keep.
+    if (!kept.record.rows && !input.hasRaw()) return build(dayKey, input, dayKey, now, units, roots, calendar, services);
+    DayResult result;
+    result.wifi = WiFiHistory::build(input.events);
+    result.slices = cutDaySlices(
+        dayKey, input, result.wifi, now, units, calendar,
+        [&] { return std::vector<ActivitySlice>(changeSlices.begin(), changeSlices.end()); }, &kept);
+    ActivityDayRecord::Built built = ActivityDayRecord::buildWithTrees(dayKey, input, std::move(kept.record),
+                                                                       std::move(changesTree), now, calendar, services);
+    result.record = std::move(built.record);
+    result.trees = std::move(built.trees);
+    if (built.changes && result.trees) {
+        kept.record = std::move(*built.changes);
+        result.kept = std::move(kept);
+    }
     return result;
 }
 

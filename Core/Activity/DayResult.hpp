@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -26,6 +27,16 @@ struct DayResult {
     WiFiHistory wifi;
     std::optional<DayPlacesBuilder::Trees> trees;
 
+    // Today built from raw rows: what rests on its change rows, so that while they stay as they
+    // are the day is built again from its other rows (`fold`). Its change slices are the
+    // `changeSlices` slices from `firstChangeSlice` of the list.
+    struct Kept {
+        ActivityDayRecord::Changes record;
+        size_t firstChangeSlice = 0;
+        size_t changeSlices = 0;
+    };
+    std::optional<Kept> kept;
+
     // Slices cut from raw rows for today and for past days that still have them (with one
     // presence slice per span and one Wi-Fi slice per named network), else decoded from the
     // day's archive. An archive that does not decode is logged and leaves `slices` absent: one
@@ -35,6 +46,16 @@ struct DayResult {
                            Instant now, ProjectUnitResolver& units, const RootAvailability& roots,
                            const Calendar& calendar = Calendar::current(),
                            const DayPlacesBuilder::Services& services = {}, TodaySlices* todaySlices = nullptr);
+
+    // Today again from `input` read without its change rows, while those are what the result
+    // that left `kept`, `changeSlices` (its change slices) and `changesTree` (its unrolled
+    // changes tree) was built from: equals build over the whole input. The rest (activity,
+    // presence and Wi-Fi slices, the other trees, presence, statistics) is derived again.
+    static DayResult fold(std::string_view dayKey, const ActivityPeriodInput::Day& input, Kept kept,
+                          std::span<const ActivitySlice> changeSlices, PlaceTree changesTree, Instant now,
+                          ProjectUnitResolver& units, const RootAvailability& roots,
+                          const Calendar& calendar = Calendar::current(),
+                          const DayPlacesBuilder::Services& services = {});
 
     // What the result holds in memory, roughly: sizes and string capacities, with a node's
     // bookkeeping for every tree and map entry. The period store's cache is bounded by it.

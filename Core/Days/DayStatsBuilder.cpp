@@ -23,17 +23,9 @@ Instant instantAt(int64_t seconds) { return Instant(std::chrono::seconds(seconds
 // Halves away from zero.
 int64_t roundedMinutes(double seconds) { return static_cast<int64_t>(std::llround(seconds / 60.0)); }
 
-using FolderKey = std::pair<std::string, std::string>;  // (watched root, folder below it)
-using FolderView = std::pair<std::string_view, std::string_view>;
-
-// Orders keys and views alike, so a change row's folder is looked up without a copy.
-struct FolderOrder {
-    using is_transparent = void;
-    static FolderView view(const FolderKey& key) { return {key.first, key.second}; }
-    static FolderView view(const FolderView& key) { return key; }
-    template <class A, class B>
-    bool operator()(const A& a, const B& b) const { return view(a) < view(b); }
-};
+using FolderKey = DayStatsBuilder::ChangeTotals::Folder;
+using FolderView = DayStatsBuilder::ChangeTotals::FolderView;
+using FolderOrder = DayStatsBuilder::ChangeTotals::FolderOrder;
 
 // ChangeRow::directory() without the copy.
 std::string_view folderOf(const ChangeRow& row) {
@@ -68,12 +60,41 @@ std::vector<int64_t> DayStatsBuilder::minutesByHour(const std::vector<ActiveSpan
     return seconds;
 }
 
+DayStatsBuilder::ChangeTotals DayStatsBuilder::changeTotals(const std::vector<ChangeRow>& changes) {
+    ChangeTotals totals;
+    totals.any = !changes.empty();
+    totals.fingerprint = DayFingerprint::make({}, changes, {});
+    const std::string rootItself = DirectoryLabel::rootItself;
+    // Rows come ordered by bucket, root and path, so a folder's rows mostly follow one another.
+    auto last = totals.folders.end();
+    for (const ChangeRow& row : changes) {
+        const int64_t n = row.here + row.away;
+        if (n < 1) continue;
+        totals.fileChanges += n;
+        std::string_view folder = folderOf(row);
+        if (folder.empty()) folder = rootItself;
+        if (last == totals.folders.end() || last->first.second != folder || last->first.first != row.root) {
+            last = totals.folders.find(FolderView{row.root, folder});
+            if (last == totals.folders.end()) last = totals.folders.emplace(FolderKey{row.root, std::string(folder)}, 0).first;
+        }
+        last->second += n;
+    }
+    return totals;
+}
+
 DayStats DayStatsBuilder::build(const std::vector<Event>& events, const std::vector<ChangeRow>& changes,
                                 const std::vector<ActiveSpan>& spans, int64_t pollSeconds,
                                 const Calendar& calendar) {
-    const DayFingerprint fingerprint = DayFingerprint::make(events, changes, {});
+    return buildFromTotals(events, changeTotals(changes), spans, pollSeconds, calendar);
+}
+
+DayStats DayStatsBuilder::buildFromTotals(const std::vector<Event>& events, const ChangeTotals& changes,
+                                          const std::vector<ActiveSpan>& spans, int64_t pollSeconds,
+                                          const Calendar& calendar) {
+    DayFingerprint fingerprint = DayFingerprint::make(events);
+    fingerprint.merge(changes.fingerprint);
     std::optional<int64_t> eventsMaxTs;
-    if (!events.empty() || !changes.empty()) eventsMaxTs = fingerprint.maxTs;
+    if (!events.empty() || changes.any) eventsMaxTs = fingerprint.maxTs;
 
     int64_t activeSeconds = 0, longest = 0;
     std::optional<int64_t> firstTs, lastTs;
@@ -136,19 +157,11 @@ DayStats DayStatsBuilder::build(const std::vector<Event>& events, const std::vec
         }
     }
 
-    // Rows come ordered by bucket, root and path, so a folder's rows mostly follow one another.
-    auto last = folders.end();
-    for (const ChangeRow& row : changes) {
-        const int64_t n = row.here + row.away;
-        if (n < 1) continue;
-        fileChanges += n;
-        std::string_view folder = folderOf(row);
-        if (folder.empty()) folder = rootItself;
-        if (last == folders.end() || last->first.second != folder || last->first.first != row.root) {
-            last = folders.find(FolderView{row.root, folder});
-            if (last == folders.end()) last = folders.emplace(FolderKey{row.root, std::string(folder)}, 0).first;
-        }
-        last->second += n;
+    fileChanges += changes.fileChanges;
+    if (folders.empty()) {
+        folders = changes.folders;
+    } else {
+        for (const auto& [key, count] : changes.folders) folders[key] += count;
     }
 
     int64_t windowSeconds = hiddenSeconds;

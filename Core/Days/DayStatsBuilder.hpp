@@ -1,14 +1,18 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "Core/Calendar/Calendar.hpp"
 #include "Core/Calendar/LocalDay.hpp"
 #include "Core/Days/DayStats.hpp"
 #include "Core/Events/ActiveSpan.hpp"
+#include "Core/Events/DayFingerprint.hpp"
 #include "Core/Foundation/Clock.hpp"
 
 namespace morrowlake {
@@ -26,9 +30,34 @@ inline constexpr int64_t defaultPollSeconds = 20;
 // midnight of each piece's day; seconds summed per hour first, then cut to minutes.
 std::vector<int64_t> minutesByHour(const std::vector<ActiveSpan>& spans, const Calendar& calendar);
 
+// What the statistics take of a day's change rows, summed once: a day whose change rows did
+// not change is built again from these and its events alone.
+struct ChangeTotals {
+    using Folder = std::pair<std::string, std::string>;  // (watched root, folder below it)
+    using FolderView = std::pair<std::string_view, std::string_view>;
+    // Orders folders and views alike, so a row's folder is looked up without a copy.
+    struct FolderOrder {
+        using is_transparent = void;
+        static FolderView view(const Folder& key) { return {key.first, key.second}; }
+        static FolderView view(const FolderView& key) { return key; }
+        template <class A, class B>
+        bool operator()(const A& a, const B& b) const { return view(a) < view(b); }
+    };
+
+    bool any = false;  // the day has change rows
+    DayFingerprint fingerprint;
+    int64_t fileChanges = 0;
+    std::map<Folder, int64_t, FolderOrder> folders;
+
+    friend bool operator==(const ChangeTotals&, const ChangeTotals&) = default;
+};
+ChangeTotals changeTotals(const std::vector<ChangeRow>& changes);
+
 // `events` in the store's order (ts, then id); `changes` the day's change rows.
 DayStats build(const std::vector<Event>& events, const std::vector<ChangeRow>& changes,
                const std::vector<ActiveSpan>& spans, int64_t pollSeconds, const Calendar& calendar);
+DayStats buildFromTotals(const std::vector<Event>& events, const ChangeTotals& changes,
+                         const std::vector<ActiveSpan>& spans, int64_t pollSeconds, const Calendar& calendar);
 // DayStats::empty() for a key that is not a calendar day; otherwise the spans of the
 // day at `now` (whole seconds) and the build above.
 DayStats build(std::string_view dayKey, const std::vector<Event>& events, const std::vector<ChangeRow>& changes,

@@ -56,30 +56,61 @@ std::vector<Event> fileEvents(const std::vector<Event>& events) {
     return files;
 }
 
-// With `bounded` the trees carry the day's slot weights; without, none.
-DayPlacesBuilder::Trees buildTrees(const Day& day, bool bounded, const std::vector<Event>& events,
-                                   const std::vector<ChangeRow>& changes, const std::vector<AgentWork>& agentWork,
-                                   int64_t pollSeconds, const RootAvailability& roots,
-                                   const DayPlacesBuilder::Services& services) {
+std::shared_ptr<const MountTable> mountsOf(const DayPlacesBuilder::Services& services) {
+    return services.mounts ? services.mounts : MountTable::current();
+}
+
+// With `bounded` the tree carries the day's slot weights; without, none.
+PlaceTree changesTree(const Day& day, bool bounded, const std::vector<Event>& events,
+                      const std::vector<ChangeRow>& changes, const RootAvailability& roots,
+                      const DayPlacesBuilder::Services& services, const std::shared_ptr<const MountTable>& mounts) {
     const std::optional<int64_t> start = bounded ? std::optional(day.range.start) : std::nullopt;
     const std::optional<int64_t> end = bounded ? std::optional(day.range.end) : std::nullopt;
-    const std::shared_ptr<const MountTable> mounts = services.mounts ? services.mounts : MountTable::current();
-    const std::vector<PlaceTreeBuilder::Span> spans = treeSpans(day.spans);
-    DayPlacesBuilder::Trees trees;
     const std::vector<Event> legacy = fileEvents(events);
     // Old file events are no quarter-hour buckets: such a day builds in full.
     if (services.today && bounded && legacy.empty() && day.now < day.range.end) {
-        trees.changes = services.today->tree(day.range.start, day.range.end, roots,
-                                             TodayChanges::Services{services.mapper, services.boundaries, mounts}, changes);
-    } else {
-        trees.changes = PlaceTreeBuilder::changes(changes, legacy, start, end, roots, services.mapper(),
-                                                  services.boundaries(), mounts);
+        return services.today->tree(day.range.start, day.range.end, roots,
+                                    TodayChanges::Services{services.mapper, services.boundaries, mounts}, changes);
     }
+    return PlaceTreeBuilder::changes(changes, legacy, start, end, roots, services.mapper(), services.boundaries(), mounts);
+}
+
+// The trees but the changes tree; with `bounded` they carry the day's slot weights.
+DayPlacesBuilder::Trees otherTrees(const Day& day, bool bounded, const std::vector<Event>& events,
+                                   const std::vector<AgentWork>& agentWork, int64_t pollSeconds,
+                                   const DayPlacesBuilder::Services& services,
+                                   const std::shared_ptr<const MountTable>& mounts) {
+    const std::optional<int64_t> start = bounded ? std::optional(day.range.start) : std::nullopt;
+    const std::optional<int64_t> end = bounded ? std::optional(day.range.end) : std::nullopt;
+    const std::vector<PlaceTreeBuilder::Span> spans = treeSpans(day.spans);
+    DayPlacesBuilder::Trees trees;
     trees.attention = PlaceTreeBuilder::attention(events, spans, pollSeconds, start, end, false, mounts);
     trees.websites = PlaceTreeBuilder::attention(events, spans, pollSeconds, start, end, true, mounts);
     trees.agents = PlaceTreeBuilder::agents(agentWork, spans, PlaceTreeBuilder::Range{day.range.start, day.cutoff},
                                             day.now, start, end, services.mapper(), mounts);
     return trees;
+}
+
+int slotCount(LocalDay::Range range) {
+    return range.start < range.end
+               ? static_cast<int>((range.end - range.start + DayPlacesBuilder::slotSeconds - 1) /
+                                  DayPlacesBuilder::slotSeconds)
+               : DayPlacesBuilder::defaultSlotCount;
+}
+
+RolledPlaces::PathSet shownBefore(const std::optional<DayPlaces>& previous, PlaceTreeKind kind) {
+    if (!previous) return {};
+    switch (kind.value) {
+        case PlaceTreeKind::changes: return previous->changes.shownPaths();
+        case PlaceTreeKind::attention: return previous->attention.shownPaths();
+        case PlaceTreeKind::websites: return previous->websites.shownPaths();
+        case PlaceTreeKind::agents: return previous->agents.shownPaths();
+    }
+    return {};
+}
+
+int64_t summed(const PlaceTree& tree) {
+    return DayPlacesBuilder::rounded(tree.root().subtree.here + tree.root().subtree.away);
 }
 
 // The intervals the stores' fingerprint counts on this day: from their start's day to the
@@ -132,6 +163,43 @@ DayPlacesBuilder::Build DayPlacesBuilder::buildWithTrees(
     const std::vector<AgentWork>& agentWork, Instant now, const PlaceRollup::Configuration& configuration,
     const std::optional<DayPlaces>& previous, int64_t pollSeconds, const Calendar& calendar,
     const RootAvailability& roots, std::optional<int64_t> heartbeat, const Services& services) {
+    std::optional<ChangesBuild> part =
+        DayPlacesBuilder::changes(dayKey, events, changes, now, configuration, previous, calendar, roots, services);
+    if (!part) {
+        DayPlaces empty;
+        empty.date = std::string(dayKey);
+        return {std::move(empty), std::nullopt};
+    }
+    return buildWithTrees(dayKey, events, part->changes, std::move(part->tree), agentWork, now, configuration, previous,
+                          pollSeconds, calendar, heartbeat, services);
+}
+
+std::optional<DayPlacesBuilder::ChangesBuild> DayPlacesBuilder::changes(
+    std::string_view dayKey, const std::vector<Event>& events, const std::vector<ChangeRow>& changes, Instant now,
+    const PlaceRollup::Configuration& configuration, const std::optional<DayPlaces>& previous,
+    const Calendar& calendar, const RootAvailability& roots, const Services& services) {
+    const std::optional<LocalDay::Range> range = LocalDay::range(dayKey, calendar);
+    if (!range) return std::nullopt;
+    // The changes tree rests on no span: the day needs no presence here.
+    Day day;
+    day.range = *range;
+    day.now = unixSeconds(now);
+    PlaceTree tree = changesTree(day, true, events, changes, roots, services, mountsOf(services));
+    const Locale locale = services.locale ? *services.locale : Locale::current();
+    ChangesBuild built;
+    built.changes.tree = DayPlacesBuilder::tree(tree, configuration, shownBefore(previous, PlaceTreeKind::changes),
+                                                slotCount(*range), locale);
+    built.changes.total = summed(tree);
+    built.changes.fingerprint = DayFingerprint::make({}, changes, {});
+    built.tree = std::move(tree).withoutSlots();
+    return built;
+}
+
+DayPlacesBuilder::Build DayPlacesBuilder::buildWithTrees(
+    std::string_view dayKey, const std::vector<Event>& events, const Changes& changes, PlaceTree changesTree,
+    const std::vector<AgentWork>& agentWork, Instant now, const PlaceRollup::Configuration& configuration,
+    const std::optional<DayPlaces>& previous, int64_t pollSeconds, const Calendar& calendar,
+    std::optional<int64_t> heartbeat, const Services& services) {
     const std::optional<LocalDay::Range> range = LocalDay::range(dayKey, calendar);
     if (!range) {
         DayPlaces empty;
@@ -139,42 +207,32 @@ DayPlacesBuilder::Build DayPlacesBuilder::buildWithTrees(
         return {std::move(empty), std::nullopt};
     }
     const Day day = dayOf(*range, events, now, heartbeat);
-    const int slots = day.range.start < day.range.end
-                          ? static_cast<int>((day.range.end - day.range.start + slotSeconds - 1) / slotSeconds)
-                          : defaultSlotCount;
-    Trees trees = buildTrees(day, true, events, changes, agentWork, pollSeconds, roots, services);
+    const int slots = slotCount(day.range);
+    Trees trees = otherTrees(day, true, events, agentWork, pollSeconds, services, mountsOf(services));
     const Locale locale = services.locale ? *services.locale : Locale::current();
-
     auto converted = [&](PlaceTreeKind kind) {
-        RolledPlaces::PathSet shown;
-        if (previous) {
-            switch (kind.value) {
-                case PlaceTreeKind::changes: shown = previous->changes.shownPaths(); break;
-                case PlaceTreeKind::attention: shown = previous->attention.shownPaths(); break;
-                case PlaceTreeKind::websites: shown = previous->websites.shownPaths(); break;
-                case PlaceTreeKind::agents: shown = previous->agents.shownPaths(); break;
-            }
-        }
-        return tree(trees[kind], configuration, shown, slots, locale);
+        return tree(trees[kind], configuration, shownBefore(previous, kind), slots, locale);
     };
 
     const LocalDay::Range reached{day.range.start, day.cutoff};
     int64_t activeSeconds = 0;
     for (const ActiveSpan& span : day.spans) activeSeconds += span.seconds();
-    auto summed = [](const PlaceTree& tree) { return rounded(tree.root().subtree.here + tree.root().subtree.away); };
     const PlaceTree::Node* hidden = trees.attention.node({PlaceTreeBuilder::hiddenLabel});
     int64_t prompts = 0;
     for (const Event& event : events)
         if (event.kind == EventKind::prompt) ++prompts;
-    const DayPlaces::Totals totals(activeSeconds, summed(trees.changes), summed(trees.agents),
+    const DayPlaces::Totals totals(activeSeconds, changes.total, summed(trees.agents),
                                    agentCoverage(agentWork, reached, day.now), summed(trees.attention),
                                    hidden ? rounded(hidden->subtree.here + hidden->subtree.away) : 0, prompts);
 
-    DayPlaces record(DayPlaces::currentSchema, std::string(dayKey), converted(PlaceTreeKind::changes),
-                     converted(PlaceTreeKind::attention), converted(PlaceTreeKind::websites),
-                     converted(PlaceTreeKind::agents), presence(events, day.spans, reached), totals,
-                     DayFingerprint::make(events, changes, workOfDay(agentWork, dayKey, calendar)));
-    return {record.fitted(DayPlaces::maxEncodedBytes, locale), std::move(trees).withoutSlots()};
+    DayFingerprint fingerprint = DayFingerprint::make(events, {}, workOfDay(agentWork, dayKey, calendar));
+    fingerprint.merge(changes.fingerprint);
+    DayPlaces record(DayPlaces::currentSchema, std::string(dayKey), changes.tree, converted(PlaceTreeKind::attention),
+                     converted(PlaceTreeKind::websites), converted(PlaceTreeKind::agents),
+                     presence(events, day.spans, reached), totals, fingerprint);
+    Trees unrolled = std::move(trees).withoutSlots();
+    unrolled.changes = std::move(changesTree);
+    return {record.fitted(DayPlaces::maxEncodedBytes, locale), std::move(unrolled)};
 }
 
 DayPlaces DayPlacesBuilder::build(std::string_view dayKey, const std::vector<Event>& events,
@@ -198,8 +256,12 @@ std::optional<DayPlacesBuilder::Trees> DayPlacesBuilder::trees(std::string_view 
                                                                const Services& services) {
     const std::optional<LocalDay::Range> range = LocalDay::range(dayKey, calendar);
     if (!range) return std::nullopt;
-    return buildTrees(dayOf(*range, events, now, heartbeat), false, events, changes, agentWork, pollSeconds, roots,
-                      services);
+    const Day day = dayOf(*range, events, now, heartbeat);
+    const std::shared_ptr<const MountTable> mounts = mountsOf(services);
+    PlaceTree changed = changesTree(day, false, events, changes, roots, services, mounts);
+    Trees trees = otherTrees(day, false, events, agentWork, pollSeconds, services, mounts);
+    trees.changes = std::move(changed);
+    return trees;
 }
 
 // MARK: conversion

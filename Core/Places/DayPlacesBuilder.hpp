@@ -68,6 +68,21 @@ struct DayPlacesBuilder {
         std::optional<Trees> trees;  // none for a day key that is not a date
     };
 
+    // What a day's record takes of its change rows (and old file events): a day whose change
+    // rows did not change is built again from these, its unrolled changes tree and its other
+    // rows alone.
+    struct Changes {
+        DayPlaces::Tree tree;  // rolled, before the record is fitted
+        int64_t total = 0;     // the tree's whole weight
+        DayFingerprint fingerprint;  // of the change rows
+
+        friend bool operator==(const Changes&, const Changes&) = default;
+    };
+    struct ChangesBuild {
+        Changes changes;
+        PlaceTree tree{PlaceTreeKind::changes};  // unrolled, without slots
+    };
+
     DayPlacesBuilder() = delete;
 
     // `events` in the store's order, `changes` the day's change rows, `agentWork` the
@@ -78,6 +93,20 @@ struct DayPlacesBuilder {
                                 const std::optional<DayPlaces>& previous, int64_t pollSeconds,
                                 const Calendar& calendar, const RootAvailability& roots,
                                 std::optional<int64_t> heartbeat, const Services& services = {});
+    // The changes part of buildWithTrees; none for a day key that is not a date.
+    static std::optional<ChangesBuild> changes(std::string_view dayKey, const std::vector<Event>& events,
+                                               const std::vector<ChangeRow>& changes, Instant now,
+                                               const PlaceRollup::Configuration& configuration,
+                                               const std::optional<DayPlaces>& previous, const Calendar& calendar,
+                                               const RootAvailability& roots, const Services& services = {});
+    // buildWithTrees over the change rows `changes` was made of (with the same configuration,
+    // previous record, roots and services), taking `changesTree` (unrolled, without slots).
+    static Build buildWithTrees(std::string_view dayKey, const std::vector<Event>& events, const Changes& changes,
+                                PlaceTree changesTree, const std::vector<AgentWork>& agentWork, Instant now,
+                                const PlaceRollup::Configuration& configuration,
+                                const std::optional<DayPlaces>& previous, int64_t pollSeconds,
+                                const Calendar& calendar, std::optional<int64_t> heartbeat,
+                                const Services& services = {});
     static DayPlaces build(std::string_view dayKey, const std::vector<Event>& events,
                            const std::vector<ChangeRow>& changes, const std::vector<AgentWork>& agentWork, Instant now,
                            const PlaceRollup::Configuration& configuration, const std::optional<DayPlaces>& previous,

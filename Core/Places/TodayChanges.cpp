@@ -56,6 +56,7 @@ const PlaceTree& TodayChanges::tree(const std::vector<ChangeRow>& rows) {
         kept = lastFolded < newest && digests(rows, lastFolded) == folded_;
         for (const ChangeRow& row : rows)
             if (kept && !roots_.contains(row.root)) kept = false;
+        if (kept) kept = unavailable() == unavailable_;
     }
     if (!kept) return full(rows);
 
@@ -72,6 +73,13 @@ const PlaceTree& TodayChanges::tree(const std::vector<ChangeRow>& rows) {
     return feed_->peek(std::vector<ChangeRow>(growing, rows.end()));
 }
 
+std::set<std::string> TodayChanges::unavailable() const {
+    std::set<std::string> unavailable;
+    for (const std::string& root : roots_)
+        if (!availability_.includes(root)) unavailable.insert(root);
+    return unavailable;
+}
+
 const PlaceTree& TodayChanges::full(const std::vector<ChangeRow>& rows) {
     roots_.clear();
     std::vector<std::string> texts;
@@ -80,6 +88,7 @@ const PlaceTree& TodayChanges::full(const std::vector<ChangeRow>& rows) {
         texts.push_back(row.root);
         roots_.insert(row.root);
     }
+    unavailable_ = unavailable();
     feed_ = std::make_unique<PlaceTreeBuilder::ChangesFeed>(texts, dayStart_, dayEnd_, availability_, services_.mapper(),
                                                             services_.boundaries(), services_.mounts);
     builtAt_ = now_();

@@ -24,8 +24,9 @@ namespace morrowlake {
 // The changes tree of a day still being written, kept in memory between rebuilds by the
 // process that derives it. Change rows are quarter-hour buckets: a rebuild folds in only the
 // buckets after the last one folded, the newest (still growing) bucket on a copy, and builds
-// in full when a folded bucket changed or went, a root appeared, the rows are not in bucket
-// order, or the boundary answers it remembers have reached the memo's lifetime. Every answer
+// in full when a folded bucket changed or went, a root appeared or came or went out of the
+// availability, the rows are not in bucket order, or the boundary answers it remembers have
+// reached the memo's lifetime. Every answer
 // equals PlaceTreeBuilder::changes over the same rows.
 class TodayChanges {
 public:
@@ -47,6 +48,7 @@ public:
 private:
     using Digests = std::map<int64_t, uint64_t>;
     static Digests digests(const std::vector<ChangeRow>& rows, int64_t upTo);
+    std::set<std::string> unavailable() const;
     const PlaceTree& full(const std::vector<ChangeRow>& rows);
 
     int64_t dayStart_, dayEnd_;
@@ -55,6 +57,7 @@ private:
     Now now_;
     std::unique_ptr<PlaceTreeBuilder::ChangesFeed> feed_;
     std::set<std::string> roots_;
+    std::set<std::string> unavailable_;  // of `roots_`, when the feed was made
     Digests folded_;  // bucket to digest, every bucket in the feed
     BootClock::time_point builtAt_{};
     PlaceTree unordered_{PlaceTreeKind::changes};

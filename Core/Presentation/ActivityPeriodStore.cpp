@@ -1,10 +1,12 @@
 #include "Core/Presentation/ActivityPeriodStore.hpp"
 
 #include <algorithm>
+#include <span>
 #include <utility>
 
 #include "Core/Calendar/LocalDay.hpp"
 #include "Core/Days/DayStatsBuilder.hpp"
+#include "Core/Events/Event.hpp"
 #include "Core/Foundation/CancellationError.hpp"
 #include "Core/Places/PlaceRollup.hpp"
 #include "Core/Places/ProjectUnitResolver.hpp"
@@ -34,26 +36,37 @@ std::vector<std::string> ActivityPeriodStore::lastRebuiltDays() const {
     return lastRebuiltDays_;
 }
 
+std::vector<std::string> ActivityPeriodStore::lastFoldedDays() const {
+    std::lock_guard lock(mutex_);
+    return lastFoldedDays_;
+}
+
 size_t ActivityPeriodStore::cachedBytes() const {
     std::lock_guard lock(mutex_);
     return bytes_;
 }
 
-bool ActivityPeriodStore::holds(const CachedDay& day, const DayStamp& stamp, bool today, int64_t tick,
-                                std::map<std::string, bool>& available) const {
-    if (day.today != today) return false;
-    DayStamp was = day.stamp, now = stamp;
-    // Spans that all closed never read the heartbeat.
-    if (!day.openStart) was.heartbeat = now.heartbeat = std::nullopt;
-    if (!(was == now)) return false;
-    if (today && (day.openStart || stamp.settling) && day.tick != tick) return false;
+ActivityPeriodStore::Fit ActivityPeriodStore::fit(const CachedDay& day, const DayStamp& stamp, bool today,
+                                                  int64_t tick, std::map<std::string, bool>& available) const {
+    if (day.today != today) return Fit::stale;
     std::set<std::string> unavailable;
     for (const std::string& root : day.roots) {
         auto [known, fresh] = available.try_emplace(root, true);
         if (fresh) known->second = roots_.includes(root);
         if (!known->second) unavailable.insert(root);
     }
-    return unavailable == day.unavailable;
+    if (unavailable != day.unavailable) return Fit::stale;
+    DayStamp was = day.stamp, now = stamp;
+    // Spans that all closed never read the heartbeat.
+    if (!day.openStart) was.heartbeat = now.heartbeat = std::nullopt;
+    if (was == now && !(today && (day.openStart || stamp.settling) && day.tick != tick)) return Fit::holds;
+    if (!today || !day.result.kept || day.fileEvents || !day.result.trees) return Fit::stale;
+    // What rests on the change rows holds as long as the boundary answers it used would.
+    if (BootClock::now() - day.changesSince >= BoundaryMemo::lifetime) return Fit::stale;
+    auto changes = [](const DayStamp& of) {
+        return of.version ? std::pair(of.version->changes, of.version->changesID) : std::pair(DayFingerprint{}, int64_t{0});
+    };
+    return changes(day.stamp) == changes(stamp) ? Fit::folds : Fit::stale;
 }
 
 std::string ActivityPeriodStore::periodKey(const RangeNavigation& range, const Calendar& calendar) {
@@ -68,17 +81,35 @@ std::shared_ptr<const ActivityPeriodStore::Snapshot> ActivityPeriodStore::load(
     const int64_t tick = unixSeconds(now) / ActivityPeriodInput::liveTickSeconds;
     const std::vector<std::string> keys = range.dayKeys(calendar_);
 
-    // Only the days whose stamp moved read their rows, in runs of consecutive days.
+    // Only the days whose stamp moved read their rows, in runs of consecutive days; today,
+    // while its change rows stayed as they were, reads the others alone.
     std::map<std::string, bool> available;
-    std::set<std::string> stale;
+    std::set<std::string> stale, folding;
     for (const std::string& key : keys) {
         auto stamp = stamps.find(key);
         if (stamp == stamps.end()) continue;
         auto cached = days_.find(key);
-        if (cached == days_.end() || !holds(cached->second, stamp->second, key == today, tick, available))
-            stale.insert(key);
+        const Fit fits = cached == days_.end() ? Fit::stale : fit(cached->second, stamp->second, key == today, tick, available);
+        if (fits == Fit::stale) stale.insert(key);
+        if (fits == Fit::folds) folding.insert(key);
     }
     ActivityPeriodInput input;
+    for (const std::string& key : folding) {
+        if (std::optional<RangeNavigation> run = RangeNavigation::make(key, key, calendar_)) {
+            ActivityPeriodInput read = ActivityPeriodInput::readWithoutChanges(*database_, *run, now, true, calendar_, isCancelled);
+            for (auto& [day, rows] : read.days) {
+                // Old file events feed the changes: such a day is read whole.
+                const bool files = std::any_of(rows.events.begin(), rows.events.end(),
+                                               [](const Event& event) { return event.kind == EventKind::file; });
+                if (files) {
+                    stale.insert(day);
+                } else {
+                    input.days.insert_or_assign(day, std::move(rows));
+                }
+            }
+        }
+    }
+    for (const std::string& key : stale) folding.erase(key);
     for (size_t first = 0; first < keys.size();) {
         if (stale.count(keys[first]) == 0) {
             ++first;
@@ -95,6 +126,7 @@ std::shared_ptr<const ActivityPeriodStore::Snapshot> ActivityPeriodStore::load(
     checkCancelled(isCancelled);
     ++use_;
     lastRebuiltDays_.clear();
+    lastFoldedDays_.clear();
 
     // One resolver for every day this load builds: they share its caches.
     ProjectUnitResolver units(services_.boundaries(), services_.mounts);
@@ -106,7 +138,8 @@ std::shared_ptr<const ActivityPeriodStore::Snapshot> ActivityPeriodStore::load(
         if (stamp == stamps.end()) continue;
         auto cached = days_.find(key);
         auto day = input.days.find(key);
-        if (stale.count(key) == 0 || day == input.days.end()) {
+        const bool folds = folding.count(key) != 0;
+        if ((stale.count(key) == 0 && !folds) || day == input.days.end()) {
             if (cached == days_.end()) continue;
             cached->second.lastUse = use_;
             revisions.push_back(cached->second.revision);
@@ -114,7 +147,29 @@ std::shared_ptr<const ActivityPeriodStore::Snapshot> ActivityPeriodStore::load(
             continue;
         }
         CachedDay built;
-        built.result = DayResult::build(key, day->second, today, now, units, roots_, calendar_, services_, &todaySlices_);
+        if (folds) {
+            // The kept parts move to the new day; until it is stored the day is not cached,
+            // so a failure leaves it to be built in full.
+            CachedDay was = std::move(cached->second);
+            bytes_ -= was.bytes;
+            days_.erase(cached);
+            cached = days_.end();
+            std::span<const ActivitySlice> changeSlices;
+            if (was.slices) {
+                changeSlices = std::span<const ActivitySlice>(was.slices->slices())
+                                   .subspan(was.result.kept->firstChangeSlice, was.result.kept->changeSlices);
+            }
+            built.result = DayResult::fold(key, day->second, std::move(*was.result.kept), changeSlices,
+                                           std::move(was.result.trees->changes), now, units, roots_, calendar_, services_);
+            built.roots = std::move(was.roots);
+            built.unavailable = std::move(was.unavailable);
+            built.changesSince = was.changesSince;
+        } else {
+            built.result = DayResult::build(key, day->second, today, now, units, roots_, calendar_, services_, &todaySlices_);
+            for (const ChangeRow& change : day->second.changes) built.roots.insert(change.root);
+            built.unavailable = day->second.unavailableRoots;
+            built.changesSince = BootClock::now();
+        }
         if (built.result.slices) {
             built.slices = std::make_shared<const ActivityTimelineDay>(*built.result.slices);
             built.result.slices.reset();
@@ -123,10 +178,10 @@ std::shared_ptr<const ActivityPeriodStore::Snapshot> ActivityPeriodStore::load(
         built.today = key == today;
         built.openStart = DayStatsBuilder::hasOpenStart(day->second.events);
         if (built.today) built.tick = tick;
-        for (const ChangeRow& change : day->second.changes) built.roots.insert(change.root);
-        built.unavailable = day->second.unavailableRoots;
         built.prompts = DayLanesLoader::promptMarks(day->second.events);
         built.legacyChangesOnly = DayLanesLoaded::legacyChangesOnly(day->second);
+        built.fileEvents = std::any_of(day->second.events.begin(), day->second.events.end(),
+                                       [](const Event& event) { return event.kind == EventKind::file; });
         built.bytes = sizeof(CachedDay) + built.result.approximateBytes() +
                       (built.slices ? built.slices->approximateBytes() : 0) +
                       built.prompts.capacity() * sizeof(PromptMark);
@@ -141,6 +196,7 @@ std::shared_ptr<const ActivityPeriodStore::Snapshot> ActivityPeriodStore::load(
         revisions.push_back(stored->second.revision);
         used[key] = &stored->second;
         lastRebuiltDays_.push_back(key);
+        if (folds) lastFoldedDays_.push_back(key);
     }
 
     const std::string period = periodKey(range, calendar_);

@@ -16,6 +16,7 @@
 #include "Core/Activity/DayStamp.hpp"
 #include "Core/Calendar/Calendar.hpp"
 #include "Core/Calendar/RangeNavigation.hpp"
+#include "Core/Concurrency/BootClock.hpp"
 #include "Core/Foundation/Clock.hpp"
 #include "Core/Places/DayPlacesBuilder.hpp"
 #include "Core/Places/RootAvailability.hpp"
@@ -31,7 +32,8 @@ class Database;
 // stamp (DayStamp: the day's counters, agent work and stored records) changed since the store
 // built them, and reusing a period's snapshot while none did: an unchanged day costs its
 // counters, never a read of its rows. Today moves with the clock only while something in it is
-// open. The day cache holds results, never raw rows, and is bounded by days and by bytes; the
+// open, and folds forward: while its change rows stay as they were, it is built again from its
+// other rows and what it kept of them. The day cache holds results, never raw rows, and is bounded by days and by bytes; the
 // period cache by periods. A plain class: one mutex holds each whole load, which blocks and
 // belongs off the UI thread, and frees what it evicts there; the caller cancels a load through
 // `isCancelled`.
@@ -67,8 +69,9 @@ public:
     std::shared_ptr<const Snapshot> load(const RangeNavigation& range, Instant now,
                                          const std::function<bool()>& isCancelled = {});
 
-    // The keys the latest load rebuilt, in key order.
+    // The keys the latest load rebuilt, in key order; of them, those it folded forward.
     std::vector<std::string> lastRebuiltDays() const;
+    std::vector<std::string> lastFoldedDays() const;
     // What the day cache holds now, as DayResult::approximateBytes counts it.
     size_t cachedBytes() const;
 
@@ -89,6 +92,8 @@ private:
         std::set<std::string> unavailable;   // of `roots`, when it was built
         std::vector<PromptMark> prompts;     // what the one-day detail reads of its rows
         bool legacyChangesOnly = false;
+        bool fileEvents = false;             // old file events feed its changes
+        BootClock::time_point changesSince{};  // when what rests on its change rows was built
         DayResult result;  // its slices moved to `slices`
         Slices slices;     // null: the day has no slices
         size_t bytes = 0;
@@ -107,9 +112,11 @@ private:
                                                   const std::map<std::string, Slices>& records,
                                                   const std::map<std::string, DayPlaces>& places,
                                                   const std::vector<DaySummary>& summaries, Instant now) const;
-    // Whether a cached day still holds for its stamp now.
-    bool holds(const CachedDay& day, const DayStamp& stamp, bool today, int64_t tick,
-               std::map<std::string, bool>& available) const;
+    // Whether a cached day still holds for its stamp now, or, for today, may be folded
+    // forward: its change rows are what it was built from.
+    enum class Fit { holds, folds, stale };
+    Fit fit(const CachedDay& day, const DayStamp& stamp, bool today, int64_t tick,
+            std::map<std::string, bool>& available) const;
     // Keeps what the current load (`use_`) needs: its days and its period stay.
     void trimCache(const std::string& currentPeriod);
 
@@ -128,6 +135,7 @@ private:
     int64_t revision_ = 0;
     int64_t use_ = 0;
     std::vector<std::string> lastRebuiltDays_;
+    std::vector<std::string> lastFoldedDays_;
 };
 
 }  // namespace morrowlake

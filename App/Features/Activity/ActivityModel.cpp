@@ -2,6 +2,7 @@
 
 #include <asio/post.hpp>
 
+
 #include <exception>
 #include <utility>
 
@@ -170,9 +171,13 @@ MainTask<void> ActivityModel::runLoad(QPointer<ActivityModel> self, HistoryRange
             self->error = std::string(loadFailedPrefix) + describe(failure);
         }
     } else if (const Snapshot& snapshot = *loaded) {
+        const bool rebuilt = snapshot->revision != self->dataRevision_;
         self->applySnapshot(snapshot, selection);
         ++self->snapshots_;
         self->loadRendering_ = true;
+        // What the load freed (its rows, the days it replaced) goes back to the system, off
+        // the main thread: left in the allocator it stays resident.
+        if (rebuilt) asio::post(self->services_.loads(), [] { FreedMemory::giveBack(); });
     }
     self->endLoad();
     // Nothing new: a render going off the page cut short is made again, else nothing starts.

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "Core/Foundation/AppPaths.hpp"
+#include "Core/Settings/FileManager.hpp"
 #include "Support/TemporaryDirectory.hpp"
 
 using namespace morrowlake;
@@ -113,4 +116,52 @@ TEST_F(TodayChangesTest, RowsOutOfBucketOrderAndNoRowsBuildInFull) {
     EXPECT_FALSE(today.lastWasIncremental());
     EXPECT_EQ(described(today.tree({})), described(fullBuild({})));
     EXPECT_FALSE(today.lastWasIncremental());
+}
+
+namespace {
+
+// Folders that exist while the test says so.
+struct ListedRoots : FileManager {
+    std::set<std::string> paths;
+    bool fileExists(const std::string& path) const override { return paths.count(path) != 0; }
+};
+
+}  // namespace
+
+// A root that leaves the availability (or comes back) while its rows stay builds in full.
+TEST_F(TodayChangesTest, ARootLeavingTheAvailabilityBuildsInFull) {
+    ListedRoots files;
+    files.paths = {"/home/user/code", "/home/user/other"};
+    const RootAvailability roots = RootAvailability::live({&files, Environment{}, std::string("/home/user"), mounts});
+    auto at = [&](int bucket, const std::string& rootPath, const std::string& path) {
+        ChangeRow made;
+        made.bucketTs = dayStart + bucket * 900;
+        made.root = rootPath;
+        made.path = path;
+        made.here = 2;
+        return made;
+    };
+    std::vector<ChangeRow> rows{at(0, "/home/user/code", "a.c"), at(0, "/home/user/other", "b.c"),
+                                at(1, "/home/user/code", "c.c")};
+    auto full = [&] {
+        return PlaceTreeBuilder::changes(rows, {}, dayStart, dayEnd, roots, services.mapper(), services.boundaries(), mounts);
+    };
+    TodayChanges today(dayStart, dayEnd, roots, services, [this] { return clock; });
+    struct Step {
+        const char* name;
+        std::function<void()> apply;
+        bool incremental;
+    };
+    const std::vector<Step> steps{
+        {"the first build", [] {}, false},
+        {"a new bucket", [&] { rows.push_back(at(2, "/home/user/code", "d.c")); }, true},
+        {"a root gone", [&] { files.paths.erase("/home/user/other"); }, false},
+        {"a new bucket without it", [&] { rows.push_back(at(3, "/home/user/other", "e.c")); }, true},
+        {"the root back", [&] { files.paths.insert("/home/user/other"); }, false},
+    };
+    for (const Step& step : steps) {
+        step.apply();
+        EXPECT_EQ(described(today.tree(rows)), described(full())) << step.name;
+        EXPECT_EQ(today.lastWasIncremental(), step.incremental) << step.name;
+    }
 }

@@ -16,6 +16,7 @@
 #include "Core/Database/Database.hpp"
 #include "Core/Events/CollectorStateKeys.hpp"
 #include "Core/Foundation/CancellationError.hpp"
+#include "Core/Settings/FileManager.hpp"
 #include "Support/ScopedTimeZone.hpp"
 #include "Support/TemporaryDirectory.hpp"
 
@@ -85,8 +86,9 @@ protected:
         sql("INSERT INTO changes (bucket_ts, root, path, here) VALUES (?, '/nonexistent/root', ?, 1)", {ts / 900 * 900, path});
     }
     // What a store that never saw the database derives from its rows: every field the window shows.
-    void expectDerivedFromRows(const ActivityPeriodStore::Snapshot& got, const RangeNavigation& range, int64_t now) {
-        ActivityPeriodStore fresh(database, RootAvailability::all(), calendar, services);
+    void expectDerivedFromRows(const ActivityPeriodStore::Snapshot& got, const RangeNavigation& range, int64_t now,
+                               const RootAvailability& roots = RootAvailability::all()) {
+        ActivityPeriodStore fresh(database, roots, calendar, services);
         auto want = fresh.load(range, instant(now));
         EXPECT_EQ(fresh.lastRebuiltDays().size(), range.dayKeys(calendar).size());
         ASSERT_EQ(got.records.size(), want->records.size());
@@ -146,6 +148,148 @@ TEST_F(ActivityPeriodStoreTest, TodayMovesWithTheTickOnlyWhileSomethingIsOpen) {
     EXPECT_EQ(store.lastRebuiltDays(), Keys{"2026-03-04"});
     EXPECT_GT(later->revision, open->revision);
     expectDerivedFromRows(*later, week("2026-W10"), now + 150);
+}
+
+// Roots that exist while the test says so.
+struct ListedFolders : FileManager {
+    std::set<std::string> paths;
+    bool fileExists(const std::string& path) const override { return paths.count(path) != 0; }
+};
+
+// Today with an open span is built again at each tick: from its events alone while its change
+// rows stay as they were, in full when they moved. Each step's week and day are what a store
+// that never saw the rows derives.
+TEST_F(ActivityPeriodStoreTest, TodayFoldsForwardToWhatItsRowsGive) {
+    ListedFolders folders;
+    folders.paths = {"/home/user/work", "/home/user/notes"};
+    const RootAvailability roots = RootAvailability::live({&folders, Environment{}, std::string("/home/user"), nullptr});
+    ActivityPeriodStore folding(database, roots, calendar, services);
+    auto change = [&](const std::string& root, int64_t ts, const std::string& path) {
+        sql("INSERT INTO changes (bucket_ts, root, path, here) VALUES (?, ?, ?, 1) ON CONFLICT(bucket_ts, root, path) DO UPDATE SET here = here + 1",
+            {ts / 900 * 900, root, path});
+    };
+    auto startSpan = [&](int64_t ts) {
+        sql("INSERT INTO events (ts, kind, source, key, payload) VALUES (?, 'session', 'session', 'active_start', "
+            "'{\"reason\":\"launch\"}')",
+            {ts});
+    };
+    // The morning: an hour of work, change rows in two roots and two buckets, then a span left open.
+    addWork("2026-03-04", 8);
+    for (int minute = 0; minute < 30; minute += 3)
+        change("/home/user/work", at("2026-03-04", 9, minute), "src/f" + std::to_string(minute) + ".c");
+    change("/home/user/notes", at("2026-03-04", 9, 20), "plan.md");
+    startSpan(at("2026-03-04", 10));
+    for (int64_t ts = at("2026-03-04", 10); ts < at("2026-03-04", 10, 10); ts += 20) addWindow(ts);
+    setHeartbeat(at("2026-03-04", 10, 10));
+    int64_t now = at("2026-03-04", 10, 10) + 5;
+    folding.load(week("2026-W10"), instant(now));
+
+    enum class Then { holds, folds, builds };
+    struct Step {
+        const char* name;
+        std::function<int64_t()> change;  // gives the next load's moment
+        Then then;
+    };
+    auto tick = [&](int64_t seconds) {
+        return [&, seconds] {
+            setHeartbeat(now + seconds - 5);
+            return now + seconds;
+        };
+    };
+    const Step steps[] = {
+        {"a tick with the span open", tick(30), Then::folds},
+        {"another tick", tick(30), Then::folds},
+        {"new window rows in the open bucket",
+         [&] {
+             addWindow(now, "Terminal");
+             addWindow(now + 20, "Terminal");
+             setHeartbeat(now + 25);
+             return now + 30;
+         },
+         Then::folds},
+        {"a new change row in the open bucket",
+         [&] {
+             change("/home/user/work", now, "src/new.c");
+             return now + 30;
+         },
+         Then::builds},
+        {"a change row counted again",
+         [&] {
+             change("/home/user/work", now, "src/new.c");
+             setHeartbeat(now + 25);
+             return now + 30;
+         },
+         Then::builds},
+        {"a tick after the change", tick(30), Then::folds},
+        {"a new bucket",
+         [&] {
+             const int64_t next = (now / 900 + 1) * 900 + 60;
+             for (int64_t ts = now; ts < next; ts += 20) addWindow(ts);
+             change("/home/user/notes", next, "todo.md");
+             setHeartbeat(next + 10);
+             return next + 15;
+         },
+         Then::builds},
+        {"a tick in the new bucket", tick(30), Then::folds},
+        {"the span closing",
+         [&] {
+             sql("INSERT INTO events (ts, kind, source, key, payload) VALUES (?, 'session', 'session', 'active_end', "
+                 "'{\"reason\":\"idle\"}')",
+                 {now});
+             return now + 30;
+         },
+         Then::folds},
+        {"its rows settling", [&] { return now + DayStamp::settleSeconds + 60; }, Then::folds},
+        {"a tick once they settled", tick(30), Then::holds},
+        {"a span opening again", [&] { startSpan(now); setHeartbeat(now + 10); return now + 15; }, Then::folds},
+        {"a root going unavailable",
+         [&] {
+             folders.paths.erase("/home/user/notes");
+             setHeartbeat(now + 25);
+             return now + 30;
+         },
+         Then::builds},
+        {"a tick without it", tick(30), Then::folds},
+        {"crossing midnight",
+         [&] {
+             const int64_t midnight = at("2026-03-05", 0);
+             for (int64_t ts = midnight - 60; ts < midnight + 60; ts += 20) addWindow(ts);
+             change("/home/user/work", midnight + 30, "src/late.c");
+             setHeartbeat(midnight + 60);
+             return midnight + 65;
+         },
+         Then::builds},
+        {"a tick after midnight", tick(30), Then::folds},
+    };
+    std::shared_ptr<const ActivityPeriodStore::Snapshot> lastWeek, lastDay;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        now = step.change();
+        const std::string today = LocalDay::dayKey(instant(now), calendar);
+        auto got = folding.load(week("2026-W10"), instant(now));
+        const Keys rebuilt = folding.lastRebuiltDays(), folded = folding.lastFoldedDays();
+        auto day = folding.load(days(today, today), instant(now));
+        EXPECT_TRUE(folding.lastRebuiltDays().empty());
+        ASSERT_TRUE(day->detail);
+        if (step.then == Then::holds) {
+            // Nothing new and nothing open: what was shown stays.
+            EXPECT_TRUE(rebuilt.empty());
+            EXPECT_EQ(got, lastWeek);
+            EXPECT_EQ(day, lastDay);
+            continue;
+        }
+        if (step.then == Then::folds) {
+            EXPECT_EQ(rebuilt, Keys{today});
+            EXPECT_EQ(folded, Keys{today});
+        } else {
+            EXPECT_NE(std::find(rebuilt.begin(), rebuilt.end(), today), rebuilt.end());
+            EXPECT_TRUE(folded.empty());
+        }
+        expectDerivedFromRows(*got, week("2026-W10"), now, roots);
+        expectDerivedFromRows(*day, days(today, today), now, roots);
+        lastWeek = got;
+        lastDay = day;
+    }
 }
 
 TEST_F(ActivityPeriodStoreTest, ATickWithoutNewRowsKeepsItsSnapshot) {
