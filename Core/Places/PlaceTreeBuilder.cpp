@@ -289,8 +289,11 @@ PlaceTreeBuilder::ChangesFeed::Place PlaceTreeBuilder::ChangesFeed::filePlace(co
     if (folder.hasBoundary) return folder.route ? Place{{}, folder.route} : Place{folder.path, std::nullopt};
     if (folder.route && folder.keptPath) {
         Place made{{}, tree_.route(*folder.route, std::string(name))};
-        fileNodes_.insert(made.route->back());
-        return made;
+        // A name the tree keeps no node for (the route did not grow) is remembered by its key.
+        if (made.route && made.route->size() == folder.route->size() + 1) {
+            fileNodes_.insert(made.route->back());
+            return made;
+        }
     }
     fileKey_.assign(folder.placeKey).append(name).append(1, '\0');
     filePlaces_.insert(fileKey_);
