@@ -287,17 +287,16 @@ PlaceTreeBuilder::ChangesFeed::Place PlaceTreeBuilder::ChangesFeed::filePlace(co
     // The folder's nodes are walked once for all its files.
     if (!folder.route) folder.route = tree_.route(folder.path);
     if (folder.hasBoundary) return folder.route ? Place{{}, folder.route} : Place{folder.path, std::nullopt};
-    if (folder.route && folder.keptPath) {
-        Place made{{}, tree_.route(*folder.route, std::string(name))};
-        // A name the tree keeps no node for (the route did not grow) is remembered by its key.
-        if (made.route && made.route->size() == folder.route->size() + 1) {
-            fileNodes_.insert(made.route->back());
-            return made;
-        }
+    // A peek makes no routes, so a file first met in one keeps its path.
+    std::optional<PlaceTree::Route> route;
+    if (folder.route) route = tree_.route(*folder.route, std::string(name));
+    if (route && folder.keptPath && route->size() == folder.route->size() + 1) {
+        fileNodes_.insert(route->back());
+        return {{}, std::move(route)};
     }
     fileKey_.assign(folder.placeKey).append(name).append(1, '\0');
     filePlaces_.insert(fileKey_);
-    if (folder.route) return {{}, tree_.route(*folder.route, std::string(name))};
+    if (route) return {{}, std::move(route)};
     Place made{folder.path, std::nullopt};
     made.path.emplace_back(name);
     return made;

@@ -154,11 +154,15 @@ std::shared_ptr<const ActivityPeriodStore::Snapshot> ActivityPeriodStore::load(
             bytes_ -= was.bytes;
             days_.erase(cached);
             cached = days_.end();
-            std::span<const ActivitySlice> changeSlices;
+            // Only the kept change slices are unpacked.
+            std::vector<ActivitySlice> keptChanges;
             if (was.slices) {
-                changeSlices = std::span<const ActivitySlice>(was.slices->slices())
-                                   .subspan(was.result.kept->firstChangeSlice, was.result.kept->changeSlices);
+                const size_t first = was.result.kept->firstChangeSlice;
+                keptChanges.reserve(was.result.kept->changeSlices);
+                for (size_t index = first; index < first + was.result.kept->changeSlices; ++index)
+                    keptChanges.push_back(was.slices->at(index));
             }
+            const std::span<const ActivitySlice> changeSlices(keptChanges);
             built.result = DayResult::fold(key, day->second, std::move(*was.result.kept), changeSlices,
                                            std::move(was.result.trees->changes), now, units, roots_, calendar_, services_);
             built.roots = std::move(was.roots);
