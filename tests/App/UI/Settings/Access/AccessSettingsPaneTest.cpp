@@ -585,6 +585,9 @@ TEST_F(AccessSettingsPaneTest, ThePaneMatchesItsGoldenImagesInLightAndDark) {
         make(AccessSettingsPane::Options{{}, {}, std::string("http")});
         pane->resize(560, 1800);
         testing::processWidgetEvents();
+        // The anchor's scroll waits its delay, which a loaded machine reaches before the
+        // render: the image is the pane's top either way.
+        pane->verticalScrollBar()->setValue(0);
         testing::replaceShownText(*pane, QString::fromStdString(folder.path().string()), "/tmp/morrowlake-test-golden");
         const QImage image = testing::renderWidget(*pane);
         EXPECT_EQ(image.pixelColor(2, 2).lightness() < 128, choice == Appearance::Choice::dark);
