@@ -154,15 +154,18 @@ std::shared_ptr<const ActivityPeriodStore::Snapshot> ActivityPeriodStore::load(
             bytes_ -= was.bytes;
             days_.erase(cached);
             cached = days_.end();
-            // Only the kept change slices are unpacked.
+            // Today's slices are kept unpacked; another day's kept change slices are unpacked alone.
             std::vector<ActivitySlice> keptChanges;
-            if (was.slices) {
-                const size_t first = was.result.kept->firstChangeSlice;
+            std::span<const ActivitySlice> changeSlices;
+            const size_t first = was.result.kept->firstChangeSlice;
+            if (was.unpacked) {
+                changeSlices = std::span<const ActivitySlice>(*was.unpacked).subspan(first, was.result.kept->changeSlices);
+            } else if (was.slices) {
                 keptChanges.reserve(was.result.kept->changeSlices);
                 for (size_t index = first; index < first + was.result.kept->changeSlices; ++index)
                     keptChanges.push_back(was.slices->at(index));
+                changeSlices = keptChanges;
             }
-            const std::span<const ActivitySlice> changeSlices(keptChanges);
             built.result = DayResult::fold(key, day->second, std::move(*was.result.kept), changeSlices,
                                            std::move(was.result.trees->changes), now, units, roots_, calendar_, services_);
             built.roots = std::move(was.roots);
@@ -174,12 +177,17 @@ std::shared_ptr<const ActivityPeriodStore::Snapshot> ActivityPeriodStore::load(
             built.unavailable = day->second.unavailableRoots;
             built.changesSince = BootClock::now();
         }
+        built.today = key == today;
         if (built.result.slices) {
-            built.slices = std::make_shared<const ActivityTimelineDay>(*built.result.slices);
+            if (built.today) {
+                built.unpacked = std::make_shared<const std::vector<ActivitySlice>>(std::move(*built.result.slices));
+                built.slices = std::make_shared<const ActivityTimelineDay>(built.unpacked);
+            } else {
+                built.slices = std::make_shared<const ActivityTimelineDay>(*built.result.slices);
+            }
             built.result.slices.reset();
         }
         built.stamp = stamp->second;
-        built.today = key == today;
         built.openStart = DayStatsBuilder::hasOpenStart(day->second.events);
         if (built.today) built.tick = tick;
         built.prompts = DayLanesLoader::promptMarks(day->second.events);
@@ -188,6 +196,7 @@ std::shared_ptr<const ActivityPeriodStore::Snapshot> ActivityPeriodStore::load(
                                        [](const Event& event) { return event.kind == EventKind::file; });
         built.bytes = sizeof(CachedDay) + built.result.approximateBytes() +
                       (built.slices ? built.slices->approximateBytes() : 0) +
+                      (built.unpacked ? DayResult::approximateBytes(*built.unpacked) : 0) +
                       built.prompts.capacity() * sizeof(PromptMark);
         for (const std::string& root : built.roots) built.bytes += root.capacity() + 48;
         built.revision = ++revision_;

@@ -94,6 +94,8 @@ private:
         bool legacyChangesOnly = false;
         bool fileEvents = false;             // old file events feed its changes
         BootClock::time_point changesSince{};  // when what rests on its change rows was built
+        // Today: its slices unpacked, which each fold reads and each render shares.
+        ActivityTimelineDay::SliceList unpacked;
         DayResult result;  // its slices moved to `slices`
         Slices slices;     // null: the day has no slices
         size_t bytes = 0;

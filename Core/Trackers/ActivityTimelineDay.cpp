@@ -38,6 +38,8 @@ ActivityTimelineDay::ActivityTimelineDay(const std::vector<ActivitySlice>& slice
     for (std::string& value : kept) texts_.push_back(std::move(value));
 }
 
+ActivityTimelineDay::ActivityTimelineDay(SliceList slices) : ActivityTimelineDay(*slices) { unpacked_ = slices; }
+
 ActivityTimelineDay::SliceList ActivityTimelineDay::slices() const {
     std::lock_guard lock(mutex_);
     return unpackLocked();

@@ -29,6 +29,8 @@ public:
     using SliceList = std::shared_ptr<const std::vector<ActivitySlice>>;
 
     explicit ActivityTimelineDay(const std::vector<ActivitySlice>& slices);
+    // Packed from a list it then shares while the caller holds it.
+    explicit ActivityTimelineDay(SliceList slices);
 
     // The slices as they were given; unpacked once for everyone who holds them at the time.
     SliceList slices() const;

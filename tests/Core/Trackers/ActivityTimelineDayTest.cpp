@@ -48,7 +48,7 @@ TEST(ActivityTimelineDayTest, ItsSlicesComeBackExactlyAsGivenAndCompareAsTheyDo)
     // Held lists are shared; a list let go is unpacked again, equal.
     const ActivityTimelineDay::SliceList held = day.slices();
     EXPECT_EQ(day.slices(), held);
-    EXPECT_TRUE(ActivityTimelineDay({}).empty());
+    EXPECT_TRUE(ActivityTimelineDay(std::vector<ActivitySlice>{}).empty());
 
     struct Case {
         const char* name;
