@@ -154,17 +154,11 @@ std::shared_ptr<const ActivityPeriodStore::Snapshot> ActivityPeriodStore::load(
             bytes_ -= was.bytes;
             days_.erase(cached);
             cached = days_.end();
-            // Today's slices are kept unpacked; another day's kept change slices are unpacked alone.
-            std::vector<ActivitySlice> keptChanges;
+            // Only today folds, and today's slices are kept unpacked.
             std::span<const ActivitySlice> changeSlices;
-            const size_t first = was.result.kept->firstChangeSlice;
             if (was.unpacked) {
-                changeSlices = std::span<const ActivitySlice>(*was.unpacked).subspan(first, was.result.kept->changeSlices);
-            } else if (was.slices) {
-                keptChanges.reserve(was.result.kept->changeSlices);
-                for (size_t index = first; index < first + was.result.kept->changeSlices; ++index)
-                    keptChanges.push_back(was.slices->at(index));
-                changeSlices = keptChanges;
+                changeSlices = std::span<const ActivitySlice>(*was.unpacked)
+                                   .subspan(was.result.kept->firstChangeSlice, was.result.kept->changeSlices);
             }
             built.result = DayResult::fold(key, day->second, std::move(*was.result.kept), changeSlices,
                                            std::move(was.result.trees->changes), now, units, roots_, calendar_, services_);
