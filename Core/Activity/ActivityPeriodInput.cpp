@@ -40,6 +40,10 @@ bool ActivityPeriodInput::Day::hasRaw() const {
     return !summary || !summary->statsJSON;
 }
 
+bool ActivityPeriodInput::Day::hasFileEvents() const {
+    return std::any_of(events.begin(), events.end(), [](const Event& event) { return event.kind == EventKind::file; });
+}
+
 std::vector<ActivityPeriodInput::Bounds> ActivityPeriodInput::bounds(const RangeNavigation& range,
                                                                     const Calendar& calendar) {
     std::vector<Bounds> days;

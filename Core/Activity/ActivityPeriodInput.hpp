@@ -59,6 +59,8 @@ struct ActivityPeriodInput {
         // Whether the day still has raw rows worth deriving from; a day with only agent
         // intervals counts while it is today or while nothing derived is stored for it.
         bool hasRaw() const;
+        // Whether old file events are among its events: they feed its changes.
+        bool hasFileEvents() const;
 
         friend bool operator==(const Day&, const Day&) = default;
     };

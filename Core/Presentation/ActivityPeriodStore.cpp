@@ -6,7 +6,6 @@
 
 #include "Core/Calendar/LocalDay.hpp"
 #include "Core/Days/DayStatsBuilder.hpp"
-#include "Core/Events/Event.hpp"
 #include "Core/Foundation/CancellationError.hpp"
 #include "Core/Places/PlaceRollup.hpp"
 #include "Core/Places/ProjectUnitResolver.hpp"
@@ -99,9 +98,7 @@ std::shared_ptr<const ActivityPeriodStore::Snapshot> ActivityPeriodStore::load(
             ActivityPeriodInput read = ActivityPeriodInput::readWithoutChanges(*database_, *run, now, true, calendar_, isCancelled);
             for (auto& [day, rows] : read.days) {
                 // Old file events feed the changes: such a day is read whole.
-                const bool files = std::any_of(rows.events.begin(), rows.events.end(),
-                                               [](const Event& event) { return event.kind == EventKind::file; });
-                if (files) {
+                if (rows.hasFileEvents()) {
                     stale.insert(day);
                 } else {
                     input.days.insert_or_assign(day, std::move(rows));
@@ -186,8 +183,7 @@ std::shared_ptr<const ActivityPeriodStore::Snapshot> ActivityPeriodStore::load(
         if (built.today) built.tick = tick;
         built.prompts = DayLanesLoader::promptMarks(day->second.events);
         built.legacyChangesOnly = DayLanesLoaded::legacyChangesOnly(day->second);
-        built.fileEvents = std::any_of(day->second.events.begin(), day->second.events.end(),
-                                       [](const Event& event) { return event.kind == EventKind::file; });
+        built.fileEvents = day->second.hasFileEvents();
         built.bytes = sizeof(CachedDay) + built.result.approximateBytes() +
                       (built.slices ? built.slices->approximateBytes() : 0) +
                       (built.unpacked ? DayResult::approximateBytes(*built.unpacked) : 0) +

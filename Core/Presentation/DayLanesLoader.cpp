@@ -51,8 +51,7 @@ DayLanesLoaded DayLanesLoaded::make(const std::vector<PromptMark>& prompts, bool
 }
 
 bool DayLanesLoaded::legacyChangesOnly(const ActivityPeriodInput::Day& input) {
-    return input.changes.empty() && std::any_of(input.events.begin(), input.events.end(),
-                                                [](const Event& event) { return event.kind == EventKind::file; });
+    return input.changes.empty() && input.hasFileEvents();
 }
 
 DayLanesLoader::DayLanesLoader(std::shared_ptr<Database> database, Calendar calendar,
