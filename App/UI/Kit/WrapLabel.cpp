@@ -25,10 +25,25 @@ WrapLabel::WrapLabel(const QString& text, QWidget* parent) : QLabel(parent) {
 QSize WrapLabel::textSize(int width) const {
     QMargins margins = contentsMargins();
     int inner = std::max(1, width - margins.left() - margins.right() - 2 * margin());
-    QRect bounds = fontMetrics().boundingRect(QRect(0, 0, inner, INT_MAX), Qt::TextWordWrap | int(alignment()), text());
+    const QRect bounds = this->bounds(inner, Qt::TextWordWrap | int(alignment()));
     int height = text().isEmpty() ? 0 : bounds.height();
     return {bounds.width() + margins.left() + margins.right() + 2 * margin(),
             height + margins.top() + margins.bottom() + 2 * margin()};
+}
+
+QRect WrapLabel::bounds(int inner, int flags) const {
+    if (flags != measuredFlags_ || font() != measuredFont_ || text() != measuredText_) {
+        measuredText_ = text();
+        measuredFont_ = font();
+        measuredFlags_ = flags;
+        measured_.fill({});
+    }
+    for (const Measured& kept : measured_)
+        if (kept.inner == inner) return kept.bounds;
+    Measured& next = measured_[nextMeasured_];
+    nextMeasured_ = (nextMeasured_ + 1) % measured_.size();
+    next = {inner, fontMetrics().boundingRect(QRect(0, 0, inner, INT_MAX), flags, text())};
+    return next.bounds;
 }
 
 int WrapLabel::heightForWidth(int width) const { return textSize(width).height(); }
@@ -53,7 +68,11 @@ void WrapLabel::resizeEvent(QResizeEvent* event) {
 
 void WrapLabel::changeEvent(QEvent* event) {
     QLabel::changeEvent(event);
-    if (event->type() == QEvent::FontChange) updateGeometry();
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        // The metrics may change with no change of the font itself.
+        measured_.fill({});
+        updateGeometry();
+    }
 }
 
 }  // namespace morrowlake

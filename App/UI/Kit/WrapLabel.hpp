@@ -1,6 +1,11 @@
 #pragma once
 
+#include <QFont>
 #include <QLabel>
+#include <QRect>
+#include <QString>
+
+#include <array>
 
 namespace morrowlake {
 
@@ -23,6 +28,19 @@ protected:
 
 private:
     QSize textSize(int width) const;
+    QRect bounds(int inner, int flags) const;
+
+    // Nested layouts ask the same widths many times over at each pass: the text's layout at a
+    // width is kept while its text, font and flags stay.
+    struct Measured {
+        int inner = -1;
+        QRect bounds;
+    };
+    mutable QString measuredText_;
+    mutable QFont measuredFont_;
+    mutable int measuredFlags_ = 0;
+    mutable std::array<Measured, 4> measured_;
+    mutable size_t nextMeasured_ = 0;
 };
 
 }  // namespace morrowlake

@@ -4,6 +4,9 @@
 
 #include <QVBoxLayout>
 
+#include <functional>
+#include <vector>
+
 #include "App/UI/Kit/TextStyle.hpp"
 #include "Support/WidgetTest.hpp"
 
@@ -36,6 +39,42 @@ TEST_F(WrapLabelTest, ItNeedsMoreLinesAsItNarrowsAndALayoutGivesItEveryLine) {
     testing::processWidgetEvents();
     EXPECT_EQ(inColumn->width(), 180);
     EXPECT_GE(inColumn->height(), inColumn->heightForWidth(180));
+}
+
+TEST_F(WrapLabelTest, ItsHeightFollowsEachChangeOfTextFontAndMarginsAtAWidthItWasAskedBefore) {
+    const QFont callout = TextStyle::font(TextStyle::callout);
+    QFont large = callout;
+    large.setPointSizeF(callout.pointSizeF() * 2);
+    struct Step {
+        const char* name;
+        std::function<void(WrapLabel&)> change;
+    };
+    const std::vector<Step> steps = {
+        {"a longer text", [](WrapLabel& label) { label.setText(message + " " + message); }},
+        {"a shorter text", [](WrapLabel& label) { label.setText("Two words"); }},
+        {"an empty text", [](WrapLabel& label) { label.setText({}); }},
+        {"the text back", [](WrapLabel& label) { label.setText(message); }},
+        {"a larger font", [&](WrapLabel& label) { label.setFont(large); }},
+        {"the font back", [&](WrapLabel& label) { label.setFont(callout); }},
+        {"a margin", [](WrapLabel& label) { label.setMargin(12); }},
+        {"right aligned", [](WrapLabel& label) { label.setAlignment(Qt::AlignRight); }},
+    };
+    WrapLabel label(message);
+    label.setFont(callout);
+    const std::vector<int> widths = {120, 200, 320, 2000, 90, 640};
+    for (const Step& step : steps) {
+        for (int width : widths) label.heightForWidth(width);
+        step.change(label);
+        WrapLabel fresh(label.text());
+        fresh.setFont(label.font());
+        fresh.setMargin(label.margin());
+        fresh.setAlignment(label.alignment());
+        for (int width : widths) {
+            EXPECT_EQ(label.heightForWidth(width), fresh.heightForWidth(width)) << step.name << " at " << width;
+            EXPECT_EQ(label.heightForWidth(width), fresh.heightForWidth(width)) << step.name << " again at " << width;
+        }
+        EXPECT_EQ(label.sizeHint(), fresh.sizeHint()) << step.name;
+    }
 }
 
 TEST_F(WrapLabelTest, TextFromTheModelIsNeverMarkup) {
