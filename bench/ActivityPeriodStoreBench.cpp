@@ -328,7 +328,7 @@ BENCHMARK(BM_HeavyTodayOpen)->Unit(benchmark::kMillisecond)->UseRealTime()->Iter
 
 // The chart's render over the store's days of the heavy week and month (20 trackers), as the
 // page draws them at 1,000 points: the week first, again after a tick that rebuilt today,
-// the last 30 days, then both revisited.
+// the last 30 days, then both revisited; and the week's days' bytes before and after the renders.
 void BM_HeavyRender(benchmark::State& state) {
     std::shared_ptr<Database> database = heavyWeek();
     const Calendar& berlin = heavy::calendar();
@@ -350,15 +350,27 @@ void BM_HeavyRender(benchmark::State& state) {
         benchmark::DoNotOptimize(timeline);
         return millisecondsSince(start);
     };
+    // What the days hold: their packed slices, then with what the renders kept of their lanes.
+    auto bytesOf = [](const std::shared_ptr<const ActivityPeriodStore::Snapshot>& snapshot) {
+        size_t bytes = 0;
+        for (const auto& [key, day] : snapshot->records) bytes += day ? day->approximateBytes() : 0;
+        return static_cast<double>(bytes) / 1e6;
+    };
     double weekFirst = 0, weekTick = 0, monthFirst = 0, weekRevisit = 0, monthRevisit = 0;
+    double packedMB = 0, keptMB = 0;
     for (auto _ : state) {
         ActivityPeriodStore store(database, RootAvailability::all(), berlin, quietServices());
-        weekFirst = render(store.load(week, instant(now)), week, now);
+        std::shared_ptr<const ActivityPeriodStore::Snapshot> first = store.load(week, instant(now));
+        packedMB = bytesOf(first);
+        weekFirst = render(first, week, now);
         weekTick = render(store.load(week, instant(now + 30)), week, now + 30);
         monthFirst = render(store.load(month, instant(now + 40)), month, now + 40);
         weekRevisit = render(store.load(week, instant(now + 45)), week, now + 45);
         monthRevisit = render(store.load(month, instant(now + 50)), month, now + 50);
+        keptMB = bytesOf(first);
     }
+    state.counters["week_days_MB"] = packedMB;
+    state.counters["week_days_after_renders_MB"] = keptMB;
     state.counters["week_first_ms"] = weekFirst;
     state.counters["week_after_tick_ms"] = weekTick;
     state.counters["month_first_ms"] = monthFirst;

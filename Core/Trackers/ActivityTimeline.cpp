@@ -28,12 +28,29 @@ struct Piece {
     const ActivitySlice* slice;
     int64_t start;
     int64_t end;
+    Source source() const { return slice->source; }
+    int64_t changes() const { return slice->changes; }
+    const std::string* detail() const { return slice->detail ? &*slice->detail : nullptr; }
 };
 
-bool isPoint(const ActivitySlice& slice) { return slice.source == Source::changes || slice.start == slice.end; }
+// The same of a day's packed slice, whose detail the day holds.
+struct PackedPiece {
+    const ActivityTimelineDay::Packed* slice;
+    const std::string* note;
+    int64_t start;
+    int64_t end;
+    Source source() const { return slice->source; }
+    int64_t changes() const { return slice->changes; }
+    const std::string* detail() const { return note; }
+};
+
+// Of an ActivitySlice or a day's packed slice alike.
+template <class S>
+bool isPoint(const S& slice) { return slice.source == Source::changes || slice.start == slice.end; }
 
 // The clipping rule: a point survives when a ≤ start < b; a span when it overlaps, cut to [a, b).
-std::optional<std::pair<int64_t, int64_t>> clip(const ActivitySlice& slice, int64_t a, int64_t b) {
+template <class S>
+std::optional<std::pair<int64_t, int64_t>> clip(const S& slice, int64_t a, int64_t b) {
     if (a >= b) return std::nullopt;
     if (isPoint(slice)) {
         if (a <= slice.start && slice.start < b) return std::pair(slice.start, slice.end);
@@ -43,8 +60,9 @@ std::optional<std::pair<int64_t, int64_t>> clip(const ActivitySlice& slice, int6
     return std::nullopt;
 }
 
-void sortByStart(std::vector<Piece>& pieces) {
-    std::stable_sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.start < b.start; });
+template <class P>
+void sortByStart(std::vector<P>& pieces) {
+    std::stable_sort(pieces.begin(), pieces.end(), [](const P& a, const P& b) { return a.start < b.start; });
 }
 
 int64_t lengthOf(int64_t from, int64_t to) {
@@ -56,10 +74,11 @@ int64_t lengthOf(int64_t from, int64_t to) {
 }
 
 // Pieces sorted by start.
-std::vector<Interval> unionOf(const std::vector<Piece>& pieces) {
+template <class P>
+std::vector<Interval> unionOf(const std::vector<P>& pieces) {
     std::vector<Interval> intervals;
-    for (const Piece& piece : pieces) {
-        if (piece.slice->source == Source::changes || piece.end < piece.start) continue;
+    for (const P& piece : pieces) {
+        if (piece.source() == Source::changes || piece.end < piece.start) continue;
         if (!intervals.empty() && intervals.back().end >= piece.start) {
             intervals.back().end = std::max(intervals.back().end, piece.end);
         } else {
@@ -71,17 +90,18 @@ std::vector<Interval> unionOf(const std::vector<Piece>& pieces) {
 
 // The per-source union lengths of ActivityInvestigation::duration, all sources in one pass
 // over pieces sorted by start.
-ActivityTimeline::Totals totalsOf(const std::vector<Piece>& pieces, const std::vector<Interval>& unions) {
+template <class P>
+ActivityTimeline::Totals totalsOf(const std::vector<P>& pieces, const std::vector<Interval>& unions) {
     struct Running {
         int64_t covered = std::numeric_limits<int64_t>::min();
         int64_t total = 0;
     };
     std::array<Running, 11> bySource{};
     ActivityTimeline::Totals totals;
-    for (const Piece& piece : pieces) {
-        totals.changes = ActivityInvestigation::saturatingAdd(totals.changes, piece.slice->changes);
+    for (const P& piece : pieces) {
+        totals.changes = ActivityInvestigation::saturatingAdd(totals.changes, piece.changes());
         if (piece.start >= piece.end) continue;
-        Running& running = bySource[static_cast<size_t>(piece.slice->source)];
+        Running& running = bySource[static_cast<size_t>(piece.source())];
         running.total = ActivityInvestigation::saturatingAdd(running.total,
                                                              lengthOf(std::max(running.covered, piece.start), piece.end));
         running.covered = std::max(running.covered, piece.end);
@@ -116,11 +136,12 @@ std::vector<Piece> wholePieces(const std::vector<const ActivitySlice*>& slices) 
     return pieces;
 }
 
-std::vector<std::string> notesOf(const std::vector<Piece>& pieces) {
+template <class P>
+std::vector<std::string> notesOf(const std::vector<P>& pieces) {
     std::vector<std::string> notes;
-    for (const Piece& piece : pieces) {
+    for (const P& piece : pieces) {
         if (notes.size() >= ActivityTimeline::maximumNotes) break;
-        const std::optional<std::string>& detail = piece.slice->detail;
+        const std::string* detail = piece.detail();
         if (detail && std::find(notes.begin(), notes.end(), *detail) == notes.end()) notes.push_back(*detail);
     }
     return notes;
@@ -139,8 +160,8 @@ struct Layout {
 };
 
 // The bins a slice falls in, found by search; the clipping rule per bin.
-template <class Visit>
-void forEachBin(const std::vector<Bin>& bins, const ActivitySlice& slice, Visit&& visit) {
+template <class S, class Visit>
+void forEachBin(const std::vector<Bin>& bins, const S& slice, Visit&& visit) {
     if (isPoint(slice)) {
         auto after = std::upper_bound(bins.begin(), bins.end(), slice.start,
                                       [](int64_t t, const Bin& bin) { return t < bin.start; });
@@ -388,33 +409,34 @@ using DayLane = ActivityTimelineDay::Lane;
 using Reading = ActivityTimelineDay::Reading;
 using Lookup = ActivityTimelineDay::Lookup;
 
-// A lane's share of one day, as `fill` makes it over a whole period: the day's slices at
-// `positions`, cut at the bins that reach the day.
-DayLane dayLane(const std::vector<const ActivitySlice*>& slices, const std::vector<size_t>& positions,
-                const std::vector<Bin>& bins) {
+// A lane's share of one day, as `fill` makes it over a whole period: the slices of `whole`
+// (in list order, uncut), cut at the bins that reach the day.
+template <class P>
+DayLane dayLane(std::vector<P> whole, const std::vector<Bin>& bins) {
     DayLane part;
     // One list for all bins, sorted by bin and then stably by start: each bin's run is then
     // what `fill` sorts for it.
-    std::vector<std::pair<size_t, Piece>> binned;
-    std::vector<Piece> whole;
-    whole.reserve(positions.size());
-    for (size_t p : positions) {
-        const ActivitySlice& slice = *slices[p];
-        if (slice.source == Source::changes) {
-            part.changes = ActivityInvestigation::saturatingAdd(part.changes, slice.changes);
+    std::vector<std::pair<size_t, P>> binned;
+    for (const P& piece : whole) {
+        if (piece.source() == Source::changes) {
+            part.changes = ActivityInvestigation::saturatingAdd(part.changes, piece.changes());
             part.hasChanges = true;
         } else {
             part.onlyChanges = false;
         }
-        whole.push_back({&slice, slice.start, slice.end});
-        forEachBin(bins, slice, [&](size_t bin, int64_t start, int64_t end) { binned.push_back({bin, {&slice, start, end}}); });
+        forEachBin(bins, *piece.slice, [&](size_t bin, int64_t start, int64_t end) {
+            P cut = piece;
+            cut.start = start;
+            cut.end = end;
+            binned.push_back({bin, cut});
+        });
     }
     sortByStart(whole);
     part.totals = totalsOf(whole, unionOf(whole));
     std::stable_sort(binned.begin(), binned.end(), [](const auto& a, const auto& b) {
         return a.first != b.first ? a.first < b.first : a.second.start < b.second.start;
     });
-    std::vector<Piece> pieces;
+    std::vector<P> pieces;
     for (size_t first = 0; first < binned.size();) {
         size_t last = first;
         pieces.clear();
@@ -430,6 +452,28 @@ DayLane dayLane(const std::vector<const ActivitySlice*>& slices, const std::vect
     return part;
 }
 
+// Over the slices a render reads at `positions`.
+DayLane dayLane(const std::vector<const ActivitySlice*>& slices, const std::vector<size_t>& positions,
+                const std::vector<Bin>& bins) {
+    std::vector<Piece> whole;
+    whole.reserve(positions.size());
+    for (size_t p : positions) whole.push_back({slices[p], slices[p]->start, slices[p]->end});
+    return dayLane(std::move(whole), bins);
+}
+
+// Over a kept day's packed slices at `matched`, their changes alone when `changesOnly`.
+DayLane dayLane(const ActivityTimelineDay& day, const ActivityTimelineDay::Matched& matched, bool changesOnly,
+                const std::vector<Bin>& bins) {
+    std::vector<PackedPiece> whole;
+    whole.reserve(matched.size());
+    for (uint32_t p : matched) {
+        const ActivityTimelineDay::Packed& slice = day.packed(p);
+        if (changesOnly && slice.source != Source::changes) continue;
+        whole.push_back({&slice, day.detail(slice), slice.start, slice.end});
+    }
+    return dayLane(std::move(whole), bins);
+}
+
 void add(ActivityTimeline::Totals& into, const ActivityTimeline::Totals& totals) {
     for (auto field : {&ActivityTimeline::Totals::seconds, &ActivityTimeline::Totals::focus, &ActivityTimeline::Totals::agent,
                        &ActivityTimeline::Totals::observed, &ActivityTimeline::Totals::microphone,
@@ -440,7 +484,8 @@ void add(ActivityTimeline::Totals& into, const ActivityTimeline::Totals& totals)
 
 // A lane the render wants of every day, and the days' shares of it in day order.
 struct WantedLane {
-    std::string key;  // what the days keep it by: what it matches
+    std::string key;  // what the days keep it by at a scale
+    std::string match;  // what its entries match, shared by lanes of the same entries
     std::vector<TrackerEntry> entries;
     bool changesOnly = false;
     size_t all = 0;  // for a changes lane, the lane of all its entry's slices, just before it
@@ -460,6 +505,7 @@ WantedLane wanted(char tag, std::vector<TrackerEntry> entries, bool changesOnly)
         lane.key += entry.value;
         lane.key += '\x1f';
     }
+    lane.match = lane.key.substr(1);
     lane.entries = std::move(entries);
     lane.changesOnly = changesOnly;
     return lane;
@@ -655,7 +701,16 @@ ActivityTimeline ActivityTimeline::build(const Days& days, const RangeNavigation
                 }
             }
             auto [kept, fresh] = scale->lanes.try_emplace(lane.key);
-            if (fresh) {
+            if (fresh && day.day) {
+                // Matched once per day; every later scale bins the packed slices it matched.
+                const ActivityTimelineDay::Matched* matched = day.day->matched(lane.match);
+                if (!matched) {
+                    const Lookup& slices = day.slices();
+                    matched = &day.day->keepMatched(lane.match, slices,
+                                                    slices.index.positions(lane.entries, slices.slices));
+                }
+                kept->second = dayLane(*day.day, *matched, lane.changesOnly, dayBins);
+            } else if (fresh) {
                 const Lookup& slices = day.slices();
                 std::vector<size_t> positions = slices.index.positions(lane.entries, slices.slices);
                 if (lane.changesOnly) {

@@ -81,7 +81,8 @@ size_t ActivityTimelineDay::approximateBytes() const {
     size_t bytes = sizeof(ActivityTimelineDay) + packed_.capacity() * sizeof(Packed) +
                    texts_.capacity() * sizeof(std::string);
     for (const std::string& text : texts_) bytes += text.capacity() > 15 ? text.capacity() + 1 : 0;
-    return bytes;
+    std::lock_guard lock(mutex_);
+    return bytes + matchedBytes_;
 }
 
 ActivityTimelineDay::Lookup::Lookup(std::vector<const ActivitySlice*> read, SliceList kept)
@@ -152,6 +153,26 @@ std::shared_ptr<ActivityTimelineDay::Scale> ActivityTimelineDay::scale(const std
     scales_.insert(scales_.begin(), made);
     if (scales_.size() > keptScales) scales_.pop_back();
     return made;
+}
+
+const ActivityTimelineDay::Matched* ActivityTimelineDay::matched(const std::string& key) const {
+    auto found = matched_.find(key);
+    return found == matched_.end() ? nullptr : &found->second;
+}
+
+const ActivityTimelineDay::Matched& ActivityTimelineDay::keepMatched(const std::string& key, const Lookup& slices,
+                                                                     const std::vector<size_t>& positions) const {
+    // The lookup's slices point into the unpacked list, which holds every slice in packed order.
+    const ActivitySlice* first = slices.owner->data();
+    Matched kept;
+    kept.reserve(positions.size());
+    for (size_t p : positions) kept.push_back(static_cast<uint32_t>(slices.slices[p] - first));
+    auto [entry, fresh] = matched_.insert_or_assign(key, std::move(kept));
+    if (fresh) {
+        // A node of the map, its key and its positions.
+        matchedBytes_ += 64 + (key.capacity() > 15 ? key.capacity() + 1 : 0) + entry->second.capacity() * sizeof(uint32_t);
+    }
+    return entry->second;
 }
 
 }  // namespace morrowlake

@@ -21,7 +21,8 @@ namespace morrowlake {
 // of a period merges these per-day totals instead of reading every day's slices again; a day
 // works out a lane at a scale once. The slices are kept packed (each text once per day, a
 // slice as indexes into them): a heavy day's tens of thousands of change slices share a few
-// thousand paths. They are unpacked, and indexed, only while a render works out a new lane.
+// thousand paths. They are unpacked, and indexed, only while a render matches a new lane; which
+// slices a lane matched is kept, so another scale bins those slices from the packed form.
 // The slices never change; what is kept is guarded by the day's own lock, so renders on
 // several threads may share a day.
 class ActivityTimelineDay {
@@ -40,7 +41,7 @@ public:
     void addTexts(size_t index, ActivitySlice& slice) const;
     size_t size() const { return packed_.size(); }
     bool empty() const { return packed_.empty(); }
-    // What the packed slices hold in memory, roughly.
+    // What the packed slices and the lanes' kept matches hold in memory, roughly.
     size_t approximateBytes() const;
     friend bool operator==(const ActivityTimelineDay& a, const ActivityTimelineDay& b) {
         return a.texts_ == b.texts_ && a.packed_ == b.packed_;
@@ -91,17 +92,7 @@ public:
     };
     static constexpr std::size_t keptScales = 2;
 
-    // What follows runs under `lock()`.
-    std::unique_lock<std::mutex> lock() const { return std::unique_lock(mutex_); }
-    // The reading of every slice; made on first use, when `made` gets the lookup it was made
-    // from, for the render to go on with.
-    const Reading& reading(std::shared_ptr<const Lookup>* made = nullptr) const;
-    // The slices unpacked and indexed; shared while a render holds it, made again after.
-    std::shared_ptr<const Lookup> lookup() const;
-    // The kept lanes of these bins, made (and the oldest scale let go) when new.
-    std::shared_ptr<Scale> scale(const std::vector<TimelineScale::Bin>& bins) const;
-
-private:
+    // One slice as it is kept: its texts as indexes into the day's.
     static constexpr uint32_t absent = UINT32_MAX;
     struct Packed {
         ActivitySlice::Source source = ActivitySlice::Source::focus;
@@ -111,7 +102,29 @@ private:
         uint32_t app = 0, bundleID = 0, website = 0, path = 0, project = 0, unit = absent, detail = absent;
         friend bool operator==(const Packed&, const Packed&) = default;
     };
+    const Packed& packed(size_t index) const { return packed_[index]; }
+    // A packed slice's detail, none when it has none.
+    const std::string* detail(const Packed& slice) const {
+        return slice.detail == absent ? nullptr : &texts_[slice.detail];
+    }
+    // Positions of the slices a lane matched, ascending, into the packed slices.
+    using Matched = std::vector<uint32_t>;
 
+    // What follows runs under `lock()`.
+    std::unique_lock<std::mutex> lock() const { return std::unique_lock(mutex_); }
+    // The reading of every slice; made on first use, when `made` gets the lookup it was made
+    // from, for the render to go on with.
+    const Reading& reading(std::shared_ptr<const Lookup>* made = nullptr) const;
+    // The slices unpacked and indexed; shared while a render holds it, made again after.
+    std::shared_ptr<const Lookup> lookup() const;
+    // The kept lanes of these bins, made (and the oldest scale let go) when new.
+    std::shared_ptr<Scale> scale(const std::vector<TimelineScale::Bin>& bins) const;
+    // What the lane keyed `key` matched, none until `keepMatched` kept it.
+    const Matched* matched(const std::string& key) const;
+    // Keeps the positions into `slices` (of `lookup()`) the lane keyed `key` matched.
+    const Matched& keepMatched(const std::string& key, const Lookup& slices, const std::vector<size_t>& positions) const;
+
+private:
     SliceList unpackLocked() const;
 
     std::vector<std::string> texts_;  // each distinct text once, in the order first met
@@ -121,6 +134,8 @@ private:
     mutable std::weak_ptr<const Lookup> lookup_;
     mutable std::unique_ptr<Reading> reading_;
     mutable std::vector<std::shared_ptr<Scale>> scales_;  // the latest used first
+    mutable std::unordered_map<std::string, Matched> matched_;
+    mutable size_t matchedBytes_ = 0;
 };
 
 }  // namespace morrowlake

@@ -88,5 +88,33 @@ TEST(ActivityTimelineDayTest, AHeavyDaysRepeatedPathsAreHeldOnce) {
     EXPECT_EQ(*day.slices(), slices);
 }
 
+TEST(ActivityTimelineDayTest, ALanesMatchesAreKeptAsPackedPositionsAndCounted) {
+    // Power slices are left out of the lookup, so its positions differ from the packed ones.
+    ActivitySlice early = slice(Source::focus, 100, 200, "Editor", "/code/a.c", std::nullopt, "a.c");
+    ActivitySlice late = slice(Source::focus, 500, 600, "Editor", "/code/b.c");
+    const std::vector<ActivitySlice> slices{slice(Source::power, 0, 50, ""), early,
+                                            slice(Source::power, 300, 350, ""), slice(Source::focus, 400, 450, "Other"),
+                                            late};
+    const ActivityTimelineDay day(slices);
+    const size_t before = day.approximateBytes();
+    {
+        std::unique_lock lock = day.lock();
+        EXPECT_EQ(day.matched("editor"), nullptr);
+        const std::shared_ptr<const ActivityTimelineDay::Lookup> lookup = day.lookup();
+        const std::vector<size_t> positions = lookup->index.positions(TrackerEntry(TrackerEntry::Kind::app, "Editor", ""),
+                                                                      lookup->slices);
+        EXPECT_EQ(positions, (std::vector<size_t>{0, 2}));
+        const ActivityTimelineDay::Matched& kept = day.keepMatched("editor", *lookup, positions);
+        EXPECT_EQ(kept, (ActivityTimelineDay::Matched{1, 4}));
+        EXPECT_EQ(day.matched("editor"), &kept);
+        EXPECT_EQ(day.packed(kept[0]).start, 100);
+        ASSERT_NE(day.detail(day.packed(kept[0])), nullptr);
+        EXPECT_EQ(*day.detail(day.packed(kept[0])), "a.c");
+        EXPECT_EQ(day.detail(day.packed(kept[1])), nullptr);
+        EXPECT_EQ(day.packed(kept[1]).end, 600);
+    }
+    EXPECT_GE(day.approximateBytes(), before + 2 * sizeof(uint32_t));
+}
+
 }  // namespace
 }  // namespace morrowlake

@@ -328,6 +328,103 @@ TEST_F(ActivityTimelineTest, APeriodMergedFromPerDayTotalsEqualsTheBuildOverItsS
               ActivityTimeline::build(overlapping, period, trackers, 600, evening(), calendar));
 }
 
+TEST_F(ActivityTimelineTest, EveryScaleOfKeptDaysEqualsTheBuildOverTheirSlicesForEveryKindOfEntry) {
+    // Each day starts with a power slice, which no lane reads, and holds a slice of every source;
+    // the trackers ask for every kind of entry. Ranges and widths alternate over more scales
+    // than a day keeps, so lanes are binned again from what they matched.
+    auto daySlices = [&](const char* key) {
+        auto slice = [&](Source source, int hour, int minutes, std::string app) {
+            return make(source, at(hour, 0, key), at(hour, minutes, key), std::move(app));
+        };
+        std::vector<ActivitySlice> slices;
+        slices.push_back(slice(Source::power, 6, 50, "Battery"));
+        ActivitySlice editor = slice(Source::focus, 9, 50, "Editor");
+        editor.bundleID = "org.example.Editor";
+        editor.path = "/code/app/src/main.c";
+        editor.project = "app";
+        editor.detail = std::string("main.c ") + key;
+        slices.push_back(editor);
+        ActivitySlice browser = slice(Source::focus, 10, 30, "Browser");
+        browser.bundleID = "org.example.Browser";
+        browser.website = "docs.example.com";
+        browser.detail = "Docs";
+        slices.push_back(browser);
+        ActivitySlice agent = slice(Source::agent, 11, 45, "Codex");
+        agent.path = "/code/app";
+        agent.project = "app";
+        agent.unit = "/code/app";
+        slices.push_back(agent);
+        slices.push_back(slice(Source::wifi, 8, 59, "Office"));
+        slices.push_back(slice(Source::presence, 9, 40, ActivitySlice::presenceApp));
+        slices.push_back(slice(Source::passive, 13, 20, ""));
+        slices.push_back(slice(Source::microphone, 14, 10, "Call"));
+        slices.push_back(slice(Source::camera, 14, 5, "Call"));
+        slices.push_back(slice(Source::awake, 15, 30, "Caffeine"));
+        slices.push_back(slice(Source::vpn, 16, 40, "Tunnel"));
+        slices.push_back(change(at(10, 15, key), 4, "/code/app/src", "app", "/code/app"));
+        slices.push_back(change(at(12, 5, key), 2, "/data/raw/in"));
+        slices.push_back(change(at(12, 35, key), 3, "/notes"));
+        ActivitySlice notes = slice(Source::focus, 12, 40, "Editor");
+        notes.path = "/notes/todo.md";
+        notes.detail = "todo.md";
+        slices.push_back(notes);
+        return slices;
+    };
+    const Records records{{"2026-03-02", daySlices("2026-03-02")},
+                          {"2026-03-03", daySlices("2026-03-03")},
+                          {day, daySlices(day)}};
+    const ActivityTimeline::Days shared = days(records);
+    auto trackerOf = [](int n, std::vector<TrackerEntry> entries) {
+        return ActivityTracker("0f8e5a52-1b7c-4d1e-9a3b-5c6d7e8f9a" + std::to_string(10 + n), "T" + std::to_string(n),
+                               std::move(entries));
+    };
+    const std::vector<std::vector<TrackerEntry>> entries{
+        {{Kind::app, "Editor", "Editor"}},                  // by name, as its catalog lane is
+        {{Kind::app, "org.example.Browser", "Browser"}},    // by bundle
+        {{Kind::website, "example.com", "example.com"}},    // a site's suffix
+        {{Kind::folder, "/code", "code"}},                  // a path's prefix
+        {{Kind::project, "app", "app"}},                    // a project's name
+        {{Kind::project, "/code/app", "app"}},              // a unit
+        {{Kind::agent, "CODEX", "Codex"}},                  // an agent, case aside
+        {{Kind::wifi, "Office", "Office"}},
+        {{Kind::presence, TrackerEntry::activeValue, TrackerEntry::activeLabel}},
+        {{Kind::presence, TrackerEntry::passiveValue, TrackerEntry::passiveLabel}},
+        {{Kind::microphone, "Call", "Call"}, {Kind::camera, "Call", "Call"}},
+        {{Kind::awake, "Caffeine", "Caffeine"}, {Kind::vpn, "Tunnel", "Tunnel"}},
+        {{Kind::folder, "/data", "data"}, {Kind::folder, "/notes", "notes"}, {Kind::power, "Battery", ""}},
+    };
+    std::vector<ActivityTracker> trackers;
+    for (size_t n = 0; n < entries.size(); ++n) trackers.push_back(trackerOf(int(n), entries[n]));
+    struct Case {
+        const char* from;
+        const char* to;
+        double width;
+    };
+    const std::vector<Case> cases{{"2026-03-02", "2026-03-08", 600},  {"2026-03-02", "2026-03-08", 0},
+                                  {"2026-03-03", "2026-03-03", 600},  {"2026-03-02", "2026-03-08", 1200},
+                                  {"2026-03-01", "2026-03-31", 600},  {"2026-03-02", "2026-03-04", 300},
+                                  {"2026-03-02", "2026-03-08", 600},  {"2026-03-03", "2026-03-03", 2400},
+                                  {"2026-03-02", "2026-03-08", 0}};
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.from) + " " + c.to + " " + std::to_string(c.width) + " pass " + std::to_string(pass));
+            const RangeNavigation period = range(c.from, c.to);
+            const ActivityTimeline direct = build(records, period, trackers, c.width);
+            ASSERT_EQ(ActivityTimeline::build(shared, period, trackers, c.width, evening(), calendar), direct);
+            for (const ActivityTimeline::Lane& each : direct.trackers) EXPECT_GT(each.totals.seconds + each.totals.changes, 0) << each.label;
+        }
+    }
+    // A tracker added later matches the days again; the lanes matched before keep serving.
+    std::vector<ActivityTracker> more = trackers;
+    more.push_back(trackerOf(99, {{Kind::folder, "/code/app/src", "src"}, {Kind::app, "Browser", "Browser"}}));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("added tracker ") + c.from + " " + c.to + " " + std::to_string(c.width));
+        const RangeNavigation period = range(c.from, c.to);
+        EXPECT_EQ(ActivityTimeline::build(shared, period, more, c.width, evening(), calendar),
+                  build(records, period, more, c.width));
+    }
+}
+
 TEST_F(ActivityTimelineTest, PowerSlicesReachNoLaneOrTotal) {
     ActivitySlice power = make(Source::power, at(10), at(12), "Battery");
     power.bundleID = "Battery";
