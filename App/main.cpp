@@ -1,4 +1,5 @@
 #include <malloc.h>
+#include <signal.h>
 
 #include <QApplication>
 
@@ -15,6 +16,10 @@ int main(int argc, char** argv) {
     // on they are cut from the arenas, where the small results made beside them keep the pages
     // resident after they are freed.
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    // A write to a peer that went (the X server, a socket) fails with its error instead of
+    // ending the process without a word, so a lost display is seen and reported as such.
+    // Children we start get the default back.
+    ::signal(SIGPIPE, SIG_IGN);
     // Before Qt starts its threads, so the quit signals reach only the signalfd.
     morrowlake::QuitSignals::block();
     // A lost X display ends the process with a status rather than in the platform's exit().

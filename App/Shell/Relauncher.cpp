@@ -1,6 +1,7 @@
 #include "App/Shell/Relauncher.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <unistd.h>
 
@@ -30,8 +31,13 @@ int spawnTool(const std::string& tool, const std::vector<std::string>& words, pi
     for (int fd = 0; fd <= 2; ++fd) {
         posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
     }
-    // Our own session: the tool outlives us and no terminal hang-up reaches it.
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    // Our own session: the tool outlives us and no terminal hang-up reaches it. It gets the
+    // default for a broken pipe, which the application ignores.
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(tool.c_str()));
     for (const auto& word : words) argv.push_back(const_cast<char*>(word.c_str()));

@@ -358,13 +358,34 @@ TEST(MorrowlakeApplicationTest, ALostDisplayEndsTheProcessWithItsStatusEvenDurin
         const int status = app.wait();
         const std::string written = slurp(log);
         // A quit that finished first ends with 0; otherwise the loss's own status. Never a signal.
-        EXPECT_TRUE(status == DisplayLoss::exitStatus || (round.quitting && status == 0)) << status << "\n" << written;
+        EXPECT_TRUE(status == DisplayLoss::exitStatus || (round.quitting && status == 0))
+            << status << (app.endingSignal() ? " signal " + std::to_string(*app.endingSignal()) : std::string()) << "\n"
+            << written;
         EXPECT_EQ(written.find("AddressSanitizer"), std::string::npos) << written;
         EXPECT_EQ(written.find("runtime error"), std::string::npos) << written;
         if (status == DisplayLoss::exitStatus) {
             EXPECT_NE(written.find("The X display went away"), std::string::npos) << written;
         }
     }
+}
+
+// A write to a peer that went raises SIGPIPE; the process must live on to see the error and
+// say what went, as a lost display does.
+TEST(MorrowlakeApplicationTest, ABrokenPipeNeverEndsTheProcess) {
+    if (!testing::XvfbServer::program() || ::access("/usr/bin/dbus-daemon", X_OK) != 0)
+        GTEST_SKIP() << "Xvfb or dbus-daemon is not installed";
+    testing::PrivateBus bus;
+    ASSERT_FALSE(bus.address().empty()) << "no session bus";
+    testing::XvfbServer x;
+    ApplicationFolders run(x.display(), bus.address());
+    const std::filesystem::path log = run.folder / "app.log";
+    testing::ApplicationProcess app(MORROWLAKE_APP_PATH, run.environment, log);
+    ASSERT_TRUE(eventually([&] { return slurp(log).find("Collectors registered.") != std::string::npos; })) << slurp(log);
+    ASSERT_EQ(::kill(app.pid(), SIGPIPE), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(app.running()) << "ended by signal " << app.endingSignal().value_or(0) << "\n" << slurp(log);
+    app.terminate();
+    EXPECT_EQ(app.wait(), 0) << slurp(log);
 }
 
 }  // namespace

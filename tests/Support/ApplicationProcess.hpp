@@ -64,6 +64,7 @@ public:
             if (::waitpid(pid_, &status, WNOHANG) == pid_) {
                 pid_ = -1;
                 status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+                if (WIFSIGNALED(status)) signal_ = WTERMSIG(status);
             }
         }
         return pid_ > 0;
@@ -74,9 +75,13 @@ public:
         return running() ? -1 : status_.value_or(-1);
     }
 
+    // The signal that ended it, once reaped; none when it exited.
+    std::optional<int> endingSignal() const { return signal_; }
+
 private:
     pid_t pid_ = -1;
     std::optional<int> status_;
+    std::optional<int> signal_;
 };
 
 }  // namespace morrowlake::testing

@@ -231,8 +231,17 @@ int GnomeShellExtensionInstaller::runProgram(const std::vector<std::string>& com
     std::vector<char*> argv;
     for (const auto& word : command) argv.push_back(const_cast<char*>(word.c_str()));
     argv.push_back(nullptr);
+    // The program gets the default for a broken pipe, whatever this process chose for itself.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     pid_t child = 0;
-    int error = ::posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    int error = ::posix_spawnp(&child, argv[0], &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (output) ::close(printed[1]);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);

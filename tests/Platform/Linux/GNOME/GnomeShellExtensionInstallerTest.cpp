@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <map>
@@ -193,6 +194,21 @@ TEST(GnomeShellExtensionInstallerTest, ProgramsRunWithTheirWordsAsGivenAndSayThe
     EXPECT_EQ(Runner::runProgram({"sh", "-c", "echo one; echo two >&2; exit 4"}, &printed), 4);
     EXPECT_EQ(printed, "one\n");
     EXPECT_EQ(Runner::runProgram({"/nonexistent/morrowlake-no-program"}, &printed), -1);
+}
+
+TEST(GnomeShellExtensionInstallerTest, AProgramGetsTheDefaultForABrokenPipeThoughTheApplicationIgnoresIt) {
+    using Runner = GnomeShellExtensionInstaller;
+    struct sigaction ignore {}, previous{};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ASSERT_EQ(::sigaction(SIGPIPE, &ignore, &previous), 0);
+    // The ignored set as the kernel shows it; SIGPIPE is its bit 13.
+    std::string ignored;
+    const int status = Runner::runProgram({"sh", "-c", "sed -n 's/^SigIgn:[[:space:]]*//p' /proc/self/status"}, &ignored);
+    ::sigaction(SIGPIPE, &previous, nullptr);
+    ASSERT_EQ(status, 0);
+    ASSERT_FALSE(ignored.empty());
+    EXPECT_EQ(std::stoull(ignored, nullptr, 16) & (1ull << (SIGPIPE - 1)), 0u) << ignored;
 }
 
 TEST(GnomeShellExtensionInstallerTest, TheUsersExtensionsFolderFollowsXdgDataHome) {
