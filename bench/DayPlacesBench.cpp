@@ -4,7 +4,8 @@
 //   a cold and a warm boundary memo; prints listings, `.git` reads and openat calls per build
 //   (goal: under 300 ms, one listing per folder at most).
 // - The same day's activity slices alone (`ActivityInvestigation::slices`), the other half of
-//   a day's first derivation, with the same cold and warm memo.
+//   a day's first derivation, with the same cold and warm memo; and the whole derivation
+//   (`DayResult::build`: slices, places and statistics on one resolver).
 // - Today's changes tree rebuilt after one new bucket, the earlier ones kept (goal: 20 ms).
 // - `fitted` on the worst-case record: 40 rows with 96-character marks and 120-character
 //   multi-byte labels, 400 presence spans; prints the steps taken and the bytes left.
@@ -37,6 +38,7 @@
 #include "bench/BenchFolder.hpp"
 #include "Core/Activity/ActivityHistoryStore.hpp"
 #include "Core/Activity/ActivityInvestigation.hpp"
+#include "Core/Activity/DayResult.hpp"
 #include "Core/Agents/AgentWorkStore.hpp"
 #include "Core/Calendar/LocalDay.hpp"
 #include "Core/Changes/ChangeStore.hpp"
@@ -300,6 +302,45 @@ void BM_SlicesOfHeavyDay(benchmark::State& state) {
     state.counters["openat"] = static_cast<double>(platform::files::opensTried() - opensBefore) / cuts;
 }
 BENCHMARK(BM_SlicesOfHeavyDay)->ArgName("cold0_warm1")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// range(0) as above; the heavy day's whole first derivation as the period store runs it:
+// slices, places with trees and statistics, one resolver for the slices and the changes tree.
+void BM_DayResultOfHeavyDay(benchmark::State& state) {
+    DiskFixture& fixture = diskFixture();
+    const bool warm = state.range(0) == 1;
+    const std::string key = dayKey(10);
+    const Instant now = Instant(std::chrono::seconds(LocalDay::range(key, calendar())->end + 86400));
+    const std::string today = LocalDay::dayKey(now, calendar());
+    ActivityPeriodInput::Day input;
+    input.start = LocalDay::range(key, calendar())->start;
+    input.end = LocalDay::range(key, calendar())->end;
+    input.events = fixture.rows.events;
+    input.changes = fixture.rows.changes;
+    input.agents = fixture.rows.work;
+    auto memo = std::make_shared<BoundaryMemo>();
+    DiskCounts counts;
+    auto build = [&] {
+        const DayPlacesServices services = countingServices(counts, memo, fixture.mounts);
+        ProjectUnitResolver units(services.boundaries(), services.mounts);
+        return DayResult::build(key, input, today, now, units, RootAvailability::all(), calendar(), services);
+    };
+    if (warm) build();
+    counts = {};
+    const std::uint64_t opensBefore = platform::files::opensTried();
+    for (auto _ : state) {
+        if (!warm) {
+            state.PauseTiming();
+            memo = std::make_shared<BoundaryMemo>();
+            state.ResumeTiming();
+        }
+        DayResult result = build();
+        benchmark::DoNotOptimize(result);
+    }
+    const double builds = static_cast<double>(state.iterations());
+    state.counters["listings"] = static_cast<double>(counts.listings) / builds;
+    state.counters["openat"] = static_cast<double>(platform::files::opensTried() - opensBefore) / builds;
+}
+BENCHMARK(BM_DayResultOfHeavyDay)->ArgName("cold0_warm1")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Today's changes tree kept in memory, rebuilt after one new quarter-hour bucket: the heavy
 // day's rows up to the last bucket are folded first (not timed). Goal: under 20 ms.

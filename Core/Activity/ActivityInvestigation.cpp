@@ -1,6 +1,8 @@
 #include "Core/Activity/ActivityInvestigation.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <limits>
 #include <unordered_map>
 
@@ -11,6 +13,7 @@
 #include "Core/Events/PowerHistory.hpp"
 #include "Core/Events/VPNHistory.hpp"
 #include "Core/Events/WindowPayload.hpp"
+#include "Core/Foundation/HashCombine.hpp"
 #include "Core/Foundation/PathText.hpp"
 #include "Core/Places/PlacePathMapper.hpp"
 #include "Core/Places/TransientArtifacts.hpp"
@@ -195,13 +198,41 @@ std::string_view plainFileName(const ChangeRow& row) {
     return name;
 }
 
-ActivityInvestigation::FileAttribution throughFolder(const ChangeRow& row, ProjectUnitResolver& units,
-                                                     std::unordered_map<std::string, FolderAttribution>& folders,
-                                                     std::string& key) {
+// A change row's text in one cut, keyed without copying: the rows outlive the cut, and the
+// root's long text is compared once per run of rows under it.
+struct RowText {
+    uint32_t root = 0;  // the root's place among the cut's distinct roots
+    char kind = 0;      // 'd', 'f', or 0 for a folder of files
+    std::string_view path;
+    bool operator==(const RowText&) const = default;
+};
+struct RowTextHash {
+    std::size_t operator()(const RowText& text) const noexcept {
+        return hashCombine(std::hash<std::string_view>{}(text.path), (std::size_t{text.root} << 8) | std::size_t(text.kind));
+    }
+};
+
+class CutRoots {
+public:
+    uint32_t of(const std::string& root) {
+        if (last_ && *last_ == root) return lastID_;
+        auto [it, fresh] = ids_.try_emplace(root, static_cast<uint32_t>(ids_.size()));
+        last_ = &it->first;
+        lastID_ = it->second;
+        return lastID_;
+    }
+
+private:
+    std::unordered_map<std::string_view, uint32_t> ids_;
+    const std::string_view* last_ = nullptr;
+    uint32_t lastID_ = 0;
+};
+
+ActivityInvestigation::FileAttribution throughFolder(const ChangeRow& row, uint32_t root, ProjectUnitResolver& units,
+                                                     std::unordered_map<RowText, FolderAttribution, RowTextHash>& folders) {
     const std::string_view name = plainFileName(row);
     if (name.empty()) return ActivityInvestigation::fileAttribution(row, units);
-    key.assign(row.root).append(1, '\0').append(std::string_view(row.path).substr(0, row.path.size() - name.size()));
-    auto [it, fresh] = folders.try_emplace(key);
+    auto [it, fresh] = folders.try_emplace(RowText{root, 0, std::string_view(row.path).substr(0, row.path.size() - name.size())});
     if (!fresh) {
         if (it->second.usable) return it->second.attribution;
         return ActivityInvestigation::fileAttribution(row, units);
@@ -318,18 +349,18 @@ std::vector<ActivitySlice> ActivityInvestigation::changeSlices(const std::vector
     // buckets copy it from the file's first slice rather than from a second copy kept here.
     std::vector<ActivitySlice> out;
     out.reserve(changes.size());
-    std::unordered_map<std::string, size_t> seen;
+    std::unordered_map<RowText, size_t, RowTextHash> seen;
     seen.reserve(changes.size());
-    std::unordered_map<std::string, FolderAttribution> folders;
-    std::string key, folderKey;
+    std::unordered_map<RowText, FolderAttribution, RowTextHash> folders;
+    CutRoots roots;
     for (const ChangeRow& row : changes) {
         if (saturatingAdd(row.here, row.away) < 1) continue;
-        changeKey(row, key);
-        if (auto [it, isNew] = seen.try_emplace(key, out.size()); !isNew) {
+        const uint32_t root = roots.of(row.root);
+        if (auto [it, isNew] = seen.try_emplace(RowText{root, row.isDir ? 'd' : 'f', row.path}, out.size()); !isNew) {
             const ActivitySlice& first = out[it->second];
             out.push_back(changeSliceOf(row, saturatingAdd(row.here, row.away), first.path, *first.unit, first.project));
         } else {
-            out.push_back(*changeSlice(row, throughFolder(row, units, folders, folderKey)));
+            out.push_back(*changeSlice(row, throughFolder(row, root, units, folders)));
         }
     }
     return out;

@@ -149,7 +149,10 @@ DayResult DayResult::build(std::string_view dayKey, const ActivityPeriodInput::D
                                  {std::string(dayKey)}, std::current_exception());
         }
     }
-    ActivityDayRecord::Built built = ActivityDayRecord::buildWithTrees(dayKey, input, now, roots, calendar, services);
+    // The changes tree asks the slices' resolver: each folder is walked once for both.
+    DayPlacesBuilder::Services shared = services;
+    shared.units = &units;
+    ActivityDayRecord::Built built = ActivityDayRecord::buildWithTrees(dayKey, input, now, roots, calendar, shared);
     result.record = std::move(built.record);
     result.trees = std::move(built.trees);
     if (dayKey == today && built.changes && result.trees) {

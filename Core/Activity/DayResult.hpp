@@ -40,7 +40,9 @@ struct DayResult {
     // Slices cut from raw rows for today and for past days that still have them (with one
     // presence slice per span and one Wi-Fi slice per named network), else decoded from the
     // day's archive. An archive that does not decode is logged and leaves `slices` absent: one
-    // bad row must not fail a whole period. `units` is the load's resolver, shared by its days.
+    // bad row must not fail a whole period. `units` is the load's resolver, shared by its days
+    // and by the changes tree of a day built in full: it is made of `services`' boundaries
+    // and mounts.
     // With `todaySlices`, today's change slices are cut on the attributions it keeps.
     static DayResult build(std::string_view dayKey, const ActivityPeriodInput::Day& input, std::string_view today,
                            Instant now, ProjectUnitResolver& units, const RootAvailability& roots,

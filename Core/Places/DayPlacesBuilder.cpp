@@ -72,6 +72,7 @@ PlaceTree changesTree(const Day& day, bool bounded, const std::vector<Event>& ev
         return services.today->tree(day.range.start, day.range.end, roots,
                                     TodayChanges::Services{services.mapper, services.boundaries, mounts}, changes);
     }
+    if (services.units) return PlaceTreeBuilder::changes(changes, legacy, start, end, roots, services.mapper(), *services.units);
     return PlaceTreeBuilder::changes(changes, legacy, start, end, roots, services.mapper(), services.boundaries(), mounts);
 }
 
@@ -84,8 +85,9 @@ DayPlacesBuilder::Trees otherTrees(const Day& day, bool bounded, const std::vect
     const std::optional<int64_t> end = bounded ? std::optional(day.range.end) : std::nullopt;
     const std::vector<PlaceTreeBuilder::Span> spans = treeSpans(day.spans);
     DayPlacesBuilder::Trees trees;
-    trees.attention = PlaceTreeBuilder::attention(events, spans, pollSeconds, start, end, false, mounts);
-    trees.websites = PlaceTreeBuilder::attention(events, spans, pollSeconds, start, end, true, mounts);
+    PlaceTreeBuilder::AttentionTrees attention = PlaceTreeBuilder::attentionTrees(events, spans, pollSeconds, start, end, mounts);
+    trees.attention = std::move(attention.attention);
+    trees.websites = std::move(attention.websites);
     trees.agents = PlaceTreeBuilder::agents(agentWork, spans, PlaceTreeBuilder::Range{day.range.start, day.cutoff},
                                             day.now, start, end, services.mapper(), mounts);
     return trees;

@@ -22,6 +22,7 @@
 #include "Core/Places/PlaceRollup.hpp"
 #include "Core/Places/PlaceTree.hpp"
 #include "Core/Places/ProjectBoundaries.hpp"
+#include "Core/Places/ProjectUnitResolver.hpp"
 #include "Core/Places/RootAvailability.hpp"
 #include "Core/Places/TodayChanges.hpp"
 
@@ -37,6 +38,10 @@ struct DayPlacesServices {
     // With one, the changes tree of a day not yet over is rebuilt on the one kept from the
     // last build (same answer, only the new buckets added).
     std::shared_ptr<TodayChangesKeeper> today;
+    // With one (made of the same boundaries and mounts, living through the build), a changes
+    // tree built in full asks it rather than a resolver of its own: a day's slices and places
+    // then walk each folder once.
+    ProjectUnitResolver* units = nullptr;
 };
 
 // One local day's raw rows into its places record, beside the four unrolled trees. Pure

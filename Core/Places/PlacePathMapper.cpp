@@ -122,9 +122,11 @@ std::optional<std::string> WorktreeResolver::walk(std::string c, const std::opti
     return std::nullopt;
 }
 
+// The walk's folders carry no trailing slash but the root, so most are their own key.
 std::optional<std::string> WorktreeResolver::nearestRepository(const std::string& folder) {
-    auto it = answers_.find(folder);
-    if (it == answers_.end()) it = answers_.emplace(folder, repository(folder).value_or("")).first;
+    if (folder.size() > 1 && folder.ends_with('/')) return repository(folder);
+    auto it = markers_.find(folder);
+    if (it == markers_.end()) it = markers_.emplace(folder, readMarker(folder).value_or("")).first;
     if (it->second.empty()) return std::nullopt;
     return it->second;
 }

@@ -38,7 +38,6 @@ public:
 
     // Folder to repository; "" for none.
     const std::unordered_map<std::string, std::string>& markers() const { return markers_; }
-    const std::unordered_map<std::string, std::string>& answers() const { return answers_; }
 
 private:
     std::optional<std::string> nearestRepository(const std::string& folder);
@@ -47,7 +46,6 @@ private:
 
     FileReader reader_;
     std::unordered_map<std::string, std::string> markers_;
-    std::unordered_map<std::string, std::string> answers_;
     // A file's folder (after the limit, if any) to that folder's answer for its files.
     std::unordered_map<std::string, std::optional<std::string>> fileFolders_;
     std::string walkKey_;

@@ -131,6 +131,20 @@ void PlaceTree::addAlong(const Route& route, const PlaceWeight& weight, std::opt
     record(unused, &route, weight, slot, nullptr, rank, flags);  // a route comes with no path
 }
 
+void PlaceTree::addAlong(const Route& route, Node* last, const PlaceWeight& weight, std::optional<int> slot,
+                         std::optional<double> rank, ChangeFlags flags) {
+    static const std::vector<std::string> unused;
+    record(unused, &route, weight, slot, nullptr, rank, flags, last);
+}
+
+PlaceTree::Node* PlaceTree::child(const Route& from, const std::string& component) {
+    if (journal_ || !isKeptComponent(component)) return nullptr;
+    Node* node = from.empty() ? &root_ : from.back();
+    auto [it, inserted] = node->children.try_emplace(component);
+    if (inserted) it->second.name = component;
+    return &it->second;
+}
+
 std::optional<PlaceTree::Route> PlaceTree::route(const std::vector<std::string>& path) {
     if (journal_) return std::nullopt;
     Route route;
@@ -160,7 +174,8 @@ std::optional<PlaceTree::Route> PlaceTree::route(const Route& from, const std::s
 }
 
 void PlaceTree::record(const std::vector<std::string>& path, const Route* route, const PlaceWeight& weight,
-                       std::optional<int> slot, const Slots* slots, std::optional<double> rank, ChangeFlags flags) {
+                       std::optional<int> slot, const Slots* slots, std::optional<double> rank, ChangeFlags flags,
+                       Node* last) {
     const double r = rank.value_or(weight.nameable());
     const bool flood = flags.isFlood();
     // Iterative so a very deep path costs no stack.
@@ -185,6 +200,10 @@ void PlaceTree::record(const std::vector<std::string>& path, const Route* route,
     if (route) {
         for (Node* next : *route) {
             node = next;
+            credit(*node);
+        }
+        if (last) {
+            node = last;
             credit(*node);
         }
     }

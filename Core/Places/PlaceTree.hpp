@@ -129,9 +129,16 @@ public:
     std::optional<Route> route(const std::vector<std::string>& path);
     // The route one component further than `from`, a route of this tree.
     std::optional<Route> route(const Route& from, const std::string& component);
+    // The node one component below the end of `from` (a route of this tree), made where
+    // missing: the last node of route(from, component) without copying `from`. None while a
+    // journal is open or for a component add drops.
+    Node* child(const Route& from, const std::string& component);
     // add along a route of this tree.
     void addAlong(const Route& route, const PlaceWeight& weight, std::optional<int> slot, std::optional<double> rank,
                   ChangeFlags flags);
+    // The same along `route` and then `last`, a child of its end (from child).
+    void addAlong(const Route& route, Node* last, const PlaceWeight& weight, std::optional<int> slot,
+                  std::optional<double> rank, ChangeFlags flags);
     // Marks an existing node (path cleaned as by add); creates nothing.
     void markBoundary(const std::vector<std::string>& path);
 
@@ -160,7 +167,8 @@ private:
 
     // Along `route` when given, else along the path.
     void record(const std::vector<std::string>& path, const Route* route, const PlaceWeight& weight,
-                std::optional<int> slot, const Slots* slots, std::optional<double> rank, ChangeFlags flags);
+                std::optional<int> slot, const Slots* slots, std::optional<double> rank, ChangeFlags flags,
+                Node* last = nullptr);
 
     Node root_;
     PlaceTreeKind kind_;

@@ -191,6 +191,22 @@ PlaceTreeBuilder::ChangesFeed::ChangesFeed(const std::vector<std::string>& roots
       availability_(availability),
       mapper_(std::move(mapper)),
       units_(std::move(boundaries), std::move(mounts)) {
+    admit(roots);
+}
+
+PlaceTreeBuilder::ChangesFeed::ChangesFeed(const std::vector<std::string>& roots, std::optional<int64_t> dayStart,
+                                           std::optional<int64_t> dayEnd, const RootAvailability& availability,
+                                           PlacePathMapper mapper, ProjectUnitResolver& units)
+    : dayStart_(dayStart),
+      dayEnd_(dayEnd),
+      availability_(availability),
+      mapper_(std::move(mapper)),
+      units_(ProjectBoundaries::none()),
+      external_(&units) {
+    admit(roots);
+}
+
+void PlaceTreeBuilder::ChangesFeed::admit(const std::vector<std::string>& roots) {
     const std::vector<std::string> distinct = distinctInOrder(roots);
     std::vector<std::string> admitted;
     for (const std::string& root : distinct)
@@ -201,6 +217,11 @@ PlaceTreeBuilder::ChangesFeed::ChangesFeed(const std::vector<std::string>& roots
     for (const std::string& root : distinct) forms_.emplace(root, makeForm(root, false));
 }
 
+// The form's id as the first four bytes of a key: a root's long text is hashed once.
+void PlaceTreeBuilder::ChangesFeed::startKey(std::string& key, const RootForm& form) {
+    key.assign(reinterpret_cast<const char*>(&form.id), sizeof form.id);
+}
+
 PlaceTreeBuilder::ChangesFeed::RootForm PlaceTreeBuilder::ChangesFeed::makeForm(const std::string& root,
                                                                                 bool admitted) const {
     RootForm form;
@@ -209,6 +230,7 @@ PlaceTreeBuilder::ChangesFeed::RootForm PlaceTreeBuilder::ChangesFeed::makeForm(
     auto label = labels_.find(root);
     form.label = label != labels_.end() ? label->second : form.path;
     form.components = PlacePathMapper::splitPath(PlacePathMapper::standardized(form.path));
+    form.id = static_cast<uint32_t>(forms_.size());
     return form;
 }
 
@@ -250,11 +272,12 @@ void PlaceTreeBuilder::ChangesFeed::add(const ChangeRow& row) {
         lastLabelled_ = true;
     }
 
-    key_.assign(row.root).append(1, '\0').append(row.path).append(1, '\0').append(1, row.isDir ? 'd' : 'f');
+    startKey(key_, root);
+    key_.append(row.path).append(1, '\0').append(1, row.isDir ? 'd' : 'f');
     auto found = places_.find(key_);
     if (found == places_.end()) found = places_.emplace(key_, row.isDir ? place(row, root) : filePlace(row, root)).first;
     Place& place = found->second;
-    if (!place.route) {
+    if (!place.route && !place.along) {
         place.route = tree_.route(place.path);
         if (place.route) std::vector<std::string>().swap(place.path);
     }
@@ -263,7 +286,9 @@ void PlaceTreeBuilder::ChangesFeed::add(const ChangeRow& row) {
     double rank = std::sqrt(weight.nameable());
     if (row.flags.contains(ChangeFlags::bulkCopy)) rank = std::min(rank, 100.0);
     ChangeFlags flags = weight.nameable() > 0 ? row.flags : ChangeFlags();
-    if (place.route) {
+    if (place.along) {
+        tree_.addAlong(*place.along, place.leaf, weight, slot(row.bucketTs, dayStart_, dayEnd_), rank, flags);
+    } else if (place.route) {
         tree_.addAlong(*place.route, weight, slot(row.bucketTs, dayStart_, dayEnd_), rank, flags);
     } else {
         tree_.add(place.path, weight, slot(row.bucketTs, dayStart_, dayEnd_), rank, flags);
@@ -277,7 +302,8 @@ PlaceTreeBuilder::ChangesFeed::Place PlaceTreeBuilder::ChangesFeed::filePlace(co
     const std::string_view name = plainName(row.path);
     if (name.empty() || (mapper_.elidesGeneratedNames() && GeneratedName::isGenerated(name, true)))
         return place(row, root);
-    folderKey_.assign(row.root).append(1, '\0').append(std::string_view(row.path).substr(0, row.path.size() - name.size()));
+    startKey(folderKey_, root);
+    folderKey_.append(std::string_view(row.path).substr(0, row.path.size() - name.size()));
     auto [it, fresh] = folders_.try_emplace(folderKey_);
     Folder& folder = it->second;
     if (fresh) return place(row, root, &folder);
@@ -286,17 +312,18 @@ PlaceTreeBuilder::ChangesFeed::Place PlaceTreeBuilder::ChangesFeed::filePlace(co
     // standard too: nothing the whole way would change.
     // The folder's nodes are walked once for all its files.
     if (!folder.route) folder.route = tree_.route(folder.path);
-    if (folder.hasBoundary) return folder.route ? Place{{}, folder.route} : Place{folder.path, std::nullopt};
-    // A peek makes no routes, so a file first met in one keeps its path.
-    std::optional<PlaceTree::Route> route;
-    if (folder.route) route = tree_.route(*folder.route, std::string(name));
-    if (route && folder.keptPath && route->size() == folder.route->size() + 1) {
-        fileNodes_.insert(route->back());
-        return {{}, std::move(route)};
+    // Its files share the folder's route rather than each copying it.
+    if (folder.hasBoundary) return folder.route ? Place{{}, std::nullopt, &*folder.route} : Place{folder.path, std::nullopt};
+    // A peek makes no routes, so a file first met in one keeps its path. The name is a plain
+    // component, so outside a peek the file has a node of its own below the folder's.
+    PlaceTree::Node* leaf = folder.route ? tree_.child(*folder.route, std::string(name)) : nullptr;
+    if (leaf && folder.keptPath) {
+        fileNodes_.insert(leaf);
+        return {{}, std::nullopt, &*folder.route, leaf};
     }
     fileKey_.assign(folder.placeKey).append(name).append(1, '\0');
     filePlaces_.insert(fileKey_);
-    if (route) return {{}, std::move(route)};
+    if (leaf) return {{}, std::nullopt, &*folder.route, leaf};
     Place made{folder.path, std::nullopt};
     made.path.emplace_back(name);
     return made;
@@ -308,7 +335,7 @@ PlaceTreeBuilder::ChangesFeed::Place PlaceTreeBuilder::ChangesFeed::place(const 
     const std::string absolute = PlacePathMapper::joinPath(root.path, joined(components));
     // The mapping kept the file's own name: the place ends in the file, no folder.
     const bool endsInFile = !row.isDir && !components.empty() && components.back() == lastComponent(row.path);
-    const std::string unit = units_.unit(absolute, root.path, !endsInFile);
+    const std::string unit = units().unit(absolute, root.path, !endsInFile);
     // The unit and the root meet as standardized components, never as a character cut.
     std::vector<std::string> unitComponents = PlacePathMapper::splitPath(unit);
     std::vector<std::string> path{root.label};
@@ -348,7 +375,7 @@ PlaceTreeBuilder::ChangesFeed::Place PlaceTreeBuilder::ChangesFeed::place(const 
 
 PlaceTree PlaceTreeBuilder::ChangesFeed::finish() {
     settle();
-    markBoundaries(tree_, rootsByLabel_, units_, filePlaces_, fileNodes_);
+    markBoundaries(tree_, rootsByLabel_, units(), filePlaces_, fileNodes_);
     return std::move(tree_);
 }
 
@@ -357,7 +384,7 @@ const PlaceTree& PlaceTreeBuilder::ChangesFeed::peek(const std::vector<ChangeRow
     labelsBeforePeek_ = rootsByLabel_;
     tree_.openJournal();
     for (const ChangeRow& row : rows) add(row);
-    markBoundaries(tree_, rootsByLabel_, units_, filePlaces_, fileNodes_);
+    markBoundaries(tree_, rootsByLabel_, units(), filePlaces_, fileNodes_);
     return tree_;
 }
 
@@ -369,20 +396,40 @@ void PlaceTreeBuilder::ChangesFeed::settle() {
     labelsBeforePeek_.reset();
 }
 
-PlaceTree PlaceTreeBuilder::changes(const std::vector<ChangeRow>& rows, const std::vector<Event>& legacyFileEvents,
-                                    std::optional<int64_t> dayStart, std::optional<int64_t> dayEnd,
-                                    const RootAvailability& roots, PlacePathMapper mapper, ProjectBoundaries boundaries,
-                                    std::shared_ptr<const MountTable> mounts) {
-    const std::vector<ChangeRow> legacy = ChangesFeed::legacyRows(legacyFileEvents);
-    if (rows.empty() && legacy.empty()) return PlaceTree(PlaceTreeKind::changes);
-    // Each root once, in the order rows first name it: a day has a few roots over many rows.
+namespace {
+
+// Each root once, in the order rows first name it: a day has a few roots over many rows.
+std::vector<std::string> rootsInOrder(const std::vector<ChangeRow>& rows, const std::vector<ChangeRow>& legacy) {
     std::vector<std::string> rootTexts;
     std::unordered_set<std::string_view> seenRoots;
     for (const std::vector<ChangeRow>* part : {&rows, &legacy}) {
         for (const ChangeRow& row : *part)
             if (seenRoots.insert(row.root).second) rootTexts.push_back(row.root);
     }
-    ChangesFeed feed(rootTexts, dayStart, dayEnd, roots, std::move(mapper), std::move(boundaries), std::move(mounts));
+    return rootTexts;
+}
+
+}  // namespace
+
+PlaceTree PlaceTreeBuilder::changes(const std::vector<ChangeRow>& rows, const std::vector<Event>& legacyFileEvents,
+                                    std::optional<int64_t> dayStart, std::optional<int64_t> dayEnd,
+                                    const RootAvailability& roots, PlacePathMapper mapper, ProjectBoundaries boundaries,
+                                    std::shared_ptr<const MountTable> mounts) {
+    const std::vector<ChangeRow> legacy = ChangesFeed::legacyRows(legacyFileEvents);
+    if (rows.empty() && legacy.empty()) return PlaceTree(PlaceTreeKind::changes);
+    ChangesFeed feed(rootsInOrder(rows, legacy), dayStart, dayEnd, roots, std::move(mapper), std::move(boundaries),
+                     std::move(mounts));
+    feed.add(rows);
+    feed.add(legacy);
+    return feed.finish();
+}
+
+PlaceTree PlaceTreeBuilder::changes(const std::vector<ChangeRow>& rows, const std::vector<Event>& legacyFileEvents,
+                                    std::optional<int64_t> dayStart, std::optional<int64_t> dayEnd,
+                                    const RootAvailability& roots, PlacePathMapper mapper, ProjectUnitResolver& units) {
+    const std::vector<ChangeRow> legacy = ChangesFeed::legacyRows(legacyFileEvents);
+    if (rows.empty() && legacy.empty()) return PlaceTree(PlaceTreeKind::changes);
+    ChangesFeed feed(rootsInOrder(rows, legacy), dayStart, dayEnd, roots, std::move(mapper), units);
     feed.add(rows);
     feed.add(legacy);
     return feed.finish();
@@ -401,25 +448,31 @@ PlaceTreeBuilder::AttentionFeed::AttentionFeed(const std::vector<Span>& spans, i
 
 void PlaceTreeBuilder::AttentionFeed::add(const std::vector<Event>& events) {
     for (const Event& event : events) {
-        if (event.kind != EventKind::window) continue;
-        hasWindows_ = true;
-        const int64_t end = event.lastTs.value_or(event.ts) + pollSeconds_;
-        std::vector<Span> pieces = clipped(event.ts, end, present_);
-        if (pieces.empty()) continue;
-        std::optional<WindowPayload> payload = event.decodePayload<WindowPayload>();
-        std::vector<std::string> path;
-        if (websites_) {
-            if (!payload || payload->hidden || payload->title.empty() || !payload->url) continue;
-            std::optional<std::vector<std::string>> site = ProjectUnitResolver::website(*payload->url);
-            if (!site) continue;
-            path = std::move(*site);
-        } else {
-            path = attentionPath(payload, event.source, units_);
-        }
-        for (const Span& piece : pieces) {
-            const double seconds = static_cast<double>(piece.end - piece.start);
-            tree_.add(path, PlaceWeight(seconds, 0, 0, 0), spread(piece.start, piece.end, dayStart_, dayEnd_), seconds);
-        }
+        std::optional<std::optional<WindowPayload>> payload;
+        add(event, payload);
+    }
+}
+
+void PlaceTreeBuilder::AttentionFeed::add(const Event& event, std::optional<std::optional<WindowPayload>>& decoded) {
+    if (event.kind != EventKind::window) return;
+    hasWindows_ = true;
+    const int64_t end = event.lastTs.value_or(event.ts) + pollSeconds_;
+    std::vector<Span> pieces = clipped(event.ts, end, present_);
+    if (pieces.empty()) return;
+    if (!decoded) decoded = event.decodePayload<WindowPayload>();
+    const std::optional<WindowPayload>& payload = *decoded;
+    std::vector<std::string> path;
+    if (websites_) {
+        if (!payload || payload->hidden || payload->title.empty() || !payload->url) return;
+        std::optional<std::vector<std::string>> site = ProjectUnitResolver::website(*payload->url);
+        if (!site) return;
+        path = std::move(*site);
+    } else {
+        path = attentionPath(payload, event.source, units_);
+    }
+    for (const Span& piece : pieces) {
+        const double seconds = static_cast<double>(piece.end - piece.start);
+        tree_.add(path, PlaceWeight(seconds, 0, 0, 0), spread(piece.start, piece.end, dayStart_, dayEnd_), seconds);
     }
 }
 
@@ -431,6 +484,21 @@ PlaceTree PlaceTreeBuilder::attention(const std::vector<Event>& events, const st
     AttentionFeed feed(spans, pollSeconds, dayStart, dayEnd, websites, std::move(mounts));
     feed.add(events);
     return feed.finish();
+}
+
+PlaceTreeBuilder::AttentionTrees PlaceTreeBuilder::attentionTrees(const std::vector<Event>& events,
+                                                                  const std::vector<Span>& spans, int64_t pollSeconds,
+                                                                  std::optional<int64_t> dayStart,
+                                                                  std::optional<int64_t> dayEnd,
+                                                                  std::shared_ptr<const MountTable> mounts) {
+    AttentionFeed attention(spans, pollSeconds, dayStart, dayEnd, false, mounts);
+    AttentionFeed websites(spans, pollSeconds, dayStart, dayEnd, true, std::move(mounts));
+    for (const Event& event : events) {
+        std::optional<std::optional<WindowPayload>> payload;
+        attention.add(event, payload);
+        websites.add(event, payload);
+    }
+    return {attention.finish(), websites.finish()};
 }
 
 std::vector<std::string> PlaceTreeBuilder::attentionPath(const std::optional<WindowPayload>& payload,

@@ -55,6 +55,10 @@ struct PlaceTreeBuilder {
         ChangesFeed(const std::vector<std::string>& roots, std::optional<int64_t> dayStart,
                     std::optional<int64_t> dayEnd, const RootAvailability& availability, PlacePathMapper mapper,
                     ProjectBoundaries boundaries, std::shared_ptr<const MountTable> mounts = nullptr);
+        // Asking `units` (which must outlive the feed) rather than a resolver of its own.
+        ChangesFeed(const std::vector<std::string>& roots, std::optional<int64_t> dayStart,
+                    std::optional<int64_t> dayEnd, const RootAvailability& availability, PlacePathMapper mapper,
+                    ProjectUnitResolver& units);
         // It remembers nodes of its own tree, which a copy would not hold.
         ChangesFeed(const ChangesFeed&) = delete;
         ChangesFeed& operator=(const ChangesFeed&) = delete;
@@ -75,6 +79,7 @@ struct PlaceTreeBuilder {
 
     private:
         struct RootForm {
+            uint32_t id = 0;  // stands for the root's text in the feed's keys
             bool admitted = false;
             std::string label;
             std::string path;                     // normalised
@@ -84,6 +89,9 @@ struct PlaceTreeBuilder {
         struct Place {
             std::vector<std::string> path;          // empty once it has a route
             std::optional<PlaceTree::Route> route;  // its nodes in the tree, once walked outside a peek
+            // Or a file's nodes through its folder's route: that route, then `leaf` if any.
+            const PlaceTree::Route* along = nullptr;
+            PlaceTree::Node* leaf = nullptr;
         };
         // What every changed file directly in one folder shares, worked out on the first
         // of them: the folder's mapped components, and its place path when the walk from the
@@ -99,6 +107,7 @@ struct PlaceTreeBuilder {
             std::optional<PlaceTree::Route> route;  // of `path`, once walked outside a peek
         };
         void add(const ChangeRow& row);
+        ProjectUnitResolver& units() { return external_ ? *external_ : units_; }
         // With `learn`, the folder of a file row is learnt from it where the row allows.
         Place place(const ChangeRow& row, const RootForm& root, Folder* learn = nullptr);
         // `place` for a file, through its folder's memo where the folder allows one.
@@ -106,6 +115,8 @@ struct PlaceTreeBuilder {
         // Takes a peek's rows and marks back out.
         void settle();
         RootForm makeForm(const std::string& root, bool admitted) const;
+        static void startKey(std::string& key, const RootForm& form);
+        void admit(const std::vector<std::string>& roots);
         const RootForm& form(const std::string& root);
 
         PlaceTree tree_{PlaceTreeKind::changes};
@@ -113,6 +124,7 @@ struct PlaceTreeBuilder {
         RootAvailability availability_;
         PlacePathMapper mapper_;
         ProjectUnitResolver units_;
+        ProjectUnitResolver* external_ = nullptr;
         std::map<std::string, std::string> labels_;
         std::unordered_map<std::string, RootForm> forms_;
         std::map<std::string, std::string> rootsByLabel_;
@@ -122,9 +134,9 @@ struct PlaceTreeBuilder {
         // The same by their leaf, for file places walked outside a peek below a folder whose
         // path the tree keeps as it is: a roll-back never takes such nodes away.
         std::unordered_set<const PlaceTree::Node*> fileNodes_;
-        // Keyed by root, NUL, path, NUL and the kind: a day holds many buckets of one file.
+        // Keyed by the root's form id, path, NUL and the kind: a day holds many buckets of one file.
         std::unordered_map<std::string, Place> places_;
-        // Keyed by root, NUL and the folder's text in the row's path.
+        // Keyed by the root's form id and the folder's text in the row's path.
         std::unordered_map<std::string, Folder> folders_;
         std::string key_, folderKey_, fileKey_;
         // The root of the latest row, as rows come in runs of one root, and whether
@@ -143,6 +155,9 @@ struct PlaceTreeBuilder {
                       std::optional<int64_t> dayEnd, bool websites, std::shared_ptr<const MountTable> mounts = nullptr);
 
         void add(const std::vector<Event>& events);
+        // One event, its window payload decoded into `payload` on first need: feeds over the
+        // same events share the decoding.
+        void add(const Event& event, std::optional<std::optional<WindowPayload>>& payload);
         // Whether any window event has been fed, counted or not.
         bool hasWindows() const { return hasWindows_; }
         PlaceTree finish();
@@ -162,10 +177,22 @@ struct PlaceTreeBuilder {
                              std::optional<int64_t> dayStart, std::optional<int64_t> dayEnd, const RootAvailability& roots,
                              PlacePathMapper mapper, ProjectBoundaries boundaries,
                              std::shared_ptr<const MountTable> mounts = nullptr);
+    // The same, asking `units` for units and boundaries.
+    static PlaceTree changes(const std::vector<ChangeRow>& rows, const std::vector<Event>& legacyFileEvents,
+                             std::optional<int64_t> dayStart, std::optional<int64_t> dayEnd, const RootAvailability& roots,
+                             PlacePathMapper mapper, ProjectUnitResolver& units);
     // Focus time inside the active spans: by application and document project, or by site.
     static PlaceTree attention(const std::vector<Event>& events, const std::vector<Span>& spans, int64_t pollSeconds,
                                std::optional<int64_t> dayStart, std::optional<int64_t> dayEnd, bool websites,
                                std::shared_ptr<const MountTable> mounts = nullptr);
+    // attention without and with `websites`, each window payload decoded once for both.
+    struct AttentionTrees {
+        PlaceTree attention{PlaceTreeKind::attention};
+        PlaceTree websites{PlaceTreeKind::websites};
+    };
+    static AttentionTrees attentionTrees(const std::vector<Event>& events, const std::vector<Span>& spans,
+                                         int64_t pollSeconds, std::optional<int64_t> dayStart,
+                                         std::optional<int64_t> dayEnd, std::shared_ptr<const MountTable> mounts = nullptr);
     // Agent work by agent and working project, split into present and away seconds.
     static PlaceTree agents(const std::vector<AgentWork>& work, const std::vector<Span>& spans, std::optional<Range> range,
                             int64_t now, std::optional<int64_t> dayStart, std::optional<int64_t> dayEnd,

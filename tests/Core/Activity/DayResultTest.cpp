@@ -2,10 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
 #include "Core/Activity/ActivityArchive.hpp"
+#include "Core/Activity/ActivityInvestigation.hpp"
 #include "Core/Calendar/LocalDay.hpp"
 #include "Core/Places/MountTable.hpp"
 #include "Support/RecordingLogSink.hpp"
+#include "Support/TemporaryDirectory.hpp"
 
 namespace morrowlake {
 namespace {
@@ -49,6 +56,97 @@ protected:
         return out;
     }
 };
+
+// The whole unrolled tree as text: every node's name, weights, rank, flags and boundary mark.
+void appendTreeText(const PlaceTree::Node& node, const std::string& indent, std::string& out) {
+    out += indent + node.name + " " + std::to_string(node.subtree.here) + "/" + std::to_string(node.subtree.away) + "/" +
+           std::to_string(node.own.here) + " r" + std::to_string(node.rank) + (node.isBoundary ? " B" : "") + "\n";
+    for (const auto& [name, child] : node.children) appendTreeText(child, indent + "  ", out);
+}
+
+std::string treeText(const PlaceTree& tree) {
+    std::string out;
+    appendTreeText(tree.root(), "", out);
+    return out;
+}
+
+// A day's changes tree asks the resolver its slices were cut with. Over real folders (a
+// repository with a nested package, a boundary below a plain folder, a worktree, a symbolic
+// link, a root with a trailing slash, a path outside its root, an excluded root), the record,
+// its trees and the slices equal those of separate resolvers.
+TEST_F(DayResultTest, AChangesTreeSharingTheSlicesResolverEqualsOneWithItsOwn) {
+    morrowlake::testing::TemporaryDirectory folder;
+    const std::string code = (folder / "code").string();
+    const std::string gone = (folder / "gone").string();
+    for (const char* made : {"code/repo/.git/worktrees/wt", "code/repo/lib", "code/repo/src", "code/tools/deep/src",
+                             "code/wt/src", "code/plain/a/b", "gone/app"})
+        std::filesystem::create_directories(folder / made);
+    morrowlake::testing::writeFile(folder / "code/repo/lib/package.json", "{}");
+    morrowlake::testing::writeFile(folder / "code/tools/deep/Cargo.toml", "");
+    morrowlake::testing::writeFile(folder / "code/wt/.git", "gitdir: " + code + "/repo/.git/worktrees/wt\n");
+    morrowlake::testing::writeFile(folder / "gone/app/.git", "");
+    std::filesystem::create_directory_symlink(folder / "code/tools", folder / "code/link");
+    auto mounts = std::make_shared<MountTable>(std::vector<MountTable::Mount>{{"/", "ext4"}}, "/nonexistent");
+    DayPlacesBuilder::Services probing;
+    probing.boundaries = [] { return ProjectBoundaries(&ProjectBoundaries::readMarkers); };
+    probing.mounts = mounts;
+    probing.locale = Locale{"en_US"};
+    const RootAvailability roots = RootAvailability::excluding({gone});
+
+    auto row = [](int64_t bucket, std::string root, std::string path, bool isDir = false) {
+        ChangeRow made;
+        made.bucketTs = bucket;
+        made.root = std::move(root);
+        made.path = std::move(path);
+        made.isDir = isDir;
+        made.here = 3;
+        made.away = 1;
+        return made;
+    };
+    const struct {
+        const char* day;
+        const char* today;
+        int64_t now;
+    } days[] = {
+        {"2025-06-02", "2025-06-03", at("2025-06-03", 12)},  // finished
+        {"2025-06-03", "2025-06-03", at("2025-06-03", 23)},  // today
+    };
+    for (const auto& day : days) {
+        const int64_t nine = at(day.day, 9), ten = at(day.day, 10);
+        ActivityPeriodInput::Day input;
+        input.changes = {
+            row(nine, code, "repo/src/main.c"),      row(nine, code, "repo/lib/index.js"),
+            row(nine, code, "tools/deep/src/m.rs"),  row(nine, code, "tools/readme.md"),
+            row(nine, code, "wt/src/a.c"),           row(nine, code, "plain/a/b/f.txt"),
+            row(nine, code, "plain/a", true),        row(nine, code + "/", "plain/a/b/g.txt"),
+            row(nine, code, "link/deep/src/m.rs"),   row(nine, code, "../outside/x.c"),
+            row(nine, gone, "app/x.c"),              row(ten, code, "plain/a/b/f.txt"),
+            row(ten, code, "repo/src/main.c"),       row(ten, code, "wt/src/b.c"),
+            row(ten, code + "/", "tools/deep/Cargo.toml"),
+        };
+        ProjectUnitResolver shared(probing.boundaries(), mounts);
+        const DayResult result = DayResult::build(day.day, input, day.today, instant(day.now), shared, roots, calendar, probing);
+
+        ProjectUnitResolver own(probing.boundaries(), mounts);
+        const std::vector<ActivitySlice> slices = ActivityInvestigation::changeSlices(input.changes, own);
+        const ActivityDayRecord::Built alone =
+            ActivityDayRecord::buildWithTrees(day.day, input, instant(day.now), roots, calendar, probing);
+        ASSERT_TRUE(result.slices && result.trees && alone.trees) << day.day;
+        EXPECT_EQ(*result.slices, slices) << day.day;
+        EXPECT_EQ(result.record, alone.record) << day.day;
+        EXPECT_EQ(treeText(result.trees->changes), treeText(alone.trees->changes)) << day.day;
+        // The boundaries are in the tree: a fault in a shared answer would show.
+        const std::map<std::string, PlaceTree::Node>& top = alone.trees->changes.root().children;
+        ASSERT_EQ(top.size(), 1u) << treeText(alone.trees->changes);
+        const std::map<std::string, PlaceTree::Node>& below = top.begin()->second.children;
+        for (const char* unit : {"repo", "tools"}) {
+            ASSERT_TRUE(below.contains(unit)) << treeText(alone.trees->changes);
+        }
+        EXPECT_TRUE(below.at("repo").isBoundary && below.at("repo").isLeaf()) << treeText(alone.trees->changes);
+        EXPECT_FALSE(below.contains("wt")) << treeText(alone.trees->changes);  // folded onto its repository
+        EXPECT_TRUE(below.at("tools").children.at("deep").isBoundary) << treeText(alone.trees->changes);
+    }
+}
 
 TEST_F(DayResultTest, TodayWithoutRowsHasAnEmptySliceList) {
     const DayResult result = build("2025-06-03", {}, "2025-06-03", at("2025-06-03", 12));

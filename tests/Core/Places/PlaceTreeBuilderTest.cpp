@@ -603,6 +603,48 @@ TEST(PlaceTreeBuilderAttentionTest, ADocumentInAHomeThatIsARepositoryCountsUnder
               (Path{"Writer", home.path().filename().string()}));
 }
 
+TEST(PlaceTreeBuilderAttentionTest, BothTreesInOnePassEqualTheirSeparateBuilds) {
+    TemporaryDirectory folder;
+    std::filesystem::create_directories(folder / "r/app/src");
+    writeFile(folder / "r/app/.git", "");
+    auto mounts = std::make_shared<MountTable>(std::vector<MountTable::Mount>{{"/", "ext4"}, {folder.path().string(), "ext4"}}, "/nonexistent");
+    Event broken = windowEvent(clock(9, 30), std::nullopt, std::nullopt);
+    broken.payload = "{not json";
+    Event session = windowEvent(clock(9, 40), std::nullopt, window("Editor", "x"));
+    session.kind = EventKind::session;
+    // Hidden, untitled, unreadable, other kinds, sites, documents, and samples outside the spans.
+    const std::vector<Event> events{
+        windowEvent(clock(9), clock(9, 5), window("Browser", "Bank", std::nullopt, "https://bank.example", HiddenReason::site)),
+        windowEvent(clock(9, 10), std::nullopt, window("Browser", "", std::nullopt, "https://example.org")),
+        broken,
+        session,
+        windowEvent(clock(10), clock(10, 3), window("Browser", "PR", std::nullopt, "https://github.com/o/r/pull/1")),
+        windowEvent(clock(10, 20), std::nullopt, window("Editor", "main.c", "file://" + (folder / "r/app/src/main.c").string())),
+        windowEvent(clock(11), std::nullopt, window("Editor", "loose", (folder / "r/loose.txt").string())),
+        windowEvent(clock(12), std::nullopt, window("", "untitled app", std::string("https://example.org/doc")), "org.example.viewer"),
+        windowEvent(clock(13, 0, 50), clock(13, 2), window("Browser", "Docs", std::nullopt, "https://docs.google.com/document/d/x")),
+        windowEvent(clock(15), std::nullopt, window("Browser", "Away", std::nullopt, "https://away.example")),
+    };
+    const std::vector<TreeSpan> spans{{clock(9), clock(12, 30)}, {clock(13, 1), clock(14)}};
+    for (const std::optional<int64_t>& start : {std::optional<int64_t>(dayStart), std::optional<int64_t>()}) {
+        const std::optional<int64_t> end = start ? std::optional<int64_t>(dayEnd) : std::nullopt;
+        const PlaceTreeBuilder::AttentionTrees both = PlaceTreeBuilder::attentionTrees(events, spans, 20, start, end, mounts);
+        for (const bool websites : {false, true}) {
+            const PlaceTree alone = PlaceTreeBuilder::attention(events, spans, 20, start, end, websites, mounts);
+            const PlaceTree& shared = websites ? both.websites : both.attention;
+            EXPECT_EQ(shared.kind(), alone.kind());
+            ASSERT_EQ(shared.leaves(), alone.leaves()) << websites;
+            EXPECT_FALSE(alone.leaves().empty());
+            for (const PlaceTree::Leaf& leaf : alone.leaves()) {
+                EXPECT_EQ(nodeAt(shared, leaf.path).slots, nodeAt(alone, leaf.path).slots);
+                EXPECT_EQ(nodeAt(shared, leaf.path).rank, nodeAt(alone, leaf.path).rank);
+            }
+            EXPECT_EQ(shared.root().slots, alone.root().slots);
+            EXPECT_EQ(shared.root().subtree, alone.root().subtree);
+        }
+    }
+}
+
 TEST(PlaceTreeBuilderAttentionTest, DocumentsOnAFuseMountAreNeverListed) {
     TemporaryDirectory folder;
     std::filesystem::create_directories(folder / "proj");

@@ -246,3 +246,37 @@ TEST(PlaceTreeTest, AddingAlongARouteEqualsAddingAlongItsPathAndAJournalGetsNoRo
     byRoute.rollBack();
     EXPECT_EQ(dumped(byRoute.root()), dumped(byPath.root()));
 }
+
+TEST(PlaceTreeTest, AddingAlongAFoldersRouteAndItsChildEqualsAddingAlongTheFilesPath) {
+    PlaceTree byPath(PlaceTreeKind::changes), byChild(PlaceTreeKind::changes);
+    const Path folder{"code", "", "app"};
+    const std::optional<PlaceTree::Route> route = byChild.route(folder);
+    const std::optional<PlaceTree::Route> top = byChild.route({});
+    ASSERT_TRUE(route && top);
+    EXPECT_EQ(byChild.child(*route, "."), nullptr);  // a component add drops
+    EXPECT_EQ(byChild.child(*route, ""), nullptr);
+    PlaceTree::Node* file = byChild.child(*route, "a.c");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(byChild.child(*route, "a.c"), file);  // the same node again
+    PlaceTree::Node* rootFile = byChild.child(*top, "b.c");
+    ASSERT_NE(rootFile, nullptr);
+    for (PlaceTree* tree : {&byPath, &byChild}) tree->add({"code", "lib"}, PlaceWeight(1, 0, 1), 4);
+    for (int row = 0; row < 3; ++row) {
+        const PlaceWeight weight(row + 1, 0.5, 0);
+        const ChangeFlags flags(row == 1 ? ChangeFlags::floodValue : 0);
+        byPath.add({"code", "app", "a.c"}, weight, row, 0.3 * row, flags);
+        byChild.addAlong(*route, file, weight, row, 0.3 * row, flags);
+        // No last node: the folder's own route.
+        byPath.add(folder, weight, row + 1, std::nullopt, {});
+        byChild.addAlong(*route, nullptr, weight, row + 1, std::nullopt, {});
+        byPath.add({"b.c"}, weight, row, std::nullopt, flags);
+        byChild.addAlong(*top, rootFile, weight, row, std::nullopt, flags);
+    }
+    EXPECT_EQ(dumped(byChild.root()), dumped(byPath.root()));
+
+    // No node is made while a journal is open: a roll-back would take it away.
+    byChild.openJournal();
+    EXPECT_EQ(byChild.child(*route, "new.c"), nullptr);
+    byChild.rollBack();
+    EXPECT_EQ(dumped(byChild.root()), dumped(byPath.root()));
+}
