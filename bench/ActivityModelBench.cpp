@@ -35,6 +35,7 @@
 #include "Core/Database/Connection.hpp"
 #include "Core/Database/Database.hpp"
 #include "Core/Activity/ActivityHistoryStore.hpp"
+#include "Core/Activity/DayResultStore.hpp"
 #include "Core/Agents/AgentWorkStore.hpp"
 #include "Core/Changes/ChangeStore.hpp"
 #include "Core/Days/DayStats.hpp"
@@ -215,6 +216,7 @@ struct HeavyFillFixture : ModelFixture {
         DayStatsJob(events, changes, std::make_shared<DayStore>(database, clock), clock, calendar()).backfill();
         DayPlacesJob(events, changes, agents, std::make_shared<DayPlacesStore>(database, clock), clock, calendar()).backfill();
         ActivityHistoryStore(database, events, calendar()).backfill(clock->now(), [] { return true; });
+        DayResultStore::backfill(*database, clock->now(), RootAvailability::live(), calendar(), {}, [] { return true; });
     }
 };
 

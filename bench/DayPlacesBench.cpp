@@ -37,6 +37,7 @@
 #include "bench/BenchFolder.hpp"
 #include "Core/Activity/ActivityHistoryStore.hpp"
 #include "Core/Activity/ActivityInvestigation.hpp"
+#include "Core/Activity/DayResultStore.hpp"
 #include "Core/Agents/AgentWorkStore.hpp"
 #include "Core/Calendar/LocalDay.hpp"
 #include "Core/Changes/ChangeStore.hpp"
@@ -465,14 +466,20 @@ void BM_NoOpFinishedDays(benchmark::State& state) {
     Filled& job = filled(static_cast<int>(state.range(0)));
     DayStatsJob stats(job.events, job.changes, std::make_shared<DayStore>(job.database, job.clock), job.clock, calendar());
     ActivityHistoryStore history(job.database, job.events, calendar());
+    // The derived days as the backlog step stores them, with the roots counted as the window counts them.
+    auto results = [&] {
+        return DayResultStore::backfill(*job.database, job.clock->now(), RootAvailability::live(), calendar(), {}, {});
+    };
     // The first pass writes what the fill lacks; the measured ones find nothing to do.
     stats.backfill();
     history.backfill(job.clock->now(), {});
+    results();
     size_t written = 0;
     for (auto _ : state) {
         written += stats.backfill().size();
         written += job.job->backfill().size();
         history.backfill(job.clock->now(), {});
+        written += results().size();
     }
     state.counters["days"] = static_cast<double>(state.range(0));
     state.counters["written"] = static_cast<double>(written);

@@ -11,6 +11,7 @@
 #include "Core/Database/Connection.hpp"
 #include "Core/Database/Database.hpp"
 #include "Core/Database/DatabaseError.hpp"
+#include "Core/Events/EventKind.hpp"
 #include "Core/Foundation/ByteCoding.hpp"
 #include "Core/Foundation/CancellationError.hpp"
 #include "Core/Foundation/Log.hpp"
@@ -212,7 +213,10 @@ std::vector<std::string> DayResultStore::backfill(Database& database, Instant no
                                                   const Calendar& calendar, const DayPlacesBuilder::Services& services,
                                                   const std::function<bool()>& shouldContinue) {
     std::vector<std::string> written;
-    const std::optional<int64_t> firstRaw = database.read([](Connection& db) { return db.value<int64_t>(firstRawSQL); });
+    // The kinds a day is derived from: rows of others may outlive the detailed history.
+    const std::string firstRawSQL = "SELECT MIN(t) FROM (SELECT MIN(ts) AS t FROM events WHERE " +
+                                    EventKind::supportedSQL() + " UNION ALL SELECT MIN(bucket_ts) FROM changes)";
+    const std::optional<int64_t> firstRaw = database.read([&](Connection& db) { return db.value<int64_t>(firstRawSQL); });
     const std::optional<std::string> yesterday = LocalDay::dayKey(-1, LocalDay::dayKey(now, calendar), calendar);
     const std::string first = firstRaw ? LocalDay::dayKey(instantFromUnixSeconds(double(*firstRaw)), calendar)
                                        : yesterday.value_or(std::string());

@@ -39,8 +39,6 @@ public:
         "ON CONFLICT(date) DO UPDATE SET derived_key = excluded.derived_key, result = excluded.result";
     // Days whose raw rows are gone are read from their archives: their results only take room.
     static constexpr const char* dropBeforeSQL = "DELETE FROM day_results WHERE date < ?";
-    static constexpr const char* firstRawSQL =
-        "SELECT MIN(t) FROM (SELECT MIN(ts) AS t FROM events UNION ALL SELECT MIN(bucket_ts) FROM changes)";
 
     struct Stored {
         // No Wi-Fi history and nothing kept for a fold: those come from the day's events.

@@ -1,6 +1,7 @@
 #include "Core/Foundation/ByteCoding.hpp"
 
 #include <bit>
+#include <cmath>
 #include <cstring>
 
 namespace morrowlake {
@@ -13,7 +14,23 @@ void ByteWriter::unsignedValue(uint64_t value) {
     out_.push_back(char(uint8_t(value)));
 }
 
+namespace {
+
+// Whole numbers up to 2^53 are exact in a double both ways.
+constexpr double largestWhole = 9007199254740992.0;
+
+}  // namespace
+
 void ByteWriter::real(double value) {
+    // A whole number as its zigzagged value shifted left, an even varint; anything else (a
+    // fraction, -0, an infinity, NaN) as 1 and then its bits.
+    const bool negativeZero = value == 0 && std::signbit(value);
+    if (value >= -largestWhole && value <= largestWhole && value == double(int64_t(value)) && !negativeZero) {
+        const int64_t whole = int64_t(value);
+        unsignedValue(((uint64_t(whole) << 1) ^ uint64_t(whole >> 63)) << 1);
+        return;
+    }
+    unsignedValue(1);
     uint64_t bits = std::bit_cast<uint64_t>(value);
     for (int i = 0; i < 8; ++i, bits >>= 8) out_.push_back(char(uint8_t(bits)));
 }
@@ -43,6 +60,12 @@ bool ByteReader::boolean() {
 }
 
 double ByteReader::real() {
+    const uint64_t tag = unsignedValue();
+    if ((tag & 1) == 0) {
+        const uint64_t zigzag = tag >> 1;
+        return double(int64_t(zigzag >> 1) ^ -int64_t(zigzag & 1));
+    }
+    if (tag != 1) throw ByteCodingError("A number of the record is malformed");
     if (remaining() < 8) throw ByteCodingError("The record ends inside a number");
     uint64_t bits = 0;
     for (int i = 0; i < 8; ++i) bits |= uint64_t(uint8_t(data_[at_ + i])) << (8 * i);

@@ -15,8 +15,9 @@ public:
 };
 
 // A compact binary form for records only this program reads back: unsigned integers as
-// base-128 varints, signed ones zigzagged first, doubles as their eight bytes (little end
-// first), texts behind their byte length.
+// base-128 varints, signed ones zigzagged first, texts behind their byte length. A double
+// that holds a whole number (most weights and counts do) takes a varint too; any other its
+// eight bytes, little end first.
 class ByteWriter {
 public:
     void unsignedValue(uint64_t value);

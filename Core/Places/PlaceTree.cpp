@@ -52,7 +52,7 @@ void decodeNode(ByteReader& in, PlaceTree::Node& node, int depth) {
     node.name = std::string(in.text());
     node.own = decodeWeight(in);
     node.subtree = decodeWeight(in);
-    const size_t slots = in.count(in.remaining() / 9);
+    const size_t slots = in.count(in.remaining() / 2);
     int previous = 0;
     for (size_t i = 0; i < slots; ++i) {
         const int64_t slot = in.signedValue();

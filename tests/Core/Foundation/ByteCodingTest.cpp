@@ -11,7 +11,9 @@ namespace {
 TEST(ByteCodingTest, ValuesReadBackAsWritten) {
     const int64_t integers[] = {0, 1, -1, 63, -64, 64, 1LL << 40, -(1LL << 40), std::numeric_limits<int64_t>::max(),
                                 std::numeric_limits<int64_t>::min()};
-    const double reals[] = {0.0, -0.0, 1.5, -1e-300, 1e300, std::numeric_limits<double>::infinity(),
+    // Whole numbers take the short form, every other value its bits.
+    const double reals[] = {0.0, -0.0, 1.5, -3.0, 9007199254740992.0, -9007199254740992.0, 9007199254740994.0,
+                            -1e-300, 1e300, std::numeric_limits<double>::infinity(),
                             std::numeric_limits<double>::denorm_min()};
     ByteWriter out;
     for (int64_t value : integers) out.signedValue(value);
@@ -38,6 +40,11 @@ TEST(ByteCodingTest, ValuesReadBackAsWritten) {
     EXPECT_FALSE(in.boolean());
     EXPECT_TRUE(in.atEnd());
     EXPECT_THROW(in.unsignedValue(), ByteCodingError);
+
+    // A whole weight takes one or two bytes instead of eight.
+    ByteWriter small;
+    small.real(42.0);
+    EXPECT_LE(small.bytes().size(), 2u);
 }
 
 TEST(ByteCodingTest, MalformedBytesThrow) {
@@ -49,7 +56,8 @@ TEST(ByteCodingTest, MalformedBytesThrow) {
     const Case cases[] = {
         {"a number cut short", "\x80", [](ByteReader& in) { in.unsignedValue(); }},
         {"a number past 64 bits", std::string(9, '\xff') + "\x02", [](ByteReader& in) { in.unsignedValue(); }},
-        {"a real cut short", "1234567", [](ByteReader& in) { in.real(); }},
+        {"a real cut short", std::string("\x01" "1234567"), [](ByteReader& in) { in.real(); }},
+        {"a real of no known form", "\x03", [](ByteReader& in) { in.real(); }},
         {"a text longer than what is left", "\x05" "abc", [](ByteReader& in) { in.text(); }},
         {"a flag that is neither", "\x02", [](ByteReader& in) { in.boolean(); }},
         {"a count past its limit", "\x04", [](ByteReader& in) { in.count(3); }},
