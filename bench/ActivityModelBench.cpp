@@ -216,7 +216,10 @@ struct HeavyFillFixture : ModelFixture {
         DayStatsJob(events, changes, std::make_shared<DayStore>(database, clock), clock, calendar()).backfill();
         DayPlacesJob(events, changes, agents, std::make_shared<DayPlacesStore>(database, clock), clock, calendar()).backfill();
         ActivityHistoryStore(database, events, calendar()).backfill(clock->now(), [] { return true; });
-        DayResultStore::backfill(*database, clock->now(), RootAvailability::live(), calendar(), {}, [] { return true; });
+        // As the model's period store counts roots and reads mounts, so its loads take what is stored.
+        DayPlacesBuilder::Services places;
+        places.mounts = disk.mounts;
+        DayResultStore::backfill(*database, clock->now(), RootAvailability::all(), calendar(), places, [] { return true; });
     }
 };
 

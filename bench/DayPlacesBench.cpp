@@ -22,6 +22,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -475,12 +476,16 @@ void BM_NoOpFinishedDays(benchmark::State& state) {
     history.backfill(job.clock->now(), {});
     results();
     size_t written = 0;
+    double resultsMilliseconds = 0;
     for (auto _ : state) {
         written += stats.backfill().size();
         written += job.job->backfill().size();
         history.backfill(job.clock->now(), {});
+        const auto started = std::chrono::steady_clock::now();
         written += results().size();
+        resultsMilliseconds += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     }
+    state.counters["results_step_ms"] = resultsMilliseconds / static_cast<double>(state.iterations());
     state.counters["days"] = static_cast<double>(state.range(0));
     state.counters["written"] = static_cast<double>(written);
 }

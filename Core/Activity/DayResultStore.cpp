@@ -11,7 +11,6 @@
 #include "Core/Database/Connection.hpp"
 #include "Core/Database/Database.hpp"
 #include "Core/Database/DatabaseError.hpp"
-#include "Core/Events/EventKind.hpp"
 #include "Core/Foundation/ByteCoding.hpp"
 #include "Core/Foundation/CancellationError.hpp"
 #include "Core/Foundation/Log.hpp"
@@ -213,10 +212,13 @@ std::vector<std::string> DayResultStore::backfill(Database& database, Instant no
                                                   const Calendar& calendar, const DayPlacesBuilder::Services& services,
                                                   const std::function<bool()>& shouldContinue) {
     std::vector<std::string> written;
-    // The kinds a day is derived from: rows of others may outlive the detailed history.
-    const std::string firstRawSQL = "SELECT MIN(t) FROM (SELECT MIN(ts) AS t FROM events WHERE " +
-                                    EventKind::supportedSQL() + " UNION ALL SELECT MIN(bucket_ts) FROM changes)";
-    const std::optional<int64_t> firstRaw = database.read([&](Connection& db) { return db.value<int64_t>(firstRawSQL); });
+    // Two index seeks: a day before the first raw row has nothing to derive.
+    const std::optional<int64_t> firstRaw = database.read([&](Connection& db) {
+        std::optional<int64_t> first;
+        for (const char* sql : {"SELECT MIN(ts) FROM events", "SELECT MIN(bucket_ts) FROM changes"})
+            if (std::optional<int64_t> ts = db.value<int64_t>(sql)) first = first ? std::min(*first, *ts) : *ts;
+        return first;
+    });
     const std::optional<std::string> yesterday = LocalDay::dayKey(-1, LocalDay::dayKey(now, calendar), calendar);
     const std::string first = firstRaw ? LocalDay::dayKey(instantFromUnixSeconds(double(*firstRaw)), calendar)
                                        : yesterday.value_or(std::string());
