@@ -35,6 +35,7 @@
 #include "Core/Database/Connection.hpp"
 #include "Core/Database/Database.hpp"
 #include "Core/Activity/ActivityHistoryStore.hpp"
+#include "Core/Activity/DayResultStore.hpp"
 #include "Core/Agents/AgentWorkStore.hpp"
 #include "Core/Changes/ChangeStore.hpp"
 #include "Core/Days/DayStats.hpp"
@@ -215,6 +216,10 @@ struct HeavyFillFixture : ModelFixture {
         DayStatsJob(events, changes, std::make_shared<DayStore>(database, clock), clock, calendar()).backfill();
         DayPlacesJob(events, changes, agents, std::make_shared<DayPlacesStore>(database, clock), clock, calendar()).backfill();
         ActivityHistoryStore(database, events, calendar()).backfill(clock->now(), [] { return true; });
+        // As the model's period store counts roots and reads mounts, so its loads take what is stored.
+        DayPlacesBuilder::Services places;
+        places.mounts = disk.mounts;
+        DayResultStore::backfill(*database, clock->now(), RootAvailability::all(), calendar(), places, [] { return true; });
     }
 };
 

@@ -9,6 +9,8 @@
 //   30-second tick with no new rows, and revisited after the last 30 days and after a year were
 //   loaded on the same store (goals: warm and revisit < 50 ms, the tick < 5 ms rebuilding
 //   nothing). Printed: the days each rebuilt and the day cache's size.
+// - Those days with the finished ones' results stored: the first load of the week and of
+//   yesterday on a new store, from the stored results and from the rows (goal < 300 ms).
 // - Heavy today with a presence span left open (a start without its end, a heartbeat 5 s old):
 //   the week and today alone ticked 30 s later with no new rows (goal < 5 ms), one new bucket
 //   of change rows, and the tick after it. Printed: the days each rebuilt and folded forward.
@@ -260,6 +262,54 @@ void BM_HeavyWeek(benchmark::State& state) {
     state.counters["peak_rss_MB"] = static_cast<double>(residentBytes("VmHWM:")) / 1e6;
 }
 BENCHMARK(BM_HeavyWeek)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// The same seven heavy days in a database of their own, the six finished ones stored by the
+// owner's first load: the first load of the week and of yesterday on a new store (as after a
+// start), from the stored results and, for comparison, derived from the rows as when none are
+// stored. Printed: both times, the days each took from stored results, the owner's load that
+// derived and stored them, and the stored result's size for a heavy day.
+void BM_HeavyWeekStored(benchmark::State& state) {
+    static std::shared_ptr<Database> database = [] {
+        auto made = Database::openInMemory();
+        for (int day = 0; day < 7; ++day) heavy::store(*made, heavy::heavyDay(day, "/nonexistent/bench"));
+        return made;
+    }();
+    const Calendar& berlin = heavy::calendar();
+    const RangeNavigation week = *RangeNavigation::make(heavy::dayKey(0), heavy::dayKey(6), berlin);
+    const RangeNavigation yesterday = *RangeNavigation::make(heavy::dayKey(5), heavy::dayKey(5), berlin);
+    const int64_t now = (LocalDay::range(heavy::dayKey(6), berlin)->start + 23 * 3600 + 1800) / 30 * 30;
+    using StoredDays = ActivityPeriodStore::StoredDays;
+    auto newStore = [&](StoredDays stored) {
+        return std::make_unique<ActivityPeriodStore>(database, RootAvailability::all(), berlin, quietServices(),
+                                                     ActivityPeriodStore::defaultCacheBytes, stored);
+    };
+    double owner = 0, storedWeek = 0, rawWeek = 0, storedDay = 0, rawDay = 0;
+    size_t weekFromStored = 0, dayFromStored = 0;
+    for (auto _ : state) {
+        database->write([](Connection& db) { db.execute("DELETE FROM day_results"); });
+        owner = timedLoad(*newStore(StoredDays::readAndStored), week, instant(now));
+        auto reader = newStore(StoredDays::read);
+        storedWeek = timedLoad(*reader, week, instant(now));
+        weekFromStored = reader->lastStoredDays().size();
+        rawWeek = timedLoad(*newStore(StoredDays::ignored), week, instant(now));
+        auto dayReader = newStore(StoredDays::read);
+        storedDay = timedLoad(*dayReader, yesterday, instant(now));
+        dayFromStored = dayReader->lastStoredDays().size();
+        rawDay = timedLoad(*newStore(StoredDays::ignored), yesterday, instant(now));
+    }
+    const double bytes = database->read([](Connection& db) {
+        return static_cast<double>(db.value<int64_t>("SELECT CAST(AVG(length(result)) AS INTEGER) FROM day_results").value_or(0));
+    });
+    state.counters["owner_derives_and_stores_ms"] = owner;
+    state.counters["week_first_stored_ms"] = storedWeek;
+    state.counters["week_first_stored_days"] = static_cast<double>(weekFromStored);
+    state.counters["week_first_from_rows_ms"] = rawWeek;
+    state.counters["yesterday_first_stored_ms"] = storedDay;
+    state.counters["yesterday_first_stored_days"] = static_cast<double>(dayFromStored);
+    state.counters["yesterday_first_from_rows_ms"] = rawDay;
+    state.counters["stored_heavy_day_MB"] = bytes / 1e6;
+}
+BENCHMARK(BM_HeavyWeekStored)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 void setHeartbeat(Database& database, int64_t ts) {
     database.write([&](Connection& db) {

@@ -23,6 +23,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -39,6 +40,7 @@
 #include "Core/Activity/ActivityHistoryStore.hpp"
 #include "Core/Activity/ActivityInvestigation.hpp"
 #include "Core/Activity/DayResult.hpp"
+#include "Core/Activity/DayResultStore.hpp"
 #include "Core/Agents/AgentWorkStore.hpp"
 #include "Core/Calendar/LocalDay.hpp"
 #include "Core/Changes/ChangeStore.hpp"
@@ -506,15 +508,25 @@ void BM_NoOpFinishedDays(benchmark::State& state) {
     Filled& job = filled(static_cast<int>(state.range(0)));
     DayStatsJob stats(job.events, job.changes, std::make_shared<DayStore>(job.database, job.clock), job.clock, calendar());
     ActivityHistoryStore history(job.database, job.events, calendar());
+    // The derived days as the backlog step stores them, with the roots counted as the window counts them.
+    auto results = [&] {
+        return DayResultStore::backfill(*job.database, job.clock->now(), RootAvailability::live(), calendar(), {}, {});
+    };
     // The first pass writes what the fill lacks; the measured ones find nothing to do.
     stats.backfill();
     history.backfill(job.clock->now(), {});
+    results();
     size_t written = 0;
+    double resultsMilliseconds = 0;
     for (auto _ : state) {
         written += stats.backfill().size();
         written += job.job->backfill().size();
         history.backfill(job.clock->now(), {});
+        const auto started = std::chrono::steady_clock::now();
+        written += results().size();
+        resultsMilliseconds += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     }
+    state.counters["results_step_ms"] = resultsMilliseconds / static_cast<double>(state.iterations());
     state.counters["days"] = static_cast<double>(state.range(0));
     state.counters["written"] = static_cast<double>(written);
 }

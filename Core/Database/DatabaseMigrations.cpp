@@ -195,6 +195,16 @@ CREATE TABLE activity_catalog (
 );
 )sql";
 
+// What deriving a finished day from its raw rows gave, under the key of the rows it read, so
+// a new process takes the day without its change rows (DayResultStore).
+constexpr const char* v15DayResults = R"sql(
+CREATE TABLE day_results (
+    date TEXT PRIMARY KEY,
+    derived_key TEXT NOT NULL,
+    result BLOB NOT NULL
+);
+)sql";
+
 }  // namespace
 
 const std::vector<DatabaseMigration>& DatabaseMigrations::all() {
@@ -215,6 +225,7 @@ const std::vector<DatabaseMigration>& DatabaseMigrations::all() {
         {"v12_change_paths", ChangePathsSchema::migrationScript().c_str()},
         {"v13_activity_stamps", v13ActivityStamps},
         {"v14_activity_catalog", v14ActivityCatalog},
+        {"v15_day_results", v15DayResults},
     };
     return migrations;
 }

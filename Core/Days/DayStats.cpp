@@ -196,6 +196,8 @@ DayStats DayStats::fromJSON(std::string_view text) {
 
 std::string DayStats::jsonString() const { return DayJSON::dump(encoded(fitted(maxEncodedBytes))); }
 
+std::string DayStats::wholeJSON() const { return DayJSON::dump(encoded(*this)); }
+
 size_t DayStats::encodedByteCount() const { return DayJSON::dump(encoded(*this)).size(); }
 
 DayStats DayStats::fitted(size_t maxBytes) const {

@@ -78,6 +78,8 @@ struct DayStats {
     static DayStats fromJSON(std::string_view text);
     // The text to store: fitted to maxEncodedBytes.
     std::string jsonString() const;
+    // The whole record's text, never fitted.
+    std::string wholeJSON() const;
     // Drops the last application or folder in turns, folders first while there are at least
     // as many of them, until the text fits or both lists are empty.
     DayStats fitted(size_t maxBytes) const;

@@ -37,7 +37,7 @@ std::string joined(const std::vector<std::string>& parts, const std::string& sep
     return out;
 }
 
-std::string padded(const std::string& text, size_t width) {
+std::string paddedTo(const std::string& text, size_t width) {
     size_t characters = Trim::characterCount(text);
     return characters < width ? text + std::string(width - characters, ' ') : text;
 }
@@ -409,8 +409,8 @@ Section DiagnosticReportBuilder::log(const std::optional<std::vector<DiagnosticL
     width = std::min(width, logCategoryWidth);
     for (const DiagnosticLog::Entry& entry : *entries) {
         section.lines.push_back(calendar.format(entry.date, "MM-dd HH:mm:ss") + "  " +
-                                padded(DiagnosticLog::rawValue(entry.level), 6) + "  " +
-                                padded(entry.category, width) + "  " + entry.message);
+                                paddedTo(DiagnosticLog::rawValue(entry.level), 6) + "  " +
+                                paddedTo(entry.category, width) + "  " + entry.message);
     }
     return section;
 }

@@ -15,7 +15,7 @@ constexpr const char* clearedStateKeys[] = {CollectorStateKeys::maintenanceLastD
 constexpr const char* everyTable[] = {"events",         "changes", "agent_work",     "day_places",
                                       "activity_days",  "days",    "thread_days",    "thread_aliases",
                                       "threads",        "weeks",   "questions",      "access_log",
-                                      "activity_catalog"};
+                                      "activity_catalog", "day_results"};
 
 int64_t floorToBucket(int64_t seconds) {
     int64_t bucket = seconds / 900;
@@ -66,7 +66,7 @@ void EventStore::clearHistory(HistoryRemovalRange range, std::optional<Instant> 
                        "    WHERE NOT EXISTS (SELECT 1 FROM thread_days WHERE thread_days.thread_id = threads.id))");
             db.execute("DELETE FROM threads\n"
                        "WHERE NOT EXISTS (SELECT 1 FROM thread_days WHERE thread_days.thread_id = threads.id)");
-            for (const char* table : {"days", "day_places", "activity_days"})
+            for (const char* table : {"days", "day_places", "activity_days", "day_results"})
                 db.execute(std::string("DELETE FROM ") + table + " WHERE date >= ?", {cutoffDay});
             // It holds the contexts of the days just erased; the next catalogue makes it again.
             db.execute("DELETE FROM activity_catalog");

@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "Core/Activity/ActivityHistoryStore.hpp"
+#include "Core/Activity/DayResultStore.hpp"
 #include "Core/Agents/AgentWorkStore.hpp"
 #include "Core/Calendar/LocalDay.hpp"
 #include "Core/CaptureRules/DirectoryLabel.hpp"
@@ -74,8 +75,10 @@ NightlyMaintenance::NightlyMaintenance(std::shared_ptr<Database> database, std::
     : NightlyMaintenance(nullptr, {}, nullptr, nullptr, nullptr, nullptr, {}, sweepsTemporaryLocations, state, clock,
                          calendar) {
     auto history = std::make_shared<ActivityHistoryStore>(database, eventStore, calendar_);
-    activityHistory_ = [history](Instant now, const ShouldContinue& shouldContinue) {
+    activityHistory_ = [history, database, calendar = calendar_](Instant now, const ShouldContinue& shouldContinue) {
         history->backfill(now, shouldContinue);
+        // Counted as the window counts roots, so its loads take what is stored here.
+        DayResultStore::backfill(*database, now, RootAvailability::live(), calendar, {}, shouldContinue);
     };
     changeStore_ = std::make_shared<ChangeStore>(database, calendar_);
     agentWork_ = std::make_shared<AgentWorkStore>(database, calendar_);

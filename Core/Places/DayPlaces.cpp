@@ -436,6 +436,8 @@ std::string DayPlaces::jsonString(const Locale& locale) const {
     return Trim::compactJSON(encoded(fitted(maxEncodedBytes, locale)));
 }
 
+std::string DayPlaces::wholeJSON() const { return Trim::compactJSON(encoded(*this)); }
+
 size_t DayPlaces::encodedByteCount() const {
     try {
         return Trim::compactJSON(encoded(*this)).size();

@@ -177,6 +177,8 @@ struct DayPlaces {
     static DayPlaces fromJSON(std::string_view text);
     // The text to store: the record fitted to maxEncodedBytes.
     std::string jsonString(const Locale& locale = Locale::current()) const;
+    // The whole record's text, never fitted: what a record of a day's derived results keeps.
+    std::string wholeJSON() const;
     size_t encodedByteCount() const;
 
     // A copy whose text takes at most `maxBytes`. The weakest named row of the heaviest tree

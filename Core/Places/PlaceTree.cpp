@@ -1,6 +1,7 @@
 #include "Core/Places/PlaceTree.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -11,6 +12,83 @@ namespace morrowlake {
 namespace {
 
 bool isKeptComponent(const std::string& component) { return !component.empty() && component != "." && component != ".."; }
+
+// Deeper than any path a day records: bytes that claim more are no tree of ours.
+constexpr int maximumDecodedDepth = 4096;
+
+void encodeWeight(ByteWriter& out, const PlaceWeight& weight) {
+    for (double value : {weight.here, weight.away, weight.agent, weight.agentAway}) out.real(value);
+}
+
+PlaceWeight decodeWeight(ByteReader& in) {
+    // Field by field: the constructors would clamp what was stored.
+    PlaceWeight weight;
+    weight.here = in.real();
+    weight.away = in.real();
+    weight.agent = in.real();
+    weight.agentAway = in.real();
+    return weight;
+}
+
+void encodeNode(ByteWriter& out, const PlaceTree::Node& node) {
+    out.text(node.name);
+    encodeWeight(out, node.own);
+    encodeWeight(out, node.subtree);
+    out.unsignedValue(node.slots.size());
+    for (const auto& [slot, weight] : node.slots) {
+        out.signedValue(slot);
+        out.real(weight);
+    }
+    for (double value : {node.rank, node.ownRank, node.ownFloodRank, node.floodRank}) out.real(value);
+    out.boolean(node.isBoundary);
+    out.signedValue(node.flags.rawValue);
+    out.signedValue(node.ownFlags.rawValue);
+    out.unsignedValue(node.children.size());
+    for (const auto& [name, child] : node.children) encodeNode(out, child);
+}
+
+void decodeNode(ByteReader& in, PlaceTree::Node& node, int depth) {
+    if (depth > maximumDecodedDepth) throw ByteCodingError("The stored tree is deeper than any day's");
+    node.name = std::string(in.text());
+    node.own = decodeWeight(in);
+    node.subtree = decodeWeight(in);
+    const size_t slots = in.count(in.remaining() / 2);
+    int previous = 0;
+    for (size_t i = 0; i < slots; ++i) {
+        const int64_t slot = in.signedValue();
+        if (slot < INT32_MIN || slot > INT32_MAX || (i > 0 && slot <= previous))
+            throw ByteCodingError("The stored slots are out of order");
+        previous = int(slot);
+        node.slots[previous] = in.real();
+    }
+    node.rank = in.real();
+    node.ownRank = in.real();
+    node.ownFloodRank = in.real();
+    node.floodRank = in.real();
+    node.isBoundary = in.boolean();
+    node.flags = ChangeFlags(in.signedValue());
+    node.ownFlags = ChangeFlags(in.signedValue());
+    const size_t children = in.count(in.remaining());
+    for (size_t i = 0; i < children; ++i) {
+        PlaceTree::Node child;
+        decodeNode(in, child, depth + 1);
+        if (!node.children.empty() && !(node.children.rbegin()->first < child.name))
+            throw ByteCodingError("The stored children are out of order");
+        std::string name = child.name;
+        node.children.emplace_hint(node.children.end(), std::move(name), std::move(child));
+    }
+}
+
+bool sameNode(const PlaceTree::Node& a, const PlaceTree::Node& b) {
+    if (a.name != b.name || !(a.own == b.own) || !(a.subtree == b.subtree) || !(a.slots == b.slots) ||
+        a.rank != b.rank || a.ownRank != b.ownRank || a.isBoundary != b.isBoundary || a.flags != b.flags ||
+        a.ownFlags != b.ownFlags || a.ownFloodRank != b.ownFloodRank || a.floodRank != b.floodRank ||
+        a.children.size() != b.children.size())
+        return false;
+    for (auto x = a.children.begin(), y = b.children.begin(); x != a.children.end(); ++x, ++y)
+        if (x->first != y->first || !sameNode(x->second, y->second)) return false;
+    return true;
+}
 
 }  // namespace
 
@@ -310,6 +388,20 @@ PlaceTree PlaceTree::withoutSlots() && {
     }
     return stripped;
 }
+
+void PlaceTree::encode(ByteWriter& out) const {
+    out.unsignedValue(kind_.value);
+    encodeNode(out, root_);
+}
+
+PlaceTree PlaceTree::decode(ByteReader& in) {
+    const size_t kind = in.count(PlaceTreeKind::agents);
+    PlaceTree tree{PlaceTreeKind(PlaceTreeKind::Value(kind))};
+    decodeNode(in, tree.root_, 0);
+    return tree;
+}
+
+bool operator==(const PlaceTree& a, const PlaceTree& b) { return a.kind_ == b.kind_ && sameNode(a.root_, b.root_); }
 
 bool PlaceTree::isEmpty() const { return root_.subtree.isZero() && root_.children.empty(); }
 

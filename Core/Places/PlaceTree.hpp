@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Core/Changes/ChangeFlags.hpp"
+#include "Core/Foundation/ByteCoding.hpp"
 #include "Core/Places/PlaceWeight.hpp"
 
 namespace morrowlake {
@@ -155,6 +156,13 @@ public:
     // The same, clearing this tree's slots in place instead of copying it.
     PlaceTree withoutSlots() &&;
     bool isEmpty() const;
+
+    // The tree in ByteWriter's form, every field of every node; decode gives an equal tree
+    // (kind included) or throws ByteCodingError.
+    void encode(ByteWriter& out) const;
+    static PlaceTree decode(ByteReader& in);
+    // Every field of every node and the kind.
+    friend bool operator==(const PlaceTree& a, const PlaceTree& b);
 
     // What add and markBoundary change from here on can be taken back by rollBack, which
     // closes the journal: a day's rows still being written are added on top of the settled

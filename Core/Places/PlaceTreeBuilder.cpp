@@ -48,7 +48,7 @@ std::vector<Span> clipped(int64_t start, int64_t end, const std::vector<Span>& s
     return pieces;
 }
 
-std::string joined(const std::vector<std::string>& parts) {
+std::string joinedComponents(const std::vector<std::string>& parts) {
     std::string result;
     for (size_t i = 0; i < parts.size(); ++i) {
         if (i > 0) result += '/';
@@ -332,7 +332,7 @@ PlaceTreeBuilder::ChangesFeed::Place PlaceTreeBuilder::ChangesFeed::filePlace(co
 PlaceTreeBuilder::ChangesFeed::Place PlaceTreeBuilder::ChangesFeed::place(const ChangeRow& row, const RootForm& root,
                                                                           Folder* learn) {
     std::vector<std::string> components = mapper_.changeComponents(row.root, row.path, row.isDir);
-    const std::string absolute = PlacePathMapper::joinPath(root.path, joined(components));
+    const std::string absolute = PlacePathMapper::joinPath(root.path, joinedComponents(components));
     // The mapping kept the file's own name: the place ends in the file, no folder.
     const bool endsInFile = !row.isDir && !components.empty() && components.back() == lastComponent(row.path);
     const std::string unit = units().unit(absolute, root.path, !endsInFile);
@@ -357,7 +357,7 @@ PlaceTreeBuilder::ChangesFeed::Place PlaceTreeBuilder::ChangesFeed::place(const 
     if (learn && endsInFile && !(mapper_.foldsWorktrees() && TransientArtifacts::worktreeSegment(PlacePathMapper::splitPath(row.path))) &&
         PlacePathMapper::standardized(IgnoreRules::documentPath(absolute)) == absolute) {
         learn->components.assign(components.begin(), components.end() - 1);
-        learn->absolute = PlacePathMapper::joinPath(root.path, joined(learn->components));
+        learn->absolute = PlacePathMapper::joinPath(root.path, joinedComponents(learn->components));
         learn->hasBoundary = unit != absolute;
         const bool rootWithin = unitComponents.size() > root.components.size();
         if (PlacePathMapper::joinPath(learn->absolute, components.back()) == absolute && (learn->hasBoundary || rootWithin)) {

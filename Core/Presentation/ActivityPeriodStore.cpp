@@ -6,7 +6,9 @@
 
 #include "Core/Calendar/LocalDay.hpp"
 #include "Core/Days/DayStatsBuilder.hpp"
+#include "Core/Database/Database.hpp"
 #include "Core/Foundation/CancellationError.hpp"
+#include "Core/Foundation/Log.hpp"
 #include "Core/Places/PlaceRollup.hpp"
 #include "Core/Places/ProjectUnitResolver.hpp"
 
@@ -20,12 +22,14 @@ void checkCancelled(const std::function<bool()>& isCancelled) {
 }  // namespace
 
 ActivityPeriodStore::ActivityPeriodStore(std::shared_ptr<Database> database, RootAvailability availableRoots,
-                                         Calendar calendar, DayPlacesBuilder::Services services, size_t cacheBytes)
+                                         Calendar calendar, DayPlacesBuilder::Services services, size_t cacheBytes,
+                                         StoredDays storedDays)
     : database_(std::move(database)),
       roots_(std::move(availableRoots)),
       calendar_(std::move(calendar)),
       services_(std::move(services)),
-      cacheBytes_(cacheBytes) {
+      cacheBytes_(cacheBytes),
+      storedDays_(storedDays) {
     // Today is redrawn often: its changes tree is kept between loads.
     if (!services_.today) services_.today = std::make_shared<TodayChangesKeeper>();
 }
@@ -38,6 +42,11 @@ std::vector<std::string> ActivityPeriodStore::lastRebuiltDays() const {
 std::vector<std::string> ActivityPeriodStore::lastFoldedDays() const {
     std::lock_guard lock(mutex_);
     return lastFoldedDays_;
+}
+
+std::vector<std::string> ActivityPeriodStore::lastStoredDays() const {
+    std::lock_guard lock(mutex_);
+    return lastStoredDays_;
 }
 
 size_t ActivityPeriodStore::cachedBytes() const {
@@ -66,6 +75,48 @@ ActivityPeriodStore::Fit ActivityPeriodStore::fit(const CachedDay& day, const Da
         return of.version ? std::pair(of.version->changes, of.version->changesID) : std::pair(DayFingerprint{}, int64_t{0});
     };
     return changes(day.stamp) == changes(stamp) ? Fit::folds : Fit::stale;
+}
+
+std::map<std::string, DayResultStore::Stored> ActivityPeriodStore::storedResults(
+    const std::set<std::string>& stale, const std::map<std::string, DayStamp>& stamps, Instant now,
+    std::map<std::string, bool>& available) const {
+    std::map<std::string, DayResultStore::Stored> results;
+    if (storedDays_ == StoredDays::ignored) return results;
+    std::map<std::string, std::string> keys;
+    for (const std::string& day : stale) {
+        auto stamp = stamps.find(day);
+        if (stamp == stamps.end() || !DayResultStore::settled(day, now, calendar_)) continue;
+        if (std::optional<std::string> key = DayResultStore::key(stamp->second)) keys.emplace(day, std::move(*key));
+    }
+    if (keys.empty()) return results;
+    const std::map<std::string, DayResultStore::Record> records = database_->read(
+        [&](Connection& db) { return DayResultStore::read(db, keys.begin()->first, keys.rbegin()->first); });
+    for (const auto& [day, key] : keys) {
+        auto record = records.find(day);
+        if (record == records.end()) continue;
+        if (record->second.key != key) {
+            Log::store().debug("The stored results of %{public}s are of other rows; deriving the day again", {day});
+            continue;
+        }
+        DayResultStore::Stored stored;
+        try {
+            stored = DayResultStore::decode(record->second.bytes);
+        } catch (...) {
+            Log::store().failure("The stored results of %{public}s do not decode; deriving the day again", {day},
+                                 std::current_exception(), LogLevel::notice);
+            continue;
+        }
+        // A root that counted then and not now, or the other way round, gives other results.
+        std::set<std::string> unavailable;
+        for (const std::string& root : stored.roots) {
+            auto [known, fresh] = available.try_emplace(root, true);
+            if (fresh) known->second = roots_.includes(root);
+            if (!known->second) unavailable.insert(root);
+        }
+        if (unavailable != stored.unavailable) continue;
+        results.emplace(day, std::move(stored));
+    }
+    return results;
 }
 
 std::string ActivityPeriodStore::periodKey(const RangeNavigation& range, const Calendar& calendar) {
@@ -107,6 +158,20 @@ std::shared_ptr<const ActivityPeriodStore::Snapshot> ActivityPeriodStore::load(
         }
     }
     for (const std::string& key : stale) folding.erase(key);
+    std::map<std::string, DayResultStore::Stored> stored = storedResults(stale, stamps, now, available);
+    for (const auto& [key, result] : stored) stale.erase(key);
+    // A day taken from its stored results reads its other rows for what the window shows besides.
+    for (auto first = stored.begin(); first != stored.end();) {
+        auto last = first;
+        for (auto next = std::next(last); next != stored.end() && LocalDay::dayKey(1, last->first, calendar_) == next->first;
+             ++next)
+            last = next;
+        if (std::optional<RangeNavigation> run = RangeNavigation::make(first->first, last->first, calendar_)) {
+            ActivityPeriodInput read = ActivityPeriodInput::readWithoutChanges(*database_, *run, now, false, calendar_, isCancelled);
+            for (auto& [key, day] : read.days) input.days.insert_or_assign(key, std::move(day));
+        }
+        first = std::next(last);
+    }
     for (size_t first = 0; first < keys.size();) {
         if (stale.count(keys[first]) == 0) {
             ++first;
@@ -124,6 +189,7 @@ std::shared_ptr<const ActivityPeriodStore::Snapshot> ActivityPeriodStore::load(
     ++use_;
     lastRebuiltDays_.clear();
     lastFoldedDays_.clear();
+    lastStoredDays_.clear();
 
     // One resolver for every day this load builds: they share its caches.
     ProjectUnitResolver units(services_.boundaries(), services_.mounts);
@@ -136,7 +202,9 @@ std::shared_ptr<const ActivityPeriodStore::Snapshot> ActivityPeriodStore::load(
         auto cached = days_.find(key);
         auto day = input.days.find(key);
         const bool folds = folding.count(key) != 0;
-        if ((stale.count(key) == 0 && !folds) || day == input.days.end()) {
+        auto storedDay = stored.find(key);
+        const bool fromStored = storedDay != stored.end();
+        if ((stale.count(key) == 0 && !folds && !fromStored) || day == input.days.end()) {
             if (cached == days_.end()) continue;
             cached->second.lastUse = use_;
             revisions.push_back(cached->second.revision);
@@ -162,11 +230,30 @@ std::shared_ptr<const ActivityPeriodStore::Snapshot> ActivityPeriodStore::load(
             built.roots = std::move(was.roots);
             built.unavailable = std::move(was.unavailable);
             built.changesSince = was.changesSince;
+        } else if (fromStored) {
+            built.result = std::move(storedDay->second.result);
+            built.result.wifi = WiFiHistory::build(day->second.events);
+            built.roots = std::move(storedDay->second.roots);
+            built.unavailable = std::move(storedDay->second.unavailable);
+            built.changesSince = BootClock::now();
         } else {
             built.result = DayResult::build(key, day->second, today, now, units, roots_, calendar_, services_, &todaySlices_);
             for (const ChangeRow& change : day->second.changes) built.roots.insert(change.root);
             built.unavailable = day->second.unavailableRoots;
             built.changesSince = BootClock::now();
+            if (storedDays_ == StoredDays::readAndStored && key < today && DayResultStore::settled(key, now, calendar_)) {
+                if (std::optional<std::string> derivedKey = DayResultStore::key(stamp->second)) {
+                    DayResultStore::Stored kept;
+                    kept.result.slices = std::move(built.result.slices);
+                    kept.result.record = built.result.record;
+                    kept.result.trees = std::move(built.result.trees);
+                    kept.roots = built.roots;
+                    kept.unavailable = built.unavailable;
+                    DayResultStore::keep(*database_, key, *derivedKey, kept);
+                    built.result.slices = std::move(kept.result.slices);
+                    built.result.trees = std::move(kept.result.trees);
+                }
+            }
         }
         built.today = key == today;
         if (built.result.slices) {
@@ -182,7 +269,8 @@ std::shared_ptr<const ActivityPeriodStore::Snapshot> ActivityPeriodStore::load(
         built.openStart = DayStatsBuilder::hasOpenStart(day->second.events);
         if (built.today) built.tick = tick;
         built.prompts = DayLanesLoader::promptMarks(day->second.events);
-        built.legacyChangesOnly = DayLanesLoaded::legacyChangesOnly(day->second);
+        // Read without its change rows, a stored day has none when it kept no roots of them.
+        built.legacyChangesOnly = DayLanesLoaded::legacyChangesOnly(day->second) && built.roots.empty();
         built.fileEvents = day->second.hasFileEvents();
         built.bytes = sizeof(CachedDay) + built.result.approximateBytes() +
                       (built.slices ? built.slices->approximateBytes() : 0) +
@@ -200,6 +288,7 @@ std::shared_ptr<const ActivityPeriodStore::Snapshot> ActivityPeriodStore::load(
         used[key] = &stored->second;
         lastRebuiltDays_.push_back(key);
         if (folds) lastFoldedDays_.push_back(key);
+        if (fromStored) lastStoredDays_.push_back(key);
     }
 
     const std::string period = periodKey(range, calendar_);

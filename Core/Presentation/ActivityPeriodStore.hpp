@@ -13,6 +13,7 @@
 #include "Core/Activity/ActivityPeriodInput.hpp"
 #include "Core/Activity/ActivitySlice.hpp"
 #include "Core/Activity/DayResult.hpp"
+#include "Core/Activity/DayResultStore.hpp"
 #include "Core/Activity/DayStamp.hpp"
 #include "Core/Calendar/Calendar.hpp"
 #include "Core/Calendar/RangeNavigation.hpp"
@@ -57,10 +58,15 @@ public:
         std::optional<PlacesRangeLoaded> retained;  // the grid of the days without slices
     };
 
+    // What the store does with the stored results of finished days (DayResultStore): takes a
+    // day whose record holds for its current key from it instead of its rows, and, where this
+    // process owns the database, stores each finished day it derives from its rows.
+    enum class StoredDays { ignored, read, readAndStored };
+
     // One calendar serves every build of this store.
     ActivityPeriodStore(std::shared_ptr<Database> database, RootAvailability availableRoots,
                         Calendar calendar = Calendar::current(), DayPlacesBuilder::Services services = {},
-                        size_t cacheBytes = defaultCacheBytes);
+                        size_t cacheBytes = defaultCacheBytes, StoredDays storedDays = StoredDays::read);
 
     // The range's snapshot. Rethrows the read's errors before anything changes; cancellation
     // (CancellationError) is checked after the read and before each day, and leaves the days
@@ -69,9 +75,11 @@ public:
     std::shared_ptr<const Snapshot> load(const RangeNavigation& range, Instant now,
                                          const std::function<bool()>& isCancelled = {});
 
-    // The keys the latest load rebuilt, in key order; of them, those it folded forward.
+    // The keys the latest load rebuilt, in key order; of them, those it folded forward, and
+    // those it took from their stored results.
     std::vector<std::string> lastRebuiltDays() const;
     std::vector<std::string> lastFoldedDays() const;
+    std::vector<std::string> lastStoredDays() const;
     // What the day cache holds now, as DayResult::approximateBytes counts it.
     size_t cachedBytes() const;
 
@@ -121,12 +129,18 @@ private:
             std::map<std::string, bool>& available) const;
     // Keeps what the current load (`use_`) needs: its days and its period stay.
     void trimCache(const std::string& currentPeriod);
+    // Of the `stale` days, the settled finished ones whose stored results hold for their
+    // stamps now, decoded; a record that does not decode is logged and left out.
+    std::map<std::string, DayResultStore::Stored> storedResults(const std::set<std::string>& stale,
+                                                                const std::map<std::string, DayStamp>& stamps,
+                                                                Instant now, std::map<std::string, bool>& available) const;
 
     std::shared_ptr<Database> database_;
     RootAvailability roots_;
     Calendar calendar_;
     DayPlacesBuilder::Services services_;
     size_t cacheBytes_;
+    StoredDays storedDays_;
     // Today is cut often: the attributions of its files are kept between loads.
     TodaySlices todaySlices_;
 
@@ -138,6 +152,7 @@ private:
     int64_t use_ = 0;
     std::vector<std::string> lastRebuiltDays_;
     std::vector<std::string> lastFoldedDays_;
+    std::vector<std::string> lastStoredDays_;
 };
 
 }  // namespace morrowlake

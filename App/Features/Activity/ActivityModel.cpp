@@ -49,7 +49,10 @@ ActivityModel::Services withLiveJobs(ActivityModel::Services services) {
     if (!services.render) services.render = ActivityModel::liveRender(services.clock);
     if (!services.makePeriodStore) {
         services.makePeriodStore = [](std::shared_ptr<Database> database) {
-            return std::make_shared<ActivityPeriodStore>(std::move(database), RootAvailability::live());
+            // The application owns the database: the finished days it derives are stored for the next start.
+            return std::make_shared<ActivityPeriodStore>(std::move(database), RootAvailability::live(), Calendar::current(),
+                                                         DayPlacesBuilder::Services{}, ActivityPeriodStore::defaultCacheBytes,
+                                                         ActivityPeriodStore::StoredDays::readAndStored);
         };
     }
     return services;

@@ -18,7 +18,7 @@ const std::vector<std::string> allIdentifiers{
     "v1_initial",      "v2_day_stats",          "v3_access_log",    "v4_places",        "v5_change_flags",
     "v6_agent_work_last_ts", "v7_history_tools", "v8_review_fixes", "v9_access_consent",
     "v10_reader_indexes", "v11_day_versions", "v12_change_paths",
-    "v13_activity_stamps", "v14_activity_catalog"};
+    "v13_activity_stamps", "v14_activity_catalog", "v15_day_results"};
 
 std::vector<std::string> appliedIn(Database& db) {
     return db.read([](Connection& c) { return DatabaseMigrations::applied(c); });
@@ -111,7 +111,7 @@ TEST(DatabaseMigrationsTest, TheSchemaHoldsEveryTableIndexAndTrigger) {
         {"idx_agent_work_open", "index"},  {"idx_agent_work_length", "index"}, {"change_paths", "table"},
         {"change_paths_sealed", "table"},
         {"idx_history_erased_end", "index"}, {"day_versions", "table"}, {"day_versions_sealed", "table"},
-        {"activity_catalog", "table"},
+        {"activity_catalog", "table"},     {"day_results", "table"},
     };
     std::map<std::string, std::string> counted = expected;
     for (const char* table : {"events", "changes", "agent_work"})
@@ -134,6 +134,7 @@ TEST(DatabaseMigrationsTest, TheSchemaHoldsEveryTableIndexAndTrigger) {
         {"history_erased", {"start_ts", "end_ts"}},
         {"day_versions", {"source", "slot", "row_count", "samples", "hidden", "max_ts", "max_end", "max_id"}},
         {"change_paths", {"is_dir", "root", "folder", "path", "row_count"}},
+        {"day_results", {"date", "derived_key", "result"}},
     };
     for (const auto& [table, names] : columns) {
         auto actual = db->read([&](Connection& c) {

@@ -23,7 +23,7 @@ using Keys = std::vector<std::string>;
 const char* const everyTable[] = {"events",        "changes", "agent_work",   "day_places",     "activity_days",
                                   "days",          "thread_days", "thread_aliases", "threads",  "weeks",
                                   "questions",     "access_log",  "history_erased", "collector_state",
-                                  "access_consent"};
+                                  "access_consent", "day_results"};
 
 class EventStoreClearHistoryTest : public ::testing::Test, protected morrowlake::testing::EventStoreFixture {
 protected:
@@ -63,6 +63,7 @@ protected:
             sql("INSERT INTO days (date, status) VALUES (?, 'pending')", {key});
             sql("INSERT INTO day_places (date, places_json) VALUES (?, '{}')", {key});
             sql("INSERT INTO activity_days (date, records_json) VALUES (?, '[]')", {key});
+            sql("INSERT INTO day_results (date, derived_key, result) VALUES (?, 'r1:{}', x'01')", {key});
         }
     }
 };
@@ -95,14 +96,15 @@ TEST_F(EventStoreClearHistoryTest, DerivedRecordsGoFromTheCutoffBucketsDayOn) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const char* table : {"days", "day_places", "activity_days", "weeks"}) sql(std::string("DELETE FROM ") + table);
+        for (const char* table : {"days", "day_places", "activity_days", "day_results", "weeks"})
+            sql(std::string("DELETE FROM ") + table);
         derivedDays({"2024-06-12", "2024-06-13", "2024-06-14", "2024-06-15", "2024-06-16", "2024-06-17"});
         for (const char* week : {"2024-W23", "2024-W24", "2024-W25"})
             sql("INSERT INTO weeks (iso_week, rollup_json) VALUES (?, '{}')", {week});
 
         store.clearHistory(c.range, instant(at(c.now[0], c.now[1], c.now[2], c.now[3], c.now[4], c.second)));
 
-        for (const char* table : {"days", "day_places", "activity_days"})
+        for (const char* table : {"days", "day_places", "activity_days", "day_results"})
             EXPECT_EQ(column(std::string("SELECT date FROM ") + table + " ORDER BY date"), c.daysLeft) << table;
         EXPECT_EQ(column("SELECT iso_week FROM weeks ORDER BY iso_week"), c.weeksLeft);
     }

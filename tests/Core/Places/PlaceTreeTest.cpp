@@ -1,5 +1,6 @@
 #include "Core/Places/PlaceTree.hpp"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -279,4 +280,63 @@ TEST(PlaceTreeTest, AddingAlongAFoldersRouteAndItsChildEqualsAddingAlongTheFiles
     EXPECT_EQ(byChild.child(*route, "new.c"), nullptr);
     byChild.rollBack();
     EXPECT_EQ(dumped(byChild.root()), dumped(byPath.root()));
+}
+
+// Every field of every node comes back: a stored day's trees must roll up as the built ones.
+TEST(PlaceTreeTest, EncodedTreesDecodeToEqualTrees) {
+    struct Shape {
+        const char* name;
+        std::function<PlaceTree()> make;
+    };
+    const Shape shapes[] = {
+        {"empty", [] { return PlaceTree(PlaceTreeKind::websites); }},
+        {"deep path",
+         [] {
+             PlaceTree tree(PlaceTreeKind::changes);
+             Path path;
+             for (int i = 0; i < 300; ++i) path.push_back("d" + std::to_string(i));
+             tree.add(path, PlaceWeight(3, 1, 2), 7, std::nullopt, ChangeFlags::flood);
+             path.resize(150);
+             path.push_back("side");
+             tree.add(path, PlaceWeight(1, 0, 0), 8, 0.25, ChangeFlags::collapsed);
+             return tree;
+         }},
+        {"non-ASCII names and a boundary",
+         [] {
+             PlaceTree tree(PlaceTreeKind::attention);
+             tree.add({"Zürich", "日本語", "naïve café"}, PlaceWeight(60, 30, 90));
+             tree.add({"Zürich", "Ελληνικά"}, PlaceWeight(0, 45, 0), 3);
+             tree.markBoundary({"Zürich"});
+             return tree;
+         }},
+        {"slots at the day's edges",
+         [] {
+             PlaceTree tree(PlaceTreeKind::agents);
+             PlaceTree::Slots slots{{0, 0.5}, {47, 1e-9}, {95, 1e12}, {99, -0.0}};
+             tree.add({"a", "b"}, PlaceWeight(0.1, 0.2, 0.3, 0.15), slots, -1.5, ChangeFlags(ChangeFlags::bulkCopyValue));
+             tree.add({"a"}, PlaceWeight(2, 0, 0), -1);
+             return tree;
+         }},
+    };
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        const PlaceTree tree = shape.make();
+        ByteWriter out;
+        tree.encode(out);
+        ByteReader in(out.bytes());
+        const PlaceTree decoded = PlaceTree::decode(in);
+        EXPECT_TRUE(in.atEnd());
+        EXPECT_TRUE(decoded == tree);
+        EXPECT_EQ(decoded.kind(), tree.kind());
+        EXPECT_EQ(decoded.leaves(), tree.leaves());
+        // Any cut short of the end fails rather than giving a smaller tree.
+        for (size_t cut : {size_t(0), out.bytes().size() / 2, out.bytes().size() - 1}) {
+            ByteReader shorter(std::string_view(out.bytes()).substr(0, cut));
+            EXPECT_THROW(PlaceTree::decode(shorter), ByteCodingError) << cut;
+        }
+    }
+    // The comparison sees a changed field deep down.
+    PlaceTree a = shapes[1].make(), b = shapes[1].make();
+    b.markBoundary({"d0", "d1", "d2"});
+    EXPECT_FALSE(a == b);
 }

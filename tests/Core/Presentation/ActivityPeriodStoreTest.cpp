@@ -11,6 +11,7 @@
 
 #include "Access/AccessError.hpp"
 #include "Access/AccessQueries.hpp"
+#include "Core/Activity/DayResultStore.hpp"
 #include "Core/Calendar/LocalDay.hpp"
 #include "Core/Database/Connection.hpp"
 #include "Core/Database/Database.hpp"
@@ -88,7 +89,8 @@ protected:
     // What a store that never saw the database derives from its rows: every field the window shows.
     void expectDerivedFromRows(const ActivityPeriodStore::Snapshot& got, const RangeNavigation& range, int64_t now,
                                const RootAvailability& roots = RootAvailability::all()) {
-        ActivityPeriodStore fresh(database, roots, calendar, services);
+        ActivityPeriodStore fresh(database, roots, calendar, services, ActivityPeriodStore::defaultCacheBytes,
+                                  ActivityPeriodStore::StoredDays::ignored);
         auto want = fresh.load(range, instant(now));
         EXPECT_EQ(fresh.lastRebuiltDays().size(), range.dayKeys(calendar).size());
         ASSERT_EQ(got.records.size(), want->records.size());
@@ -581,6 +583,121 @@ TEST_F(ActivityPeriodStoreTest, TwoThreadsLoadAtOnce) {
     EXPECT_EQ(b->statistics.totalActiveMinutes, 120);
     EXPECT_NE(a->revision, b->revision);
     EXPECT_EQ(a->records.at("2026-03-03"), b->records.at("2026-03-03"));  // one shared list
+}
+
+}  // namespace
+}  // namespace morrowlake
+
+namespace morrowlake {
+namespace {
+
+// A finished day the owner derived and stored is taken from its stored results by the store of
+// a later process, without its change rows, while the record holds for the day's rows and
+// roots; every other history derives the day from its rows again. Either way the week is what
+// its rows give.
+TEST_F(ActivityPeriodStoreTest, FinishedDaysAreTakenFromTheirStoredResultsWhileTheyHold) {
+    const std::string first = "2026-03-03", second = "2026-03-04";
+    const int64_t now = at("2026-03-10", 12);
+    ListedFolders noFolders;
+    struct Case {
+        const char* name;
+        std::function<void()> then;
+        Keys stored;
+        std::optional<RootAvailability> roots;
+    };
+    const Case cases[] = {
+        {"read back as stored", [] {}, {first, second}, {}},
+        {"a change row after it was stored", [&] { addChange(at(first, 15), "late.c"); }, {second}, {}},
+        {"an event after it was stored", [&] { addWindow(at(second, 18)); }, {first}, {}},
+        {"a record of other rows", [&] { sql("UPDATE day_results SET derived_key = 'r0:{}' WHERE date = ?", {first}); },
+         {second}, {}},
+        {"bytes that do not decode", [&] { sql("UPDATE day_results SET result = x'01ff' WHERE date = ?", {second}); },
+         {first}, {}},
+        {"a purged day",
+         [&] {
+             sql("DELETE FROM events WHERE ts < ?", {at(second, 0)});
+             sql("DELETE FROM changes WHERE bucket_ts < ?", {at(second, 0)});
+         },
+         {second}, {}},
+        {"a root that no longer counts", [] {}, {},
+         RootAvailability::live({&noFolders, Environment{}, std::string("/home/user"), nullptr})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        database = Database::openInMemory();
+        addWork(first, 9);
+        addChange(at(first, 9, 10), "src/a.c");
+        addChange(at(first, 9, 40), "src/deep/b.c");
+        addWork(second, 14, "Terminal");
+        addChange(at(second, 14, 5), "notes/plan.md");
+        ActivityPeriodStore owner(database, RootAvailability::all(), calendar, services,
+                                  ActivityPeriodStore::defaultCacheBytes, ActivityPeriodStore::StoredDays::readAndStored);
+        owner.load(week("2026-W10"), instant(now));
+        EXPECT_TRUE(owner.lastStoredDays().empty());
+        c.then();
+        const RootAvailability roots = c.roots.value_or(RootAvailability::all());
+        ActivityPeriodStore later(database, roots, calendar, services);
+        auto got = later.load(week("2026-W10"), instant(now));
+        EXPECT_EQ(later.lastStoredDays(), c.stored);
+        expectDerivedFromRows(*got, week("2026-W10"), now, roots);
+        // Each one-day range, with its detail, too.
+        for (const std::string& day : {first, second}) {
+            ActivityPeriodStore again(database, roots, calendar, services);
+            expectDerivedFromRows(*again.load(days(day, day), instant(now)), days(day, day), now, roots);
+        }
+    }
+}
+
+// Rows written by another process while the owner derives a day leave a record of older rows,
+// which the next store derives again; a second owner stores it anew. Today is stored only once
+// it has settled after midnight, by the backlog step, and read back as what its rows give.
+TEST_F(ActivityPeriodStoreTest, DaysWrittenMeanwhileAndAcrossMidnightStayWhatTheirRowsGive) {
+    const std::string first = "2026-03-03", second = "2026-03-04";
+    addWork(first, 9);
+    addChange(at(first, 9, 10), "src/a.c");
+    addWork(second, 14, "Terminal");
+    const int64_t now = at("2026-03-10", 12);
+    auto owner = [&] {
+        return std::make_unique<ActivityPeriodStore>(database, RootAvailability::all(), calendar, services,
+                                                     ActivityPeriodStore::defaultCacheBytes,
+                                                     ActivityPeriodStore::StoredDays::readAndStored);
+    };
+    bool written = false;
+    owner()->load(week("2026-W10"), instant(now), [&] {
+        if (!written) addChange(at(first, 11), "meanwhile.c");
+        written = true;
+        return false;
+    });
+    ASSERT_TRUE(written);
+    ActivityPeriodStore later(database, RootAvailability::all(), calendar, services);
+    expectDerivedFromRows(*later.load(week("2026-W10"), instant(now)), week("2026-W10"), now);
+    EXPECT_EQ(later.lastStoredDays(), Keys{second});
+    auto other = owner();
+    other->load(week("2026-W10"), instant(now));
+    EXPECT_EQ(other->lastStoredDays(), Keys{second});
+    ActivityPeriodStore last(database, RootAvailability::all(), calendar, services);
+    expectDerivedFromRows(*last.load(week("2026-W10"), instant(now)), week("2026-W10"), now);
+    EXPECT_EQ(last.lastStoredDays(), (Keys{first, second}));
+
+    // Today, then just after midnight, then once settled.
+    const std::string today = "2026-03-11";
+    addWork(today, 9);
+    addChange(at(today, 9, 30), "src/today.c");
+    auto keeper = owner();
+    keeper->load(days(today, today), instant(at(today, 12)));
+    const int64_t afterMidnight = at("2026-03-12", 0, 1), settled = at("2026-03-12", 0, 5);
+    keeper->load(days(today, today), instant(afterMidnight));
+    EXPECT_EQ(keeper->lastRebuiltDays(), Keys{today});
+    auto storedDays = [&] {
+        return database->read([&](Connection& db) { return DayResultStore::keys(db, today, today).size(); });
+    };
+    EXPECT_EQ(storedDays(), 0u);
+    DayResultStore::backfill(*database, instant(settled), RootAvailability::all(), calendar, services);
+    EXPECT_EQ(storedDays(), 1u);
+    ActivityPeriodStore morning(database, RootAvailability::all(), calendar, services);
+    auto got = morning.load(days(today, today), instant(settled));
+    EXPECT_EQ(morning.lastStoredDays(), Keys{today});
+    expectDerivedFromRows(*got, days(today, today), settled);
 }
 
 }  // namespace

@@ -1,0 +1,291 @@
+#include "Core/Activity/DayResultStore.hpp"
+
+#include <algorithm>
+#include <exception>
+#include <unordered_map>
+
+#include <nlohmann/json.hpp>
+
+#include "Core/Calendar/LocalDay.hpp"
+#include "Core/Calendar/OpenSpan.hpp"
+#include "Core/Database/Connection.hpp"
+#include "Core/Database/Database.hpp"
+#include "Core/Database/DatabaseError.hpp"
+#include "Core/Foundation/ByteCoding.hpp"
+#include "Core/Foundation/CancellationError.hpp"
+#include "Core/Foundation/Log.hpp"
+#include "Core/Places/ProjectUnitResolver.hpp"
+
+namespace morrowlake {
+
+namespace {
+
+// The form's own version, besides the key's prefix: a record of another form does not decode.
+constexpr uint64_t formVersion = 1;
+constexpr uint64_t noText = 0;
+
+// The slices' texts, each written once: a heavy day's change slices share a few thousand paths.
+class TextTable {
+public:
+    uint64_t index(const std::string& text) {
+        auto [found, added] = indexes_.try_emplace(text, texts_.size());
+        if (added) texts_.push_back(&found->first);
+        return found->second;
+    }
+    uint64_t optionalIndex(const std::optional<std::string>& text) { return text ? index(*text) + 1 : noText; }
+    void write(ByteWriter& out) const {
+        out.unsignedValue(texts_.size());
+        for (const std::string* text : texts_) out.text(*text);
+    }
+
+private:
+    std::unordered_map<std::string, uint64_t> indexes_;
+    std::vector<const std::string*> texts_;
+};
+
+void encodeSlices(ByteWriter& out, const std::vector<ActivitySlice>& slices) {
+    TextTable table;
+    ByteWriter body;
+    body.unsignedValue(slices.size());
+    for (const ActivitySlice& slice : slices) {
+        body.unsignedValue(static_cast<uint64_t>(slice.source));
+        body.signedValue(slice.start);
+        body.signedValue(slice.end - slice.start);
+        for (const std::string* text : {&slice.app, &slice.bundleID, &slice.website, &slice.path, &slice.project})
+            body.unsignedValue(table.index(*text));
+        body.unsignedValue(table.optionalIndex(slice.unit));
+        body.signedValue(slice.changes);
+        body.unsignedValue(table.optionalIndex(slice.detail));
+    }
+    table.write(out);
+    out.raw(body.bytes());
+}
+
+std::vector<ActivitySlice> decodeSlices(ByteReader& in) {
+    std::vector<std::string> texts(in.count(in.remaining()));
+    for (std::string& text : texts) text = std::string(in.text());
+    auto text = [&]() -> const std::string& { return texts[in.count(texts.size() - 1)]; };
+    auto optionalText = [&]() -> std::optional<std::string> {
+        const size_t index = in.count(texts.size());
+        if (index == noText) return std::nullopt;
+        return texts[index - 1];
+    };
+    std::vector<ActivitySlice> slices(in.count(in.remaining() / 10));
+    for (ActivitySlice& slice : slices) {
+        slice.source = static_cast<ActivitySlice::Source>(in.count(static_cast<uint64_t>(ActivitySlice::Source::vpn)));
+        slice.start = in.signedValue();
+        slice.end = slice.start + in.signedValue();
+        if (texts.empty()) throw ByteCodingError("The stored slices have no texts");
+        for (std::string* field : {&slice.app, &slice.bundleID, &slice.website, &slice.path, &slice.project})
+            *field = text();
+        slice.unit = optionalText();
+        slice.changes = in.signedValue();
+        slice.detail = optionalText();
+    }
+    return slices;
+}
+
+void encodeTexts(ByteWriter& out, const std::set<std::string>& texts) {
+    out.unsignedValue(texts.size());
+    for (const std::string& text : texts) out.text(text);
+}
+
+std::set<std::string> decodeTexts(ByteReader& in) {
+    std::set<std::string> texts;
+    const size_t count = in.count(in.remaining());
+    for (size_t i = 0; i < count; ++i) texts.insert(std::string(in.text()));
+    return texts;
+}
+
+DatabaseBlob blob(std::string_view bytes) { return DatabaseBlob(bytes.begin(), bytes.end()); }
+
+}  // namespace
+
+bool operator==(const DayResultStore::Stored& a, const DayResultStore::Stored& b) {
+    auto sameTrees = [](const std::optional<DayPlacesBuilder::Trees>& x, const std::optional<DayPlacesBuilder::Trees>& y) {
+        if (x.has_value() != y.has_value()) return false;
+        if (!x) return true;
+        for (PlaceTreeKind kind : PlaceTreeKind::allCases())
+            if (!((*x)[kind] == (*y)[kind])) return false;
+        return true;
+    };
+    return a.result.slices == b.result.slices && a.result.record == b.result.record &&
+           sameTrees(a.result.trees, b.result.trees) && a.roots == b.roots && a.unavailable == b.unavailable;
+}
+
+std::optional<std::string> DayResultStore::key(const DayStamp& stamp) {
+    if (!stamp.version || !(stamp.version->hasEvents() || stamp.version->hasChanges())) return std::nullopt;
+    const DayVersion& v = *stamp.version;
+    nlohmann::json key = nlohmann::json::object();
+    key["a"] = nlohmann::json::array({nlohmann::json(v.activity), v.activityID});
+    key["c"] = nlohmann::json::array({nlohmann::json(v.context), v.contextID});
+    key["d"] = nlohmann::json::array({nlohmann::json(v.changes), v.changesID});
+    key["g"] = static_cast<uint64_t>(stamp.agents);
+    if (stamp.heartbeat) key["b"] = *stamp.heartbeat;
+    return std::string(keyPrefix) + key.dump();
+}
+
+bool DayResultStore::settled(std::string_view dayKey, Instant now, const Calendar& calendar) {
+    const std::optional<LocalDay::Range> range = LocalDay::range(dayKey, calendar);
+    return range && unixSeconds(now) >= range->end + OpenSpan::staleAfterSeconds;
+}
+
+std::string DayResultStore::encode(const Stored& stored) {
+    const DayResult& result = stored.result;
+    ByteWriter out;
+    out.unsignedValue(formVersion);
+    out.boolean(result.slices.has_value());
+    if (result.slices) encodeSlices(out, *result.slices);
+    const ActivityDayRecord& record = result.record;
+    out.boolean(record.places.has_value());
+    if (record.places) out.text(record.places->wholeJSON());
+    out.boolean(record.stats.has_value());
+    if (record.stats) out.text(record.stats->wholeJSON());
+    out.boolean(record.activeMinutes.has_value());
+    if (record.activeMinutes) out.signedValue(*record.activeMinutes);
+    out.boolean(record.isLive);
+    out.boolean(result.trees.has_value());
+    if (result.trees)
+        for (PlaceTreeKind kind : PlaceTreeKind::allCases()) (*result.trees)[kind].encode(out);
+    encodeTexts(out, stored.roots);
+    encodeTexts(out, stored.unavailable);
+    return std::move(out).bytes();
+}
+
+DayResultStore::Stored DayResultStore::decode(std::string_view bytes) {
+    ByteReader in(bytes);
+    if (in.unsignedValue() != formVersion) throw ByteCodingError("The stored day result is of another form");
+    Stored stored;
+    DayResult& result = stored.result;
+    if (in.boolean()) result.slices = decodeSlices(in);
+    ActivityDayRecord& record = result.record;
+    if (in.boolean()) record.places = DayPlaces::fromJSON(in.text());
+    if (in.boolean()) record.stats = DayStats::fromJSON(in.text());
+    if (in.boolean()) record.activeMinutes = in.signedValue();
+    record.isLive = in.boolean();
+    if (in.boolean()) {
+        DayPlacesBuilder::Trees trees;
+        for (PlaceTreeKind kind : PlaceTreeKind::allCases()) {
+            trees[kind] = PlaceTree::decode(in);
+            if (!(trees[kind].kind() == kind)) throw ByteCodingError("The stored trees are out of order");
+        }
+        result.trees = std::move(trees);
+    }
+    stored.roots = decodeTexts(in);
+    stored.unavailable = decodeTexts(in);
+    if (!in.atEnd()) throw ByteCodingError("The stored day result has bytes after its end");
+    return stored;
+}
+
+std::map<std::string, DayResultStore::Record> DayResultStore::read(Connection& db, std::string_view from,
+                                                                   std::string_view to) {
+    std::map<std::string, Record> records;
+    db.forEach(rangeSQL, {std::string(from), std::string(to)}, [&](const Row& row) {
+        records.emplace(row.get<std::string>(0), Record{row.get<std::string>(1), row.get<std::string>(2)});
+    });
+    return records;
+}
+
+std::map<std::string, std::string> DayResultStore::keys(Connection& db, std::string_view from, std::string_view to) {
+    std::map<std::string, std::string> keys;
+    db.forEach(keysSQL, {std::string(from), std::string(to)},
+               [&](const Row& row) { keys.emplace(row.get<std::string>(0), row.get<std::string>(1)); });
+    return keys;
+}
+
+void DayResultStore::write(Connection& db, std::string_view dayKey, std::string_view key, std::string_view bytes) {
+    db.execute(storeSQL, {std::string(dayKey), std::string(key), blob(bytes)});
+}
+
+void DayResultStore::keep(Database& database, std::string_view dayKey, const std::string& key, const Stored& stored) {
+    if (!stored.result.trees) return;
+    try {
+        const std::string bytes = encode(stored);
+        database.write([&](Connection& db) { write(db, dayKey, key, bytes); });
+    } catch (...) {
+        Log::store().failure("Could not store the results derived for %{public}s", {std::string(dayKey)},
+                             std::current_exception(), LogLevel::notice);
+    }
+}
+
+std::vector<std::string> DayResultStore::backfill(Database& database, Instant now, const RootAvailability& roots,
+                                                  const Calendar& calendar, const DayPlacesBuilder::Services& services,
+                                                  const std::function<bool()>& shouldContinue) {
+    std::vector<std::string> written;
+    // Two index seeks: a day before the first raw row has nothing to derive.
+    const std::optional<int64_t> firstRaw = database.read([&](Connection& db) {
+        std::optional<int64_t> first;
+        for (const char* sql : {"SELECT MIN(ts) FROM events", "SELECT MIN(bucket_ts) FROM changes"})
+            if (std::optional<int64_t> ts = db.value<int64_t>(sql)) first = first ? std::min(*first, *ts) : *ts;
+        return first;
+    });
+    const std::optional<std::string> yesterday = LocalDay::dayKey(-1, LocalDay::dayKey(now, calendar), calendar);
+    const std::string first = firstRaw ? LocalDay::dayKey(instantFromUnixSeconds(double(*firstRaw)), calendar)
+                                       : yesterday.value_or(std::string());
+    std::optional<RangeNavigation> range;
+    if (yesterday && first <= *yesterday) range = RangeNavigation::make(first, *yesterday, calendar);
+    // What a stamp's key rests on, without the stored texts a whole stamp hashes.
+    const std::vector<ActivityPeriodInput::Bounds> bounds =
+        range ? ActivityPeriodInput::bounds(*range, calendar) : std::vector<ActivityPeriodInput::Bounds>{};
+    std::map<std::string, DayStamp> stamps;
+    std::map<std::string, std::string> stored;
+    bool dropsOld = false;
+    database.read([&](Connection& db) {
+        std::vector<std::string> keys;
+        for (const auto& day : bounds) keys.push_back(day.key);
+        const std::map<std::string, DayVersion> versions = DayVersions::read(db, keys, calendar);
+        const std::map<std::string, std::vector<AgentWork>> agents =
+            ActivityPeriodInput::agentsByDay(db, bounds, unixSeconds(now));
+        const std::optional<int64_t> heartbeat = ActivityPeriodInput::heartbeat(db);
+        for (const auto& day : bounds) {
+            auto version = versions.find(day.key);
+            if (version == versions.end()) continue;
+            DayStamp& stamp = stamps[day.key];
+            stamp.version = version->second;
+            auto work = agents.find(day.key);
+            stamp.agents = DayStamp::hash(work == agents.end() ? std::vector<AgentWork>{} : work->second);
+            if (heartbeat) stamp.heartbeat = std::min(*heartbeat, day.end);
+        }
+        if (!first.empty()) stored = DayResultStore::keys(db, "", yesterday.value_or(first));
+        dropsOld = !stored.empty() && stored.begin()->first < first;
+    });
+    if (dropsOld) database.write([&](Connection& db) { db.execute(dropBeforeSQL, {first}); });
+    std::vector<std::string> settledDays;
+    for (const auto& [day, stamp] : stamps)
+        if (settled(day, now, calendar)) settledDays.push_back(day);
+    const std::string today = LocalDay::dayKey(now, calendar);
+    for (const std::string& day : settledDays) {
+        if (shouldContinue && !shouldContinue()) throw CancellationError();
+        auto stamp = stamps.find(day);
+        if (stamp == stamps.end()) continue;
+        const std::optional<std::string> current = key(stamp->second);
+        if (!current) continue;
+        if (auto kept = stored.find(day); kept != stored.end() && kept->second == *current) continue;
+        try {
+            std::optional<RangeNavigation> one = RangeNavigation::make(day, day, calendar);
+            if (!one) continue;
+            ActivityPeriodInput input = ActivityPeriodInput::read(database, *one, now, roots, false, calendar);
+            auto rows = input.days.find(day);
+            if (rows == input.days.end() || !rows->second.hasRaw()) continue;
+            ProjectUnitResolver units(services.boundaries(), services.mounts);
+            Stored derived;
+            derived.result = DayResult::build(day, rows->second, today, now, units, roots, calendar, services);
+            for (const ChangeRow& change : rows->second.changes) derived.roots.insert(change.root);
+            derived.unavailable = rows->second.unavailableRoots;
+            if (!derived.result.trees) continue;
+            const std::string bytes = encode(derived);
+            database.write([&](Connection& db) { write(db, day, *current, bytes); });
+            written.push_back(day);
+        } catch (const DatabaseError&) {
+            throw;
+        } catch (const CancellationError&) {
+            throw;
+        } catch (...) {
+            Log::store().failure("Could not derive the results of %{public}s; skipping the day", {day},
+                                 std::current_exception(), LogLevel::notice);
+        }
+    }
+    return written;
+}
+
+}  // namespace morrowlake

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Core/Activity/DayResult.hpp"
+#include "Core/Activity/DayStamp.hpp"
+#include "Core/Calendar/Calendar.hpp"
+#include "Core/Foundation/Clock.hpp"
+#include "Core/Places/DayPlacesBuilder.hpp"
+#include "Core/Places/RootAvailability.hpp"
+
+namespace morrowlake {
+
+class Connection;
+class Database;
+
+// What the derivation of a finished day from its raw rows gave, kept in table `day_results`
+// so that a later load, in this process or the next, takes the day without reading its change
+// rows: its complete slices, record (places and statistics whole, never fitted) and four
+// unrolled place trees, in ByteWriter's form, with the key of the rows it was derived from.
+// A record stands for its day only while that key is the day's current one. The owner writes;
+// every call blocks and throws the database's errors unchanged.
+class DayResultStore {
+public:
+    // Bumped whenever deriving a day's rows would give other results: older keys are stale.
+    static constexpr const char* keyPrefix = "r1:";
+    static constexpr const char* rangeSQL =
+        "SELECT date, derived_key, result FROM day_results WHERE date >= ? AND date <= ?";
+    static constexpr const char* keysSQL = "SELECT date, derived_key FROM day_results WHERE date >= ? AND date <= ?";
+    static constexpr const char* storeSQL =
+        "INSERT INTO day_results (date, derived_key, result) VALUES (?, ?, ?)\n"
+        "ON CONFLICT(date) DO UPDATE SET derived_key = excluded.derived_key, result = excluded.result";
+    // Days whose raw rows are gone are read from their archives: their results only take room.
+    static constexpr const char* dropBeforeSQL = "DELETE FROM day_results WHERE date < ?";
+
+    struct Stored {
+        // No Wi-Fi history and nothing kept for a fold: those come from the day's events.
+        DayResult result;
+        std::set<std::string> roots;        // of its change rows
+        std::set<std::string> unavailable;  // of `roots`, when it was derived
+        friend bool operator==(const Stored& a, const Stored& b);
+    };
+
+    // The key of a finished day's derivation: its counters, agent work and heartbeat (capped
+    // to its end) as its stamp gives them. None for a day without raw rows to derive from.
+    static std::optional<std::string> key(const DayStamp& stamp);
+    // Whether a day may be taken from, or stored as, a record: finished, and past its end by
+    // more than an open span lives, so that what its rows give no longer moves with the clock.
+    static bool settled(std::string_view dayKey, Instant now, const Calendar& calendar);
+
+    static std::string encode(const Stored& stored);
+    // Anything but a whole record throws (ByteCodingError, or the record texts' own errors).
+    static Stored decode(std::string_view bytes);
+
+    struct Record {
+        std::string key;
+        std::string bytes;
+    };
+    // Both days included.
+    static std::map<std::string, Record> read(Connection& db, std::string_view from, std::string_view to);
+    static std::map<std::string, std::string> keys(Connection& db, std::string_view from, std::string_view to);
+    static void write(Connection& db, std::string_view dayKey, std::string_view key, std::string_view bytes);
+
+    // Derives and stores every settled finished day with raw rows that has no record under its
+    // current key, and drops the records of days before the first raw row; reads only counters
+    // and stored keys when every record stands. `shouldContinue` is asked before each day;
+    // false throws CancellationError, days written stay written. A day whose derivation fails
+    // is logged and skipped. Returns the days written.
+    static std::vector<std::string> backfill(Database& database, Instant now, const RootAvailability& roots,
+                                             const Calendar& calendar, const DayPlacesBuilder::Services& services,
+                                             const std::function<bool()>& shouldContinue = {});
+    // The record of one day just derived from its raw rows, stored under `key` when it may be:
+    // a result without trees was not derived from raw rows. A failed write is logged.
+    static void keep(Database& database, std::string_view dayKey, const std::string& key, const Stored& stored);
+};
+
+}  // namespace morrowlake

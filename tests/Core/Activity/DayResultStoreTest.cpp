@@ -1,0 +1,212 @@
+#include "Core/Activity/DayResultStore.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "Core/Calendar/LocalDay.hpp"
+#include "Core/Database/Connection.hpp"
+#include "Core/Database/Database.hpp"
+#include "Core/Events/CollectorStateKeys.hpp"
+#include "Core/Foundation/ByteCoding.hpp"
+#include "Core/Places/MountTable.hpp"
+
+namespace morrowlake {
+namespace {
+
+class DayResultStoreTest : public ::testing::Test {
+protected:
+    Calendar calendar = Calendar::inTimeZone("Europe/Berlin");
+    std::shared_ptr<Database> database = Database::openInMemory();
+    DayPlacesBuilder::Services services = [] {
+        DayPlacesBuilder::Services made;
+        made.boundaries = [] { return ProjectBoundaries::none(); };
+        made.mounts = std::make_shared<MountTable>(std::vector<MountTable::Mount>{{"/", "ext4"}}, "/nonexistent");
+        return made;
+    }();
+
+    int64_t at(const std::string& day, int hour, int minute = 0) const {
+        return LocalDay::range(day, calendar)->start + hour * 3600 + minute * 60;
+    }
+    static Instant instant(int64_t seconds) { return Instant(std::chrono::seconds(seconds)); }
+    void sql(const std::string& statement, const DatabaseArguments& arguments = {}) {
+        database->write([&](Connection& db) { db.execute(statement, arguments); });
+    }
+    // An hour in an editor, with change rows under two roots.
+    void addDay(const std::string& day, int hour) {
+        const int64_t from = at(day, hour);
+        sql("INSERT INTO events (ts, kind, source, key, payload) VALUES (?, 'session', 'session', 'active_start', "
+            "'{\"reason\":\"launch\"}')",
+            {from});
+        sql("INSERT INTO events (ts, kind, source, key, payload) VALUES (?, 'session', 'session', 'active_end', "
+            "'{\"reason\":\"idle\"}')",
+            {from + 3600});
+        for (int64_t ts = from; ts < from + 3600; ts += 60)
+            sql("INSERT INTO events (ts, kind, source, payload, last_ts, samples) VALUES (?, 'window', 'com.example.Editor', "
+                "'{\"app\":\"Editor\",\"title\":\"Notes\"}', ?, 3)",
+                {ts, ts + 59});
+        for (int minute = 0; minute < 60; minute += 7)
+            sql("INSERT INTO changes (bucket_ts, root, path, here) VALUES (?, ?, ?, 2)",
+                {(from + minute * 60) / 900 * 900, minute % 2 ? "/home/user/work" : "/home/user/Ünïcode",
+                 "src/f" + std::to_string(minute) + ".c"});
+    }
+    // What a load derives from the day's rows, as the store keeps it.
+    DayResultStore::Stored derive(const std::string& day, int64_t now) {
+        ActivityPeriodInput input =
+            ActivityPeriodInput::read(*database, *RangeNavigation::make(day, day, calendar), instant(now),
+                                      RootAvailability::all(), false, calendar);
+        const ActivityPeriodInput::Day& rows = input.days.at(day);
+        ProjectUnitResolver units(ProjectBoundaries::none(), services.mounts);
+        DayResultStore::Stored stored;
+        stored.result = DayResult::build(day, rows, LocalDay::dayKey(instant(now), calendar), instant(now), units,
+                                         RootAvailability::all(), calendar, services);
+        for (const ChangeRow& change : rows.changes) stored.roots.insert(change.root);
+        stored.unavailable = {"/home/user/Ünïcode"};
+        return stored;
+    }
+    std::map<std::string, std::string> storedKeys() {
+        return database->read([](Connection& db) { return DayResultStore::keys(db, "", "9999"); });
+    }
+    std::map<std::string, DayStamp> stamps(const std::string& from, const std::string& to, int64_t now) {
+        return DayStamp::read(*database, *RangeNavigation::make(from, to, calendar), instant(now), calendar);
+    }
+};
+
+TEST_F(DayResultStoreTest, EncodedResultsDecodeToEqualResults) {
+    addDay("2026-03-03", 9);
+    const int64_t now = at("2026-03-05", 12);
+    DayResultStore::Stored derived = derive("2026-03-03", now);
+    ASSERT_TRUE(derived.result.slices);
+    ASSERT_TRUE(derived.result.trees);
+    ASSERT_FALSE(derived.result.trees->changes.isEmpty());
+    ASSERT_TRUE(derived.result.record.places);
+
+    struct Case {
+        const char* name;
+        std::function<void(DayResultStore::Stored&)> change;
+    };
+    const Case cases[] = {
+        {"derived from rows", [](DayResultStore::Stored&) {}},
+        // Places past what a stored places record may hold come back whole, never fitted.
+        {"places larger than a fitted record",
+         [](DayResultStore::Stored& s) {
+             DayPlaces& places = *s.result.record.places;
+             for (int i = 0; i < 400; ++i)
+                 places.changes.places.push_back(DayPlaces::Place("folder " + std::to_string(i), {"f", std::to_string(i)},
+                                                                  DayPlaces::Place::Kind::place, i, 0, 0, 0, "1", {}, {}, 0));
+         }},
+        {"slices with absent and empty optional texts",
+         [](DayResultStore::Stored& s) {
+             ActivitySlice slice;
+             slice.source = ActivitySlice::Source::vpn;
+             slice.start = -5;
+             slice.end = 1LL << 40;
+             slice.unit = "";
+             slice.detail = "über";
+             slice.changes = 123456789;
+             s.result.slices->push_back(slice);
+             slice.unit.reset();
+             slice.detail.reset();
+             slice.end = slice.start;
+             s.result.slices->push_back(slice);
+         }},
+        {"no slices, trees, places or statistics",
+         [](DayResultStore::Stored& s) {
+             s.result.slices.reset();
+             s.result.trees.reset();
+             s.result.record = ActivityDayRecord{};
+             s.roots.clear();
+             s.unavailable.clear();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DayResultStore::Stored stored = derived;
+        c.change(stored);
+        const std::string bytes = DayResultStore::encode(stored);
+        EXPECT_TRUE(DayResultStore::decode(bytes) == stored);
+        // A record cut short, or with bytes after its end, is no record.
+        for (size_t cut : {size_t(0), size_t(1), bytes.size() / 3, bytes.size() - 1})
+            EXPECT_ANY_THROW(DayResultStore::decode(std::string_view(bytes).substr(0, cut))) << cut;
+        EXPECT_THROW(DayResultStore::decode(bytes + "x"), ByteCodingError);
+    }
+    // A record of another form is refused before anything is read.
+    std::string other = DayResultStore::encode(derived);
+    other[0] = '\2';
+    EXPECT_THROW(DayResultStore::decode(other), ByteCodingError);
+}
+
+TEST_F(DayResultStoreTest, TheKeyMovesWithEverythingTheDerivationReads) {
+    addDay("2026-03-03", 9);
+    const int64_t now = at("2026-03-05", 12);
+    const DayStamp stamp = stamps("2026-03-03", "2026-03-03", now).at("2026-03-03");
+    const std::optional<std::string> key = DayResultStore::key(stamp);
+    ASSERT_TRUE(key);
+    EXPECT_TRUE(key->starts_with(DayResultStore::keyPrefix));
+    EXPECT_FALSE(DayResultStore::key(DayStamp{}));
+
+    struct Case {
+        const char* name;
+        std::function<void(DayStamp&)> change;
+    };
+    const Case cases[] = {
+        {"an activity event", [](DayStamp& s) { ++s.version->activity.events; }},
+        {"a context event", [](DayStamp& s) { ++s.version->contextID; }},
+        {"a change row", [](DayStamp& s) { ++s.version->changes.samples; }},
+        {"the agent work", [](DayStamp& s) { ++s.agents; }},
+        {"the heartbeat", [](DayStamp& s) { s.heartbeat = 42; }},
+    };
+    for (const Case& c : cases) {
+        DayStamp changed = stamp;
+        c.change(changed);
+        EXPECT_NE(DayResultStore::key(changed), key) << c.name;
+    }
+    // The stored texts are results, not inputs.
+    DayStamp stored = stamp;
+    stored.archive = 7;
+    stored.places = 8;
+    EXPECT_EQ(DayResultStore::key(stored), key);
+}
+
+TEST_F(DayResultStoreTest, TheBackfillStoresSettledDaysOnceAndDropsDaysWithoutRows) {
+    addDay("2026-03-02", 9);
+    addDay("2026-03-03", 9);
+    addDay("2026-03-04", 23);  // its span ends at midnight
+    addDay("2026-03-05", 8);   // today
+    auto backfill = [&](int64_t now) {
+        return DayResultStore::backfill(*database, instant(now), RootAvailability::all(), calendar, services);
+    };
+    using Days = std::vector<std::string>;
+    // Just after midnight yesterday still moves with the clock.
+    EXPECT_EQ(backfill(at("2026-03-05", 0, 1)), (Days{"2026-03-02", "2026-03-03"}));
+    const int64_t now = at("2026-03-05", 12);
+    EXPECT_EQ(backfill(now), Days{"2026-03-04"});
+    EXPECT_TRUE(backfill(now).empty());
+
+    // What is stored is what the rows give, under the day's current key.
+    const std::map<std::string, DayStamp> current = stamps("2026-03-02", "2026-03-04", now);
+    database->read([&](Connection& db) {
+        for (const auto& [day, record] : DayResultStore::read(db, "2026-03-02", "2026-03-04")) {
+            EXPECT_EQ(record.key, DayResultStore::key(current.at(day))) << day;
+            DayResultStore::Stored want = derive(day, now);
+            want.unavailable.clear();
+            EXPECT_TRUE(DayResultStore::decode(record.bytes) == want) << day;
+        }
+    });
+
+    // A late change row makes its day's record stale: that day alone is derived again.
+    sql("INSERT INTO changes (bucket_ts, root, path, here) VALUES (?, '/home/user/work', 'late.c', 1)",
+        {at("2026-03-03", 20) / 900 * 900});
+    EXPECT_EQ(backfill(now), Days{"2026-03-03"});
+
+    // Once a day's raw rows are gone its archive stands for it; its record goes.
+    sql("DELETE FROM events WHERE ts < ?", {at("2026-03-03", 0)});
+    sql("DELETE FROM changes WHERE bucket_ts < ?", {at("2026-03-03", 0)});
+    EXPECT_TRUE(backfill(now).empty());
+    Days kept;
+    for (const auto& [day, key] : storedKeys()) kept.push_back(day);
+    EXPECT_EQ(kept, (Days{"2026-03-03", "2026-03-04"}));
+}
+
+}  // namespace
+}  // namespace morrowlake
