@@ -158,7 +158,12 @@ TEST(ActivityTimelineDayTest, ItsPackedReadingAndMatchingEqualThoseOverItsSlices
     ASSERT_NE(made, nullptr);
     const ActivityTimelineDay::Reading unpacked{ActivityTimelineDay::Lookup(read)};
     EXPECT_EQ(packed.count, unpacked.count);
-    EXPECT_EQ(packed.catalog, unpacked.catalog);
+    auto shown = [](const std::vector<TrackerEntry>& catalog) {
+        std::vector<std::string> lines;
+        for (const TrackerEntry& entry : catalog) lines.push_back(entry.id() + " = " + entry.label);
+        return lines;
+    };
+    EXPECT_EQ(shown(packed.catalog), shown(unpacked.catalog));
     EXPECT_EQ(packed.totals, unpacked.totals);
     EXPECT_EQ(std::tie(packed.first, packed.last, packed.lastSpanEnd, packed.lastPointStart, packed.inverted),
               std::tie(unpacked.first, unpacked.last, unpacked.lastSpanEnd, unpacked.lastPointStart, unpacked.inverted));
