@@ -63,7 +63,7 @@ public:
         int64_t changes = 0;      // the count of the change slices it matched
     };
     // The slices a timeline reads (power left out), in list order, with their index: what a
-    // new lane is worked out from.
+    // day the window cuts works its lanes out from.
     struct Lookup {
         SliceList owner;  // what `slices` points into; none when the caller keeps them
         std::vector<const ActivitySlice*> slices;
