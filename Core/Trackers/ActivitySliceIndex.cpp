@@ -41,6 +41,9 @@ public:
 
     // website|a.b.c, website|b.c, website|c.
     void addWebsite(const std::string& website, std::size_t position) {
+        for (List* list : websiteLists(website)) append(*list, position);
+    }
+    const std::vector<List*>& websiteLists(const std::string& website) {
         auto [found, isNew] = websites_.try_emplace(website);
         if (isNew) {
             Lists& sites = of(Kind::website);
@@ -49,11 +52,14 @@ public:
                 if (dot + 1 < website.size()) found->second.push_back(&listOf(sites, std::string_view(website).substr(dot + 1)));
             }
         }
-        for (List* list : found->second) append(*list, position);
+        return found->second;
     }
 
     // folder|/a/b/c.txt, folder|/, folder|/a, folder|/a/b.
     void addPath(const std::string& path, std::size_t position) {
+        for (List* list : pathLists(path)) append(*list, position);
+    }
+    const std::vector<List*>& pathLists(const std::string& path) {
         auto [found, isNew] = paths_.try_emplace(path);
         if (isNew) {
             Lists& folders = of(Kind::folder);
@@ -63,7 +69,7 @@ public:
                 found->second.push_back(&listOf(folders, prefix));
             }
         }
-        for (List* list : found->second) append(*list, position);
+        return found->second;
     }
 
 private:
@@ -113,9 +119,86 @@ void indexSlices(std::array<Lists, TrackerEntry::allCases.size()>& lists, const 
     }
 }
 
+// The same over slices given as text indexes: each (kind, text) finds its lists once.
+class PackedBuilder {
+public:
+    PackedBuilder(std::array<Lists, TrackerEntry::allCases.size()>& lists, const std::vector<std::string>& texts)
+        : builder_(lists), lists_(lists), texts_(texts) {}
+
+    void add(Kind kind, uint32_t text, std::size_t position) {
+        std::vector<List*>& known = known_[static_cast<std::size_t>(kind)];
+        if (known.empty()) known.assign(texts_.size(), nullptr);
+        List*& list = known[text];
+        if (!list) {
+            const std::string value = kind == Kind::agent ? agentMatchKey(texts_[text]) : texts_[text];
+            list = value.empty() ? &none_ : &listOf(lists_[static_cast<std::size_t>(kind)], value);
+        }
+        if (list != &none_) append(*list, position);
+    }
+
+    void addPresence(std::string_view value, std::size_t position) { builder_.add(Kind::presence, value, position); }
+
+    void addWebsite(uint32_t text, std::size_t position) { addAll(sites_, text, position, &Builder::websiteLists); }
+    void addPath(uint32_t text, std::size_t position) { addAll(folders_, text, position, &Builder::pathLists); }
+
+private:
+    using Known = std::vector<const std::vector<List*>*>;
+    void addAll(Known& known, uint32_t text, std::size_t position,
+                const std::vector<List*>& (Builder::*lists)(const std::string&)) {
+        if (texts_[text].empty()) return;
+        if (known.empty()) known.assign(texts_.size(), nullptr);
+        const std::vector<List*>*& found = known[text];
+        if (!found) found = &(builder_.*lists)(texts_[text]);
+        for (List* list : *found) append(*list, position);
+    }
+
+    Builder builder_;
+    std::array<Lists, TrackerEntry::allCases.size()>& lists_;
+    const std::vector<std::string>& texts_;
+    std::array<std::vector<List*>, TrackerEntry::allCases.size()> known_;
+    Known sites_, folders_;
+    List none_;  // what an empty value finds
+};
+
 }  // namespace
 
 ActivitySliceIndex::ActivitySliceIndex(const std::vector<ActivitySlice>& slices) { indexSlices(lists_, slices); }
+
+ActivitySliceIndex::ActivitySliceIndex(const std::vector<std::string>& texts, std::size_t count,
+                                       const std::function<std::optional<TextIndexes>(std::size_t)>& of) {
+    PackedBuilder builder(lists_, texts);
+    for (std::size_t p = 0; p < count; ++p) {
+        const std::optional<TextIndexes> slice = of(p);
+        if (!slice) continue;
+        switch (slice->source) {
+            case Source::focus:
+                builder.add(Kind::app, slice->bundleID, p);
+                builder.add(Kind::app, slice->app, p);
+                break;
+            case Source::agent: builder.add(Kind::agent, slice->app, p); break;
+            case Source::wifi: builder.add(Kind::wifi, slice->app, p); break;
+            case Source::presence: builder.addPresence(TrackerEntry::activeValue, p); break;
+            case Source::passive: builder.addPresence(TrackerEntry::passiveValue, p); break;
+            case Source::microphone:
+            case Source::camera:
+            case Source::awake: {
+                const Kind kind = slice->source == Source::microphone ? Kind::microphone
+                                  : slice->source == Source::camera   ? Kind::camera
+                                                                      : Kind::awake;
+                builder.add(kind, slice->bundleID, p);
+                builder.add(kind, slice->app, p);
+                break;
+            }
+            case Source::vpn: builder.add(Kind::vpn, slice->app, p); break;
+            case Source::changes:
+            case Source::power: break;
+        }
+        builder.add(Kind::project, slice->unit != noText ? slice->unit : slice->path, p);
+        builder.add(Kind::project, slice->project, p);
+        builder.addWebsite(slice->website, p);
+        builder.addPath(slice->path, p);
+    }
+}
 
 ActivitySliceIndex::ActivitySliceIndex(const std::vector<const ActivitySlice*>& slices) { indexSlices(lists_, slices); }
 
@@ -160,10 +243,15 @@ std::vector<std::size_t> ActivitySliceIndex::positionsIn(const TrackerEntry& ent
         }
         return found;
     }
+    const std::vector<std::size_t>* list = listOf(entry);
+    return list ? *list : std::vector<std::size_t>{};
+}
+
+const std::vector<std::size_t>* ActivitySliceIndex::listOf(const TrackerEntry& entry) const {
     // A power entry has no key and so matches nothing, as the rule says.
     const Lists& lists = lists_[static_cast<std::size_t>(entry.kind)];
     auto found = lists.find(lookupValue(entry));
-    return found == lists.end() ? std::vector<std::size_t>{} : found->second;
+    return found == lists.end() ? nullptr : &found->second;
 }
 
 template <class Slices>

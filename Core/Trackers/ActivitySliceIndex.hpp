@@ -2,7 +2,9 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -22,6 +24,20 @@ public:
     explicit ActivitySliceIndex(const std::vector<ActivitySlice>& slices);
     // Over slices read in place; questions then pass this list.
     explicit ActivitySliceIndex(const std::vector<const ActivitySlice*>& slices);
+
+    // One slice's texts as indexes into a list holding each distinct text once.
+    static constexpr uint32_t noText = UINT32_MAX;  // an absent unit
+    struct TextIndexes {
+        ActivitySlice::Source source = ActivitySlice::Source::focus;
+        uint32_t app = 0, bundleID = 0, website = 0, path = 0, project = 0, unit = noText;
+    };
+    // Over `count` slices given by `of(p)`, positions being p; a slice `of` gives nothing for is
+    // left out. Each distinct text is worked out once, not once per slice that holds it.
+    ActivitySliceIndex(const std::vector<std::string>& texts, std::size_t count,
+                       const std::function<std::optional<TextIndexes>(std::size_t)>& of);
+    // The positions an entry with a value matches, none when it matches nothing. An entry with an
+    // empty value has no key: the rule answers it.
+    const std::vector<std::size_t>* listOf(const TrackerEntry& entry) const;
 
     // Positions of the slices any entry matches, ascending, each once.
     std::vector<std::size_t> positions(const std::vector<TrackerEntry>& entries,

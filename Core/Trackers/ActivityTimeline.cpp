@@ -238,6 +238,17 @@ ActivityTimeline::Totals ActivityTimeline::totals(const std::vector<const Activi
     return totalsOf(pieces, unionOf(pieces));
 }
 
+ActivityTimeline::Totals ActivityTimeline::totals(const ActivityTimelineDay& day) {
+    std::vector<PackedPiece> pieces;
+    pieces.reserve(day.size());
+    for (size_t index = 0; index < day.size(); ++index) {
+        const ActivityTimelineDay::Packed& slice = day.packed(index);
+        if (slice.source != Source::power) pieces.push_back({&slice, day.detail(slice), slice.start, slice.end});
+    }
+    sortByStart(pieces);
+    return totalsOf(pieces, unionOf(pieces));
+}
+
 std::vector<Interval> ActivityTimeline::unionIntervals(const std::vector<ActivitySlice>& slices) {
     return unionOf(wholePieces(slices));
 }
@@ -558,13 +569,12 @@ struct DayInRender {
     std::unique_ptr<CutDay> cut;
     const Reading* reading = nullptr;
     std::shared_ptr<ActivityTimelineDay::Scale> kept;
-    std::shared_ptr<const Lookup> lookup;  // a kept day's, asked for a new lane
+    std::shared_ptr<const ActivitySliceIndex> index;  // a kept day's, asked for a new lane
 
     // Under the kept day's lock.
-    const Lookup& slices() {
-        if (cut) return *cut->lookup;
-        if (!lookup) lookup = day->lookup();
-        return *lookup;
+    const ActivitySliceIndex& keptIndex() {
+        if (!index) index = day->index();
+        return *index;
     }
 };
 
@@ -588,8 +598,8 @@ ActivityTimeline ActivityTimeline::build(const Days& days, const RangeNavigation
         DayInRender entry;
         {
             std::unique_lock lock = day->lock();
-            // A reading made now leaves its lookup with the render, which works out every lane.
-            const Reading& reading = day->reading(&entry.lookup);
+            // A reading made now leaves its index with the render, which works out every lane.
+            const Reading& reading = day->reading(&entry.index);
             if (reading.inside(windowStart, windowEnd)) {
                 entry.day = day.get();
                 entry.reading = &reading;
@@ -705,13 +715,11 @@ ActivityTimeline ActivityTimeline::build(const Days& days, const RangeNavigation
                 // Matched once per day; every later scale bins the packed slices it matched.
                 const ActivityTimelineDay::Matched* matched = day.day->matched(lane.match);
                 if (!matched) {
-                    const Lookup& slices = day.slices();
-                    matched = &day.day->keepMatched(lane.match, slices,
-                                                    slices.index.positions(lane.entries, slices.slices));
+                    matched = &day.day->keepMatched(lane.match, day.day->matching(lane.entries, day.keptIndex()));
                 }
                 kept->second = dayLane(*day.day, *matched, lane.changesOnly, dayBins);
             } else if (fresh) {
-                const Lookup& slices = day.slices();
+                const Lookup& slices = *day.cut->lookup;
                 std::vector<size_t> positions = slices.index.positions(lane.entries, slices.slices);
                 if (lane.changesOnly) {
                     std::erase_if(positions, [&](size_t p) { return slices.slices[p]->source != Source::changes; });

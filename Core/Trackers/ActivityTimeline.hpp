@@ -96,6 +96,8 @@ struct ActivityTimeline {
                                   const Calendar& calendar = Calendar::current());
     static Totals totals(const std::vector<ActivitySlice>& slices);
     static Totals totals(const std::vector<const ActivitySlice*>& slices);
+    // Of a kept day's packed slices, power left out.
+    static Totals totals(const ActivityTimelineDay& day);
     const Totals& totals() const { return periodTotals; }
     // Merged intervals of the slices that are no changes and do not end before they start;
     // touching intervals merge.

@@ -1,9 +1,13 @@
 #include "Core/Trackers/ActivityTimelineDay.hpp"
 
 #include <algorithm>
+#include <array>
+#include <tuple>
 #include <deque>
 #include <string_view>
 #include <limits>
+
+#include "Core/Activity/ActivityInvestigation.hpp"
 
 namespace morrowlake {
 
@@ -88,30 +92,123 @@ size_t ActivityTimelineDay::approximateBytes() const {
 ActivityTimelineDay::Lookup::Lookup(std::vector<const ActivitySlice*> read, SliceList kept)
     : owner(std::move(kept)), slices(std::move(read)), index(slices) {}
 
+namespace {
+
+// Where every start and end lies, of ActivitySlices or packed ones alike.
+template <class Slices, class Get>
+void readTimes(ActivityTimelineDay::Reading& reading, const Slices& slices, Get&& get) {
+    bool spans = false, points = false;
+    reading.first = reading.lastSpanEnd = reading.lastPointStart = std::numeric_limits<int64_t>::max();
+    reading.last = std::numeric_limits<int64_t>::min();
+    for (const auto& item : slices) {
+        const auto& slice = get(item);
+        if (slice.source == ActivitySlice::Source::power) continue;
+        reading.first = std::min({reading.first, slice.start, slice.end});
+        reading.last = std::max({reading.last, slice.start, slice.end});
+        if (slice.source == ActivitySlice::Source::changes || slice.start == slice.end) {
+            reading.lastPointStart = points ? std::max(reading.lastPointStart, slice.start) : slice.start;
+            points = true;
+        } else {
+            reading.lastSpanEnd = spans ? std::max(reading.lastSpanEnd, slice.end) : slice.end;
+            spans = true;
+            reading.inverted = reading.inverted || slice.end < slice.start;
+        }
+    }
+    if (!spans) reading.lastSpanEnd = std::numeric_limits<int64_t>::min();
+    if (!points) reading.lastPointStart = std::numeric_limits<int64_t>::min();
+}
+
+using Kind = TrackerEntry::Kind;
+using Source = ActivitySlice::Source;
+
+// TrackerEntry::catalogInPlace over the packed slices (power left out): an entry is its kind and
+// its value's text index, so each slice costs array steps instead of a text's hash.
+std::vector<TrackerEntry> packedCatalog(const ActivityTimelineDay& day, const std::vector<std::string>& texts) {
+    constexpr uint32_t none = ActivityTimelineDay::absent;
+    std::array<std::vector<uint32_t>, TrackerEntry::allCases.size()> labels;  // per kind, by value
+    bool active = false, passive = false;
+    auto put = [&](Kind kind, uint32_t value, uint32_t label) {
+        std::vector<uint32_t>& of = labels[static_cast<size_t>(kind)];
+        if (of.empty()) of.assign(texts.size(), none);
+        of[value] = label;
+    };
+    for (size_t index = 0; index < day.size(); ++index) {
+        const ActivityTimelineDay::Packed& slice = day.packed(index);
+        switch (slice.source) {
+            case Source::focus:
+            case Source::microphone:
+            case Source::camera:
+            case Source::awake: {
+                const uint32_t key = texts[slice.bundleID].empty() ? slice.app : slice.bundleID;
+                if (texts[key].empty()) break;
+                const Kind kind = slice.source == Source::focus        ? Kind::app
+                                  : slice.source == Source::microphone ? Kind::microphone
+                                  : slice.source == Source::camera     ? Kind::camera
+                                                                       : Kind::awake;
+                put(kind, key, slice.app);
+                break;
+            }
+            case Source::agent:
+            case Source::wifi:
+            case Source::vpn:
+                if (texts[slice.app].empty()) break;
+                put(slice.source == Source::agent ? Kind::agent : slice.source == Source::wifi ? Kind::wifi : Kind::vpn,
+                    slice.app, slice.app);
+                break;
+            case Source::presence: active = true; break;
+            case Source::passive: passive = true; break;
+            case Source::changes: break;
+            case Source::power: continue;
+        }
+        if (!texts[slice.website].empty()) put(Kind::website, slice.website, slice.website);
+        if (!texts[slice.project].empty()) {
+            const uint32_t group = slice.unit != none ? slice.unit : slice.path;
+            put(Kind::project, texts[group].empty() ? slice.project : group, slice.project);
+        }
+        if (!texts[slice.path].empty()) put(Kind::folder, slice.path, slice.path);
+    }
+    std::vector<TrackerEntry> result;
+    auto add = [&](Kind kind, std::string value, std::string label) {
+        TrackerEntry& entry = result.emplace_back();
+        entry.kind = kind;
+        entry.value = std::move(value);
+        entry.label = std::move(label);
+    };
+    if (active) add(Kind::presence, TrackerEntry::activeValue, TrackerEntry::activeLabel);
+    if (passive) add(Kind::presence, TrackerEntry::passiveValue, TrackerEntry::passiveLabel);
+    for (size_t kind = 0; kind < labels.size(); ++kind) {
+        for (size_t value = 0; value < labels[kind].size(); ++value) {
+            const uint32_t label = labels[kind][value];
+            if (label == none) continue;
+            if (static_cast<Kind>(kind) == Kind::folder) {
+                add(Kind::folder, texts[value], ActivityInvestigation::lastComponent(texts[value]));
+            } else {
+                add(static_cast<Kind>(kind), texts[value], texts[label]);
+            }
+        }
+    }
+    std::sort(result.begin(), result.end(), [](const TrackerEntry& a, const TrackerEntry& b) {
+        return std::forward_as_tuple(rawValue(a.kind), a.label, a.value) <
+               std::forward_as_tuple(rawValue(b.kind), b.label, b.value);
+    });
+    return result;
+}
+
+}  // namespace
+
 ActivityTimelineDay::Reading::Reading(const Lookup& lookup)
     : count(lookup.slices.size()),
       keys(lookup.index.keys()),
       catalog(TrackerEntry::catalogInPlace(lookup.slices)),
       totals(ActivityTimeline::totals(lookup.slices)) {
-    const std::vector<const ActivitySlice*>& slices = lookup.slices;
-    if (slices.empty()) return;
-    first = lastSpanEnd = lastPointStart = std::numeric_limits<int64_t>::max();
-    last = std::numeric_limits<int64_t>::min();
-    bool spans = false, points = false;
-    for (const ActivitySlice* slice : slices) {
-        first = std::min({first, slice->start, slice->end});
-        last = std::max({last, slice->start, slice->end});
-        if (slice->source == ActivitySlice::Source::changes || slice->start == slice->end) {
-            lastPointStart = points ? std::max(lastPointStart, slice->start) : slice->start;
-            points = true;
-        } else {
-            lastSpanEnd = spans ? std::max(lastSpanEnd, slice->end) : slice->end;
-            spans = true;
-            inverted = inverted || slice->end < slice->start;
-        }
-    }
-    if (!spans) lastSpanEnd = std::numeric_limits<int64_t>::min();
-    if (!points) lastPointStart = std::numeric_limits<int64_t>::min();
+    if (count > 0) readTimes(*this, lookup.slices, [](const ActivitySlice* slice) -> const ActivitySlice& { return *slice; });
+}
+
+ActivityTimelineDay::Reading::Reading(const ActivityTimelineDay& day, const ActivitySliceIndex& index)
+    : keys(index.keys()), catalog(packedCatalog(day, day.texts_)), totals(ActivityTimeline::totals(day)) {
+    count = size_t(std::count_if(day.packed_.begin(), day.packed_.end(),
+                                 [](const Packed& slice) { return slice.source != Source::power; }));
+    if (count > 0) readTimes(*this, day.packed_, [](const Packed& slice) -> const Packed& { return slice; });
 }
 
 bool ActivityTimelineDay::Reading::inside(int64_t windowStart, int64_t windowEnd) const {
@@ -120,25 +217,48 @@ bool ActivityTimelineDay::Reading::inside(int64_t windowStart, int64_t windowEnd
     return !inverted && windowStart <= first && lastSpanEnd <= windowEnd && lastPointStart < windowEnd;
 }
 
-const ActivityTimelineDay::Reading& ActivityTimelineDay::reading(std::shared_ptr<const Lookup>* made) const {
+const ActivityTimelineDay::Reading& ActivityTimelineDay::reading(std::shared_ptr<const ActivitySliceIndex>* made) const {
     if (!reading_) {
-        std::shared_ptr<const Lookup> slices = lookup();
-        reading_ = std::make_unique<Reading>(*slices);
-        if (made) *made = std::move(slices);
+        std::shared_ptr<const ActivitySliceIndex> held = index();
+        reading_ = std::make_unique<Reading>(*this, *held);
+        if (made) *made = std::move(held);
     }
     return *reading_;
 }
 
-std::shared_ptr<const ActivityTimelineDay::Lookup> ActivityTimelineDay::lookup() const {
-    if (std::shared_ptr<const Lookup> held = lookup_.lock()) return held;
-    SliceList all = unpackLocked();
-    std::vector<const ActivitySlice*> read;
-    read.reserve(all->size());
-    for (const ActivitySlice& slice : *all)
-        if (slice.source != ActivitySlice::Source::power) read.push_back(&slice);
-    auto made = std::make_shared<const Lookup>(std::move(read), std::move(all));
-    lookup_ = made;
+std::shared_ptr<const ActivitySliceIndex> ActivityTimelineDay::index() const {
+    if (std::shared_ptr<const ActivitySliceIndex> held = index_.lock()) return held;
+    auto made = std::make_shared<const ActivitySliceIndex>(
+        texts_, packed_.size(), [this](size_t index) -> std::optional<ActivitySliceIndex::TextIndexes> {
+            const Packed& slice = packed_[index];
+            if (slice.source == Source::power) return std::nullopt;
+            return ActivitySliceIndex::TextIndexes{slice.source, slice.app,     slice.bundleID, slice.website,
+                                                   slice.path,   slice.project, slice.unit};
+        });
+    index_ = made;
     return made;
+}
+
+ActivityTimelineDay::Matched ActivityTimelineDay::matching(const std::vector<TrackerEntry>& entries,
+                                                           const ActivitySliceIndex& index) const {
+    Matched found;
+    for (const TrackerEntry& entry : entries) {
+        if (!entry.value.empty()) {
+            if (const std::vector<size_t>* list = index.listOf(entry)) {
+                for (size_t p : *list) found.push_back(static_cast<uint32_t>(p));
+            }
+            continue;
+        }
+        // No key is made of an empty value: the rule itself answers.
+        for (size_t p = 0; p < packed_.size(); ++p) {
+            if (packed_[p].source != Source::power && entry.matches(at(p))) found.push_back(static_cast<uint32_t>(p));
+        }
+    }
+    if (entries.size() > 1) {
+        std::sort(found.begin(), found.end());
+        found.erase(std::unique(found.begin(), found.end()), found.end());
+    }
+    return found;
 }
 
 std::shared_ptr<ActivityTimelineDay::Scale> ActivityTimelineDay::scale(const std::vector<TimelineScale::Bin>& bins) const {
@@ -160,14 +280,9 @@ const ActivityTimelineDay::Matched* ActivityTimelineDay::matched(const std::stri
     return found == matched_.end() ? nullptr : &found->second;
 }
 
-const ActivityTimelineDay::Matched& ActivityTimelineDay::keepMatched(const std::string& key, const Lookup& slices,
-                                                                     const std::vector<size_t>& positions) const {
-    // The lookup's slices point into the unpacked list, which holds every slice in packed order.
-    const ActivitySlice* first = slices.owner->data();
-    Matched kept;
-    kept.reserve(positions.size());
-    for (size_t p : positions) kept.push_back(static_cast<uint32_t>(slices.slices[p] - first));
-    auto [entry, fresh] = matched_.insert_or_assign(key, std::move(kept));
+const ActivityTimelineDay::Matched& ActivityTimelineDay::keepMatched(const std::string& key, Matched positions) const {
+    positions.shrink_to_fit();
+    auto [entry, fresh] = matched_.insert_or_assign(key, std::move(positions));
     if (fresh) {
         // A node of the map, its key and its positions.
         matchedBytes_ += 64 + (key.capacity() > 15 ? key.capacity() + 1 : 0) + entry->second.capacity() * sizeof(uint32_t);

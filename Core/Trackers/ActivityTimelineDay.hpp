@@ -21,8 +21,8 @@ namespace morrowlake {
 // of a period merges these per-day totals instead of reading every day's slices again; a day
 // works out a lane at a scale once. The slices are kept packed (each text once per day, a
 // slice as indexes into them): a heavy day's tens of thousands of change slices share a few
-// thousand paths. They are unpacked, and indexed, only while a render matches a new lane; which
-// slices a lane matched is kept, so another scale bins those slices from the packed form.
+// thousand paths. A render reads and matches them packed, through an index of their texts; which
+// slices a lane matched is kept, so another scale bins those slices without matching again.
 // The slices never change; what is kept is guarded by the day's own lock, so renders on
 // several threads may share a day.
 class ActivityTimelineDay {
@@ -63,7 +63,7 @@ public:
         int64_t changes = 0;      // the count of the change slices it matched
     };
     // The slices a timeline reads (power left out), in list order, with their index: what a
-    // new lane is worked out from.
+    // day the window cuts works its lanes out from.
     struct Lookup {
         SliceList owner;  // what `slices` points into; none when the caller keeps them
         std::vector<const ActivitySlice*> slices;
@@ -82,6 +82,8 @@ public:
         int64_t lastPointStart = 0;  // of the points
         bool inverted = false;       // a span ends before it starts
         explicit Reading(const Lookup& lookup);
+        // Of a kept day's packed slices (power left out), `index` being the day's.
+        Reading(const ActivityTimelineDay& day, const ActivitySliceIndex& index);
         // Whether cutting at the window leaves every slice as it is.
         bool inside(int64_t windowStart, int64_t windowEnd) const;
     };
@@ -112,17 +114,20 @@ public:
 
     // What follows runs under `lock()`.
     std::unique_lock<std::mutex> lock() const { return std::unique_lock(mutex_); }
-    // The reading of every slice; made on first use, when `made` gets the lookup it was made
+    // The reading of every slice; made on first use, when `made` gets the index it was made
     // from, for the render to go on with.
-    const Reading& reading(std::shared_ptr<const Lookup>* made = nullptr) const;
-    // The slices unpacked and indexed; shared while a render holds it, made again after.
-    std::shared_ptr<const Lookup> lookup() const;
+    const Reading& reading(std::shared_ptr<const ActivitySliceIndex>* made = nullptr) const;
+    // The packed slices (power left out) indexed by their texts, positions being packed ones;
+    // shared while a render holds it, made again after.
+    std::shared_ptr<const ActivitySliceIndex> index() const;
+    // The packed positions of the slices (power left out) any of `entries` matches, ascending.
+    Matched matching(const std::vector<TrackerEntry>& entries, const ActivitySliceIndex& index) const;
     // The kept lanes of these bins, made (and the oldest scale let go) when new.
     std::shared_ptr<Scale> scale(const std::vector<TimelineScale::Bin>& bins) const;
     // What the lane keyed `key` matched, none until `keepMatched` kept it.
     const Matched* matched(const std::string& key) const;
-    // Keeps the positions into `slices` (of `lookup()`) the lane keyed `key` matched.
-    const Matched& keepMatched(const std::string& key, const Lookup& slices, const std::vector<size_t>& positions) const;
+    // Keeps the packed positions the lane keyed `key` matched.
+    const Matched& keepMatched(const std::string& key, Matched positions) const;
 
 private:
     SliceList unpackLocked() const;
@@ -131,7 +136,7 @@ private:
     std::vector<Packed> packed_;
     mutable std::mutex mutex_;
     mutable std::weak_ptr<const std::vector<ActivitySlice>> unpacked_;
-    mutable std::weak_ptr<const Lookup> lookup_;
+    mutable std::weak_ptr<const ActivitySliceIndex> index_;
     mutable std::unique_ptr<Reading> reading_;
     mutable std::vector<std::shared_ptr<Scale>> scales_;  // the latest used first
     mutable std::unordered_map<std::string, Matched> matched_;

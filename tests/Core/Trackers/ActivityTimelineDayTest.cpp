@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <random>
 
 #include "Core/Activity/DayResult.hpp"
 
@@ -89,7 +91,7 @@ TEST(ActivityTimelineDayTest, AHeavyDaysRepeatedPathsAreHeldOnce) {
 }
 
 TEST(ActivityTimelineDayTest, ALanesMatchesAreKeptAsPackedPositionsAndCounted) {
-    // Power slices are left out of the lookup, so its positions differ from the packed ones.
+    // Power slices are left out of matching, yet positions are the packed ones.
     ActivitySlice early = slice(Source::focus, 100, 200, "Editor", "/code/a.c", std::nullopt, "a.c");
     ActivitySlice late = slice(Source::focus, 500, 600, "Editor", "/code/b.c");
     const std::vector<ActivitySlice> slices{slice(Source::power, 0, 50, ""), early,
@@ -100,11 +102,11 @@ TEST(ActivityTimelineDayTest, ALanesMatchesAreKeptAsPackedPositionsAndCounted) {
     {
         std::unique_lock lock = day.lock();
         EXPECT_EQ(day.matched("editor"), nullptr);
-        const std::shared_ptr<const ActivityTimelineDay::Lookup> lookup = day.lookup();
-        const std::vector<size_t> positions = lookup->index.positions(TrackerEntry(TrackerEntry::Kind::app, "Editor", ""),
-                                                                      lookup->slices);
-        EXPECT_EQ(positions, (std::vector<size_t>{0, 2}));
-        const ActivityTimelineDay::Matched& kept = day.keepMatched("editor", *lookup, positions);
+        const std::shared_ptr<const ActivitySliceIndex> index = day.index();
+        EXPECT_EQ(day.index(), index);
+        ActivityTimelineDay::Matched positions = day.matching({TrackerEntry(TrackerEntry::Kind::app, "Editor", "")}, *index);
+        EXPECT_EQ(positions, (ActivityTimelineDay::Matched{1, 4}));
+        const ActivityTimelineDay::Matched& kept = day.keepMatched("editor", std::move(positions));
         EXPECT_EQ(kept, (ActivityTimelineDay::Matched{1, 4}));
         EXPECT_EQ(day.matched("editor"), &kept);
         EXPECT_EQ(day.packed(kept[0]).start, 100);
@@ -114,6 +116,81 @@ TEST(ActivityTimelineDayTest, ALanesMatchesAreKeptAsPackedPositionsAndCounted) {
         EXPECT_EQ(day.packed(kept[1]).end, 600);
     }
     EXPECT_GE(day.approximateBytes(), before + 2 * sizeof(uint32_t));
+}
+
+TEST(ActivityTimelineDayTest, ItsPackedReadingAndMatchingEqualThoseOverItsSlices) {
+    // Texts shared across fields (an app named like a path, a project like a unit), texts
+    // differing in case alone, empty texts, absent and empty units and details, power slices
+    // and inverted spans: what the day reads and matches packed must be what the slices give.
+    const std::vector<std::string> texts{"", "/a", "/a/b", "/a/b/c.txt", "a", "A", "a.b", "b", "Codex", "codex",
+                                         "CODEX", "caf\xC3\xA9", "/A/b", "x.a.b", ActivitySlice::presenceApp};
+    const std::vector<std::optional<std::string>> optionals{std::nullopt, std::string(), std::string("/a"),
+                                                            std::string("a"), std::string("note")};
+    std::mt19937 random(20261228);
+    auto pick = [&](const auto& pool) { return pool[random() % pool.size()]; };
+    std::vector<ActivitySlice> slices;
+    for (int i = 0; i < 1500; ++i) {
+        ActivitySlice made;
+        made.source = static_cast<Source>(random() % 11);
+        made.start = int64_t(random() % 5000);
+        made.end = made.start + int64_t(random() % 400) - 40;
+        made.changes = made.source == Source::changes ? int64_t(random() % 4) : 0;
+        made.app = pick(texts);
+        made.bundleID = pick(texts);
+        made.website = pick(texts);
+        made.path = pick(texts);
+        made.project = pick(texts);
+        made.unit = pick(optionals);
+        made.detail = pick(optionals);
+        slices.push_back(std::move(made));
+    }
+    std::vector<const ActivitySlice*> read;
+    std::vector<uint32_t> packedOf;  // of each read slice
+    for (size_t p = 0; p < slices.size(); ++p) {
+        if (slices[p].source == Source::power) continue;
+        read.push_back(&slices[p]);
+        packedOf.push_back(static_cast<uint32_t>(p));
+    }
+    const ActivityTimelineDay day(slices);
+    std::unique_lock lock = day.lock();
+    std::shared_ptr<const ActivitySliceIndex> made;
+    const ActivityTimelineDay::Reading& packed = day.reading(&made);
+    ASSERT_NE(made, nullptr);
+    const ActivityTimelineDay::Reading unpacked{ActivityTimelineDay::Lookup(read)};
+    EXPECT_EQ(packed.count, unpacked.count);
+    auto shown = [](const std::vector<TrackerEntry>& catalog) {
+        std::vector<std::string> lines;
+        for (const TrackerEntry& entry : catalog) lines.push_back(entry.id() + " = " + entry.label);
+        return lines;
+    };
+    EXPECT_EQ(shown(packed.catalog), shown(unpacked.catalog));
+    EXPECT_EQ(packed.totals, unpacked.totals);
+    EXPECT_EQ(std::tie(packed.first, packed.last, packed.lastSpanEnd, packed.lastPointStart, packed.inverted),
+              std::tie(unpacked.first, unpacked.last, unpacked.lastSpanEnd, unpacked.lastPointStart, unpacked.inverted));
+    std::vector<std::string> packedKeys = packed.keys, keys = unpacked.keys;
+    std::sort(packedKeys.begin(), packedKeys.end());
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(packedKeys, keys);
+
+    std::vector<TrackerEntry> entries;
+    for (TrackerEntry::Kind kind : TrackerEntry::allCases) {
+        for (const std::string& value : texts) entries.emplace_back(kind, value, "label");
+        entries.emplace_back(kind, TrackerEntry::passiveValue, "label");
+    }
+    auto expected = [&](const std::vector<TrackerEntry>& of) {
+        ActivityTimelineDay::Matched found;
+        for (size_t p = 0; p < read.size(); ++p) {
+            if (std::any_of(of.begin(), of.end(), [&](const TrackerEntry& entry) { return entry.matches(*read[p]); }))
+                found.push_back(packedOf[p]);
+        }
+        return found;
+    };
+    for (const TrackerEntry& entry : entries) EXPECT_EQ(day.matching({entry}, *made), expected({entry})) << entry.id();
+    for (int i = 0; i < 200; ++i) {
+        std::vector<TrackerEntry> several;
+        for (size_t n = random() % 4; n > 0; --n) several.push_back(pick(entries));
+        EXPECT_EQ(day.matching(several, *made), expected(several));
+    }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "Core/Calendar/LocalDay.hpp"
 #include "Core/Trackers/ActivityTimelineDay.hpp"
 #include "Support/ScopedTimeZone.hpp"
@@ -422,6 +424,55 @@ TEST_F(ActivityTimelineTest, EveryScaleOfKeptDaysEqualsTheBuildOverTheirSlicesFo
         const RangeNavigation period = range(c.from, c.to);
         EXPECT_EQ(ActivityTimeline::build(shared, period, more, c.width, evening(), calendar),
                   build(records, period, more, c.width));
+    }
+}
+
+TEST_F(ActivityTimelineTest, KeptDaysOfSharedAndCaseVariantTextsRenderAsTheBuildOverTheirSlices) {
+    // Texts used in several fields (an app named like a folder, a project like a unit), texts
+    // differing in case alone, empty texts, absent and empty units and details: the days match
+    // their texts once each, the build over slices matches every slice.
+    const std::vector<std::string> texts{"", "/a", "/a/b", "/a/b/c.txt", "a", "A", "a.b", "x.a.b", "Codex", "codex"};
+    const std::vector<std::optional<std::string>> optionals{std::nullopt, std::string(), std::string("/a"), std::string("a")};
+    std::mt19937 random(20261229);
+    auto pick = [&](const auto& pool) { return pool[random() % pool.size()]; };
+    Records records;
+    for (const char* key : {"2026-03-02", "2026-03-03", "2026-03-04"}) {
+        std::vector<ActivitySlice>& slices = records[key];
+        for (int i = 0; i < 120; ++i) {
+            const int64_t start = at(int(random() % 23), int(random() % 60), key);
+            ActivitySlice slice = make(static_cast<Source>(random() % 11), start, start + int64_t(random() % 1800));
+            if (slice.source == Source::changes) {
+                slice.end = slice.start;
+                slice.changes = int64_t(random() % 3) + 1;
+            }
+            slice.app = pick(texts);
+            slice.bundleID = pick(texts);
+            slice.website = pick(texts);
+            slice.path = pick(texts);
+            slice.project = pick(texts);
+            slice.unit = pick(optionals);
+            slice.detail = pick(optionals);
+            slices.push_back(std::move(slice));
+        }
+    }
+    const ActivityTimeline::Days shared = days(records);
+    std::vector<ActivityTracker> trackers;
+    for (int n = 0; n < 8; ++n) {
+        std::vector<TrackerEntry> entries;
+        for (size_t k = random() % 3 + 1; k > 0; --k) {
+            entries.emplace_back(TrackerEntry::allCases[random() % TrackerEntry::allCases.size()], pick(texts), "label");
+        }
+        trackers.emplace_back("0f8e5a52-1b7c-4d1e-9a3b-5c6d7e8f9a" + std::to_string(20 + n), "T" + std::to_string(n),
+                              std::move(entries));
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+        for (double width : {600.0, 0.0, 1200.0}) {
+            SCOPED_TRACE(std::to_string(width) + " pass " + std::to_string(pass));
+            const RangeNavigation period = range("2026-03-02", "2026-03-08");
+            const ActivityTimeline direct = build(records, period, trackers, width);
+            EXPECT_FALSE(direct.lanes.empty());
+            EXPECT_EQ(ActivityTimeline::build(shared, period, trackers, width, evening(), calendar), direct);
+        }
     }
 }
 
