@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -28,9 +29,18 @@ class ActivityTimelineDay {
 public:
     using SliceList = std::shared_ptr<const std::vector<ActivitySlice>>;
 
+    // A day's slices as consecutive lists: today's change slices stay one list from one fold
+    // to the next while the rest is cut again.
+    using SliceParts = std::vector<SliceList>;
+
     explicit ActivityTimelineDay(const std::vector<ActivitySlice>& slices);
     // Packed from a list it then shares while the caller holds it.
     explicit ActivityTimelineDay(SliceList slices);
+    // Packed from parts it then shares while the caller holds them all. With `from`, the part at
+    // `reused` holds `from`'s slices from `fromFirst` on, and their packed form is taken from
+    // `from` instead of being made again: the day equals one packed from the parts.
+    explicit ActivityTimelineDay(SliceParts parts, const ActivityTimelineDay* from = nullptr, size_t reused = 0,
+                                 size_t fromFirst = 0);
 
     // The slices as they were given; unpacked once for everyone who holds them at the time.
     SliceList slices() const;
@@ -112,12 +122,18 @@ private:
         friend bool operator==(const Packed&, const Packed&) = default;
     };
 
+    // Packs the parts in order; see the constructor for `from`.
+    void pack(const std::vector<const std::vector<ActivitySlice>*>& parts, const ActivityTimelineDay* from,
+              size_t reused, size_t fromFirst);
     SliceList unpackLocked() const;
+    // The parts it was packed from, while someone holds them all; else none.
+    std::optional<SliceParts> heldParts() const;
 
     std::vector<std::string> texts_;  // each distinct text once, in the order first met
     std::vector<Packed> packed_;
     mutable std::mutex mutex_;
     mutable std::weak_ptr<const std::vector<ActivitySlice>> unpacked_;
+    std::vector<std::weak_ptr<const std::vector<ActivitySlice>>> parts_;
     mutable std::weak_ptr<const Lookup> lookup_;
     mutable std::unique_ptr<Reading> reading_;
     mutable std::vector<std::shared_ptr<Scale>> scales_;  // the latest used first
