@@ -228,6 +228,9 @@ std::shared_ptr<const ActivityPeriodStore::Snapshot> ActivityPeriodStore::load(
     if (cached != periods_.end()) changes = std::move(cached->second.changes);
     std::shared_ptr<const Snapshot> snapshot = makeSnapshot(range, keys, used, now, changes);
     if (std::find(keys.begin(), keys.end(), today) == keys.end()) changes.reset();
+    // One merged tree is kept, the ticking period's: a heavy range's tree is large.
+    if (changes)
+        for (auto& [key, other] : periods_) other.changes.reset();
     periods_.insert_or_assign(period, CachedPeriod{std::move(revisions), snapshot, use_, std::move(changes)});
     trimCache(period);
     return snapshot;
@@ -351,8 +354,7 @@ std::optional<DayPlacesBuilder::Trees> ActivityPeriodStore::rawTrees(
         for (size_t n = 1; n < merging.size(); ++n) merged[kind].merge((*merging[n]->trees)[kind]);
     }
     if (!changesRevisions.empty()) {
-        kept.emplace();
-        kept->days = std::move(revisions);
+        kept = MergedChanges{std::move(revisions), PlaceTree(PlaceTreeKind::changes)};
     }
     return merged;
 }
