@@ -1,6 +1,8 @@
 #include "Core/Activity/DayResult.hpp"
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 
 #include "Core/Activity/ActivityArchive.hpp"
 #include "Core/Activity/ActivityInvestigation.hpp"
@@ -163,16 +165,25 @@ DayResult DayResult::build(std::string_view dayKey, const ActivityPeriodInput::D
 }
 
 DayResult DayResult::fold(std::string_view dayKey, const ActivityPeriodInput::Day& input, Kept kept,
-                          std::span<const ActivitySlice> changeSlices, PlaceTree changesTree, Instant now,
-                          ProjectUnitResolver& units, const RootAvailability& roots, const Calendar& calendar,
+                          SliceList changeSlices, PlaceTree changesTree, Instant now, ProjectUnitResolver& units,
+                          const RootAvailability& roots, const Calendar& calendar,
                           const DayPlacesBuilder::Services& services) {
     // Without change rows and without other raw rows the day is as stored: nothing to keep.
     if (!kept.record.rows && !input.hasRaw()) return build(dayKey, input, dayKey, now, units, roots, calendar, services);
+    if (!changeSlices) changeSlices = std::make_shared<const std::vector<ActivitySlice>>();
     DayResult result;
     result.wifi = WiFiHistory::build(input.events);
-    result.slices = cutDaySlices(
-        dayKey, input, result.wifi, now, units, calendar,
-        [&] { return std::vector<ActivitySlice>(changeSlices.begin(), changeSlices.end()); }, &kept);
+    // The change slices are not copied: the others are cut around them.
+    std::vector<ActivitySlice> others = cutDaySlices(
+        dayKey, input, result.wifi, now, units, calendar, [] { return std::vector<ActivitySlice>(); }, &kept);
+    kept.changeSlices = changeSlices->size();
+    result.parts = {std::make_shared<const std::vector<ActivitySlice>>(
+                        std::make_move_iterator(others.begin()),
+                        std::make_move_iterator(others.begin() + static_cast<std::ptrdiff_t>(kept.firstChangeSlice))),
+                    std::move(changeSlices),
+                    std::make_shared<const std::vector<ActivitySlice>>(
+                        std::make_move_iterator(others.begin() + static_cast<std::ptrdiff_t>(kept.firstChangeSlice)),
+                        std::make_move_iterator(others.end()))};
     ActivityDayRecord::Built built = ActivityDayRecord::buildWithTrees(dayKey, input, std::move(kept.record),
                                                                        std::move(changesTree), now, calendar, services);
     result.record = std::move(built.record);
@@ -182,6 +193,16 @@ DayResult DayResult::fold(std::string_view dayKey, const ActivityPeriodInput::Da
         result.kept = std::move(kept);
     }
     return result;
+}
+
+std::vector<DayResult::SliceList> DayResult::splitAtChanges(std::vector<ActivitySlice> slices, const Kept& kept) {
+    const auto first = static_cast<std::ptrdiff_t>(std::min(kept.firstChangeSlice, slices.size()));
+    const auto last = static_cast<std::ptrdiff_t>(std::min(kept.firstChangeSlice + kept.changeSlices, slices.size()));
+    auto part = [&](std::ptrdiff_t from, std::ptrdiff_t to) {
+        return std::make_shared<const std::vector<ActivitySlice>>(std::make_move_iterator(slices.begin() + from),
+                                                                  std::make_move_iterator(slices.begin() + to));
+    };
+    return {part(0, first), part(first, last), part(last, static_cast<std::ptrdiff_t>(slices.size()))};
 }
 
 }  // namespace morrowlake

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
-#include <span>
 #include <string_view>
 #include <vector>
 
@@ -22,7 +22,12 @@ namespace morrowlake {
 // What a period load keeps of one day: its complete slice list, record, Wi-Fi history and,
 // when built from raw rows, its unrolled place trees.
 struct DayResult {
+    using SliceList = std::shared_ptr<const std::vector<ActivitySlice>>;
+
     std::optional<std::vector<ActivitySlice>> slices;  // none: neither raw rows nor a readable archive
+    // Folded: the slices instead as consecutive parts, the slices before the change slices, the
+    // change slices (the list given to `fold`, shared) and the slices after them.
+    std::vector<SliceList> parts;
     ActivityDayRecord record;
     WiFiHistory wifi;
     std::optional<DayPlacesBuilder::Trees> trees;
@@ -51,13 +56,18 @@ struct DayResult {
 
     // Today again from `input` read without its change rows, while those are what the result
     // that left `kept`, `changeSlices` (its change slices) and `changesTree` (its unrolled
-    // changes tree) was built from: equals build over the whole input. The rest (activity,
-    // presence and Wi-Fi slices, the other trees, presence, statistics) is derived again.
+    // changes tree) was built from: equals build over the whole input, its slices given as
+    // `parts` (or, when nothing rests on the change rows, as build gives them). The rest
+    // (activity, presence and Wi-Fi slices, the other trees, presence, statistics) is derived again.
     static DayResult fold(std::string_view dayKey, const ActivityPeriodInput::Day& input, Kept kept,
-                          std::span<const ActivitySlice> changeSlices, PlaceTree changesTree, Instant now,
+                          SliceList changeSlices, PlaceTree changesTree, Instant now,
                           ProjectUnitResolver& units, const RootAvailability& roots,
                           const Calendar& calendar = Calendar::current(),
                           const DayPlacesBuilder::Services& services = {});
+
+    // Today's slices as build gave them, cut into the three parts a fold gives: the change
+    // slices moved into a list of their own that the next fold shares.
+    static std::vector<SliceList> splitAtChanges(std::vector<ActivitySlice> slices, const Kept& kept);
 
     // What the result holds in memory, roughly: sizes and string capacities, with a node's
     // bookkeeping for every tree and map entry. The period store's cache is bounded by it.

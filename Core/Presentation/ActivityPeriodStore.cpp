@@ -1,7 +1,6 @@
 #include "Core/Presentation/ActivityPeriodStore.hpp"
 
 #include <algorithm>
-#include <span>
 #include <utility>
 
 #include "Core/Calendar/LocalDay.hpp"
@@ -17,6 +16,12 @@ namespace {
 
 void checkCancelled(const std::function<bool()>& isCancelled) {
     if (isCancelled && isCancelled()) throw CancellationError();
+}
+
+size_t partsBytes(const ActivityTimelineDay::SliceParts& parts) {
+    size_t bytes = parts.capacity() * sizeof(ActivityTimelineDay::SliceList);
+    for (const ActivityTimelineDay::SliceList& part : parts) bytes += DayResult::approximateBytes(*part);
+    return bytes;
 }
 
 }  // namespace
@@ -68,7 +73,7 @@ ActivityPeriodStore::Fit ActivityPeriodStore::fit(const CachedDay& day, const Da
     // Spans that all closed never read the heartbeat.
     if (!day.openStart) was.heartbeat = now.heartbeat = std::nullopt;
     if (was == now && !(today && (day.openStart || stamp.settling) && day.tick != tick)) return Fit::holds;
-    if (!today || !day.result.kept || day.fileEvents || !day.result.trees) return Fit::stale;
+    if (!today || !day.result.kept || day.parts.size() != 3 || day.fileEvents || !day.result.trees) return Fit::stale;
     // What rests on the change rows holds as long as the boundary answers it used would.
     if (BootClock::now() - day.changesSince >= BoundaryMemo::lifetime) return Fit::stale;
     auto changes = [](const DayStamp& of) {
@@ -219,14 +224,15 @@ std::shared_ptr<const ActivityPeriodStore::Snapshot> ActivityPeriodStore::load(
             bytes_ -= was.bytes;
             days_.erase(cached);
             cached = days_.end();
-            // Only today folds, and today's slices are kept unpacked.
-            std::span<const ActivitySlice> changeSlices;
-            if (was.unpacked) {
-                changeSlices = std::span<const ActivitySlice>(*was.unpacked)
-                                   .subspan(was.result.kept->firstChangeSlice, was.result.kept->changeSlices);
-            }
-            built.result = DayResult::fold(key, day->second, std::move(*was.result.kept), changeSlices,
+            // Only today folds, and today's slices are kept in parts.
+            const size_t firstChangeSlice = was.result.kept->firstChangeSlice;
+            built.result = DayResult::fold(key, day->second, std::move(*was.result.kept), was.parts[1],
                                            std::move(was.result.trees->changes), now, units, roots_, calendar_, services_);
+            // The change slices' packed form is the old day's.
+            if (built.result.parts.size() == 3 && was.slices)
+                built.slices = std::make_shared<const ActivityTimelineDay>(built.result.parts, was.slices.get(), 1,
+                                                                           firstChangeSlice);
+            built.changesRevision = was.changesRevision;
             built.roots = std::move(was.roots);
             built.unavailable = std::move(was.unavailable);
             built.changesSince = was.changesSince;
@@ -256,14 +262,21 @@ std::shared_ptr<const ActivityPeriodStore::Snapshot> ActivityPeriodStore::load(
             }
         }
         built.today = key == today;
-        if (built.result.slices) {
-            if (built.today) {
-                built.unpacked = std::make_shared<const std::vector<ActivitySlice>>(std::move(*built.result.slices));
-                built.slices = std::make_shared<const ActivityTimelineDay>(built.unpacked);
+        if (built.today && built.result.slices) {
+            if (built.result.kept) {
+                built.result.parts = DayResult::splitAtChanges(std::move(*built.result.slices), *built.result.kept);
             } else {
-                built.slices = std::make_shared<const ActivityTimelineDay>(*built.result.slices);
+                built.result.parts = {std::make_shared<const std::vector<ActivitySlice>>(std::move(*built.result.slices))};
             }
             built.result.slices.reset();
+        }
+        if (built.result.slices) {
+            built.slices = std::make_shared<const ActivityTimelineDay>(*built.result.slices);
+            built.result.slices.reset();
+        } else if (!built.result.parts.empty()) {
+            if (!built.slices) built.slices = std::make_shared<const ActivityTimelineDay>(built.result.parts);
+            if (built.today) built.parts = std::move(built.result.parts);
+            built.result.parts.clear();
         }
         built.stamp = stamp->second;
         built.openStart = DayStatsBuilder::hasOpenStart(day->second.events);
@@ -274,10 +287,11 @@ std::shared_ptr<const ActivityPeriodStore::Snapshot> ActivityPeriodStore::load(
         built.fileEvents = day->second.hasFileEvents();
         built.bytes = sizeof(CachedDay) + built.result.approximateBytes() +
                       (built.slices ? built.slices->approximateBytes() : 0) +
-                      (built.unpacked ? DayResult::approximateBytes(*built.unpacked) : 0) +
+                      partsBytes(built.parts) +
                       built.prompts.capacity() * sizeof(PromptMark);
         for (const std::string& root : built.roots) built.bytes += root.capacity() + 48;
         built.revision = ++revision_;
+        if (!folds) built.changesRevision = built.revision;
         built.lastUse = use_;
         // The rows are not kept: the cache holds what was derived from them.
         input.days.erase(day);
@@ -299,27 +313,35 @@ std::shared_ptr<const ActivityPeriodStore::Snapshot> ActivityPeriodStore::load(
         trimCache(period);
         return snapshot;
     }
-    std::shared_ptr<const Snapshot> snapshot = makeSnapshot(range, keys, used, now);
-    periods_.insert_or_assign(period, CachedPeriod{std::move(revisions), snapshot, use_});
+    std::optional<MergedChanges> changes;
+    if (cached != periods_.end()) changes = std::move(cached->second.changes);
+    std::shared_ptr<const Snapshot> snapshot = makeSnapshot(range, keys, used, now, changes);
+    if (std::find(keys.begin(), keys.end(), today) == keys.end()) changes.reset();
+    // One merged tree is kept, the ticking period's: a heavy range's tree is large.
+    if (changes)
+        for (auto& [key, other] : periods_) other.changes.reset();
+    periods_.insert_or_assign(period, CachedPeriod{std::move(revisions), snapshot, use_, std::move(changes)});
     trimCache(period);
     return snapshot;
 }
 
 std::shared_ptr<const ActivityPeriodStore::Snapshot> ActivityPeriodStore::makeSnapshot(
     const RangeNavigation& range, const std::vector<std::string>& keys,
-    const std::map<std::string, const CachedDay*>& days, Instant now) {
+    const std::map<std::string, const CachedDay*>& days, Instant now, std::optional<MergedChanges>& changes) {
     auto snapshot = std::make_shared<Snapshot>();
     snapshot->range = range;
     std::map<std::string, DayPlaces> places;
     std::vector<DaySummary> summaries;
     std::map<std::string, const DayResult*> results;
     std::map<std::string, const DayPlacesBuilder::Trees*> dayTrees;
+    std::map<std::string, int64_t> changesRevisions;
     for (const std::string& key : keys) {
         auto found = days.find(key);
         if (found == days.end()) continue;
         const CachedDay& day = *found->second;
         const ActivityDayRecord& record = day.result.record;
         results[key] = &day.result;
+        changesRevisions[key] = day.changesRevision;
         if (day.slices) snapshot->records[key] = day.slices;
         if (record.places) places[key] = *record.places;
         if (record.activeMinutes) {
@@ -336,11 +358,12 @@ std::shared_ptr<const ActivityPeriodStore::Snapshot> ActivityPeriodStore::makeSn
         if (day.result.trees) dayTrees[key] = &*day.result.trees;
     }
 
-    const std::optional<DayPlacesBuilder::Trees> trees = rawTrees(keys, results);
+    std::optional<DayPlacesBuilder::Trees> trees = rawTrees(keys, results, changesRevisions, changes);
     snapshot->grid = PlacesGridModel::build(range, places, summaries, trees, trees ? dayTrees : decltype(dayTrees){},
                                             {}, {}, PlaceRollup::Configuration::standard, now, calendar_)
                          .grid;
     snapshot->statistics = PlacesGlance::build(range, places, summaries, snapshot->grid, trees, now, calendar_);
+    if (changes) changes->tree = trees ? std::move(trees->changes) : PlaceTree(PlaceTreeKind::changes);
 
     if (keys.size() == 1) {
         auto found = days.find(keys.front());
@@ -384,17 +407,43 @@ std::optional<PlacesRangeLoaded> ActivityPeriodStore::retainedGrid(const std::ve
 
 std::optional<DayPlacesBuilder::Trees> ActivityPeriodStore::rawTrees(
     const std::vector<std::string>& keys, const std::map<std::string, const DayResult*>& results) {
-    std::optional<DayPlacesBuilder::Trees> merged;
+    std::optional<MergedChanges> none;
+    return rawTrees(keys, results, {}, none);
+}
+
+std::optional<DayPlacesBuilder::Trees> ActivityPeriodStore::rawTrees(
+    const std::vector<std::string>& keys, const std::map<std::string, const DayResult*>& results,
+    const std::map<std::string, int64_t>& changesRevisions, std::optional<MergedChanges>& kept) {
+    std::vector<const DayResult*> merging;
+    std::vector<std::pair<std::string, int64_t>> revisions;
     for (const std::string& key : keys) {
         auto found = results.find(key);
         if (found == results.end() || found->second == nullptr || !found->second->record.places) continue;
-        const DayResult& result = *found->second;
-        if (!result.trees) return std::nullopt;
-        if (!merged) {
-            merged = *result.trees;
-        } else {
-            merged->merge(*result.trees);
+        if (!found->second->trees) {
+            kept.reset();
+            return std::nullopt;
         }
+        merging.push_back(found->second);
+        auto revision = changesRevisions.find(key);
+        revisions.emplace_back(key, revision == changesRevisions.end() ? 0 : revision->second);
+    }
+    if (merging.empty()) {
+        kept.reset();
+        return std::nullopt;
+    }
+    // Each kind merged in day order, the first day's copied, as a merge of whole trees would.
+    const bool reuse = kept && !changesRevisions.empty() && kept->days == revisions;
+    DayPlacesBuilder::Trees merged;
+    for (PlaceTreeKind kind : PlaceTreeKind::allCases()) {
+        if (kind == PlaceTreeKind::changes && reuse) {
+            merged.changes = std::move(kept->tree);
+            continue;
+        }
+        merged[kind] = (*merging.front()->trees)[kind];
+        for (size_t n = 1; n < merging.size(); ++n) merged[kind].merge((*merging[n]->trees)[kind]);
+    }
+    if (!changesRevisions.empty()) {
+        kept = MergedChanges{std::move(revisions), PlaceTree(PlaceTreeKind::changes)};
     }
     return merged;
 }

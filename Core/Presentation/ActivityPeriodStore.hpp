@@ -87,8 +87,21 @@ public:
     static std::string periodKey(const RangeNavigation& range, const Calendar& calendar);
     // The merged unrolled trees of the range's days with places; none when one of them has no
     // trees (it was assembled from stored records) or no day has places.
+    // A period's merged changes tree, kept for its next snapshot: while every day's changes tree
+    // is the one it was merged from (as today's is while it folds forward), it is taken instead
+    // of merged again.
+    struct MergedChanges {
+        std::vector<std::pair<std::string, int64_t>> days;  // each day with places, and its changes tree's revision
+        PlaceTree tree{PlaceTreeKind::changes};
+    };
     static std::optional<DayPlacesBuilder::Trees> rawTrees(const std::vector<std::string>& keys,
                                                            const std::map<std::string, const DayResult*>& results);
+    // The same, taking the changes tree from `kept` when it was merged from the days' changes
+    // trees of these revisions; `kept` is left without it, to be given it back.
+    static std::optional<DayPlacesBuilder::Trees> rawTrees(const std::vector<std::string>& keys,
+                                                           const std::map<std::string, const DayResult*>& results,
+                                                           const std::map<std::string, int64_t>& changesRevisions,
+                                                           std::optional<MergedChanges>& kept);
 
 private:
     struct CachedDay {
@@ -102,22 +115,28 @@ private:
         bool legacyChangesOnly = false;
         bool fileEvents = false;             // old file events feed its changes
         BootClock::time_point changesSince{};  // when what rests on its change rows was built
-        // Today: its slices unpacked, which each fold reads and each render shares.
-        ActivityTimelineDay::SliceList unpacked;
+        // Today: its slices unpacked, which renders share, in the parts a fold gives: the change
+        // slices in the middle part, which the next fold keeps as they are.
+        ActivityTimelineDay::SliceParts parts;
         DayResult result;  // its slices moved to `slices`
         Slices slices;     // null: the day has no slices
         size_t bytes = 0;
         int64_t revision = 0;
+        int64_t changesRevision = 0;  // of its changes tree: a fold keeps the one it had
         int64_t lastUse = 0;
     };
     struct CachedPeriod {
         std::vector<int64_t> revisions;
         std::shared_ptr<const Snapshot> snapshot;
         int64_t lastUse = 0;
+        // Periods that hold today: their next snapshot comes at a tick.
+        std::optional<MergedChanges> changes;
     };
 
+    // `changes` is what the period kept of its last snapshot's merge, and is given this one's.
     std::shared_ptr<const Snapshot> makeSnapshot(const RangeNavigation& range, const std::vector<std::string>& keys,
-                                                 const std::map<std::string, const CachedDay*>& days, Instant now);
+                                                 const std::map<std::string, const CachedDay*>& days, Instant now,
+                                                 std::optional<MergedChanges>& changes);
     std::optional<PlacesRangeLoaded> retainedGrid(const std::vector<std::string>& keys,
                                                   const std::map<std::string, Slices>& records,
                                                   const std::map<std::string, DayPlaces>& places,

@@ -11,7 +11,20 @@
 
 namespace morrowlake {
 
-ActivityTimelineDay::ActivityTimelineDay(const std::vector<ActivitySlice>& slices) {
+ActivityTimelineDay::ActivityTimelineDay(const std::vector<ActivitySlice>& slices) { pack({&slices}, nullptr, 0, 0); }
+
+ActivityTimelineDay::ActivityTimelineDay(SliceList slices) : ActivityTimelineDay(SliceParts{std::move(slices)}) {}
+
+ActivityTimelineDay::ActivityTimelineDay(SliceParts parts, const ActivityTimelineDay* from, size_t reused,
+                                         size_t fromFirst) {
+    std::vector<const std::vector<ActivitySlice>*> lists;
+    for (const SliceList& part : parts) lists.push_back(part.get());
+    pack(lists, from, reused, fromFirst);
+    if (parts.size() == 1) unpacked_ = parts.front();
+}
+
+void ActivityTimelineDay::pack(const std::vector<const std::vector<ActivitySlice>*>& parts,
+                               const ActivityTimelineDay* from, size_t reused, size_t fromFirst) {
     std::unordered_map<std::string_view, uint32_t> known;
     // Texts are appended to a vector whose strings may move: look them up by a view into a
     // copy that stays put.
@@ -23,26 +36,64 @@ ActivityTimelineDay::ActivityTimelineDay(const std::vector<ActivitySlice>& slice
         known.emplace(kept.emplace_back(value), index);
         return index;
     };
-    packed_.reserve(slices.size());
-    for (const ActivitySlice& slice : slices) {
-        Packed& packed = packed_.emplace_back();
-        packed.source = slice.source;
-        packed.start = slice.start;
-        packed.end = slice.end;
-        packed.changes = slice.changes;
-        packed.app = text(slice.app);
-        packed.bundleID = text(slice.bundleID);
-        packed.website = text(slice.website);
-        packed.path = text(slice.path);
-        packed.project = text(slice.project);
-        if (slice.unit) packed.unit = text(*slice.unit);
-        if (slice.detail) packed.detail = text(*slice.detail);
+    size_t total = 0;
+    for (const std::vector<ActivitySlice>* part : parts) total += part->size();
+    packed_.reserve(total);
+    for (size_t n = 0; n < parts.size(); ++n) {
+        const std::vector<ActivitySlice>& slices = *parts[n];
+        // The reused part's texts are met in the same order as packing its slices would meet
+        // them, so the day's texts come out as they would.
+        auto sameSlices = [&] {
+            if (from == nullptr || n != reused || fromFirst > from->packed_.size() ||
+                from->packed_.size() - fromFirst < slices.size())
+                return false;
+            for (size_t i = 0; i < slices.size(); ++i) {
+                const Packed& was = from->packed_[fromFirst + i];
+                const ActivitySlice& slice = slices[i];
+                if (was.source != slice.source || was.start != slice.start || was.end != slice.end ||
+                    was.changes != slice.changes)
+                    return false;
+            }
+            return true;
+        };
+        if (sameSlices()) {
+            std::vector<uint32_t> remap(from->texts_.size(), absent);
+            auto mapped = [&](uint32_t index) {
+                if (index == absent) return absent;
+                uint32_t& to = remap[index];
+                if (to == absent) to = text(from->texts_[index]);
+                return to;
+            };
+            for (size_t i = 0; i < slices.size(); ++i) {
+                Packed& packed = packed_.emplace_back(from->packed_[fromFirst + i]);
+                packed.app = mapped(packed.app);
+                packed.bundleID = mapped(packed.bundleID);
+                packed.website = mapped(packed.website);
+                packed.path = mapped(packed.path);
+                packed.project = mapped(packed.project);
+                packed.unit = mapped(packed.unit);
+                packed.detail = mapped(packed.detail);
+            }
+            continue;
+        }
+        for (const ActivitySlice& slice : slices) {
+            Packed& packed = packed_.emplace_back();
+            packed.source = slice.source;
+            packed.start = slice.start;
+            packed.end = slice.end;
+            packed.changes = slice.changes;
+            packed.app = text(slice.app);
+            packed.bundleID = text(slice.bundleID);
+            packed.website = text(slice.website);
+            packed.path = text(slice.path);
+            packed.project = text(slice.project);
+            if (slice.unit) packed.unit = text(*slice.unit);
+            if (slice.detail) packed.detail = text(*slice.detail);
+        }
     }
     texts_.reserve(kept.size());
     for (std::string& value : kept) texts_.push_back(std::move(value));
 }
-
-ActivityTimelineDay::ActivityTimelineDay(SliceList slices) : ActivityTimelineDay(*slices) { unpacked_ = slices; }
 
 ActivityTimelineDay::SliceList ActivityTimelineDay::slices() const {
     std::lock_guard lock(mutex_);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -29,9 +30,18 @@ class ActivityTimelineDay {
 public:
     using SliceList = std::shared_ptr<const std::vector<ActivitySlice>>;
 
+    // A day's slices as consecutive lists: today's change slices stay one list from one fold
+    // to the next while the rest is cut again.
+    using SliceParts = std::vector<SliceList>;
+
     explicit ActivityTimelineDay(const std::vector<ActivitySlice>& slices);
     // Packed from a list it then shares while the caller holds it.
     explicit ActivityTimelineDay(SliceList slices);
+    // Packed from parts it then shares while the caller holds them all. With `from`, the part at
+    // `reused` holds `from`'s slices from `fromFirst` on, and their packed form is taken from
+    // `from` instead of being made again: the day equals one packed from the parts.
+    explicit ActivityTimelineDay(SliceParts parts, const ActivityTimelineDay* from = nullptr, size_t reused = 0,
+                                 size_t fromFirst = 0);
 
     // The slices as they were given; unpacked once for everyone who holds them at the time.
     SliceList slices() const;
@@ -130,6 +140,9 @@ public:
     const Matched& keepMatched(const std::string& key, Matched positions) const;
 
 private:
+    // Packs the parts in order; see the constructor for `from`.
+    void pack(const std::vector<const std::vector<ActivitySlice>*>& parts, const ActivityTimelineDay* from,
+              size_t reused, size_t fromFirst);
     SliceList unpackLocked() const;
 
     std::vector<std::string> texts_;  // each distinct text once, in the order first met

@@ -18,6 +18,7 @@
 #include "Core/Events/CollectorStateKeys.hpp"
 #include "Core/Foundation/CancellationError.hpp"
 #include "Core/Settings/FileManager.hpp"
+#include "Core/Trackers/ActivityTimeline.hpp"
 #include "Support/ScopedTimeZone.hpp"
 #include "Support/TemporaryDirectory.hpp"
 
@@ -103,6 +104,20 @@ protected:
         EXPECT_EQ(got.detail, want->detail);
         EXPECT_EQ(got.retained, want->retained);
     }
+    // The chart drawn from the snapshot's days is the one drawn over their slices as lists.
+    void expectRenderOverSlices(const ActivityPeriodStore::Snapshot& got, const RangeNavigation& range, int64_t now) {
+        const std::vector<ActivityTracker> trackers{
+            ActivityTracker(ActivityTracker::makeID(), "Work", {{TrackerEntry::Kind::folder, "/home/user/work", "work"}}),
+            ActivityTracker(ActivityTracker::makeID(), "Terminal", {{TrackerEntry::Kind::app, "com.example.Terminal", "Terminal"}}),
+        };
+        std::map<std::string, std::vector<ActivitySlice>> lists;
+        for (const auto& [key, day] : got.records) lists[key] = *day->slices();
+        for (double width : {600.0, 1000.0}) {
+            EXPECT_EQ(ActivityTimeline::build(got.records, range, trackers, width, instant(now), calendar),
+                      ActivityTimeline::build(lists, range, trackers, width, instant(now), calendar))
+                << width;
+        }
+    }
 };
 
 TEST_F(ActivityPeriodStoreTest, AnUnchangedPastWeekIsReused) {
@@ -175,6 +190,12 @@ TEST_F(ActivityPeriodStoreTest, TodayFoldsForwardToWhatItsRowsGive) {
             "'{\"reason\":\"launch\"}')",
             {ts});
     };
+    // Two days before with their own rows: the week merges their trees with today's.
+    addWork("2026-03-02", 9);
+    change("/home/user/work", at("2026-03-02", 9, 10), "src/f0.c");
+    change("/home/user/work", at("2026-03-02", 9, 40), "src/old.c");
+    addWork("2026-03-03", 15, "Terminal");
+    change("/home/user/notes", at("2026-03-03", 15, 5), "plan.md");
     // The morning: an hour of work, change rows in two roots and two buckets, then a span left open.
     addWork("2026-03-04", 8);
     for (int minute = 0; minute < 30; minute += 3)
@@ -289,6 +310,8 @@ TEST_F(ActivityPeriodStoreTest, TodayFoldsForwardToWhatItsRowsGive) {
         }
         expectDerivedFromRows(*got, week("2026-W10"), now, roots);
         expectDerivedFromRows(*day, days(today, today), now, roots);
+        expectRenderOverSlices(*got, week("2026-W10"), now);
+        expectRenderOverSlices(*day, days(today, today), now);
         lastWeek = got;
         lastDay = day;
     }

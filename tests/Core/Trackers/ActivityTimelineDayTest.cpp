@@ -193,5 +193,46 @@ TEST(ActivityTimelineDayTest, ItsPackedReadingAndMatchingEqualThoseOverItsSlices
     }
 }
 
+// Today between folds: its slices in three parts, the change slices' packed form taken from the
+// day before. Whatever is reused, the day equals one packed from the same slices as one list
+// and gives them back in list order.
+TEST(ActivityTimelineDayTest, ADayOfPartsEqualsTheDayOfTheirList) {
+    auto list = [](std::vector<ActivitySlice> slices) {
+        return std::make_shared<const std::vector<ActivitySlice>>(std::move(slices));
+    };
+    ActivitySlice site = slice(Source::focus, 100, 160, "Browser", "", std::nullopt, "Docs");
+    site.website = "docs.example.com";
+    ActivitySlice change = slice(Source::changes, 900, 900, "", "/code/app/src/a.c", "/code/app");
+    change.changes = 3;
+    ActivitySlice other = slice(Source::changes, 1800, 1800, "", "/code/app/src/b.c", "/code/app", "Docs");
+    const auto changes = list({change, other, change});
+    // The day before: other texts first, so its text indexes differ from the new day's.
+    const ActivityTimelineDay before({list({slice(Source::focus, 0, 50, "Mail", "/code/app/src/b.c")}), changes,
+                                      list({slice(Source::presence, 0, 900, ActivitySlice::presenceApp)})});
+
+    struct Case {
+        const char* name;
+        ActivityTimelineDay::SliceParts parts;
+        size_t fromFirst;
+    };
+    const std::vector<Case> cases{
+        {"the change slices after new activity", {list({site, slice(Source::agent, 200, 900, "codex", "/code/app", "")}), changes,
+                                                  list({slice(Source::power, 10, 20, "")})}, 1},
+        {"nothing before them", {list({}), changes, list({site})}, 1},
+        {"no change slices", {list({site}), list({}), list({site})}, 1},
+        // A reuse that does not match the day before is packed from the slices.
+        {"a part that is not the day before's", {list({site}), list({other, change}), list({})}, 1},
+        {"past the day before's end", {list({site}), changes, list({})}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<ActivitySlice> whole;
+        for (const auto& part : c.parts) whole.insert(whole.end(), part->begin(), part->end());
+        const ActivityTimelineDay day(c.parts, &before, 1, c.fromFirst);
+        EXPECT_EQ(day, ActivityTimelineDay(whole));
+        EXPECT_EQ(*day.slices(), whole);
+    }
+}
+
 }  // namespace
 }  // namespace morrowlake
