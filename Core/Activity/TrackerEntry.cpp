@@ -164,31 +164,13 @@ std::vector<TrackerEntry> TrackerEntry::catalogInPlace(const std::vector<const A
     };
     for (const ActivitySlice* pointer : slices) {
         const ActivitySlice& slice = *pointer;
-        switch (slice.source) {
-            case Source::focus:
-            case Source::microphone:
-            case Source::camera:
-            case Source::awake: {
-                const std::string& key = slice.bundleID.empty() ? slice.app : slice.bundleID;
-                if (key.empty()) break;
-                const Kind kind = slice.source == Source::focus        ? Kind::app
-                                  : slice.source == Source::microphone ? Kind::microphone
-                                  : slice.source == Source::camera     ? Kind::camera
-                                                                       : Kind::awake;
-                put(kind, key, slice.app);
-                break;
-            }
-            case Source::agent:
-            case Source::wifi:
-            case Source::vpn:
-                if (slice.app.empty()) break;
-                put(slice.source == Source::agent ? Kind::agent : slice.source == Source::wifi ? Kind::wifi : Kind::vpn,
-                    slice.app, slice.app);
-                break;
-            case Source::presence: put(Kind::presence, activeValue, activeLabel); break;
-            case Source::passive: put(Kind::presence, passiveValue, passiveLabel); break;
-            case Source::changes:
-            case Source::power: break;
+        if (std::optional<Named> offered = named(slice.source)) {
+            const std::string& value = offered->byBundle && !slice.bundleID.empty() ? slice.bundleID : slice.app;
+            if (!value.empty()) put(offered->kind, value, slice.app);
+        } else if (slice.source == Source::presence) {
+            put(Kind::presence, activeValue, activeLabel);
+        } else if (slice.source == Source::passive) {
+            put(Kind::presence, passiveValue, passiveLabel);
         }
         if (!slice.website.empty()) put(Kind::website, slice.website, slice.website);
         if (!slice.project.empty()) {
@@ -205,6 +187,23 @@ std::vector<TrackerEntry> TrackerEntry::catalogInPlace(const std::vector<const A
                std::forward_as_tuple(rawValue(b.kind), b.label, b.value);
     });
     return result;
+}
+
+std::optional<TrackerEntry::Named> TrackerEntry::named(ActivitySlice::Source source) {
+    switch (source) {
+        case Source::focus: return Named{Kind::app, true};
+        case Source::microphone: return Named{Kind::microphone, true};
+        case Source::camera: return Named{Kind::camera, true};
+        case Source::awake: return Named{Kind::awake, true};
+        case Source::agent: return Named{Kind::agent, false};
+        case Source::wifi: return Named{Kind::wifi, false};
+        case Source::vpn: return Named{Kind::vpn, false};
+        case Source::presence:
+        case Source::passive:
+        case Source::changes:
+        case Source::power: return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 nlohmann::ordered_json TrackerEntry::toJSON() const {

@@ -61,6 +61,13 @@ struct TrackerEntry {
     bool matches(const ActivitySlice& slice) const;
     // The candidate entries the slices offer, one per id (the label of the last slice giving
     // it), sorted by kind raw value, label, value. Never a power entry.
+    // The entry a slice of a named source (an app, a device, an agent, a network) offers: its
+    // kind, and whether its value is the slice's bundle identifier when it has one, else its name.
+    struct Named {
+        Kind kind;
+        bool byBundle;
+    };
+    static std::optional<Named> named(ActivitySlice::Source source);
     static std::vector<TrackerEntry> catalog(const std::vector<ActivitySlice>& slices);
     // The same over slices read in place.
     static std::vector<TrackerEntry> catalogInPlace(const std::vector<const ActivitySlice*>& slices);

@@ -185,31 +185,14 @@ std::vector<TrackerEntry> packedCatalog(const ActivityTimelineDay& day, const st
     };
     for (size_t index = 0; index < day.size(); ++index) {
         const ActivityTimelineDay::Packed& slice = day.packed(index);
-        switch (slice.source) {
-            case Source::focus:
-            case Source::microphone:
-            case Source::camera:
-            case Source::awake: {
-                const uint32_t key = texts[slice.bundleID].empty() ? slice.app : slice.bundleID;
-                if (texts[key].empty()) break;
-                const Kind kind = slice.source == Source::focus        ? Kind::app
-                                  : slice.source == Source::microphone ? Kind::microphone
-                                  : slice.source == Source::camera     ? Kind::camera
-                                                                       : Kind::awake;
-                put(kind, key, slice.app);
-                break;
-            }
-            case Source::agent:
-            case Source::wifi:
-            case Source::vpn:
-                if (texts[slice.app].empty()) break;
-                put(slice.source == Source::agent ? Kind::agent : slice.source == Source::wifi ? Kind::wifi : Kind::vpn,
-                    slice.app, slice.app);
-                break;
-            case Source::presence: active = true; break;
-            case Source::passive: passive = true; break;
-            case Source::changes: break;
-            case Source::power: continue;
+        if (slice.source == Source::power) continue;
+        if (std::optional<TrackerEntry::Named> offered = TrackerEntry::named(slice.source)) {
+            const uint32_t value = offered->byBundle && !texts[slice.bundleID].empty() ? slice.bundleID : slice.app;
+            if (!texts[value].empty()) put(offered->kind, value, slice.app);
+        } else if (slice.source == Source::presence) {
+            active = true;
+        } else if (slice.source == Source::passive) {
+            passive = true;
         }
         if (!texts[slice.website].empty()) put(Kind::website, slice.website, slice.website);
         if (!texts[slice.project].empty()) {
