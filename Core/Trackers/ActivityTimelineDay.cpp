@@ -140,8 +140,8 @@ size_t ActivityTimelineDay::approximateBytes() const {
     return bytes + matchedBytes_;
 }
 
-ActivityTimelineDay::Lookup::Lookup(std::vector<const ActivitySlice*> read, SliceList kept)
-    : owner(std::move(kept)), slices(std::move(read)), index(slices) {}
+ActivityTimelineDay::Lookup::Lookup(std::vector<const ActivitySlice*> read)
+    : slices(std::move(read)), index(slices) {}
 
 namespace {
 

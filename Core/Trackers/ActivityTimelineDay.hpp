@@ -75,10 +75,9 @@ public:
     // The slices a timeline reads (power left out), in list order, with their index: what a
     // day the window cuts works its lanes out from.
     struct Lookup {
-        SliceList owner;  // what `slices` points into; none when the caller keeps them
-        std::vector<const ActivitySlice*> slices;
+        std::vector<const ActivitySlice*> slices;  // the caller keeps what they point into
         ActivitySliceIndex index;
-        explicit Lookup(std::vector<const ActivitySlice*> read, SliceList owner = nullptr);
+        explicit Lookup(std::vector<const ActivitySlice*> read);
     };
     // What every scale shares of those slices. `first`..`last` holds every start and end.
     struct Reading {
