@@ -59,9 +59,10 @@ public:
         std::optional<PlacesRangeLoaded> retained;  // the grid of the days without slices
     };
 
-    // What the store does with the stored results of finished days (DayResultStore): takes a
-    // day whose record holds for its current key from it instead of its rows, and, where this
-    // process owns the database, stores each finished day it derives from its rows.
+    // What the store does with the stored results of finished days and today's stored
+    // derivation (DayResultStore): takes a day whose record holds for its current key from it
+    // instead of its rows, and, where this process owns the database, stores each finished day
+    // it derives from its rows and today's derivation (see storeToday).
     enum class StoredDays { ignored, read, readAndStored };
 
     // One calendar serves every build of this store.
