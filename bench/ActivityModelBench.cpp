@@ -10,8 +10,10 @@
 // - every period over a heavy fill: eight weeks of stored finished days with six heavy raw days
 //   among them (today, 1, 3, 5, 6 and 20 days ago), as the page shows them after a start: each
 //   period's first load and render on a new model (a new process), then each revisited (warm).
-//   Run twice: before the finished heavy days have stored records, and after the night's
-//   backlog stored them. Goals: first < 300 ms, warm < 50 ms.
+//   Run three times: before the finished heavy days have stored records, after the night's
+//   backlog stored them, and after that with today's derivation stored as the application
+//   leaves it. Goals: first < 300 ms, warm < 50 ms. The third run also prints one store of
+//   heavy today's derivation: its bytes, the encoding, the write and the decoding.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -36,6 +38,8 @@
 #include "Core/Database/Database.hpp"
 #include "Core/Activity/ActivityHistoryStore.hpp"
 #include "Core/Activity/DayResultStore.hpp"
+#include "Core/Calendar/LocalDay.hpp"
+#include "Core/Presentation/ActivityPeriodStore.hpp"
 #include "Core/Agents/AgentWorkStore.hpp"
 #include "Core/Changes/ChangeStore.hpp"
 #include "Core/Days/DayStats.hpp"
@@ -221,6 +225,38 @@ struct HeavyFillFixture : ModelFixture {
         places.mounts = disk.mounts;
         DayResultStore::backfill(*database, clock->now(), RootAvailability::all(), calendar(), places, [] { return true; });
     }
+
+    // What the application's period store stores of today as it builds it from its rows.
+    void storeToday() {
+        DayPlacesBuilder::Services places;
+        places.mounts = disk.mounts;
+        const std::string today = LocalDay::dayKey(clock->now(), calendar());
+        ActivityPeriodStore owner(database, RootAvailability::all(), calendar(), places,
+                                  ActivityPeriodStore::defaultCacheBytes, ActivityPeriodStore::StoredDays::readAndStored);
+        owner.load(*RangeNavigation::make(today, today, calendar()), clock->now());
+    }
+
+    struct TodayStore {
+        double megabytes = 0, encodeMilliseconds = 0, writeMilliseconds = 0, decodeMilliseconds = 0;
+    };
+    // One store of today's derivation as stored: its encoding, its write and its decoding.
+    TodayStore measureTodayStore() {
+        TodayStore measured;
+        const std::optional<DayResultStore::Record> record =
+            database->read([](Connection& db) { return DayResultStore::readToday(db); });
+        if (!record) return measured;
+        measured.megabytes = static_cast<double>(record->bytes.size()) / 1e6;
+        auto started = Steady::now();
+        const DayResultStore::Today today = DayResultStore::decodeToday(record->bytes);
+        measured.decodeMilliseconds = std::chrono::duration<double, std::milli>(Steady::now() - started).count();
+        started = Steady::now();
+        const std::string bytes = DayResultStore::encodeToday(today);
+        measured.encodeMilliseconds = std::chrono::duration<double, std::milli>(Steady::now() - started).count();
+        started = Steady::now();
+        database->write([&](Connection& db) { DayResultStore::write(db, DayResultStore::todayDate, record->key, bytes); });
+        measured.writeMilliseconds = std::chrono::duration<double, std::milli>(Steady::now() - started).count();
+        return measured;
+    }
 };
 
 // Closed by main before exit: the engine's own exit handlers must run after the database closes.
@@ -284,9 +320,10 @@ void BM_Last30Days(benchmark::State& state) {
 BENCHMARK(BM_Last30Days)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_EveryPeriodHeavyFill(benchmark::State& state) {
-    const bool stored = state.range(0) != 0;
+    const bool stored = state.range(0) != 0, todayStored = state.range(0) == 2;
     auto fixture = std::make_unique<HeavyFillFixture>();
     if (stored) fixture->storeFinishedDays();
+    if (todayStored) fixture->storeToday();
     const FeatureStores stores(fixture->database, std::make_shared<EventStore>(fixture->database, fixture->clock, calendar()));
     const std::vector<std::pair<const char*, HistoryRangePreset>> periods = {
         {"today", HistoryRangePreset::today},         {"yesterday", HistoryRangePreset::yesterday},
@@ -312,8 +349,15 @@ void BM_EveryPeriodHeavyFill(benchmark::State& state) {
     state.counters["rss_MB"] = static_cast<double>(residentBytes("VmRSS:")) / 1e6;
     for (const auto& [name, ms] : first) state.counters[name + "_first_ms"] = ms;
     for (const auto& [name, ms] : warm) state.counters[name + "_warm_ms"] = ms;
+    if (todayStored) {
+        const HeavyFillFixture::TodayStore store = fixture->measureTodayStore();
+        state.counters["today_store_MB"] = store.megabytes;
+        state.counters["today_encode_ms"] = store.encodeMilliseconds;
+        state.counters["today_write_ms"] = store.writeMilliseconds;
+        state.counters["today_decode_ms"] = store.decodeMilliseconds;
+    }
 }
-BENCHMARK(BM_EveryPeriodHeavyFill)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_EveryPeriodHeavyFill)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 

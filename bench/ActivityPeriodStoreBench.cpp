@@ -298,7 +298,10 @@ void BM_HeavyWeekStored(benchmark::State& state) {
         rawDay = timedLoad(*newStore(StoredDays::ignored), yesterday, instant(now));
     }
     const double bytes = database->read([](Connection& db) {
-        return static_cast<double>(db.value<int64_t>("SELECT CAST(AVG(length(result)) AS INTEGER) FROM day_results").value_or(0));
+        // Today's derivation has a row of its own: a finished day's size leaves it out.
+        const std::optional<int64_t> average = db.value<int64_t>(
+            "SELECT CAST(AVG(length(result)) AS INTEGER) FROM day_results WHERE date <> ?", {std::string(DayResultStore::todayDate)});
+        return static_cast<double>(average.value_or(0));
     });
     state.counters["owner_derives_and_stores_ms"] = owner;
     state.counters["week_first_stored_ms"] = storedWeek;

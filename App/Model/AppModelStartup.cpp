@@ -261,6 +261,8 @@ MainTask<void> AppModel::shutdown() {
     // Stop the external-access server.
     co_await access().stopServer();
     co_await stopMaintenance();
+    // With capture stopped, today's derivation stands for its rows at the next start.
+    co_await activity.storeToday();
     // Loads still on the pools (the Activity page's) hand their results back before the loop ends.
     co_await threads().settle();
 }

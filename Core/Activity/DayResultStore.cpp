@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <span>
 #include <unordered_map>
 
 #include <nlohmann/json.hpp>
@@ -43,7 +44,7 @@ private:
     std::vector<const std::string*> texts_;
 };
 
-void encodeSlices(ByteWriter& out, const std::vector<ActivitySlice>& slices) {
+void encodeSlices(ByteWriter& out, std::span<const ActivitySlice> slices) {
     TextTable table;
     ByteWriter body;
     body.unsignedValue(slices.size());
@@ -99,6 +100,60 @@ std::set<std::string> decodeTexts(ByteReader& in) {
 
 DatabaseBlob blob(std::string_view bytes) { return DatabaseBlob(bytes.begin(), bytes.end()); }
 
+constexpr uint64_t todayFormVersion = 1;
+
+void writeFingerprint(ByteWriter& out, const DayFingerprint& fingerprint) {
+    for (int64_t value : {fingerprint.events, fingerprint.maxTs, fingerprint.samples, fingerprint.hidden})
+        out.signedValue(value);
+}
+
+DayFingerprint readFingerprint(ByteReader& in) {
+    DayFingerprint fingerprint;
+    for (int64_t* value : {&fingerprint.events, &fingerprint.maxTs, &fingerprint.samples, &fingerprint.hidden})
+        *value = in.signedValue();
+    return fingerprint;
+}
+
+// The rolled changes tree is small: it goes in the text a places record gives its trees.
+void writeKeptChanges(ByteWriter& out, const ActivityDayRecord::Changes& changes) {
+    out.boolean(changes.rows);
+    DayPlaces holder;
+    holder.changes = changes.places.tree;
+    out.text(holder.wholeJSON());
+    out.signedValue(changes.places.total);
+    writeFingerprint(out, changes.places.fingerprint);
+    const DayStatsBuilder::ChangeTotals& totals = changes.stats;
+    out.boolean(totals.any);
+    writeFingerprint(out, totals.fingerprint);
+    out.signedValue(totals.fileChanges);
+    out.unsignedValue(totals.folders.size());
+    for (const auto& [folder, count] : totals.folders) {
+        out.text(folder.first);
+        out.text(folder.second);
+        out.signedValue(count);
+    }
+}
+
+ActivityDayRecord::Changes readKeptChanges(ByteReader& in) {
+    ActivityDayRecord::Changes changes;
+    changes.rows = in.boolean();
+    changes.places.tree = DayPlaces::fromJSON(in.text()).changes;
+    changes.places.total = in.signedValue();
+    changes.places.fingerprint = readFingerprint(in);
+    DayStatsBuilder::ChangeTotals& totals = changes.stats;
+    totals.any = in.boolean();
+    totals.fingerprint = readFingerprint(in);
+    totals.fileChanges = in.signedValue();
+    const size_t folders = in.count(in.remaining());
+    for (size_t i = 0; i < folders; ++i) {
+        std::string root(in.text());
+        std::string folder(in.text());
+        totals.folders.emplace_hint(totals.folders.end(), DayStatsBuilder::ChangeTotals::Folder(std::move(root), std::move(folder)),
+                                    in.signedValue());
+    }
+    return changes;
+}
+
 }  // namespace
 
 bool operator==(const DayResultStore::Stored& a, const DayResultStore::Stored& b) {
@@ -111,6 +166,54 @@ bool operator==(const DayResultStore::Stored& a, const DayResultStore::Stored& b
     };
     return a.result.slices == b.result.slices && a.result.record == b.result.record &&
            sameTrees(a.result.trees, b.result.trees) && a.roots == b.roots && a.unavailable == b.unavailable;
+}
+
+bool operator==(const DayResultStore::Today& a, const DayResultStore::Today& b) {
+    return a.changes == b.changes && a.changeSlices == b.changeSlices && a.changesTree == b.changesTree &&
+           a.roots == b.roots && a.unavailable == b.unavailable;
+}
+
+std::string DayResultStore::todayKey(std::string_view dayKey, const DayStamp& stamp) {
+    const DayVersion version = stamp.version.value_or(DayVersion{});
+    nlohmann::json key = nlohmann::json::object();
+    key["day"] = std::string(dayKey);
+    key["d"] = nlohmann::json::array({nlohmann::json(version.changes), version.changesID});
+    return std::string(todayPrefix) + key.dump();
+}
+
+std::string DayResultStore::encodeToday(const ActivityDayRecord::Changes& changes,
+                                        std::span<const ActivitySlice> changeSlices, const PlaceTree& changesTree,
+                                        const std::set<std::string>& roots, const std::set<std::string>& unavailable) {
+    ByteWriter out;
+    out.unsignedValue(todayFormVersion);
+    writeKeptChanges(out, changes);
+    encodeSlices(out, changeSlices);
+    changesTree.encode(out);
+    encodeTexts(out, roots);
+    encodeTexts(out, unavailable);
+    return std::move(out).bytes();
+}
+
+DayResultStore::Today DayResultStore::decodeToday(std::string_view bytes) {
+    ByteReader in(bytes);
+    if (in.unsignedValue() != todayFormVersion) throw ByteCodingError("The stored derivation of today is of another form");
+    Today today;
+    today.changes = readKeptChanges(in);
+    today.changeSlices = decodeSlices(in);
+    today.changesTree = PlaceTree::decode(in);
+    if (!(today.changesTree.kind() == PlaceTreeKind::changes))
+        throw ByteCodingError("The stored derivation of today holds another tree");
+    today.roots = decodeTexts(in);
+    today.unavailable = decodeTexts(in);
+    if (!in.atEnd()) throw ByteCodingError("The stored derivation of today has bytes after its end");
+    return today;
+}
+
+std::optional<DayResultStore::Record> DayResultStore::readToday(Connection& db) {
+    std::optional<Record> record;
+    db.forEach(todaySQL, {std::string(todayDate)},
+               [&](const Row& row) { record = Record{row.get<std::string>(0), row.get<std::string>(1)}; });
+    return record;
 }
 
 std::optional<std::string> DayResultStore::key(const DayStamp& stamp) {

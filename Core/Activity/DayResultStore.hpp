@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -79,6 +80,32 @@ public:
     // The record of one day just derived from its raw rows, stored under `key` when it may be:
     // a result without trees was not derived from raw rows. A failed write is logged.
     static void keep(Database& database, std::string_view dayKey, const std::string& key, const Stored& stored);
+
+    // Today's derivation from its change rows, the parts DayResult::fold starts from, so that
+    // the first load after a start folds today forward instead of building it from all its
+    // rows. One row of the same table holds it, under a date no day has; its key names the day
+    // and that day's change counters, and it stands only while both are today's.
+    static constexpr const char* todayPrefix = "t1:";
+    static constexpr const char* todayDate = "today";
+    static constexpr const char* todaySQL = "SELECT derived_key, result FROM day_results WHERE date = ?";
+    struct Today {
+        ActivityDayRecord::Changes changes;
+        std::vector<ActivitySlice> changeSlices;
+        PlaceTree changesTree{PlaceTreeKind::changes};
+        std::set<std::string> roots;        // of its change rows
+        std::set<std::string> unavailable;  // of `roots`, when it was derived
+        friend bool operator==(const Today& a, const Today& b);
+    };
+    static std::string todayKey(std::string_view dayKey, const DayStamp& stamp);
+    static std::string encodeToday(const ActivityDayRecord::Changes& changes, std::span<const ActivitySlice> changeSlices,
+                                   const PlaceTree& changesTree, const std::set<std::string>& roots,
+                                   const std::set<std::string>& unavailable);
+    static std::string encodeToday(const Today& today) {
+        return encodeToday(today.changes, today.changeSlices, today.changesTree, today.roots, today.unavailable);
+    }
+    // Anything but a whole record throws, as decode does.
+    static Today decodeToday(std::string_view bytes);
+    static std::optional<Record> readToday(Connection& db);
 };
 
 }  // namespace morrowlake

@@ -1,6 +1,7 @@
 #include "Core/Presentation/ActivityPeriodStore.hpp"
 
 #include <algorithm>
+#include <span>
 #include <utility>
 
 #include "Core/Calendar/LocalDay.hpp"
@@ -124,6 +125,90 @@ std::map<std::string, DayResultStore::Stored> ActivityPeriodStore::storedResults
     return results;
 }
 
+std::optional<DayResultStore::Today> ActivityPeriodStore::storedToday(const std::string& today, const DayStamp& stamp,
+                                                                     std::map<std::string, bool>& available) const {
+    if (storedDays_ == StoredDays::ignored) return std::nullopt;
+    const std::optional<DayResultStore::Record> record =
+        database_->read([](Connection& db) { return DayResultStore::readToday(db); });
+    if (!record) return std::nullopt;
+    if (record->key != DayResultStore::todayKey(today, stamp)) {
+        Log::store().debug("The stored derivation of today is of another day or other change rows; building %{public}s "
+                           "from its rows",
+                           {today});
+        return std::nullopt;
+    }
+    DayResultStore::Today stored;
+    try {
+        stored = DayResultStore::decodeToday(record->bytes);
+    } catch (...) {
+        Log::store().failure("The stored derivation of today does not decode; building %{public}s from its rows", {today},
+                             std::current_exception(), LogLevel::notice);
+        return std::nullopt;
+    }
+    std::set<std::string> unavailable;
+    for (const std::string& root : stored.roots) {
+        auto [known, fresh] = available.try_emplace(root, true);
+        if (fresh) known->second = roots_.includes(root);
+        if (!known->second) unavailable.insert(root);
+    }
+    if (unavailable != stored.unavailable) {
+        Log::store().debug("The stored derivation of today counted other roots; building %{public}s from its rows", {today});
+        return std::nullopt;
+    }
+    return stored;
+}
+
+void ActivityPeriodStore::keepToday(const std::string& today, const DayStamp& stamp, const DayResult& result,
+                                    const std::set<std::string>& roots, const std::set<std::string>& unavailable) {
+    if (storedDays_ != StoredDays::readAndStored || !result.kept || !result.kept->record.rows || !result.trees ||
+        !result.slices)
+        return;
+    const std::string key = DayResultStore::todayKey(today, stamp);
+    if (todayStored_ && todayStored_->first == key && todayStored_->second == unavailable) {
+        todayPending_ = false;
+        return;
+    }
+    if (todayStoredAt_ && BootClock::now() - *todayStoredAt_ < todayStoreInterval) {
+        todayPending_ = true;
+        return;
+    }
+    const std::span<const ActivitySlice> slices(*result.slices);
+    const size_t first = std::min(result.kept->firstChangeSlice, slices.size());
+    const size_t count = std::min(result.kept->changeSlices, slices.size() - first);
+    writeToday(key, unavailable, [&] {
+        return DayResultStore::encodeToday(result.kept->record, slices.subspan(first, count), result.trees->changes,
+                                           roots, unavailable);
+    });
+}
+
+void ActivityPeriodStore::writeToday(const std::string& key, const std::set<std::string>& unavailable,
+                                     const std::function<std::string()>& encode) {
+    try {
+        const std::string bytes = encode();
+        database_->write([&](Connection& db) { DayResultStore::write(db, DayResultStore::todayDate, key, bytes); });
+        todayStored_ = std::pair(key, unavailable);
+        todayStoredAt_ = BootClock::now();
+        todayPending_ = false;
+    } catch (...) {
+        Log::store().failure("Could not store the derivation of today", std::current_exception(), LogLevel::notice);
+    }
+}
+
+void ActivityPeriodStore::storeToday(Instant now) {
+    std::lock_guard lock(mutex_);
+    if (!todayPending_ || storedDays_ != StoredDays::readAndStored) return;
+    const std::string today = LocalDay::dayKey(now, calendar_);
+    auto cached = days_.find(today);
+    // After midnight the day it kept is no longer today: the backlog step stores it as a finished day.
+    if (cached == days_.end() || !cached->second.today) return;
+    const CachedDay& day = cached->second;
+    if (!day.result.kept || !day.result.kept->record.rows || !day.result.trees || day.parts.size() != 3) return;
+    writeToday(DayResultStore::todayKey(today, day.stamp), day.unavailable, [&] {
+        return DayResultStore::encodeToday(day.result.kept->record, *day.parts[1], day.result.trees->changes, day.roots,
+                                           day.unavailable);
+    });
+}
+
 std::string ActivityPeriodStore::periodKey(const RangeNavigation& range, const Calendar& calendar) {
     return range.firstDayKey(calendar) + "|" + range.lastDayKey();
 }
@@ -165,6 +250,25 @@ std::shared_ptr<const ActivityPeriodStore::Snapshot> ActivityPeriodStore::load(
     for (const std::string& key : stale) folding.erase(key);
     std::map<std::string, DayResultStore::Stored> stored = storedResults(stale, stamps, now, available);
     for (const auto& [key, result] : stored) stale.erase(key);
+    // Today met first in this process folds from its stored derivation while that holds.
+    std::optional<DayResultStore::Today> todayStored;
+    if (stale.count(today) != 0 && days_.count(today) == 0) {
+        todayStored = storedToday(today, stamps.at(today), available);
+        std::optional<RangeNavigation> run = RangeNavigation::make(today, today, calendar_);
+        if (todayStored && run) {
+            ActivityPeriodInput read = ActivityPeriodInput::readWithoutChanges(*database_, *run, now, true, calendar_, isCancelled);
+            auto rows = read.days.find(today);
+            // Old file events feed the changes: such a day is read whole.
+            if (rows != read.days.end() && !rows->second.hasFileEvents()) {
+                input.days.insert_or_assign(today, std::move(rows->second));
+                stale.erase(today);
+            } else {
+                todayStored.reset();
+            }
+        } else {
+            todayStored.reset();
+        }
+    }
     // A day taken from its stored results reads its other rows for what the window shows besides.
     for (auto first = stored.begin(); first != stored.end();) {
         auto last = first;
@@ -209,7 +313,8 @@ std::shared_ptr<const ActivityPeriodStore::Snapshot> ActivityPeriodStore::load(
         const bool folds = folding.count(key) != 0;
         auto storedDay = stored.find(key);
         const bool fromStored = storedDay != stored.end();
-        if ((stale.count(key) == 0 && !folds && !fromStored) || day == input.days.end()) {
+        const bool fromStoredToday = todayStored && key == today;
+        if ((stale.count(key) == 0 && !folds && !fromStored && !fromStoredToday) || day == input.days.end()) {
             if (cached == days_.end()) continue;
             cached->second.lastUse = use_;
             revisions.push_back(cached->second.revision);
@@ -242,11 +347,24 @@ std::shared_ptr<const ActivityPeriodStore::Snapshot> ActivityPeriodStore::load(
             built.roots = std::move(storedDay->second.roots);
             built.unavailable = std::move(storedDay->second.unavailable);
             built.changesSince = BootClock::now();
+        } else if (fromStoredToday) {
+            DayResult::Kept kept;
+            kept.record = std::move(todayStored->changes);
+            built.result = DayResult::fold(
+                key, day->second, std::move(kept),
+                std::make_shared<const std::vector<ActivitySlice>>(std::move(todayStored->changeSlices)),
+                std::move(todayStored->changesTree), now, units, roots_, calendar_, services_);
+            built.roots = std::move(todayStored->roots);
+            built.unavailable = std::move(todayStored->unavailable);
+            built.changesSince = BootClock::now();
+            // What is stored already: a build of today stores again once its change rows moved.
+            todayStored_ = std::pair(DayResultStore::todayKey(key, stamp->second), built.unavailable);
         } else {
             built.result = DayResult::build(key, day->second, today, now, units, roots_, calendar_, services_, &todaySlices_);
             for (const ChangeRow& change : day->second.changes) built.roots.insert(change.root);
             built.unavailable = day->second.unavailableRoots;
             built.changesSince = BootClock::now();
+            if (key == today) keepToday(key, stamp->second, built.result, built.roots, built.unavailable);
             if (storedDays_ == StoredDays::readAndStored && key < today && DayResultStore::settled(key, now, calendar_)) {
                 if (std::optional<std::string> derivedKey = DayResultStore::key(stamp->second)) {
                     DayResultStore::Stored kept;
@@ -302,7 +420,7 @@ std::shared_ptr<const ActivityPeriodStore::Snapshot> ActivityPeriodStore::load(
         used[key] = &stored->second;
         lastRebuiltDays_.push_back(key);
         if (folds) lastFoldedDays_.push_back(key);
-        if (fromStored) lastStoredDays_.push_back(key);
+        if (fromStored || fromStoredToday) lastStoredDays_.push_back(key);
     }
 
     const std::string period = periodKey(range, calendar_);

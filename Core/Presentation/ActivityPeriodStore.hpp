@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -58,9 +59,10 @@ public:
         std::optional<PlacesRangeLoaded> retained;  // the grid of the days without slices
     };
 
-    // What the store does with the stored results of finished days (DayResultStore): takes a
-    // day whose record holds for its current key from it instead of its rows, and, where this
-    // process owns the database, stores each finished day it derives from its rows.
+    // What the store does with the stored results of finished days and today's stored
+    // derivation (DayResultStore): takes a day whose record holds for its current key from it
+    // instead of its rows, and, where this process owns the database, stores each finished day
+    // it derives from its rows and today's derivation (see storeToday).
     enum class StoredDays { ignored, read, readAndStored };
 
     // One calendar serves every build of this store.
@@ -82,6 +84,14 @@ public:
     std::vector<std::string> lastStoredDays() const;
     // What the day cache holds now, as DayResult::approximateBytes counts it.
     size_t cachedBytes() const;
+
+    // Where this process owns the database, a build of today stores what a fold of today
+    // starts from (DayResultStore::Today) when it changed, at most once a `todayStoreInterval`;
+    // the first load of today in a later process folds from it while it holds. This stores the
+    // one a build left unstored, if it is still today's: the owner calls it as it quits. A
+    // failed write is logged.
+    static constexpr std::chrono::minutes todayStoreInterval{5};
+    void storeToday(Instant now);
 
     // The period key: first day key, "|", last day key.
     static std::string periodKey(const RangeNavigation& range, const Calendar& calendar);
@@ -154,6 +164,17 @@ private:
                                                                 const std::map<std::string, DayStamp>& stamps,
                                                                 Instant now, std::map<std::string, bool>& available) const;
 
+    // Today's stored derivation, when it holds for today's change rows and roots now; a
+    // record that does not, or does not decode, is logged and gives none.
+    std::optional<DayResultStore::Today> storedToday(const std::string& today, const DayStamp& stamp,
+                                                     std::map<std::string, bool>& available) const;
+    // Stores the derivation of today a build just gave, unless it is what was stored last or
+    // the last store is too recent: then it is left to storeToday.
+    void keepToday(const std::string& today, const DayStamp& stamp, const DayResult& result,
+                   const std::set<std::string>& roots, const std::set<std::string>& unavailable);
+    void writeToday(const std::string& key, const std::set<std::string>& unavailable,
+                    const std::function<std::string()>& encode);
+
     std::shared_ptr<Database> database_;
     RootAvailability roots_;
     Calendar calendar_;
@@ -172,6 +193,11 @@ private:
     std::vector<std::string> lastRebuiltDays_;
     std::vector<std::string> lastFoldedDays_;
     std::vector<std::string> lastStoredDays_;
+    // Today's derivation as stored last (its key and the roots that did not count), when, and
+    // whether a newer one waits for storeToday.
+    std::optional<std::pair<std::string, std::set<std::string>>> todayStored_;
+    std::optional<BootClock::time_point> todayStoredAt_;
+    bool todayPending_ = false;
 };
 
 }  // namespace morrowlake

@@ -296,6 +296,14 @@ void ActivityModel::invalidate() {
     isLoading = false;
 }
 
+MainTask<void> ActivityModel::storeToday() {
+    std::shared_ptr<ActivityPeriodStore> store = periodStore_;
+    if (!store) co_return;
+    MainTask<void> storing =
+        offMainThread(services_.loads(), [store, clock = services_.clock] { store->storeToday(clock->now()); });
+    co_await std::move(storing);
+}
+
 void ActivityModel::forgetDatabase() {
     renderTask_.cancel();
     loadRendering_ = false;

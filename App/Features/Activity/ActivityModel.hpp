@@ -179,6 +179,9 @@ public:
     void invalidate();
     // Makes every running load and render stale and clears `isLoading`.
     void cancelLoading();
+    // On a load thread, stores what the period store derived of today and has not stored yet,
+    // so the next start folds today from it: the application calls it as it quits.
+    MainTask<void> storeToday();
     const Clock& clock() const { return *services_.clock; }
 
     // Trackers and the tracker draft.

@@ -168,6 +168,87 @@ TEST_F(DayResultStoreTest, TheKeyMovesWithEverythingTheDerivationReads) {
     EXPECT_EQ(DayResultStore::key(stored), key);
 }
 
+// What a fold of today starts from, as a build of today from its rows leaves it.
+TEST_F(DayResultStoreTest, TodaysEncodedDerivationDecodesToAnEqualOne) {
+    const std::string today = "2026-03-05";
+    addDay(today, 9);
+    const DayResultStore::Stored built = derive(today, at(today, 12));
+    ASSERT_TRUE(built.result.kept && built.result.kept->record.rows && built.result.slices && built.result.trees);
+    const DayResult::Kept& kept = *built.result.kept;
+    ASSERT_GT(kept.changeSlices, 0u);
+    DayResultStore::Today derived;
+    derived.changes = kept.record;
+    derived.changeSlices.assign(built.result.slices->begin() + static_cast<std::ptrdiff_t>(kept.firstChangeSlice),
+                                built.result.slices->begin() + static_cast<std::ptrdiff_t>(kept.firstChangeSlice + kept.changeSlices));
+    derived.changesTree = built.result.trees->changes;
+    derived.roots = built.roots;
+    derived.unavailable = built.unavailable;
+    ASSERT_FALSE(derived.changes.stats.folders.empty());
+    ASSERT_FALSE(derived.changes.places.tree.places.empty());
+
+    struct Case {
+        const char* name;
+        std::function<void(DayResultStore::Today&)> change;
+    };
+    const Case cases[] = {
+        {"derived from rows", [](DayResultStore::Today&) {}},
+        {"no change rows",
+         [](DayResultStore::Today& t) {
+             t = DayResultStore::Today{};
+         }},
+        {"folders and counts past small numbers",
+         [](DayResultStore::Today& t) {
+             t.changes.stats.folders[{"/home/user/Ünïcode", ""}] = int64_t(1) << 50;
+             t.changes.stats.fileChanges = -1;
+             t.changes.places.total = int64_t(1) << 40;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DayResultStore::Today today = derived;
+        c.change(today);
+        const std::string bytes = DayResultStore::encodeToday(today);
+        EXPECT_TRUE(DayResultStore::decodeToday(bytes) == today);
+        for (size_t cut : {size_t(0), size_t(1), bytes.size() / 2, bytes.size() - 1})
+            EXPECT_ANY_THROW(DayResultStore::decodeToday(std::string_view(bytes).substr(0, cut))) << cut;
+        EXPECT_THROW(DayResultStore::decodeToday(bytes + "x"), ByteCodingError);
+    }
+    std::string other = DayResultStore::encodeToday(derived);
+    other[0] = '\2';
+    EXPECT_THROW(DayResultStore::decodeToday(other), ByteCodingError);
+}
+
+// Today's derivation rests on its change rows alone: its key moves with them and the day.
+TEST_F(DayResultStoreTest, TodaysKeyMovesWithTheDayAndItsChangeRows) {
+    const std::string today = "2026-03-05";
+    addDay(today, 9);
+    const DayStamp stamp = stamps(today, today, at(today, 12)).at(today);
+    const std::string key = DayResultStore::todayKey(today, stamp);
+    EXPECT_TRUE(key.starts_with(DayResultStore::todayPrefix));
+    EXPECT_NE(key, DayResultStore::key(stamp));
+    EXPECT_NE(DayResultStore::todayKey("2026-03-06", stamp), key);
+    struct Case {
+        const char* name;
+        std::function<void(DayStamp&)> change;
+        bool moves;
+    };
+    const Case cases[] = {
+        {"a change row's samples", [](DayStamp& s) { ++s.version->changes.samples; }, true},
+        {"a change row's id", [](DayStamp& s) { ++s.version->changesID; }, true},
+        {"the latest change bucket", [](DayStamp& s) { s.version->changes.maxTs += 900; }, true},
+        {"no rows at all", [](DayStamp& s) { s.version.reset(); }, true},
+        {"an activity event", [](DayStamp& s) { ++s.version->activity.events; }, false},
+        {"a context event", [](DayStamp& s) { ++s.version->contextID; }, false},
+        {"the agent work", [](DayStamp& s) { ++s.agents; }, false},
+        {"the heartbeat", [](DayStamp& s) { s.heartbeat = 42; }, false},
+    };
+    for (const Case& c : cases) {
+        DayStamp changed = stamp;
+        c.change(changed);
+        EXPECT_EQ(DayResultStore::todayKey(today, changed) != key, c.moves) << c.name;
+    }
+}
+
 TEST_F(DayResultStoreTest, TheBackfillStoresSettledDaysOnceAndDropsDaysWithoutRows) {
     addDay("2026-03-02", 9);
     addDay("2026-03-03", 9);

@@ -725,3 +725,135 @@ TEST_F(ActivityPeriodStoreTest, DaysWrittenMeanwhileAndAcrossMidnightStayWhatThe
 
 }  // namespace
 }  // namespace morrowlake
+
+namespace morrowlake {
+namespace {
+
+// The owner stores what a fold of today starts from; a later process folds today from it while
+// it names today and today's change rows and roots are those it was derived from, and builds
+// today from its rows otherwise. Either way today is what its rows give, and stays so at the
+// next tick and after the next change row.
+TEST_F(ActivityPeriodStoreTest, TodayFoldsFromItsStoredDerivationWhileItHolds) {
+    const std::string today = "2026-03-11", tomorrow = "2026-03-12";
+    const int64_t now = at(today, 12);
+    ListedFolders noFolders;
+    auto owner = [&] {
+        return std::make_unique<ActivityPeriodStore>(database, RootAvailability::all(), calendar, services,
+                                                     ActivityPeriodStore::defaultCacheBytes,
+                                                     ActivityPeriodStore::StoredDays::readAndStored);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> then;
+        bool stored;        // the later process folds today from what is stored
+        int64_t later = 0;  // when it loads; 0: a minute after the owner
+        std::optional<RootAvailability> roots;
+    };
+    const Case cases[] = {
+        {"a restart with nothing new", [] {}, true, 0, {}},
+        {"new change rows", [&] { addChange(at(today, 11), "late.c"); }, false, 0, {}},
+        {"new other rows only", [&] { addWork(today, 10, "Terminal"); }, true, 0, {}},
+        {"after midnight",
+         [&] {
+             addWork(tomorrow, 8);
+             addChange(at(tomorrow, 8, 20), "src/a.c");
+         },
+         false, at(tomorrow, 9, 30), {}},
+        {"a record from another build",
+         [&] { sql("UPDATE day_results SET derived_key = 't0:' || substr(derived_key, 4) WHERE date = 'today'"); }, false, 0, {}},
+        {"bytes that do not decode", [&] { sql("UPDATE day_results SET result = x'01ff' WHERE date = 'today'"); }, false, 0,
+         {}},
+        {"stored again by another owner over newer rows",
+         [&] {
+             addChange(at(today, 11), "late.c");
+             owner()->load(days(today, today), instant(now + 30));
+         },
+         true, 0, {}},
+        {"built by a reader, which stores nothing",
+         [&] {
+             sql("DELETE FROM day_results");
+             ActivityPeriodStore reader(database, RootAvailability::all(), calendar, services);
+             reader.load(days(today, today), instant(now + 30));
+         },
+         false, 0, {}},
+        {"a root that no longer counts", [] {}, false, 0,
+         RootAvailability::live({&noFolders, Environment{}, std::string("/home/user"), nullptr})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        database = Database::openInMemory();
+        addWork(today, 9);
+        addChange(at(today, 9, 10), "src/a.c");
+        addChange(at(today, 9, 40), "src/deep/b.c");
+        addChange(at(today, 10, 5), "notes/plan.md");
+        owner()->load(days(today, today), instant(now));
+        c.then();
+        const int64_t later = c.later ? c.later : now + 60;
+        const std::string current = LocalDay::dayKey(instant(later), calendar);
+        const RootAvailability roots = c.roots.value_or(RootAvailability::all());
+        const RangeNavigation range = days(today, tomorrow);
+        ActivityPeriodStore restarted(database, roots, calendar, services);
+        auto got = restarted.load(range, instant(later));
+        EXPECT_EQ(restarted.lastStoredDays(), c.stored ? Keys{current} : Keys{});
+        expectDerivedFromRows(*got, range, later, roots);
+        expectDerivedFromRows(*ActivityPeriodStore(database, roots, calendar, services).load(days(current, current), instant(later)),
+                              days(current, current), later, roots);
+
+        addWindow(later + 30);
+        got = restarted.load(range, instant(later + 60));
+        EXPECT_EQ(restarted.lastFoldedDays(), Keys{current});
+        expectDerivedFromRows(*got, range, later + 60, roots);
+        addChange(later + 90, "src/next.c");
+        got = restarted.load(range, instant(later + 120));
+        EXPECT_EQ(restarted.lastRebuiltDays(), Keys{current});
+        expectDerivedFromRows(*got, range, later + 120, roots);
+    }
+}
+
+// A build of today stores its derivation at once, a newer one only a store interval later or
+// as the owner quits, and only while it is still today's.
+TEST_F(ActivityPeriodStoreTest, TheOwnerStoresTodayOnceAnIntervalAndAsItQuits) {
+    const std::string today = "2026-03-11", tomorrow = "2026-03-12";
+    const int64_t now = at(today, 12);
+    addWork(today, 9);
+    addChange(at(today, 9, 10), "src/a.c");
+    ActivityPeriodStore owner(database, RootAvailability::all(), calendar, services, ActivityPeriodStore::defaultCacheBytes,
+                              ActivityPeriodStore::StoredDays::readAndStored);
+    auto storedKey = [&]() -> std::optional<std::string> {
+        std::optional<DayResultStore::Record> record = database->read([](Connection& db) { return DayResultStore::readToday(db); });
+        if (!record) return std::nullopt;
+        return record->key;
+    };
+    auto currentKey = [&](int64_t at) {
+        return DayResultStore::todayKey(today, DayStamp::read(*database, days(today, today), instant(at), calendar).at(today));
+    };
+    const RangeNavigation range = days(today, today);
+    owner.storeToday(instant(now));
+    EXPECT_FALSE(storedKey());
+    owner.load(range, instant(now));
+    EXPECT_EQ(storedKey(), currentKey(now));
+    EXPECT_TRUE(storedKey()->starts_with(DayResultStore::todayPrefix));
+
+    const std::optional<std::string> first = storedKey();
+    addChange(at(today, 11), "late.c");
+    owner.load(range, instant(now + 60));
+    EXPECT_EQ(owner.lastRebuiltDays(), Keys{today});
+    EXPECT_EQ(storedKey(), first);
+    // A day past midnight is not today's: what the owner kept of the day before stays unstored.
+    owner.storeToday(instant(at(tomorrow, 0, 1)));
+    EXPECT_EQ(storedKey(), first);
+    owner.storeToday(instant(now + 90));
+    EXPECT_EQ(storedKey(), currentKey(now + 90));
+
+    ActivityPeriodStore restarted(database, RootAvailability::all(), calendar, services);
+    auto got = restarted.load(range, instant(now + 120));
+    EXPECT_EQ(restarted.lastStoredDays(), Keys{today});
+    expectDerivedFromRows(*got, range, now + 120);
+    // Nothing newer: nothing is written.
+    sql("DELETE FROM day_results");
+    owner.storeToday(instant(now + 150));
+    EXPECT_FALSE(storedKey());
+}
+
+}  // namespace
+}  // namespace morrowlake

@@ -11,6 +11,7 @@
 
 #include "App/Features/Activity/LatchedJobs.hpp"
 #include "App/Shell/ServiceThreads.hpp"
+#include "Core/Activity/DayResultStore.hpp"
 #include "Core/Calendar/LocalDay.hpp"
 #include "Core/Database/Connection.hpp"
 #include "Core/Database/Database.hpp"
@@ -575,6 +576,63 @@ TEST_F(ActivityModelTest, ATickWithoutNewRowsRendersNothing) {
         EXPECT_NE(field, ActivityField::timeline);
         EXPECT_NE(field, ActivityField::statistics);
     }
+}
+
+// As the application quits: what the owner's period store derived of today and left unstored
+// (a build within a store interval of the last) is stored then.
+TEST_F(ActivityModelTest, StoringTodayWritesTheDerivationTheLastBuildLeftUnstored) {
+    const std::string today = "2026-03-04";
+    const int64_t from = at(today, 9);
+    auto addChange = [&](int64_t ts, const std::string& path) {
+        database->write([&](Connection& db) {
+            db.execute("INSERT INTO changes (bucket_ts, root, path, here) VALUES (?, '/nonexistent/root', ?, 1)",
+                       {ts / 900 * 900, path});
+        });
+    };
+    database->write([&](Connection& db) {
+        for (int64_t ts = from; ts < from + 3600; ts += 60)
+            db.execute("INSERT INTO events (ts, kind, source, payload, last_ts, samples) VALUES (?, 'window', "
+                       "'org.example.Editor', '{\"app\":\"Editor\",\"title\":\"Notes\"}', ?, 3)",
+                       {ts, ts + 59});
+    });
+    addChange(from + 600, "src/a.c");
+    ActivityModel::Services services;
+    services.clock = clock;
+    services.loads = [this] { return threads.blocking(); };
+    services.renders = [this] { return threads.executor(); };
+    services.stores = [this] { return openStores; };
+    services.makePeriodStore = [this](std::shared_ptr<Database> opened) {
+        return std::make_shared<ActivityPeriodStore>(std::move(opened), RootAvailability::all(), calendar,
+                                                     DayPlacesBuilder::Services{}, ActivityPeriodStore::defaultCacheBytes,
+                                                     ActivityPeriodStore::StoredDays::readAndStored);
+    };
+    ActivityModel live(std::move(services));
+    auto storedKey = [&]() -> std::optional<std::string> {
+        std::optional<DayResultStore::Record> record = database->read([](Connection& db) { return DayResultStore::readToday(db); });
+        return record ? std::optional(record->key) : std::nullopt;
+    };
+    auto currentKey = [&] {
+        return DayResultStore::todayKey(today, DayStamp::read(*database, days(today, today), clock->now(), calendar).at(today));
+    };
+    // Nothing loaded yet: nothing to store.
+    EXPECT_TRUE(testing::runToEnd(live.storeToday()));
+    EXPECT_FALSE(storedKey());
+
+    live.setOnScreen(true);
+    live.upkeep = ActivityModel::Upkeep{true, 0, 0, today};
+    live.showPeriod(HistoryRange(HistoryRangePreset::today));
+    testing::turnUntil([&] { return !live.isLoading; });
+    const std::optional<std::string> first = storedKey();
+    EXPECT_EQ(first, currentKey());
+
+    addChange(from + 1800, "src/b.c");
+    clock->advance(std::chrono::seconds(30));
+    live.upkeep = ActivityModel::Upkeep{true, 0, 1, today};
+    testing::turnUntil([&] { return !live.isLoading; });
+    EXPECT_EQ(storedKey(), first);
+    EXPECT_TRUE(testing::runToEnd(live.storeToday()));
+    EXPECT_NE(storedKey(), first);
+    EXPECT_EQ(storedKey(), currentKey());
 }
 
 TEST_F(ActivityModelTest, AWidthChangedWhileARenderRunsStopsItAndRendersAgainAtTheNewWidth) {
