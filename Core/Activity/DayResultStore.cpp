@@ -231,28 +231,14 @@ std::vector<std::string> DayResultStore::backfill(Database& database, Instant no
     std::map<std::string, std::string> stored;
     bool dropsOld = false;
     database.read([&](Connection& db) {
-        std::vector<std::string> keys;
-        for (const auto& day : bounds) keys.push_back(day.key);
-        const std::map<std::string, DayVersion> versions = DayVersions::read(db, keys, calendar);
-        const std::map<std::string, std::vector<AgentWork>> agents =
-            ActivityPeriodInput::agentsByDay(db, bounds, unixSeconds(now));
-        const std::optional<int64_t> heartbeat = ActivityPeriodInput::heartbeat(db);
-        for (const auto& day : bounds) {
-            auto version = versions.find(day.key);
-            if (version == versions.end()) continue;
-            DayStamp& stamp = stamps[day.key];
-            stamp.version = version->second;
-            auto work = agents.find(day.key);
-            stamp.agents = DayStamp::hash(work == agents.end() ? std::vector<AgentWork>{} : work->second);
-            if (heartbeat) stamp.heartbeat = std::min(*heartbeat, day.end);
-        }
+        stamps = DayStamp::fromCounters(db, bounds, now, calendar);
         if (!first.empty()) stored = DayResultStore::keys(db, "", yesterday.value_or(first));
         dropsOld = !stored.empty() && stored.begin()->first < first;
     });
     if (dropsOld) database.write([&](Connection& db) { db.execute(dropBeforeSQL, {first}); });
     std::vector<std::string> settledDays;
     for (const auto& [day, stamp] : stamps)
-        if (settled(day, now, calendar)) settledDays.push_back(day);
+        if (stamp.hasRows() && settled(day, now, calendar)) settledDays.push_back(day);
     const std::string today = LocalDay::dayKey(now, calendar);
     for (const std::string& day : settledDays) {
         if (shouldContinue && !shouldContinue()) throw CancellationError();

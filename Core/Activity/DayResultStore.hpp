@@ -30,7 +30,7 @@ class Database;
 class DayResultStore {
 public:
     // Bumped whenever deriving a day's rows would give other results: older keys are stale.
-    static constexpr const char* keyPrefix = "r1:";
+    static constexpr const char* keyPrefix = "r2:";
     static constexpr const char* rangeSQL =
         "SELECT date, derived_key, result FROM day_results WHERE date >= ? AND date <= ?";
     static constexpr const char* keysSQL = "SELECT date, derived_key FROM day_results WHERE date >= ? AND date <= ?";
@@ -48,8 +48,9 @@ public:
         friend bool operator==(const Stored& a, const Stored& b);
     };
 
-    // The key of a finished day's derivation: its counters, agent work and heartbeat (capped
-    // to its end) as its stamp gives them. None for a day without raw rows to derive from.
+    // The key of a finished day's derivation: its counters, those of its agent work with its
+    // open intervals, and the heartbeat (capped to its end) as its stamp gives them. None for
+    // a day without raw rows to derive from.
     static std::optional<std::string> key(const DayStamp& stamp);
     // Whether a day may be taken from, or stored as, a record: finished, and past its end by
     // more than an open span lives, so that what its rows give no longer moves with the clock.
