@@ -130,6 +130,30 @@ bool DayResultStore::settled(std::string_view dayKey, Instant now, const Calenda
     return range && unixSeconds(now) >= range->end + OpenSpan::staleAfterSeconds;
 }
 
+std::optional<std::string> DayResultStore::currentKey(Connection& db, std::string_view dayKey, Instant now,
+                                                     const Calendar& calendar) {
+    if (!settled(dayKey, now, calendar) || !db.tableExists("day_results")) return std::nullopt;
+    const std::map<std::string, std::string> stored = keys(db, dayKey, dayKey);
+    if (stored.empty()) return std::nullopt;
+    std::optional<RangeNavigation> range = RangeNavigation::make(std::string(dayKey), std::string(dayKey), calendar);
+    if (!range) return std::nullopt;
+    const std::map<std::string, DayStamp> stamps =
+        DayStamp::fromCounters(db, ActivityPeriodInput::bounds(*range, calendar), now, calendar);
+    auto stamp = stamps.find(std::string(dayKey));
+    if (stamp == stamps.end()) return std::nullopt;
+    std::optional<std::string> current = key(stamp->second);
+    if (!current || stored.begin()->second != *current) return std::nullopt;
+    return current;
+}
+
+bool DayResultStore::rootsHold(const std::set<std::string>& roots, const std::set<std::string>& unavailable,
+                               const RootAvailability& availability) {
+    std::set<std::string> now;
+    for (const std::string& root : roots)
+        if (!availability.includes(root)) now.insert(root);
+    return now == unavailable;
+}
+
 std::string DayResultStore::encode(const Stored& stored) {
     const DayResult& result = stored.result;
     ByteWriter out;

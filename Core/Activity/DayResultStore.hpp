@@ -56,6 +56,18 @@ public:
     // more than an open span lives, so that what its rows give no longer moves with the clock.
     static bool settled(std::string_view dayKey, Instant now, const Calendar& calendar);
 
+    // The key of a settled day's stored record while it is the day's current one, from the
+    // day's counters inside the caller's read; none when the day is not settled, has no raw
+    // rows or no record (also where the table is missing: a database not yet migrated, read
+    // by a reader that may not migrate it), or the record is of other rows.
+    static std::optional<std::string> currentKey(Connection& db, std::string_view dayKey, Instant now,
+                                                 const Calendar& calendar);
+    // Whether a record's roots (of its change rows, and those of them unavailable when it was
+    // derived) count as they did: a root that counted then and not now, or the other way
+    // round, gives other results.
+    static bool rootsHold(const std::set<std::string>& roots, const std::set<std::string>& unavailable,
+                          const RootAvailability& availability);
+
     static std::string encode(const Stored& stored);
     // Anything but a whole record throws (ByteCodingError, or the record texts' own errors).
     static Stored decode(std::string_view bytes);
