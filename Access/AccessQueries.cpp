@@ -19,11 +19,12 @@ AccessQueries::AccessQueries(std::shared_ptr<Database> database, std::shared_ptr
                              std::shared_ptr<const Clock> clock, Calendar calendar, RootAvailability availableRoots,
                              std::shared_ptr<DerivedDays> derived)
     : settings_(std::move(settings)), database_(std::move(database)),
-      derived_(derived ? std::move(derived) : std::make_shared<DerivedDays>()),
+      derived_(std::move(derived)),
       today_(std::make_shared<TodayChangesKeeper>()), clock_(std::move(clock)),
       calendar_(std::move(calendar)), availableRoots_(std::move(availableRoots)),
       overviewCache_(std::make_shared<OverviewCache>()) {
     overviewCache_->versionSource = database_->writer();
+    if (!derived_) derived_ = std::make_shared<DerivedDays>(DerivedDays::StoredResults{database_, clock_, calendar_, availableRoots_});
 }
 
 void AccessQueries::watchWritesThrough(std::shared_ptr<DatabasePool> pool) {

@@ -59,7 +59,8 @@ public:
                   std::shared_ptr<const Clock> clock, Calendar calendar, RootAvailability availableRoots);
     // Over the caller's box, so its updates (or, in the tool, its reloads) reach the queries.
     // Finished days built from raw rows are kept in `derived`: by default in memory for the
-    // process; an owner that may write can pass one that also stores them as the days' records.
+    // process, taking a finished day from its stored result first while that stands for it; an
+    // owner that may write can pass one that also stores them as the days' records.
     AccessQueries(std::shared_ptr<Database> database, std::shared_ptr<AccessSettingsBox> settings,
                   std::shared_ptr<const Clock> clock, Calendar calendar, RootAvailability availableRoots,
                   std::shared_ptr<DerivedDays> derived = nullptr);

@@ -10,10 +10,10 @@
 // for every sample, as each MCP session makes one) of the queries that read heavy days, on
 // both heavy fills (goal: p95 < 100 ms); and a finished heavy day whose records are not stored
 // yet (yesterday on a copy of the one-day fill, its records deleted): each query's first call
-// in a new session (goal < 400 ms) and the call after it (goal < 100 ms). Then a heavy day's
-// capture commits, written through the
-// writers once with the per-day counters and once without, give the counters' share of them
-// (goal: under 5 %).
+// in a new session (goal < 400 ms) and the call after it (goal < 100 ms), and the same with
+// only the day's stored result kept, as the backlog step stores it soon after midnight. Then
+// a heavy day's capture commits, written through the writers once with the per-day counters
+// and once without, give the counters' share of them (goal: under 5 %).
 //
 // MORROWLAKE_HEAVY_SAMPLES sets the samples per query (default 20; a query whose first call
 // takes over a second keeps at most 3). The filled databases and the folder tree are kept in
@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "Access/AccessQueries.hpp"
+#include "Core/Activity/DayResultStore.hpp"
 #include "bench/BenchFolder.hpp"
 #include "Core/Agents/AgentImport.hpp"
 #include "Core/Agents/AgentImportCommit.hpp"
@@ -456,20 +457,22 @@ void runNewSession(benchmark::State& state, const Fill& fill, const Query& query
     state.counters["p95_ms"] = figures.p95;
 }
 
-// A copy of the one-day fill without yesterday's stored records, opened once.
-std::shared_ptr<Database>& unstoredDatabase() {
-    static std::shared_ptr<Database> opened;
-    return opened;
+// A copy of the one-day fill without yesterday's stored records, opened once; with
+// `keepsResult`, yesterday keeps its stored result, as the backlog step stores it soon after
+// midnight, and the records the nightly pass writes are what it lacks.
+std::shared_ptr<Database>& unstoredDatabase(bool keepsResult) {
+    static std::shared_ptr<Database> opened[2];
+    return opened[keepsResult ? 1 : 0];
 }
 
-std::shared_ptr<Database> unstored() {
-    std::shared_ptr<Database>& opened = unstoredDatabase();
+std::shared_ptr<Database> unstored(bool keepsResult) {
+    std::shared_ptr<Database>& opened = unstoredDatabase(keepsResult);
     if (opened) return opened;
     const Fill& one = fills().back();
     session(one);  // filled, and idle while its files are copied
     const fs::path folder = benchCacheFolder();
     const fs::path from = folder / ("heavy-history-" + one.name + ".sqlite");
-    const fs::path to = folder / "heavy-history-unstored.sqlite";
+    const fs::path to = folder / (keepsResult ? "heavy-history-stored-result.sqlite" : "heavy-history-unstored.sqlite");
     for (const char* suffix : {"", "-wal", "-shm"}) {
         fs::remove(to.string() + suffix);
         if (fs::exists(from.string() + suffix)) fs::copy_file(from.string() + suffix, to.string() + suffix);
@@ -481,7 +484,9 @@ std::shared_ptr<Database> unstored() {
         db.execute("DELETE FROM day_places WHERE date = ?", {yesterday});
         db.execute("DELETE FROM days WHERE date = ?", {yesterday});
         db.execute("DELETE FROM activity_days WHERE date = ?", {yesterday});
+        db.execute("DELETE FROM day_results WHERE date = ?", {yesterday});
     });
+    if (keepsResult) DayResultStore::backfill(*opened, now(), RootAvailability::live(), calendar(), {});
     return opened;
 }
 
@@ -503,14 +508,14 @@ struct UnstoredFigures {
     double first = 0;
     double next = 0;
 };
-std::map<std::string, UnstoredFigures>& unstoredResults() {
-    static std::map<std::string, UnstoredFigures> kept;
-    return kept;
+std::map<std::string, UnstoredFigures>& unstoredResults(bool keepsResult) {
+    static std::map<std::string, UnstoredFigures> kept[2];
+    return kept[keepsResult ? 1 : 0];
 }
 
 // Three new sessions, each asking the query twice: the medians of the first and second calls.
-void runUnstored(benchmark::State& state, const Query& query) {
-    const std::shared_ptr<Database> database = unstored();
+void runUnstored(benchmark::State& state, const Query& query, bool keepsResult) {
+    const std::shared_ptr<Database> database = unstored(keepsResult);
     std::vector<double> first, next;
     for (auto _ : state) {
         for (int sample = 0; sample < 3; ++sample) {
@@ -526,7 +531,7 @@ void runUnstored(benchmark::State& state, const Query& query) {
         }
         state.SetIterationTime(percentile(first, 0.5) / 1000);
     }
-    UnstoredFigures& figures = unstoredResults()[query.name];
+    UnstoredFigures& figures = unstoredResults(keepsResult)[query.name];
     figures.first = percentile(first, 0.5);
     figures.next = percentile(next, 0.5);
     state.counters["first_ms"] = figures.first;
@@ -649,12 +654,14 @@ void registerAll() {
                 ->Unit(benchmark::kMillisecond);
         }
     }
-    for (const Query& query : unstoredQueries())
-        benchmark::RegisterBenchmark(("BM_UnstoredDay/" + query.name).c_str(),
-                                     [query](benchmark::State& state) { runUnstored(state, query); })
-            ->Iterations(1)
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond);
+    for (bool keepsResult : {false, true})
+        for (const Query& query : unstoredQueries())
+            benchmark::RegisterBenchmark(
+                ((keepsResult ? "BM_StoredResultDay/" : "BM_UnstoredDay/") + query.name).c_str(),
+                [query, keepsResult](benchmark::State& state) { runUnstored(state, query, keepsResult); })
+                ->Iterations(1)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_CaptureCommits", BM_CaptureCommits)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 }
 
@@ -698,9 +705,11 @@ void printTable() {
         std::printf("%-38s %19s %19s  %s\n", found->first.c_str(), cell("year14").c_str(), cell("recent45").c_str(),
                     p95("year14") < 100 && p95("recent45") < 100 ? "met" : "MISSED");
     }
-    if (!unstoredResults().empty()) {
-        std::printf("\n%-24s %10s %10s  %s\n", "heavy day not stored", "first ms", "next ms", "goal first < 400, next < 100");
-        for (const auto& [name, figures] : unstoredResults())
+    for (bool keepsResult : {false, true}) {
+        if (unstoredResults(keepsResult).empty()) continue;
+        std::printf("\n%-24s %10s %10s  %s\n", keepsResult ? "only its result stored" : "heavy day not stored",
+                    "first ms", "next ms", "goal first < 400, next < 100");
+        for (const auto& [name, figures] : unstoredResults(keepsResult))
             std::printf("%-24s %10.1f %10.1f  %s\n", name.c_str(), figures.first, figures.next,
                         figures.first < 400 && figures.next < 100 ? "met" : "MISSED");
     }
@@ -720,7 +729,8 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     printTable();
-    unstoredDatabase().reset();
+    unstoredDatabase(false).reset();
+    unstoredDatabase(true).reset();
     sessions().clear();
     benchmark::Shutdown();
     return 0;

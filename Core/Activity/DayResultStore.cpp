@@ -233,6 +233,30 @@ bool DayResultStore::settled(std::string_view dayKey, Instant now, const Calenda
     return range && unixSeconds(now) >= range->end + OpenSpan::staleAfterSeconds;
 }
 
+std::optional<std::string> DayResultStore::currentKey(Connection& db, std::string_view dayKey, Instant now,
+                                                     const Calendar& calendar) {
+    if (!settled(dayKey, now, calendar) || !db.tableExists("day_results")) return std::nullopt;
+    const std::map<std::string, std::string> stored = keys(db, dayKey, dayKey);
+    if (stored.empty()) return std::nullopt;
+    std::optional<RangeNavigation> range = RangeNavigation::make(std::string(dayKey), std::string(dayKey), calendar);
+    if (!range) return std::nullopt;
+    const std::map<std::string, DayStamp> stamps =
+        DayStamp::fromCounters(db, ActivityPeriodInput::bounds(*range, calendar), now, calendar);
+    auto stamp = stamps.find(std::string(dayKey));
+    if (stamp == stamps.end()) return std::nullopt;
+    std::optional<std::string> current = key(stamp->second);
+    if (!current || stored.begin()->second != *current) return std::nullopt;
+    return current;
+}
+
+bool DayResultStore::rootsHold(const std::set<std::string>& roots, const std::set<std::string>& unavailable,
+                               const RootAvailability& availability) {
+    std::set<std::string> now;
+    for (const std::string& root : roots)
+        if (!availability.includes(root)) now.insert(root);
+    return now == unavailable;
+}
+
 std::string DayResultStore::encode(const Stored& stored) {
     const DayResult& result = stored.result;
     ByteWriter out;
@@ -334,28 +358,14 @@ std::vector<std::string> DayResultStore::backfill(Database& database, Instant no
     std::map<std::string, std::string> stored;
     bool dropsOld = false;
     database.read([&](Connection& db) {
-        std::vector<std::string> keys;
-        for (const auto& day : bounds) keys.push_back(day.key);
-        const std::map<std::string, DayVersion> versions = DayVersions::read(db, keys, calendar);
-        const std::map<std::string, std::vector<AgentWork>> agents =
-            ActivityPeriodInput::agentsByDay(db, bounds, unixSeconds(now));
-        const std::optional<int64_t> heartbeat = ActivityPeriodInput::heartbeat(db);
-        for (const auto& day : bounds) {
-            auto version = versions.find(day.key);
-            if (version == versions.end()) continue;
-            DayStamp& stamp = stamps[day.key];
-            stamp.version = version->second;
-            auto work = agents.find(day.key);
-            stamp.agents = DayStamp::hash(work == agents.end() ? std::vector<AgentWork>{} : work->second);
-            if (heartbeat) stamp.heartbeat = std::min(*heartbeat, day.end);
-        }
+        stamps = DayStamp::fromCounters(db, bounds, now, calendar);
         if (!first.empty()) stored = DayResultStore::keys(db, "", yesterday.value_or(first));
         dropsOld = !stored.empty() && stored.begin()->first < first;
     });
     if (dropsOld) database.write([&](Connection& db) { db.execute(dropBeforeSQL, {first}); });
     std::vector<std::string> settledDays;
     for (const auto& [day, stamp] : stamps)
-        if (settled(day, now, calendar)) settledDays.push_back(day);
+        if (stamp.hasRows() && settled(day, now, calendar)) settledDays.push_back(day);
     const std::string today = LocalDay::dayKey(now, calendar);
     for (const std::string& day : settledDays) {
         if (shouldContinue && !shouldContinue()) throw CancellationError();

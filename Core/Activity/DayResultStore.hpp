@@ -31,7 +31,7 @@ class Database;
 class DayResultStore {
 public:
     // Bumped whenever deriving a day's rows would give other results: older keys are stale.
-    static constexpr const char* keyPrefix = "r1:";
+    static constexpr const char* keyPrefix = "r2:";
     static constexpr const char* rangeSQL =
         "SELECT date, derived_key, result FROM day_results WHERE date >= ? AND date <= ?";
     static constexpr const char* keysSQL = "SELECT date, derived_key FROM day_results WHERE date >= ? AND date <= ?";
@@ -49,12 +49,25 @@ public:
         friend bool operator==(const Stored& a, const Stored& b);
     };
 
-    // The key of a finished day's derivation: its counters, agent work and heartbeat (capped
-    // to its end) as its stamp gives them. None for a day without raw rows to derive from.
+    // The key of a finished day's derivation: its counters, those of its agent work with its
+    // open intervals, and the heartbeat (capped to its end) as its stamp gives them. None for
+    // a day without raw rows to derive from.
     static std::optional<std::string> key(const DayStamp& stamp);
     // Whether a day may be taken from, or stored as, a record: finished, and past its end by
     // more than an open span lives, so that what its rows give no longer moves with the clock.
     static bool settled(std::string_view dayKey, Instant now, const Calendar& calendar);
+
+    // The key of a settled day's stored record while it is the day's current one, from the
+    // day's counters inside the caller's read; none when the day is not settled, has no raw
+    // rows or no record (also where the table is missing: a database not yet migrated, read
+    // by a reader that may not migrate it), or the record is of other rows.
+    static std::optional<std::string> currentKey(Connection& db, std::string_view dayKey, Instant now,
+                                                 const Calendar& calendar);
+    // Whether a record's roots (of its change rows, and those of them unavailable when it was
+    // derived) count as they did: a root that counted then and not now, or the other way
+    // round, gives other results.
+    static bool rootsHold(const std::set<std::string>& roots, const std::set<std::string>& unavailable,
+                          const RootAvailability& availability);
 
     static std::string encode(const Stored& stored);
     // Anything but a whole record throws (ByteCodingError, or the record texts' own errors).

@@ -3,6 +3,9 @@
 #include <exception>
 #include <utility>
 
+#include "Core/Activity/DayResultStore.hpp"
+#include "Core/Database/Connection.hpp"
+#include "Core/Database/Database.hpp"
 #include "Core/Days/DayStore.hpp"
 #include "Core/Foundation/Log.hpp"
 #include "Core/Places/DayPlacesStore.hpp"
@@ -21,6 +24,46 @@ void logStoreFailure(const std::string& dayKey) {
 DerivedDays::DerivedDays(std::shared_ptr<Database> writable, std::shared_ptr<const Clock> clock)
     : writable_(std::move(writable)), clock_(std::move(clock)) {}
 
+DerivedDays::DerivedDays(StoredResults stored) : results_(std::move(stored)) {}
+
+std::optional<DerivedDays::Stored> DerivedDays::stored(const std::string& dayKey) const {
+    if (!results_) return std::nullopt;
+    std::optional<Stored> found;
+    try {
+        const Instant now = results_->clock->now();
+        std::optional<std::string> key;
+        std::optional<DayResultStore::Record> record;
+        results_->database->read([&](Connection& db) {
+            key = DayResultStore::currentKey(db, dayKey, now, results_->calendar);
+            if (!key) return;
+            {
+                std::lock_guard lock(mutex_);
+                auto known = stored_.find(dayKey);
+                if (known != stored_.end() && known->second.key == *key) {
+                    found = known->second;
+                    return;
+                }
+            }
+            std::map<std::string, DayResultStore::Record> records = DayResultStore::read(db, dayKey, dayKey);
+            if (auto it = records.find(dayKey); it != records.end() && it->second.key == *key) record = std::move(it->second);
+        });
+        if (record) {
+            DayResultStore::Stored decoded = DayResultStore::decode(record->bytes);
+            found = Stored{*key, std::move(decoded.result.record.stats), std::move(decoded.result.record.places),
+                           std::move(decoded.roots), std::move(decoded.unavailable)};
+            std::lock_guard lock(mutex_);
+            stored_.insert_or_assign(dayKey, *found);
+            while (stored_.size() > maximumDays) stored_.erase(stored_.begin());
+        }
+    } catch (...) {
+        Log::store().failure("The stored results of %{public}s could not be read; deriving the day", {dayKey},
+                             std::current_exception(), LogLevel::notice);
+        return std::nullopt;
+    }
+    if (!found || !DayResultStore::rootsHold(found->roots, found->unavailable, results_->roots)) return std::nullopt;
+    return found;
+}
+
 template <class Value>
 void DerivedDays::keep(std::map<std::string, Entry<Value>>& entries, const std::string& dayKey, const Key& key,
                        const Value& value) {
@@ -29,10 +72,13 @@ void DerivedDays::keep(std::map<std::string, Entry<Value>>& entries, const std::
 }
 
 std::optional<DayStats> DerivedDays::stats(const std::string& dayKey, const Key& key) const {
-    std::lock_guard lock(mutex_);
-    auto found = stats_.find(dayKey);
-    if (found == stats_.end() || !(found->second.key == key)) return std::nullopt;
-    return found->second.value;
+    {
+        std::lock_guard lock(mutex_);
+        auto found = stats_.find(dayKey);
+        if (found != stats_.end() && found->second.key == key) return found->second.value;
+    }
+    if (std::optional<Stored> kept = stored(dayKey)) return std::move(kept->stats);
+    return std::nullopt;
 }
 
 void DerivedDays::keepStats(const std::string& dayKey, const Key& key, const DayStats& stats) {
@@ -49,10 +95,13 @@ void DerivedDays::keepStats(const std::string& dayKey, const Key& key, const Day
 }
 
 std::optional<DayPlaces> DerivedDays::places(const std::string& dayKey, const Key& key) const {
-    std::lock_guard lock(mutex_);
-    auto found = places_.find(dayKey);
-    if (found == places_.end() || !(found->second.key == key)) return std::nullopt;
-    return found->second.value;
+    {
+        std::lock_guard lock(mutex_);
+        auto found = places_.find(dayKey);
+        if (found != places_.end() && found->second.key == key) return found->second.value;
+    }
+    if (std::optional<Stored> kept = stored(dayKey)) return std::move(kept->places);
+    return std::nullopt;
 }
 
 void DerivedDays::keepPlaces(const std::string& dayKey, const Key& key, const DayPlaces& places) {

@@ -7,6 +7,7 @@
 #include "Core/Database/Connection.hpp"
 #include "Core/Database/DatabaseError.hpp"
 #include "Core/Database/Row.hpp"
+#include "Core/Foundation/HashCombine.hpp"
 
 namespace morrowlake {
 
@@ -62,6 +63,34 @@ void add(DayFingerprint& print, int64_t& maxID, const Counts& counts) {
     print.hidden += counts.hidden;
     print.maxTs = std::max(print.maxTs, counts.latest.value_or(0));
     maxID = std::max(maxID, counts.id.value_or(0));
+}
+
+// A slot's agent work counters, stored or counted, with those counted from its rows added.
+void merge(Counts& into, const Counts& more) {
+    if (more.rows <= 0) return;
+    into.rows += more.rows;
+    into.samples += more.samples;
+    into.hidden += more.hidden;
+    for (auto [field, value] : {std::pair{&into.latest, more.latest}, {&into.end, more.end}, {&into.id, more.id}})
+        if (value) *field = std::max(field->value_or(*value), *value);
+}
+
+// The agent work slots that start before ?2 and, stored, start at ?3 or later or may reach ?4.
+constexpr const char* agentSlotsSQL =
+    "SELECT slot, row_count, samples, hidden, max_ts, max_end, max_id FROM day_versions\n"
+    "WHERE source = ?1 AND slot < ?2 AND (slot >= ?3 OR typeof(max_end) <> 'integer'\n"
+    "    OR max_end + CASE WHEN hidden = 0 THEN 0 ELSE ?5 END > ?4)\n"
+    "ORDER BY slot";
+
+// The agent work rows from ?1 to ?2 (by their start) counted slot by slot, straight from the rows.
+const std::string& agentRowSlotsSQL() {
+    static const std::string text = [] {
+        const DayVersionsSchema::Source& s = DayVersionsSchema::agentWork();
+        return "SELECT " + s.slot("r") + ", COUNT(*), COALESCE(SUM(" + s.samples("r") + "), 0), COALESCE(SUM(" +
+               s.hidden("r") + "), 0), MAX(" + s.latest("r") + "), MAX(" + s.end("r") + "), MAX(r.id)\nFROM " +
+               s.table + " AS r WHERE r." + s.time + " >= ?1 AND r." + s.time + " < ?2 GROUP BY 1";
+    }();
+    return text;
 }
 
 struct Bounds {
@@ -135,6 +164,69 @@ std::map<std::string, DayVersion> DayVersions::read(Connection& db, const std::v
         const DayVersion& version = it->second;
         it = version.hasEvents() || version.hasChanges() ? std::next(it) : result.erase(it);
     }
+    return result;
+}
+
+std::map<std::string, uint64_t> DayVersions::agentWork(Connection& db, const std::vector<std::string>& dayKeys,
+                                                       const Calendar& calendar, int64_t openReach) {
+    std::vector<Bounds> days;
+    for (const std::string& key : dayKeys) {
+        if (std::optional<LocalDay::Range> range = LocalDay::strictRange(key, calendar)) {
+            days.push_back({key, range->start, range->end});
+        }
+    }
+    std::sort(days.begin(), days.end(), [](const Bounds& a, const Bounds& b) { return a.start < b.start; });
+    std::map<std::string, uint64_t> result;
+    if (days.empty()) return result;
+
+    const DayVersionsSchema::Source& source = DayVersionsSchema::agentWork();
+    const int64_t from = days.front().start, to = days.back().end;
+    const int64_t sealed = DayVersionsSchema::sealedUntil(db).value_or(std::numeric_limits<int64_t>::min());
+    std::map<int64_t, Counts> slots;
+    if (sealed != std::numeric_limits<int64_t>::min()) {
+        // Slots before the range count only where their intervals may reach into it.
+        db.forEach(agentSlotsSQL,
+                   {source.name, floorDiv(std::min(to, sealed) + slotSeconds - 1, slotSeconds),
+                    floorDiv(from, slotSeconds), from, openReach},
+                   [&](const Row& row) {
+                       const int64_t start = row.get<int64_t>(0) * slotSeconds;
+                       std::optional<Counts> stored = Counts::read(row, 1);
+                       // The rows after the seal are counted below.
+                       merge(slots[row.get<int64_t>(0)],
+                             stored && (stored->rows <= 0 || stored->complete())
+                                 ? *stored
+                                 : counted(db, source, start, std::min(start + slotSeconds, sealed)));
+                   });
+    }
+    // Rows after the seal (every row before the migration) have no counters yet.
+    if (to > sealed) {
+        db.forEach(agentRowSlotsSQL(), {sealed, to}, [&](const Row& row) {
+            if (std::optional<Counts> counts = Counts::read(row, 1)) merge(slots[row.get<int64_t>(0)], *counts);
+        });
+    }
+
+    std::map<std::string, size_t> seeds;
+    for (const auto& [slot, counts] : slots) {
+        if (counts.rows <= 0) continue;
+        const int64_t start = slot * slotSeconds;
+        const int64_t end = counts.end.value_or(start);
+        const int64_t reach = counts.hidden == 0 ? end
+                              : end > std::numeric_limits<int64_t>::max() - openReach
+                                  ? std::numeric_limits<int64_t>::max()
+                                  : end + openReach;
+        const int64_t until = std::max(start + slotSeconds, reach);
+        size_t print = std::hash<int64_t>()(slot);
+        for (int64_t value : {counts.rows, counts.samples, counts.hidden, counts.latest.value_or(-1),
+                              counts.end.value_or(-1), counts.id.value_or(-1)})
+            print = hashCombine(print, std::hash<int64_t>()(value));
+        auto day = std::upper_bound(days.begin(), days.end(), start,
+                                    [](int64_t value, const Bounds& d) { return value < d.end; });
+        for (; day != days.end() && day->start < until; ++day) {
+            auto [seed, added] = seeds.try_emplace(day->key, 0);
+            seed->second = hashCombine(seed->second, print);
+        }
+    }
+    for (const auto& [key, seed] : seeds) result.emplace(key, static_cast<uint64_t>(seed));
     return result;
 }
 

@@ -17,7 +17,8 @@ class Connection;
 // What a local day's raw rows are now, from the per-day counters (DayVersionsSchema) rather
 // than the rows: the fingerprints of its activity events, its other supported events and its
 // change rows, each with the greatest id among them. Agent work is not here: an interval
-// counts in every day it reaches, which its start's quarter hour cannot tell.
+// counts in every day it reaches, which its start's quarter hour alone cannot tell (see
+// DayVersions::agentWork).
 struct DayVersion {
     DayFingerprint activity;
     DayFingerprint context;
@@ -40,6 +41,18 @@ struct DayVersions {
     // day are left out.
     static std::map<std::string, DayVersion> read(Connection& db, const std::vector<std::string>& dayKeys,
                                                   const Calendar& calendar);
+
+    // What the agent work that may reach each day of `dayKeys` is now, from the agent work
+    // counters (an interval counts in the quarter hour of its start): a hash of the counters of
+    // every quarter hour that starts before the day ends and either overlaps it or holds an
+    // interval ending after the day starts, an open one counting until `openReach` seconds
+    // after its last activity. So an interval written, removed or moved, closed, given a prompt
+    // or grown past its quarter hour's greatest end moves the hash of every day it reaches; a
+    // change that moves none of its quarter hour's counters does not (an open interval's
+    // folder, say). Quarter hours after the seal or with an unknown greatest value are counted
+    // from their rows. Days nothing reaches are left out.
+    static std::map<std::string, uint64_t> agentWork(Connection& db, const std::vector<std::string>& dayKeys,
+                                                     const Calendar& calendar, int64_t openReach);
 
     // One source over the whole history.
     struct Totals {

@@ -14,6 +14,7 @@
 
 #include "Access/AccessError.hpp"
 #include "Access/AccessQueries.hpp"
+#include "Core/Activity/DayResultStore.hpp"
 #include "Core/Activity/DerivedDays.hpp"
 #include "Core/Days/DayStore.hpp"
 #include "Support/GoldenFile.hpp"
@@ -146,6 +147,52 @@ TEST(AccessQueriesRecordsTest, EveryQueryAndRangeAnswersAsTheDerivationFromRawRo
     RecordedHistory history;
     const AccessQueries queries = history.fixture.queries(AccessFixture::on());
     expectSameAsGolden(answers(queries, history), __FILE__, "AccessQueriesRecordedHistory.jsonl");
+}
+
+// Finished days whose records are missing or stale are taken from their stored results while
+// those stand for them, and answer as the derivation from raw rows did; a stored result of
+// other rows, or one that does not decode, leaves the day to be derived again.
+TEST(AccessQueriesRecordsTest, StoredResultsAnswerAsTheDerivationFromRawRowsDid) {
+    struct Case {
+        const char* name;
+        std::function<void(Connection&)> spoil;
+    };
+    const Case cases[] = {
+        {"stored result present", [](Connection&) {}},
+        {"stale stored result", [](Connection& db) { db.execute("UPDATE day_results SET derived_key = derived_key || ' '"); }},
+        {"undecodable stored result", [](Connection& db) { db.execute("UPDATE day_results SET result = x'01ff'"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordedHistory history;
+        AccessFixture& fixture = history.fixture;
+        const std::vector<std::string> stored =
+            DayResultStore::backfill(*fixture.database, fixture.clock->now(), RootAvailability::all(), fixture.calendar, {});
+        // The day whose records went and the day changed after them are among them.
+        for (int offset : {-10, -5})
+            EXPECT_NE(std::find(stored.begin(), stored.end(), history.day(offset)), stored.end()) << offset;
+        fixture.database->write(c.spoil);
+        expectSameAsGolden(answers(fixture.queries(AccessFixture::on()), history), __FILE__,
+                           "AccessQueriesRecordedHistory.jsonl");
+    }
+
+    // What is read is the stored result: one changed under the day's current key is what the
+    // day answers.
+    RecordedHistory history;
+    AccessFixture& fixture = history.fixture;
+    const std::string day = history.day(-5);
+    DayResultStore::backfill(*fixture.database, fixture.clock->now(), RootAvailability::all(), fixture.calendar, {});
+    const std::string untouched = answers(fixture.queries(AccessFixture::on()), history);
+    fixture.database->write([&](Connection& db) {
+        DayResultStore::Record record = DayResultStore::read(db, day, day).at(day);
+        DayResultStore::Stored changed = DayResultStore::decode(record.bytes);
+        ASSERT_TRUE(changed.result.record.stats);
+        changed.result.record.stats->sessions = 99;
+        DayResultStore::write(db, day, record.key, DayResultStore::encode(changed));
+    });
+    const AccessQueries queries = fixture.queries(AccessFixture::on());
+    EXPECT_EQ(queries.stats(day, day).days.at(0).sessions, 99);
+    EXPECT_TRUE(answers(queries, history) != untouched);
 }
 
 }  // namespace

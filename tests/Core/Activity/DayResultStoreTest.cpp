@@ -10,6 +10,7 @@
 #include "Core/Events/CollectorStateKeys.hpp"
 #include "Core/Foundation/ByteCoding.hpp"
 #include "Core/Places/MountTable.hpp"
+#include "Support/TemporaryDirectory.hpp"
 
 namespace morrowlake {
 namespace {
@@ -287,6 +288,63 @@ TEST_F(DayResultStoreTest, TheBackfillStoresSettledDaysOnceAndDropsDaysWithoutRo
     Days kept;
     for (const auto& [day, key] : storedKeys()) kept.push_back(day);
     EXPECT_EQ(kept, (Days{"2026-03-03", "2026-03-04"}));
+}
+
+// Agent work written after the days were stored, by this process or another, makes the
+// records of the days it reaches stale and no others; each is stored again as its rows give it.
+TEST_F(DayResultStoreTest, AgentWorkMakesTheRecordsOfTheDaysItReachesStale) {
+    testing::TemporaryDirectory folder;
+    database = Database::open(folder / "two.sqlite", std::nullopt);
+    std::shared_ptr<Database> other = Database::open(folder / "two.sqlite", std::nullopt);
+    for (const char* day : {"2026-03-02", "2026-03-03", "2026-03-04", "2026-03-05"}) addDay(day, 9);
+    const int64_t now = at("2026-03-07", 12);
+    auto backfill = [&] {
+        return DayResultStore::backfill(*database, instant(now), RootAvailability::all(), calendar, services);
+    };
+    auto insert = [&](Database& into, const char* session, int64_t start, int64_t end) {
+        into.write([&](Connection& db) {
+            db.execute("INSERT INTO agent_work (tool, workdir, session_id, start_ts, end_ts, last_ts, prompts) "
+                       "VALUES ('claude', '/home/user/work', ?, ?, ?, ?, 1)",
+                       {session, start, end, end});
+        });
+    };
+    using Days = std::vector<std::string>;
+    ASSERT_EQ(backfill().size(), 4u);
+    struct Write {
+        const char* what;
+        std::function<void()> write;
+        Days stale;
+    };
+    const Write writes[] = {
+        {"an interval inside a day", [&] { insert(*database, "in", at("2026-03-02", 9, 10), at("2026-03-02", 9, 40)); },
+         {"2026-03-02"}},
+        {"an interval across midnight", [&] { insert(*database, "night", at("2026-03-03", 23, 30), at("2026-03-04", 0, 40)); },
+         {"2026-03-03", "2026-03-04"}},
+        {"its end moved a day on",
+         [&] { sql("UPDATE agent_work SET end_ts = end_ts + 86400, last_ts = last_ts + 86400 WHERE session_id = 'night'"); },
+         {"2026-03-03", "2026-03-04", "2026-03-05"}},
+        {"another process's interval", [&] { insert(*other, "other", at("2026-03-05", 9, 5), at("2026-03-05", 9, 20)); },
+         {"2026-03-05"}},
+        {"an interval removed", [&] { sql("DELETE FROM agent_work WHERE session_id = 'in'"); }, {"2026-03-02"}},
+        {"a record of the older key's form",
+         [&] { sql("UPDATE day_results SET derived_key = 'r1:' || substr(derived_key, 4) WHERE date = '2026-03-04'"); },
+         {"2026-03-04"}},
+    };
+    for (const Write& write : writes) {
+        SCOPED_TRACE(write.what);
+        write.write();
+        EXPECT_EQ(backfill(), write.stale);
+        EXPECT_TRUE(backfill().empty());
+        const std::map<std::string, DayStamp> current = stamps("2026-03-02", "2026-03-05", now);
+        database->read([&](Connection& db) {
+            for (const auto& [day, record] : DayResultStore::read(db, "2026-03-02", "2026-03-05")) {
+                EXPECT_EQ(record.key, DayResultStore::key(current.at(day))) << day;
+                DayResultStore::Stored want = derive(day, now);
+                want.unavailable.clear();
+                EXPECT_TRUE(DayResultStore::decode(record.bytes) == want) << day;
+            }
+        });
+    }
 }
 
 }  // namespace

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 
+#include "Core/Agents/AgentWorkStore.hpp"
 #include "Core/Calendar/LocalDay.hpp"
 #include "Core/Database/Connection.hpp"
 #include "Core/Database/Database.hpp"
+#include "Support/TemporaryDirectory.hpp"
 
 namespace morrowlake {
 namespace {
@@ -71,6 +74,59 @@ TEST_F(DayStampTest, AWriteMovesOnlyTheStampOfItsDay) {
                 EXPECT_EQ(stamp, previous.at(key)) << key;
             }
         }
+        previous = after;
+    }
+}
+
+// Agent work moves the stamp of every day an interval reaches, whoever writes it; an open
+// interval changed in place moves it even where its quarter hour's counters stay.
+TEST_F(DayStampTest, AgentWorkMovesTheStampOfEveryDayItReaches) {
+    testing::TemporaryDirectory folder;
+    database = Database::open(folder / "two.sqlite", std::nullopt);
+    std::shared_ptr<Database> other = Database::open(folder / "two.sqlite", std::nullopt);
+    AgentWorkStore agents(database, calendar);
+    auto at_ = [&](const std::string& day, int hour, int minute) { return Instant(std::chrono::seconds(at(day, hour, minute))); };
+    addWindow(at("2026-03-03", 9));
+    // Two open intervals of one quarter hour; the second lasts longer.
+    agents.begin("claude", "/w", std::string("a"), at_("2026-03-06", 10, 0), true, 1800);
+    agents.begin("claude", "/w", std::string("b"), at_("2026-03-06", 10, 1), true, 1800);
+    agents.touch("claude", std::string("b"), at_("2026-03-06", 10, 14), 1800);
+    const int64_t now = at("2026-03-20", 12);
+
+    struct Write {
+        const char* what;
+        std::function<void()> write;
+        std::set<std::string> moved;
+    };
+    const Write writes[] = {
+        {"an interval across midnight",
+         [&] { agents.record(AgentWork(std::nullopt, "codex", "/w", std::string("n"), at("2026-03-03", 23, 40), at("2026-03-04", 0, 30), std::nullopt, 1)); },
+         {"2026-03-03", "2026-03-04"}},
+        {"another process's interval",
+         [&] {
+             other->write([&](Connection& db) {
+                 db.execute("INSERT INTO agent_work (tool, workdir, start_ts, end_ts, last_ts) VALUES ('claude', '/w', ?, ?, ?)",
+                            {at("2026-03-05", 10), at("2026-03-05", 11), at("2026-03-05", 11)});
+             });
+         },
+         {"2026-03-05"}},
+        {"another process's change to it",
+         [&] {
+             other->write([&](Connection& db) {
+                 db.execute("UPDATE agent_work SET end_ts = end_ts + 60, last_ts = last_ts + 60 WHERE start_ts = ?", {at("2026-03-05", 10)});
+             });
+         },
+         {"2026-03-05"}},
+        {"an open interval given another folder", [&] { agents.begin("claude", "/other", std::string("a"), at_("2026-03-06", 10, 2), false, 1800); },
+         {"2026-03-06"}},
+        {"an interval cut off a day", [&] { agents.deleteWorkOnDay("2026-03-04"); }, {"2026-03-03", "2026-03-04"}},
+    };
+    auto previous = read(now);
+    for (const Write& write : writes) {
+        SCOPED_TRACE(write.what);
+        write.write();
+        const auto after = read(now);
+        for (const auto& [key, stamp] : after) EXPECT_EQ(stamp != previous.at(key), write.moved.contains(key)) << key;
         previous = after;
     }
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <set>
 #include <tuple>
 
 #include "Core/Agents/AgentWorkStore.hpp"
@@ -232,6 +233,97 @@ TEST_F(DayVersionsTest, ACounterLeftAsTextIsReadFromItsQuarterHoursRows) {
     EXPECT_EQ(after.at("2024-03-11").activity.maxTs, std::max(before.activity.maxTs, at("2024-03-11", 14, 1)));
 }
 
+// Each write to an interval moves the agent work of every day it reaches, and of no other day.
+TEST_F(DayVersionsTest, TheAgentWorkOfADayMovesWithEachIntervalThatReachesIt) {
+    using Keys = std::set<std::string>;
+    const std::vector<std::string> days{"2024-03-09", "2024-03-10", "2024-03-11", "2024-03-12", "2024-03-13"};
+    const int64_t reach = 1800;
+    auto read = [&] {
+        return database->read([&](Connection& db) { return DayVersions::agentWork(db, days, calendar, reach); });
+    };
+    auto work = [&](const char* session, int64_t start, std::optional<int64_t> end, int64_t prompts = 0) {
+        agents.record(AgentWork(std::nullopt, "claude", "/home/me/code", std::string(session), start, end,
+                                end.value_or(start), prompts));
+    };
+    work("a", at("2024-03-10", 9, 5), at("2024-03-10", 9, 50), 2);
+    work("b", at("2024-03-10", 9, 10), at("2024-03-10", 9, 20));  // the same quarter hour as "a"
+    work("night", at("2024-03-10", 23, 30), at("2024-03-11", 1));
+    work("long", at("2024-03-09", 8), at("2024-03-11", 8));
+    EXPECT_EQ(read().count("2024-03-09") + read().count("2024-03-10") + read().count("2024-03-11"), 3u);
+    EXPECT_EQ(read().count("2024-03-13"), 0u);
+
+    struct Write {
+        const char* what;
+        std::function<void()> write;
+        Keys moved;
+    };
+    const Write writes[] = {
+        {"an interval inside a day", [&] { work("c", at("2024-03-11", 14), at("2024-03-11", 15)); }, {"2024-03-11"}},
+        {"an interval across midnight", [&] { work("d", at("2024-03-11", 23, 50), at("2024-03-12", 0, 20)); },
+         {"2024-03-11", "2024-03-12"}},
+        {"an end moved past midnight",
+         [&] { sql("UPDATE agent_work SET end_ts = ?, last_ts = ? WHERE session_id = 'night'", {at("2024-03-12", 2), at("2024-03-12", 2)}); },
+         {"2024-03-10", "2024-03-11", "2024-03-12"}},
+        {"an end cut back before midnight",
+         [&] { sql("UPDATE agent_work SET end_ts = ?, last_ts = ? WHERE session_id = 'night'", {at("2024-03-10", 23, 45), at("2024-03-10", 23, 45)}); },
+         {"2024-03-10", "2024-03-11", "2024-03-12"}},
+        {"a prompt counted", [&] { sql("UPDATE agent_work SET prompts = prompts + 1 WHERE session_id = 'b'"); }, {"2024-03-10"}},
+        {"an interval removed", [&] { sql("DELETE FROM agent_work WHERE session_id = 'a'"); }, {"2024-03-10"}},
+        {"an interval begun and touched",
+         [&] {
+             agents.begin("codex", "/home/me/code", std::string("o"), instant(at("2024-03-12", 10)), true, 1800);
+             agents.touch("codex", std::string("o"), instant(at("2024-03-12", 10, 20)), 1800);
+         },
+         {"2024-03-12"}},
+        // Open until its last activity and the reach: past midnight.
+        {"an open interval touched late in the day",
+         [&] { agents.touch("codex", std::string("o"), instant(at("2024-03-12", 23, 50)), 100'000); },
+         {"2024-03-12", "2024-03-13"}},
+        {"the open interval closed", [&] { agents.end("codex", std::string("o"), instant(at("2024-03-12", 23, 55)), 100'000); },
+         {"2024-03-12", "2024-03-13"}},
+        {"the days of an interval cut out", [&] { agents.deleteWorkOnDay("2024-03-10"); },
+         {"2024-03-09", "2024-03-10", "2024-03-11"}},
+        {"agent work purged", [&] { agents.deleteWork(instant(at("2024-03-14", 0))); },
+         {"2024-03-09", "2024-03-11", "2024-03-12"}},
+    };
+    auto previous = read();
+    for (const Write& write : writes) {
+        SCOPED_TRACE(write.what);
+        write.write();
+        expectCountersOfTheRows(*database, write.what);
+        const auto now = read();
+        for (const std::string& day : days) {
+            const auto was = previous.find(day);
+            const auto is = now.find(day);
+            const bool moved = (was == previous.end()) != (is == now.end()) || (was != previous.end() && was->second != is->second);
+            EXPECT_EQ(moved, write.moved.contains(day)) << day;
+        }
+        previous = now;
+    }
+    EXPECT_TRUE(read().empty());
+}
+
+// The rows of the last hour are counted from the rows until a seal counts them: the same
+// agent work either way, and the same before and after the migration made the counters.
+TEST_F(DayVersionsTest, TheAgentWorkOfTheLastHourIsTheSameBeforeAndAfterTheSeal) {
+    const int64_t now = unixSeconds(SystemClock().now());
+    const std::string today = LocalDay::dayKey(Instant(std::chrono::seconds(now)), calendar);
+    const std::optional<std::string> yesterday = LocalDay::dayKey(-1, today, calendar);
+    ASSERT_TRUE(yesterday);
+    const std::vector<std::string> days{*yesterday, today};
+    agents.record(AgentWork(std::nullopt, "claude", "/w", std::string("s"), now - 600, now - 300, now - 300, 1));
+    agents.begin("codex", "/w", std::string("o"), Instant(std::chrono::seconds(now - 500)), false, 1800);
+    auto read = [&] {
+        return database->read([&](Connection& db) { return DayVersions::agentWork(db, days, calendar, 1800); });
+    };
+    const auto unsealed = read();
+    ASSERT_EQ(unsealed.count(today), 1u);
+    database->write([&](Connection& db) { EXPECT_TRUE(DayVersionsSchema::seal(db, (now / 900 + 1) * 900)); });
+    EXPECT_EQ(read(), unsealed);
+    agents.touch("codex", std::string("o"), Instant(std::chrono::seconds(now - 100)), 1800);
+    EXPECT_NE(read().at(today), unsealed.at(today));
+}
+
 TEST(DayVersionsMigrationTest, ADatabaseBeforeTheMigrationIsCountedFromItsRows) {
     // As the tool reads a database the application has not opened since it was updated.
     const Calendar calendar = Calendar::inTimeZone("Europe/Berlin");
@@ -249,6 +341,20 @@ TEST(DayVersionsMigrationTest, ADatabaseBeforeTheMigrationIsCountedFromItsRows) 
     EXPECT_EQ(days.at("2024-03-11").changes, (DayFingerprint{1, start + 900, 2, 0}));
     EXPECT_EQ(old->read([](Connection& db) { return DayVersions::totals(db, DayVersionsSchema::activity()); }),
               (DayVersions::Totals{1, start + 3600, start + 3700}));
+
+    // Agent work counts as on a database with the counters.
+    auto current = Database::openInMemory();
+    for (Database* database : {old.get(), current.get()})
+        database->write([&](Connection& db) {
+            db.execute("INSERT INTO agent_work (tool, start_ts, end_ts, last_ts, prompts) VALUES ('claude', ?, ?, ?, 2)",
+                       {start + 600, start + 90'000, start + 90'000});
+        });
+    auto agentWork = [&](Database& database) {
+        return database.read(
+            [&](Connection& db) { return DayVersions::agentWork(db, {"2024-03-11", "2024-03-12"}, calendar, 1800); });
+    };
+    EXPECT_EQ(agentWork(*old).size(), 2u);
+    EXPECT_EQ(agentWork(*old), agentWork(*current));
 }
 
 TEST(DayVersionsMigrationTest, TheMigrationCountsTheRowsAlreadyStored) {

@@ -84,6 +84,13 @@ protected:
         sql("INSERT INTO events (ts, kind, source, payload, last_ts, samples) VALUES (?, 'window', ?, ?, ?, 1)",
             {ts, "com.example." + app, "{\"app\":\"" + app + "\",\"title\":\"Notes\"}", ts + 19});
     }
+    static void addAgentWork(Database& into, int64_t start, int64_t end) {
+        into.write([&](Connection& db) {
+            db.execute("INSERT INTO agent_work (tool, workdir, session_id, start_ts, end_ts, last_ts, prompts) "
+                       "VALUES ('claude', '/home/user/work', 's', ?, ?, ?, 1)",
+                       {start, end, end});
+        });
+    }
     void addChange(int64_t ts, const std::string& path) {
         sql("INSERT INTO changes (bucket_ts, root, path, here) VALUES (?, '/nonexistent/root', ?, 1)", {ts / 900 * 900, path});
     }
@@ -387,6 +394,36 @@ TEST_F(ActivityPeriodStoreTest, EveryChangeToAHistoryIsSeenFromTheCounters) {
              return later;
          },
          true},
+        {"agent work added to a finished day", "2026-03-03",
+         [&] {
+             addWork("2026-03-03", 9);
+             return later;
+         },
+         [&] {
+             addAgentWork(*database, at("2026-03-03", 9, 10), at("2026-03-03", 9, 40));
+             return later + 60;
+         }},
+        {"an interval across midnight moved on", "2026-03-04",
+         [&] {
+             addWork("2026-03-03", 9);
+             addWork("2026-03-04", 9);
+             addAgentWork(*database, at("2026-03-03", 23, 30), at("2026-03-04", 0, 30));
+             return later;
+         },
+         [&] {
+             sql("UPDATE agent_work SET end_ts = ?, last_ts = ?", {at("2026-03-04", 9, 30), at("2026-03-04", 9, 30)});
+             return later + 60;
+         }},
+        {"agent work written by another process", "2026-03-05",
+         [&] {
+             addWork("2026-03-05", 9);
+             return later;
+         },
+         [&] {
+             addAgentWork(*other, at("2026-03-05", 9, 5), at("2026-03-05", 9, 50));
+             return later;
+         },
+         true},
         {"today growing across a bucket boundary", "2026-03-04",
          [&] {
              for (int64_t ts = at("2026-03-04", 9); ts < at("2026-03-04", 9, 14); ts += 20) addWindow(ts);
@@ -632,6 +669,10 @@ TEST_F(ActivityPeriodStoreTest, FinishedDaysAreTakenFromTheirStoredResultsWhileT
         {"read back as stored", [] {}, {first, second}, {}},
         {"a change row after it was stored", [&] { addChange(at(first, 15), "late.c"); }, {second}, {}},
         {"an event after it was stored", [&] { addWindow(at(second, 18)); }, {first}, {}},
+        {"agent work after it was stored", [&] { addAgentWork(*database, at(second, 14, 10), at(second, 14, 30)); },
+         {first}, {}},
+        {"an interval across midnight after it was stored",
+         [&] { addAgentWork(*database, at(first, 23, 50), at(second, 0, 10)); }, {}, {}},
         {"a record of other rows", [&] { sql("UPDATE day_results SET derived_key = 'r0:{}' WHERE date = ?", {first}); },
          {second}, {}},
         {"bytes that do not decode", [&] { sql("UPDATE day_results SET result = x'01ff' WHERE date = ?", {second}); },
