@@ -21,6 +21,7 @@ ActivityTimelineDay::ActivityTimelineDay(SliceParts parts, const ActivityTimelin
     for (const SliceList& part : parts) lists.push_back(part.get());
     pack(lists, from, reused, fromFirst);
     if (parts.size() == 1) unpacked_ = parts.front();
+    if (from) keepRendersOf(*from);
 }
 
 void ActivityTimelineDay::pack(const std::vector<const std::vector<ActivitySlice>*>& parts,
@@ -243,6 +244,49 @@ ActivityTimelineDay::Reading::Reading(const ActivityTimelineDay& day, const Acti
     count = size_t(std::count_if(day.packed_.begin(), day.packed_.end(),
                                  [](const Packed& slice) { return slice.source != Source::power; }));
     if (count > 0) readTimes(*this, day.packed_, [](const Packed& slice) -> const Packed& { return slice; });
+}
+
+void ActivityTimelineDay::keepRendersOf(const ActivityTimelineDay& from) {
+    std::lock_guard lock(from.mutex_);
+    if ((!from.reading_ && from.matched_.empty()) || from.packed_.size() != packed_.size() || from.texts_ != texts_)
+        return;
+    // Matching reads a slice's source and texts alone: while those are the same, so is every match.
+    std::vector<uint32_t> moved;
+    for (size_t index = 0; index < packed_.size(); ++index) {
+        const Packed& was = from.packed_[index];
+        const Packed& now = packed_[index];
+        if (was == now) continue;
+        if (std::tie(was.source, was.app, was.bundleID, was.website, was.path, was.project, was.unit, was.detail) !=
+            std::tie(now.source, now.app, now.bundleID, now.website, now.path, now.project, now.unit, now.detail))
+            return;
+        moved.push_back(static_cast<uint32_t>(index));
+    }
+    matched_ = from.matched_;
+    matchedBytes_ = from.matchedBytes_;
+    index_ = from.index_;
+    // The index's keys and the catalog read texts alone; the times are read again.
+    if (from.reading_) {
+        reading_ = std::make_unique<Reading>(*from.reading_);
+        reading_->totals = ActivityTimeline::totals(*this);
+        reading_->inverted = false;
+        if (reading_->count > 0) readTimes(*reading_, packed_, [](const Packed& slice) -> const Packed& { return slice; });
+    }
+    // A lane of a scale is its matched slices binned: it holds while none of them moved.
+    auto holds = [&](const std::string& key) {
+        auto found = matched_.find(key.substr(1));
+        if (found == matched_.end()) return false;
+        const Matched& positions = found->second;
+        return std::none_of(moved.begin(), moved.end(), [&](uint32_t index) {
+            return std::binary_search(positions.begin(), positions.end(), index);
+        });
+    };
+    for (const std::shared_ptr<Scale>& scale : from.scales_) {
+        auto kept = std::make_shared<Scale>();
+        kept->bins = scale->bins;
+        for (const auto& [key, lane] : scale->lanes)
+            if (holds(key)) kept->lanes.emplace(key, lane);
+        scales_.push_back(std::move(kept));
+    }
 }
 
 bool ActivityTimelineDay::Reading::inside(int64_t windowStart, int64_t windowEnd) const {
