@@ -40,44 +40,65 @@ void ActivityTimelineDay::pack(const std::vector<const std::vector<ActivitySlice
     size_t total = 0;
     for (const std::vector<ActivitySlice>* part : parts) total += part->size();
     packed_.reserve(total);
+    // A slice taken from `from` meets its texts in the order packing it would, so the day's
+    // texts come out as they would.
+    std::vector<uint32_t> remap(from ? from->texts_.size() : 0, absent);
+    auto mapped = [&](uint32_t index) {
+        if (index == absent) return absent;
+        uint32_t& to = remap[index];
+        if (to == absent) to = text(from->texts_[index]);
+        return to;
+    };
+    auto copy = [&](const Packed& was) {
+        Packed& packed = packed_.emplace_back(was);
+        packed.app = mapped(packed.app);
+        packed.bundleID = mapped(packed.bundleID);
+        packed.website = mapped(packed.website);
+        packed.path = mapped(packed.path);
+        packed.project = mapped(packed.project);
+        packed.unit = mapped(packed.unit);
+        packed.detail = mapped(packed.detail);
+    };
+    auto sameTimes = [](const Packed& was, const ActivitySlice& slice) {
+        return was.source == slice.source && was.start == slice.start && was.end == slice.end &&
+               was.changes == slice.changes;
+    };
+    // The other parts lie beside the reused one in `from` too: a slice found there as it is
+    // (today's earlier activity, a span that stayed) is copied without hashing its texts.
+    auto sameSlice = [&](const Packed& was, const ActivitySlice& slice) {
+        const std::vector<std::string>& texts = from->texts_;
+        auto same = [&](uint32_t index, const std::optional<std::string>& value) {
+            return index == absent ? !value : value && texts[index] == *value;
+        };
+        return sameTimes(was, slice) && texts[was.app] == slice.app && texts[was.bundleID] == slice.bundleID &&
+               texts[was.website] == slice.website && texts[was.path] == slice.path &&
+               texts[was.project] == slice.project && same(was.unit, slice.unit) && same(was.detail, slice.detail);
+    };
+    size_t fromAt = 0;  // where the part's slices would start in `from`
     for (size_t n = 0; n < parts.size(); ++n) {
         const std::vector<ActivitySlice>& slices = *parts[n];
-        // The reused part's texts are met in the same order as packing its slices would meet
-        // them, so the day's texts come out as they would.
+        if (n == reused) fromAt = fromFirst;
+        const size_t first = fromAt;
+        fromAt += slices.size();
+        // The reused part is the list `from` was packed from, its times checked.
         auto sameSlices = [&] {
             if (from == nullptr || n != reused || fromFirst > from->packed_.size() ||
                 from->packed_.size() - fromFirst < slices.size())
                 return false;
-            for (size_t i = 0; i < slices.size(); ++i) {
-                const Packed& was = from->packed_[fromFirst + i];
-                const ActivitySlice& slice = slices[i];
-                if (was.source != slice.source || was.start != slice.start || was.end != slice.end ||
-                    was.changes != slice.changes)
-                    return false;
-            }
+            for (size_t i = 0; i < slices.size(); ++i)
+                if (!sameTimes(from->packed_[fromFirst + i], slices[i])) return false;
             return true;
         };
         if (sameSlices()) {
-            std::vector<uint32_t> remap(from->texts_.size(), absent);
-            auto mapped = [&](uint32_t index) {
-                if (index == absent) return absent;
-                uint32_t& to = remap[index];
-                if (to == absent) to = text(from->texts_[index]);
-                return to;
-            };
-            for (size_t i = 0; i < slices.size(); ++i) {
-                Packed& packed = packed_.emplace_back(from->packed_[fromFirst + i]);
-                packed.app = mapped(packed.app);
-                packed.bundleID = mapped(packed.bundleID);
-                packed.website = mapped(packed.website);
-                packed.path = mapped(packed.path);
-                packed.project = mapped(packed.project);
-                packed.unit = mapped(packed.unit);
-                packed.detail = mapped(packed.detail);
-            }
+            for (size_t i = 0; i < slices.size(); ++i) copy(from->packed_[fromFirst + i]);
             continue;
         }
-        for (const ActivitySlice& slice : slices) {
+        for (size_t i = 0; i < slices.size(); ++i) {
+            const ActivitySlice& slice = slices[i];
+            if (from && n != reused && first + i < from->packed_.size() && sameSlice(from->packed_[first + i], slice)) {
+                copy(from->packed_[first + i]);
+                continue;
+            }
             Packed& packed = packed_.emplace_back();
             packed.source = slice.source;
             packed.start = slice.start;

@@ -208,8 +208,13 @@ TEST(ActivityTimelineDayTest, ADayOfPartsEqualsTheDayOfTheirList) {
     ActivitySlice other = slice(Source::changes, 1800, 1800, "", "/code/app/src/b.c", "/code/app", "Docs");
     const auto changes = list({change, other, change});
     // The day before: other texts first, so its text indexes differ from the new day's.
-    const ActivityTimelineDay before({list({slice(Source::focus, 0, 50, "Mail", "/code/app/src/b.c")}), changes,
-                                      list({slice(Source::presence, 0, 900, ActivitySlice::presenceApp)})});
+    const ActivitySlice mail = slice(Source::focus, 0, 50, "Mail", "/code/app/src/b.c");
+    const ActivitySlice span = slice(Source::presence, 0, 900, ActivitySlice::presenceApp);
+    const ActivityTimelineDay before({list({mail}), changes, list({span})});
+    const ActivitySlice further = slice(Source::presence, 0, 960, ActivitySlice::presenceApp);
+    const ActivitySlice otherPath = slice(Source::focus, 0, 50, "Mail", "/code/app/src/c.c");
+    const ActivitySlice withUnit = slice(Source::focus, 0, 50, "Mail", "/code/app/src/b.c", "");
+    const ActivitySlice withDetail = slice(Source::presence, 0, 900, ActivitySlice::presenceApp, "", std::nullopt, "");
 
     struct Case {
         const char* name;
@@ -224,6 +229,12 @@ TEST(ActivityTimelineDayTest, ADayOfPartsEqualsTheDayOfTheirList) {
         // A reuse that does not match the day before is packed from the slices.
         {"a part that is not the day before's", {list({site}), list({other, change}), list({})}, 1},
         {"past the day before's end", {list({site}), changes, list({})}, 3},
+        // Slices around the reused part that are the day before's are taken from it; any
+        // other field that differs, an empty unit where there was none included, is packed.
+        {"the slices around them as they were", {list({mail}), changes, list({span})}, 1},
+        {"a span further and a new slice", {list({mail, site}), changes, list({further, span})}, 1},
+        {"the same times with other texts", {list({otherPath}), changes, list({withDetail})}, 1},
+        {"an empty unit where there was none", {list({withUnit}), changes, list({span})}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
