@@ -39,10 +39,11 @@ public:
     explicit ActivityTimelineDay(SliceList slices);
     // Packed from parts it then shares while the caller holds them all. With `from`, the part at
     // `reused` holds `from`'s slices from `fromFirst` on, and their packed form is taken from
-    // `from` instead of being made again: the day equals one packed from the parts. When the
-    // day holds `from`'s texts and slices but for the times of a few (an open span reaching
-    // further), it keeps what renders worked out of `from`: every lane's matches, and at each
-    // kept scale the lanes none of whose slices moved.
+    // `from` instead of being made again, as is that of every slice of the other parts found
+    // as it is at its place beside them in `from`: the day equals one packed from the parts.
+    // When the day holds `from`'s texts and slices but for the times of a few (an open span
+    // reaching further), it keeps what renders worked out of `from`: every lane's matches, its
+    // reading's texts, and at each kept scale the lanes none of whose slices moved.
     explicit ActivityTimelineDay(SliceParts parts, const ActivityTimelineDay* from = nullptr, size_t reused = 0,
                                  size_t fromFirst = 0);
 
