@@ -321,12 +321,31 @@ void setHeartbeat(Database& database, int64_t ts) {
     });
 }
 
+// The 20 trackers the heavy renders draw: a folder of the heavy day's and an app each.
+std::vector<ActivityTracker> heavyTrackers() {
+    std::vector<ActivityTracker> trackers;
+    for (int t = 0; t < 20; ++t) {
+        trackers.emplace_back(ActivityTracker::makeID(), "Tracker " + std::to_string(t),
+                              std::vector<TrackerEntry>{{TrackerEntry::Kind::folder, "/nonexistent/bench/root" +
+                                                             std::to_string(t % 2) + "/code/" + heavy::package(t),
+                                                         heavy::package(t)},
+                                                        {TrackerEntry::Kind::app, "com.example.app" + std::to_string(t), "App"}});
+    }
+    return trackers;
+}
+
 void BM_HeavyTodayOpen(benchmark::State& state) {
     const Calendar& berlin = heavy::calendar();
     const RangeNavigation week = *RangeNavigation::make(heavy::dayKey(0), heavy::dayKey(6), berlin);
     const RangeNavigation today = *RangeNavigation::make(heavy::dayKey(6), heavy::dayKey(6), berlin);
     const int64_t now = (LocalDay::range(heavy::dayKey(6), berlin)->start + 23 * 3600 + 1800) / 30 * 30 + 5;
-    double weekTick = 0, todayTick = 0, newBucket = 0, afterBucket = 0;
+    const std::vector<ActivityTracker> trackers = heavyTrackers();
+    auto render = [&](const std::shared_ptr<const ActivityPeriodStore::Snapshot>& snapshot, int64_t at) {
+        const auto start = Clock::now();
+        benchmark::DoNotOptimize(ActivityTimeline::build(snapshot->records, week, trackers, 1000, instant(at), berlin));
+        return millisecondsSince(start);
+    };
+    double weekTick = 0, todayTick = 0, newBucket = 0, afterBucket = 0, renderAfterTick = 0, renderAgain = 0;
     size_t weekRebuilt = 0, weekFolded = 0, todayFolded = 0, bucketFolded = 0, afterFolded = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -339,13 +358,17 @@ void BM_HeavyTodayOpen(benchmark::State& state) {
         });
         setHeartbeat(*database, now - 5);
         ActivityPeriodStore store(database, RootAvailability::all(), berlin, quietServices());
-        benchmark::DoNotOptimize(store.load(week, instant(now)));
+        render(store.load(week, instant(now)), now + 1);
         state.ResumeTiming();
 
         setHeartbeat(*database, now + 25);
         weekTick = timedLoad(store, week, instant(now + 30));
         weekRebuilt = store.lastRebuiltDays().size();
         weekFolded = store.lastFoldedDays().size();
+        // The chart drawn again over the folded today, then once more with nothing new.
+        std::shared_ptr<const ActivityPeriodStore::Snapshot> ticked = store.load(week, instant(now + 30));
+        renderAfterTick = render(ticked, now + 31);
+        renderAgain = render(ticked, now + 32);
 
         // A build's worth of changes in the bucket just begun.
         const int64_t bucket = (now + 60) / 900 * 900;
@@ -376,6 +399,8 @@ void BM_HeavyTodayOpen(benchmark::State& state) {
     state.counters["new_bucket_folded"] = static_cast<double>(bucketFolded);
     state.counters["tick_after_bucket_ms"] = afterBucket;
     state.counters["tick_after_bucket_folded"] = static_cast<double>(afterFolded);
+    state.counters["week_render_after_tick_ms"] = renderAfterTick;
+    state.counters["week_render_again_ms"] = renderAgain;
 }
 BENCHMARK(BM_HeavyTodayOpen)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
@@ -388,14 +413,7 @@ void BM_HeavyRender(benchmark::State& state) {
     const RangeNavigation week = *RangeNavigation::make(heavy::dayKey(0), heavy::dayKey(6), berlin);
     const RangeNavigation month = *RangeNavigation::make(heavy::dayKey(-23), heavy::dayKey(6), berlin);
     const int64_t now = (LocalDay::range(heavy::dayKey(6), berlin)->start + 23 * 3600 + 1800) / 30 * 30;
-    std::vector<ActivityTracker> trackers;
-    for (int t = 0; t < 20; ++t) {
-        trackers.emplace_back(ActivityTracker::makeID(), "Tracker " + std::to_string(t),
-                              std::vector<TrackerEntry>{{TrackerEntry::Kind::folder, "/nonexistent/bench/root" +
-                                                             std::to_string(t % 2) + "/code/" + heavy::package(t),
-                                                         heavy::package(t)},
-                                                        {TrackerEntry::Kind::app, "com.example.app" + std::to_string(t), "App"}});
-    }
+    const std::vector<ActivityTracker> trackers = heavyTrackers();
     auto render = [&](const std::shared_ptr<const ActivityPeriodStore::Snapshot>& snapshot, const RangeNavigation& range,
                       int64_t at) {
         const auto start = Clock::now();

@@ -90,8 +90,8 @@ size_t DayResult::approximateBytes() const {
                      heapBytes(folder.first) + heapBytes(folder.second);
     }
     if (trees) {
-        for (const PlaceTree* tree : {&trees->changes, &trees->attention, &trees->websites, &trees->agents})
-            bytes += nodeBytes(tree->root());
+        bytes += kept ? kept->changesTreeBytes : nodeBytes(trees->changes.root());
+        for (const PlaceTree* tree : {&trees->attention, &trees->websites, &trees->agents}) bytes += nodeBytes(tree->root());
     }
     return bytes;
 }
@@ -159,6 +159,7 @@ DayResult DayResult::build(std::string_view dayKey, const ActivityPeriodInput::D
     result.trees = std::move(built.trees);
     if (dayKey == today && built.changes && result.trees) {
         kept.record = std::move(*built.changes);
+        kept.changesTreeBytes = nodeBytes(result.trees->changes.root());
         result.kept = std::move(kept);
     }
     return result;

@@ -39,6 +39,9 @@ struct DayResult {
         ActivityDayRecord::Changes record;
         size_t firstChangeSlice = 0;
         size_t changeSlices = 0;
+        // What the unrolled changes tree holds, as approximateBytes counts it: the tree is the
+        // same from one fold to the next, and a heavy day's is too large to walk at every tick.
+        size_t changesTreeBytes = 0;
     };
     std::optional<Kept> kept;
 

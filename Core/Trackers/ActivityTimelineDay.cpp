@@ -21,6 +21,7 @@ ActivityTimelineDay::ActivityTimelineDay(SliceParts parts, const ActivityTimelin
     for (const SliceList& part : parts) lists.push_back(part.get());
     pack(lists, from, reused, fromFirst);
     if (parts.size() == 1) unpacked_ = parts.front();
+    if (from) keepRendersOf(*from);
 }
 
 void ActivityTimelineDay::pack(const std::vector<const std::vector<ActivitySlice>*>& parts,
@@ -39,44 +40,65 @@ void ActivityTimelineDay::pack(const std::vector<const std::vector<ActivitySlice
     size_t total = 0;
     for (const std::vector<ActivitySlice>* part : parts) total += part->size();
     packed_.reserve(total);
+    // A slice taken from `from` meets its texts in the order packing it would, so the day's
+    // texts come out as they would.
+    std::vector<uint32_t> remap(from ? from->texts_.size() : 0, absent);
+    auto mapped = [&](uint32_t index) {
+        if (index == absent) return absent;
+        uint32_t& to = remap[index];
+        if (to == absent) to = text(from->texts_[index]);
+        return to;
+    };
+    auto copy = [&](const Packed& was) {
+        Packed& packed = packed_.emplace_back(was);
+        packed.app = mapped(packed.app);
+        packed.bundleID = mapped(packed.bundleID);
+        packed.website = mapped(packed.website);
+        packed.path = mapped(packed.path);
+        packed.project = mapped(packed.project);
+        packed.unit = mapped(packed.unit);
+        packed.detail = mapped(packed.detail);
+    };
+    auto sameTimes = [](const Packed& was, const ActivitySlice& slice) {
+        return was.source == slice.source && was.start == slice.start && was.end == slice.end &&
+               was.changes == slice.changes;
+    };
+    // The other parts lie beside the reused one in `from` too: a slice found there as it is
+    // (today's earlier activity, a span that stayed) is copied without hashing its texts.
+    auto sameSlice = [&](const Packed& was, const ActivitySlice& slice) {
+        const std::vector<std::string>& texts = from->texts_;
+        auto same = [&](uint32_t index, const std::optional<std::string>& value) {
+            return index == absent ? !value : value && texts[index] == *value;
+        };
+        return sameTimes(was, slice) && texts[was.app] == slice.app && texts[was.bundleID] == slice.bundleID &&
+               texts[was.website] == slice.website && texts[was.path] == slice.path &&
+               texts[was.project] == slice.project && same(was.unit, slice.unit) && same(was.detail, slice.detail);
+    };
+    size_t fromAt = 0;  // where the part's slices would start in `from`
     for (size_t n = 0; n < parts.size(); ++n) {
         const std::vector<ActivitySlice>& slices = *parts[n];
-        // The reused part's texts are met in the same order as packing its slices would meet
-        // them, so the day's texts come out as they would.
+        if (n == reused) fromAt = fromFirst;
+        const size_t first = fromAt;
+        fromAt += slices.size();
+        // The reused part is the list `from` was packed from, its times checked.
         auto sameSlices = [&] {
             if (from == nullptr || n != reused || fromFirst > from->packed_.size() ||
                 from->packed_.size() - fromFirst < slices.size())
                 return false;
-            for (size_t i = 0; i < slices.size(); ++i) {
-                const Packed& was = from->packed_[fromFirst + i];
-                const ActivitySlice& slice = slices[i];
-                if (was.source != slice.source || was.start != slice.start || was.end != slice.end ||
-                    was.changes != slice.changes)
-                    return false;
-            }
+            for (size_t i = 0; i < slices.size(); ++i)
+                if (!sameTimes(from->packed_[fromFirst + i], slices[i])) return false;
             return true;
         };
         if (sameSlices()) {
-            std::vector<uint32_t> remap(from->texts_.size(), absent);
-            auto mapped = [&](uint32_t index) {
-                if (index == absent) return absent;
-                uint32_t& to = remap[index];
-                if (to == absent) to = text(from->texts_[index]);
-                return to;
-            };
-            for (size_t i = 0; i < slices.size(); ++i) {
-                Packed& packed = packed_.emplace_back(from->packed_[fromFirst + i]);
-                packed.app = mapped(packed.app);
-                packed.bundleID = mapped(packed.bundleID);
-                packed.website = mapped(packed.website);
-                packed.path = mapped(packed.path);
-                packed.project = mapped(packed.project);
-                packed.unit = mapped(packed.unit);
-                packed.detail = mapped(packed.detail);
-            }
+            for (size_t i = 0; i < slices.size(); ++i) copy(from->packed_[fromFirst + i]);
             continue;
         }
-        for (const ActivitySlice& slice : slices) {
+        for (size_t i = 0; i < slices.size(); ++i) {
+            const ActivitySlice& slice = slices[i];
+            if (from && n != reused && first + i < from->packed_.size() && sameSlice(from->packed_[first + i], slice)) {
+                copy(from->packed_[first + i]);
+                continue;
+            }
             Packed& packed = packed_.emplace_back();
             packed.source = slice.source;
             packed.start = slice.start;
@@ -243,6 +265,49 @@ ActivityTimelineDay::Reading::Reading(const ActivityTimelineDay& day, const Acti
     count = size_t(std::count_if(day.packed_.begin(), day.packed_.end(),
                                  [](const Packed& slice) { return slice.source != Source::power; }));
     if (count > 0) readTimes(*this, day.packed_, [](const Packed& slice) -> const Packed& { return slice; });
+}
+
+void ActivityTimelineDay::keepRendersOf(const ActivityTimelineDay& from) {
+    std::lock_guard lock(from.mutex_);
+    if ((!from.reading_ && from.matched_.empty()) || from.packed_.size() != packed_.size() || from.texts_ != texts_)
+        return;
+    // Matching reads a slice's source and texts alone: while those are the same, so is every match.
+    std::vector<uint32_t> moved;
+    for (size_t index = 0; index < packed_.size(); ++index) {
+        const Packed& was = from.packed_[index];
+        const Packed& now = packed_[index];
+        if (was == now) continue;
+        if (std::tie(was.source, was.app, was.bundleID, was.website, was.path, was.project, was.unit, was.detail) !=
+            std::tie(now.source, now.app, now.bundleID, now.website, now.path, now.project, now.unit, now.detail))
+            return;
+        moved.push_back(static_cast<uint32_t>(index));
+    }
+    matched_ = from.matched_;
+    matchedBytes_ = from.matchedBytes_;
+    index_ = from.index_;
+    // The index's keys and the catalog read texts alone; the times are read again.
+    if (from.reading_) {
+        reading_ = std::make_unique<Reading>(*from.reading_);
+        reading_->totals = ActivityTimeline::totals(*this);
+        reading_->inverted = false;
+        if (reading_->count > 0) readTimes(*reading_, packed_, [](const Packed& slice) -> const Packed& { return slice; });
+    }
+    // A lane of a scale is its matched slices binned: it holds while none of them moved.
+    auto holds = [&](const std::string& key) {
+        auto found = matched_.find(key.substr(1));
+        if (found == matched_.end()) return false;
+        const Matched& positions = found->second;
+        return std::none_of(moved.begin(), moved.end(), [&](uint32_t index) {
+            return std::binary_search(positions.begin(), positions.end(), index);
+        });
+    };
+    for (const std::shared_ptr<Scale>& scale : from.scales_) {
+        auto kept = std::make_shared<Scale>();
+        kept->bins = scale->bins;
+        for (const auto& [key, lane] : scale->lanes)
+            if (holds(key)) kept->lanes.emplace(key, lane);
+        scales_.push_back(std::move(kept));
+    }
 }
 
 bool ActivityTimelineDay::Reading::inside(int64_t windowStart, int64_t windowEnd) const {

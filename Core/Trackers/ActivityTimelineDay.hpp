@@ -39,7 +39,11 @@ public:
     explicit ActivityTimelineDay(SliceList slices);
     // Packed from parts it then shares while the caller holds them all. With `from`, the part at
     // `reused` holds `from`'s slices from `fromFirst` on, and their packed form is taken from
-    // `from` instead of being made again: the day equals one packed from the parts.
+    // `from` instead of being made again, as is that of every slice of the other parts found
+    // as it is at its place beside them in `from`: the day equals one packed from the parts.
+    // When the day holds `from`'s texts and slices but for the times of a few (an open span
+    // reaching further), it keeps what renders worked out of `from`: every lane's matches, its
+    // reading's texts, and at each kept scale the lanes none of whose slices moved.
     explicit ActivityTimelineDay(SliceParts parts, const ActivityTimelineDay* from = nullptr, size_t reused = 0,
                                  size_t fromFirst = 0);
 
@@ -96,7 +100,8 @@ public:
         // Whether cutting at the window leaves every slice as it is.
         bool inside(int64_t windowStart, int64_t windowEnd) const;
     };
-    // The lanes at one scale, keyed by what they match. Lanes are added, never removed.
+    // The lanes at one scale, keyed by a tag and then the key their matches are kept by
+    // (`matched`). Lanes are added, never removed.
     struct Scale {
         std::vector<TimelineScale::Bin> bins;  // the scale's bins that reach the day
         std::unordered_map<std::string, Lane> lanes;
@@ -143,6 +148,8 @@ private:
     void pack(const std::vector<const std::vector<ActivitySlice>*>& parts, const ActivityTimelineDay* from,
               size_t reused, size_t fromFirst);
     SliceList unpackLocked() const;
+    // See the constructor: what renders kept of `from`, where it holds for this day.
+    void keepRendersOf(const ActivityTimelineDay& from);
 
     std::vector<std::string> texts_;  // each distinct text once, in the order first met
     std::vector<Packed> packed_;

@@ -148,6 +148,47 @@ TEST_F(DayResultTest, AChangesTreeSharingTheSlicesResolverEqualsOneWithItsOwn) {
     }
 }
 
+// Today's result counts its changes tree by what the build measured, and a fold keeps the count
+// with the tree: both are what a walk of the tree counts.
+TEST_F(DayResultTest, TodaysKeptChangesTreeIsCountedAsAWalkCountsIt) {
+    auto change = [&](int minute, std::string path) {
+        ChangeRow made;
+        made.bucketTs = at("2025-06-03", 9, minute) / 900 * 900;
+        made.root = "/nonexistent/code";
+        made.path = std::move(path);
+        made.here = 2;
+        return made;
+    };
+    ActivityPeriodInput::Day input;
+    input.events = {event(EventKind::session, at("2025-06-03", 9), "active_start", R"({"reason":"launch"})")};
+    for (int n = 0; n < 40; ++n)
+        input.changes.push_back(change(n, "pkg" + std::to_string(n % 7) + "/a-rather-long-folder-name/file" + std::to_string(n) + ".c"));
+    // What a walk counts of a result's changes tree, walked where it is (a copy would trim it):
+    // a result without its count walks the tree.
+    auto walk = [](DayResult& result) {
+        result.kept.reset();
+        const size_t with = result.approximateBytes();
+        result.trees->changes = PlaceTree(PlaceTreeKind::changes);
+        return with - result.approximateBytes();
+    };
+    DayResult built = build("2025-06-03", input, "2025-06-03", at("2025-06-03", 9, 50));
+    DayResult again = build("2025-06-03", input, "2025-06-03", at("2025-06-03", 9, 50));
+    ASSERT_TRUE(built.kept && built.trees && built.slices);
+    const size_t count = built.kept->changesTreeBytes;
+    EXPECT_GT(count, 1000u);
+    EXPECT_EQ(count, walk(again));
+
+    ActivityPeriodInput::Day others = input;
+    others.changes.clear();
+    const std::vector<DayResult::SliceList> parts = DayResult::splitAtChanges(*built.slices, *built.kept);
+    DayResult folded = DayResult::fold("2025-06-03", others, *built.kept, parts[1], std::move(built.trees->changes),
+                                       instant(at("2025-06-03", 9, 55)), units, RootAvailability::all(), calendar,
+                                       services);
+    ASSERT_TRUE(folded.kept && folded.trees);
+    EXPECT_EQ(folded.kept->changesTreeBytes, count);
+    EXPECT_EQ(walk(folded), count);
+}
+
 TEST_F(DayResultTest, TodayWithoutRowsHasAnEmptySliceList) {
     const DayResult result = build("2025-06-03", {}, "2025-06-03", at("2025-06-03", 12));
     ASSERT_TRUE(result.slices);

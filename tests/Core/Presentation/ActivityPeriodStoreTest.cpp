@@ -229,6 +229,14 @@ TEST_F(ActivityPeriodStoreTest, TodayFoldsForwardToWhatItsRowsGive) {
     const Step steps[] = {
         {"a tick with the span open", tick(30), Then::folds},
         {"another tick", tick(30), Then::folds},
+        // The renders kept of the day before hold only for the lanes whose slices stayed.
+        {"the open span across a segment of the chart",
+         [&] {
+             const int64_t next = (now / 7200 + 1) * 7200 + 35;
+             setHeartbeat(next - 5);
+             return next;
+         },
+         Then::folds},
         {"new window rows in the open bucket",
          [&] {
              addWindow(now, "Terminal");

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "Core/Activity/DayResult.hpp"
+#include "Core/Calendar/LocalDay.hpp"
 
 namespace morrowlake {
 namespace {
@@ -207,8 +208,13 @@ TEST(ActivityTimelineDayTest, ADayOfPartsEqualsTheDayOfTheirList) {
     ActivitySlice other = slice(Source::changes, 1800, 1800, "", "/code/app/src/b.c", "/code/app", "Docs");
     const auto changes = list({change, other, change});
     // The day before: other texts first, so its text indexes differ from the new day's.
-    const ActivityTimelineDay before({list({slice(Source::focus, 0, 50, "Mail", "/code/app/src/b.c")}), changes,
-                                      list({slice(Source::presence, 0, 900, ActivitySlice::presenceApp)})});
+    const ActivitySlice mail = slice(Source::focus, 0, 50, "Mail", "/code/app/src/b.c");
+    const ActivitySlice span = slice(Source::presence, 0, 900, ActivitySlice::presenceApp);
+    const ActivityTimelineDay before({list({mail}), changes, list({span})});
+    const ActivitySlice further = slice(Source::presence, 0, 960, ActivitySlice::presenceApp);
+    const ActivitySlice otherPath = slice(Source::focus, 0, 50, "Mail", "/code/app/src/c.c");
+    const ActivitySlice withUnit = slice(Source::focus, 0, 50, "Mail", "/code/app/src/b.c", "");
+    const ActivitySlice withDetail = slice(Source::presence, 0, 900, ActivitySlice::presenceApp, "", std::nullopt, "");
 
     struct Case {
         const char* name;
@@ -223,6 +229,12 @@ TEST(ActivityTimelineDayTest, ADayOfPartsEqualsTheDayOfTheirList) {
         // A reuse that does not match the day before is packed from the slices.
         {"a part that is not the day before's", {list({site}), list({other, change}), list({})}, 1},
         {"past the day before's end", {list({site}), changes, list({})}, 3},
+        // Slices around the reused part that are the day before's are taken from it; any
+        // other field that differs, an empty unit where there was none included, is packed.
+        {"the slices around them as they were", {list({mail}), changes, list({span})}, 1},
+        {"a span further and a new slice", {list({mail, site}), changes, list({further, span})}, 1},
+        {"the same times with other texts", {list({otherPath}), changes, list({withDetail})}, 1},
+        {"an empty unit where there was none", {list({withUnit}), changes, list({span})}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -231,6 +243,82 @@ TEST(ActivityTimelineDayTest, ADayOfPartsEqualsTheDayOfTheirList) {
         const ActivityTimelineDay day(c.parts, &before, 1, c.fromFirst);
         EXPECT_EQ(day, ActivityTimelineDay(whole));
         EXPECT_EQ(*day.slices(), whole);
+    }
+}
+
+// Today after a fold: the day before's renders are kept where its slices are as they were. Each
+// render over the new day equals the build over its slices, whether the open span moved within
+// its bin or across a boundary, or other slices came or changed their texts (nothing is kept).
+TEST(ActivityTimelineDayTest, ADayAfterAFoldKeepsTheLanesItsSlicesLeftAsTheyWere) {
+    const Calendar calendar = Calendar::inTimeZone("Europe/Berlin");
+    const std::string key = "2026-03-04";
+    const int64_t nine = LocalDay::range(key, calendar)->start + 9 * 3600;
+    const RangeNavigation range = *RangeNavigation::make(key, key, calendar);
+    auto list = [](std::vector<ActivitySlice> slices) {
+        return std::make_shared<const std::vector<ActivitySlice>>(std::move(slices));
+    };
+    std::vector<ActivitySlice> activity;
+    for (int n = 0; n < 12; ++n)
+        activity.push_back(slice(Source::focus, nine + n * 600, nine + n * 600 + 500, n % 2 ? "Editor" : "Terminal",
+                                 "/code/app/src", "/code/app"));
+    std::vector<ActivitySlice> changeList;
+    for (int n = 0; n < 8; ++n) {
+        ActivitySlice change = slice(Source::changes, nine + n * 900, nine + n * 900, "", "/code/app/src/f" + std::to_string(n) + ".c",
+                                     "/code/app");
+        change.changes = 1 + n % 3;
+        changeList.push_back(change);
+    }
+    const auto changes = list(changeList);
+    const int64_t spanStart = nine + 3 * 3600;
+    auto presence = [&](int64_t end) {
+        return std::vector<ActivitySlice>{slice(Source::presence, nine, nine + 1800, ActivitySlice::presenceApp),
+                                          slice(Source::presence, spanStart, end, ActivitySlice::presenceApp)};
+    };
+    const std::vector<ActivityTracker> trackers{
+        ActivityTracker(ActivityTracker::makeID(), "Work", {{TrackerEntry::Kind::folder, "/code/app", "app"}}),
+        ActivityTracker(ActivityTracker::makeID(), "Here", {{TrackerEntry::Kind::presence, TrackerEntry::activeValue, "Active"}}),
+    };
+    auto render = [&](const std::shared_ptr<const ActivityTimelineDay>& day, int64_t now) {
+        return ActivityTimeline::build(ActivityTimeline::Days{{key, day}}, range, trackers, 1000,
+                                       Instant(std::chrono::seconds(now)), calendar);
+    };
+    auto renderOfList = [&](const ActivityTimelineDay& day, int64_t now) {
+        return ActivityTimeline::build(std::map<std::string, std::vector<ActivitySlice>>{{key, *day.slices()}}, range,
+                                       trackers, 1000, Instant(std::chrono::seconds(now)), calendar);
+    };
+    std::vector<ActivitySlice> renamed = activity;
+    renamed.back().app = "Mail";
+    std::vector<ActivitySlice> grown = activity;
+    grown.push_back(slice(Source::focus, spanStart + 100, spanStart + 200, "Editor", "/code/app/src", "/code/app"));
+    struct Case {
+        const char* name;
+        std::vector<ActivitySlice> activity;
+        int64_t end;  // of the open span, which ended at its start + 65 before
+        bool keeps;
+    };
+    const std::vector<Case> cases{
+        {"the open span a tick further", activity, spanStart + 95, true},
+        {"the open span across bins", activity, spanStart + 3 * 3600, true},
+        {"a slice with other texts", renamed, spanStart + 95, false},
+        {"a new slice", grown, spanStart + 95, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto before = std::make_shared<const ActivityTimelineDay>(
+            ActivityTimelineDay::SliceParts{list(activity), changes, list(presence(spanStart + 65))});
+        ASSERT_EQ(render(before, spanStart + 65), renderOfList(*before, spanStart + 65));
+        auto after = std::make_shared<const ActivityTimelineDay>(
+            ActivityTimelineDay::SliceParts{list(c.activity), changes, list(presence(c.end))}, before.get(), 1,
+            activity.size());
+        {
+            std::unique_lock lock = after->lock();
+            // The tracker's folder lane was matched by the render before.
+            const std::string folder = std::string(1, static_cast<char>(TrackerEntry::Kind::folder)) + "/code/app\x1f";
+            EXPECT_EQ(after->matched(folder) != nullptr, c.keeps);
+        }
+        for (int64_t now : {c.end, c.end + 30}) {
+            EXPECT_EQ(render(after, now), renderOfList(*after, now)) << now;
+        }
     }
 }
 
