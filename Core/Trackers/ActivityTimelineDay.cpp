@@ -276,19 +276,19 @@ std::shared_ptr<const ActivitySliceIndex> ActivityTimelineDay::index() const {
 ActivityTimelineDay::Matched ActivityTimelineDay::matching(const std::vector<TrackerEntry>& entries,
                                                            const ActivitySliceIndex& index) const {
     Matched found;
+    size_t lists = 0;
     for (const TrackerEntry& entry : entries) {
         if (!entry.value.empty()) {
-            if (const std::vector<size_t>* list = index.listOf(entry)) {
-                for (size_t p : *list) found.push_back(static_cast<uint32_t>(p));
-            }
+            lists += index.appendPositions(entry, found);
             continue;
         }
         // No key is made of an empty value: the rule itself answers.
+        ++lists;
         for (size_t p = 0; p < packed_.size(); ++p) {
             if (packed_[p].source != Source::power && entry.matches(at(p))) found.push_back(static_cast<uint32_t>(p));
         }
     }
-    if (entries.size() > 1) {
+    if (lists > 1) {
         std::sort(found.begin(), found.end());
         found.erase(std::unique(found.begin(), found.end()), found.end());
     }
