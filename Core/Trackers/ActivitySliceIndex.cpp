@@ -301,6 +301,7 @@ std::size_t ActivitySliceIndex::appendPositions(const TrackerEntry& entry, std::
     const std::string value = lookupValue(entry);
     std::size_t count = 0;
     auto add = [&](const List& list) {
+        into.reserve(into.size() + list.size());
         for (std::size_t p : list) into.push_back(static_cast<uint32_t>(p));
         ++count;
     };

@@ -428,6 +428,7 @@ DayLane dayLane(std::vector<P> whole, const std::vector<Bin>& bins) {
     // One list for all bins, sorted by bin and then stably by start: each bin's run is then
     // what `fill` sorts for it.
     std::vector<std::pair<size_t, P>> binned;
+    binned.reserve(whole.size());
     for (const P& piece : whole) {
         if (piece.source() == Source::changes) {
             part.changes = ActivityInvestigation::saturatingAdd(part.changes, piece.changes());
