@@ -722,6 +722,13 @@ fs::path DemoDatabase::appExecutable() {
     return (folder.parent_path() / "App" / "morrowlake").lexically_normal();
 }
 
+std::string DemoDatabase::runCommand(const fs::path& folder, const fs::path& app, const Environment& environment) {
+    std::string line = "MORROWLAKE_HOME=" + folder.string() + " ";
+    if (PathFilter::isTemporaryLocation(folder.string(), AppPaths::homeDirectory(environment).string(), environment))
+        line += "MORROWLAKE_ALLOW_TEMP_ROOTS=1 ";
+    return line + app.string();
+}
+
 DemoDatabase::Outcome DemoDatabase::run(const std::string& path, int64_t weeks, uint64_t seed, const Inputs& inputs,
                                         const CLIDatabase& database, std::ostream& out) {
     const Environment& environment = database.environment();
@@ -801,7 +808,7 @@ DemoDatabase::Outcome DemoDatabase::run(const std::string& path, int64_t weeks, 
         "  " + std::to_string(outcome.changeRows) + " change row(s) · " + std::to_string(outcome.agentIntervals) +
             " agent interval(s) · " + std::to_string(outcome.placesDays) + " stored day(s) of places",
         "Run the app against it:",
-        "  MORROWLAKE_HOME=" + folder.string() + " " + appExecutable().string(),
+        "  " + runCommand(folder, appExecutable(), environment),
     };
     for (const std::string& line : outcome.summary) out << line << '\n';
     out.flush();

@@ -185,6 +185,11 @@ public:
     // The application program to start against the folder: beside the tool, else in the
     // build tree beside the tool's folder.
     static std::filesystem::path appExecutable();
+    // The line that starts `app` on `folder`. A folder in a temporary location carries the
+    // switch that lets the application keep roots there: without it the application's first
+    // sweep drops the demonstration's agent work and change rows as temporary artifacts.
+    static std::string runCommand(const std::filesystem::path& folder, const std::filesystem::path& app,
+                                  const Environment& environment);
 
 private:
     static void vetTarget(const std::filesystem::path& container);

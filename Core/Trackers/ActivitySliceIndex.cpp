@@ -30,6 +30,22 @@ List& listOf(Lists& lists, std::string_view value) {
     return found->second;
 }
 
+// The websites a website entry of these values takes in besides its own: "b.c" and "c" of "a.b.c".
+template <class Visit>
+void forEachSuffix(std::string_view website, Visit&& visit) {
+    for (std::size_t dot = website.find('.'); dot != std::string::npos; dot = website.find('.', dot + 1)) {
+        if (dot + 1 < website.size()) visit(website.substr(dot + 1));
+    }
+}
+
+// The folders above a path: "/", "/a" and "/a/b" of "/a/b/c.txt".
+template <class Visit>
+void forEachPrefix(std::string_view path, Visit&& visit) {
+    for (std::size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+        visit(slash == 0 ? std::string_view("/") : path.substr(0, slash));
+    }
+}
+
 class Builder {
 public:
     explicit Builder(std::array<Lists, TrackerEntry::allCases.size()>& lists) : lists_(lists) {}
@@ -48,9 +64,7 @@ public:
         if (isNew) {
             Lists& sites = of(Kind::website);
             found->second.push_back(&listOf(sites, website));
-            for (std::size_t dot = website.find('.'); dot != std::string::npos; dot = website.find('.', dot + 1)) {
-                if (dot + 1 < website.size()) found->second.push_back(&listOf(sites, std::string_view(website).substr(dot + 1)));
-            }
+            forEachSuffix(website, [&](std::string_view suffix) { found->second.push_back(&listOf(sites, suffix)); });
         }
         return found->second;
     }
@@ -64,10 +78,7 @@ public:
         if (isNew) {
             Lists& folders = of(Kind::folder);
             found->second.push_back(&listOf(folders, path));
-            for (std::size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1)) {
-                const std::string_view prefix = slash == 0 ? std::string_view("/") : std::string_view(path).substr(0, slash);
-                found->second.push_back(&listOf(folders, prefix));
-            }
+            forEachPrefix(path, [&](std::string_view prefix) { found->second.push_back(&listOf(folders, prefix)); });
         }
         return found->second;
     }
@@ -119,11 +130,16 @@ void indexSlices(std::array<Lists, TrackerEntry::allCases.size()>& lists, const 
     }
 }
 
-// The same over slices given as text indexes: each (kind, text) finds its lists once.
+using Below = ActivitySliceIndex::Below;
+
+// The same over slices given as text indexes: each (kind, text) finds its list once. A slice is
+// appended to its own website's and folder's lists alone; the first slice of a website or folder
+// names its list under every website and folder above it.
 class PackedBuilder {
 public:
-    PackedBuilder(std::array<Lists, TrackerEntry::allCases.size()>& lists, const std::vector<std::string>& texts)
-        : builder_(lists), lists_(lists), texts_(texts) {}
+    PackedBuilder(std::array<Lists, TrackerEntry::allCases.size()>& lists,
+                  std::array<Below, TrackerEntry::allCases.size()>& below, const std::vector<std::string>& texts)
+        : builder_(lists), lists_(lists), below_(below), texts_(texts) {}
 
     void add(Kind kind, uint32_t text, std::size_t position) {
         std::vector<List*>& known = known_[static_cast<std::size_t>(kind)];
@@ -138,25 +154,40 @@ public:
 
     void addPresence(std::string_view value, std::size_t position) { builder_.add(Kind::presence, value, position); }
 
-    void addWebsite(uint32_t text, std::size_t position) { addAll(sites_, text, position, &Builder::websiteLists); }
-    void addPath(uint32_t text, std::size_t position) { addAll(folders_, text, position, &Builder::pathLists); }
+    void addWebsite(uint32_t text, std::size_t position) {
+        addOwn(Kind::website, text, position, [](std::string_view value, auto&& visit) { forEachSuffix(value, visit); });
+    }
+    void addPath(uint32_t text, std::size_t position) {
+        addOwn(Kind::folder, text, position, [](std::string_view value, auto&& visit) { forEachPrefix(value, visit); });
+    }
 
 private:
-    using Known = std::vector<const std::vector<List*>*>;
-    void addAll(Known& known, uint32_t text, std::size_t position,
-                const std::vector<List*>& (Builder::*lists)(const std::string&)) {
+    template <class Above>
+    void addOwn(Kind kind, uint32_t text, std::size_t position, Above&& above) {
         if (texts_[text].empty()) return;
+        std::vector<List*>& known = known_[static_cast<std::size_t>(kind)];
         if (known.empty()) known.assign(texts_.size(), nullptr);
-        const std::vector<List*>*& found = known[text];
-        if (!found) found = &(builder_.*lists)(texts_[text]);
-        for (List* list : *found) append(*list, position);
+        List*& list = known[text];
+        if (!list) {
+            const std::string& value = texts_[text];
+            list = &listOf(lists_[static_cast<std::size_t>(kind)], value);
+            Below& below = below_[static_cast<std::size_t>(kind)];
+            above(value, [&](std::string_view outer) {
+                if (outer == value) return;  // "/" is its own folder
+                auto found = below.find(outer);
+                if (found == below.end()) found = below.emplace(std::string(outer), std::vector<const List*>()).first;
+                // "//a" names "/" twice in a row.
+                if (found->second.empty() || found->second.back() != list) found->second.push_back(list);
+            });
+        }
+        append(*list, position);
     }
 
     Builder builder_;
     std::array<Lists, TrackerEntry::allCases.size()>& lists_;
+    std::array<Below, TrackerEntry::allCases.size()>& below_;
     const std::vector<std::string>& texts_;
     std::array<std::vector<List*>, TrackerEntry::allCases.size()> known_;
-    Known sites_, folders_;
     List none_;  // what an empty value finds
 };
 
@@ -166,7 +197,7 @@ ActivitySliceIndex::ActivitySliceIndex(const std::vector<ActivitySlice>& slices)
 
 ActivitySliceIndex::ActivitySliceIndex(const std::vector<std::string>& texts, std::size_t count,
                                        const std::function<std::optional<TextIndexes>(std::size_t)>& of) {
-    PackedBuilder builder(lists_, texts);
+    PackedBuilder builder(lists_, below_, texts);
     for (std::size_t p = 0; p < count; ++p) {
         const std::optional<TextIndexes> slice = of(p);
         if (!slice) continue;
@@ -220,7 +251,10 @@ std::string ActivitySliceIndex::lookupKey(const TrackerEntry& entry) { return ma
 
 std::size_t ActivitySliceIndex::keyCount() const {
     std::size_t count = 0;
-    for (const Lists& lists : lists_) count += lists.size();
+    for (std::size_t kind = 0; kind < lists_.size(); ++kind) {
+        count += lists_[kind].size();
+        for (const auto& [value, lists] : below_[kind]) count += lists_[kind].count(value) == 0 ? 1 : 0;
+    }
     return count;
 }
 
@@ -229,6 +263,9 @@ std::vector<std::string> ActivitySliceIndex::keys() const {
     keys.reserve(keyCount());
     for (std::size_t kind = 0; kind < lists_.size(); ++kind) {
         for (const auto& [value, list] : lists_[kind]) keys.push_back(makeKey(static_cast<Kind>(kind), value));
+        for (const auto& [value, lists] : below_[kind]) {
+            if (lists_[kind].count(value) == 0) keys.push_back(makeKey(static_cast<Kind>(kind), value));
+        }
     }
     return keys;
 }
@@ -243,8 +280,14 @@ std::vector<std::size_t> ActivitySliceIndex::positionsIn(const TrackerEntry& ent
         }
         return found;
     }
-    const std::vector<std::size_t>* list = listOf(entry);
-    return list ? *list : std::vector<std::size_t>{};
+    if (below_[static_cast<std::size_t>(entry.kind)].empty()) {
+        const std::vector<std::size_t>* list = listOf(entry);
+        return list ? *list : std::vector<std::size_t>{};
+    }
+    std::vector<uint32_t> found;
+    const bool several = appendPositions(entry, found) > 1;
+    if (several) std::sort(found.begin(), found.end());
+    return std::vector<std::size_t>(found.begin(), found.end());
 }
 
 const std::vector<std::size_t>* ActivitySliceIndex::listOf(const TrackerEntry& entry) const {
@@ -252,6 +295,23 @@ const std::vector<std::size_t>* ActivitySliceIndex::listOf(const TrackerEntry& e
     const Lists& lists = lists_[static_cast<std::size_t>(entry.kind)];
     auto found = lists.find(lookupValue(entry));
     return found == lists.end() ? nullptr : &found->second;
+}
+
+std::size_t ActivitySliceIndex::appendPositions(const TrackerEntry& entry, std::vector<uint32_t>& into) const {
+    const std::string value = lookupValue(entry);
+    std::size_t count = 0;
+    auto add = [&](const List& list) {
+        into.reserve(into.size() + list.size());
+        for (std::size_t p : list) into.push_back(static_cast<uint32_t>(p));
+        ++count;
+    };
+    const Lists& lists = lists_[static_cast<std::size_t>(entry.kind)];
+    if (auto found = lists.find(value); found != lists.end()) add(found->second);
+    const Below& below = below_[static_cast<std::size_t>(entry.kind)];
+    if (auto found = below.find(value); found != below.end()) {
+        for (const List* list : found->second) add(*list);
+    }
+    return count;
 }
 
 template <class Slices>

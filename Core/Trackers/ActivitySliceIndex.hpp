@@ -32,12 +32,15 @@ public:
         uint32_t app = 0, bundleID = 0, website = 0, path = 0, project = 0, unit = noText;
     };
     // Over `count` slices given by `of(p)`, positions being p; a slice `of` gives nothing for is
-    // left out. Each distinct text is worked out once, not once per slice that holds it.
+    // left out. Each distinct text is worked out once, not once per slice that holds it, and a
+    // slice is listed under its own folder and website alone: a folder above it or a website it
+    // ends with keeps the lists it takes in, read when asked for.
     ActivitySliceIndex(const std::vector<std::string>& texts, std::size_t count,
                        const std::function<std::optional<TextIndexes>(std::size_t)>& of);
-    // The positions an entry with a value matches, none when it matches nothing. An entry with an
+    // Appends the positions an entry with a value matches to `into`, and answers how many lists
+    // they came from: from one they ascend, from several they need sorting. An entry with an
     // empty value has no key: the rule answers it.
-    const std::vector<std::size_t>* listOf(const TrackerEntry& entry) const;
+    std::size_t appendPositions(const TrackerEntry& entry, std::vector<uint32_t>& into) const;
 
     // Positions of the slices any entry matches, ascending, each once.
     std::vector<std::size_t> positions(const std::vector<TrackerEntry>& entries,
@@ -62,8 +65,11 @@ public:
         std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>()(text); }
     };
     using Lists = std::unordered_map<std::string, std::vector<std::size_t>, TextHash, std::equal_to<>>;
+    using Below = std::unordered_map<std::string, std::vector<const std::vector<std::size_t>*>, TextHash, std::equal_to<>>;
 
 private:
+    // The list of the entry's own value, none when it has none.
+    const std::vector<std::size_t>* listOf(const TrackerEntry& entry) const;
     template <class Slices>
     std::vector<std::size_t> positionsIn(const TrackerEntry& entry, const Slices& slices) const;
     template <class Slices>
@@ -71,6 +77,9 @@ private:
 
     // One map per kind from value to positions: the key "<kind>|<value>" split in two.
     std::array<Lists, TrackerEntry::allCases.size()> lists_;
+    // Of an index over text indexes: per folder above a slice's own and website a slice's ends
+    // with, the lists of the folders and websites it takes in. Point into `lists_`.
+    std::array<Below, TrackerEntry::allCases.size()> below_;
 };
 
 }  // namespace morrowlake

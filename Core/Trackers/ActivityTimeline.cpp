@@ -428,6 +428,7 @@ DayLane dayLane(std::vector<P> whole, const std::vector<Bin>& bins) {
     // One list for all bins, sorted by bin and then stably by start: each bin's run is then
     // what `fill` sorts for it.
     std::vector<std::pair<size_t, P>> binned;
+    binned.reserve(whole.size());
     for (const P& piece : whole) {
         if (piece.source() == Source::changes) {
             part.changes = ActivityInvestigation::saturatingAdd(part.changes, piece.changes());
@@ -629,20 +630,22 @@ ActivityTimeline ActivityTimeline::build(const Days& days, const RangeNavigation
         if (read[i - 1].reading->last > read[i].reading->first) return buildOver(days, range, trackers, width, now, calendar);
     }
 
-    // The catalog: every day's, a later day's label replacing an earlier one's.
-    std::unordered_map<std::string, TrackerEntry> found;
+    // The catalog: every day's, a later day's label replacing an earlier one's. The days'
+    // readings stay put for the render: entries are found by their values in place and copied once.
+    std::array<std::unordered_map<std::string_view, const TrackerEntry*>, TrackerEntry::allCases.size()> found;
     for (const DayInRender& day : read) {
-        for (const TrackerEntry& entry : day.reading->catalog) {
-            std::string key(1, static_cast<char>(entry.kind));
-            key += entry.value;
-            found.insert_or_assign(std::move(key), entry);
-        }
+        for (const TrackerEntry& entry : day.reading->catalog) found[static_cast<size_t>(entry.kind)].insert_or_assign(entry.value, &entry);
     }
-    for (auto& [key, entry] : found) timeline.catalog.push_back(std::move(entry));
-    std::sort(timeline.catalog.begin(), timeline.catalog.end(), [](const TrackerEntry& a, const TrackerEntry& b) {
-        return std::forward_as_tuple(rawValue(a.kind), a.label, a.value) <
-               std::forward_as_tuple(rawValue(b.kind), b.label, b.value);
+    std::vector<const TrackerEntry*> entries;
+    for (const auto& ofKind : found) {
+        for (const auto& [value, entry] : ofKind) entries.push_back(entry);
+    }
+    std::sort(entries.begin(), entries.end(), [](const TrackerEntry* a, const TrackerEntry* b) {
+        return std::forward_as_tuple(rawValue(a->kind), a->label, a->value) <
+               std::forward_as_tuple(rawValue(b->kind), b->label, b->value);
     });
+    timeline.catalog.reserve(entries.size());
+    for (const TrackerEntry* entry : entries) timeline.catalog.push_back(*entry);
 
     // The lanes wanted, as the build over slices makes them: the trackers', then per catalog
     // entry one of all its slices and, for folders, one of its changes.

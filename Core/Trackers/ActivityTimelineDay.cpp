@@ -223,9 +223,9 @@ std::vector<TrackerEntry> packedCatalog(const ActivityTimelineDay& day, const st
         }
         if (!texts[slice.path].empty()) put(Kind::folder, slice.path, slice.path);
     }
-    std::vector<TrackerEntry> result;
+    std::vector<TrackerEntry> made;
     auto add = [&](Kind kind, std::string value, std::string label) {
-        TrackerEntry& entry = result.emplace_back();
+        TrackerEntry& entry = made.emplace_back();
         entry.kind = kind;
         entry.value = std::move(value);
         entry.label = std::move(label);
@@ -243,10 +243,16 @@ std::vector<TrackerEntry> packedCatalog(const ActivityTimelineDay& day, const st
             }
         }
     }
-    std::sort(result.begin(), result.end(), [](const TrackerEntry& a, const TrackerEntry& b) {
-        return std::forward_as_tuple(rawValue(a.kind), a.label, a.value) <
-               std::forward_as_tuple(rawValue(b.kind), b.label, b.value);
+    // Sorted as positions, each entry then moved once: ids are unique, so the order is total.
+    std::vector<uint32_t> order(made.size());
+    for (size_t n = 0; n < order.size(); ++n) order[n] = static_cast<uint32_t>(n);
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+        return std::forward_as_tuple(rawValue(made[a].kind), made[a].label, made[a].value) <
+               std::forward_as_tuple(rawValue(made[b].kind), made[b].label, made[b].value);
     });
+    std::vector<TrackerEntry> result;
+    result.reserve(made.size());
+    for (uint32_t n : order) result.push_back(std::move(made[n]));
     return result;
 }
 
@@ -341,19 +347,19 @@ std::shared_ptr<const ActivitySliceIndex> ActivityTimelineDay::index() const {
 ActivityTimelineDay::Matched ActivityTimelineDay::matching(const std::vector<TrackerEntry>& entries,
                                                            const ActivitySliceIndex& index) const {
     Matched found;
+    size_t lists = 0;
     for (const TrackerEntry& entry : entries) {
         if (!entry.value.empty()) {
-            if (const std::vector<size_t>* list = index.listOf(entry)) {
-                for (size_t p : *list) found.push_back(static_cast<uint32_t>(p));
-            }
+            lists += index.appendPositions(entry, found);
             continue;
         }
         // No key is made of an empty value: the rule itself answers.
+        ++lists;
         for (size_t p = 0; p < packed_.size(); ++p) {
             if (packed_[p].source != Source::power && entry.matches(at(p))) found.push_back(static_cast<uint32_t>(p));
         }
     }
-    if (entries.size() > 1) {
+    if (lists > 1) {
         std::sort(found.begin(), found.end());
         found.erase(std::unique(found.begin(), found.end()), found.end());
     }

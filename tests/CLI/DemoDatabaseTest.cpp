@@ -284,7 +284,9 @@ TEST_F(DemoDatabaseRunTest, GoldenTwoWeeksAreReproducible) {
                               std::to_string(outcome.agentIntervals) + " agent interval(s) · " +
                               std::to_string(outcome.placesDays) + " stored day(s) of places");
     EXPECT_EQ(summary[3], "Run the app against it:");
-    EXPECT_TRUE(summary[4].starts_with("  MORROWLAKE_HOME=" + second.string() + " /")) << summary[4];
+    // The tests' folders lie in a temporary location.
+    EXPECT_TRUE(summary[4].starts_with("  MORROWLAKE_HOME=" + second.string() + " MORROWLAKE_ALLOW_TEMP_ROOTS=1 /"))
+        << summary[4];
     EXPECT_TRUE(summary[4].ends_with("/morrowlake")) << summary[4];
 
     // Another seed is other data.
@@ -732,6 +734,40 @@ TEST_F(DemoDatabaseRunTest, AnApplicationStartedOnTheFolderKeepsItsCodexWork) {
                                         cliEnvironment({{"HOME", home.string()}, {"MORROWLAKE_ALLOW_TEMP_ROOTS", "1"}}));
     ASSERT_EQ(agents.status, 0) << agents.err;
     EXPECT_NE(agents.out.find("\n  Codex"), std::string::npos) << agents.out;
+}
+
+TEST(DemoDatabaseTest, TheRunLineKeepsAFolderInATemporaryLocationFromBeingSwept) {
+    const fs::path app = "/opt/morrowlake/App/morrowlake";
+    struct Case {
+        const char* name;
+        const char* folder;
+        Environment environment;
+        bool allowed;
+    };
+    const Environment plain{{"HOME", "/home/me"}};
+    const Environment scratch{{"HOME", "/home/me"}, {"TMPDIR", "/scratch/run"}};
+    const Case cases[] = {
+        {"below /tmp", "/tmp/demo", plain, true},
+        {"below /var/tmp", "/var/tmp/a/demo", plain, true},
+        {"the home's cache", "/home/me/.cache/demo", plain, true},
+        {"below TMPDIR", "/scratch/run/demo", scratch, true},
+        {"a folder of the home", "/home/me/demo", plain, false},
+        {"a name that only starts like /tmp", "/tmpfiles/demo", plain, false},
+    };
+    for (const Case& c : cases) {
+        const std::string line = DemoDatabase::runCommand(c.folder, app, c.environment);
+        EXPECT_EQ(line, std::string("MORROWLAKE_HOME=") + c.folder + (c.allowed ? " MORROWLAKE_ALLOW_TEMP_ROOTS=1 " : " ") +
+                            app.string())
+            << c.name;
+        // Started as the line says, the application keeps the folder's roots and agent work.
+        Environment started = c.environment;
+        std::istringstream words(line);
+        for (std::string word; words >> word;) {
+            const size_t equals = word.find('=');
+            if (equals != std::string::npos) started[word.substr(0, equals)] = word.substr(equals + 1);
+        }
+        EXPECT_EQ(AppPaths::allowsTemporaryRoots(started), c.allowed) << c.name;
+    }
 }
 
 // The consent a demonstration turns on through `debug sql`, exactly as scripts/run writes it.

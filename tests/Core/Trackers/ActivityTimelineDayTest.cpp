@@ -124,7 +124,10 @@ TEST(ActivityTimelineDayTest, ItsPackedReadingAndMatchingEqualThoseOverItsSlices
     // differing in case alone, empty texts, absent and empty units and details, power slices
     // and inverted spans: what the day reads and matches packed must be what the slices give.
     const std::vector<std::string> texts{"", "/a", "/a/b", "/a/b/c.txt", "a", "A", "a.b", "b", "Codex", "codex",
-                                         "CODEX", "caf\xC3\xA9", "/A/b", "x.a.b", ActivitySlice::presenceApp};
+                                         "CODEX", "caf\xC3\xA9", "/A/b", "x.a.b", ActivitySlice::presenceApp,
+                                         "/p/q/r", "//s", "/", "p.q.r", "t..u", "v/w"};
+    // Folders above and websites below the texts that no slice names itself.
+    const std::vector<std::string> outer{"/p", "/p/q", "q.r", "r", ".u", "u", "v"};
     const std::vector<std::optional<std::string>> optionals{std::nullopt, std::string(), std::string("/a"),
                                                             std::string("a"), std::string("note")};
     std::mt19937 random(20261228);
@@ -176,6 +179,7 @@ TEST(ActivityTimelineDayTest, ItsPackedReadingAndMatchingEqualThoseOverItsSlices
     std::vector<TrackerEntry> entries;
     for (TrackerEntry::Kind kind : TrackerEntry::allCases) {
         for (const std::string& value : texts) entries.emplace_back(kind, value, "label");
+        for (const std::string& value : outer) entries.emplace_back(kind, value, "label");
         entries.emplace_back(kind, TrackerEntry::passiveValue, "label");
     }
     auto expected = [&](const std::vector<TrackerEntry>& of) {
