@@ -113,6 +113,11 @@ struct PlaceTreeBuilder {
         Place place(const ChangeRow& row, const RootForm& root, Folder* learn = nullptr);
         // `place` for a file, through its folder's memo where the folder allows one.
         Place filePlace(const ChangeRow& row, const RootForm& root);
+        // filePlace for a file of a folder already learnt, where the folder's nodes can be
+        // walked; none otherwise.
+        std::optional<Place> throughKnownFolder(const ChangeRow& row, const RootForm& root);
+        // Adds the row's weight at the place.
+        void credit(const Place& place, const ChangeRow& row);
         // Takes a peek's rows and marks back out.
         void settle();
         RootForm makeForm(const std::string& root, bool admitted) const;
