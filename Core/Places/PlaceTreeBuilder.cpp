@@ -321,7 +321,7 @@ std::optional<PlaceTreeBuilder::ChangesFeed::Place> PlaceTreeBuilder::ChangesFee
     if (!folder.route) folder.route = tree_.route(folder.path);
     if (!folder.route) return std::nullopt;
     if (folder.hasBoundary) return Place{{}, std::nullopt, &*folder.route};
-    PlaceTree::Node* leaf = tree_.child(*folder.route, std::string(name));
+    PlaceTree::Node* leaf = tree_.child(*folder.route, nameKey_.assign(name));
     if (!leaf) return std::nullopt;
     if (folder.keptPath) {
         fileNodes_.insert(leaf);
@@ -353,7 +353,7 @@ PlaceTreeBuilder::ChangesFeed::Place PlaceTreeBuilder::ChangesFeed::filePlace(co
     if (folder.hasBoundary) return folder.route ? Place{{}, std::nullopt, &*folder.route} : Place{folder.path, std::nullopt};
     // A peek makes no routes, so a file first met in one keeps its path. The name is a plain
     // component, so outside a peek the file has a node of its own below the folder's.
-    PlaceTree::Node* leaf = folder.route ? tree_.child(*folder.route, std::string(name)) : nullptr;
+    PlaceTree::Node* leaf = folder.route ? tree_.child(*folder.route, nameKey_.assign(name)) : nullptr;
     if (leaf && folder.keptPath) {
         fileNodes_.insert(leaf);
         return {{}, std::nullopt, &*folder.route, leaf};

@@ -144,7 +144,9 @@ struct PlaceTreeBuilder {
         std::unordered_map<std::string, Place> places_;
         // Keyed by the root's form id and the folder's text in the row's path.
         std::unordered_map<std::string, Folder> folders_;
-        std::string key_, folderKey_, fileKey_;
+        // nameKey_ holds a file's name to find its node by: most names are longer than a short
+        // string keeps in place.
+        std::string key_, folderKey_, fileKey_, nameKey_;
         // The root of the latest row, as rows come in runs of one root, and whether
         // `rootsByLabel_` holds its label's path.
         std::string lastRoot_;
