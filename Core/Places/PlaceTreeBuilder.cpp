@@ -274,14 +274,6 @@ void PlaceTreeBuilder::ChangesFeed::add(const ChangeRow& row) {
         lastLabelled_ = true;
     }
 
-    // A file of a folder already worked out reaches its nodes through the folder, without a
-    // place of its own to remember: most files of a heavy day are new.
-    if (!row.isDir) {
-        if (std::optional<Place> known = throughKnownFolder(row, root)) {
-            credit(*known, row);
-            return;
-        }
-    }
     startKey(key_, root);
     key_.append(row.path).append(1, '\0').append(1, row.isDir ? 'd' : 'f');
     auto found = places_.find(key_);
@@ -291,10 +283,7 @@ void PlaceTreeBuilder::ChangesFeed::add(const ChangeRow& row) {
         place.route = tree_.route(place.path);
         if (place.route) std::vector<std::string>().swap(place.path);
     }
-    credit(place, row);
-}
 
-void PlaceTreeBuilder::ChangesFeed::credit(const Place& place, const ChangeRow& row) {
     PlaceWeight weight(static_cast<double>(row.here), static_cast<double>(row.away), static_cast<double>(row.agent));
     double rank = std::sqrt(weight.nameable());
     if (row.flags.contains(ChangeFlags::bulkCopy)) rank = std::min(rank, 100.0);
@@ -306,30 +295,6 @@ void PlaceTreeBuilder::ChangesFeed::credit(const Place& place, const ChangeRow& 
     } else {
         tree_.add(place.path, weight, slot(row.bucketTs, dayStart_, dayEnd_), rank, flags);
     }
-}
-
-std::optional<PlaceTreeBuilder::ChangesFeed::Place> PlaceTreeBuilder::ChangesFeed::throughKnownFolder(
-    const ChangeRow& row, const RootForm& root) {
-    // What filePlace gives for a later file of a usable folder whose nodes can be walked.
-    const std::string_view name = plainName(row.path);
-    if (name.empty() || (mapper_.elidesGeneratedNames() && GeneratedName::isGenerated(name, true))) return std::nullopt;
-    startKey(folderKey_, root);
-    folderKey_.append(std::string_view(row.path).substr(0, row.path.size() - name.size()));
-    auto it = folders_.find(folderKey_);
-    if (it == folders_.end() || !it->second.usable) return std::nullopt;
-    Folder& folder = it->second;
-    if (!folder.route) folder.route = tree_.route(folder.path);
-    if (!folder.route) return std::nullopt;
-    if (folder.hasBoundary) return Place{{}, std::nullopt, &*folder.route};
-    PlaceTree::Node* leaf = tree_.child(*folder.route, nameKey_.assign(name));
-    if (!leaf) return std::nullopt;
-    if (folder.keptPath) {
-        fileNodes_.insert(leaf);
-    } else {
-        fileKey_.assign(folder.placeKey).append(name).append(1, '\0');
-        filePlaces_.insert(fileKey_);
-    }
-    return Place{{}, std::nullopt, &*folder.route, leaf};
 }
 
 PlaceTreeBuilder::ChangesFeed::Place PlaceTreeBuilder::ChangesFeed::filePlace(const ChangeRow& row, const RootForm& root) {
@@ -353,7 +318,7 @@ PlaceTreeBuilder::ChangesFeed::Place PlaceTreeBuilder::ChangesFeed::filePlace(co
     if (folder.hasBoundary) return folder.route ? Place{{}, std::nullopt, &*folder.route} : Place{folder.path, std::nullopt};
     // A peek makes no routes, so a file first met in one keeps its path. The name is a plain
     // component, so outside a peek the file has a node of its own below the folder's.
-    PlaceTree::Node* leaf = folder.route ? tree_.child(*folder.route, nameKey_.assign(name)) : nullptr;
+    PlaceTree::Node* leaf = folder.route ? tree_.child(*folder.route, std::string(name)) : nullptr;
     if (leaf && folder.keptPath) {
         fileNodes_.insert(leaf);
         return {{}, std::nullopt, &*folder.route, leaf};

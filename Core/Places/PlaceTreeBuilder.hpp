@@ -113,11 +113,6 @@ struct PlaceTreeBuilder {
         Place place(const ChangeRow& row, const RootForm& root, Folder* learn = nullptr);
         // `place` for a file, through its folder's memo where the folder allows one.
         Place filePlace(const ChangeRow& row, const RootForm& root);
-        // filePlace for a file of a folder already learnt, where the folder's nodes can be
-        // walked; none otherwise.
-        std::optional<Place> throughKnownFolder(const ChangeRow& row, const RootForm& root);
-        // Adds the row's weight at the place.
-        void credit(const Place& place, const ChangeRow& row);
         // Takes a peek's rows and marks back out.
         void settle();
         RootForm makeForm(const std::string& root, bool admitted) const;
@@ -144,9 +139,7 @@ struct PlaceTreeBuilder {
         std::unordered_map<std::string, Place> places_;
         // Keyed by the root's form id and the folder's text in the row's path.
         std::unordered_map<std::string, Folder> folders_;
-        // nameKey_ holds a file's name to find its node by: most names are longer than a short
-        // string keeps in place.
-        std::string key_, folderKey_, fileKey_, nameKey_;
+        std::string key_, folderKey_, fileKey_;
         // The root of the latest row, as rows come in runs of one root, and whether
         // `rootsByLabel_` holds its label's path.
         std::string lastRoot_;
