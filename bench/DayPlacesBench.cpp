@@ -322,7 +322,10 @@ void BM_DayResultOfHeavyDay(benchmark::State& state) {
     auto memo = std::make_shared<BoundaryMemo>();
     DiskCounts counts;
     auto build = [&] {
-        const DayPlacesServices services = countingServices(counts, memo, fixture.mounts);
+        DayPlacesServices services = countingServices(counts, memo, fixture.mounts);
+        // `.git` files read by the platform's read, as the period store's mapper does: the
+        // changes tree then folds worktrees through what the slices read.
+        services.mapper = [] { return PlacePathMapper::standard(); };
         ProjectUnitResolver units(services.boundaries(), services.mounts);
         return DayResult::build(key, input, today, now, units, RootAvailability::all(), calendar(), services);
     };

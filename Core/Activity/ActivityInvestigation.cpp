@@ -228,14 +228,16 @@ private:
     uint32_t lastID_ = 0;
 };
 
-ActivityInvestigation::FileAttribution throughFolder(const ChangeRow& row, uint32_t root, ProjectUnitResolver& units,
-                                                     std::unordered_map<RowText, FolderAttribution, RowTextHash>& folders) {
+// The folder's attribution where its files share it, else the file's own in `own`.
+const ActivityInvestigation::FileAttribution& throughFolder(
+    const ChangeRow& row, uint32_t root, ProjectUnitResolver& units,
+    std::unordered_map<RowText, FolderAttribution, RowTextHash>& folders, ActivityInvestigation::FileAttribution& own) {
     const std::string_view name = plainFileName(row);
-    if (name.empty()) return ActivityInvestigation::fileAttribution(row, units);
+    if (name.empty()) return own = ActivityInvestigation::fileAttribution(row, units);
     auto [it, fresh] = folders.try_emplace(RowText{root, 0, std::string_view(row.path).substr(0, row.path.size() - name.size())});
     if (!fresh) {
         if (it->second.usable) return it->second.attribution;
-        return ActivityInvestigation::fileAttribution(row, units);
+        return own = ActivityInvestigation::fileAttribution(row, units);
     }
     std::pair<std::string, bool> folded;
     ActivitySlice texts;
@@ -250,18 +252,28 @@ ActivityInvestigation::FileAttribution throughFolder(const ChangeRow& row, uint3
     texts.unit = std::move(made.unit);
     texts.project = std::move(made.project);
     texts.normalizeTexts();
-    ActivityInvestigation::FileAttribution normal{std::move(texts.path), std::move(*texts.unit), std::move(texts.project)};
-    if (usable) it->second = {true, normal};
-    return normal;
+    own = {std::move(texts.path), std::move(*texts.unit), std::move(texts.project)};
+    if (!usable) return own;
+    it->second = {true, std::move(own)};
+    return it->second.attribution;
 }
 
-ActivitySlice changeSliceOf(const ChangeRow& row, int64_t count, const std::string& path, const std::string& unit,
-                            const std::string& project) {
-    ActivitySlice slice = make(Source::changes, row.bucketTs, row.bucketTs, std::string());
+// Made in place: a heavy day's list would otherwise move each of its slices once more.
+void fillChangeSlice(ActivitySlice& slice, const ChangeRow& row, int64_t count, const std::string& path,
+                     const std::string& unit, const std::string& project) {
+    slice.source = Source::changes;
+    slice.start = row.bucketTs;
+    slice.end = row.bucketTs;
     slice.path = path;
     slice.unit = unit;
     slice.project = project;
     slice.changes = count;
+}
+
+ActivitySlice changeSliceOf(const ChangeRow& row, int64_t count, const std::string& path, const std::string& unit,
+                            const std::string& project) {
+    ActivitySlice slice;
+    fillChangeSlice(slice, row, count, path, unit, project);
     return slice;
 }
 
@@ -353,14 +365,19 @@ std::vector<ActivitySlice> ActivityInvestigation::changeSlices(const std::vector
     seen.reserve(changes.size());
     std::unordered_map<RowText, FolderAttribution, RowTextHash> folders;
     CutRoots roots;
+    FileAttribution own;
     for (const ChangeRow& row : changes) {
-        if (saturatingAdd(row.here, row.away) < 1) continue;
+        const int64_t count = saturatingAdd(row.here, row.away);
+        if (count < 1) continue;
         const uint32_t root = roots.of(row.root);
         if (auto [it, isNew] = seen.try_emplace(RowText{root, row.isDir ? 'd' : 'f', row.path}, out.size()); !isNew) {
+            // Room for every row is reserved: the first slice stays where it is.
+            ActivitySlice& slice = out.emplace_back();
             const ActivitySlice& first = out[it->second];
-            out.push_back(changeSliceOf(row, saturatingAdd(row.here, row.away), first.path, *first.unit, first.project));
+            fillChangeSlice(slice, row, count, first.path, *first.unit, first.project);
         } else {
-            out.push_back(*changeSlice(row, throughFolder(row, root, units, folders)));
+            const FileAttribution& file = throughFolder(row, root, units, folders, own);
+            fillChangeSlice(out.emplace_back(), row, count, file.path, file.unit, file.project);
         }
     }
     return out;

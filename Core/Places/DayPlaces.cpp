@@ -1,6 +1,7 @@
 #include "Core/Places/DayPlaces.hpp"
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <utility>
 
@@ -535,14 +536,72 @@ std::optional<PlaceTreeKind> heaviestTree(const DayPlaces& places, size_t minimu
     return best;
 }
 
-// Drops spans from the end until their bytes cover `excess`, keeping at least `keep`.
-void dropSpans(std::vector<DayPlaces::Span>& presence, size_t excess, size_t keep) {
+// Drops spans from the end until their bytes cover `excess`, keeping at least `keep`; the
+// bytes freed.
+size_t dropSpans(std::vector<DayPlaces::Span>& presence, size_t excess, size_t keep) {
     size_t freed = 0;
     while (presence.size() > keep && freed < excess) {
         freed += spanBytes(presence.back());
         presence.pop_back();
     }
+    return freed;
 }
+
+const DayPlaces::Tree& storedTree(const DayPlaces& places, PlaceTreeKind kind) {
+    switch (kind.value) {
+        case PlaceTreeKind::changes: return places.changes;
+        case PlaceTreeKind::attention: return places.attention;
+        case PlaceTreeKind::websites: return places.websites;
+        case PlaceTreeKind::agents: return places.agents;
+    }
+    return places.changes;
+}
+
+// The size of a record's text kept by parts while it is fitted: a compact object's text is
+// its members' texts in key order, so the text of the record without trees and spans, each
+// tree's own and each span's add up to the whole, and a step encodes only what it changed.
+class EncodedSize {
+public:
+    explicit EncodedSize(const DayPlaces& places) {
+        const DayPlaces frame(places.schema, places.date, {}, {}, {}, {}, {}, places.totals, places.fingerprint);
+        frame_ = Trim::compactJSON(encoded(frame)).size();
+        emptyTree_ = Trim::compactJSON(encoded(DayPlaces::Tree())).size();
+        for (PlaceTreeKind kind : PlaceTreeKind::allCases()) retree(places, kind);
+        spans_ = places.presence.size();
+        for (const DayPlaces::Span& span : places.presence) spanBytes_ += spanBytes(span);
+    }
+
+    // A tree whose text does not encode leaves the whole without a size, as encodedByteCount has it.
+    void retree(const DayPlaces& places, PlaceTreeKind kind) {
+        try {
+            trees_[static_cast<size_t>(kind.value)] = Trim::compactJSON(encoded(storedTree(places, kind))).size();
+        } catch (const std::exception&) {
+            failed_ = true;
+        }
+    }
+    void dropped(size_t bytes, size_t remaining) {
+        spanBytes_ -= bytes;
+        spans_ = remaining;
+    }
+
+    // 0 for a text that does not encode.
+    size_t total() const {
+        if (failed_) return 0;
+        size_t size = frame_;
+        for (size_t tree : trees_) size += tree - emptyTree_;
+        // "[]" stands in the frame; n spans take their texts and n - 1 commas.
+        if (spans_ > 0) size += spanBytes_ - 1;
+        return size;
+    }
+
+private:
+    size_t frame_ = 0;
+    size_t emptyTree_ = 0;
+    std::array<size_t, 4> trees_{};
+    size_t spans_ = 0;
+    size_t spanBytes_ = 0;  // each span's text and a comma
+    bool failed_ = false;
+};
 
 }  // namespace
 
@@ -592,23 +651,30 @@ DayPlaces DayPlaces::fitted(size_t maxBytes, const Locale& locale, int* steps) c
     // Older records keep websites inside attention: trimming the rebuilt views would write
     // them over the stored trees.
     if (copy.schema >= currentSchema) {
-        size_t size = copy.encodedByteCount();
+        std::optional<EncodedSize> parts;
+        try {
+            parts.emplace(copy);
+        } catch (const std::exception&) {
+        }
+        size_t size = parts ? parts->total() : 0;
         // Every step removes a row or spans, so the loop ends. Spans go in one batch whose
-        // bytes cover the excess: the same spans as one at a time, at one encoding.
+        // bytes cover the excess: the same spans as one at a time.
         while (size > maxBytes && size != 0) {
             if (std::optional<PlaceTreeKind> kind = copy.heaviestTrimmableTree()) {
                 copy.trimWeakestPlace(*kind, locale);
+                parts->retree(copy, *kind);
             } else if (copy.presence.size() > 2) {
-                dropSpans(copy.presence, size - maxBytes, 2);
+                parts->dropped(dropSpans(copy.presence, size - maxBytes, 2), copy.presence.size());
             } else if (std::optional<PlaceTreeKind> last = heaviestTree(copy, 1)) {
                 copy.trimWeakestPlace(*last, locale);
+                parts->retree(copy, *last);
             } else if (!copy.presence.empty()) {
-                dropSpans(copy.presence, size - maxBytes, 0);
+                parts->dropped(dropSpans(copy.presence, size - maxBytes, 0), copy.presence.size());
             } else {
                 break;
             }
             ++taken;
-            size = copy.encodedByteCount();
+            size = parts->total();
         }
     }
     if (steps) *steps = taken;

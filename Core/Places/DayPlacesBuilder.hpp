@@ -40,7 +40,8 @@ struct DayPlacesServices {
     std::shared_ptr<TodayChangesKeeper> today;
     // With one (made of the same boundaries and mounts, living through the build), a changes
     // tree built in full asks it rather than a resolver of its own: a day's slices and places
-    // then walk each folder once.
+    // then walk each folder once, and read each `.git` file once where the mapper reads them
+    // as the resolver does.
     ProjectUnitResolver* units = nullptr;
 };
 

@@ -79,12 +79,32 @@ std::string_view trimmedSpacesAndTabs(std::string_view text) {
 
 }  // namespace
 
-WorktreeResolver::WorktreeResolver() : WorktreeResolver(&platform::files::readRegularFile) {}
+WorktreeResolver::WorktreeResolver() : WorktreeResolver(&platform::files::readRegularFile) { readsFiles_ = true; }
 
 WorktreeResolver::WorktreeResolver(FileReader reader) : reader_(std::move(reader)) {}
 
+WorktreeResolver::WorktreeResolver(const WorktreeResolver& other)
+    : reader_(other.reader_),
+      readsFiles_(other.readsFiles_),
+      markers_(other.markers_),
+      fileFolders_(other.fileFolders_) {}
+
+WorktreeResolver& WorktreeResolver::operator=(const WorktreeResolver& other) {
+    if (this != &other) *this = WorktreeResolver(other);
+    return *this;
+}
+
+bool WorktreeResolver::answerThrough(WorktreeResolver& other) {
+    WorktreeResolver* target = &other;
+    while (target->through_) target = target->through_;
+    if (target == this || !readsFiles_ || !target->readsFiles_) return false;
+    through_ = target;
+    return true;
+}
+
 std::optional<std::string> WorktreeResolver::canonical(std::string_view path, const std::optional<std::string>& notAbove,
                                                        bool isFolder) {
+    if (through_) return through_->canonical(path, notAbove, isFolder);
     std::string c = PathText::trimmingTrailingSlashes(path);
     // The file takes the first step of the walk without a read. Every file of a folder walks
     // on from that folder alike, so the folder's answer is kept and the name added to it.
@@ -132,6 +152,7 @@ std::optional<std::string> WorktreeResolver::nearestRepository(const std::string
 }
 
 std::optional<std::string> WorktreeResolver::repository(std::string_view folder) {
+    if (through_) return through_->repository(folder);
     std::string key = PathText::trimmingTrailingSlashes(folder);
     auto it = markers_.find(key);
     if (it == markers_.end()) it = markers_.emplace(key, readMarker(key).value_or("")).first;

@@ -23,6 +23,18 @@ public:
     // Reads `.git` files with platform::files::readRegularFile.
     WorktreeResolver();
     explicit WorktreeResolver(FileReader reader);
+    // A copy answers on its own, never through another resolver.
+    WorktreeResolver(const WorktreeResolver& other);
+    WorktreeResolver& operator=(const WorktreeResolver& other);
+    WorktreeResolver(WorktreeResolver&&) = default;
+    WorktreeResolver& operator=(WorktreeResolver&&) = default;
+
+    // Whether it reads with platform::files::readRegularFile, as the default one does.
+    bool readsFiles() const { return readsFiles_; }
+    // From now on answers through `other` (which must outlive it and its moves) when both
+    // read with platform::files::readRegularFile, so the `.git` files one has read are not
+    // read again for the other; true when it does.
+    bool answerThrough(WorktreeResolver& other);
 
     // The path moved onto its repository, or none when it is in no worktree. With a limit,
     // only folders below it are examined (the limit itself is not). A file (`isFolder` false)
@@ -37,7 +49,9 @@ public:
     static std::optional<std::string> repository(std::string_view marker, std::string_view directory);
 
     // Folder to repository; "" for none.
-    const std::unordered_map<std::string, std::string>& markers() const { return markers_; }
+    const std::unordered_map<std::string, std::string>& markers() const {
+        return through_ ? through_->markers() : markers_;
+    }
 
 private:
     std::optional<std::string> nearestRepository(const std::string& folder);
@@ -45,6 +59,8 @@ private:
     std::optional<std::string> walk(std::string folder, const std::optional<std::string>& notAbove, int examined);
 
     FileReader reader_;
+    bool readsFiles_ = false;
+    WorktreeResolver* through_ = nullptr;
     std::unordered_map<std::string, std::string> markers_;
     // A file's folder (after the limit, if any) to that folder's answer for its files.
     std::unordered_map<std::string, std::optional<std::string>> fileFolders_;

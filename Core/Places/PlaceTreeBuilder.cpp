@@ -203,6 +203,8 @@ PlaceTreeBuilder::ChangesFeed::ChangesFeed(const std::vector<std::string>& roots
       mapper_(std::move(mapper)),
       units_(ProjectBoundaries::none()),
       external_(&units) {
+    // Both read the same `.git` files: what the resolver's walks have read holds here too.
+    mapper_.worktrees().answerThrough(units.worktrees());
     admit(roots);
 }
 

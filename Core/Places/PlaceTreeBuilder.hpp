@@ -55,7 +55,8 @@ struct PlaceTreeBuilder {
         ChangesFeed(const std::vector<std::string>& roots, std::optional<int64_t> dayStart,
                     std::optional<int64_t> dayEnd, const RootAvailability& availability, PlacePathMapper mapper,
                     ProjectBoundaries boundaries, std::shared_ptr<const MountTable> mounts = nullptr);
-        // Asking `units` (which must outlive the feed) rather than a resolver of its own.
+        // Asking `units` (which must outlive the feed) rather than a resolver of its own; a
+        // mapper reading `.git` files as the resolver does folds worktrees through its answers.
         ChangesFeed(const std::vector<std::string>& roots, std::optional<int64_t> dayStart,
                     std::optional<int64_t> dayEnd, const RootAvailability& availability, PlacePathMapper mapper,
                     ProjectUnitResolver& units);

@@ -42,6 +42,8 @@ public:
     bool isBoundary(const std::string& folder, const std::optional<std::string>& root, bool isFolder = true);
 
     ProjectBoundaries& boundaries() { return boundaries_; }
+    // What repositoryPath folds worktrees with.
+    WorktreeResolver& worktrees() { return worktrees_.worktrees(); }
     const MountTable& mounts();
 
 private:

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "Core/Activity/ActivityInvestigation.hpp"
 #include "Core/Calendar/LocalDay.hpp"
 #include "Core/Places/MountTable.hpp"
+#include "Platform/Linux/Files/DirectoryScan.hpp"
 #include "Support/RecordingLogSink.hpp"
 #include "Support/TemporaryDirectory.hpp"
 
@@ -187,6 +189,68 @@ TEST_F(DayResultTest, TodaysKeptChangesTreeIsCountedAsAWalkCountsIt) {
     ASSERT_TRUE(folded.kept && folded.trees);
     EXPECT_EQ(folded.kept->changesTreeBytes, count);
     EXPECT_EQ(walk(folded), count);
+}
+
+// A day's slices and changes tree fold worktrees through the slices resolver's reads: the
+// build opens no `.git` file the slices alone would not. A folder made a worktree after one
+// build is folded by the next, and both equal the record built on its own.
+TEST_F(DayResultTest, TheSlicesAndTheChangesTreeReadEachGitFileOnce) {
+    morrowlake::testing::TemporaryDirectory folder;
+    const std::string code = (folder / "code").string();
+    for (const char* made : {"code/repo/.git/worktrees/wt", "code/repo/.git/worktrees/plain", "code/wt/src/deep", "code/plain/a"})
+        std::filesystem::create_directories(folder / made);
+    morrowlake::testing::writeFile(folder / "code/wt/.git", "gitdir: " + code + "/repo/.git/worktrees/wt\n");
+    auto mounts = std::make_shared<MountTable>(std::vector<MountTable::Mount>{{"/", "ext4"}}, "/nonexistent");
+    DayPlacesBuilder::Services reading;
+    reading.boundaries = [] { return ProjectBoundaries::none(); };
+    reading.mounts = mounts;
+    reading.locale = Locale{"en_US"};
+
+    ActivityPeriodInput::Day input;
+    for (const char* path : {"wt/src/deep/a.c", "wt/src/b.c", "plain/a/c.txt", "plain/d.txt", "wt/src/deep/a.c"}) {
+        ChangeRow row;
+        row.bucketTs = at("2025-06-02", input.changes.size() < 3 ? 9 : 10);
+        row.root = code;
+        row.path = path;
+        row.here = 2;
+        input.changes.push_back(std::move(row));
+    }
+    auto opensOf = [](const std::function<void()>& work) {
+        const std::uint64_t before = platform::files::opensTried();
+        work();
+        return platform::files::opensTried() - before;
+    };
+    for (const bool plainIsWorktree : {false, true}) {
+        SCOPED_TRACE(plainIsWorktree);
+        if (plainIsWorktree)
+            morrowlake::testing::writeFile(folder / "code/plain/.git", "gitdir: " + code + "/repo/.git/worktrees/plain\n");
+        ProjectUnitResolver alone(ProjectBoundaries::none(), mounts);
+        std::vector<ActivitySlice> slices;
+        const std::uint64_t slicesOpens = opensOf([&] { slices = ActivityInvestigation::changeSlices(input.changes, alone); });
+        ProjectUnitResolver shared(ProjectBoundaries::none(), mounts);
+        DayResult result;
+        const std::uint64_t buildOpens = opensOf([&] {
+            result = DayResult::build("2025-06-02", input, "2025-06-03", instant(at("2025-06-03", 12)), shared,
+                                      RootAvailability::all(), calendar, reading);
+        });
+        EXPECT_GT(slicesOpens, 0u);
+        EXPECT_EQ(buildOpens, slicesOpens);
+
+        const ActivityDayRecord::Built own = ActivityDayRecord::buildWithTrees(
+            "2025-06-02", input, instant(at("2025-06-03", 12)), RootAvailability::all(), calendar, reading);
+        ASSERT_TRUE(result.slices && result.trees && own.trees);
+        EXPECT_EQ(*result.slices, slices);
+        EXPECT_EQ(result.record, own.record);
+        EXPECT_EQ(treeText(result.trees->changes), treeText(own.trees->changes));
+        const std::map<std::string, PlaceTree::Node>& top = result.trees->changes.root().children;
+        ASSERT_EQ(top.size(), 1u) << treeText(result.trees->changes);
+        const std::map<std::string, PlaceTree::Node>& below = top.begin()->second.children;
+        EXPECT_FALSE(below.contains("wt")) << treeText(result.trees->changes);
+        EXPECT_EQ(below.contains("plain"), !plainIsWorktree) << treeText(result.trees->changes);
+        ASSERT_TRUE(below.contains("repo")) << treeText(result.trees->changes);
+        EXPECT_EQ(below.at("repo").children.contains("a"), plainIsWorktree) << treeText(result.trees->changes);
+        EXPECT_EQ(slices[2].path, plainIsWorktree ? code + "/repo/a" : code + "/plain/a");
+    }
 }
 
 TEST_F(DayResultTest, TodayWithoutRowsHasAnEmptySliceList) {

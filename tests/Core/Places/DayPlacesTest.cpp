@@ -318,6 +318,89 @@ TEST(DayPlacesTest, TheWorstCaseDayFitsItsLimitWithBackgroundLast) {
               fitted.presence);
 }
 
+// Shapes whose texts take escapes, multi-byte characters, bytes the encoder replaces, members,
+// flags, marks, totals and a fingerprint: while trees still have two named rows, fitting to a
+// limit gives the first of the steps trimWeakestPlace takes on the heaviest tree whose text
+// fits, and no step more.
+TEST(DayPlacesTest, FittingStopsAtTheFirstTrimmedRecordWhoseTextFits) {
+    auto rich = [](const std::string& label, int64_t here, int64_t boundary) {
+        return Place(label, {label, "p\u00E9\"/\\" + label}, PlaceRowKind::place, here, here / 3, here / 5, here % 4,
+                     "0123012301", {Place::Member(label + " m", here / 2, 1, 0), Place::Member("\u4E00\u4E01", 3, 0, 2)},
+                     ChangeFlags(ChangeFlags::floodValue | ChangeFlags::bulkCopyValue), boundary);
+    };
+    Tree plain({row("alpha", {"alpha"}, 40), row("b", {"b"}, 30), row("c\u00E9", {"c\u00E9"}, 20), row("d", {"d"}, 10),
+                background(7)},
+               100, 7, 0);
+    Tree escaped({rich("tab\there", 90, 2), rich("quote\"", 80, 0), rich("\x01" "ctl", 70, 1), rich("\u00E9\u00E9", 60, 0)}, 300,
+                 90, 50);
+    Tree broken({row("ok", {"ok"}, 50), row("x", {"x"}, 40), row("y", {"y"}, 30)}, 120, 0, 0);
+    // Bytes that are no UTF-8, set past the constructor's cleaning: the encoder writes U+FFFD.
+    broken.places[1].label = "bad\xC3";
+    broken.places[2].path = {"y\xFFy"};
+    struct Case {
+        const char* name;
+        DayPlaces day;
+    };
+    DayPlaces withTotals = record(plain, escaped, broken, plain, spans(2));
+    withTotals.totals = DayPlaces::Totals(3600, 1234, 560, 470, 3000, 12, 9);
+    withTotals.fingerprint = DayFingerprint{7, 1'700'000'123, 3, 0};
+    const std::vector<Case> cases{
+        {"one tree", record(plain)},
+        {"every tree, no spans", record(plain, escaped, broken, escaped)},
+        {"one span", record(escaped, {}, plain, {}, spans(1))},
+        {"totals, a fingerprint, two spans", withTotals},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<DayPlaces> steps{c.day};
+        while (std::optional<PlaceTreeKind> kind = steps.back().heaviestTrimmableTree()) {
+            DayPlaces next = steps.back();
+            next.trimWeakestPlace(*kind, english);
+            steps.push_back(std::move(next));
+        }
+        ASSERT_GT(steps.size(), 3u);
+        std::vector<size_t> sizes;
+        for (const DayPlaces& step : steps) sizes.push_back(step.encodedByteCount());
+        // Each step's own size and one byte less, where the answer turns.
+        std::vector<size_t> limits{sizes.front() + 1};
+        for (size_t size : sizes)
+            if (size >= sizes.back()) limits.insert(limits.end(), {size, size - 1});
+        for (size_t limit : limits) {
+            if (limit < sizes.back()) continue;
+            size_t expected = 0;
+            while (sizes[expected] > limit) ++expected;
+            int taken = -1;
+            const DayPlaces fitted = c.day.fitted(limit, english, &taken);
+            EXPECT_EQ(taken, static_cast<int>(expected)) << "limit " << limit;
+            EXPECT_EQ(fitted, steps[expected]) << "limit " << limit;
+        }
+    }
+}
+
+TEST(DayPlacesTest, SpansGoExactlyUntilTheTextFits) {
+    // Trees with one named row each: only spans can go until two are left.
+    const Tree one({row("A\u00E9", {"A\u00E9"}, 10), background(5)}, 10, 5, 0);
+    std::vector<Span> reasons = spans(12);
+    reasons[3].reason = "screen \"locked\"";
+    reasons[8].reason = "\u00FCber";
+    auto day = [&](size_t kept) {
+        return record(one, one, {}, one,
+                      std::vector<Span>(reasons.begin(), reasons.begin() + static_cast<std::ptrdiff_t>(kept)));
+    };
+    for (size_t kept = 2; kept <= reasons.size(); ++kept) {
+        SCOPED_TRACE(kept);
+        const size_t size = day(kept).encodedByteCount();
+        EXPECT_EQ(day(reasons.size()).fitted(size, english), day(kept));
+        if (kept > 2) {
+            EXPECT_EQ(day(reasons.size()).fitted(size - 1, english), day(kept - 1));
+        }
+    }
+    // Below two spans and every named row, the rest go in one batch down to none.
+    const DayPlaces bare = day(reasons.size()).fitted(100, english);
+    EXPECT_TRUE(bare.presence.empty());
+    for (PlaceTreeKind kind : PlaceTreeKind::allCases()) EXPECT_TRUE(bare.tree(kind).named().empty());
+}
+
 TEST(DayPlacesTest, AnOlderSchemaIsNotFitted) {
     DayPlaces old = record(Tree({row("A", {"A"}, 5), row("B", {"B"}, 4)}, 9, 0, 0), {}, {}, {}, spans(5));
     old.schema = 2;

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Platform/Linux/Files/DirectoryScan.hpp"
 #include "Support/TemporaryDirectory.hpp"
 
 using namespace morrowlake;
@@ -181,6 +182,51 @@ TEST_F(PlacePathMapperDiskTest, OnlySmallRegularFilesAreRead) {
     EXPECT_FALSE(resolver.readMarker(at("fifo")));
     EXPECT_FALSE(resolver.readMarker(at("zero")));
     EXPECT_FALSE(resolver.canonical(at("fifo/src")));
+}
+
+// Two resolvers reading the same files share what one has read; one with a reader of its own,
+// or a copy, never does.
+TEST_F(PlacePathMapperDiskTest, WorktreeResolverAnswersThroughAnotherReadingTheSameFiles) {
+    write("wt/.git", "gitdir: " + at("main") + "/.git/worktrees/wt\n");
+    std::filesystem::create_directories(folder.path() / "wt/src/deep");
+    WorktreeResolver first;
+    EXPECT_EQ(first.canonical(at("wt/src/deep/a.c"), std::nullopt, false), at("main/src/deep/a.c"));
+
+    WorktreeResolver second;
+    ASSERT_TRUE(second.answerThrough(first));
+    std::uint64_t opens = platform::files::opensTried();
+    EXPECT_EQ(second.canonical(at("wt/src/deep/b.c"), std::nullopt, false), at("main/src/deep/b.c"));
+    EXPECT_EQ(second.canonical(at("wt/src")), at("main/src"));
+    EXPECT_EQ(platform::files::opensTried(), opens);
+    // What it reads for the first time, the first one knows from then on.
+    EXPECT_FALSE(second.canonical(at("other/x"), at("other")));
+    EXPECT_EQ(first.markers().count(at("other/x")), 1u);
+    EXPECT_EQ(&second.markers(), &first.markers());
+
+    // A third through the second answers through the first; none through itself or round.
+    WorktreeResolver third;
+    ASSERT_TRUE(third.answerThrough(second));
+    EXPECT_FALSE(first.answerThrough(third));
+    EXPECT_FALSE(first.answerThrough(first));
+    opens = platform::files::opensTried();
+    EXPECT_EQ(third.canonical(at("wt/src/deep")), at("main/src/deep"));
+    EXPECT_EQ(platform::files::opensTried(), opens);
+
+    // A copy reads for itself, with the same answers.
+    WorktreeResolver copy = second;
+    EXPECT_TRUE(copy.markers().empty());
+    opens = platform::files::opensTried();
+    EXPECT_EQ(copy.canonical(at("wt/src/deep/b.c"), std::nullopt, false), at("main/src/deep/b.c"));
+    EXPECT_GT(platform::files::opensTried(), opens);
+
+    // Readers of their own keep their answers apart, either way round.
+    MemoryMarkers memory;
+    WorktreeResolver own = memory.resolver();
+    EXPECT_FALSE(own.readsFiles());
+    EXPECT_FALSE(own.answerThrough(first));
+    EXPECT_FALSE(WorktreeResolver().answerThrough(own));
+    EXPECT_FALSE(own.canonical(at("wt/src")));
+    EXPECT_GT(memory.reads, 0);
 }
 
 // Paths already standard are given back as they are; every other form is normalised as

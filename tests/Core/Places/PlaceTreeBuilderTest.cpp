@@ -484,6 +484,17 @@ TEST_F(PlaceTreeBuilderDiskTest, FilesThroughTheirFolderGiveTheTreeOfOneWalkPerF
     PlaceTree perFile(PlaceTreeKind::changes);
     for (const ChangeRow& row : rows) perFile.merge(built({row}));
     EXPECT_EQ(everyField(built(rows)), everyField(perFile));
+
+    // Fed in two parts, the second peeked at first as today's open bucket is, with later files
+    // of folders the first part worked out: the peek and the finished tree are the same tree.
+    const auto half = rows.begin() + static_cast<std::ptrdiff_t>(rows.size() / 2);
+    const std::vector<ChangeRow> first(rows.begin(), half), second(half, rows.end());
+    PlaceTreeBuilder::ChangesFeed feed({root}, dayStart, dayEnd, liveRoots(), PlacePathMapper::standard(),
+                                       ProjectBoundaries(&ProjectBoundaries::readMarkers), mounts());
+    feed.add(first);
+    EXPECT_EQ(everyField(feed.peek(second)), everyField(perFile));
+    feed.add(second);
+    EXPECT_EQ(everyField(feed.finish()), everyField(perFile));
 }
 
 TEST(PlaceTreeBuilderMarkingTest, TheVisitLimitMarksTheSameChildrenWhateverTheRowOrder) {
