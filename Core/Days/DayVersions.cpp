@@ -100,6 +100,18 @@ struct Bounds {
     bool aligned() const { return start % slotSeconds == 0 && end % slotSeconds == 0; }
 };
 
+// The days' bounds, earliest first; keys that are not days are left out.
+std::vector<Bounds> boundsOf(const std::vector<std::string>& dayKeys, const Calendar& calendar) {
+    std::vector<Bounds> days;
+    for (const std::string& key : dayKeys) {
+        if (std::optional<LocalDay::Range> range = LocalDay::strictRange(key, calendar)) {
+            days.push_back({key, range->start, range->end});
+        }
+    }
+    std::sort(days.begin(), days.end(), [](const Bounds& a, const Bounds& b) { return a.start < b.start; });
+    return days;
+}
+
 }  // namespace
 
 DayFingerprint DayVersion::statistics() const {
@@ -110,13 +122,7 @@ DayFingerprint DayVersion::statistics() const {
 
 std::map<std::string, DayVersion> DayVersions::read(Connection& db, const std::vector<std::string>& dayKeys,
                                                     const Calendar& calendar) {
-    std::vector<Bounds> days;
-    for (const std::string& key : dayKeys) {
-        if (std::optional<LocalDay::Range> range = LocalDay::strictRange(key, calendar)) {
-            days.push_back({key, range->start, range->end});
-        }
-    }
-    std::sort(days.begin(), days.end(), [](const Bounds& a, const Bounds& b) { return a.start < b.start; });
+    const std::vector<Bounds> days = boundsOf(dayKeys, calendar);
     std::map<std::string, DayVersion> result;
     if (days.empty()) return result;
 
@@ -169,13 +175,7 @@ std::map<std::string, DayVersion> DayVersions::read(Connection& db, const std::v
 
 std::map<std::string, uint64_t> DayVersions::agentWork(Connection& db, const std::vector<std::string>& dayKeys,
                                                        const Calendar& calendar, int64_t openReach) {
-    std::vector<Bounds> days;
-    for (const std::string& key : dayKeys) {
-        if (std::optional<LocalDay::Range> range = LocalDay::strictRange(key, calendar)) {
-            days.push_back({key, range->start, range->end});
-        }
-    }
-    std::sort(days.begin(), days.end(), [](const Bounds& a, const Bounds& b) { return a.start < b.start; });
+    const std::vector<Bounds> days = boundsOf(dayKeys, calendar);
     std::map<std::string, uint64_t> result;
     if (days.empty()) return result;
 

@@ -61,12 +61,13 @@ public:
     }
     const std::vector<List*>& websiteLists(const std::string& website) {
         auto [found, isNew] = websites_.try_emplace(website);
+        std::vector<List*>& lists = found->second;
         if (isNew) {
             Lists& sites = of(Kind::website);
-            found->second.push_back(&listOf(sites, website));
-            forEachSuffix(website, [&](std::string_view suffix) { found->second.push_back(&listOf(sites, suffix)); });
+            lists.push_back(&listOf(sites, website));
+            forEachSuffix(website, [&](std::string_view suffix) { lists.push_back(&listOf(sites, suffix)); });
         }
-        return found->second;
+        return lists;
     }
 
     // folder|/a/b/c.txt, folder|/, folder|/a, folder|/a/b.
@@ -75,12 +76,13 @@ public:
     }
     const std::vector<List*>& pathLists(const std::string& path) {
         auto [found, isNew] = paths_.try_emplace(path);
+        std::vector<List*>& lists = found->second;
         if (isNew) {
             Lists& folders = of(Kind::folder);
-            found->second.push_back(&listOf(folders, path));
-            forEachPrefix(path, [&](std::string_view prefix) { found->second.push_back(&listOf(folders, prefix)); });
+            lists.push_back(&listOf(folders, path));
+            forEachPrefix(path, [&](std::string_view prefix) { lists.push_back(&listOf(folders, prefix)); });
         }
-        return found->second;
+        return lists;
     }
 
 private:
