@@ -250,11 +250,16 @@ std::optional<std::string> DayResultStore::currentKey(Connection& db, std::strin
 }
 
 bool DayResultStore::rootsHold(const std::set<std::string>& roots, const std::set<std::string>& unavailable,
-                               const RootAvailability& availability) {
+                               const std::function<bool(const std::string&)>& counts) {
     std::set<std::string> now;
     for (const std::string& root : roots)
-        if (!availability.includes(root)) now.insert(root);
+        if (!counts(root)) now.insert(root);
     return now == unavailable;
+}
+
+bool DayResultStore::rootsHold(const std::set<std::string>& roots, const std::set<std::string>& unavailable,
+                               const RootAvailability& availability) {
+    return rootsHold(roots, unavailable, [&](const std::string& root) { return availability.includes(root); });
 }
 
 std::string DayResultStore::encode(const Stored& stored) {

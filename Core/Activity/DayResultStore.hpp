@@ -67,6 +67,8 @@ public:
     // derived) count as they did: a root that counted then and not now, or the other way
     // round, gives other results.
     static bool rootsHold(const std::set<std::string>& roots, const std::set<std::string>& unavailable,
+                          const std::function<bool(const std::string&)>& counts);
+    static bool rootsHold(const std::set<std::string>& roots, const std::set<std::string>& unavailable,
                           const RootAvailability& availability);
 
     static std::string encode(const Stored& stored);

@@ -60,16 +60,20 @@ size_t ActivityPeriodStore::cachedBytes() const {
     return bytes_;
 }
 
+bool ActivityPeriodStore::rootsHold(const std::set<std::string>& roots, const std::set<std::string>& unavailable,
+                                    std::map<std::string, bool>& available) const {
+    // A load asks each root once, whichever of its days hold it.
+    return DayResultStore::rootsHold(roots, unavailable, [&](const std::string& root) {
+        auto [known, fresh] = available.try_emplace(root, true);
+        if (fresh) known->second = roots_.includes(root);
+        return known->second;
+    });
+}
+
 ActivityPeriodStore::Fit ActivityPeriodStore::fit(const CachedDay& day, const DayStamp& stamp, bool today,
                                                   int64_t tick, std::map<std::string, bool>& available) const {
     if (day.today != today) return Fit::stale;
-    std::set<std::string> unavailable;
-    for (const std::string& root : day.roots) {
-        auto [known, fresh] = available.try_emplace(root, true);
-        if (fresh) known->second = roots_.includes(root);
-        if (!known->second) unavailable.insert(root);
-    }
-    if (unavailable != day.unavailable) return Fit::stale;
+    if (!rootsHold(day.roots, day.unavailable, available)) return Fit::stale;
     DayStamp was = day.stamp, now = stamp;
     // Spans that all closed never read the heartbeat.
     if (!day.openStart) was.heartbeat = now.heartbeat = std::nullopt;
@@ -113,13 +117,7 @@ std::map<std::string, DayResultStore::Stored> ActivityPeriodStore::storedResults
             continue;
         }
         // A root that counted then and not now, or the other way round, gives other results.
-        std::set<std::string> unavailable;
-        for (const std::string& root : stored.roots) {
-            auto [known, fresh] = available.try_emplace(root, true);
-            if (fresh) known->second = roots_.includes(root);
-            if (!known->second) unavailable.insert(root);
-        }
-        if (unavailable != stored.unavailable) continue;
+        if (!rootsHold(stored.roots, stored.unavailable, available)) continue;
         results.emplace(day, std::move(stored));
     }
     return results;
@@ -145,13 +143,7 @@ std::optional<DayResultStore::Today> ActivityPeriodStore::storedToday(const std:
                              std::current_exception(), LogLevel::notice);
         return std::nullopt;
     }
-    std::set<std::string> unavailable;
-    for (const std::string& root : stored.roots) {
-        auto [known, fresh] = available.try_emplace(root, true);
-        if (fresh) known->second = roots_.includes(root);
-        if (!known->second) unavailable.insert(root);
-    }
-    if (unavailable != stored.unavailable) {
+    if (!rootsHold(stored.roots, stored.unavailable, available)) {
         Log::store().debug("The stored derivation of today counted other roots; building %{public}s from its rows", {today});
         return std::nullopt;
     }

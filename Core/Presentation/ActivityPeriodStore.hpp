@@ -154,6 +154,9 @@ private:
     // Whether a cached day still holds for its stamp now, or, for today, may be folded
     // forward: its change rows are what it was built from.
     enum class Fit { holds, folds, stale };
+    // Whether a record's roots count as they did, each root asked once per load (`available`).
+    bool rootsHold(const std::set<std::string>& roots, const std::set<std::string>& unavailable,
+                   std::map<std::string, bool>& available) const;
     Fit fit(const CachedDay& day, const DayStamp& stamp, bool today, int64_t tick,
             std::map<std::string, bool>& available) const;
     // Keeps what the current load (`use_`) needs: its days and its period stay.
