@@ -31,7 +31,7 @@ class Database;
 class DayResultStore {
 public:
     // Bumped whenever deriving a day's rows would give other results: older keys are stale.
-    static constexpr const char* keyPrefix = "r2:";
+    static constexpr const char* keyPrefix = "r3:";
     static constexpr const char* rangeSQL =
         "SELECT date, derived_key, result FROM day_results WHERE date >= ? AND date <= ?";
     static constexpr const char* keysSQL = "SELECT date, derived_key FROM day_results WHERE date >= ? AND date <= ?";

@@ -226,6 +226,8 @@ const std::vector<DatabaseMigration>& DatabaseMigrations::all() {
         {"v13_activity_stamps", v13ActivityStamps},
         {"v14_activity_catalog", v14ActivityCatalog},
         {"v15_day_results", v15DayResults},
+        // A checksum of each quarter hour's agent intervals beside their counters.
+        {"v16_agent_work_checksum", DayVersionsSchema::checksumMigrationScript().c_str()},
     };
     return migrations;
 }

@@ -36,26 +36,42 @@ const std::array<Maximum, 3>& maxima() {
 
 std::string quoted(const char* text) { return std::string("'") + text + "'"; }
 
+// The checksum column's part in a statement: only agent work keeps one, and only once the
+// migration that added the column has run.
+bool checksummed(const DayVersionsSchema::Source& s, bool withChecksum) { return withChecksum && s.checksum("NEW") != "0"; }
+
+// A member whose time lies before `seal` (a value or an expression).
+std::string countedBefore(const DayVersionsSchema::Source& s, const std::string& row, const std::string& seal) {
+    return "(" + s.member(row) + " AND " + column(row, s.time) + " < " + seal + ")";
+}
+
 // One row's counters joined to its slot's: an update of the slot, and a new slot when none
 // was there (an upsert costs this hot path twice as much).
-std::string addRow(const DayVersionsSchema::Source& s, const std::string& condition) {
+std::string addRow(const DayVersionsSchema::Source& s, const std::string& condition, bool withChecksum) {
     std::string values = quoted(s.name) + ", " + s.slot("NEW") + ", 1, " + s.samples("NEW") + ", " + s.hidden("NEW");
     std::string updates = "row_count = row_count + 1, samples = samples + " + s.samples("NEW") + ", hidden = hidden + " +
                           s.hidden("NEW");
+    std::string columns = "source, slot, row_count, samples, hidden, max_ts, max_end, max_id";
     for (const Maximum& m : maxima()) {
         values += ", " + m.of(s, "NEW");
         updates += std::string(", ") + m.column + " = MAX(" + m.column + ", " + m.of(s, "NEW") + ")";
     }
+    if (checksummed(s, withChecksum)) {
+        values += ", " + s.checksum("NEW");
+        updates += ", checksum = checksum + " + s.checksum("NEW");
+        columns += ", checksum";
+    }
     return "UPDATE day_versions SET " + updates + " WHERE source = " + quoted(s.name) + " AND slot = " + s.slot("NEW") +
            " AND " + condition + ";\n"
-           "INSERT INTO day_versions (source, slot, row_count, samples, hidden, max_ts, max_end, max_id)\n"
+           "INSERT INTO day_versions (" + columns + ")\n"
            "SELECT " + values + " WHERE " + condition + " AND changes() = 0;\n";
 }
 
 // One row's counters taken out of its slot; a maximum the row may have held goes unknown.
-std::string removeRow(const DayVersionsSchema::Source& s, const std::string& condition) {
+std::string removeRow(const DayVersionsSchema::Source& s, const std::string& condition, bool withChecksum) {
     std::string updates = "row_count = row_count - 1, samples = samples - " + s.samples("OLD") + ", hidden = hidden - " +
                           s.hidden("OLD");
+    if (checksummed(s, withChecksum)) updates += ", checksum = checksum - " + s.checksum("OLD");
     for (const Maximum& m : maxima()) {
         updates += std::string(", ") + m.column + " = CASE WHEN " + m.column + " > " + m.of(s, "OLD") + " THEN " +
                    m.column + " END";
@@ -66,9 +82,11 @@ std::string removeRow(const DayVersionsSchema::Source& s, const std::string& con
 }
 
 // A row changed in place within its slot: the differences, and a maximum kept while it grew.
-std::string changeRow(const DayVersionsSchema::Source& s, const std::string& condition) {
+std::string changeRow(const DayVersionsSchema::Source& s, const std::string& condition, bool withChecksum) {
     std::string updates = "samples = samples - " + s.samples("OLD") + " + " + s.samples("NEW") +
                           ", hidden = hidden - " + s.hidden("OLD") + " + " + s.hidden("NEW");
+    if (checksummed(s, withChecksum))
+        updates += ", checksum = checksum - " + s.checksum("OLD") + " + " + s.checksum("NEW");
     for (const Maximum& m : maxima()) {
         const std::string was = m.of(s, "OLD"), now = m.of(s, "NEW");
         updates += std::string(", ") + m.column + " = CASE WHEN " + now + " >= " + was + " THEN MAX(" + m.column +
@@ -80,11 +98,11 @@ std::string changeRow(const DayVersionsSchema::Source& s, const std::string& con
 
 // The triggers of one raw table over the sources it holds. Each tests the seal once: a row of
 // the last hour (the hot path of capture) passes it at the cost of that one lookup.
+// `seal` is the seal's value, or an expression that reads it.
 std::string triggers(const std::string& table, const std::vector<const DayVersionsSchema::Source*>& sources,
-                     int64_t sealed) {
+                     const std::string& seal, bool withChecksum) {
     const DayVersionsSchema::Source& first = *sources.front();
     const std::string prefix = "day_versions_" + table;
-    const std::string seal = std::to_string(sealed);
     auto anyMember = [&](const std::string& row) {
         std::string text;
         for (const DayVersionsSchema::Source* s : sources) text += (text.empty() ? "(" : " OR ") + s->member(row);
@@ -93,12 +111,14 @@ std::string triggers(const std::string& table, const std::vector<const DayVersio
     const std::string time = first.time;
     std::string inserted, deleted, updated;
     for (const DayVersionsSchema::Source* s : sources) {
-        inserted += addRow(*s, s->member("NEW"));
-        deleted += removeRow(*s, s->member("OLD"));
-        const std::string inPlace = "(" + s->counted("OLD", sealed) + " AND " + s->counted("NEW", sealed) + " AND " +
-                                    s->slot("OLD") + " = " + s->slot("NEW") + " AND OLD.id = NEW.id)";
-        updated += changeRow(*s, inPlace) + removeRow(*s, s->counted("OLD", sealed) + " AND NOT " + inPlace) +
-                   addRow(*s, s->counted("NEW", sealed) + " AND NOT " + inPlace);
+        inserted += addRow(*s, s->member("NEW"), withChecksum);
+        deleted += removeRow(*s, s->member("OLD"), withChecksum);
+        const std::string oldCounted = countedBefore(*s, "OLD", seal), newCounted = countedBefore(*s, "NEW", seal);
+        const std::string inPlace = "(" + oldCounted + " AND " + newCounted + " AND " + s->slot("OLD") + " = " +
+                                    s->slot("NEW") + " AND OLD.id = NEW.id)";
+        updated += changeRow(*s, inPlace, withChecksum) +
+                   removeRow(*s, oldCounted + " AND NOT " + inPlace, withChecksum) +
+                   addRow(*s, newCounted + " AND NOT " + inPlace, withChecksum);
     }
     // The seal first: capture's rows fail it at once.
     std::string text;
@@ -112,16 +132,17 @@ std::string triggers(const std::string& table, const std::vector<const DayVersio
     return text;
 }
 
-std::string allTriggers(int64_t sealed) {
-    return triggers("events", {&DayVersionsSchema::activity(), &DayVersionsSchema::context()}, sealed) +
-           triggers("changes", {&DayVersionsSchema::changes()}, sealed) +
-           triggers("agent_work", {&DayVersionsSchema::agentWork()}, sealed);
+std::string allTriggers(int64_t sealed, bool withChecksum) {
+    const std::string seal = std::to_string(sealed);
+    return triggers("events", {&DayVersionsSchema::activity(), &DayVersionsSchema::context()}, seal, withChecksum) +
+           triggers("changes", {&DayVersionsSchema::changes()}, seal, withChecksum) +
+           triggers("agent_work", {&DayVersionsSchema::agentWork()}, seal, withChecksum);
 }
 
 // The rows of [?1, ?2) added into their slots.
-std::string countInto(const DayVersionsSchema::Source& s) {
-    std::string text = "INSERT INTO day_versions (source, slot, row_count, samples, hidden, max_ts, max_end, max_id)\n"
-                       "SELECT " + quoted(s.name) + ", " + s.slot("r") + ", COUNT(*), SUM(" + s.samples("r") +
+std::string countInto(const DayVersionsSchema::Source& s, bool withChecksum) {
+    std::string columns = "source, slot, row_count, samples, hidden, max_ts, max_end, max_id";
+    std::string text = "SELECT " + quoted(s.name) + ", " + s.slot("r") + ", COUNT(*), SUM(" + s.samples("r") +
                        "), SUM(" + s.hidden("r") + ")";
     std::string updates = "row_count = row_count + excluded.row_count, samples = samples + excluded.samples, "
                           "hidden = hidden + excluded.hidden";
@@ -129,9 +150,16 @@ std::string countInto(const DayVersionsSchema::Source& s) {
         text += ", MAX(" + m.of(s, "r") + ")";
         updates += std::string(", ") + m.column + " = MAX(" + m.column + ", excluded." + m.column + ")";
     }
-    return text + "\nFROM " + s.table + " AS r WHERE " + s.member("r") + " AND r." + s.time + " >= ?1 AND r." + s.time +
+    if (checksummed(s, withChecksum)) {
+        columns += ", checksum";
+        text += ", SUM(" + s.checksum("r") + ")";
+        updates += ", checksum = checksum + excluded.checksum";
+    }
+    return "INSERT INTO day_versions (" + columns + ")\n" + text + "\nFROM " + s.table + " AS r WHERE " +
+           s.member("r") + " AND r." + s.time + " >= ?1 AND r." + s.time +
            " < ?2 GROUP BY 2\nON CONFLICT (source, slot) DO UPDATE SET " + updates;
 }
+
 
 }  // namespace
 
@@ -143,7 +171,7 @@ std::string DayVersionsSchema::Source::member(const std::string& row) const {
 }
 
 std::string DayVersionsSchema::Source::counted(const std::string& row, int64_t sealed) const {
-    return "(" + member(row) + " AND " + column(row, time) + " < " + std::to_string(sealed) + ")";
+    return countedBefore(*this, row, std::to_string(sealed));
 }
 
 std::string DayVersionsSchema::Source::slot(const std::string& row) const { return floorSlot(column(row, time)); }
@@ -186,6 +214,22 @@ std::string DayVersionsSchema::Source::latest(const std::string& row) const {
     return "MAX(" + column(row, "ts") + ", COALESCE(" + column(row, "last_ts") + ", " + column(row, "ts") + "))";
 }
 
+std::string DayVersionsSchema::Source::checksum(const std::string& row) const {
+    if (std::string(name) != "agent_work") return "0";
+    // A polynomial hash of the row's counted columns modulo a prime under 2^31, then squared
+    // in: a sum of these over a quarter hour moves when any one row's values move, an end
+    // handed from one interval to another among them. Every product stays under 2^63, where
+    // SQLite would turn to floating point.
+    const std::string prime = "2147483629", factor = "1664525";
+    auto term = [&](const std::string& value) { return "((" + value + " % " + prime + " + " + prime + ") % " + prime + ")"; };
+    std::string hash = term(column(row, "id"));
+    for (const std::string& value : {column(row, "start_ts"), "COALESCE(" + column(row, "end_ts") + ", -1)",
+                                     "COALESCE(" + column(row, "last_ts") + ", -1)",
+                                     "COALESCE(" + column(row, "prompts") + ", -1)"})
+        hash = "((" + hash + " * " + factor + " + " + term(value) + ") % " + prime + ")";
+    return "((" + hash + " * (" + hash + " + " + factor + ")) % " + prime + ")";
+}
+
 std::string DayVersionsSchema::Source::end(const std::string& row) const {
     const std::string name(this->name);
     if (name == "activity" || name == "context") {
@@ -224,20 +268,42 @@ const std::string& DayVersionsSchema::migrationScript() {
             "CREATE TABLE day_versions_sealed (until INTEGER NOT NULL);\n";
         text += "INSERT INTO day_versions_sealed (until) VALUES (" + std::to_string(sealed) + ");\n";
         for (const Source& source : sources()) {
-            std::string backfill = countInto(source);
+            std::string backfill = countInto(source, false);
             const std::string bounds = "r." + std::string(source.time) + " >= ?1 AND r." + source.time + " < ?2";
             backfill.replace(backfill.find(bounds), bounds.size(),
                              "r." + std::string(source.time) + " < " + std::to_string(sealed));
             text += backfill + ";\n";
         }
-        return text + allTriggers(sealed);
+        return text + allTriggers(sealed, false);
     }();
     return script;
+}
+
+const std::string& DayVersionsSchema::checksumMigrationScript() {
+    static const std::string script = [] {
+        const Source& s = agentWork();
+        std::string text = "ALTER TABLE day_versions ADD COLUMN checksum INTEGER NOT NULL DEFAULT 0;\n"
+                           "UPDATE day_versions SET checksum = COALESCE((SELECT SUM(" + s.checksum("r") + ") FROM " +
+                           s.table + " AS r WHERE r." + s.time + " >= day_versions.slot * " +
+                           std::to_string(slotSeconds) + " AND r." + s.time + " < (day_versions.slot + 1) * " +
+                           std::to_string(slotSeconds) + "), 0)\nWHERE source = " + quoted(s.name) + ";\n";
+        for (const char* write : {"insert", "delete", "update"})
+            text += std::string("DROP TRIGGER IF EXISTS day_versions_") + s.table + "_" + write + ";\n";
+        // The seal read from its table until the next seal writes it in as a constant again.
+        return text + triggers(s.table, {&s}, "(SELECT until FROM day_versions_sealed)", true);
+    }();
+    return script;
+}
+
+bool DayVersionsSchema::hasChecksum(Connection& db) {
+    return db.value<int64_t>("SELECT COUNT(*) FROM pragma_table_info('day_versions') WHERE name = 'checksum'")
+               .value_or(0) > 0;
 }
 
 std::string DayVersionsSchema::countSQL(const Source& s) {
     std::string text = "SELECT COUNT(*), COALESCE(SUM(" + s.samples("r") + "), 0), COALESCE(SUM(" + s.hidden("r") + "), 0)";
     for (const Maximum& m : maxima()) text += ", MAX(" + m.of(s, "r") + ")";
+    text += ", COALESCE(SUM(" + s.checksum("r") + "), 0)";
     return text + "\nFROM " + s.table + " AS r WHERE " + s.member("r") + " AND r." + s.time + " >= ?1 AND r." + s.time +
            " < ?2";
 }
@@ -255,13 +321,15 @@ std::optional<int64_t> DayVersionsSchema::sealedUntil(Connection& db) {
 bool DayVersionsSchema::seal(Connection& db, int64_t until) {
     const std::optional<int64_t> sealed = sealedUntil(db);
     if (!sealed || until <= *sealed) return false;
-    for (const Source& source : sources()) db.execute(countInto(source), {*sealed, until});
+    // A database before the checksum's migration keeps the counters it has.
+    const bool withChecksum = hasChecksum(db);
+    for (const Source& source : sources()) db.execute(countInto(source, withChecksum), {*sealed, until});
     db.execute("UPDATE day_versions_sealed SET until = ?", {until});
     // The triggers hold the seal as a constant: a lookup of it would cost every capture row.
     for (const char* table : {"events", "changes", "agent_work"})
         for (const char* write : {"insert", "delete", "update"})
             db.execute(std::string("DROP TRIGGER IF EXISTS day_versions_") + table + "_" + write);
-    db.executeScript(allTriggers(until));
+    db.executeScript(allTriggers(until, withChecksum));
     return true;
 }
 

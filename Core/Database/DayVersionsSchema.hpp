@@ -12,7 +12,8 @@ class Connection;
 // The counters of table `day_versions`: for each raw table's rows (a "source") and each
 // quarter hour of Unix time (a "slot", floor(ts / 900); local midnights fall on quarter
 // hours), the number of rows, their summed sample counts and flagged rows as the day
-// fingerprint counts them, and their greatest moment, end and id. Triggers keep them in the
+// fingerprint counts them, their greatest moment, end and id, and for agent work the sum of
+// a checksum of each row's values (an end cut back under another's moves no other counter). Triggers keep them in the
 // transaction of every write to the tables, so a day's counters are the sum of its slots.
 // A greatest value that a delete or a shrinking update may have lowered is left NULL and
 // read again from the slot's rows.
@@ -40,6 +41,9 @@ struct DayVersionsSchema {
         std::string hidden(const std::string& row) const;
         std::string latest(const std::string& row) const;  // the fingerprint's moment
         std::string end(const std::string& row) const;     // last_ts, else ts
+        // A number from 0 to 2^31 that the rows' values hash to; the counters keep its sum
+        // (agent work only: "0" for the other sources).
+        std::string checksum(const std::string& row) const;
     };
 
     // Activity events (session, window, file, prompt), the other supported events (wifi,
@@ -53,8 +57,13 @@ struct DayVersionsSchema {
     // The tables, sealed where a write at the script's making would seal them with the rows
     // before counted, and the triggers.
     static const std::string& migrationScript();
+    // The checksum column (the sum of Source::checksum over a slot's rows, kept for agent
+    // work), counted for the rows stored and kept by the agent work's triggers from then on.
+    static const std::string& checksumMigrationScript();
+    // False before that migration.
+    static bool hasChecksum(Connection& db);
     // The counters of one source's rows with ?1 <= time < ?2, straight from the rows: rows,
-    // samples, hidden, latest, end, id (NULL maxima without rows).
+    // samples, hidden, latest, end, id (NULL maxima without rows), checksum.
     static std::string countSQL(const Source& source);
 
     // The seal a write at `now` moves to: the quarter hour an hour back.

@@ -32,11 +32,17 @@ struct Counts {
     std::optional<int64_t> latest;
     std::optional<int64_t> end;
     std::optional<int64_t> id;
+    int64_t checksum = 0;  // agent work only
 
     static Counts of(const Row& row, int first) {
-        return Counts{row.optional<int64_t>(first).value_or(0),     row.optional<int64_t>(first + 1).value_or(0),
-                      row.optional<int64_t>(first + 2).value_or(0), row.optional<int64_t>(first + 3),
-                      row.optional<int64_t>(first + 4),             row.optional<int64_t>(first + 5)};
+        const size_t sum = static_cast<size_t>(first) + 6;
+        return Counts{row.optional<int64_t>(first).value_or(0),
+                      row.optional<int64_t>(first + 1).value_or(0),
+                      row.optional<int64_t>(first + 2).value_or(0),
+                      row.optional<int64_t>(first + 3),
+                      row.optional<int64_t>(first + 4),
+                      row.optional<int64_t>(first + 5),
+                      row.size() > sum ? row.optional<int64_t>(sum).value_or(0) : 0};
     }
     bool complete() const { return latest && end && id; }
     // None when a counter is not a number: the first row of a slot whose samples were text
@@ -71,13 +77,14 @@ void merge(Counts& into, const Counts& more) {
     into.rows += more.rows;
     into.samples += more.samples;
     into.hidden += more.hidden;
+    into.checksum += more.checksum;
     for (auto [field, value] : {std::pair{&into.latest, more.latest}, {&into.end, more.end}, {&into.id, more.id}})
         if (value) *field = std::max(field->value_or(*value), *value);
 }
 
 // The agent work slots that start before ?2 and, stored, start at ?3 or later or may reach ?4.
 constexpr const char* agentSlotsSQL =
-    "SELECT slot, row_count, samples, hidden, max_ts, max_end, max_id FROM day_versions\n"
+    "SELECT slot, row_count, samples, hidden, max_ts, max_end, max_id, checksum FROM day_versions\n"
     "WHERE source = ?1 AND slot < ?2 AND (slot >= ?3 OR typeof(max_end) <> 'integer'\n"
     "    OR max_end + CASE WHEN hidden = 0 THEN 0 ELSE ?5 END > ?4)\n"
     "ORDER BY slot";
@@ -87,11 +94,50 @@ const std::string& agentRowSlotsSQL() {
     static const std::string text = [] {
         const DayVersionsSchema::Source& s = DayVersionsSchema::agentWork();
         return "SELECT " + s.slot("r") + ", COUNT(*), COALESCE(SUM(" + s.samples("r") + "), 0), COALESCE(SUM(" +
-               s.hidden("r") + "), 0), MAX(" + s.latest("r") + "), MAX(" + s.end("r") + "), MAX(r.id)\nFROM " +
+               s.hidden("r") + "), 0), MAX(" + s.latest("r") + "), MAX(" + s.end("r") + "), MAX(r.id), COALESCE(SUM(" +
+               s.checksum("r") + "), 0)\nFROM " +
                s.table + " AS r WHERE r." + s.time + " >= ?1 AND r." + s.time + " < ?2 GROUP BY 1";
     }();
     return text;
 }
+
+// The agent work slots that start before `to` and either start at `from` or later or may reach
+// past `reach` (an open interval until `openReach` after its end), as stored, or counted from
+// their rows where the counters cannot tell.
+std::map<int64_t, Counts> agentSlots(Connection& db, int64_t from, int64_t to, int64_t reach, int64_t openReach) {
+    const DayVersionsSchema::Source& source = DayVersionsSchema::agentWork();
+    // Counters without the checksum (a database before its migration) count as none.
+    const int64_t sealed = DayVersionsSchema::hasChecksum(db)
+                               ? DayVersionsSchema::sealedUntil(db).value_or(std::numeric_limits<int64_t>::min())
+                               : std::numeric_limits<int64_t>::min();
+    std::map<int64_t, Counts> slots;
+    if (sealed != std::numeric_limits<int64_t>::min()) {
+        // Slots before the range count only where their intervals may reach into it.
+        db.forEach(agentSlotsSQL,
+                   {source.name, floorDiv(std::min(to, sealed) + slotSeconds - 1, slotSeconds),
+                    floorDiv(from, slotSeconds), reach, openReach},
+                   [&](const Row& row) {
+                       const int64_t start = row.get<int64_t>(0) * slotSeconds;
+                       std::optional<Counts> stored = Counts::read(row, 1);
+                       // The rows after the seal are counted below.
+                       merge(slots[row.get<int64_t>(0)],
+                             stored && (stored->rows <= 0 || stored->complete())
+                                 ? *stored
+                                 : counted(db, source, start, std::min(start + slotSeconds, sealed)));
+                   });
+    }
+    // Rows after the seal (every row before the migration) have no counters yet.
+    if (to > sealed) {
+        db.forEach(agentRowSlotsSQL(), {sealed, to}, [&](const Row& row) {
+            if (std::optional<Counts> counts = Counts::read(row, 1)) merge(slots[row.get<int64_t>(0)], *counts);
+        });
+    }
+    return slots;
+}
+
+// The intervals of one quarter hour, for the days they reach one by one.
+constexpr const char* agentRowsOfSlotSQL =
+    "SELECT start_ts, end_ts, last_ts, prompts FROM agent_work WHERE start_ts >= ? AND start_ts < ?";
 
 struct Bounds {
     std::string key;
@@ -178,32 +224,7 @@ std::map<std::string, uint64_t> DayVersions::agentWork(Connection& db, const std
     const std::vector<Bounds> days = boundsOf(dayKeys, calendar);
     std::map<std::string, uint64_t> result;
     if (days.empty()) return result;
-
-    const DayVersionsSchema::Source& source = DayVersionsSchema::agentWork();
-    const int64_t from = days.front().start, to = days.back().end;
-    const int64_t sealed = DayVersionsSchema::sealedUntil(db).value_or(std::numeric_limits<int64_t>::min());
-    std::map<int64_t, Counts> slots;
-    if (sealed != std::numeric_limits<int64_t>::min()) {
-        // Slots before the range count only where their intervals may reach into it.
-        db.forEach(agentSlotsSQL,
-                   {source.name, floorDiv(std::min(to, sealed) + slotSeconds - 1, slotSeconds),
-                    floorDiv(from, slotSeconds), from, openReach},
-                   [&](const Row& row) {
-                       const int64_t start = row.get<int64_t>(0) * slotSeconds;
-                       std::optional<Counts> stored = Counts::read(row, 1);
-                       // The rows after the seal are counted below.
-                       merge(slots[row.get<int64_t>(0)],
-                             stored && (stored->rows <= 0 || stored->complete())
-                                 ? *stored
-                                 : counted(db, source, start, std::min(start + slotSeconds, sealed)));
-                   });
-    }
-    // Rows after the seal (every row before the migration) have no counters yet.
-    if (to > sealed) {
-        db.forEach(agentRowSlotsSQL(), {sealed, to}, [&](const Row& row) {
-            if (std::optional<Counts> counts = Counts::read(row, 1)) merge(slots[row.get<int64_t>(0)], *counts);
-        });
-    }
+    const std::map<int64_t, Counts> slots = agentSlots(db, days.front().start, days.back().end, days.front().start, openReach);
 
     std::map<std::string, size_t> seeds;
     for (const auto& [slot, counts] : slots) {
@@ -217,7 +238,7 @@ std::map<std::string, uint64_t> DayVersions::agentWork(Connection& db, const std
         const int64_t until = std::max(start + slotSeconds, reach);
         size_t print = std::hash<int64_t>()(slot);
         for (int64_t value : {counts.rows, counts.samples, counts.hidden, counts.latest.value_or(-1),
-                              counts.end.value_or(-1), counts.id.value_or(-1)})
+                              counts.end.value_or(-1), counts.id.value_or(-1), counts.checksum})
             print = hashCombine(print, std::hash<int64_t>()(value));
         auto day = std::upper_bound(days.begin(), days.end(), start,
                                     [](int64_t value, const Bounds& d) { return value < d.end; });
@@ -227,6 +248,52 @@ std::map<std::string, uint64_t> DayVersions::agentWork(Connection& db, const std
         }
     }
     for (const auto& [key, seed] : seeds) result.emplace(key, static_cast<uint64_t>(seed));
+    return result;
+}
+
+std::map<std::string, DayFingerprint> DayVersions::agentFingerprints(Connection& db,
+                                                                     const std::vector<std::string>& dayKeys,
+                                                                     const Calendar& calendar) {
+    const std::vector<Bounds> days = boundsOf(dayKeys, calendar);
+    std::map<std::string, DayFingerprint> result;
+    if (days.empty()) return result;
+    // Intervals from `start` to `top` counted on every day between.
+    auto count = [&](int64_t start, int64_t top, const Counts& counts) {
+        auto day = std::upper_bound(days.begin(), days.end(), start,
+                                    [](int64_t value, const Bounds& d) { return value < d.end; });
+        for (; day != days.end() && day->start <= top; ++day) {
+            DayFingerprint& print = result[day->key];
+            print.events += counts.rows;
+            print.samples += counts.samples;
+            print.hidden += counts.hidden;
+            print.maxTs = std::max(print.maxTs, top);
+        }
+    };
+    const int64_t from = days.front().start;
+    for (const auto& [slot, counts] : agentSlots(db, from, days.back().end, from - 1, 0)) {
+        if (counts.rows <= 0) continue;
+        const int64_t start = slot * slotSeconds;
+        const int64_t top = std::max(start, counts.latest.value_or(start));
+        // A quarter hour whose intervals all end on its own day counts there as a whole.
+        auto day = std::upper_bound(days.begin(), days.end(), start,
+                                    [](int64_t value, const Bounds& d) { return value < d.end; });
+        if (day != days.end() && day->start <= start && start + slotSeconds <= day->end && top < day->end) {
+            count(start, top, counts);
+            continue;
+        }
+        // One reaching past its day: its intervals one by one, as few as cross a midnight.
+        db.forEach(agentRowsOfSlotSQL, {start, start + slotSeconds}, [&](const Row& row) {
+            const int64_t begun = row.get<int64_t>(0);
+            const std::optional<int64_t> end = row.optional<int64_t>(1);
+            const int64_t finish = end ? *end : row.optional<int64_t>(2).value_or(begun);
+            const int64_t prompts = row.optional<int64_t>(3).value_or(0);
+            Counts one;
+            one.rows = 1;
+            one.samples = std::max<int64_t>(prompts, 0);
+            one.hidden = end ? 0 : 1;
+            count(begun, std::max(begun, finish), one);
+        });
+    }
     return result;
 }
 

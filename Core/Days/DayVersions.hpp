@@ -46,13 +46,22 @@ struct DayVersions {
     // counters (an interval counts in the quarter hour of its start): a hash of the counters of
     // every quarter hour that starts before the day ends and either overlaps it or holds an
     // interval ending after the day starts, an open one counting until `openReach` seconds
-    // after its last activity. So an interval written, removed or moved, closed, given a prompt
-    // or grown past its quarter hour's greatest end moves the hash of every day it reaches; a
-    // change that moves none of its quarter hour's counters does not (an open interval's
-    // folder, say). Quarter hours after the seal or with an unknown greatest value are counted
-    // from their rows. Days nothing reaches are left out.
+    // after its last activity. So an interval written, removed, moved, closed, given a prompt
+    // or with any of its times changed (the quarter hour's checksum holds them) moves the hash
+    // of every day it reaches; a change to none of those values does not (an open interval's
+    // folder, say). Quarter hours after the seal or with an unknown greatest value, and all of
+    // them before the checksum's migration, are counted from their rows. Days nothing reaches
+    // are left out.
     static std::map<std::string, uint64_t> agentWork(Connection& db, const std::vector<std::string>& dayKeys,
                                                      const Calendar& calendar, int64_t openReach);
+
+    // The agent work fingerprints of the days of `dayKeys` as AgentWorkStore::fingerprintsByDay
+    // gives them (an interval counted on every day from its start's to its end's, an open one
+    // to its last activity), from the same counters: a quarter hour whose intervals all end on
+    // its own day counts as its counters say, the few reaching past it are read from their
+    // rows. Days nothing reaches are left out.
+    static std::map<std::string, DayFingerprint> agentFingerprints(Connection& db, const std::vector<std::string>& dayKeys,
+                                                                   const Calendar& calendar);
 
     // One source over the whole history.
     struct Totals {

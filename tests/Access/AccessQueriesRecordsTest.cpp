@@ -85,7 +85,7 @@ std::string answers(const AccessQueries& queries, const RecordedHistory& history
         if (answer.contains("database_migrations")) {
             nlohmann::json& migrations = answer["database_migrations"];
             for (const char* later : {"v11_day_versions", "v12_change_paths", "v13_activity_stamps", "v14_activity_catalog",
-                                      "v15_day_results"})
+                                      "v15_day_results", "v16_agent_work_checksum"})
                 migrations.erase(std::remove(migrations.begin(), migrations.end(), later), migrations.end());
         }
         text += nlohmann::json{{"query", entry.name}, {"answer", answer}}.dump() + "\n";

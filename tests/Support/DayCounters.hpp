@@ -27,11 +27,11 @@ struct DayCounters {
         for (const DayVersionsSchema::Source& s : DayVersionsSchema::sources()) {
             const std::string sql = "SELECT " + s.slot("r") + ", COUNT(*), SUM(" + s.samples("r") + "), SUM(" +
                                     s.hidden("r") + "), MAX(" + s.latest("r") + "), MAX(" + s.end("r") +
-                                    "), MAX(r.id) FROM " + s.table + " AS r WHERE " + s.counted("r", sealed) +
-                                    " GROUP BY 1";
+                                    "), MAX(r.id), SUM(" + s.checksum("r") + ") FROM " + s.table + " AS r WHERE " +
+                                    s.counted("r", sealed) + " GROUP BY 1";
             for (const Row& row : db.rows(sql)) {
                 std::vector<std::optional<int64_t>> values;
-                for (int i = 1; i <= 6; ++i) values.push_back(row.optional<int64_t>(i));
+                for (int i = 1; i <= 7; ++i) values.push_back(row.optional<int64_t>(i));
                 slots[{s.name, row.get<int64_t>(0)}] = values;
             }
         }
@@ -43,6 +43,7 @@ struct DayCounters {
         for (const Row& row : db.rows("SELECT * FROM day_versions")) {
             std::vector<std::optional<int64_t>> values;
             for (int i = 2; i <= 7; ++i) values.push_back(row.optional<int64_t>(i));
+            values.push_back(row.size() > 8 ? row.optional<int64_t>(8) : std::nullopt);  // the checksum
             slots[{row.get<std::string>(0), row.get<int64_t>(1)}] = values;
         }
         return slots;
@@ -65,8 +66,8 @@ struct DayCounters {
                              "change_paths_sealed) GROUP BY 1, 2, 3, 4 ORDER BY 1, 2, 3, 4");
     }
 
-    // Counts exact; each greatest value exact or unknown (NULL), never wrong; every path's
-    // row count exact.
+    // Counts and checksums exact; each greatest value exact or unknown (NULL), never wrong;
+    // every path's row count exact.
     static void expectOfTheRows(Database& database, const std::string& after) {
         SCOPED_TRACE(after);
         const Slots fresh = database.read([](Connection& db) { return freshSlots(db); });
@@ -81,6 +82,7 @@ struct DayCounters {
                     EXPECT_EQ(found->second[i], values[i]) << std::get<0>(key) << " column " << i;
                 }
             }
+            EXPECT_EQ(found->second[6], values[6]) << std::get<0>(key) << " checksum";
         }
         EXPECT_EQ(database.read([](Connection& db) { return storedPaths(db); }),
                   database.read([](Connection& db) { return freshPaths(db); }));

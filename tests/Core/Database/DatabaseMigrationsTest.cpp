@@ -18,7 +18,7 @@ const std::vector<std::string> allIdentifiers{
     "v1_initial",      "v2_day_stats",          "v3_access_log",    "v4_places",        "v5_change_flags",
     "v6_agent_work_last_ts", "v7_history_tools", "v8_review_fixes", "v9_access_consent",
     "v10_reader_indexes", "v11_day_versions", "v12_change_paths",
-    "v13_activity_stamps", "v14_activity_catalog", "v15_day_results"};
+    "v13_activity_stamps", "v14_activity_catalog", "v15_day_results", "v16_agent_work_checksum"};
 
 std::vector<std::string> appliedIn(Database& db) {
     return db.read([](Connection& c) { return DatabaseMigrations::applied(c); });
@@ -132,7 +132,7 @@ TEST(DatabaseMigrationsTest, TheSchemaHoldsEveryTableIndexAndTrigger) {
         {"activity_days", {"date", "records_json", "fingerprint", "stamp"}},
         {"access_consent", {"id", "settings_json", "updated_at"}},
         {"history_erased", {"start_ts", "end_ts"}},
-        {"day_versions", {"source", "slot", "row_count", "samples", "hidden", "max_ts", "max_end", "max_id"}},
+        {"day_versions", {"source", "slot", "row_count", "samples", "hidden", "max_ts", "max_end", "max_id", "checksum"}},
         {"change_paths", {"is_dir", "root", "folder", "path", "row_count"}},
         {"day_results", {"date", "derived_key", "result"}},
     };

@@ -55,6 +55,15 @@ protected:
         database->write([&](Connection& db) { db.execute(statement, arguments); });
     }
 
+    std::map<std::string, DayFingerprint> fingerprints(const std::vector<std::string>& days) {
+        return database->read([&](Connection& db) { return DayVersions::agentFingerprints(db, days, calendar); });
+    }
+    std::vector<std::string> dayKeys(const std::string& from, const std::string& to) const {
+        std::vector<std::string> keys{from};
+        while (keys.back() < to) keys.push_back(*LocalDay::dayKey(1, keys.back(), calendar));
+        return keys;
+    }
+
     // The stores' own per-day readings.
     std::map<std::string, DayVersion> fromStores(const std::string& from, const std::string& to) {
         std::map<std::string, DayVersion> days;
@@ -127,6 +136,8 @@ TEST_F(DayVersionsTest, EveryWriteKeepsTheCountersOfTheRowsItWrote) {
          }},
         {"a folder collapsed", [&] { changes.collapseSubtree("/home/me/code", "src", at("2024-03-11", 9, 15), ChangeFlags::collapsed); }},
         {"an interval closed", [&] { agents.end("codex", std::string("c1"), instant(at("2024-03-12", 23, 40)), 1800); }},
+        {"an interval's end cut back", [&] { sql("UPDATE agent_work SET end_ts = end_ts - 60 WHERE end_ts IS NOT NULL"); }},
+        {"an interval moved to another quarter hour", [&] { sql("UPDATE agent_work SET start_ts = start_ts - 900"); }},
         {"a day's changes deleted", [&] { changes.deleteChanges("2024-03-11"); }},
         {"prompts deleted", [&] { events.deletePrompts("claude", at("2024-03-12", 0)); }},
         {"history cleared", [&] { events.clearHistory(HistoryRemovalRange::oneHour, instant(at("2024-03-12", 22, 45))); }},
@@ -139,6 +150,8 @@ TEST_F(DayVersionsTest, EveryWriteKeepsTheCountersOfTheRowsItWrote) {
         EXPECT_EQ(fromCounters({"2024-03-10", "2024-03-11", "2024-03-12", "2024-03-13"}),
                   fromStores("2024-03-10", "2024-03-13"))
             << name;
+        for (const auto& [from, to] : {std::pair{"2024-03-10", "2024-03-13"}, {"2024-03-12", "2024-03-12"}})
+            EXPECT_EQ(fingerprints(dayKeys(from, to)), agents.fingerprintsByDay(from, to)) << name << " " << from;
     }
 }
 
@@ -259,6 +272,9 @@ TEST_F(DayVersionsTest, TheAgentWorkOfADayMovesWithEachIntervalThatReachesIt) {
     };
     const Write writes[] = {
         {"an interval inside a day", [&] { work("c", at("2024-03-11", 14), at("2024-03-11", 15)); }, {"2024-03-11"}},
+        // "night" starts in the same quarter hour and ends on the next day.
+        {"an interval beside one across midnight", [&] { work("late", at("2024-03-10", 23, 35), at("2024-03-10", 23, 40)); },
+         {"2024-03-10", "2024-03-11"}},
         {"an interval across midnight", [&] { work("d", at("2024-03-11", 23, 50), at("2024-03-12", 0, 20)); },
          {"2024-03-11", "2024-03-12"}},
         {"an end moved past midnight",
@@ -268,6 +284,16 @@ TEST_F(DayVersionsTest, TheAgentWorkOfADayMovesWithEachIntervalThatReachesIt) {
          [&] { sql("UPDATE agent_work SET end_ts = ?, last_ts = ? WHERE session_id = 'night'", {at("2024-03-10", 23, 45), at("2024-03-10", 23, 45)}); },
          {"2024-03-10", "2024-03-11", "2024-03-12"}},
         {"a prompt counted", [&] { sql("UPDATE agent_work SET prompts = prompts + 1 WHERE session_id = 'b'"); }, {"2024-03-10"}},
+        // "a" ends later in the same quarter hour: no greatest value moves.
+        {"an end cut back under another of its quarter hour",
+         [&] { sql("UPDATE agent_work SET end_ts = ?, last_ts = ? WHERE session_id = 'b'", {at("2024-03-10", 9, 15), at("2024-03-10", 9, 15)}); },
+         {"2024-03-10"}},
+        {"two ends of a quarter hour exchanged",
+         [&] {
+             sql("UPDATE agent_work SET end_ts = CASE session_id WHEN 'a' THEN ? ELSE ? END WHERE session_id IN ('a', 'b')",
+                 {at("2024-03-10", 9, 15), at("2024-03-10", 9, 50)});
+         },
+         {"2024-03-10"}},
         {"an interval removed", [&] { sql("DELETE FROM agent_work WHERE session_id = 'a'"); }, {"2024-03-10"}},
         {"an interval begun and touched",
          [&] {
@@ -291,6 +317,7 @@ TEST_F(DayVersionsTest, TheAgentWorkOfADayMovesWithEachIntervalThatReachesIt) {
         SCOPED_TRACE(write.what);
         write.write();
         expectCountersOfTheRows(*database, write.what);
+        EXPECT_EQ(fingerprints(days), agents.fingerprintsByDay(days.front(), days.back()));
         const auto now = read();
         for (const std::string& day : days) {
             const auto was = previous.find(day);
@@ -318,8 +345,11 @@ TEST_F(DayVersionsTest, TheAgentWorkOfTheLastHourIsTheSameBeforeAndAfterTheSeal)
     };
     const auto unsealed = read();
     ASSERT_EQ(unsealed.count(today), 1u);
+    const auto printed = fingerprints(days);
+    EXPECT_EQ(printed, agents.fingerprintsByDay(days.front(), days.back()));
     database->write([&](Connection& db) { EXPECT_TRUE(DayVersionsSchema::seal(db, (now / 900 + 1) * 900)); });
     EXPECT_EQ(read(), unsealed);
+    EXPECT_EQ(fingerprints(days), printed);
     agents.touch("codex", std::string("o"), Instant(std::chrono::seconds(now - 100)), 1800);
     EXPECT_NE(read().at(today), unsealed.at(today));
 }
@@ -355,6 +385,51 @@ TEST(DayVersionsMigrationTest, ADatabaseBeforeTheMigrationIsCountedFromItsRows) 
     };
     EXPECT_EQ(agentWork(*old).size(), 2u);
     EXPECT_EQ(agentWork(*old), agentWork(*current));
+}
+
+// A database with the counters but not yet the checksum: the migration sums the intervals
+// stored, and the triggers keep the sums both before and after the next seal.
+TEST(DayVersionsMigrationTest, TheChecksumsMigrationSumsTheStoredIntervalsAndTheTriggersKeepThem) {
+    testing::TemporaryDirectory folder;
+    const auto url = folder / "morrowlake.sqlite";
+    const DatabaseKey key = DatabaseKey::random();
+    const std::vector<std::string> all = DatabaseMigrations::identifiers();
+    const size_t before = static_cast<size_t>(std::find(all.begin(), all.end(), "v16_agent_work_checksum") - all.begin());
+    ASSERT_LT(before, all.size());
+    const Calendar calendar = Calendar::inTimeZone("Europe/Berlin");
+    const std::vector<std::string> days{"2024-03-11", "2024-03-12"};
+    auto agentWork = [&](Database& database) {
+        return database.read([&](Connection& db) { return DayVersions::agentWork(db, days, calendar, 1800); });
+    };
+    const int64_t start = LocalDay::range("2024-03-11", calendar)->start;
+    std::map<std::string, uint64_t> unmigrated;
+    {
+        auto old = Database::open(url, key, std::nullopt, {.migrationLimitForTesting = before});
+        old->write([&](Connection& db) {
+            for (int i = 0; i < 12; ++i)
+                db.execute("INSERT INTO agent_work (tool, start_ts, end_ts, last_ts, prompts) VALUES ('claude', ?, ?, ?, ?)",
+                           {start + i * 500, i % 4 ? DatabaseValue(start + i * 500 + 1200) : DatabaseValue(),
+                            start + i * 500 + 300, i % 3});
+        });
+        ASSERT_FALSE(old->read([](Connection& db) { return DayVersionsSchema::hasChecksum(db); }));
+        unmigrated = agentWork(*old);
+    }
+    auto migrated = Database::open(url, key);
+    ASSERT_TRUE(migrated->read([](Connection& db) { return DayVersionsSchema::hasChecksum(db); }));
+    const Slots stored = migrated->read([](Connection& db) { return storedSlots(db); });
+    EXPECT_EQ(stored, migrated->read([](Connection& db) { return freshSlots(db); }));
+    EXPECT_TRUE(std::any_of(stored.begin(), stored.end(), [](const auto& slot) { return slot.second[6] > 0; }));
+    // Read from the rows before, from the counters now: the same.
+    EXPECT_EQ(agentWork(*migrated), unmigrated);
+
+    auto cutBack = [&](const std::string& after) {
+        migrated->write([](Connection& db) { db.execute("UPDATE agent_work SET end_ts = end_ts - 30 WHERE id % 2 = 0"); });
+        expectCountersOfTheRows(*migrated, after);
+    };
+    cutBack("an update under the migration's triggers");
+    const int64_t now = unixSeconds(SystemClock().now());
+    migrated->write([&](Connection& db) { ASSERT_TRUE(DayVersionsSchema::seal(db, (now / 900 + 1) * 900)); });
+    cutBack("an update after the seal wrote the triggers again");
 }
 
 TEST(DayVersionsMigrationTest, TheMigrationCountsTheRowsAlreadyStored) {
