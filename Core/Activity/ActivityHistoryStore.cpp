@@ -8,6 +8,7 @@
 #include "Core/Activity/ActivityArchive.hpp"
 #include "Core/Activity/ActivityInvestigation.hpp"
 #include "Core/Activity/ActivityPeriodInput.hpp"
+#include "Core/Activity/DayStamp.hpp"
 #include "Core/Activity/DerivedDays.hpp"
 #include "Core/Agents/AgentWorkStore.hpp"
 #include "Core/Calendar/LocalDay.hpp"
@@ -56,30 +57,25 @@ constexpr const char* upsertStampedSQL =
     "INSERT INTO activity_days (date, records_json, fingerprint, stamp) VALUES (?, ?, NULL, ?)\n"
     "ON CONFLICT(date) DO UPDATE SET records_json = excluded.records_json, fingerprint = NULL, stamp = excluded.stamp";
 
-// The stamps of `days` (in order) as one connection reads them: counters, agent work, heartbeat.
-// `knownAgents`: the agent-work fingerprints of every day, read before in the same pass.
-std::map<std::string, std::string> stampsIn(Connection& db, const std::vector<std::string>& days, const Calendar& calendar,
-                                            const std::map<std::string, DayFingerprint>* knownAgents = nullptr) {
+// The stamps of `days` (in order) as one connection reads them: the counters of their rows and
+// of the agent work reaching them (DayStamp), and the heartbeat.
+std::map<std::string, std::string> stampsIn(Connection& db, const std::vector<std::string>& days, Instant now,
+                                            const Calendar& calendar) {
     std::map<std::string, std::string> stamps;
-    if (days.empty()) return stamps;
-    const std::map<std::string, DayVersion> versions = DayVersions::read(db, days, calendar);
-    const std::map<std::string, DayFingerprint> read =
-        knownAgents ? std::map<std::string, DayFingerprint>{}
-                    : AgentWorkStore::fingerprintsByDay(db, calendar, days.front(), days.back());
-    const std::map<std::string, DayFingerprint>& agents = knownAgents ? *knownAgents : read;
-    const std::optional<int64_t> heartbeat = ActivityPeriodInput::heartbeat(db);
-    for (const std::string& key : days) {
-        const std::optional<LocalDay::Range> range = LocalDay::range(key, calendar);
-        if (!range) continue;
+    std::vector<ActivityPeriodInput::Bounds> bounds;
+    for (const std::string& key : days)
+        if (const std::optional<LocalDay::Range> range = LocalDay::range(key, calendar))
+            bounds.push_back({key, range->start, range->end});
+    if (bounds.empty()) return stamps;
+    for (const auto& [key, counted] : DayStamp::fromCounters(db, bounds, now, calendar)) {
         nlohmann::json stamp = nlohmann::json::object();
-        if (auto version = versions.find(key); version != versions.end()) {
-            const DayVersion& v = version->second;
-            stamp["a"] = nlohmann::json::array({nlohmann::json(v.activity), v.activityID});
-            stamp["c"] = nlohmann::json::array({nlohmann::json(v.context), v.contextID});
-            stamp["d"] = nlohmann::json::array({nlohmann::json(v.changes), v.changesID});
+        if (const std::optional<DayVersion>& v = counted.version) {
+            stamp["a"] = nlohmann::json::array({nlohmann::json(v->activity), v->activityID});
+            stamp["c"] = nlohmann::json::array({nlohmann::json(v->context), v->contextID});
+            stamp["d"] = nlohmann::json::array({nlohmann::json(v->changes), v->changesID});
         }
-        if (auto work = agents.find(key); work != agents.end()) stamp["g"] = work->second;
-        if (heartbeat) stamp["b"] = std::min(*heartbeat, range->end);
+        stamp["g"] = static_cast<uint64_t>(counted.agents);
+        if (counted.heartbeat) stamp["b"] = *counted.heartbeat;
         stamps[key] = std::string(ActivityHistoryStore::stampPrefix) + stamp.dump();
     }
     return stamps;
@@ -137,17 +133,24 @@ std::set<std::string> ActivityHistoryStore::rawDayKeys(std::string_view today) {
     return rawDayKeysLocked(today);
 }
 
-std::set<std::string> ActivityHistoryStore::rawDayKeysLocked(std::string_view,
-                                                            std::map<std::string, DayFingerprint>* agents) {
+std::set<std::string> ActivityHistoryStore::rawDayKeysLocked(std::string_view) {
     std::set<std::string> keys;
     for (std::string& key : events_->dayKeysWithAnyEvents()) keys.insert(std::move(key));
     ChangeStore changes(database_, calendar_);
     for (std::string& key : changes.dayKeysWithChanges()) keys.insert(std::move(key));
     // A day some agent row is counted on (each from its start's day to its end's) stays raw
-    // even once archived: its interval may still grow, and only a rebuild sees that.
-    std::map<std::string, DayFingerprint> work = AgentWorkStore(database_, calendar_).fingerprintsByDay();
-    for (const auto& [key, fingerprint] : work) keys.insert(key);
-    if (agents) *agents = std::move(work);
+    // even once archived: its interval may still grow, and only a rebuild sees that. The
+    // counters tell those days without reading the intervals.
+    database_->read([&](Connection& db) {
+        const DayVersions::Totals work = DayVersions::totals(db, DayVersionsSchema::agentWork());
+        if (!work.earliest) return;
+        auto dayOf = [&](int64_t seconds) {
+            return LocalDay::dayKey(instantFromUnixSeconds(static_cast<double>(seconds)), calendar_);
+        };
+        const std::vector<std::string> days = PlacesLoader::dayKeys(
+            dayOf(*work.earliest), dayOf(std::max(*work.earliest, work.latestEnd.value_or(*work.earliest))), calendar_);
+        for (const auto& [key, print] : DayVersions::agentFingerprints(db, days, calendar_)) keys.insert(key);
+    });
     return keys;
 }
 
@@ -202,15 +205,16 @@ std::vector<ActivitySlice> ActivityHistoryStore::buildLocked(std::string_view da
     return slices;
 }
 
-std::map<std::string, std::string> ActivityHistoryStore::currentStamps(const std::vector<std::string>& days) {
+std::map<std::string, std::string> ActivityHistoryStore::currentStamps(const std::vector<std::string>& days,
+                                                                       Instant now) {
     std::lock_guard lock(mutex_);
-    return stampsLocked(days);
+    return stampsLocked(days, now);
 }
 
 std::map<std::string, std::string> ActivityHistoryStore::stampsLocked(const std::vector<std::string>& days,
-                                                                      const std::map<std::string, DayFingerprint>* agents) {
+                                                                      Instant now) {
     if (days.empty()) return {};
-    return database_->read([&](Connection& db) { return stampsIn(db, days, calendar_, agents); });
+    return database_->read([&](Connection& db) { return stampsIn(db, days, now, calendar_); });
 }
 
 std::map<std::string, ActivityHistoryStore::Archived> ActivityHistoryStore::archivedLocked(std::string_view from,
@@ -258,8 +262,8 @@ void ActivityHistoryStore::keepSliced(const std::string& dayKey, const std::vect
         const std::string text = ActivityArchive::encode(slices);
         database_->write([&](Connection& db) {
             // Rows that came while the day was sliced leave it to be sliced again.
-            const std::map<std::string, std::string> now = stampsIn(db, {dayKey}, calendar_);
-            if (auto current = now.find(dayKey); current == now.end() || current->second != stamp->second) return;
+            const std::map<std::string, std::string> current = stampsIn(db, {dayKey}, now, calendar_);
+            if (auto found = current.find(dayKey); found == current.end() || found->second != stamp->second) return;
             db.execute(upsertStampedSQL, {dayKey, text, stamp->second});
         });
     } catch (...) {
@@ -286,12 +290,11 @@ std::map<std::string, std::vector<ActivitySlice>> ActivityHistoryStore::load(con
         }
     }
     const std::string today = LocalDay::dayKey(now, calendar_);
-    std::map<std::string, DayFingerprint> agents;
-    const std::set<std::string> raw = rawDayKeysLocked(today, &agents);
+    const std::set<std::string> raw = rawDayKeysLocked(today);
     std::vector<std::string> finished;
     for (const std::string& key : range.dayKeys(calendar_))
         if (key < today && raw.contains(key)) finished.push_back(key);
-    const std::map<std::string, std::string> stamps = stampsLocked(finished, &agents);
+    const std::map<std::string, std::string> stamps = stampsLocked(finished, now);
     const std::map<std::string, Archived> archived =
         finished.empty() ? std::map<std::string, Archived>{} : archivedLocked(finished.front(), finished.back());
     for (const std::string& key : range.dayKeys(calendar_)) {
@@ -333,12 +336,11 @@ std::vector<const ActivitySlice*> ActivityHistoryStore::CatalogContexts::inOrder
 ActivityHistoryStore::CatalogContexts ActivityHistoryStore::catalogContextsLocked(Instant now,
                                                                                   const std::function<bool()>& isCancelled) {
     const std::string today = LocalDay::dayKey(now, calendar_);
-    std::map<std::string, DayFingerprint> agents;
-    const std::set<std::string> raw = rawDayKeysLocked(today, &agents);
+    const std::set<std::string> raw = rawDayKeysLocked(today);
     std::vector<std::string> finished;
     for (const std::string& key : raw)
         if (key < today) finished.push_back(key);
-    const std::map<std::string, std::string> stamps = stampsLocked(finished, &agents);
+    const std::map<std::string, std::string> stamps = stampsLocked(finished, now);
     std::set<std::string> current;  // raw days read from their archives
     if (!finished.empty()) {
         const std::map<std::string, Archived> archived = archivedLocked(finished.front(), finished.back());
@@ -511,13 +513,12 @@ std::vector<TrackerEntry> ActivityHistoryStore::catalog(Instant now, const std::
 void ActivityHistoryStore::backfill(Instant now, const std::function<bool()>& shouldContinue) {
     std::lock_guard lock(mutex_);
     const std::string today = LocalDay::dayKey(now, calendar_);
-    std::map<std::string, DayFingerprint> agents;
-    std::set<std::string> keys = rawDayKeysLocked(today, &agents);
+    std::set<std::string> keys = rawDayKeysLocked(today);
     keys.erase(keys.lower_bound(today), keys.end());
     if (keys.empty()) return;
     const std::vector<std::string> days(keys.begin(), keys.end());
     // An archive whose stamp still holds needs nothing: the counters say so without the rows.
-    const std::map<std::string, std::string> stamps = stampsLocked(days, &agents);
+    const std::map<std::string, std::string> stamps = stampsLocked(days, now);
     const std::map<std::string, Archived> archived = archivedLocked(days.front(), days.back());
     for (const std::string& key : days) {
         if (shouldContinue && !shouldContinue()) throw CancellationError();
@@ -553,7 +554,7 @@ void ActivityHistoryStore::backfill(Instant now, const std::function<bool()>& sh
             }
             // Rows that came while the day was sliced leave it unstamped, to be sliced again.
             if (!stampNow) return;
-            const std::map<std::string, std::string> current = stampsIn(db, {key}, calendar_);
+            const std::map<std::string, std::string> current = stampsIn(db, {key}, now, calendar_);
             if (auto found = current.find(key); found != current.end() && found->second == *stampNow)
                 db.execute(setStampSQL, {*stampNow, key});
         });

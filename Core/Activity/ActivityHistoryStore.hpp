@@ -40,7 +40,7 @@ public:
         "INSERT INTO activity_days (date, records_json, fingerprint) VALUES (?, ?, ?)\n"
         "ON CONFLICT(date) DO UPDATE SET records_json = excluded.records_json, fingerprint = excluded.fingerprint";
     // Bumped whenever slicing a day's rows would give other slices: older stamps are stale.
-    static constexpr const char* stampPrefix = "s1:";
+    static constexpr const char* stampPrefix = "s2:";
 
     ActivityHistoryStore(std::shared_ptr<Database> database, std::shared_ptr<EventStore> events,
                          Calendar calendar = Calendar::current(), std::shared_ptr<DerivedDays> derived = nullptr);
@@ -67,7 +67,7 @@ public:
     std::map<std::string, std::string> storedFingerprints();
     // The stamp of each of `days` (day keys in order), from the counters only: what its archive
     // must carry to stand for slicing its rows again.
-    std::map<std::string, std::string> currentStamps(const std::vector<std::string>& days);
+    std::map<std::string, std::string> currentStamps(const std::vector<std::string>& days, Instant now);
     // The day's complete slice list from its raw rows.
     std::vector<ActivitySlice> build(std::string_view dayKey, Instant now);
     static std::string encodeFingerprint(const DayFingerprint& fingerprint);
@@ -84,13 +84,10 @@ private:
         std::optional<std::string> stamp;
     };
 
-    // The days with raw rows; `agents`, when given, gets every day's agent-work fingerprint
-    // read on the way, for the stamps of the same pass.
-    std::set<std::string> rawDayKeysLocked(std::string_view today,
-                                           std::map<std::string, DayFingerprint>* agents = nullptr);
+    // The days with raw rows.
+    std::set<std::string> rawDayKeysLocked(std::string_view today);
     std::vector<ActivitySlice> buildLocked(std::string_view dayKey, Instant now);
-    std::map<std::string, std::string> stampsLocked(const std::vector<std::string>& days,
-                                                    const std::map<std::string, DayFingerprint>* agents = nullptr);
+    std::map<std::string, std::string> stampsLocked(const std::vector<std::string>& days, Instant now);
     std::map<std::string, Archived> archivedLocked(std::string_view from, std::string_view to);
     // Past its end by more than an open span lives: slicing it no longer depends on now.
     bool settled(std::string_view dayKey, Instant now) const;

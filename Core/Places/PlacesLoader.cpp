@@ -162,7 +162,7 @@ PlacesLoader::CurrentRows PlacesLoader::currentRows(Connection& db, const std::v
     CurrentRows rows;
     if (days.empty()) return rows;
     rows.versions = DayVersions::read(db, days, calendar);
-    rows.agents = AgentWorkStore::fingerprintsByDay(db, calendar, days.front(), days.back());
+    rows.agents = DayVersions::agentFingerprints(db, days, calendar);
     for (const auto& [key, version] : rows.versions) {
         if (version.statistics().events > 0) rows.fingerprints[key] = version.statistics();
     }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <set>
 #include <tuple>
 
 #include "Core/Activity/ActivityArchive.hpp"
@@ -164,6 +165,60 @@ TEST_F(ActivityHistoryStoreTest, AnArchivedAgentDayWhoseIntervalGrowsIsArchivedA
     int64_t latest = 0;
     for (const ActivitySlice& slice : ActivityArchive::decode(after)) latest = std::max(latest, slice.end);
     EXPECT_EQ(latest, at("2025-06-02", 15));
+}
+
+// The stamp comes from the counters, not the intervals: every change to the agent work that
+// reaches a day moves that day's stamp, whichever process wrote it, and no other day's.
+TEST_F(ActivityHistoryStoreTest, TheStampOfADayMovesWithEveryChangeToTheAgentWorkReachingIt) {
+    testing::TemporaryDirectory folder;
+    const auto file = folder / "stamps.sqlite";
+    std::shared_ptr<Database> owner = Database::open(file, std::nullopt);
+    std::shared_ptr<Database> other = Database::open(file, std::nullopt);
+    ActivityHistoryStore stamping(owner, std::make_shared<EventStore>(owner, std::make_shared<FixedClock>(instant(0)), calendar),
+                                  calendar);
+    auto write = [&](Database& db, const std::string& statement, const DatabaseArguments& arguments = {}) {
+        db.write([&](Connection& c) { c.execute(statement, arguments); });
+    };
+    auto interval = [&](Database& db, int64_t id, int64_t start, std::optional<int64_t> end) {
+        write(db, "INSERT INTO agent_work (id, tool, workdir, start_ts, end_ts, last_ts) VALUES (?, 'claude', '/w', ?, ?, ?)",
+              {id, start, end ? DatabaseValue(*end) : DatabaseValue(), end.value_or(start + 600)});
+    };
+    const std::vector<std::string> days{"2025-06-01", "2025-06-02", "2025-06-03", "2025-06-04"};
+    const Instant now = noon("2025-06-05");
+    interval(*owner, 1, at("2025-06-02", 9, 5), at("2025-06-02", 9, 50));
+    interval(*owner, 2, at("2025-06-02", 9, 10), at("2025-06-02", 9, 20));  // the quarter hour of 1
+    interval(*owner, 3, at("2025-06-04", 8), std::nullopt);
+    struct Change {
+        const char* what;
+        std::function<void()> write;
+        std::set<std::string> moved;
+    };
+    const Change changes[] = {
+        {"an interval added", [&] { interval(*owner, 4, at("2025-06-01", 14), at("2025-06-01", 15)); }, {"2025-06-01"}},
+        {"one across midnight", [&] { interval(*owner, 5, at("2025-06-02", 23, 50), at("2025-06-03", 0, 30)); },
+         {"2025-06-02", "2025-06-03"}},
+        {"an end cut back under another of its quarter hour",
+         [&] { write(*owner, "UPDATE agent_work SET end_ts = ?, last_ts = ? WHERE id = 2", {at("2025-06-02", 9, 15), at("2025-06-02", 9, 15)}); },
+         {"2025-06-02"}},
+        {"an open interval's folder changed", [&] { write(*owner, "UPDATE agent_work SET workdir = '/v' WHERE id = 3"); },
+         {"2025-06-04"}},
+        {"an interval written by another process", [&] { interval(*other, 6, at("2025-06-03", 10), at("2025-06-03", 11)); },
+         {"2025-06-03"}},
+        {"an end moved by another process",
+         [&] { write(*other, "UPDATE agent_work SET end_ts = ?, last_ts = ? WHERE id = 6", {at("2025-06-03", 12), at("2025-06-03", 12)}); },
+         {"2025-06-03"}},
+        {"an interval removed", [&] { write(*owner, "DELETE FROM agent_work WHERE id = 1"); }, {"2025-06-02"}},
+    };
+    auto previous = stamping.currentStamps(days, now);
+    ASSERT_EQ(previous.size(), days.size());
+    for (const auto& [day, stamp] : previous) EXPECT_TRUE(stamp.starts_with(ActivityHistoryStore::stampPrefix)) << day;
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        change.write();
+        const auto stamps = stamping.currentStamps(days, now);
+        for (const std::string& day : days) EXPECT_EQ(stamps.at(day) != previous.at(day), change.moved.contains(day)) << day;
+        previous = stamps;
+    }
 }
 
 TEST_F(ActivityHistoryStoreTest, LoadSkipsFutureDaysAndDaysWithNeitherRawRowsNorArchive) {
