@@ -110,7 +110,8 @@ std::map<std::string, DayResultStore::Stored> ActivityPeriodStore::storedResults
         }
         DayResultStore::Stored stored;
         try {
-            stored = DayResultStore::decode(record->second.bytes);
+            // The slices stay in their stored packed form: the day keeps them so.
+            stored = DayResultStore::decode(record->second.bytes, DayResultStore::SliceForm::packed);
         } catch (...) {
             Log::store().failure("The stored results of %{public}s do not decode; deriving the day again", {day},
                                  std::current_exception(), LogLevel::notice);
@@ -335,6 +336,8 @@ std::shared_ptr<const ActivityPeriodStore::Snapshot> ActivityPeriodStore::load(
             built.changesSince = was.changesSince;
         } else if (fromStored) {
             built.result = std::move(storedDay->second.result);
+            if (storedDay->second.packed)
+                built.slices = std::make_shared<const ActivityTimelineDay>(std::move(*storedDay->second.packed));
             built.result.wifi = WiFiHistory::build(day->second.events);
             built.roots = std::move(storedDay->second.roots);
             built.unavailable = std::move(storedDay->second.unavailable);
