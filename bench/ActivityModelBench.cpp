@@ -20,6 +20,7 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -66,16 +67,17 @@ double mainThreadMilliseconds() {
 }
 
 // A finished working day as its archive holds it: apps with their windows, sites and
-// documents in projects, agent runs and change buckets, about 400 slices.
+// documents in projects, agent runs and change buckets, about 400 slices. As the slicer cuts
+// them, every span ends by the day's end.
 std::vector<ActivitySlice> finishedDaySlices(int day) {
     const LocalDay::Range range = *LocalDay::range(dayKey(day), calendar());
     std::vector<ActivitySlice> slices;
     int64_t t = range.start + 8 * 3600;
-    for (int n = 0; n < 300; ++n) {
+    for (int n = 0; n < 300 && t < range.end; ++n) {
         ActivitySlice slice;
         slice.source = ActivitySlice::Source::focus;
         slice.start = t;
-        slice.end = t + 60 + (n * 37 + day) % 240;
+        slice.end = std::min(t + 60 + (n * 37 + day) % 240, range.end);
         slice.app = "App " + std::to_string((n + day) % 20);
         slice.bundleID = "com.example.app" + std::to_string((n + day) % 20);
         slice.detail = "Document " + std::to_string(n % 60);

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -49,6 +50,24 @@ struct ActivitySlice {
     void normalizeTexts();
 
     friend bool operator==(const ActivitySlice&, const ActivitySlice&) = default;
+};
+
+// Slices with their texts as indexes into a list holding each distinct text once, in the order
+// first met (a slice's app, bundle id, website, path, project, unit and detail, slice by slice):
+// a heavy day's tens of thousands of change slices share a few thousand paths.
+struct PackedSlices {
+    static constexpr uint32_t absent = UINT32_MAX;  // no unit, no detail
+    struct Slice {
+        ActivitySlice::Source source = ActivitySlice::Source::focus;
+        int64_t start = 0;
+        int64_t end = 0;
+        int64_t changes = 0;
+        uint32_t app = 0, bundleID = 0, website = 0, path = 0, project = 0, unit = absent, detail = absent;
+        friend bool operator==(const Slice&, const Slice&) = default;
+    };
+    std::vector<std::string> texts;
+    std::vector<Slice> slices;
+    friend bool operator==(const PackedSlices&, const PackedSlices&) = default;
 };
 
 // "focus", "agent", "changes", "wifi", "presence", "microphone", "camera", "passive", "power",

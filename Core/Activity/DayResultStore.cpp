@@ -86,6 +86,49 @@ std::vector<ActivitySlice> decodeSlices(ByteReader& in) {
     return slices;
 }
 
+// The same read into their packed form without a text per slice: a text meets its place in
+// the packed list the first time a slice names it, and a text the table repeats is one text.
+PackedSlices decodePackedSlices(ByteReader& in) {
+    std::vector<std::string> stored(in.count(in.remaining()));
+    for (std::string& text : stored) text = std::string(in.text());
+    // Of each stored text, the first stored index holding it, then its packed index.
+    std::vector<uint32_t> same(stored.size());
+    {
+        std::unordered_map<std::string_view, uint32_t> first;
+        first.reserve(stored.size());
+        for (size_t i = 0; i < stored.size(); ++i)
+            same[i] = first.try_emplace(stored[i], static_cast<uint32_t>(i)).first->second;
+    }
+    std::vector<uint32_t> packedIndex(stored.size(), PackedSlices::absent);
+    PackedSlices packed;
+    auto meet = [&](size_t index) {
+        uint32_t& to = packedIndex[same[index]];
+        if (to == PackedSlices::absent) {
+            to = static_cast<uint32_t>(packed.texts.size());
+            packed.texts.push_back(std::move(stored[same[index]]));
+        }
+        return to;
+    };
+    auto text = [&] { return meet(in.count(stored.size() - 1)); };
+    auto optionalText = [&] {
+        const size_t index = in.count(stored.size());
+        return index == noText ? PackedSlices::absent : meet(index - 1);
+    };
+    packed.slices.resize(in.count(in.remaining() / 10));
+    for (PackedSlices::Slice& slice : packed.slices) {
+        slice.source = static_cast<ActivitySlice::Source>(in.count(static_cast<uint64_t>(ActivitySlice::Source::vpn)));
+        slice.start = in.signedValue();
+        slice.end = slice.start + in.signedValue();
+        if (stored.empty()) throw ByteCodingError("The stored slices have no texts");
+        for (uint32_t* field : {&slice.app, &slice.bundleID, &slice.website, &slice.path, &slice.project})
+            *field = text();
+        slice.unit = optionalText();
+        slice.changes = in.signedValue();
+        slice.detail = optionalText();
+    }
+    return packed;
+}
+
 void encodeTexts(ByteWriter& out, const std::set<std::string>& texts) {
     out.unsignedValue(texts.size());
     for (const std::string& text : texts) out.text(text);
@@ -164,7 +207,7 @@ bool operator==(const DayResultStore::Stored& a, const DayResultStore::Stored& b
             if (!((*x)[kind] == (*y)[kind])) return false;
         return true;
     };
-    return a.result.slices == b.result.slices && a.result.record == b.result.record &&
+    return a.result.slices == b.result.slices && a.packed == b.packed && a.result.record == b.result.record &&
            sameTrees(a.result.trees, b.result.trees) && a.roots == b.roots && a.unavailable == b.unavailable;
 }
 
@@ -284,12 +327,18 @@ std::string DayResultStore::encode(const Stored& stored) {
     return std::move(out).bytes();
 }
 
-DayResultStore::Stored DayResultStore::decode(std::string_view bytes) {
+DayResultStore::Stored DayResultStore::decode(std::string_view bytes, SliceForm form) {
     ByteReader in(bytes);
     if (in.unsignedValue() != formVersion) throw ByteCodingError("The stored day result is of another form");
     Stored stored;
     DayResult& result = stored.result;
-    if (in.boolean()) result.slices = decodeSlices(in);
+    if (in.boolean()) {
+        if (form == SliceForm::packed) {
+            stored.packed = decodePackedSlices(in);
+        } else {
+            result.slices = decodeSlices(in);
+        }
+    }
     ActivityDayRecord& record = result.record;
     if (in.boolean()) record.places = DayPlaces::fromJSON(in.text());
     if (in.boolean()) record.stats = DayStats::fromJSON(in.text());

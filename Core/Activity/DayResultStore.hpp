@@ -44,6 +44,8 @@ public:
     struct Stored {
         // No Wi-Fi history and nothing kept for a fold: those come from the day's events.
         DayResult result;
+        // Decoded packed: the slices instead of `result.slices`.
+        std::optional<PackedSlices> packed;
         std::set<std::string> roots;        // of its change rows
         std::set<std::string> unavailable;  // of `roots`, when it was derived
         friend bool operator==(const Stored& a, const Stored& b);
@@ -73,7 +75,10 @@ public:
 
     static std::string encode(const Stored& stored);
     // Anything but a whole record throws (ByteCodingError, or the record texts' own errors).
-    static Stored decode(std::string_view bytes);
+    // Packed, the slices keep the stored form's texts and indexes (in `packed`), each text
+    // once and in the order first met, as packing the slices would give them.
+    enum class SliceForm { unpacked, packed };
+    static Stored decode(std::string_view bytes, SliceForm form = SliceForm::unpacked);
 
     struct Record {
         std::string key;

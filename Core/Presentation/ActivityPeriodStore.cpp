@@ -110,7 +110,8 @@ std::map<std::string, DayResultStore::Stored> ActivityPeriodStore::storedResults
         }
         DayResultStore::Stored stored;
         try {
-            stored = DayResultStore::decode(record->second.bytes);
+            // The slices stay in their stored packed form: the day keeps them so.
+            stored = DayResultStore::decode(record->second.bytes, DayResultStore::SliceForm::packed);
         } catch (...) {
             Log::store().failure("The stored results of %{public}s do not decode; deriving the day again", {day},
                                  std::current_exception(), LogLevel::notice);
@@ -335,6 +336,8 @@ std::shared_ptr<const ActivityPeriodStore::Snapshot> ActivityPeriodStore::load(
             built.changesSince = was.changesSince;
         } else if (fromStored) {
             built.result = std::move(storedDay->second.result);
+            if (storedDay->second.packed)
+                built.slices = std::make_shared<const ActivityTimelineDay>(std::move(*storedDay->second.packed));
             built.result.wifi = WiFiHistory::build(day->second.events);
             built.roots = std::move(storedDay->second.roots);
             built.unavailable = std::move(storedDay->second.unavailable);
@@ -395,8 +398,8 @@ std::shared_ptr<const ActivityPeriodStore::Snapshot> ActivityPeriodStore::load(
         // Read without its change rows, a stored day has none when it kept no roots of them.
         built.legacyChangesOnly = DayLanesLoaded::legacyChangesOnly(day->second) && built.roots.empty();
         built.fileEvents = day->second.hasFileEvents();
-        built.bytes = sizeof(CachedDay) + built.result.approximateBytes() +
-                      (built.slices ? built.slices->approximateBytes() : 0) +
+        built.slicesBytes = built.slices ? built.slices->approximateBytes() : 0;
+        built.bytes = sizeof(CachedDay) + built.result.approximateBytes() + built.slicesBytes +
                       partsBytes(built.parts) +
                       built.prompts.capacity() * sizeof(PromptMark);
         for (const std::string& root : built.roots) built.bytes += root.capacity() + 48;
@@ -563,6 +566,14 @@ void ActivityPeriodStore::trimCache(const std::string& currentPeriod) {
         int64_t lastUse;
         std::string key;
     };
+    // Renders keep what their lanes matched with the days: each day counts it as it grows.
+    for (auto& [key, day] : days_) {
+        if (!day.slices) continue;
+        const size_t held = day.slices->approximateBytes();
+        bytes_ = bytes_ - day.slicesBytes + held;
+        day.bytes = day.bytes - day.slicesBytes + held;
+        day.slicesBytes = held;
+    }
     std::vector<Entry> order;
     for (const auto& [key, day] : days_) order.push_back({day.lastUse, key});
     std::sort(order.begin(), order.end(), [](const Entry& a, const Entry& b) {

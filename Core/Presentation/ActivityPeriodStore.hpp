@@ -131,6 +131,7 @@ private:
         DayResult result;  // its slices moved to `slices`
         Slices slices;     // null: the day has no slices
         size_t bytes = 0;
+        size_t slicesBytes = 0;  // of `bytes`, what `slices` held when last counted
         int64_t revision = 0;
         int64_t changesRevision = 0;  // of its changes tree: a fold keeps the one it had
         int64_t lastUse = 0;

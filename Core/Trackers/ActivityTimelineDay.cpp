@@ -24,6 +24,9 @@ ActivityTimelineDay::ActivityTimelineDay(SliceParts parts, const ActivityTimelin
     if (from) keepRendersOf(*from);
 }
 
+ActivityTimelineDay::ActivityTimelineDay(PackedSlices packed)
+    : texts_(std::move(packed.texts)), packed_(std::move(packed.slices)) {}
+
 void ActivityTimelineDay::pack(const std::vector<const std::vector<ActivitySlice>*>& parts,
                                const ActivityTimelineDay* from, size_t reused, size_t fromFirst) {
     std::unordered_map<std::string_view, uint32_t> known;

@@ -46,6 +46,9 @@ public:
     // reading's texts, and at each kept scale the lanes none of whose slices moved.
     explicit ActivityTimelineDay(SliceParts parts, const ActivityTimelineDay* from = nullptr, size_t reused = 0,
                                  size_t fromFirst = 0);
+    // Taken as they are packed already (as a stored day decodes them): the day equals one
+    // packed from their slices.
+    explicit ActivityTimelineDay(PackedSlices packed);
 
     // The slices as they were given; unpacked once for everyone who holds them at the time.
     SliceList slices() const;
@@ -109,15 +112,8 @@ public:
     static constexpr std::size_t keptScales = 2;
 
     // One slice as it is kept: its texts as indexes into the day's.
-    static constexpr uint32_t absent = UINT32_MAX;
-    struct Packed {
-        ActivitySlice::Source source = ActivitySlice::Source::focus;
-        int64_t start = 0;
-        int64_t end = 0;
-        int64_t changes = 0;
-        uint32_t app = 0, bundleID = 0, website = 0, path = 0, project = 0, unit = absent, detail = absent;
-        friend bool operator==(const Packed&, const Packed&) = default;
-    };
+    static constexpr uint32_t absent = PackedSlices::absent;
+    using Packed = PackedSlices::Slice;
     const Packed& packed(size_t index) const { return packed_[index]; }
     // A packed slice's detail, none when it has none.
     const std::string* detail(const Packed& slice) const {

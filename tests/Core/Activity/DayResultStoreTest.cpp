@@ -10,6 +10,7 @@
 #include "Core/Events/CollectorStateKeys.hpp"
 #include "Core/Foundation/ByteCoding.hpp"
 #include "Core/Places/MountTable.hpp"
+#include "Core/Trackers/ActivityTimelineDay.hpp"
 #include "Support/TemporaryDirectory.hpp"
 
 namespace morrowlake {
@@ -126,15 +127,78 @@ TEST_F(DayResultStoreTest, EncodedResultsDecodeToEqualResults) {
         c.change(stored);
         const std::string bytes = DayResultStore::encode(stored);
         EXPECT_TRUE(DayResultStore::decode(bytes) == stored);
+        // Decoded packed, the slices are those a day packs from the slices, the rest as unpacked.
+        DayResultStore::Stored packed = DayResultStore::decode(bytes, DayResultStore::SliceForm::packed);
+        EXPECT_FALSE(packed.result.slices);
+        ASSERT_EQ(packed.packed.has_value(), stored.result.slices.has_value());
+        if (packed.packed) {
+            const ActivityTimelineDay day(*packed.packed);
+            EXPECT_TRUE(day == ActivityTimelineDay(*stored.result.slices));
+            EXPECT_EQ(*day.slices(), *stored.result.slices);
+        }
+        packed.packed.reset();
+        packed.result.slices = stored.result.slices;
+        EXPECT_TRUE(packed == stored);
         // A record cut short, or with bytes after its end, is no record.
-        for (size_t cut : {size_t(0), size_t(1), bytes.size() / 3, bytes.size() - 1})
+        for (size_t cut : {size_t(0), size_t(1), bytes.size() / 3, bytes.size() - 1}) {
             EXPECT_ANY_THROW(DayResultStore::decode(std::string_view(bytes).substr(0, cut))) << cut;
+            EXPECT_ANY_THROW(DayResultStore::decode(std::string_view(bytes).substr(0, cut), DayResultStore::SliceForm::packed))
+                << cut;
+        }
         EXPECT_THROW(DayResultStore::decode(bytes + "x"), ByteCodingError);
+        EXPECT_THROW(DayResultStore::decode(bytes + "x", DayResultStore::SliceForm::packed), ByteCodingError);
     }
     // A record of another form is refused before anything is read.
     std::string other = DayResultStore::encode(derived);
     other[0] = '\2';
     EXPECT_THROW(DayResultStore::decode(other), ByteCodingError);
+}
+
+TEST_F(DayResultStoreTest, PackedSlicesHoldEachTextOnceInTheOrderFirstMet) {
+    // A text table that repeats a text, holds one no slice names and lists texts in another
+    // order than the slices meet them: packed, the slices are still those packing them gives.
+    const std::vector<std::string> texts{"b", "a", "b", "unused", "/x/y", ""};
+    struct Row {
+        ActivitySlice::Source source;
+        int64_t start, length, changes;
+        uint64_t app, bundleID, website, path, project, unit, detail;  // unit and detail: 0 none, else index + 1
+    };
+    const std::vector<Row> rows{
+        {ActivitySlice::Source::focus, 10, 5, 0, 1, 0, 2, 4, 5, 0, 3},
+        {ActivitySlice::Source::changes, 20, 0, 3, 5, 5, 5, 4, 2, 5, 0},
+        {ActivitySlice::Source::agent, 30, 9, 0, 4, 5, 1, 0, 5, 6, 6},
+    };
+    ByteWriter out;
+    out.unsignedValue(1);  // the form's version
+    out.boolean(true);
+    out.unsignedValue(texts.size());
+    for (const std::string& text : texts) out.text(text);
+    out.unsignedValue(rows.size());
+    for (const Row& row : rows) {
+        out.unsignedValue(static_cast<uint64_t>(row.source));
+        out.signedValue(row.start);
+        out.signedValue(row.length);
+        for (uint64_t text : {row.app, row.bundleID, row.website, row.path, row.project}) out.unsignedValue(text);
+        out.unsignedValue(row.unit);
+        out.signedValue(row.changes);
+        out.unsignedValue(row.detail);
+    }
+    for (int none = 0; none < 5; ++none) out.boolean(false);  // places, statistics, minutes, live, trees
+    out.unsignedValue(0);
+    out.unsignedValue(0);
+    const std::string bytes = std::move(out).bytes();
+
+    const DayResultStore::Stored unpacked = DayResultStore::decode(bytes);
+    ASSERT_TRUE(unpacked.result.slices);
+    ASSERT_EQ(unpacked.result.slices->size(), rows.size());
+    EXPECT_EQ((*unpacked.result.slices)[2].unit, "");
+    EXPECT_EQ((*unpacked.result.slices)[2].detail, "");
+    const DayResultStore::Stored packed = DayResultStore::decode(bytes, DayResultStore::SliceForm::packed);
+    ASSERT_TRUE(packed.packed);
+    EXPECT_EQ(packed.packed->texts, (std::vector<std::string>{"a", "b", "/x/y", ""}));
+    const ActivityTimelineDay day(*packed.packed);
+    EXPECT_TRUE(day == ActivityTimelineDay(*unpacked.result.slices));
+    EXPECT_EQ(*day.slices(), *unpacked.result.slices);
 }
 
 TEST_F(DayResultStoreTest, TheKeyMovesWithEverythingTheDerivationReads) {

@@ -538,6 +538,50 @@ TEST_F(ActivityPeriodStoreTest, TheDayCacheStaysUnderItsBoundOverA45DayWalk) {
     EXPECT_TRUE(bounded.lastRebuiltDays().empty());
 }
 
+TEST_F(ActivityPeriodStoreTest, TheDayCacheCountsTheMatchesRendersKeepWithItsDays) {
+    for (const char* day : {"2026-03-03", "2026-03-04"}) {
+        addWork(day, 9);
+        addWork(day, 14, "Terminal");
+        addChange(at(day, 10), "src/a.c");
+    }
+    const int64_t now = at("2026-03-20", 12);
+    auto snapshot = load(week("2026-W10"), now);
+    ASSERT_EQ(snapshot->records.size(), 2u);
+    const size_t before = store.cachedBytes();
+    auto held = [&] {
+        size_t bytes = 0;
+        for (const auto& [key, day] : snapshot->records) bytes += day->approximateBytes();
+        return bytes;
+    };
+    const size_t daysBefore = held();
+    // Each lane's matches are kept with the days it reached.
+    const std::vector<ActivityTracker> trackers{
+        ActivityTracker(ActivityTracker::makeID(), "Terminal", {{TrackerEntry::Kind::app, "com.example.Terminal", "Terminal"}}),
+    };
+    ActivityTimeline::build(snapshot->records, week("2026-W10"), trackers, 800, instant(now), calendar);
+    const size_t kept = held() - daysBefore;
+    ASSERT_GT(kept, 0u);
+    // The next load, nothing changed, counts them.
+    EXPECT_EQ(load(week("2026-W10"), now), snapshot);
+    EXPECT_EQ(store.cachedBytes(), before + kept);
+    // Both days fit a bound until one day's render keeps its half of those matches: the
+    // next load lets it go.
+    ActivityPeriodStore probe(database, RootAvailability::all(), calendar, services);
+    probe.load(days("2026-03-04", "2026-03-04"), instant(now));
+    probe.load(days("2026-03-03", "2026-03-03"), instant(now));
+    const size_t bound = probe.cachedBytes() + kept / 4;
+    ActivityPeriodStore bounded(database, RootAvailability::all(), calendar, services, bound);
+    bounded.load(days("2026-03-04", "2026-03-04"), instant(now));
+    auto third = bounded.load(days("2026-03-03", "2026-03-03"), instant(now));
+    EXPECT_EQ(bounded.cachedBytes(), probe.cachedBytes());
+    ActivityTimeline::build(third->records, days("2026-03-03", "2026-03-03"), trackers, 800, instant(now), calendar);
+    bounded.load(days("2026-03-04", "2026-03-04"), instant(now));
+    EXPECT_TRUE(bounded.lastRebuiltDays().empty());
+    EXPECT_LE(bounded.cachedBytes(), bound);
+    bounded.load(days("2026-03-03", "2026-03-03"), instant(now));
+    EXPECT_EQ(bounded.lastRebuiltDays(), Keys{"2026-03-03"});
+}
+
 TEST_F(ActivityPeriodStoreTest, OneDayRangesShareDaysAndGetTheirDetail) {
     addWork("2026-03-03", 9);
     const int64_t now = at("2026-03-20", 12);
