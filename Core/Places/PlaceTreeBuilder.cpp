@@ -274,6 +274,16 @@ void PlaceTreeBuilder::ChangesFeed::add(const ChangeRow& row) {
         lastLabelled_ = true;
     }
 
+    PlaceWeight weight(static_cast<double>(row.here), static_cast<double>(row.away), static_cast<double>(row.agent));
+    double rank = std::sqrt(weight.nameable());
+    if (row.flags.contains(ChangeFlags::bulkCopy)) rank = std::min(rank, 100.0);
+    ChangeFlags flags = weight.nameable() > 0 ? row.flags : ChangeFlags();
+    Place shared;
+    if (throughFolder(row, root, shared)) {
+        tree_.addAlong(*shared.along, shared.leaf, weight, slot(row.bucketTs, dayStart_, dayEnd_), rank, flags);
+        return;
+    }
+
     startKey(key_, root);
     key_.append(row.path).append(1, '\0').append(1, row.isDir ? 'd' : 'f');
     auto found = places_.find(key_);
@@ -284,10 +294,6 @@ void PlaceTreeBuilder::ChangesFeed::add(const ChangeRow& row) {
         if (place.route) std::vector<std::string>().swap(place.path);
     }
 
-    PlaceWeight weight(static_cast<double>(row.here), static_cast<double>(row.away), static_cast<double>(row.agent));
-    double rank = std::sqrt(weight.nameable());
-    if (row.flags.contains(ChangeFlags::bulkCopy)) rank = std::min(rank, 100.0);
-    ChangeFlags flags = weight.nameable() > 0 ? row.flags : ChangeFlags();
     if (place.along) {
         tree_.addAlong(*place.along, place.leaf, weight, slot(row.bucketTs, dayStart_, dayEnd_), rank, flags);
     } else if (place.route) {
@@ -295,6 +301,37 @@ void PlaceTreeBuilder::ChangesFeed::add(const ChangeRow& row) {
     } else {
         tree_.add(place.path, weight, slot(row.bucketTs, dayStart_, dayEnd_), rank, flags);
     }
+}
+
+bool PlaceTreeBuilder::ChangesFeed::throughFolder(const ChangeRow& row, const RootForm& root, Place& into) {
+    // A file of a folder learnt before, outside a peek, is credited along the folder's route
+    // and its own node below it, as filePlace would credit it, without a place of its own: a
+    // heavy day's files are mostly met once or twice, so a place per file costs more than it saves.
+    if (row.isDir) return false;
+    const std::string_view name = plainName(row.path);
+    if (name.empty() || (mapper_.elidesGeneratedNames() && GeneratedName::isGenerated(name, true))) return false;
+    startKey(folderKey_, root);
+    folderKey_.append(std::string_view(row.path).substr(0, row.path.size() - name.size()));
+    auto it = folders_.find(folderKey_);
+    if (it == folders_.end() || !it->second.usable) return false;
+    Folder& folder = it->second;
+    if (!folder.route) folder.route = tree_.route(folder.path);
+    if (!folder.route) return false;
+    if (folder.hasBoundary) {
+        into = {{}, std::nullopt, &*folder.route};
+        return true;
+    }
+    fileName_.assign(name);
+    PlaceTree::Node* leaf = tree_.child(*folder.route, fileName_);
+    if (!leaf) return false;
+    if (folder.keptPath) {
+        fileNodes_.insert(leaf);
+    } else {
+        fileKey_.assign(folder.placeKey).append(name).append(1, '\0');
+        filePlaces_.insert(fileKey_);
+    }
+    into = {{}, std::nullopt, &*folder.route, leaf};
+    return true;
 }
 
 PlaceTreeBuilder::ChangesFeed::Place PlaceTreeBuilder::ChangesFeed::filePlace(const ChangeRow& row, const RootForm& root) {

@@ -113,6 +113,9 @@ struct PlaceTreeBuilder {
         Place place(const ChangeRow& row, const RootForm& root, Folder* learn = nullptr);
         // `place` for a file, through its folder's memo where the folder allows one.
         Place filePlace(const ChangeRow& row, const RootForm& root);
+        // The nodes of a file below a folder already walked, into `into`; false where the
+        // file takes its own place.
+        bool throughFolder(const ChangeRow& row, const RootForm& root, Place& into);
         // Takes a peek's rows and marks back out.
         void settle();
         RootForm makeForm(const std::string& root, bool admitted) const;
@@ -139,7 +142,7 @@ struct PlaceTreeBuilder {
         std::unordered_map<std::string, Place> places_;
         // Keyed by the root's form id and the folder's text in the row's path.
         std::unordered_map<std::string, Folder> folders_;
-        std::string key_, folderKey_, fileKey_;
+        std::string key_, folderKey_, fileKey_, fileName_;
         // The root of the latest row, as rows come in runs of one root, and whether
         // `rootsByLabel_` holds its label's path.
         std::string lastRoot_;
