@@ -395,11 +395,12 @@ PlaceTreeBuilder::ChangesFeed::Place PlaceTreeBuilder::ChangesFeed::place(const 
     // the folder's.
     if (learn && endsInFile && !(mapper_.foldsWorktrees() && TransientArtifacts::worktreeSegment(PlacePathMapper::splitPath(row.path))) &&
         PlacePathMapper::standardized(IgnoreRules::documentPath(absolute)) == absolute) {
-        learn->components.assign(components.begin(), components.end() - 1);
-        learn->absolute = PlacePathMapper::joinPath(root.path, joinedComponents(learn->components));
+        // The folder's own components, joined below the root.
+        const std::vector<std::string> folderComponents(components.begin(), components.end() - 1);
+        const std::string folderAbsolute = PlacePathMapper::joinPath(root.path, joinedComponents(folderComponents));
         learn->hasBoundary = unit != absolute;
         const bool rootWithin = unitComponents.size() > root.components.size();
-        if (PlacePathMapper::joinPath(learn->absolute, components.back()) == absolute && (learn->hasBoundary || rootWithin)) {
+        if (PlacePathMapper::joinPath(folderAbsolute, components.back()) == absolute && (learn->hasBoundary || rootWithin)) {
             learn->path = path;
             if (!learn->hasBoundary) learn->path.pop_back();
             learn->placeKey = placeKey(learn->path);

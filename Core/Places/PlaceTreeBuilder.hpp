@@ -95,12 +95,10 @@ struct PlaceTreeBuilder {
             PlaceTree::Node* leaf = nullptr;
         };
         // What every changed file directly in one folder shares, worked out on the first
-        // of them: the folder's mapped components, and its place path when the walk from the
-        // folder found a boundary (`boundary`) or not (`plain`, the file's name still to add).
+        // of them: its place path when the walk from the folder found a boundary
+        // (`hasBoundary`) or not (the file's name still to add).
         struct Folder {
             bool usable = false;
-            std::string absolute;  // the root's path joined with `components`
-            std::vector<std::string> components;
             bool hasBoundary = false;
             std::vector<std::string> path;
             std::string placeKey;                   // of `path`, for the file places below it
