@@ -109,7 +109,7 @@ std::string_view plainName(std::string_view path) {
 // A leaf among `filePlaces` is a file: only the probe may make it a boundary, never its name.
 void markBoundaries(PlaceTree& tree, const std::map<std::string, std::string>& rootsByLabel, ProjectUnitResolver& units,
                     const std::unordered_set<std::string>& filePlaces,
-                    const std::unordered_set<const PlaceTree::Node*>& fileNodes) {
+                    const std::vector<const PlaceTree::Node*>& fileNodes) {
     struct Entry {
         std::vector<std::string> path;
         std::string folder;
@@ -137,7 +137,8 @@ void markBoundaries(PlaceTree& tree, const std::map<std::string, std::string>& r
             next.path.push_back(child->name);
             // A changed file is never listed: its answer is always no.
             const bool isFolder =
-                !child->isLeaf() || !(fileNodes.contains(child) || filePlaces.contains(placeKey(next.path)));
+                !child->isLeaf() || !(std::binary_search(fileNodes.begin(), fileNodes.end(), child, std::less<>()) ||
+                                      filePlaces.contains(placeKey(next.path)));
             if (isFolder && !DirectoryLabel::normalize(next.folder).empty() && units.isBoundary(next.folder, entry.root))
                 marks.push_back(next.path);
             children.push_back(std::move(next));
@@ -325,7 +326,7 @@ bool PlaceTreeBuilder::ChangesFeed::throughFolder(const ChangeRow& row, const Ro
     PlaceTree::Node* leaf = tree_.child(*folder.route, fileName_);
     if (!leaf) return false;
     if (folder.keptPath) {
-        fileNodes_.insert(leaf);
+        noteFileNode(leaf);
     } else {
         fileKey_.assign(folder.placeKey).append(name).append(1, '\0');
         filePlaces_.insert(fileKey_);
@@ -357,7 +358,7 @@ PlaceTreeBuilder::ChangesFeed::Place PlaceTreeBuilder::ChangesFeed::filePlace(co
     // component, so outside a peek the file has a node of its own below the folder's.
     PlaceTree::Node* leaf = folder.route ? tree_.child(*folder.route, std::string(name)) : nullptr;
     if (leaf && folder.keptPath) {
-        fileNodes_.insert(leaf);
+        noteFileNode(leaf);
         return {{}, std::nullopt, &*folder.route, leaf};
     }
     fileKey_.assign(folder.placeKey).append(name).append(1, '\0');
@@ -413,9 +414,24 @@ PlaceTreeBuilder::ChangesFeed::Place PlaceTreeBuilder::ChangesFeed::place(const 
     return {std::move(path), std::nullopt};
 }
 
+void PlaceTreeBuilder::ChangesFeed::noteFileNode(const PlaceTree::Node* leaf) {
+    // A file's buckets often follow one another: its node is then noted once.
+    if (fileNodes_.empty() || fileNodes_.back() != leaf) fileNodes_.push_back(leaf);
+}
+
+const std::vector<const PlaceTree::Node*>& PlaceTreeBuilder::ChangesFeed::sortedFileNodes() {
+    if (sortedFileNodes_ == fileNodes_.size()) return fileNodes_;
+    const auto middle = fileNodes_.begin() + static_cast<std::ptrdiff_t>(sortedFileNodes_);
+    std::sort(middle, fileNodes_.end(), std::less<>());
+    std::inplace_merge(fileNodes_.begin(), middle, fileNodes_.end(), std::less<>());
+    fileNodes_.erase(std::unique(fileNodes_.begin(), fileNodes_.end()), fileNodes_.end());
+    sortedFileNodes_ = fileNodes_.size();
+    return fileNodes_;
+}
+
 PlaceTree PlaceTreeBuilder::ChangesFeed::finish() {
     settle();
-    markBoundaries(tree_, rootsByLabel_, units(), filePlaces_, fileNodes_);
+    markBoundaries(tree_, rootsByLabel_, units(), filePlaces_, sortedFileNodes());
     return std::move(tree_);
 }
 
@@ -424,7 +440,7 @@ const PlaceTree& PlaceTreeBuilder::ChangesFeed::peek(const std::vector<ChangeRow
     labelsBeforePeek_ = rootsByLabel_;
     tree_.openJournal();
     for (const ChangeRow& row : rows) add(row);
-    markBoundaries(tree_, rootsByLabel_, units(), filePlaces_, fileNodes_);
+    markBoundaries(tree_, rootsByLabel_, units(), filePlaces_, sortedFileNodes());
     return tree_;
 }
 

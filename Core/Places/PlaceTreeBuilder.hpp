@@ -134,8 +134,13 @@ struct PlaceTreeBuilder {
         // no folder, so its name never makes it a document package.
         std::unordered_set<std::string> filePlaces_;
         // The same by their leaf, for file places walked outside a peek below a folder whose
-        // path the tree keeps as it is: a roll-back never takes such nodes away.
-        std::unordered_set<const PlaceTree::Node*> fileNodes_;
+        // path the tree keeps as it is: a roll-back never takes such nodes away. Gathered as
+        // rows name them and sorted before each marking: a heavy day's rows name these files
+        // over and over, and an append costs less than a set's lookup.
+        std::vector<const PlaceTree::Node*> fileNodes_;
+        size_t sortedFileNodes_ = 0;  // how many of them lead sorted, without repeats
+        void noteFileNode(const PlaceTree::Node* leaf);
+        const std::vector<const PlaceTree::Node*>& sortedFileNodes();
         // Keyed by the root's form id, path, NUL and the kind: a day holds many buckets of one file.
         std::unordered_map<std::string, Place> places_;
         // Keyed by the root's form id and the folder's text in the row's path.
