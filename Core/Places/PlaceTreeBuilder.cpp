@@ -288,7 +288,16 @@ void PlaceTreeBuilder::ChangesFeed::add(const ChangeRow& row) {
     startKey(key_, root);
     key_.append(row.path).append(1, '\0').append(1, row.isDir ? 'd' : 'f');
     auto found = places_.find(key_);
-    if (found == places_.end()) found = places_.emplace(key_, row.isDir ? place(row, root) : filePlace(row, root)).first;
+    if (found == places_.end()) {
+        bool taught = false;
+        Place made = row.isDir ? place(row, root) : filePlace(row, root, &taught);
+        // The file's later rows go through the folder it taught: it needs no place of its own.
+        if (taught && !made.path.empty()) {
+            tree_.add(made.path, weight, slot(row.bucketTs, dayStart_, dayEnd_), rank, flags);
+            return;
+        }
+        found = places_.emplace(key_, std::move(made)).first;
+    }
     Place& place = found->second;
     if (!place.route && !place.along) {
         place.route = tree_.route(place.path);
@@ -335,7 +344,8 @@ bool PlaceTreeBuilder::ChangesFeed::throughFolder(const ChangeRow& row, const Ro
     return true;
 }
 
-PlaceTreeBuilder::ChangesFeed::Place PlaceTreeBuilder::ChangesFeed::filePlace(const ChangeRow& row, const RootForm& root) {
+PlaceTreeBuilder::ChangesFeed::Place PlaceTreeBuilder::ChangesFeed::filePlace(const ChangeRow& row, const RootForm& root,
+                                                                              bool* taught) {
     // Many files share a folder: the folder's worktree folding and unit walk are worked out
     // once, for its first file, and every later file adds only its name. Whatever could make
     // the name matter (a generated name, a path that is not plain) takes the whole way.
@@ -346,7 +356,11 @@ PlaceTreeBuilder::ChangesFeed::Place PlaceTreeBuilder::ChangesFeed::filePlace(co
     folderKey_.append(std::string_view(row.path).substr(0, row.path.size() - name.size()));
     auto [it, fresh] = folders_.try_emplace(folderKey_);
     Folder& folder = it->second;
-    if (fresh) return place(row, root, &folder);
+    if (fresh) {
+        Place made = place(row, root, &folder);
+        if (taught) *taught = folder.usable;
+        return made;
+    }
     if (!folder.usable) return place(row, root);
     // The folder's path is standard and the name a plain component, so the file's path is
     // standard too: nothing the whole way would change.

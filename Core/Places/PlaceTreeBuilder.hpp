@@ -109,8 +109,9 @@ struct PlaceTreeBuilder {
         ProjectUnitResolver& units() { return external_ ? *external_ : units_; }
         // With `learn`, the folder of a file row is learnt from it where the row allows.
         Place place(const ChangeRow& row, const RootForm& root, Folder* learn = nullptr);
-        // `place` for a file, through its folder's memo where the folder allows one.
-        Place filePlace(const ChangeRow& row, const RootForm& root);
+        // `place` for a file, through its folder's memo where the folder allows one;
+        // `taught` tells whether the file made its folder one whose files go through it.
+        Place filePlace(const ChangeRow& row, const RootForm& root, bool* taught = nullptr);
         // The nodes of a file below a folder already walked, into `into`; false where the
         // file takes its own place.
         bool throughFolder(const ChangeRow& row, const RootForm& root, Place& into);
