@@ -359,10 +359,11 @@ std::vector<ActivitySlice> ActivityInvestigation::changeSlices(const std::vector
                                                                ProjectUnitResolver& units) {
     // A day has many buckets of one file: its attribution is worked out once, and later
     // buckets copy it from the file's first slice rather than from a second copy kept here.
+    // Most files share their folder's attribution: those are credited through the folder
+    // alone, and only the others are remembered one by one.
     std::vector<ActivitySlice> out;
     out.reserve(changes.size());
     std::unordered_map<RowText, size_t, RowTextHash> seen;
-    seen.reserve(changes.size());
     std::unordered_map<RowText, FolderAttribution, RowTextHash> folders;
     CutRoots roots;
     FileAttribution own;
@@ -370,6 +371,14 @@ std::vector<ActivitySlice> ActivityInvestigation::changeSlices(const std::vector
         const int64_t count = saturatingAdd(row.here, row.away);
         if (count < 1) continue;
         const uint32_t root = roots.of(row.root);
+        if (const std::string_view name = plainFileName(row); !name.empty()) {
+            auto folder = folders.find(RowText{root, 0, std::string_view(row.path).substr(0, row.path.size() - name.size())});
+            if (folder != folders.end() && folder->second.usable) {
+                const FileAttribution& shared = folder->second.attribution;
+                fillChangeSlice(out.emplace_back(), row, count, shared.path, shared.unit, shared.project);
+                continue;
+            }
+        }
         if (auto [it, isNew] = seen.try_emplace(RowText{root, row.isDir ? 'd' : 'f', row.path}, out.size()); !isNew) {
             // Room for every row is reserved: the first slice stays where it is.
             ActivitySlice& slice = out.emplace_back();

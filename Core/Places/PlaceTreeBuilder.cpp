@@ -109,7 +109,7 @@ std::string_view plainName(std::string_view path) {
 // A leaf among `filePlaces` is a file: only the probe may make it a boundary, never its name.
 void markBoundaries(PlaceTree& tree, const std::map<std::string, std::string>& rootsByLabel, ProjectUnitResolver& units,
                     const std::unordered_set<std::string>& filePlaces,
-                    const std::unordered_set<const PlaceTree::Node*>& fileNodes) {
+                    const std::vector<const PlaceTree::Node*>& fileNodes) {
     struct Entry {
         std::vector<std::string> path;
         std::string folder;
@@ -137,7 +137,8 @@ void markBoundaries(PlaceTree& tree, const std::map<std::string, std::string>& r
             next.path.push_back(child->name);
             // A changed file is never listed: its answer is always no.
             const bool isFolder =
-                !child->isLeaf() || !(fileNodes.contains(child) || filePlaces.contains(placeKey(next.path)));
+                !child->isLeaf() || !(std::binary_search(fileNodes.begin(), fileNodes.end(), child, std::less<>()) ||
+                                      filePlaces.contains(placeKey(next.path)));
             if (isFolder && !DirectoryLabel::normalize(next.folder).empty() && units.isBoundary(next.folder, entry.root))
                 marks.push_back(next.path);
             children.push_back(std::move(next));
@@ -274,20 +275,35 @@ void PlaceTreeBuilder::ChangesFeed::add(const ChangeRow& row) {
         lastLabelled_ = true;
     }
 
+    PlaceWeight weight(static_cast<double>(row.here), static_cast<double>(row.away), static_cast<double>(row.agent));
+    double rank = std::sqrt(weight.nameable());
+    if (row.flags.contains(ChangeFlags::bulkCopy)) rank = std::min(rank, 100.0);
+    ChangeFlags flags = weight.nameable() > 0 ? row.flags : ChangeFlags();
+    Place shared;
+    if (throughFolder(row, root, shared)) {
+        tree_.addAlong(*shared.along, shared.leaf, weight, slot(row.bucketTs, dayStart_, dayEnd_), rank, flags);
+        return;
+    }
+
     startKey(key_, root);
     key_.append(row.path).append(1, '\0').append(1, row.isDir ? 'd' : 'f');
     auto found = places_.find(key_);
-    if (found == places_.end()) found = places_.emplace(key_, row.isDir ? place(row, root) : filePlace(row, root)).first;
+    if (found == places_.end()) {
+        bool taught = false;
+        Place made = row.isDir ? place(row, root) : filePlace(row, root, &taught);
+        // The file's later rows go through the folder it taught: it needs no place of its own.
+        if (taught && !made.path.empty()) {
+            tree_.add(made.path, weight, slot(row.bucketTs, dayStart_, dayEnd_), rank, flags);
+            return;
+        }
+        found = places_.emplace(key_, std::move(made)).first;
+    }
     Place& place = found->second;
     if (!place.route && !place.along) {
         place.route = tree_.route(place.path);
         if (place.route) std::vector<std::string>().swap(place.path);
     }
 
-    PlaceWeight weight(static_cast<double>(row.here), static_cast<double>(row.away), static_cast<double>(row.agent));
-    double rank = std::sqrt(weight.nameable());
-    if (row.flags.contains(ChangeFlags::bulkCopy)) rank = std::min(rank, 100.0);
-    ChangeFlags flags = weight.nameable() > 0 ? row.flags : ChangeFlags();
     if (place.along) {
         tree_.addAlong(*place.along, place.leaf, weight, slot(row.bucketTs, dayStart_, dayEnd_), rank, flags);
     } else if (place.route) {
@@ -297,7 +313,39 @@ void PlaceTreeBuilder::ChangesFeed::add(const ChangeRow& row) {
     }
 }
 
-PlaceTreeBuilder::ChangesFeed::Place PlaceTreeBuilder::ChangesFeed::filePlace(const ChangeRow& row, const RootForm& root) {
+bool PlaceTreeBuilder::ChangesFeed::throughFolder(const ChangeRow& row, const RootForm& root, Place& into) {
+    // A file of a folder learnt before, outside a peek, is credited along the folder's route
+    // and its own node below it, as filePlace would credit it, without a place of its own: a
+    // heavy day's files are mostly met once or twice, so a place per file costs more than it saves.
+    if (row.isDir) return false;
+    const std::string_view name = plainName(row.path);
+    if (name.empty() || (mapper_.elidesGeneratedNames() && GeneratedName::isGenerated(name, true))) return false;
+    startKey(folderKey_, root);
+    folderKey_.append(std::string_view(row.path).substr(0, row.path.size() - name.size()));
+    auto it = folders_.find(folderKey_);
+    if (it == folders_.end() || !it->second.usable) return false;
+    Folder& folder = it->second;
+    if (!folder.route) folder.route = tree_.route(folder.path);
+    if (!folder.route) return false;
+    if (folder.hasBoundary) {
+        into = {{}, std::nullopt, &*folder.route};
+        return true;
+    }
+    fileName_.assign(name);
+    PlaceTree::Node* leaf = tree_.child(*folder.route, fileName_);
+    if (!leaf) return false;
+    if (folder.keptPath) {
+        noteFileNode(leaf);
+    } else {
+        fileKey_.assign(folder.placeKey).append(name).append(1, '\0');
+        filePlaces_.insert(fileKey_);
+    }
+    into = {{}, std::nullopt, &*folder.route, leaf};
+    return true;
+}
+
+PlaceTreeBuilder::ChangesFeed::Place PlaceTreeBuilder::ChangesFeed::filePlace(const ChangeRow& row, const RootForm& root,
+                                                                              bool* taught) {
     // Many files share a folder: the folder's worktree folding and unit walk are worked out
     // once, for its first file, and every later file adds only its name. Whatever could make
     // the name matter (a generated name, a path that is not plain) takes the whole way.
@@ -308,7 +356,11 @@ PlaceTreeBuilder::ChangesFeed::Place PlaceTreeBuilder::ChangesFeed::filePlace(co
     folderKey_.append(std::string_view(row.path).substr(0, row.path.size() - name.size()));
     auto [it, fresh] = folders_.try_emplace(folderKey_);
     Folder& folder = it->second;
-    if (fresh) return place(row, root, &folder);
+    if (fresh) {
+        Place made = place(row, root, &folder);
+        if (taught) *taught = folder.usable;
+        return made;
+    }
     if (!folder.usable) return place(row, root);
     // The folder's path is standard and the name a plain component, so the file's path is
     // standard too: nothing the whole way would change.
@@ -320,7 +372,7 @@ PlaceTreeBuilder::ChangesFeed::Place PlaceTreeBuilder::ChangesFeed::filePlace(co
     // component, so outside a peek the file has a node of its own below the folder's.
     PlaceTree::Node* leaf = folder.route ? tree_.child(*folder.route, std::string(name)) : nullptr;
     if (leaf && folder.keptPath) {
-        fileNodes_.insert(leaf);
+        noteFileNode(leaf);
         return {{}, std::nullopt, &*folder.route, leaf};
     }
     fileKey_.assign(folder.placeKey).append(name).append(1, '\0');
@@ -358,11 +410,12 @@ PlaceTreeBuilder::ChangesFeed::Place PlaceTreeBuilder::ChangesFeed::place(const 
     // the folder's.
     if (learn && endsInFile && !(mapper_.foldsWorktrees() && TransientArtifacts::worktreeSegment(PlacePathMapper::splitPath(row.path))) &&
         PlacePathMapper::standardized(IgnoreRules::documentPath(absolute)) == absolute) {
-        learn->components.assign(components.begin(), components.end() - 1);
-        learn->absolute = PlacePathMapper::joinPath(root.path, joinedComponents(learn->components));
+        // The folder's own components, joined below the root.
+        const std::vector<std::string> folderComponents(components.begin(), components.end() - 1);
+        const std::string folderAbsolute = PlacePathMapper::joinPath(root.path, joinedComponents(folderComponents));
         learn->hasBoundary = unit != absolute;
         const bool rootWithin = unitComponents.size() > root.components.size();
-        if (PlacePathMapper::joinPath(learn->absolute, components.back()) == absolute && (learn->hasBoundary || rootWithin)) {
+        if (PlacePathMapper::joinPath(folderAbsolute, components.back()) == absolute && (learn->hasBoundary || rootWithin)) {
             learn->path = path;
             if (!learn->hasBoundary) learn->path.pop_back();
             learn->placeKey = placeKey(learn->path);
@@ -375,9 +428,24 @@ PlaceTreeBuilder::ChangesFeed::Place PlaceTreeBuilder::ChangesFeed::place(const 
     return {std::move(path), std::nullopt};
 }
 
+void PlaceTreeBuilder::ChangesFeed::noteFileNode(const PlaceTree::Node* leaf) {
+    // A file's buckets often follow one another: its node is then noted once.
+    if (fileNodes_.empty() || fileNodes_.back() != leaf) fileNodes_.push_back(leaf);
+}
+
+const std::vector<const PlaceTree::Node*>& PlaceTreeBuilder::ChangesFeed::sortedFileNodes() {
+    if (sortedFileNodes_ == fileNodes_.size()) return fileNodes_;
+    const auto middle = fileNodes_.begin() + static_cast<std::ptrdiff_t>(sortedFileNodes_);
+    std::sort(middle, fileNodes_.end(), std::less<>());
+    std::inplace_merge(fileNodes_.begin(), middle, fileNodes_.end(), std::less<>());
+    fileNodes_.erase(std::unique(fileNodes_.begin(), fileNodes_.end()), fileNodes_.end());
+    sortedFileNodes_ = fileNodes_.size();
+    return fileNodes_;
+}
+
 PlaceTree PlaceTreeBuilder::ChangesFeed::finish() {
     settle();
-    markBoundaries(tree_, rootsByLabel_, units(), filePlaces_, fileNodes_);
+    markBoundaries(tree_, rootsByLabel_, units(), filePlaces_, sortedFileNodes());
     return std::move(tree_);
 }
 
@@ -386,7 +454,7 @@ const PlaceTree& PlaceTreeBuilder::ChangesFeed::peek(const std::vector<ChangeRow
     labelsBeforePeek_ = rootsByLabel_;
     tree_.openJournal();
     for (const ChangeRow& row : rows) add(row);
-    markBoundaries(tree_, rootsByLabel_, units(), filePlaces_, fileNodes_);
+    markBoundaries(tree_, rootsByLabel_, units(), filePlaces_, sortedFileNodes());
     return tree_;
 }
 

@@ -95,12 +95,10 @@ struct PlaceTreeBuilder {
             PlaceTree::Node* leaf = nullptr;
         };
         // What every changed file directly in one folder shares, worked out on the first
-        // of them: the folder's mapped components, and its place path when the walk from the
-        // folder found a boundary (`boundary`) or not (`plain`, the file's name still to add).
+        // of them: its place path when the walk from the folder found a boundary
+        // (`hasBoundary`) or not (the file's name still to add).
         struct Folder {
             bool usable = false;
-            std::string absolute;  // the root's path joined with `components`
-            std::vector<std::string> components;
             bool hasBoundary = false;
             std::vector<std::string> path;
             std::string placeKey;                   // of `path`, for the file places below it
@@ -111,8 +109,12 @@ struct PlaceTreeBuilder {
         ProjectUnitResolver& units() { return external_ ? *external_ : units_; }
         // With `learn`, the folder of a file row is learnt from it where the row allows.
         Place place(const ChangeRow& row, const RootForm& root, Folder* learn = nullptr);
-        // `place` for a file, through its folder's memo where the folder allows one.
-        Place filePlace(const ChangeRow& row, const RootForm& root);
+        // `place` for a file, through its folder's memo where the folder allows one;
+        // `taught` tells whether the file made its folder one whose files go through it.
+        Place filePlace(const ChangeRow& row, const RootForm& root, bool* taught = nullptr);
+        // The nodes of a file below a folder already walked, into `into`; false where the
+        // file takes its own place.
+        bool throughFolder(const ChangeRow& row, const RootForm& root, Place& into);
         // Takes a peek's rows and marks back out.
         void settle();
         RootForm makeForm(const std::string& root, bool admitted) const;
@@ -133,13 +135,18 @@ struct PlaceTreeBuilder {
         // no folder, so its name never makes it a document package.
         std::unordered_set<std::string> filePlaces_;
         // The same by their leaf, for file places walked outside a peek below a folder whose
-        // path the tree keeps as it is: a roll-back never takes such nodes away.
-        std::unordered_set<const PlaceTree::Node*> fileNodes_;
+        // path the tree keeps as it is: a roll-back never takes such nodes away. Gathered as
+        // rows name them and sorted before each marking: a heavy day's rows name these files
+        // over and over, and an append costs less than a set's lookup.
+        std::vector<const PlaceTree::Node*> fileNodes_;
+        size_t sortedFileNodes_ = 0;  // how many of them lead sorted, without repeats
+        void noteFileNode(const PlaceTree::Node* leaf);
+        const std::vector<const PlaceTree::Node*>& sortedFileNodes();
         // Keyed by the root's form id, path, NUL and the kind: a day holds many buckets of one file.
         std::unordered_map<std::string, Place> places_;
         // Keyed by the root's form id and the folder's text in the row's path.
         std::unordered_map<std::string, Folder> folders_;
-        std::string key_, folderKey_, fileKey_;
+        std::string key_, folderKey_, fileKey_, fileName_;
         // The root of the latest row, as rows come in runs of one root, and whether
         // `rootsByLabel_` holds its label's path.
         std::string lastRoot_;

@@ -116,8 +116,7 @@ std::size_t ProjectUnitResolver::KeyHash::operator()(const Key& key) const noexc
 }
 
 std::size_t ProjectUnitResolver::AncestorKeyHash::operator()(const AncestorKey& key) const noexcept {
-    std::size_t top = std::hash<std::string>{}(key.top) + (key.rooted ? 1 : 0);
-    return hashCombine(std::hash<std::string>{}(key.folder), top);
+    return hashCombine(std::hash<std::string>{}(key.folder), (std::size_t{key.top} << 1) | (key.rooted ? 1 : 0));
 }
 
 ProjectUnitResolver::ProjectUnitResolver(ProjectBoundaries boundaries, std::shared_ptr<const MountTable> mounts)
@@ -147,6 +146,7 @@ std::string ProjectUnitResolver::unit(std::string_view path, const std::optional
     std::optional<std::string> walkRoot;
     if (root) walkRoot = PlacePathMapper::standardized(*root);
     const std::string top = walkRoot ? *walkRoot : mounts().rootlessTop(d);
+    const uint32_t topID = tops_.try_emplace(top, static_cast<uint32_t>(tops_.size())).first->second;
 
     // The folders from the start up, gathered before any is listed: the unit is the
     // outermost boundary, so they are tested from the top down and none below the first
@@ -167,7 +167,7 @@ std::string ProjectUnitResolver::unit(std::string_view path, const std::optional
         parents = 1;
     }
     for (;;) {
-        if (auto it = ancestors_.find(AncestorKey{top, current, root.has_value()});
+        if (auto it = ancestors_.find(AncestorKey{topID, current, root.has_value()});
             it != ancestors_.end() &&
             it->second.depth <= maximumWalk - static_cast<int>(trail.size()) - skipped) {
             remembered = it->second;
@@ -210,7 +210,7 @@ std::string ProjectUnitResolver::unit(std::string_view path, const std::optional
         for (size_t fromTop = 0; fromTop < trail.size(); ++fromTop) {
             const bool below = (remembered && remembered->path) || fromTop >= outermostAt;
             std::optional<std::string> outermost = below ? unit : std::nullopt;
-            ancestors_[AncestorKey{top, trail[trail.size() - 1 - fromTop], root.has_value()}] =
+            ancestors_[AncestorKey{topID, std::move(trail[trail.size() - 1 - fromTop]), root.has_value()}] =
                 Boundary{std::move(outermost), base + static_cast<int>(fromTop) + 1};
         }
     }

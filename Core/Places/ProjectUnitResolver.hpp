@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -58,7 +59,7 @@ private:
     // A walk with a root may list remote folders below it that one without may not, so
     // their chains are kept apart even where both stop at the same top.
     struct AncestorKey {
-        std::string top;
+        uint32_t top = 0;  // the walk's top among `tops_`: a few long texts stand for every walk
         std::string folder;
         bool rooted = false;
         bool operator==(const AncestorKey&) const = default;
@@ -75,6 +76,7 @@ private:
     std::shared_ptr<const MountTable> mounts_;
     std::unordered_map<Key, std::string, KeyHash> cache_;
     std::unordered_map<AncestorKey, Boundary, AncestorKeyHash> ancestors_;
+    std::unordered_map<std::string, uint32_t> tops_;
     PlacePathMapper worktrees_;
 };
 
