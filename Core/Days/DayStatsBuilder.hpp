@@ -19,6 +19,7 @@ namespace morrowlake {
 
 struct ChangeRow;
 struct Event;
+class WindowPayloads;
 
 // The pure computations of a day's presence and statistics over its raw rows. Every figure
 // of active time rests on `spans` (Core/Events/ActiveSpan.hpp).
@@ -56,8 +57,10 @@ ChangeTotals changeTotals(const std::vector<ChangeRow>& changes);
 // `events` in the store's order (ts, then id); `changes` the day's change rows.
 DayStats build(const std::vector<Event>& events, const std::vector<ChangeRow>& changes,
                const std::vector<ActiveSpan>& spans, int64_t pollSeconds, const Calendar& calendar);
+// Window payloads are decoded through `payloads` when given.
 DayStats buildFromTotals(const std::vector<Event>& events, const ChangeTotals& changes,
-                         const std::vector<ActiveSpan>& spans, int64_t pollSeconds, const Calendar& calendar);
+                         const std::vector<ActiveSpan>& spans, int64_t pollSeconds, const Calendar& calendar,
+                         WindowPayloads* payloads = nullptr);
 // DayStats::empty() for a key that is not a calendar day; otherwise the spans of the
 // day at `now` (whole seconds) and the build above.
 DayStats build(std::string_view dayKey, const std::vector<Event>& events, const std::vector<ChangeRow>& changes,
