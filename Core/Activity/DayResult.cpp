@@ -185,6 +185,8 @@ DayResult DayResult::fold(std::string_view dayKey, const ActivityPeriodInput::Da
                         : std::make_shared<WindowPayloads>();
     DayPlacesBuilder::Services shared = services;
     shared.payloads = kept.payloads.get();
+    // Totals read back from a stored derivation come without their directory list.
+    if (!kept.record.stats.directories) kept.record.stats.directories = DayStatsBuilder::directories(kept.record.stats.folders);
     // The change slices are not copied: the others are cut around them.
     std::vector<ActivitySlice> others = cutDaySlices(
         dayKey, input, result.wifi, now, units, calendar, [] { return std::vector<ActivitySlice>(); }, &kept,

@@ -79,7 +79,23 @@ DayStatsBuilder::ChangeTotals DayStatsBuilder::changeTotals(const std::vector<Ch
         }
         last->second += n;
     }
+    totals.directories = directories(totals.folders);
     return totals;
+}
+
+std::vector<DayStats::DirectoryStat> DayStatsBuilder::directories(const std::map<FolderKey, int64_t, FolderOrder>& folders) {
+    std::vector<FolderKey> pairs;
+    std::vector<int64_t> counts;
+    for (const auto& [key, count] : folders) {
+        if (count < 1) continue;
+        pairs.push_back(key);
+        counts.push_back(count);
+    }
+    const std::vector<std::string> labels = DirectoryLabel::labels(pairs);
+    std::vector<DayStats::DirectoryStat> listed;
+    listed.reserve(labels.size());
+    for (size_t i = 0; i < labels.size(); ++i) listed.emplace_back(labels[i], counts[i]);
+    return DayStats::ranked(std::move(listed), DayStats::maxListEntries);
 }
 
 DayStats DayStatsBuilder::build(const std::vector<Event>& events, const std::vector<ChangeRow>& changes,
@@ -151,10 +167,13 @@ DayStats DayStatsBuilder::buildFromTotals(const std::vector<Event>& events, cons
     }
 
     fileChanges += changes.fileChanges;
-    if (folders.empty()) {
-        folders = changes.folders;
-    } else {
+    // Folders of old file events are labelled together with the change rows' folders.
+    std::vector<DayStats::DirectoryStat> topDirectories;
+    if (!folders.empty()) {
         for (const auto& [key, count] : changes.folders) folders[key] += count;
+        topDirectories = directories(folders);
+    } else {
+        topDirectories = changes.directories ? *changes.directories : directories(changes.folders);
     }
 
     int64_t windowSeconds = hiddenSeconds;
@@ -170,18 +189,6 @@ DayStats DayStatsBuilder::buildFromTotals(const std::vector<Event>& events, cons
         const int64_t minutes = std::max<int64_t>(1, roundedMinutes(ratio * static_cast<double>(total.seconds)));
         topApps.emplace_back(total.name, bundleID, minutes);
     }
-
-    std::vector<FolderKey> pairs;
-    std::vector<int64_t> counts;
-    for (const auto& [key, count] : folders) {
-        if (count < 1) continue;
-        pairs.push_back(key);
-        counts.push_back(count);
-    }
-    const std::vector<std::string> labels = DirectoryLabel::labels(pairs);
-    std::vector<DayStats::DirectoryStat> topDirectories;
-    topDirectories.reserve(labels.size());
-    for (size_t i = 0; i < labels.size(); ++i) topDirectories.emplace_back(labels[i], counts[i]);
 
     return DayStats(DayStats::currentSchema, eventsMaxTs, fingerprint, activeSeconds / 60,
                     minutesByHour(spans, calendar), firstTs, lastTs, static_cast<int64_t>(spans.size()),

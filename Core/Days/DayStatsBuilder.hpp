@@ -49,10 +49,20 @@ struct ChangeTotals {
     DayFingerprint fingerprint;
     int64_t fileChanges = 0;
     std::map<Folder, int64_t, FolderOrder> folders;
+    // The statistics' directory list as `folders` alone give it (`directories`), worked out
+    // with them: a day's events seldom add folders, and a heavy day has thousands to label.
+    // It follows from `folders`, so it is not compared.
+    std::optional<std::vector<DayStats::DirectoryStat>> directories;
 
-    friend bool operator==(const ChangeTotals&, const ChangeTotals&) = default;
+    friend bool operator==(const ChangeTotals& a, const ChangeTotals& b) {
+        return a.any == b.any && a.fingerprint == b.fingerprint && a.fileChanges == b.fileChanges && a.folders == b.folders;
+    }
 };
 ChangeTotals changeTotals(const std::vector<ChangeRow>& changes);
+// The directory list the statistics give these folders: labelled, ranked, at most
+// DayStats::maxListEntries.
+std::vector<DayStats::DirectoryStat> directories(
+    const std::map<ChangeTotals::Folder, int64_t, ChangeTotals::FolderOrder>& folders);
 
 // `events` in the store's order (ts, then id); `changes` the day's change rows.
 DayStats build(const std::vector<Event>& events, const std::vector<ChangeRow>& changes,
