@@ -6,6 +6,8 @@
 // - The same day's activity slices alone (`ActivityInvestigation::slices`), the other half of
 //   a day's first derivation, with the same cold and warm memo; and the whole derivation
 //   (`DayResult::build`: slices, places and statistics on one resolver).
+// - The same day as today with its last span open, folded forward tick after tick as the
+//   period store folds it (`DayResult::fold`: its change rows kept, the rest derived again).
 // - Today's changes tree rebuilt after one new bucket, the earlier ones kept (goal: 20 ms).
 // - `fitted` on the worst-case record: 40 rows with 96-character marks and 120-character
 //   multi-byte labels, 400 presence spans; prints the steps taken and the bytes left.
