@@ -6,6 +6,8 @@
 // - The same day's activity slices alone (`ActivityInvestigation::slices`), the other half of
 //   a day's first derivation, with the same cold and warm memo; and the whole derivation
 //   (`DayResult::build`: slices, places and statistics on one resolver).
+// - The same day as today with its last span open, folded forward tick after tick as the
+//   period store folds it (`DayResult::fold`: its change rows kept, the rest derived again).
 // - Today's changes tree rebuilt after one new bucket, the earlier ones kept (goal: 20 ms).
 // - `fitted` on the worst-case record: 40 rows with 96-character marks and 120-character
 //   multi-byte labels, 400 presence spans; prints the steps taken and the bytes left.
@@ -346,6 +348,45 @@ void BM_DayResultOfHeavyDay(benchmark::State& state) {
     state.counters["openat"] = static_cast<double>(platform::files::opensTried() - opensBefore) / builds;
 }
 BENCHMARK(BM_DayResultOfHeavyDay)->ArgName("cold0_warm1")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same day as today, its last span open, folded forward at each 30 s tick as the period
+// store folds it: its change rows unchanged, everything else derived again from its events.
+void BM_FoldOfHeavyToday(benchmark::State& state) {
+    DiskFixture& fixture = diskFixture();
+    const std::string key = dayKey(10);
+    const LocalDay::Range range = *LocalDay::range(key, calendar());
+    const int64_t start = range.start + 21 * 3600;
+    ActivityPeriodInput::Day input;
+    input.start = range.start;
+    input.end = range.end;
+    input.events = fixture.rows.events;
+    input.events.push_back(event(EventKind::session, "session", start - 600, "active_start", R"({"reason":"launch"})", {}, 1));
+    for (int64_t ts = start - 590; ts < start; ts += 20)
+        input.events.push_back(event(EventKind::window, "com.example.app1", ts, {},
+                                     R"({"app":"App 1","title":"Open document"})", ts + 19, 1));
+    input.changes = fixture.rows.changes;
+    input.agents = fixture.rows.work;
+    input.heartbeat = start - 5;
+    auto memo = std::make_shared<BoundaryMemo>();
+    DiskCounts counts;
+    const DayPlacesServices services = countingServices(counts, memo, fixture.mounts);
+    ProjectUnitResolver units(services.boundaries(), services.mounts);
+    DayResult last = DayResult::build(key, input, key, Instant(std::chrono::seconds(start)), units,
+                                      RootAvailability::all(), calendar(), services);
+    std::vector<DayResult::SliceList> parts = DayResult::splitAtChanges(std::move(*last.slices), *last.kept);
+    DayResult::SliceList changeSlices = parts[1];
+    input.changes.clear();
+    int64_t now = start;
+    for (auto _ : state) {
+        now += 30;
+        input.heartbeat = now - 5;
+        last = DayResult::fold(key, input, std::move(*last.kept), changeSlices, std::move(last.trees->changes),
+                               Instant(std::chrono::seconds(now)), units, RootAvailability::all(), calendar(), services);
+        benchmark::DoNotOptimize(last);
+    }
+    state.counters["events"] = static_cast<double>(input.events.size());
+}
+BENCHMARK(BM_FoldOfHeavyToday)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Today's changes tree kept in memory, rebuilt after one new quarter-hour bucket: the heavy
 // day's rows up to the last bucket are folded first (not timed). Goal: under 20 ms.

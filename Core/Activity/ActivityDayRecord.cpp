@@ -96,7 +96,8 @@ ActivityDayRecord::Built ActivityDayRecord::buildWithTrees(std::string_view dayK
     built.trees = std::move(places.trees);
     if (std::optional<LocalDay::Range> range = LocalDay::range(dayKey, calendar)) {
         const std::vector<ActiveSpan> spans = DayStatsBuilder::spans(input.events, *range, unixSeconds(now), input.heartbeat);
-        record.stats = DayStatsBuilder::buildFromTotals(input.events, changes.stats, spans, pollSeconds, calendar);
+        record.stats =
+            DayStatsBuilder::buildFromTotals(input.events, changes.stats, spans, pollSeconds, calendar, services.payloads);
     } else {
         record.stats = DayStats::empty();
     }

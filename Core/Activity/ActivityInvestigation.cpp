@@ -72,7 +72,7 @@ std::optional<Attribution> documentAttribution(const std::string& document, Proj
 }
 
 void appendFocus(std::vector<ActivitySlice>& out, const std::vector<Event>& events, LocalDay::Range day, int64_t cap,
-                 const std::vector<ActiveSpan>& spans, ProjectUnitResolver& units) {
+                 const std::vector<ActiveSpan>& spans, ProjectUnitResolver& units, WindowPayloads& payloads) {
     std::vector<const Event*> windows;
     for (const Event& event : events) {
         if (event.kind == EventKind::window) windows.push_back(&event);
@@ -80,7 +80,7 @@ void appendFocus(std::vector<ActivitySlice>& out, const std::vector<Event>& even
     std::stable_sort(windows.begin(), windows.end(), [](const Event* a, const Event* b) { return a->ts < b->ts; });
     for (size_t i = 0; i < windows.size(); ++i) {
         const Event& event = *windows[i];
-        std::optional<WindowPayload> payload = event.decodePayload<WindowPayload>();
+        const std::optional<WindowPayload>& payload = payloads.of(event);
         if (!payload || payload->hidden || payload->title.empty() || spans.empty()) continue;
         const int64_t bound = i + 1 < windows.size() ? windows[i + 1]->ts : cap;
         const int64_t runEnd = std::min(
@@ -303,7 +303,7 @@ std::string ActivityInvestigation::lastComponent(std::string_view path) {
 std::vector<ActivitySlice> ActivityInvestigation::activitySlices(std::string_view dayKey, const std::vector<Event>& events,
                                                                  const std::vector<AgentWork>& agents, Instant now,
                                                                  std::optional<int64_t> heartbeat, ProjectUnitResolver& units,
-                                                                 const Calendar& calendar) {
+                                                                 const Calendar& calendar, WindowPayloads* payloads) {
     const std::optional<LocalDay::Range> day = LocalDay::range(dayKey, calendar);
     if (!day) return {};
     const int64_t nowSeconds = unixSeconds(now);
@@ -312,7 +312,8 @@ std::vector<ActivitySlice> ActivityInvestigation::activitySlices(std::string_vie
 
     std::vector<ActivitySlice> out;
     out.reserve(agents.size() + 64);
-    appendFocus(out, events, *day, cap, spans, units);
+    WindowPayloads own;
+    appendFocus(out, events, *day, cap, spans, units, payloads ? *payloads : own);
     appendAgents(out, agents, *day, nowSeconds, cap, units);
     appendDevices(out, events, *day, cap);
     std::vector<ActivitySlice> context = contextSlices(events, *day, cap, spans);

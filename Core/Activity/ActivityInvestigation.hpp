@@ -15,6 +15,7 @@
 #include "Core/Days/DayStatsBuilder.hpp"
 #include "Core/Events/Event.hpp"
 #include "Core/Events/WiFiHistory.hpp"
+#include "Core/Events/WindowPayloads.hpp"
 #include "Core/Foundation/Clock.hpp"
 #include "Core/Places/ProjectBoundaries.hpp"
 #include "Core/Places/ProjectUnitResolver.hpp"
@@ -39,10 +40,12 @@ struct ActivityInvestigation {
                                              std::optional<int64_t> heartbeat, ProjectUnitResolver& units,
                                              const Calendar& calendar = Calendar::current());
     // The focus to VPN slices of `slices`, texts normalised: everything but the change slices.
+    // Window payloads are decoded through `payloads` when given.
     static std::vector<ActivitySlice> activitySlices(std::string_view dayKey, const std::vector<Event>& events,
                                                      const std::vector<AgentWork>& agents, Instant now,
                                                      std::optional<int64_t> heartbeat, ProjectUnitResolver& units,
-                                                     const Calendar& calendar = Calendar::current());
+                                                     const Calendar& calendar = Calendar::current(),
+                                                     WindowPayloads* payloads = nullptr);
     // The change slices of `slices`, texts normalised, in the rows' order.
     static std::vector<ActivitySlice> changeSlices(const std::vector<ChangeRow>& changes, ProjectUnitResolver& units);
     // The folder, unit and project a change row's file is credited to, texts normalised.

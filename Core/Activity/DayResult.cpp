@@ -85,6 +85,7 @@ size_t DayResult::approximateBytes() const {
     if (record.stats) bytes += statsBytes(*record.stats);
     if (kept) {
         bytes += sizeof(Kept) + treeBytes(kept->record.places.tree);
+        if (kept->payloads) bytes += sizeof(WindowPayloads) + kept->payloads->approximateBytes();
         for (const auto& [folder, count] : kept->record.stats.folders)
             bytes += nodeOverhead + sizeof(std::pair<const DayStatsBuilder::ChangeTotals::Folder, int64_t>) +
                      heapBytes(folder.first) + heapBytes(folder.second);
@@ -103,14 +104,15 @@ std::vector<ActivitySlice> cutDaySlices(std::string_view dayKey, const ActivityP
                                         const WiFiHistory& history, Instant now, ProjectUnitResolver& units,
                                         const Calendar& calendar,
                                         const std::function<std::vector<ActivitySlice>()>& changeSlices,
-                                        DayResult::Kept* kept) {
+                                        DayResult::Kept* kept, WindowPayloads& payloads) {
     // Cut in parts and gathered into one list of exactly their size: a heavy day's list would
     // otherwise keep room for tens of thousands of slices it never holds.
     std::vector<ActivitySlice> slices;
     std::optional<LocalDay::Range> range = LocalDay::range(dayKey, calendar);
     if (!range) return slices;
     std::vector<ActivitySlice> activity =
-        ActivityInvestigation::activitySlices(dayKey, input.events, input.agents, now, input.heartbeat, units, calendar);
+        ActivityInvestigation::activitySlices(dayKey, input.events, input.agents, now, input.heartbeat, units, calendar,
+                                              &payloads);
     std::vector<ActivitySlice> changes = changeSlices();
     const int64_t nowSeconds = unixSeconds(now);
     const std::vector<ActiveSpan> spans = DayStatsBuilder::spans(input.events, *range, nowSeconds, input.heartbeat);
@@ -135,6 +137,7 @@ DayResult DayResult::build(std::string_view dayKey, const ActivityPeriodInput::D
     DayResult result;
     result.wifi = WiFiHistory::build(input.events);
     Kept kept;
+    kept.payloads = std::make_shared<WindowPayloads>();
     if (dayKey == today || (dayKey < today && input.hasRaw())) {
         result.slices = cutDaySlices(
             dayKey, input, result.wifi, now, units, calendar,
@@ -142,7 +145,7 @@ DayResult DayResult::build(std::string_view dayKey, const ActivityPeriodInput::D
                 return dayKey == today && todaySlices ? todaySlices->changeSlices(dayKey, input.changes, units)
                                                       : ActivityInvestigation::changeSlices(input.changes, units);
             },
-            &kept);
+            &kept, *kept.payloads);
     } else if (input.archive) {
         try {
             result.slices = ActivityArchive::decode(*input.archive);
@@ -154,6 +157,7 @@ DayResult DayResult::build(std::string_view dayKey, const ActivityPeriodInput::D
     // The changes tree asks the slices' resolver: each folder is walked once for both.
     DayPlacesBuilder::Services shared = services;
     shared.units = &units;
+    shared.payloads = kept.payloads.get();
     ActivityDayRecord::Built built = ActivityDayRecord::buildWithTrees(dayKey, input, now, roots, calendar, shared);
     result.record = std::move(built.record);
     result.trees = std::move(built.trees);
@@ -174,9 +178,19 @@ DayResult DayResult::fold(std::string_view dayKey, const ActivityPeriodInput::Da
     if (!changeSlices) changeSlices = std::make_shared<const std::vector<ActivitySlice>>();
     DayResult result;
     result.wifi = WiFiHistory::build(input.events);
+    // The rows the last build met are mostly met again: their payloads are not parsed twice.
+    // A memo another copy still holds is left to it.
+    kept.payloads = kept.payloads && kept.payloads.use_count() == 1
+                        ? std::make_shared<WindowPayloads>(std::move(*kept.payloads).handedOn())
+                        : std::make_shared<WindowPayloads>();
+    DayPlacesBuilder::Services shared = services;
+    shared.payloads = kept.payloads.get();
+    // Totals read back from a stored derivation come without their directory list.
+    if (!kept.record.stats.directories) kept.record.stats.directories = DayStatsBuilder::directories(kept.record.stats.folders);
     // The change slices are not copied: the others are cut around them.
     std::vector<ActivitySlice> others = cutDaySlices(
-        dayKey, input, result.wifi, now, units, calendar, [] { return std::vector<ActivitySlice>(); }, &kept);
+        dayKey, input, result.wifi, now, units, calendar, [] { return std::vector<ActivitySlice>(); }, &kept,
+        *kept.payloads);
     kept.changeSlices = changeSlices->size();
     result.parts = {std::make_shared<const std::vector<ActivitySlice>>(
                         std::make_move_iterator(others.begin()),
@@ -186,7 +200,7 @@ DayResult DayResult::fold(std::string_view dayKey, const ActivityPeriodInput::Da
                         std::make_move_iterator(others.begin() + static_cast<std::ptrdiff_t>(kept.firstChangeSlice)),
                         std::make_move_iterator(others.end()))};
     ActivityDayRecord::Built built = ActivityDayRecord::buildWithTrees(dayKey, input, std::move(kept.record),
-                                                                       std::move(changesTree), now, calendar, services);
+                                                                       std::move(changesTree), now, calendar, shared);
     result.record = std::move(built.record);
     result.trees = std::move(built.trees);
     if (built.changes && result.trees) {

@@ -12,6 +12,7 @@
 #include "Core/Activity/TodaySlices.hpp"
 #include "Core/Calendar/Calendar.hpp"
 #include "Core/Events/WiFiHistory.hpp"
+#include "Core/Events/WindowPayloads.hpp"
 #include "Core/Foundation/Clock.hpp"
 #include "Core/Places/DayPlacesBuilder.hpp"
 #include "Core/Places/ProjectUnitResolver.hpp"
@@ -42,6 +43,9 @@ struct DayResult {
         // What the unrolled changes tree holds, as approximateBytes counts it: the tree is the
         // same from one fold to the next, and a heavy day's is too large to walk at every tick.
         size_t changesTreeBytes = 0;
+        // The window payloads the build decoded, handed on to the next fold while no other copy
+        // of this shares them.
+        std::shared_ptr<WindowPayloads> payloads;
     };
     std::optional<Kept> kept;
 

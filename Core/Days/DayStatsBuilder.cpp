@@ -4,7 +4,6 @@
 #include <cmath>
 #include <map>
 #include <set>
-#include <unordered_map>
 #include <utility>
 
 #include "Core/Agents/AgentWork.hpp"
@@ -13,6 +12,7 @@
 #include "Core/Events/Event.hpp"
 #include "Core/Events/FilePayload.hpp"
 #include "Core/Events/WindowPayload.hpp"
+#include "Core/Events/WindowPayloads.hpp"
 
 namespace morrowlake {
 
@@ -79,7 +79,23 @@ DayStatsBuilder::ChangeTotals DayStatsBuilder::changeTotals(const std::vector<Ch
         }
         last->second += n;
     }
+    totals.directories = directories(totals.folders);
     return totals;
+}
+
+std::vector<DayStats::DirectoryStat> DayStatsBuilder::directories(const std::map<FolderKey, int64_t, FolderOrder>& folders) {
+    std::vector<FolderKey> pairs;
+    std::vector<int64_t> counts;
+    for (const auto& [key, count] : folders) {
+        if (count < 1) continue;
+        pairs.push_back(key);
+        counts.push_back(count);
+    }
+    const std::vector<std::string> labels = DirectoryLabel::labels(pairs);
+    std::vector<DayStats::DirectoryStat> listed;
+    listed.reserve(labels.size());
+    for (size_t i = 0; i < labels.size(); ++i) listed.emplace_back(labels[i], counts[i]);
+    return DayStats::ranked(std::move(listed), DayStats::maxListEntries);
 }
 
 DayStats DayStatsBuilder::build(const std::vector<Event>& events, const std::vector<ChangeRow>& changes,
@@ -90,7 +106,7 @@ DayStats DayStatsBuilder::build(const std::vector<Event>& events, const std::vec
 
 DayStats DayStatsBuilder::buildFromTotals(const std::vector<Event>& events, const ChangeTotals& changes,
                                           const std::vector<ActiveSpan>& spans, int64_t pollSeconds,
-                                          const Calendar& calendar) {
+                                          const Calendar& calendar, WindowPayloads* payloads) {
     DayFingerprint fingerprint = DayFingerprint::make(events);
     fingerprint.merge(changes.fingerprint);
     std::optional<int64_t> eventsMaxTs;
@@ -112,8 +128,9 @@ DayStats DayStatsBuilder::buildFromTotals(const std::vector<Event>& events, cons
     std::set<FolderKey> noisy;
     int64_t hiddenSeconds = 0, windowEvents = 0, windowSamples = 0, fileChanges = 0;
     const std::string rootItself = DirectoryLabel::rootItself;
-    // Payload text to the application name of a titled window; none for a hidden one.
-    std::unordered_map<std::string_view, std::optional<std::string>> readPayloads;
+    // A window seen again later in the day has the same payload text: it is read once.
+    WindowPayloads own;
+    WindowPayloads& decoded = payloads ? *payloads : own;
 
     for (const Event& event : events) {
         switch (event.kind.value) {
@@ -121,22 +138,14 @@ DayStats DayStatsBuilder::buildFromTotals(const std::vector<Event>& events, cons
             windowEvents += 1;
             windowSamples += event.samples.value_or(1);
             const int64_t credited = std::max<int64_t>(0, event.lastTs.value_or(event.ts) - event.ts) + pollSeconds;
-            // A window seen again later in the day has the same payload text: read it once.
-            const std::optional<std::string>* shown = nullptr;
-            if (event.payload) {
-                auto [cached, fresh] = readPayloads.try_emplace(*event.payload);
-                if (fresh) {
-                    std::optional<WindowPayload> payload = event.decodePayload<WindowPayload>();
-                    if (payload && !payload->title.empty()) cached->second = std::move(payload->app);
-                }
-                shown = &cached->second;
-            }
-            if (!shown || !*shown) {
+            // The application name of a titled window; none for a hidden one.
+            const std::optional<WindowPayload>& payload = decoded.of(event);
+            if (!payload || payload->title.empty()) {
                 hiddenSeconds += credited;
                 break;
             }
             auto [entry, inserted] = apps.try_emplace(event.source);
-            if (inserted) entry->second.name = (*shown)->empty() ? event.source : **shown;
+            if (inserted) entry->second.name = payload->app.empty() ? event.source : payload->app;
             entry->second.seconds += credited;
             break;
         }
@@ -158,10 +167,13 @@ DayStats DayStatsBuilder::buildFromTotals(const std::vector<Event>& events, cons
     }
 
     fileChanges += changes.fileChanges;
-    if (folders.empty()) {
-        folders = changes.folders;
-    } else {
+    // Folders of old file events are labelled together with the change rows' folders.
+    std::vector<DayStats::DirectoryStat> topDirectories;
+    if (!folders.empty()) {
         for (const auto& [key, count] : changes.folders) folders[key] += count;
+        topDirectories = directories(folders);
+    } else {
+        topDirectories = changes.directories ? *changes.directories : directories(changes.folders);
     }
 
     int64_t windowSeconds = hiddenSeconds;
@@ -177,18 +189,6 @@ DayStats DayStatsBuilder::buildFromTotals(const std::vector<Event>& events, cons
         const int64_t minutes = std::max<int64_t>(1, roundedMinutes(ratio * static_cast<double>(total.seconds)));
         topApps.emplace_back(total.name, bundleID, minutes);
     }
-
-    std::vector<FolderKey> pairs;
-    std::vector<int64_t> counts;
-    for (const auto& [key, count] : folders) {
-        if (count < 1) continue;
-        pairs.push_back(key);
-        counts.push_back(count);
-    }
-    const std::vector<std::string> labels = DirectoryLabel::labels(pairs);
-    std::vector<DayStats::DirectoryStat> topDirectories;
-    topDirectories.reserve(labels.size());
-    for (size_t i = 0; i < labels.size(); ++i) topDirectories.emplace_back(labels[i], counts[i]);
 
     return DayStats(DayStats::currentSchema, eventsMaxTs, fingerprint, activeSeconds / 60,
                     minutesByHour(spans, calendar), firstTs, lastTs, static_cast<int64_t>(spans.size()),

@@ -19,6 +19,7 @@ namespace morrowlake {
 
 struct ChangeRow;
 struct Event;
+class WindowPayloads;
 
 // The pure computations of a day's presence and statistics over its raw rows. Every figure
 // of active time rests on `spans` (Core/Events/ActiveSpan.hpp).
@@ -48,16 +49,28 @@ struct ChangeTotals {
     DayFingerprint fingerprint;
     int64_t fileChanges = 0;
     std::map<Folder, int64_t, FolderOrder> folders;
+    // The statistics' directory list as `folders` alone give it (`directories`), worked out
+    // with them: a day's events seldom add folders, and a heavy day has thousands to label.
+    // It follows from `folders`, so it is not compared.
+    std::optional<std::vector<DayStats::DirectoryStat>> directories;
 
-    friend bool operator==(const ChangeTotals&, const ChangeTotals&) = default;
+    friend bool operator==(const ChangeTotals& a, const ChangeTotals& b) {
+        return a.any == b.any && a.fingerprint == b.fingerprint && a.fileChanges == b.fileChanges && a.folders == b.folders;
+    }
 };
 ChangeTotals changeTotals(const std::vector<ChangeRow>& changes);
+// The directory list the statistics give these folders: labelled, ranked, at most
+// DayStats::maxListEntries.
+std::vector<DayStats::DirectoryStat> directories(
+    const std::map<ChangeTotals::Folder, int64_t, ChangeTotals::FolderOrder>& folders);
 
 // `events` in the store's order (ts, then id); `changes` the day's change rows.
 DayStats build(const std::vector<Event>& events, const std::vector<ChangeRow>& changes,
                const std::vector<ActiveSpan>& spans, int64_t pollSeconds, const Calendar& calendar);
+// Window payloads are decoded through `payloads` when given.
 DayStats buildFromTotals(const std::vector<Event>& events, const ChangeTotals& changes,
-                         const std::vector<ActiveSpan>& spans, int64_t pollSeconds, const Calendar& calendar);
+                         const std::vector<ActiveSpan>& spans, int64_t pollSeconds, const Calendar& calendar,
+                         WindowPayloads* payloads = nullptr);
 // DayStats::empty() for a key that is not a calendar day; otherwise the spans of the
 // day at `now` (whole seconds) and the build above.
 DayStats build(std::string_view dayKey, const std::vector<Event>& events, const std::vector<ChangeRow>& changes,

@@ -85,7 +85,8 @@ DayPlacesBuilder::Trees otherTrees(const Day& day, bool bounded, const std::vect
     const std::optional<int64_t> end = bounded ? std::optional(day.range.end) : std::nullopt;
     const std::vector<PlaceTreeBuilder::Span> spans = treeSpans(day.spans);
     DayPlacesBuilder::Trees trees;
-    PlaceTreeBuilder::AttentionTrees attention = PlaceTreeBuilder::attentionTrees(events, spans, pollSeconds, start, end, mounts);
+    PlaceTreeBuilder::AttentionTrees attention =
+        PlaceTreeBuilder::attentionTrees(events, spans, pollSeconds, start, end, mounts, services.payloads);
     trees.attention = std::move(attention.attention);
     trees.websites = std::move(attention.websites);
     trees.agents = PlaceTreeBuilder::agents(agentWork, spans, PlaceTreeBuilder::Range{day.range.start, day.cutoff},

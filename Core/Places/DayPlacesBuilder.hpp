@@ -14,6 +14,7 @@
 #include "Core/Changes/ChangeRow.hpp"
 #include "Core/Days/DayStatsBuilder.hpp"
 #include "Core/Events/Event.hpp"
+#include "Core/Events/WindowPayloads.hpp"
 #include "Core/Foundation/Clock.hpp"
 #include "Core/Foundation/Locale.hpp"
 #include "Core/Places/DayPlaces.hpp"
@@ -43,6 +44,8 @@ struct DayPlacesServices {
     // then walk each folder once, and read each `.git` file once where the mapper reads them
     // as the resolver does.
     ProjectUnitResolver* units = nullptr;
+    // With one (living through the build), window payloads are decoded through it.
+    WindowPayloads* payloads = nullptr;
 };
 
 // One local day's raw rows into its places record, beside the four unrolled trees. Pure

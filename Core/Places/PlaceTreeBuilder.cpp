@@ -517,20 +517,17 @@ PlaceTreeBuilder::AttentionFeed::AttentionFeed(const std::vector<Span>& spans, i
       units_(ProjectBoundaries::live(), std::move(mounts)) {}
 
 void PlaceTreeBuilder::AttentionFeed::add(const std::vector<Event>& events) {
-    for (const Event& event : events) {
-        std::optional<std::optional<WindowPayload>> payload;
-        add(event, payload);
-    }
+    WindowPayloads payloads;
+    for (const Event& event : events) add(event, payloads);
 }
 
-void PlaceTreeBuilder::AttentionFeed::add(const Event& event, std::optional<std::optional<WindowPayload>>& decoded) {
+void PlaceTreeBuilder::AttentionFeed::add(const Event& event, WindowPayloads& payloads) {
     if (event.kind != EventKind::window) return;
     hasWindows_ = true;
     const int64_t end = event.lastTs.value_or(event.ts) + pollSeconds_;
     std::vector<Span> pieces = clipped(event.ts, end, present_);
     if (pieces.empty()) return;
-    if (!decoded) decoded = event.decodePayload<WindowPayload>();
-    const std::optional<WindowPayload>& payload = *decoded;
+    const std::optional<WindowPayload>& payload = payloads.of(event);
     std::vector<std::string> path;
     if (websites_) {
         if (!payload || payload->hidden || payload->title.empty() || !payload->url) return;
@@ -560,13 +557,15 @@ PlaceTreeBuilder::AttentionTrees PlaceTreeBuilder::attentionTrees(const std::vec
                                                                   const std::vector<Span>& spans, int64_t pollSeconds,
                                                                   std::optional<int64_t> dayStart,
                                                                   std::optional<int64_t> dayEnd,
-                                                                  std::shared_ptr<const MountTable> mounts) {
+                                                                  std::shared_ptr<const MountTable> mounts,
+                                                                  WindowPayloads* payloads) {
     AttentionFeed attention(spans, pollSeconds, dayStart, dayEnd, false, mounts);
     AttentionFeed websites(spans, pollSeconds, dayStart, dayEnd, true, std::move(mounts));
+    WindowPayloads own;
+    WindowPayloads& decoded = payloads ? *payloads : own;
     for (const Event& event : events) {
-        std::optional<std::optional<WindowPayload>> payload;
-        attention.add(event, payload);
-        websites.add(event, payload);
+        attention.add(event, decoded);
+        websites.add(event, decoded);
     }
     return {attention.finish(), websites.finish()};
 }

@@ -14,6 +14,7 @@
 #include "Core/Changes/ChangeRow.hpp"
 #include "Core/Events/Event.hpp"
 #include "Core/Events/WindowPayload.hpp"
+#include "Core/Events/WindowPayloads.hpp"
 #include "Core/Places/MountTable.hpp"
 #include "Core/Places/PlacePathMapper.hpp"
 #include "Core/Places/PlaceTree.hpp"
@@ -163,9 +164,9 @@ struct PlaceTreeBuilder {
                       std::optional<int64_t> dayEnd, bool websites, std::shared_ptr<const MountTable> mounts = nullptr);
 
         void add(const std::vector<Event>& events);
-        // One event, its window payload decoded into `payload` on first need: feeds over the
-        // same events share the decoding.
-        void add(const Event& event, std::optional<std::optional<WindowPayload>>& payload);
+        // One event, its window payload decoded through `payloads` on first need: feeds over
+        // the same events share the decoding.
+        void add(const Event& event, WindowPayloads& payloads);
         // Whether any window event has been fed, counted or not.
         bool hasWindows() const { return hasWindows_; }
         PlaceTree finish();
@@ -193,14 +194,16 @@ struct PlaceTreeBuilder {
     static PlaceTree attention(const std::vector<Event>& events, const std::vector<Span>& spans, int64_t pollSeconds,
                                std::optional<int64_t> dayStart, std::optional<int64_t> dayEnd, bool websites,
                                std::shared_ptr<const MountTable> mounts = nullptr);
-    // attention without and with `websites`, each window payload decoded once for both.
+    // attention without and with `websites`, each window payload decoded once for both (and
+    // through `payloads` when given).
     struct AttentionTrees {
         PlaceTree attention{PlaceTreeKind::attention};
         PlaceTree websites{PlaceTreeKind::websites};
     };
     static AttentionTrees attentionTrees(const std::vector<Event>& events, const std::vector<Span>& spans,
                                          int64_t pollSeconds, std::optional<int64_t> dayStart,
-                                         std::optional<int64_t> dayEnd, std::shared_ptr<const MountTable> mounts = nullptr);
+                                         std::optional<int64_t> dayEnd, std::shared_ptr<const MountTable> mounts = nullptr,
+                                         WindowPayloads* payloads = nullptr);
     // Agent work by agent and working project, split into present and away seconds.
     static PlaceTree agents(const std::vector<AgentWork>& work, const std::vector<Span>& spans, std::optional<Range> range,
                             int64_t now, std::optional<int64_t> dayStart, std::optional<int64_t> dayEnd,

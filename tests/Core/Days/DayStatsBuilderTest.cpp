@@ -268,6 +268,41 @@ TEST_F(DayStatsBuilderTest, CountsOfWindowsPromptsAndFiles) {
     EXPECT_EQ(stats.eventsMaxTs, t(9, 30));
 }
 
+// The directory list worked out with the totals is the one their folders give: with ties, one
+// folder name in two roots, folders of old file events beside them, and totals read back
+// without it (as a stored derivation gives them), which compare equal to totals with it.
+TEST_F(DayStatsBuilderTest, TotalsCarryTheDirectoryListTheirFoldersGive) {
+    std::vector<ChangeRow> changes;
+    for (int i = 0; i < 14; ++i) {
+        const std::string root = i % 2 ? "/w/one" : "/w/two";
+        changes.push_back(change(t(9), root, "src/m" + std::to_string(i % 7) + "/a.c", false, 1 + i % 4));
+    }
+    changes.push_back(change(t(10), "/w/one", "lib", true, 4));
+    Event file = eventRow(1, EventKind::file, "file", t(9), std::nullopt, "{\"root\":\"/w/one\"}");
+    file.key = "lib";
+    file.samples = 9;
+    const struct {
+        const char* name;
+        std::vector<Event> events;
+    } cases[] = {
+        {"change rows alone", {window(t(9), t(9, 10), "a", titled("A"))}},
+        {"beside old file events", {window(t(9), t(9, 10), "a", titled("A")), file}},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        const DayStatsBuilder::ChangeTotals totals = DayStatsBuilder::changeTotals(changes);
+        ASSERT_TRUE(totals.directories);
+        EXPECT_EQ(*totals.directories, DayStatsBuilder::directories(totals.folders));
+        DayStatsBuilder::ChangeTotals readBack = totals;
+        readBack.directories.reset();
+        EXPECT_EQ(readBack, totals);
+        const DayStats built = DayStatsBuilder::build(row.events, changes, {}, 20, calendar);
+        EXPECT_EQ(DayStatsBuilder::buildFromTotals(row.events, totals, {}, 20, calendar), built);
+        EXPECT_EQ(DayStatsBuilder::buildFromTotals(row.events, readBack, {}, 20, calendar), built);
+        EXPECT_EQ(built.topDirectories.size(), DayStats::maxListEntries);
+    }
+}
+
 TEST_F(DayStatsBuilderTest, ListsAreRankedAndCut) {
     std::vector<Event> events;
     for (int i = 0; i < 12; ++i) {

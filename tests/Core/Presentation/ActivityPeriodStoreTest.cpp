@@ -229,6 +229,39 @@ TEST_F(ActivityPeriodStoreTest, TodayFoldsForwardToWhatItsRowsGive) {
     const Step steps[] = {
         {"a tick with the span open", tick(30), Then::folds},
         {"another tick", tick(30), Then::folds},
+        // What the last fold read of the events it met may be carried: rows changed in place,
+        // gone, new among the old ones, purged.
+        {"a window row changed in place",
+         [&] {
+             sql("UPDATE events SET payload = ? WHERE id = (SELECT id FROM events WHERE kind = 'window' AND ts >= ? "
+                 "ORDER BY ts LIMIT 1)",
+                 {std::string(R"({"app":"Mail","title":"Inbox","url":"https://mail.example.com/inbox"})"),
+                  at("2026-03-04", 8, 30)});
+             setHeartbeat(now + 25);
+             return now + 30;
+         },
+         Then::folds},
+        {"a window row deleted",
+         [&] {
+             sql("DELETE FROM events WHERE kind = 'window' AND ts = ?", {at("2026-03-04", 8, 40)});
+             setHeartbeat(now + 25);
+             return now + 30;
+         },
+         Then::folds},
+        {"a window row among the old ones",
+         [&] {
+             addWindow(at("2026-03-04", 8, 45) + 30, "Terminal");
+             setHeartbeat(now + 25);
+             return now + 30;
+         },
+         Then::folds},
+        {"the early morning's events purged",
+         [&] {
+             sql("DELETE FROM events WHERE ts >= ? AND ts < ?", {at("2026-03-04", 0), at("2026-03-04", 8, 20)});
+             setHeartbeat(now + 25);
+             return now + 30;
+         },
+         Then::folds},
         // The renders kept of the day before hold only for the lanes whose slices stayed.
         {"the open span across a segment of the chart",
          [&] {
