@@ -183,10 +183,13 @@ std::optional<ActivityDayRecord::Places> ActivityDayRecord::loadPlaces(Database&
                                                                      Instant now, const RootAvailability& roots,
                                                                      const Calendar& calendar, DerivedDays* derived,
                                                                      const DayPlacesBuilder::Services& services) {
+    // The statistics come with the build: kept too, a later stats query need not derive the day again.
+    std::optional<DayStats> stats;
     auto loaded = [&]() -> std::optional<Places> {
         std::map<std::string, ActivityDayRecord> records = load(database, dayKey, dayKey, now, roots, calendar, {}, services);
         auto found = records.find(std::string(dayKey));
         if (found == records.end()) return std::nullopt;
+        stats = std::move(found->second.stats);
         return Places{std::move(found->second.places), found->second.isLive};
     };
     std::optional<Finished> day = finished(database, dayKey, now, roots, calendar, derived);
@@ -194,8 +197,9 @@ std::optional<ActivityDayRecord::Places> ActivityDayRecord::loadPlaces(Database&
     if (day->places) return Places{std::move(day->places), true};
     std::optional<Places> built = loaded();
     // Until its presence can no longer be live, a finished day still moves with now.
-    if (derived && built && built->isLive && built->places && day->settled) {
-        derived->keepPlaces(day->day, day->key, *built->places);
+    if (derived && built && built->isLive && day->settled) {
+        if (built->places) derived->keepPlaces(day->day, day->key, *built->places);
+        if (stats) derived->keepStats(day->day, day->statsKey(), *stats);
     }
     return built;
 }

@@ -2,7 +2,10 @@
 // built from its rows once.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "Core/Activity/ActivityDayRecord.hpp"
+#include "Core/Activity/ActivityDayStats.hpp"
 #include "Core/Activity/DerivedDays.hpp"
 #include "Support/QueryPlan.hpp"
 #include "Support/RecordedHistoryOnDisk.hpp"
@@ -62,6 +65,27 @@ TEST_F(ActivityDayRecordPlacesTest, AFinishedDayChangedAfterItsRecordIsBuiltOnce
     StatementLog log(*history.fixture.database);
     EXPECT_EQ(places(-1), answer);
     EXPECT_FALSE(readRows(log));
+}
+
+TEST_F(ActivityDayRecordPlacesTest, TheStatisticsItsBuildGaveAreKeptForTheNextStatisticsRead) {
+    const std::string day = history.day(-1);
+    const std::vector<std::function<void()>> changes{
+        [&] { history.rows.change(history.code + "/lib", "include/late.hpp", history.at(-1, 17), 3); },
+        [&] { history.rows.window("Editor", history.at(-1, 20), history.at(-1, 20, 30)); },
+    };
+    for (size_t i = 0; i < changes.size(); ++i) {
+        SCOPED_TRACE(i);
+        changes[i]();
+        const std::map<std::string, ActivityDayStats> expected =
+            ActivityDayStats::load(*history.fixture.database, day, day, history.fixture.clock->now(), history.fixture.calendar);
+        ASSERT_TRUE(places(-1));
+        // The places' build derived the day: its statistics come without reading its rows.
+        StatementLog log(*history.fixture.database);
+        EXPECT_EQ(ActivityDayStats::load(*history.fixture.database, day, day, history.fixture.clock->now(),
+                                         history.fixture.calendar, &derived),
+                  expected);
+        EXPECT_FALSE(readRows(log));
+    }
 }
 
 TEST_F(ActivityDayRecordPlacesTest, TodayAndDaysWithoutRowsAreAsTheFullRecordHasThem) {
