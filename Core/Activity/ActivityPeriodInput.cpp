@@ -74,7 +74,8 @@ bool takeForward(Connection& db, const Span& day, ActivityPeriodInput::KeptEvent
         }
         db.forEach(sql + ")", ids, keep);
     }
-    db.forEach("SELECT * FROM events WHERE id > ? AND " + EventKind::supportedSQL() + " AND +ts >= ? AND +ts < ?",
+    // By rowid: the kind and time indexes would walk every row of the kinds.
+    db.forEach("SELECT * FROM events NOT INDEXED WHERE id > ? AND " + EventKind::supportedSQL() + " AND ts >= ? AND ts < ?",
                {*kept.lastID, day.start, day.end}, keep);
     std::sort(read.begin(), read.end(), eventOrder);
     std::vector<Event> merged;
