@@ -407,12 +407,41 @@ std::pair<PlacesGridModel::Group, RolledPlaces::PathSet> group(PlaceTreeKind kin
     PlacesGridModel::Walks::Kind* kept = nullptr;
     bool sameLayout = false;
     if (raw != nullptr) {
-        PlaceRollup::Explanation explanation = PlaceRollup::walk(period, in.configuration, previous, in.locale);
+        // The days the period's tree merged, each by its tree's revision; none where one has none.
+        std::optional<std::vector<std::pair<std::string, int64_t>>> from;
+        if (in.walks != nullptr) {
+            kept = &in.walks->kinds[kind.value];
+            from.emplace();
+            for (const std::string& key : in.dayKeys) {
+                if (in.places.count(key) == 0) continue;
+                auto trees = in.dayTrees.find(key);
+                auto revision = in.walks->revisions.find({key, kind.value});
+                if (trees == in.dayTrees.end() || trees->second == nullptr || revision == in.walks->revisions.end()) {
+                    from.reset();
+                    break;
+                }
+                from->emplace_back(key, revision->second);
+            }
+        }
+        const bool sameRollup = from && kept->rollup && kept->rolledFrom == *from && kept->rolledPrevious == previous &&
+                                kept->rolledConfiguration == in.configuration && kept->rolledLocale == in.locale;
+        PlaceRollup::Explanation explanation =
+            sameRollup ? *kept->rollup : PlaceRollup::walk(period, in.configuration, previous, in.locale);
+        if (sameRollup) {
+            ++in.walks->rolled;
+        } else if (from) {
+            kept->rollup = explanation;
+            kept->rolledFrom = std::move(*from);
+            kept->rolledPrevious = previous;
+            kept->rolledConfiguration = in.configuration;
+            kept->rolledLocale = in.locale;
+        } else if (kept) {
+            kept->rollup.reset();
+        }
         rolled = std::move(explanation.places);
         tables.emplace(rolled.rows);
         trie = RowTrie::make(*tables, explanation.decisions);
-        if (in.walks != nullptr) {
-            kept = &in.walks->kinds[kind.value];
+        if (kept) {
             std::string layout = walkLayout(*tables, explanation.decisions);
             sameLayout = kept->layout == layout;
             if (!sameLayout) {
@@ -670,6 +699,7 @@ PlacesGridModel::Built PlacesGridModel::build(const RangeNavigation& range,
     GroupInputs inputs{range, dayKeys, columns, places, dayTrees, roots, configuration, locale, walks};
     if (walks) {
         walks->taken = 0;
+        walks->rolled = 0;
         // Walks kept over other trees are of no use to a grid spread from stored rows.
         if (!trees) walks->kinds.clear();
     }
@@ -693,7 +723,10 @@ PlacesGridModel::Built PlacesGridModel::build(const RangeNavigation& range,
 size_t PlacesGridModel::Walks::approximateBytes() const {
     size_t bytes = sizeof(Walks) + revisions.size() * 96;
     for (const auto& [value, kind] : kinds) {
-        bytes += 64 + kind.layout.capacity();
+        bytes += 64 + kind.layout.capacity() + kind.rolledFrom.capacity() * 48;
+        if (kind.rollup)
+            bytes += kind.rollup->places.rows.capacity() * sizeof(RolledPlaces::Row) +
+                     kind.rollup->decisions.capacity() * sizeof(PlaceDecision);
         for (const auto& [key, walk] : kind.days)
             bytes += 96 + key.capacity() + walk.adds.capacity() * sizeof(Add) +
                      walk.offers.capacity() * sizeof(std::pair<int, int64_t>);

@@ -130,11 +130,19 @@ struct PlacesGridModel {
         struct Kind {
             std::string layout;  // the rows and the roll-up's verdicts the walks were laid over
             std::map<std::string, Walk> days;
+            // The roll-up of the period's tree, the merge of the days' trees: taken again while
+            // it merges the same days' trees (each by its revision) and is asked the same.
+            std::vector<std::pair<std::string, int64_t>> rolledFrom;
+            std::optional<PlaceRollup::Explanation> rollup;
+            RolledPlaces::PathSet rolledPrevious;
+            std::optional<PlaceRollup::Configuration> rolledConfiguration;
+            std::optional<Locale> rolledLocale;
         };
 
         std::map<std::pair<std::string, PlaceTreeKind::Value>, int64_t> revisions;
         std::map<PlaceTreeKind::Value, Kind> kinds;
-        size_t taken = 0;  // the walks the last build took again
+        size_t taken = 0;    // the walks the last build took again
+        size_t rolled = 0;   // the roll-ups it took again
 
         size_t approximateBytes() const;
     };

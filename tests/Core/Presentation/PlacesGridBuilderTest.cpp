@@ -295,7 +295,8 @@ TEST(PlacesGridBuilderTest, RawTreesGiveCellsThatAddUpToTheirRows) {
 }
 
 // Kept walks: a day's walk is taken again only while its tree's revision and the period's rows
-// stay; every build equals one that walks every day.
+// stay, the period's roll-up only while every day's tree revision does; every build equals one
+// that walks and rolls up afresh.
 TEST(PlacesGridBuilderTest, KeptWalksAreTakenAgainOnlyWhileTheirTreeAndTheRowsStay) {
     auto range = *RangeNavigation::make(RangeMode::week, "2026-W10", berlin);
     const std::vector<std::string> keys = range.dayKeys(berlin);
@@ -311,7 +312,7 @@ TEST(PlacesGridBuilderTest, KeptWalksAreTakenAgainOnlyWhileTheirTreeAndTheRowsSt
         revisions[keys[day]] = static_cast<int64_t>(day) + 1;
     }
     Model::Walks walks;
-    auto buildBoth = [&](size_t taken) {
+    auto buildBoth = [&](size_t taken, size_t rolled) {
         std::map<std::string, DayPlaces> places;
         std::map<std::string, const DayPlacesBuilder::Trees*> pointers;
         DayPlacesBuilder::Trees period;
@@ -331,36 +332,41 @@ TEST(PlacesGridBuilderTest, KeptWalksAreTakenAgainOnlyWhileTheirTreeAndTheRowsSt
                                .grid;
         EXPECT_EQ(kept, build(range, places, {}, "2026-03-08", period, pointers).grid);
         EXPECT_EQ(walks.taken, taken);
+        EXPECT_EQ(walks.rolled, rolled);
     };
     {
         SCOPED_TRACE("the first build walks every day");
-        buildBoth(0);
+        buildBoth(0, 0);
     }
     {
         SCOPED_TRACE("nothing changed");
-        buildBoth(10);
+        buildBoth(10, 2);
     }
     {
         SCOPED_TRACE("one day's changes tree grew under a row it had");
         dayTrees[keys[4]].changes.add({"work", "app", "src", "engine.c"}, PlaceWeight(3, 0, 0));
         ++revisions[keys[4]];
-        buildBoth(8);
+        buildBoth(8, 0);
     }
     {
         SCOPED_TRACE("a tree with a new revision and the same weights");
         ++revisions[keys[2]];
-        buildBoth(8);
+        buildBoth(8, 0);
     }
     {
         SCOPED_TRACE("a new folder heavy enough for a row of its own moves every day's changes");
         dayTrees[keys[4]].changes.add({"work", "tools", "gen", "make.py"}, PlaceWeight(400, 0, 0));
         ++revisions[keys[4]];
-        buildBoth(4);
+        buildBoth(4, 0);
     }
     {
         SCOPED_TRACE("a day leaving the period");
         dayTrees.erase(keys[0]);
-        buildBoth(8);
+        buildBoth(8, 0);
+    }
+    {
+        SCOPED_TRACE("then nothing changed");
+        buildBoth(8, 2);
     }
 }
 
