@@ -1,12 +1,14 @@
 #include "Core/Activity/ActivityPeriodInput.hpp"
 
 #include <algorithm>
+#include <iterator>
 
 #include "Core/Activity/ActivityInvestigation.hpp"
 #include "Core/Calendar/LocalDay.hpp"
 #include "Core/Database/Connection.hpp"
 #include "Core/Database/Database.hpp"
 #include "Core/Database/Row.hpp"
+#include "Core/Days/DayVersions.hpp"
 #include "Core/Events/CollectorStateKeys.hpp"
 #include "Core/Events/CollectorStateStore.hpp"
 #include "Core/Events/EventKind.hpp"
@@ -28,6 +30,76 @@ const Span* spanOf(const std::vector<Span>& spans, int64_t instant) {
     auto it = firstEndingAfter(spans, instant);
     if (it == spans.end() || instant < it->start) return nullptr;
     return &*it;
+}
+
+// A kept row that ended this close before its read may still be growing.
+constexpr int64_t growingSeconds = 600;
+// More rows than this to read again and the day is read whole.
+constexpr size_t mostReadAgain = 256;
+
+bool eventOrder(const Event& a, const Event& b) {
+    return a.ts != b.ts ? a.ts < b.ts : a.id.value_or(0) < b.id.value_or(0);
+}
+
+// The day's events taken forward from `kept` (see ActivityPeriodInput::KeptEvents) into
+// `events`; false where the counters say the result would not be every row of the day.
+bool takeForward(Connection& db, const Span& day, ActivityPeriodInput::KeptEvents& kept, const Calendar& calendar,
+                 std::vector<Event>& events) {
+    events = std::move(kept.events);
+    kept.events.clear();
+    // The rows that may have changed in place: each kind's and window key's newest, and those that
+    // were still going shortly before the read.
+    std::map<std::pair<std::string, std::string>, int64_t> newest;
+    std::set<int64_t> again;
+    for (const Event& event : events) {
+        if (!event.id) return false;
+        newest[{std::string(event.kind.rawValue()), event.kind == EventKind::window ? std::string() : event.key.value_or("")}] = *event.id;
+        if (event.lastTs.value_or(event.ts) + growingSeconds >= kept.readAt) again.insert(*event.id);
+    }
+    for (const auto& [kind, id] : newest) again.insert(id);
+    if (again.size() > mostReadAgain) return false;
+    std::erase_if(events, [&](const Event& event) { return again.count(*event.id) != 0; });
+
+    std::vector<Event> read;
+    auto keep = [&](const Row& row) {
+        Event event = Event::fromRow(row);
+        if (event.ts >= day.start && event.ts < day.end) read.push_back(std::move(event));
+    };
+    if (!again.empty()) {
+        std::string sql = "SELECT * FROM events WHERE " + EventKind::supportedSQL() + " AND id IN (";
+        DatabaseArguments ids;
+        for (int64_t id : again) {
+            sql += ids.empty() ? "?" : ", ?";
+            ids.push_back(id);
+        }
+        db.forEach(sql + ")", ids, keep);
+    }
+    // By rowid: the kind and time indexes would walk every row of the kinds.
+    db.forEach("SELECT * FROM events NOT INDEXED WHERE id > ? AND " + EventKind::supportedSQL() + " AND ts >= ? AND ts < ?",
+               {*kept.lastID, day.start, day.end}, keep);
+    std::sort(read.begin(), read.end(), eventOrder);
+    std::vector<Event> merged;
+    merged.reserve(events.size() + read.size());
+    std::merge(std::make_move_iterator(events.begin()), std::make_move_iterator(events.end()),
+               std::make_move_iterator(read.begin()), std::make_move_iterator(read.end()), std::back_inserter(merged),
+               eventOrder);
+    events = std::move(merged);
+
+    // What the counters would hold for these rows, against what they hold.
+    DayFingerprint activity, context;
+    int64_t activityID = 0, contextID = 0;
+    for (const Event& event : events) {
+        const bool isContext = event.kind.isContext();
+        (isContext ? context : activity)
+            .add(event.ts, event.lastTs, event.samples, !isContext && DayFingerprint::isHiddenWindow(event));
+        int64_t& greatest = isContext ? contextID : activityID;
+        greatest = std::max(greatest, *event.id);
+    }
+    const std::map<std::string, DayVersion> versions = DayVersions::read(db, {day.key}, calendar);
+    auto version = versions.find(day.key);
+    if (version == versions.end()) return events.empty();
+    return version->second.activity == activity && version->second.context == context &&
+           version->second.activityID == activityID && version->second.contextID == contextID;
 }
 
 }  // namespace
@@ -96,13 +168,14 @@ std::map<std::string, std::vector<AgentWork>> ActivityPeriodInput::agentsByDay(C
 
 ActivityPeriodInput ActivityPeriodInput::readWithoutChanges(Database& database, const RangeNavigation& range,
                                                             Instant now, bool includeArchive, const Calendar& calendar,
-                                                            const std::function<bool()>& isCancelled) {
-    return readRows(database, range, now, false, includeArchive, calendar, isCancelled);
+                                                            const std::function<bool()>& isCancelled,
+                                                            KeptEvents* kept) {
+    return readRows(database, range, now, false, includeArchive, calendar, isCancelled, kept);
 }
 
 ActivityPeriodInput ActivityPeriodInput::readRows(Database& database, const RangeNavigation& range, Instant now,
                                                   bool includeChanges, bool includeArchive, const Calendar& calendar,
-                                                  const std::function<bool()>& isCancelled) {
+                                                  const std::function<bool()>& isCancelled, KeptEvents* kept) {
     const std::vector<std::string> keys = range.dayKeys(calendar);
     const std::vector<Span> spans = bounds(range, calendar);
     ActivityPeriodInput input;
@@ -118,11 +191,27 @@ ActivityPeriodInput ActivityPeriodInput::readRows(Database& database, const Rang
     database.read([&](Connection& db) {
         for (const std::string& key : keys) input.days[key] = Day();
 
-        db.forEach("SELECT * FROM events WHERE " + EventKind::supportedSQL() + " AND ts >= ? AND ts < ? ORDER BY ts, id",
-                   {rangeStart, rangeEnd}, [&](const Row& row) {
-                       Event event = Event::fromRow(row);
-                       if (const Span* span = spanOf(spans, event.ts)) input.days[span->key].events.push_back(std::move(event));
-                   });
+        bool forward = false;
+        if (kept) {
+            const std::optional<int64_t> lastID = db.value<int64_t>("SELECT MAX(id) FROM events");
+            if (kept->lastID && spans.size() == 1 && spans.front().key == kept->key) {
+                std::vector<Event>& events = input.days[kept->key].events;
+                forward = takeForward(db, spans.front(), *kept, calendar, events);
+                if (!forward) events.clear();
+            }
+            kept->events.clear();
+            kept->lastID = lastID.value_or(0);
+            kept->readAt = nowSeconds;
+            kept->forward = forward;
+        }
+        if (!forward) {
+            db.forEach("SELECT * FROM events WHERE " + EventKind::supportedSQL() + " AND ts >= ? AND ts < ? ORDER BY ts, id",
+                       {rangeStart, rangeEnd}, [&](const Row& row) {
+                           Event event = Event::fromRow(row);
+                           if (const Span* span = spanOf(spans, event.ts))
+                               input.days[span->key].events.push_back(std::move(event));
+                       });
+        }
         if (includeChanges) {
             db.forEach(changesSQL, {rangeStart, rangeEnd}, [&](const Row& row) {
                 ChangeRow change = ChangeRow::fromRow(row);
@@ -163,8 +252,9 @@ ActivityPeriodInput ActivityPeriodInput::readRows(Database& database, const Rang
 
 ActivityPeriodInput ActivityPeriodInput::read(Database& database, const RangeNavigation& range, Instant now,
                                               const RootAvailability& roots, bool includeArchive,
-                                              const Calendar& calendar, const std::function<bool()>& isCancelled) {
-    ActivityPeriodInput input = readRows(database, range, now, true, includeArchive, calendar, isCancelled);
+                                              const Calendar& calendar, const std::function<bool()>& isCancelled,
+                                              KeptEvents* kept) {
+    ActivityPeriodInput input = readRows(database, range, now, true, includeArchive, calendar, isCancelled, kept);
 
     // Outside the read: availability may look at the disk.
     std::set<std::string> seen;

@@ -67,6 +67,18 @@ struct ActivityPeriodInput {
 
     std::map<std::string, Day> days;
 
+    // One day's events as a read left them, so that the next read of that day (today, as it
+    // grows) reads only the rows added since and those that may have grown in place, rather
+    // than every row. A read given one records the table's greatest id and its own moment in
+    // it; the caller hands the day's events back into `events` once it is done with them.
+    struct KeptEvents {
+        std::string key;                // the day
+        std::vector<Event> events;      // in ts, id order; a read takes them
+        std::optional<int64_t> lastID;  // the greatest event id when they were read; none: not read
+        int64_t readAt = 0;             // the read's now, Unix seconds
+        bool forward = false;           // whether the last read took them forward
+    };
+
     // A local day of a range in whole seconds, end exclusive.
     struct Bounds {
         std::string key;
@@ -87,23 +99,30 @@ struct ActivityPeriodInput {
     // One `Day` for every key of the range, read in one database read (at most seven
     // statements). A range none of whose keys names a day touches no table. `isCancelled` is
     // asked before each agent interval is placed; true throws CancellationError.
+    // `kept`, when given, is taken forward where the range is its day alone (see
+    // KeptEvents): the rows added since it was read and those that may have grown in place
+    // (each kind's newest row, any that ended shortly before the read) replace it, and the
+    // result stands only where the day's counters (DayVersions) say it holds every row as the
+    // table does now; otherwise the day is read whole, as after a purge or another process's
+    // edit.
     static ActivityPeriodInput read(Database& database, const RangeNavigation& range, Instant now,
                                     const RootAvailability& roots, bool includeArchive,
                                     const Calendar& calendar = Calendar::current(),
-                                    const std::function<bool()>& isCancelled = {});
+                                    const std::function<bool()>& isCancelled = {}, KeptEvents* kept = nullptr);
 
     // read without the change rows (none listed, no root unavailable): for days whose change
     // rows are known not to have changed since what was derived from them.
     static ActivityPeriodInput readWithoutChanges(Database& database, const RangeNavigation& range, Instant now,
                                                   bool includeArchive, const Calendar& calendar = Calendar::current(),
-                                                  const std::function<bool()>& isCancelled = {});
+                                                  const std::function<bool()>& isCancelled = {},
+                                                  KeptEvents* kept = nullptr);
 
     friend bool operator==(const ActivityPeriodInput&, const ActivityPeriodInput&) = default;
 
 private:
     static ActivityPeriodInput readRows(Database& database, const RangeNavigation& range, Instant now,
                                         bool includeChanges, bool includeArchive, const Calendar& calendar,
-                                        const std::function<bool()>& isCancelled);
+                                        const std::function<bool()>& isCancelled, KeptEvents* kept);
 };
 
 }  // namespace morrowlake

@@ -213,6 +213,14 @@ std::shared_ptr<const ActivityPeriodStore::Snapshot> ActivityPeriodStore::load(
     const std::string today = LocalDay::dayKey(now, calendar_);
     const int64_t tick = unixSeconds(now) / ActivityPeriodInput::liveTickSeconds;
     const std::vector<std::string> keys = range.dayKeys(calendar_);
+    // Whichever read reads today takes its events forward from the last one.
+    if (!todayEvents_ || todayEvents_->key != today) {
+        todayEvents_.emplace();
+        todayEvents_->key = today;
+    }
+    auto keptEvents = [&](const std::string& first, const std::string& last) {
+        return first <= today && today <= last ? &*todayEvents_ : nullptr;
+    };
 
     // Only the days whose stamp moved read their rows, in runs of consecutive days; today,
     // while its change rows stayed as they were, reads the others alone.
@@ -229,7 +237,8 @@ std::shared_ptr<const ActivityPeriodStore::Snapshot> ActivityPeriodStore::load(
     ActivityPeriodInput input;
     for (const std::string& key : folding) {
         if (std::optional<RangeNavigation> run = RangeNavigation::make(key, key, calendar_)) {
-            ActivityPeriodInput read = ActivityPeriodInput::readWithoutChanges(*database_, *run, now, true, calendar_, isCancelled);
+            ActivityPeriodInput read = ActivityPeriodInput::readWithoutChanges(*database_, *run, now, true, calendar_,
+                                                                               isCancelled, keptEvents(key, key));
             for (auto& [day, rows] : read.days) {
                 // Old file events feed the changes: such a day is read whole.
                 if (rows.hasFileEvents()) {
@@ -249,7 +258,8 @@ std::shared_ptr<const ActivityPeriodStore::Snapshot> ActivityPeriodStore::load(
         todayStored = storedToday(today, stamps.at(today), available);
         std::optional<RangeNavigation> run = RangeNavigation::make(today, today, calendar_);
         if (todayStored && run) {
-            ActivityPeriodInput read = ActivityPeriodInput::readWithoutChanges(*database_, *run, now, true, calendar_, isCancelled);
+            ActivityPeriodInput read = ActivityPeriodInput::readWithoutChanges(*database_, *run, now, true, calendar_,
+                                                                               isCancelled, keptEvents(today, today));
             auto rows = read.days.find(today);
             // Old file events feed the changes: such a day is read whole.
             if (rows != read.days.end() && !rows->second.hasFileEvents()) {
@@ -282,7 +292,8 @@ std::shared_ptr<const ActivityPeriodStore::Snapshot> ActivityPeriodStore::load(
         size_t last = first;
         while (last + 1 < keys.size() && stale.count(keys[last + 1])) ++last;
         if (std::optional<RangeNavigation> run = RangeNavigation::make(keys[first], keys[last], calendar_)) {
-            ActivityPeriodInput read = ActivityPeriodInput::read(*database_, *run, now, roots_, true, calendar_, isCancelled);
+            ActivityPeriodInput read = ActivityPeriodInput::read(*database_, *run, now, roots_, true, calendar_, isCancelled,
+                                                                 keptEvents(keys[first], keys[last]));
             for (auto& [key, day] : read.days) input.days.insert_or_assign(key, std::move(day));
         }
         first = last + 1;
@@ -406,7 +417,9 @@ std::shared_ptr<const ActivityPeriodStore::Snapshot> ActivityPeriodStore::load(
         built.revision = ++revision_;
         if (!folds) built.changesRevision = built.revision;
         built.lastUse = use_;
-        // The rows are not kept: the cache holds what was derived from them.
+        // The rows are not kept: the cache holds what was derived from them, and today's
+        // events wait for the next read of today to take them forward.
+        if (key == today) todayEvents_->events = std::move(day->second.events);
         input.days.erase(day);
         if (cached != days_.end()) bytes_ -= cached->second.bytes;
         bytes_ += built.bytes;
@@ -427,20 +440,35 @@ std::shared_ptr<const ActivityPeriodStore::Snapshot> ActivityPeriodStore::load(
         return snapshot;
     }
     std::optional<MergedChanges> changes;
-    if (cached != periods_.end()) changes = std::move(cached->second.changes);
-    std::shared_ptr<const Snapshot> snapshot = makeSnapshot(range, keys, used, now, changes);
-    if (std::find(keys.begin(), keys.end(), today) == keys.end()) changes.reset();
-    // One merged tree is kept, the ticking period's: a heavy range's tree is large.
+    std::optional<PlacesGridModel::Walks> walks;
+    if (cached != periods_.end()) {
+        changes = std::move(cached->second.changes);
+        walks = std::move(cached->second.walks);
+    }
+    // Only the period that holds today is built again while its finished days stay as they are.
+    const bool holdsToday = std::find(keys.begin(), keys.end(), today) != keys.end();
+    if (!holdsToday) {
+        walks.reset();
+    } else if (!walks) {
+        walks.emplace();
+    }
+    std::shared_ptr<const Snapshot> snapshot = makeSnapshot(range, keys, used, now, changes, walks);
+    if (!holdsToday) changes.reset();
+    // One merged tree and one period's walks are kept, the ticking period's: a heavy range's are large.
     if (changes)
         for (auto& [key, other] : periods_) other.changes.reset();
-    periods_.insert_or_assign(period, CachedPeriod{std::move(revisions), snapshot, use_, std::move(changes)});
+    if (walks)
+        for (auto& [key, other] : periods_) other.walks.reset();
+    periods_.insert_or_assign(period,
+                              CachedPeriod{std::move(revisions), snapshot, use_, std::move(changes), std::move(walks)});
     trimCache(period);
     return snapshot;
 }
 
 std::shared_ptr<const ActivityPeriodStore::Snapshot> ActivityPeriodStore::makeSnapshot(
     const RangeNavigation& range, const std::vector<std::string>& keys,
-    const std::map<std::string, const CachedDay*>& days, Instant now, std::optional<MergedChanges>& changes) {
+    const std::map<std::string, const CachedDay*>& days, Instant now, std::optional<MergedChanges>& changes,
+    std::optional<PlacesGridModel::Walks>& walks) {
     auto snapshot = std::make_shared<Snapshot>();
     snapshot->range = range;
     std::map<std::string, DayPlaces> places;
@@ -448,6 +476,7 @@ std::shared_ptr<const ActivityPeriodStore::Snapshot> ActivityPeriodStore::makeSn
     std::map<std::string, const DayResult*> results;
     std::map<std::string, const DayPlacesBuilder::Trees*> dayTrees;
     std::map<std::string, int64_t> changesRevisions;
+    if (walks) walks->revisions.clear();
     for (const std::string& key : keys) {
         auto found = days.find(key);
         if (found == days.end()) continue;
@@ -468,12 +497,20 @@ std::shared_ptr<const ActivityPeriodStore::Snapshot> ActivityPeriodStore::makeSn
             summary.activeMinutes = *record.activeMinutes;
             summaries.push_back(std::move(summary));
         }
-        if (day.result.trees) dayTrees[key] = &*day.result.trees;
+        if (day.result.trees) {
+            dayTrees[key] = &*day.result.trees;
+            if (walks) {
+                // A fold keeps the changes tree it had; every other tree is new with the day.
+                for (PlaceTreeKind kind : PlaceTreeKind::allCases())
+                    walks->revisions[{key, kind.value}] = kind == PlaceTreeKind::changes ? day.changesRevision : day.revision;
+            }
+        }
     }
 
     std::optional<DayPlacesBuilder::Trees> trees = rawTrees(keys, results, changesRevisions, changes);
     snapshot->grid = PlacesGridModel::build(range, places, summaries, trees, trees ? dayTrees : decltype(dayTrees){},
-                                            {}, {}, PlaceRollup::Configuration::standard, now, calendar_)
+                                            {}, {}, PlaceRollup::Configuration::standard, now, calendar_,
+                                            Locale::current(), walks ? &*walks : nullptr)
                          .grid;
     snapshot->statistics = PlacesGlance::build(range, places, summaries, snapshot->grid, trees, now, calendar_);
     if (changes) changes->tree = trees ? std::move(trees->changes) : PlaceTree(PlaceTreeKind::changes);

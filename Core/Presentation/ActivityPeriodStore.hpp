@@ -142,12 +142,15 @@ private:
         int64_t lastUse = 0;
         // Periods that hold today: their next snapshot comes at a tick.
         std::optional<MergedChanges> changes;
+        std::optional<PlacesGridModel::Walks> walks;  // the grid's walks over the days' trees
     };
 
-    // `changes` is what the period kept of its last snapshot's merge, and is given this one's.
+    // `changes` is what the period kept of its last snapshot's merge, and is given this one's;
+    // `walks` the same of its grid's walks.
     std::shared_ptr<const Snapshot> makeSnapshot(const RangeNavigation& range, const std::vector<std::string>& keys,
                                                  const std::map<std::string, const CachedDay*>& days, Instant now,
-                                                 std::optional<MergedChanges>& changes);
+                                                 std::optional<MergedChanges>& changes,
+                                                 std::optional<PlacesGridModel::Walks>& walks);
     std::optional<PlacesRangeLoaded> retainedGrid(const std::vector<std::string>& keys,
                                                   const std::map<std::string, Slices>& records,
                                                   const std::map<std::string, DayPlaces>& places,
@@ -199,6 +202,8 @@ private:
     std::vector<std::string> lastStoredDays_;
     // Today's derivation as stored last (its key and the roots that did not count), when, and
     // whether a newer one waits for storeToday.
+    // Today's events as its latest build read them.
+    std::optional<ActivityPeriodInput::KeptEvents> todayEvents_;
     std::optional<std::pair<std::string, std::set<std::string>>> todayStored_;
     std::optional<BootClock::time_point> todayStoredAt_;
     bool todayPending_ = false;

@@ -208,6 +208,7 @@ struct RawSpread {
     Spread& spread;
     size_t column;
     std::map<int, double> amounts;
+    PlacesGridModel::Walks::Walk* record = nullptr;  // what the walk adds, to be taken again
 
     void walk(const PlaceTree::Node& node, const RowTrie* trie, size_t depth, Holder holder) {
         if (trie != nullptr) {
@@ -246,23 +247,79 @@ struct RawSpread {
                     }
                 }
                 spread.add(*row, member, column, named.here, named.away, named.agent);
+                if (record) record->adds.push_back({*row, member.value_or(-1), named.here, named.away, named.agent});
                 amounts[*row] += named.here + named.away;
             }
         }
         const double background = weight.background();
         if (background > 0 && tables.backgroundIndex) {
             spread.add(*tables.backgroundIndex, std::nullopt, column, 0, background, 0);
+            if (record) record->adds.push_back({*tables.backgroundIndex, -1, 0, background, 0});
             amounts[*tables.backgroundIndex] += background;
         }
     }
 };
 
 // A day's unrolled tree: each node's named weight on the row that holds it, the rest on Background.
+// `record`, when given, is cleared and keeps what the walk laid down.
 void spreadRaw(const PlaceTree& tree, const RowTables& tables, const RowTrie& trie, size_t column,
-               const std::string& dayKey, Spread& spread) {
-    RawSpread walker{tables, spread, column, {}};
+               const std::string& dayKey, Spread& spread, PlacesGridModel::Walks::Walk* record = nullptr) {
+    if (record) {
+        record->adds.clear();
+        record->offers.clear();
+    }
+    RawSpread walker{tables, spread, column, {}, record};
     walker.walk(tree.root(), &trie, 0, Holder{});
-    for (const auto& [row, amount] : walker.amounts) spread.offerDay(row, column, dayKey, nearest(amount));
+    for (const auto& [row, amount] : walker.amounts) {
+        spread.offerDay(row, column, dayKey, nearest(amount));
+        if (record) record->offers.emplace_back(row, nearest(amount));
+    }
+    if (record) record->adds.shrink_to_fit();
+}
+
+// A kept walk laid down again, in its order.
+void spreadWalk(const PlacesGridModel::Walks::Walk& walk, size_t column, const std::string& dayKey, Spread& spread) {
+    for (const PlacesGridModel::Walks::Add& add : walk.adds)
+        spread.add(add.row, add.member < 0 ? std::nullopt : std::optional<int>(add.member), column, add.here, add.away,
+                   add.agent);
+    for (const auto& [row, amount] : walk.offers) spread.offerDay(row, column, dayKey, amount);
+}
+
+void appendPart(std::string& text, const std::string& part) {
+    text += std::to_string(part.size());
+    text += ':';
+    text += part;
+}
+
+void appendPath(std::string& text, char tag, const Path& path) {
+    text += tag;
+    text += std::to_string(path.size());
+    text += '/';
+    for (const std::string& part : path) appendPart(text, part);
+}
+
+// Everything a walk's placing reads of the rows and the roll-up's verdicts, as one text: two
+// builds with the same text place every node of a tree alike.
+std::string walkLayout(const RowTables& tables, const std::vector<PlaceDecision>& decisions) {
+    std::string text;
+    for (const auto& [path, index] : tables.byPath) {
+        appendPath(text, 'r', path);
+        text += std::to_string(index);
+        text += tables.rows[static_cast<size_t>(index)].kind == RowKind::cluster ? 'c' : 'p';
+    }
+    for (const auto& [path, entry] : tables.memberMap) {
+        appendPath(text, 'm', path);
+        text += std::to_string(entry.first) + ',' + std::to_string(entry.second);
+    }
+    text += 'o' + (tables.otherIndex ? std::to_string(*tables.otherIndex) : "-");
+    text += 'g' + (tables.backgroundIndex ? std::to_string(*tables.backgroundIndex) : "-");
+    for (const PlaceDecision& decision : decisions) {
+        const bool split = decision.outcome == Outcome::split;
+        const bool opened = decision.outcome != Outcome::folded && decision.outcome != Outcome::budget &&
+                            decision.outcome != Outcome::trimmed;
+        appendPath(text, split ? (opened ? 'S' : 's') : (opened ? 'O' : 'x'), decision.path);
+    }
+    return text;
 }
 
 std::optional<int> level(int64_t total, int64_t peak) {
@@ -311,6 +368,7 @@ struct GroupInputs {
     const std::vector<std::string>& roots;
     const PlaceRollup::Configuration& configuration;
     const Locale& locale;
+    PlacesGridModel::Walks* walks;
 };
 
 // One tree kind over the period: totals, the roll-up, the spread and the graded rows.
@@ -346,11 +404,51 @@ std::pair<PlacesGridModel::Group, RolledPlaces::PathSet> group(PlaceTreeKind kin
     std::optional<RowTables> tables;
     std::optional<RowTrie> trie;
     RolledPlaces rolled;
+    PlacesGridModel::Walks::Kind* kept = nullptr;
+    bool sameLayout = false;
     if (raw != nullptr) {
-        PlaceRollup::Explanation explanation = PlaceRollup::walk(period, in.configuration, previous, in.locale);
+        // The days the period's tree merged, each by its tree's revision; none where one has none.
+        std::optional<std::vector<std::pair<std::string, int64_t>>> from;
+        if (in.walks != nullptr) {
+            kept = &in.walks->kinds[kind.value];
+            from.emplace();
+            for (const std::string& key : in.dayKeys) {
+                if (in.places.count(key) == 0) continue;
+                auto trees = in.dayTrees.find(key);
+                auto revision = in.walks->revisions.find({key, kind.value});
+                if (trees == in.dayTrees.end() || trees->second == nullptr || revision == in.walks->revisions.end()) {
+                    from.reset();
+                    break;
+                }
+                from->emplace_back(key, revision->second);
+            }
+        }
+        const bool sameRollup = from && kept->rollup && kept->rolledFrom == *from && kept->rolledPrevious == previous &&
+                                kept->rolledConfiguration == in.configuration && kept->rolledLocale == in.locale;
+        PlaceRollup::Explanation explanation =
+            sameRollup ? *kept->rollup : PlaceRollup::walk(period, in.configuration, previous, in.locale);
+        if (sameRollup) {
+            ++in.walks->rolled;
+        } else if (from) {
+            kept->rollup = explanation;
+            kept->rolledFrom = std::move(*from);
+            kept->rolledPrevious = previous;
+            kept->rolledConfiguration = in.configuration;
+            kept->rolledLocale = in.locale;
+        } else if (kept) {
+            kept->rollup.reset();
+        }
         rolled = std::move(explanation.places);
         tables.emplace(rolled.rows);
         trie = RowTrie::make(*tables, explanation.decisions);
+        if (kept) {
+            std::string layout = walkLayout(*tables, explanation.decisions);
+            sameLayout = kept->layout == layout;
+            if (!sameLayout) {
+                kept->days.clear();
+                kept->layout = std::move(layout);
+            }
+        }
     } else {
         rolled = PlaceRollup::roll(period, in.configuration, previous, in.locale);
         tables.emplace(rolled.rows);
@@ -358,18 +456,37 @@ std::pair<PlacesGridModel::Group, RolledPlaces::PathSet> group(PlaceTreeKind kin
     if (rolled.rows.empty()) return {result, {}};
 
     Spread spread(*tables, in.columns.size());
+    std::set<std::string> walked;
     for (size_t column = 0; column < in.columns.size(); ++column) {
         for (const std::string& key : in.columns[column].dayKeys) {
             auto record = in.places.find(key);
             if (record == in.places.end()) continue;
             auto trees = raw != nullptr ? in.dayTrees.find(key) : in.dayTrees.end();
             if (trees != in.dayTrees.end() && trees->second != nullptr) {
+                const int64_t* revision = nullptr;
+                if (kept) {
+                    auto named = in.walks->revisions.find({key, kind.value});
+                    if (named != in.walks->revisions.end()) revision = &named->second;
+                }
+                if (revision) {
+                    walked.insert(key);
+                    auto [walk, fresh] = kept->days.try_emplace(key);
+                    if (!fresh && sameLayout && walk->second.revision == *revision) {
+                        spreadWalk(walk->second, column, key, spread);
+                        ++in.walks->taken;
+                        continue;
+                    }
+                    walk->second.revision = *revision;
+                    spreadRaw((*trees->second)[kind], *tables, *trie, column, key, spread, &walk->second);
+                    continue;
+                }
                 spreadRaw((*trees->second)[kind], *tables, *trie, column, key, spread);
             } else {
                 spreadStored(dayTree(record->second, kind), *tables, column, key, spread);
             }
         }
     }
+    if (kept) std::erase_if(kept->days, [&](const auto& day) { return walked.count(day.first) == 0; });
 
     // Bursts and bulk copies are graded against their own peak, so they do not flatten the rest.
     auto noisy = [](const RolledRow& row) { return row.flags.isFlood(); };
@@ -557,7 +674,7 @@ PlacesGridModel::Built PlacesGridModel::build(const RangeNavigation& range,
                                               const std::map<std::string, const DayPlacesBuilder::Trees*>& dayTrees,
                                               const ShownPaths& previous, const std::vector<std::string>& roots,
                                               const PlaceRollup::Configuration& configuration, Instant now,
-                                              const Calendar& calendar, const Locale& locale) {
+                                              const Calendar& calendar, const Locale& locale, Walks* walks) {
     const std::string today = LocalDay::dayKey(now, calendar);
     std::map<std::string, int64_t> minutes;
     std::set<std::string> withSummary;
@@ -579,7 +696,13 @@ PlacesGridModel::Built PlacesGridModel::build(const RangeNavigation& range,
     }
 
     const std::vector<std::string> dayKeys = range.dayKeys(calendar);
-    GroupInputs inputs{range, dayKeys, columns, places, dayTrees, roots, configuration, locale};
+    GroupInputs inputs{range, dayKeys, columns, places, dayTrees, roots, configuration, locale, walks};
+    if (walks) {
+        walks->taken = 0;
+        walks->rolled = 0;
+        // Walks kept over other trees are of no use to a grid spread from stored rows.
+        if (!trees) walks->kinds.clear();
+    }
     Built built;
     built.grid.range = range;
     built.grid.title = range.title(calendar);
@@ -595,6 +718,20 @@ PlacesGridModel::Built PlacesGridModel::build(const RangeNavigation& range,
     for (const std::string& key : dayKeys)
         if (key <= today && places.count(key) == 0) built.grid.missingDayKeys.push_back(key);
     return built;
+}
+
+size_t PlacesGridModel::Walks::approximateBytes() const {
+    size_t bytes = sizeof(Walks) + revisions.size() * 96;
+    for (const auto& [value, kind] : kinds) {
+        bytes += 64 + kind.layout.capacity() + kind.rolledFrom.capacity() * 48;
+        if (kind.rollup)
+            bytes += kind.rollup->places.rows.capacity() * sizeof(RolledPlaces::Row) +
+                     kind.rollup->decisions.capacity() * sizeof(PlaceDecision);
+        for (const auto& [key, walk] : kind.days)
+            bytes += 96 + key.capacity() + walk.adds.capacity() * sizeof(Add) +
+                     walk.offers.capacity() * sizeof(std::pair<int, int64_t>);
+    }
+    return bytes;
 }
 
 }  // namespace morrowlake

@@ -108,6 +108,45 @@ struct PlacesGridModel {
 
     using ShownPaths = std::unordered_map<PlaceTreeKind, RolledPlaces::PathSet>;
 
+    // What a build kept of its walks over the days' unrolled trees, for the next build of the
+    // same period: a day's walk is taken again instead of walked while its tree is the one it
+    // walked and the rows it was laid over are the same. The caller names each day's tree of
+    // a kind by a revision that moves whenever the tree changes; a tree without one is walked
+    // at every build.
+    struct Walks {
+        // What one walk laid on the rows, in its order, so taking it again adds the same sums.
+        struct Add {
+            int row = 0;
+            int member = -1;  // none below 0
+            double here = 0;
+            double away = 0;
+            double agent = 0;
+        };
+        struct Walk {
+            int64_t revision = 0;
+            std::vector<Add> adds;
+            std::vector<std::pair<int, int64_t>> offers;  // each row's share of the day, as the best day's bid
+        };
+        struct Kind {
+            std::string layout;  // the rows and the roll-up's verdicts the walks were laid over
+            std::map<std::string, Walk> days;
+            // The roll-up of the period's tree, the merge of the days' trees: taken again while
+            // it merges the same days' trees (each by its revision) and is asked the same.
+            std::vector<std::pair<std::string, int64_t>> rolledFrom;
+            std::optional<PlaceRollup::Explanation> rollup;
+            RolledPlaces::PathSet rolledPrevious;
+            std::optional<PlaceRollup::Configuration> rolledConfiguration;
+            std::optional<Locale> rolledLocale;
+        };
+
+        std::map<std::pair<std::string, PlaceTreeKind::Value>, int64_t> revisions;
+        std::map<PlaceTreeKind::Value, Kind> kinds;
+        size_t taken = 0;    // the walks the last build took again
+        size_t rolled = 0;   // the roll-ups it took again
+
+        size_t approximateBytes() const;
+    };
+
     struct Built;
 
     RangeNavigation range;
@@ -122,12 +161,14 @@ struct PlacesGridModel {
     // only when every day with places was built from raw rows: then every leaf of a day goes to
     // the period row that holds it, so cells agree with rows. Without them a day's stored rows
     // are spread by path. `now` in `calendar` gives today; every date is read in `calendar`.
+    // `walks`, when given, is what the previous build of the period kept, and keeps this one's.
     static Built build(const RangeNavigation& range, const std::map<std::string, DayPlaces>& places,
                        const std::vector<DaySummary>& days, const std::optional<DayPlacesBuilder::Trees>& trees,
                        const std::map<std::string, const DayPlacesBuilder::Trees*>& dayTrees,
                        const ShownPaths& previous, const std::vector<std::string>& roots,
                        const PlaceRollup::Configuration& configuration, Instant now,
-                       const Calendar& calendar = Calendar::current(), const Locale& locale = Locale::current());
+                       const Calendar& calendar = Calendar::current(), const Locale& locale = Locale::current(),
+                       Walks* walks = nullptr);
 
     // The steps of a build.
     static std::vector<Column> dayColumns(const RangeNavigation& range, const std::map<std::string, int64_t>& minutes,

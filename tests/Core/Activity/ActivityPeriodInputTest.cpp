@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 
 #include "Core/Calendar/LocalDay.hpp"
 #include "Core/Database/Connection.hpp"
 #include "Core/Database/Database.hpp"
 #include "Core/Foundation/CancellationError.hpp"
+#include "Support/TemporaryDirectory.hpp"
 
 namespace morrowlake {
 namespace {
@@ -149,6 +151,85 @@ TEST_F(ActivityPeriodInputTest, CancellationBetweenAgentIntervalsThrowsTheCancel
                                            [&] { return ++asked == 2; }),
                  CancellationError);
     EXPECT_EQ(asked, 2);
+}
+
+// A day's kept events taken forward equal a whole read of the day after every kind of write,
+// by this connection or another process's; where the counters show more than rows added and
+// rows growing in place, the day is read whole. Once on a past day (counted by the triggers),
+// once within the last hour (counted from the rows).
+TEST_F(ActivityPeriodInputTest, KeptEventsAreTakenForwardWhileTheCountersAgree) {
+    const int64_t recent = unixSeconds(SystemClock().now()) - 50 * 60;
+    for (const int64_t base : {at("2026-03-04", 9), recent}) {
+        SCOPED_TRACE(base == recent ? "the last hour" : "a past day");
+        testing::TemporaryDirectory folder;
+        auto mine = Database::open(folder / "events.sqlite", std::nullopt);
+        auto other = Database::open(folder / "events.sqlite", std::nullopt);
+        auto write = [](Database& into, const std::string& statement, const DatabaseArguments& arguments = {}) {
+            into.write([&](Connection& db) { db.execute(statement, arguments); });
+        };
+        auto window = [&](Database& into, int64_t ts, const std::string& title) {
+            write(into, "INSERT INTO events (ts, kind, source, key, payload, last_ts, samples) VALUES (?, 'window', 'com.example.A', ?, ?, ?, 1)",
+                  {ts, title, "{\"app\":\"A\",\"title\":\"" + title + "\"}", ts});
+        };
+        const std::string day = LocalDay::dayKey(instant(base + 40 * 60), calendar);
+        const RangeNavigation range = *RangeNavigation::make(day, day, calendar);
+        int64_t now = base + 20 * 60;
+        write(*mine, "INSERT INTO events (ts, kind, source, key, payload, last_ts, samples) VALUES (?, 'wifi', 'wifi', 'home', '{}', ?, 1)",
+              {base, base});
+        write(*mine, "INSERT INTO events (ts, kind, source, key, payload) VALUES (?, 'session', 'session', 'active_start', '{}')", {base});
+        for (int minute = 0; minute < 20; minute += 2) window(*mine, base + minute * 60, "t" + std::to_string(minute));
+
+        ActivityPeriodInput::KeptEvents kept;
+        kept.key = day;
+        auto readForward = [&] {
+            ActivityPeriodInput input = ActivityPeriodInput::readWithoutChanges(*mine, range, instant(now), false, calendar, {}, &kept);
+            const ActivityPeriodInput whole = ActivityPeriodInput::readWithoutChanges(*mine, range, instant(now), false, calendar);
+            EXPECT_EQ(input.days.at(day).events, whole.days.at(day).events);
+            kept.events = std::move(input.days.at(day).events);
+        };
+        readForward();
+        EXPECT_FALSE(kept.forward);  // nothing kept yet
+
+        struct Step {
+            const char* what;
+            std::function<void()> write;
+            bool forward;
+        };
+        const Step steps[] = {
+            {"nothing new", [] {}, true},
+            {"the newest window growing a sample",
+             [&] { write(*mine, "UPDATE events SET last_ts = ?, samples = samples + 1 WHERE id = (SELECT MAX(id) FROM events)", {now}); },
+             true},
+            {"new rows of two kinds",
+             [&] {
+                 window(*mine, now, "new");
+                 write(*other, "INSERT INTO events (ts, kind, source, key, payload) VALUES (?, 'prompt', 'claude', '/w', '{}')", {now + 1});
+             },
+             true},
+            {"the morning's wifi stretch going on",
+             [&] { write(*other, "UPDATE events SET last_ts = ?, samples = samples + 1 WHERE kind = 'wifi'", {now}); }, true},
+            {"a row of another day", [&] { window(*other, base - 2 * 86400, "old"); }, true},
+            {"another process's edit of an older row",
+             [&] { write(*other, "UPDATE events SET samples = samples + 4 WHERE key = 't4'"); }, false},
+            {"an older row marked hidden",
+             [&] { write(*other, "UPDATE events SET payload = '{\"app\":\"A\",\"hidden\":\"private\"}' WHERE key = 't6'"); }, false},
+            {"an older row deleted as a new one arrives",
+             [&] {
+                 write(*other, "DELETE FROM events WHERE key = 't8'");
+                 window(*other, now + 2, "t8");
+             },
+             false},
+            {"a purge of the first minutes", [&] { write(*other, "DELETE FROM events WHERE ts >= ? AND ts < ?", {base, base + 5 * 60}); }, false},
+            {"a tick after the purge", [] {}, true},
+        };
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.what);
+            now += 30;
+            step.write();
+            readForward();
+            EXPECT_EQ(kept.forward, step.forward);
+        }
+    }
 }
 
 TEST(ActivityPeriodInputDayTest, HasRawFollowsItsFiveSteps) {

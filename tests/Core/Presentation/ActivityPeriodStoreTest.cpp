@@ -278,6 +278,29 @@ TEST_F(ActivityPeriodStoreTest, TodayFoldsForwardToWhatItsRowsGive) {
              return now + 30;
          },
          Then::folds},
+        // Today's events are read forward from the last read while the counters agree.
+        {"the newest window row growing in place",
+         [&] {
+             sql("UPDATE events SET last_ts = ?, samples = samples + 1 WHERE id = (SELECT MAX(id) FROM events WHERE kind = 'window')",
+                 {now + 20});
+             setHeartbeat(now + 25);
+             return now + 30;
+         },
+         Then::folds},
+        {"an older window row edited",
+         [&] {
+             sql("UPDATE events SET samples = samples + 4 WHERE kind = 'window' AND ts = ?", {at("2026-03-04", 8, 30)});
+             setHeartbeat(now + 25);
+             return now + 30;
+         },
+         Then::folds},
+        {"a purge of the morning's first minutes",
+         [&] {
+             sql("DELETE FROM events WHERE ts >= ? AND ts < ?", {at("2026-03-04", 8, 1), at("2026-03-04", 8, 10)});
+             setHeartbeat(now + 25);
+             return now + 30;
+         },
+         Then::folds},
         {"a new change row in the open bucket",
          [&] {
              change("/home/user/work", now, "src/new.c");

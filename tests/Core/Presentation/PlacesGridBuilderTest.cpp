@@ -294,5 +294,81 @@ TEST(PlacesGridBuilderTest, RawTreesGiveCellsThatAddUpToTheirRows) {
     EXPECT_EQ(terminal->cells[6].here, 0);
 }
 
+// Kept walks: a day's walk is taken again only while its tree's revision and the period's rows
+// stay, the period's roll-up only while every day's tree revision does; every build equals one
+// that walks and rolls up afresh.
+TEST(PlacesGridBuilderTest, KeptWalksAreTakenAgainOnlyWhileTheirTreeAndTheRowsStay) {
+    auto range = *RangeNavigation::make(RangeMode::week, "2026-W10", berlin);
+    const std::vector<std::string> keys = range.dayKeys(berlin);
+    std::map<std::string, DayPlacesBuilder::Trees> dayTrees;
+    std::map<std::string, int64_t> revisions;
+    for (size_t day = 0; day < 5; ++day) {
+        DayPlacesBuilder::Trees& trees = dayTrees[keys[day]];
+        trees.changes.add({"work", "app", "src", "engine.c"}, PlaceWeight(30 + static_cast<double>(day), 0, 0));
+        trees.changes.add({"work", "app", "lib", "util.c"}, PlaceWeight(25, 3, 0));
+        trees.changes.add({"work", "docs", "guide.md"}, PlaceWeight(4, 1, 0));
+        trees.attention.add({"Editor", "engine.c"}, PlaceWeight(600 + 10 * static_cast<double>(day), 120, 60));
+        trees.attention.add({"Terminal"}, PlaceWeight(90, 0, 0));
+        revisions[keys[day]] = static_cast<int64_t>(day) + 1;
+    }
+    Model::Walks walks;
+    auto buildBoth = [&](size_t taken, size_t rolled) {
+        std::map<std::string, DayPlaces> places;
+        std::map<std::string, const DayPlacesBuilder::Trees*> pointers;
+        DayPlacesBuilder::Trees period;
+        walks.revisions.clear();
+        for (const auto& [key, trees] : dayTrees) {
+            DayPlaces stored = gridRecord(key, {});
+            stored.changes = DayPlacesBuilder::tree(trees.changes, PlaceRollup::Configuration::standard, {}, 96);
+            stored.attention = DayPlacesBuilder::tree(trees.attention, PlaceRollup::Configuration::standard, {}, 96);
+            places[key] = stored;
+            period.merge(trees);
+            pointers[key] = &trees;
+            for (PlaceTreeKind kind : {PlaceTreeKind::changes, PlaceTreeKind::attention})
+                walks.revisions[{key, kind.value}] = revisions[key] * 10 + kind.value;
+        }
+        const Model kept = Model::build(range, places, {}, period, pointers, {}, {}, PlaceRollup::Configuration::standard,
+                                        noonOf("2026-03-08"), berlin, Locale{"en_US"}, &walks)
+                               .grid;
+        EXPECT_EQ(kept, build(range, places, {}, "2026-03-08", period, pointers).grid);
+        EXPECT_EQ(walks.taken, taken);
+        EXPECT_EQ(walks.rolled, rolled);
+    };
+    {
+        SCOPED_TRACE("the first build walks every day");
+        buildBoth(0, 0);
+    }
+    {
+        SCOPED_TRACE("nothing changed");
+        buildBoth(10, 2);
+    }
+    {
+        SCOPED_TRACE("one day's changes tree grew under a row it had");
+        dayTrees[keys[4]].changes.add({"work", "app", "src", "engine.c"}, PlaceWeight(3, 0, 0));
+        ++revisions[keys[4]];
+        buildBoth(8, 0);
+    }
+    {
+        SCOPED_TRACE("a tree with a new revision and the same weights");
+        ++revisions[keys[2]];
+        buildBoth(8, 0);
+    }
+    {
+        SCOPED_TRACE("a new folder heavy enough for a row of its own moves every day's changes");
+        dayTrees[keys[4]].changes.add({"work", "tools", "gen", "make.py"}, PlaceWeight(400, 0, 0));
+        ++revisions[keys[4]];
+        buildBoth(4, 0);
+    }
+    {
+        SCOPED_TRACE("a day leaving the period");
+        dayTrees.erase(keys[0]);
+        buildBoth(8, 0);
+    }
+    {
+        SCOPED_TRACE("then nothing changed");
+        buildBoth(8, 2);
+    }
+}
+
 }  // namespace
 }  // namespace morrowlake
