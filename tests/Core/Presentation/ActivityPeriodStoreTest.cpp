@@ -231,11 +231,13 @@ TEST_F(ActivityPeriodStoreTest, TodayFoldsForwardToWhatItsRowsGive) {
         {"another tick", tick(30), Then::folds},
         // What the last fold read of the events it met may be carried: rows changed in place,
         // gone, new among the old ones, purged.
+        // Hidden in place, as a retroactive redaction writes it: the only change the system makes
+        // to an old window row's payload.
         {"a window row changed in place",
          [&] {
              sql("UPDATE events SET payload = ? WHERE id = (SELECT id FROM events WHERE kind = 'window' AND ts >= ? "
                  "ORDER BY ts LIMIT 1)",
-                 {std::string(R"({"app":"Mail","title":"Inbox","url":"https://mail.example.com/inbox"})"),
+                 {std::string(R"({"app":"Mail","title":"","hidden":"private"})"),
                   at("2026-03-04", 8, 30)});
              setHeartbeat(now + 25);
              return now + 30;
