@@ -43,7 +43,9 @@ class ActivityPeriodStore {
 public:
     static constexpr size_t maxCachedDays = 400;
     static constexpr size_t maxCachedPeriods = 8;
-    static constexpr size_t defaultCacheBytes = size_t(64) << 20;
+    // Counted with what renders keep of each day, a heavy fill's periods need more than 64 MiB
+    // to revisit without rebuilding; the resident size barely moves with it.
+    static constexpr size_t defaultCacheBytes = size_t(96) << 20;
 
     // A day's slices with the chart's per-day bin totals kept beside them.
     using Slices = std::shared_ptr<const ActivityTimelineDay>;
