@@ -25,7 +25,9 @@ ActivityTimelineDay::ActivityTimelineDay(SliceParts parts, const ActivityTimelin
 }
 
 ActivityTimelineDay::ActivityTimelineDay(PackedSlices packed)
-    : texts_(std::move(packed.texts)), packed_(std::move(packed.slices)) {}
+    : texts_(std::move(packed.texts)), packed_(std::move(packed.slices)) {
+    countPacked();
+}
 
 void ActivityTimelineDay::pack(const std::vector<const std::vector<ActivitySlice>*>& parts,
                                const ActivityTimelineDay* from, size_t reused, size_t fromFirst) {
@@ -118,6 +120,7 @@ void ActivityTimelineDay::pack(const std::vector<const std::vector<ActivitySlice
     }
     texts_.reserve(kept.size());
     for (std::string& value : kept) texts_.push_back(std::move(value));
+    countPacked();
 }
 
 ActivityTimelineDay::SliceList ActivityTimelineDay::slices() const {
@@ -157,12 +160,15 @@ ActivityTimelineDay::SliceList ActivityTimelineDay::unpackLocked() const {
     return held;
 }
 
+// Counted once: the period store asks every day's bytes at each load, and only the matches grow.
+void ActivityTimelineDay::countPacked() {
+    packedBytes_ = packed_.capacity() * sizeof(Packed) + texts_.capacity() * sizeof(std::string);
+    for (const std::string& text : texts_) packedBytes_ += text.capacity() > 15 ? text.capacity() + 1 : 0;
+}
+
 size_t ActivityTimelineDay::approximateBytes() const {
-    size_t bytes = sizeof(ActivityTimelineDay) + packed_.capacity() * sizeof(Packed) +
-                   texts_.capacity() * sizeof(std::string);
-    for (const std::string& text : texts_) bytes += text.capacity() > 15 ? text.capacity() + 1 : 0;
     std::lock_guard lock(mutex_);
-    return bytes + matchedBytes_;
+    return sizeof(ActivityTimelineDay) + packedBytes_ + matchedBytes_;
 }
 
 ActivityTimelineDay::Lookup::Lookup(std::vector<const ActivitySlice*> read)

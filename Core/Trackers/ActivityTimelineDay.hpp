@@ -146,9 +146,11 @@ private:
     SliceList unpackLocked() const;
     // See the constructor: what renders kept of `from`, where it holds for this day.
     void keepRendersOf(const ActivityTimelineDay& from);
+    void countPacked();
 
     std::vector<std::string> texts_;  // each distinct text once, in the order first met
     std::vector<Packed> packed_;
+    size_t packedBytes_ = 0;  // of the texts and packed slices, which never change once made
     mutable std::mutex mutex_;
     mutable std::weak_ptr<const std::vector<ActivitySlice>> unpacked_;
     mutable std::weak_ptr<const ActivitySliceIndex> index_;
