@@ -6,6 +6,9 @@
 //   (default 3) after a settling minute; prints the CPU seconds of each minute and the resident
 //   memory after each. Goals: at most 0.5 CPU s per minute, at most 200 MiB after 15 minutes.
 //   The application runs in a zone where it is afternoon, so that today holds a working day.
+// - BM_StartToContentHeavy: the heavy today and five heavy days before it, each finished day and
+//   today already stored by an earlier run; from starting the application with its window to
+//   the Activity page holding today's content, three starts. Goal: under 400 ms.
 
 #include <benchmark/benchmark.h>
 
@@ -130,9 +133,10 @@ std::string afternoonZone() {
     return "Pacific/Kiritimati";
 }
 
-// The heavy day moved onto today in `zone`, every row before a minute ago, written into the
-// application's own database.
-size_t fillHeavyToday(const std::filesystem::path& data, const std::string& rootFolder, const std::string& zone) {
+// The heavy day moved onto today in `zone`, every row before a minute ago, and `finishedDays`
+// whole heavy days before it, written into the application's own database.
+size_t fillHeavyToday(const std::filesystem::path& data, const std::string& rootFolder, const std::string& zone,
+                      int finishedDays = 0) {
     const Calendar calendar = Calendar::inTimeZone(zone);
     const int64_t now = unixSeconds(SystemClock().now()) - 60;
     const int64_t shift = LocalDay::range(SystemClock().now(), calendar).start - LocalDay::range(heavy::dayKey(0), heavy::calendar())->start;
@@ -157,7 +161,27 @@ size_t fillHeavyToday(const std::filesystem::path& data, const std::string& root
     if (!key) return 0;
     auto database = Database::open(data / "morrowlake.sqlite", *key);
     heavy::store(*database, today);
-    return today.events.size() + today.changes.size() + today.work.size();
+    size_t stored = today.events.size() + today.changes.size() + today.work.size();
+    // Whole heavy days on the days before today.
+    const std::string todayKey = LocalDay::dayKey(SystemClock().now(), calendar);
+    for (int back = 1; back <= finishedDays; ++back) {
+        heavy::HeavyDay day = heavy::heavyDay(back, rootFolder);
+        const int64_t moved = LocalDay::range(*LocalDay::dayKey(-back, todayKey, calendar), calendar)->start -
+                              LocalDay::range(heavy::dayKey(back), heavy::calendar())->start;
+        for (Event& event : day.events) {
+            event.ts += moved;
+            if (event.lastTs) *event.lastTs += moved;
+        }
+        for (ChangeRow& row : day.changes) row.bucketTs += moved;
+        for (AgentWork& work : day.work) {
+            work.startTs += moved;
+            if (work.endTs) *work.endTs += moved;
+            work.lastTs += moved;
+        }
+        heavy::store(*database, day);
+        stored += day.events.size() + day.changes.size() + day.work.size();
+    }
+    return stored;
 }
 
 void BM_ApplicationIdleHeavyToday(benchmark::State& state) {
@@ -234,6 +258,95 @@ void BM_ApplicationIdleHeavyToday(benchmark::State& state) {
                 rows, zone.c_str(), average, perMinute.size(), resident, perMinute.size() + 1);
 }
 BENCHMARK(BM_ApplicationIdleHeavyToday)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// Whether the log holds the Activity page's first snapshot with days in it.
+bool contentApplied(const std::filesystem::path& log) {
+    std::ifstream in(log);
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("applied at revision") != std::string::npos && line.find(", 0 days with slices") == std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+void BM_StartToContentHeavy(benchmark::State& state) {
+    constexpr int finishedDays = 5;
+    BenchFolder folder("morrowlake-start-heavy");
+    std::map<std::string, std::string> environment = prepare(folder.path);
+    const std::string zone = afternoonZone();
+    environment["TZ"] = zone;
+    environment["MORROWLAKE_LOG_LEVEL"] = "info";
+    const std::filesystem::path log = folder.path / "app.log";
+    auto waitUntil = [&](testing::ApplicationProcess& app, auto&& done, int turns) {
+        for (int turn = 0; turn < turns && app.running() && !done(); ++turn)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return done();
+    };
+    {
+        testing::ApplicationProcess first(MORROWLAKE_APP_PATH, environment, log);
+        const bool started = waitUntil(first, [&] { return registered(log); }, 30'000);
+        first.terminate();
+        first.wait();
+        if (!started) {
+            state.SkipWithError("the application did not register its collectors; see its log");
+            return;
+        }
+    }
+    const std::string roots = (folder.path / "watched").string();
+    for (int r = 0; r < heavy::rootCount; ++r)
+        for (int p = 0; p < heavy::packagesPerRoot; ++p)
+            std::filesystem::create_directories(std::filesystem::path(roots) / ("root" + std::to_string(r)) / "code" / heavy::package(p));
+    const size_t rows = fillHeavyToday(folder.path / "data", roots, zone, finishedDays);
+    if (rows == 0) {
+        state.SkipWithError("the application's database key was not found");
+        return;
+    }
+    // A run that derives and stores every day, as the application does in its first minutes;
+    // its quit stores today.
+    {
+        testing::ApplicationProcess owner(MORROWLAKE_APP_PATH, environment, log, {"--open-main"});
+        const bool shown = waitUntil(owner, [&] { return contentApplied(log); }, 60'000);
+        std::this_thread::sleep_for(std::chrono::seconds(30));
+        owner.terminate();
+        owner.wait();
+        if (!shown) {
+            state.SkipWithError("the application never showed today's content; see its log");
+            return;
+        }
+    }
+    std::vector<double> starts;
+    for (auto _ : state) {
+        // The last run's log must not answer for this one.
+        std::filesystem::remove(log);
+        const auto begun = std::chrono::steady_clock::now();
+        testing::ApplicationProcess app(MORROWLAKE_APP_PATH, environment, log, {"--open-main"});
+        const bool shown = waitUntil(app, [&] { return contentApplied(log); }, 30'000);
+        const double elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begun).count();
+        app.terminate();
+        app.wait();
+        if (!shown) {
+            state.SkipWithError("the application never showed today's content; see its log");
+            return;
+        }
+        starts.push_back(elapsed);
+        state.SetIterationTime(elapsed / 1000.0);
+    }
+    std::optional<DatabaseKey> key = ContainerKeyFile(folder.path / "data").load();
+    int64_t stored = 0;
+    if (key) {
+        auto database = Database::open(folder.path / "data" / "morrowlake.sqlite", *key);
+        stored = database->read([](Connection& db) { return db.value<int64_t>("SELECT COUNT(*) FROM day_results").value_or(0); });
+    }
+    std::sort(starts.begin(), starts.end());
+    state.counters["median_start_to_content_ms"] = starts.empty() ? 0 : starts[starts.size() / 2];
+    state.counters["stored_day_results"] = static_cast<double>(stored);
+    state.counters["rows"] = static_cast<double>(rows);
+    std::printf("start to content over a heavy today and %d heavy days (%zu rows, %lld stored results):", finishedDays, rows,
+                static_cast<long long>(stored));
+    for (double ms : starts) std::printf(" %.0f ms", ms);
+    std::printf(" (goal < 400)\n");
+}
+BENCHMARK(BM_StartToContentHeavy)->Iterations(3)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
 }  // namespace morrowlake

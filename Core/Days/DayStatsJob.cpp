@@ -65,8 +65,7 @@ std::optional<DayStats> DayStatsJob::writeDay(std::string_view dayKey) {
     return stats;
 }
 
-std::vector<std::string> DayStatsJob::backfill() {
-    std::lock_guard lock(mutex_);
+std::optional<std::pair<std::string, std::string>> DayStatsJob::rawDays() {
     std::optional<std::pair<int64_t, int64_t>> bounds = eventStore_->tsBounds(EventKindFilter::activity);
     if (changeStore_) {
         if (std::optional<std::pair<int64_t, int64_t>> buckets = changeStore_->bucketBounds()) {
@@ -74,8 +73,25 @@ std::vector<std::string> DayStatsJob::backfill() {
                             : *buckets;
         }
     }
-    if (!bounds) return {};
-    return backfillDays(dayKeyOf(bounds->first, calendar_), dayKeyOf(bounds->second, calendar_));
+    if (!bounds) return std::nullopt;
+    return std::pair{dayKeyOf(bounds->first, calendar_), dayKeyOf(bounds->second, calendar_)};
+}
+
+std::vector<std::string> DayStatsJob::backfill() {
+    std::lock_guard lock(mutex_);
+    std::optional<std::pair<std::string, std::string>> days = rawDays();
+    if (!days) return {};
+    return backfillDays(days->first, days->second);
+}
+
+std::vector<std::string> DayStatsJob::backfillBefore(std::string_view dayKey) {
+    std::lock_guard lock(mutex_);
+    std::optional<std::string> last = LocalDay::strictRange(dayKey, calendar_) ? LocalDay::dayKey(-1, dayKey, calendar_)
+                                                                                : std::nullopt;
+    if (!last) throw DayRecordError::invalidDayKey(dayKey);
+    std::optional<std::pair<std::string, std::string>> days = rawDays();
+    if (!days || days->first > *last) return {};
+    return backfillDays(days->first, std::min(days->second, *last));
 }
 
 std::vector<std::string> DayStatsJob::backfill(std::string_view fromDayKey, std::string_view toDayKey) {

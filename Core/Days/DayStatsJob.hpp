@@ -41,9 +41,14 @@ public:
     std::vector<std::string> backfill();
     // The same over the given days, both included.
     std::vector<std::string> backfill(std::string_view fromDayKey, std::string_view toDayKey);
+    // The same as backfill(), the days before `dayKey` only (DayRecordError for a key that is
+    // no day): a day still going on would be stale again at its next row.
+    std::vector<std::string> backfillBefore(std::string_view dayKey);
 
 private:
     std::optional<DayStats> writeDay(std::string_view dayKey);
+    // The days from the earliest to the latest raw row; none without rows.
+    std::optional<std::pair<std::string, std::string>> rawDays();
     std::vector<std::string> backfillDays(const std::string& fromDayKey, const std::string& toDayKey);
 
     std::shared_ptr<EventStore> eventStore_;

@@ -294,10 +294,10 @@ std::pair<std::vector<std::string>, int64_t> NightlyMaintenance::sweepTransientA
     return {directories, rows};
 }
 
-std::vector<std::string> NightlyMaintenance::backfillStats(bool* failed) {
+std::vector<std::string> NightlyMaintenance::backfillStats(bool* failed, const std::optional<std::string>& before) {
     if (!statsJob_) return {};
     try {
-        return statsJob_->backfill();
+        return before ? statsJob_->backfillBefore(*before) : statsJob_->backfill();
     } catch (...) {
         Log::retention().failure("Statistics backfill failed: %{private}s", std::current_exception());
         if (failed) *failed = true;
@@ -305,10 +305,10 @@ std::vector<std::string> NightlyMaintenance::backfillStats(bool* failed) {
     }
 }
 
-std::vector<std::string> NightlyMaintenance::backfillPlaces(bool* failed) {
+std::vector<std::string> NightlyMaintenance::backfillPlaces(bool* failed, const std::optional<std::string>& before) {
     if (!placesJob_) return {};
     try {
-        return placesJob_->backfill();
+        return before ? placesJob_->backfillBefore(*before) : placesJob_->backfill();
     } catch (...) {
         Log::retention().failure("Places backfill failed: %{private}s", std::current_exception());
         if (failed) *failed = true;
@@ -321,8 +321,8 @@ void NightlyMaintenance::storeFinishedDays(ShouldContinue shouldContinue) {
     const Instant now = clock_->now();
     const std::string today = LocalDay::dayKey(now, calendar_);
     if (finishedDaysStored_ == today) return;
-    backfillStats();
-    backfillPlaces();
+    backfillStats(nullptr, today);
+    backfillPlaces(nullptr, today);
     if (activityHistory_) {
         try {
             activityHistory_(now, shouldContinue);

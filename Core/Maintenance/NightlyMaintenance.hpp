@@ -72,7 +72,8 @@ public:
     ArtifactSweep sweepNow();
     // Once per local day (at start-up, and at the first chance after midnight): every
     // finished day's statistics, places and activity archive, as the daily pass writes them,
-    // without its sweeps and purge. Reads only counters and stored fingerprints when every
+    // without its sweeps and purge, and nothing of today (at start-up that would derive a
+    // whole heavy today beside the window's first load, for records stale at its next row). Reads only counters and stored fingerprints when every
     // record stands. Best effort: failures are logged; a cancelled step is taken again.
     void storeFinishedDays(ShouldContinue shouldContinue) override;
     std::optional<MaintenanceReport> lastReport() const;
@@ -84,9 +85,10 @@ private:
     // Both sweeps of one pass judge volumes by one reading of the mount table.
     std::pair<std::vector<std::string>, int64_t> sweepVanishedRoots(const MountTable& mounts);
     std::pair<std::vector<std::string>, int64_t> sweepTransientArtifacts(const MountTable& mounts);
-    // No days when the job is absent or fails (logged; `failed` set).
-    std::vector<std::string> backfillStats(bool* failed = nullptr);
-    std::vector<std::string> backfillPlaces(bool* failed = nullptr);
+    // No days when the job is absent or fails (logged; `failed` set). With `before`, only
+    // the days before it.
+    std::vector<std::string> backfillStats(bool* failed = nullptr, const std::optional<std::string>& before = std::nullopt);
+    std::vector<std::string> backfillPlaces(bool* failed = nullptr, const std::optional<std::string>& before = std::nullopt);
 
     std::shared_ptr<RetentionJob> job_;
     ActivityBackfill activityHistory_;

@@ -95,8 +95,7 @@ std::optional<DayPlaces> DayPlacesJob::writeDay(std::string_view dayKey) {
     return record;
 }
 
-std::vector<std::string> DayPlacesJob::backfill() {
-    std::lock_guard lock(mutex_);
+std::pair<std::string, std::string> DayPlacesJob::rawDays() {
     std::optional<std::pair<int64_t, int64_t>> bounds = eventStore_->tsBounds(EventKindFilter::activity);
     auto widen = [&](int64_t first, int64_t last) {
         bounds = bounds ? std::pair{std::min(bounds->first, first), std::max(bounds->second, last)}
@@ -114,7 +113,23 @@ std::vector<std::string> DayPlacesJob::backfill() {
         from = std::min(from, LocalDay::dayKey(Instant(std::chrono::seconds(bounds->first)), calendar_));
         to = std::max(to, LocalDay::dayKey(Instant(std::chrono::seconds(bounds->second)), calendar_));
     }
+    return {from, to};
+}
+
+std::vector<std::string> DayPlacesJob::backfill() {
+    std::lock_guard lock(mutex_);
+    auto [from, to] = rawDays();
     return backfillDays(from, to);
+}
+
+std::vector<std::string> DayPlacesJob::backfillBefore(std::string_view dayKey) {
+    std::lock_guard lock(mutex_);
+    std::optional<std::string> last = LocalDay::strictRange(dayKey, calendar_) ? LocalDay::dayKey(-1, dayKey, calendar_)
+                                                                                : std::nullopt;
+    if (!last) throw DayRecordError::invalidDayKey(dayKey);
+    auto [from, to] = rawDays();
+    if (from > *last) return {};
+    return backfillDays(from, std::min(to, *last));
 }
 
 std::vector<std::string> DayPlacesJob::backfill(std::string_view fromDayKey, std::string_view toDayKey) {

@@ -52,9 +52,14 @@ public:
     std::vector<std::string> backfill();
     // The same over the given days, both included (DayRecordError for a key that is no day).
     std::vector<std::string> backfill(std::string_view fromDayKey, std::string_view toDayKey);
+    // The same as backfill(), the days before `dayKey` only (DayRecordError for a key that is
+    // no day): a day still going on would be stale again at its next row.
+    std::vector<std::string> backfillBefore(std::string_view dayKey);
 
 private:
     std::optional<DayPlaces> writeDay(std::string_view dayKey);
+    // The days from the earliest raw row to the latest, the young days among them.
+    std::pair<std::string, std::string> rawDays();
     std::vector<std::string> backfillDays(const std::string& fromDayKey, const std::string& toDayKey);
     // Today and yesterday by the job's clock and calendar.
     std::set<std::string> youngDays() const;

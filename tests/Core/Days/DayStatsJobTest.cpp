@@ -124,6 +124,13 @@ TEST_F(DayStatsJobTest, BackfillRewritesMissingStaleAndUndecodableDays) {
     EXPECT_EQ(job.backfill("2024-05-11", "2024-05-08"), Keys{});
     EXPECT_EQ(job.backfill(), Keys{"2024-05-08"});
     EXPECT_THROW(job.backfill("2024-05-08", "2024-05-32"), DayRecordError);
+
+    // The form before a day leaves that day and the later ones for later.
+    for (int day : {8, 10, 11}) changeAt(day, "src/d.c");
+    EXPECT_EQ(job.backfillBefore("2024-05-07"), Keys{});
+    EXPECT_EQ(job.backfillBefore("2024-05-11"), (Keys{"2024-05-08", "2024-05-10"}));
+    EXPECT_EQ(job.backfillBefore("2024-06-30"), Keys{"2024-05-11"});
+    EXPECT_THROW(job.backfillBefore("2024-05-32"), DayRecordError);
 }
 
 TEST_F(DayStatsJobTest, AFailingDayIsLoggedSkippedAndThrownAfterTheRest) {

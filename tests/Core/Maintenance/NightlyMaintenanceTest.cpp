@@ -198,9 +198,9 @@ TEST(NightlyMaintenanceTest, TheWiredPassArchivesFinishedDaysSoRetentionPurgesPa
     EXPECT_EQ(world.count("SELECT COUNT(*) FROM activity_days WHERE date = '" + today + "'"), 0);
 }
 
-// The step soon after a day ends stores every finished day's records and purges nothing; a
-// step with nothing to store (the next start of the day) reads counters and stored records,
-// never a day's raw rows.
+// The step soon after a day ends stores every finished day's records, none of today's, and
+// purges nothing; a step with nothing to store (the next start of the day) reads counters and
+// stored records, never a day's raw rows.
 TEST(NightlyMaintenanceTest, StoringFinishedDaysWritesTheirRecordsAndWithNothingToStoreReadsNoRawRows) {
     auto database = Database::openInMemory();
     auto clock = std::make_shared<FixedClock>(*berlin.date(2025, 4, 5, 12, 0));
@@ -224,6 +224,8 @@ TEST(NightlyMaintenanceTest, StoringFinishedDaysWritesTheirRecordsAndWithNothing
     EXPECT_EQ(count("SELECT COUNT(*) FROM activity_days WHERE stamp IS NOT NULL AND date < '" + today + "'"), 3);
     EXPECT_EQ(count("SELECT COUNT(*) FROM days WHERE stats_json IS NOT NULL AND date < '" + today + "'"), 3);
     EXPECT_EQ(count("SELECT COUNT(*) FROM day_places WHERE date < '" + today + "'"), 3);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM days WHERE stats_json IS NOT NULL AND date >= '" + today + "'"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM day_places WHERE date >= '" + today + "'"), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM events"), 8);
 
     testing::StatementLog log(*database);

@@ -131,6 +131,16 @@ TEST_F(DayPlacesJobTest, EveryBuiltFingerprintEqualsTheStoresAndASecondBackfillH
     EXPECT_EQ(job.backfill(key(5, 25), key(5, 21)), Keys{});
     EXPECT_EQ(job.backfill(), Keys{key(5, 20)});
     EXPECT_THROW(job.backfill(key(5, 21), "2024-05-32"), DayRecordError);
+
+    // The form before a day leaves that day, today among the young ones, for later.
+    changes->record("/home/me/proj", "src/d.c", at(2024, 5, 20, 11), false, 1, 0, 0, ChangeFlags());
+    events->recordWindowSample("Editor", "com.example.editor", "today.md", std::nullopt, std::nullopt, std::nullopt,
+                               false, instant(at(2024, 6, 1, 9, 6)));
+    EXPECT_EQ(job.backfillBefore(key(5, 20)), Keys{});
+    EXPECT_EQ(job.backfillBefore(key(6, 1)), Keys{key(5, 20)});
+    EXPECT_NE(places->places(key(6, 1))->fingerprint, merged(key(6, 1)));
+    EXPECT_EQ(job.backfill(), Keys{key(6, 1)});
+    EXPECT_THROW(job.backfillBefore("2024-05-32"), DayRecordError);
 }
 
 TEST_F(DayPlacesJobTest, ACurrentRecordIsSkippedAnOlderOrUnprintedOneRewritten) {
