@@ -376,12 +376,16 @@ void BM_FoldOfHeavyToday(benchmark::State& state) {
     std::vector<DayResult::SliceList> parts = DayResult::splitAtChanges(std::move(*last.slices), *last.kept);
     DayResult::SliceList changeSlices = parts[1];
     input.changes.clear();
+    // The period store hands the fold the fingerprint today's read forward worked out.
+    const DayFingerprint read = DayFingerprint::make(input.events);
+    DayPlacesServices folding = services;
+    folding.eventsFingerprint = &read;
     int64_t now = start;
     for (auto _ : state) {
         now += 30;
         input.heartbeat = now - 5;
         last = DayResult::fold(key, input, std::move(*last.kept), changeSlices, std::move(last.trees->changes),
-                               Instant(std::chrono::seconds(now)), units, RootAvailability::all(), calendar(), services);
+                               Instant(std::chrono::seconds(now)), units, RootAvailability::all(), calendar(), folding);
         benchmark::DoNotOptimize(last);
     }
     state.counters["events"] = static_cast<double>(input.events.size());

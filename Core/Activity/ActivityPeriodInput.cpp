@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <string_view>
 
 #include "Core/Activity/ActivityInvestigation.hpp"
 #include "Core/Calendar/LocalDay.hpp"
@@ -47,18 +48,34 @@ bool takeForward(Connection& db, const Span& day, ActivityPeriodInput::KeptEvent
                  std::vector<Event>& events) {
     events = std::move(kept.events);
     kept.events.clear();
+    kept.fingerprint.reset();
     // The rows that may have changed in place: each kind's and window key's newest, and those that
-    // were still going shortly before the read.
-    std::map<std::pair<std::string, std::string>, int64_t> newest;
+    // were still going shortly before the read. The keys view texts of `events`, which stay in
+    // place until the newest are noted.
+    std::map<std::pair<std::string_view, std::string_view>, int64_t> newest;
     std::set<int64_t> again;
     for (const Event& event : events) {
         if (!event.id) return false;
-        newest[{std::string(event.kind.rawValue()), event.kind == EventKind::window ? std::string() : event.key.value_or("")}] = *event.id;
+        const std::string_view key = event.kind == EventKind::window || !event.key ? std::string_view() : std::string_view(*event.key);
+        newest[{event.kind.rawValue(), key}] = *event.id;
         if (event.lastTs.value_or(event.ts) + growingSeconds >= kept.readAt) again.insert(*event.id);
     }
     for (const auto& [kind, id] : newest) again.insert(id);
     if (again.size() > mostReadAgain) return false;
-    std::erase_if(events, [&](const Event& event) { return again.count(*event.id) != 0; });
+    // The kept rows' hidden windows are counted once, when first read: only those read again
+    // or anew are looked at.
+    int64_t hidden = 0;
+    if (kept.hidden) {
+        hidden = *kept.hidden;
+    } else {
+        for (const Event& event : events)
+            if (DayFingerprint::isHiddenWindow(event)) ++hidden;
+    }
+    std::erase_if(events, [&](const Event& event) {
+        if (again.count(*event.id) == 0) return false;
+        if (DayFingerprint::isHiddenWindow(event)) --hidden;
+        return true;
+    });
 
     std::vector<Event> read;
     auto keep = [&](const Row& row) {
@@ -78,6 +95,8 @@ bool takeForward(Connection& db, const Span& day, ActivityPeriodInput::KeptEvent
     db.forEach("SELECT * FROM events NOT INDEXED WHERE id > ? AND " + EventKind::supportedSQL() + " AND ts >= ? AND ts < ?",
                {*kept.lastID, day.start, day.end}, keep);
     std::sort(read.begin(), read.end(), eventOrder);
+    for (const Event& event : read)
+        if (DayFingerprint::isHiddenWindow(event)) ++hidden;
     std::vector<Event> merged;
     merged.reserve(events.size() + read.size());
     std::merge(std::make_move_iterator(events.begin()), std::make_move_iterator(events.end()),
@@ -90,16 +109,19 @@ bool takeForward(Connection& db, const Span& day, ActivityPeriodInput::KeptEvent
     int64_t activityID = 0, contextID = 0;
     for (const Event& event : events) {
         const bool isContext = event.kind.isContext();
-        (isContext ? context : activity)
-            .add(event.ts, event.lastTs, event.samples, !isContext && DayFingerprint::isHiddenWindow(event));
+        (isContext ? context : activity).add(event.ts, event.lastTs, event.samples, false);
         int64_t& greatest = isContext ? contextID : activityID;
         greatest = std::max(greatest, *event.id);
     }
+    activity.hidden = hidden;
+    kept.hidden = hidden;
     const std::map<std::string, DayVersion> versions = DayVersions::read(db, {day.key}, calendar);
     auto version = versions.find(day.key);
     if (version == versions.end()) return events.empty();
-    return version->second.activity == activity && version->second.context == context &&
-           version->second.activityID == activityID && version->second.contextID == contextID;
+    const bool agree = version->second.activity == activity && version->second.context == context &&
+                       version->second.activityID == activityID && version->second.contextID == contextID;
+    if (agree) kept.fingerprint = activity;
+    return agree;
 }
 
 }  // namespace
@@ -211,6 +233,10 @@ ActivityPeriodInput ActivityPeriodInput::readRows(Database& database, const Rang
                            if (const Span* span = spanOf(spans, event.ts))
                                input.days[span->key].events.push_back(std::move(event));
                        });
+            if (kept) {
+                kept->hidden.reset();
+                kept->fingerprint.reset();
+            }
         }
         if (includeChanges) {
             db.forEach(changesSQL, {rangeStart, rangeEnd}, [&](const Row& row) {

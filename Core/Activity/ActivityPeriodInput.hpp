@@ -14,6 +14,7 @@
 #include "Core/Calendar/RangeNavigation.hpp"
 #include "Core/Changes/ChangeRow.hpp"
 #include "Core/Days/DayStore.hpp"
+#include "Core/Events/DayFingerprint.hpp"
 #include "Core/Events/Event.hpp"
 #include "Core/Foundation/Clock.hpp"
 #include "Core/Places/RootAvailability.hpp"
@@ -77,6 +78,10 @@ struct ActivityPeriodInput {
         std::optional<int64_t> lastID;  // the greatest event id when they were read; none: not read
         int64_t readAt = 0;             // the read's now, Unix seconds
         bool forward = false;           // whether the last read took them forward
+        // Hidden windows among them, as the day's counters count them; none: not yet counted.
+        std::optional<int64_t> hidden;
+        // What DayFingerprint::make gives them, where the last read took them forward; none else.
+        std::optional<DayFingerprint> fingerprint;
     };
 
     // A local day of a range in whole seconds, end exclusive.

@@ -86,6 +86,9 @@ size_t DayResult::approximateBytes() const {
     if (kept) {
         bytes += sizeof(Kept) + treeBytes(kept->record.places.tree);
         if (kept->payloads) bytes += sizeof(WindowPayloads) + kept->payloads->approximateBytes();
+        if (kept->workdirs)
+            for (const auto& [folder, answer] : *kept->workdirs)
+                bytes += nodeOverhead + sizeof(std::pair<const std::string, std::string>) + heapBytes(folder) + heapBytes(answer);
         for (const auto& [folder, count] : kept->record.stats.folders)
             bytes += nodeOverhead + sizeof(std::pair<const DayStatsBuilder::ChangeTotals::Folder, int64_t>) +
                      heapBytes(folder.first) + heapBytes(folder.second);
@@ -128,6 +131,16 @@ std::vector<ActivitySlice> cutDaySlices(std::string_view dayKey, const ActivityP
     return slices;
 }
 
+// The services' mapper, answering the agents' working folders from `memo`.
+std::function<PlacePathMapper()> remembering(std::function<PlacePathMapper()> mapper,
+                                             std::shared_ptr<PlacePathMapper::WorkdirMemo> memo) {
+    return [mapper = std::move(mapper), memo = std::move(memo)] {
+        PlacePathMapper made = mapper ? mapper() : PlacePathMapper::standard();
+        made.rememberWorkdirs(memo);
+        return made;
+    };
+}
+
 }  // namespace
 
 DayResult DayResult::build(std::string_view dayKey, const ActivityPeriodInput::Day& input, std::string_view today,
@@ -158,6 +171,10 @@ DayResult DayResult::build(std::string_view dayKey, const ActivityPeriodInput::D
     DayPlacesBuilder::Services shared = services;
     shared.units = &units;
     shared.payloads = kept.payloads.get();
+    if (dayKey == today) {
+        kept.workdirs = std::make_shared<PlacePathMapper::WorkdirMemo>();
+        shared.mapper = remembering(services.mapper, kept.workdirs);
+    }
     ActivityDayRecord::Built built = ActivityDayRecord::buildWithTrees(dayKey, input, now, roots, calendar, shared);
     result.record = std::move(built.record);
     result.trees = std::move(built.trees);
@@ -185,6 +202,13 @@ DayResult DayResult::fold(std::string_view dayKey, const ActivityPeriodInput::Da
                         : std::make_shared<WindowPayloads>();
     DayPlacesBuilder::Services shared = services;
     shared.payloads = kept.payloads.get();
+    // Another copy may be folding from the same working folders' answers: it keeps its own.
+    if (!kept.workdirs) {
+        kept.workdirs = std::make_shared<PlacePathMapper::WorkdirMemo>();
+    } else if (kept.workdirs.use_count() > 1) {
+        kept.workdirs = std::make_shared<PlacePathMapper::WorkdirMemo>(*kept.workdirs);
+    }
+    shared.mapper = remembering(services.mapper, kept.workdirs);
     // Totals read back from a stored derivation come without their directory list.
     if (!kept.record.stats.directories) kept.record.stats.directories = DayStatsBuilder::directories(kept.record.stats.folders);
     // The change slices are not copied: the others are cut around them.

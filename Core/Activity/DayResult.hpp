@@ -15,6 +15,7 @@
 #include "Core/Events/WindowPayloads.hpp"
 #include "Core/Foundation/Clock.hpp"
 #include "Core/Places/DayPlacesBuilder.hpp"
+#include "Core/Places/PlacePathMapper.hpp"
 #include "Core/Places/ProjectUnitResolver.hpp"
 #include "Core/Places/RootAvailability.hpp"
 
@@ -46,6 +47,9 @@ struct DayResult {
         // The window payloads the build decoded, handed on to the next fold while no other copy
         // of this shares them.
         std::shared_ptr<WindowPayloads> payloads;
+        // The agents' working folders as the mapper worked them out, for the next fold: answers
+        // from the disk stand as long as the rest of what rests on it here does.
+        std::shared_ptr<PlacePathMapper::WorkdirMemo> workdirs;
     };
     std::optional<Kept> kept;
 

@@ -228,7 +228,10 @@ DayPlacesBuilder::Build DayPlacesBuilder::buildWithTrees(
                                    agentCoverage(agentWork, reached, day.now), summed(trees.attention),
                                    hidden ? rounded(hidden->subtree.here + hidden->subtree.away) : 0, prompts);
 
-    DayFingerprint fingerprint = DayFingerprint::make(events, {}, workOfDay(agentWork, dayKey, calendar));
+    const std::vector<Event> none;
+    DayFingerprint fingerprint =
+        DayFingerprint::make(services.eventsFingerprint ? none : events, {}, workOfDay(agentWork, dayKey, calendar));
+    if (services.eventsFingerprint) fingerprint.merge(*services.eventsFingerprint);
     fingerprint.merge(changes.fingerprint);
     DayPlaces record(DayPlaces::currentSchema, std::string(dayKey), changes.tree, converted(PlaceTreeKind::attention),
                      converted(PlaceTreeKind::websites), converted(PlaceTreeKind::agents),

@@ -13,6 +13,7 @@
 #include "Core/Calendar/LocalDay.hpp"
 #include "Core/Changes/ChangeRow.hpp"
 #include "Core/Days/DayStatsBuilder.hpp"
+#include "Core/Events/DayFingerprint.hpp"
 #include "Core/Events/Event.hpp"
 #include "Core/Events/WindowPayloads.hpp"
 #include "Core/Foundation/Clock.hpp"
@@ -46,6 +47,8 @@ struct DayPlacesServices {
     ProjectUnitResolver* units = nullptr;
     // With one (living through the build), window payloads are decoded through it.
     WindowPayloads* payloads = nullptr;
+    // With one, what DayFingerprint::make gives the build's events, as their read worked it out.
+    const DayFingerprint* eventsFingerprint = nullptr;
 };
 
 // One local day's raw rows into its places record, beside the four unrolled trees. Pure

@@ -223,6 +223,17 @@ std::vector<std::string> PlacePathMapper::changeComponents(std::string_view root
 }
 
 std::string PlacePathMapper::workdir(std::string_view folder, bool isFolder) {
+    if (workdirs_) {
+        std::string key(1, isFolder ? 'd' : 'f');
+        key.append(folder);
+        auto found = workdirs_->find(key);
+        if (found == workdirs_->end()) {
+            std::shared_ptr<WorkdirMemo> memo = std::move(workdirs_);
+            found = memo->emplace(std::move(key), workdir(folder, isFolder)).first;
+            workdirs_ = std::move(memo);
+        }
+        return found->second;
+    }
     std::string n = DirectoryLabel::normalize(folder);
     if (!foldsWorktrees_ || n.empty()) return n;
     const std::string name = n.substr(n.rfind('/') == std::string::npos ? 0 : n.rfind('/') + 1);

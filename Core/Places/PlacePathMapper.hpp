@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -85,6 +86,12 @@ public:
     // The canonical text of an agent's working folder; of a file (`isFolder` false) only its
     // folders are read for worktree markers.
     std::string workdir(std::string_view folder, bool isFolder = true);
+    // `workdir`'s answers by the folder's text, a file's marked apart from a folder's.
+    using WorkdirMemo = std::unordered_map<std::string, std::string>;
+    // From now on `workdir` answers from `memo` where it holds the folder and keeps there what it
+    // works out: mappers made alike one after another then read each `.git` file once. The answers
+    // are as old as the memo; its holder decides how long they stand.
+    void rememberWorkdirs(std::shared_ptr<WorkdirMemo> memo) { workdirs_ = std::move(memo); }
 
     bool foldsWorktrees() const { return foldsWorktrees_; }
     bool elidesGeneratedNames() const { return elidesGeneratedNames_; }
@@ -103,6 +110,7 @@ private:
     bool foldsWorktrees_;
     bool elidesGeneratedNames_;
     WorktreeResolver worktrees_;
+    std::shared_ptr<WorkdirMemo> workdirs_;
 };
 
 }  // namespace morrowlake

@@ -326,6 +326,9 @@ std::shared_ptr<const ActivityPeriodStore::Snapshot> ActivityPeriodStore::load(
             continue;
         }
         CachedDay built;
+        // Today's events read forward come with their fingerprint: the places build takes it.
+        DayPlacesBuilder::Services services = services_;
+        if (key == today && todayEvents_->fingerprint) services.eventsFingerprint = &*todayEvents_->fingerprint;
         if (folds) {
             // The kept parts move to the new day; until it is stored the day is not cached,
             // so a failure leaves it to be built in full.
@@ -336,7 +339,7 @@ std::shared_ptr<const ActivityPeriodStore::Snapshot> ActivityPeriodStore::load(
             // Only today folds, and today's slices are kept in parts.
             const size_t firstChangeSlice = was.result.kept->firstChangeSlice;
             built.result = DayResult::fold(key, day->second, std::move(*was.result.kept), was.parts[1],
-                                           std::move(was.result.trees->changes), now, units, roots_, calendar_, services_);
+                                           std::move(was.result.trees->changes), now, units, roots_, calendar_, services);
             // The change slices' packed form is the old day's.
             if (built.result.parts.size() == 3 && was.slices)
                 built.slices = std::make_shared<const ActivityTimelineDay>(built.result.parts, was.slices.get(), 1,
@@ -359,14 +362,14 @@ std::shared_ptr<const ActivityPeriodStore::Snapshot> ActivityPeriodStore::load(
             built.result = DayResult::fold(
                 key, day->second, std::move(kept),
                 std::make_shared<const std::vector<ActivitySlice>>(std::move(todayStored->changeSlices)),
-                std::move(todayStored->changesTree), now, units, roots_, calendar_, services_);
+                std::move(todayStored->changesTree), now, units, roots_, calendar_, services);
             built.roots = std::move(todayStored->roots);
             built.unavailable = std::move(todayStored->unavailable);
             built.changesSince = BootClock::now();
             // What is stored already: a build of today stores again once its change rows moved.
             todayStored_ = std::pair(DayResultStore::todayKey(key, stamp->second), built.unavailable);
         } else {
-            built.result = DayResult::build(key, day->second, today, now, units, roots_, calendar_, services_, &todaySlices_);
+            built.result = DayResult::build(key, day->second, today, now, units, roots_, calendar_, services, &todaySlices_);
             for (const ChangeRow& change : day->second.changes) built.roots.insert(change.root);
             built.unavailable = day->second.unavailableRoots;
             built.changesSince = BootClock::now();

@@ -441,7 +441,11 @@ std::pair<PlacesGridModel::Group, RolledPlaces::PathSet> group(PlaceTreeKind kin
         rolled = std::move(explanation.places);
         tables.emplace(rolled.rows);
         trie = RowTrie::make(*tables, explanation.decisions);
-        if (kept) {
+        // A roll-up taken again lays out the rows its walks were laid over: whenever a roll-up
+        // is kept, the layout beside it was worked out from it.
+        if (kept && sameRollup) {
+            sameLayout = true;
+        } else if (kept) {
             std::string layout = walkLayout(*tables, explanation.decisions);
             sameLayout = kept->layout == layout;
             if (!sameLayout) {

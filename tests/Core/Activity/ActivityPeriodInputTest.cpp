@@ -186,6 +186,11 @@ TEST_F(ActivityPeriodInputTest, KeptEventsAreTakenForwardWhileTheCountersAgree) 
             const ActivityPeriodInput whole = ActivityPeriodInput::readWithoutChanges(*mine, range, instant(now), false, calendar);
             EXPECT_EQ(input.days.at(day).events, whole.days.at(day).events);
             kept.events = std::move(input.days.at(day).events);
+            // Taken forward, the events come with what DayFingerprint::make gives them.
+            EXPECT_EQ(kept.fingerprint.has_value(), kept.forward);
+            if (kept.fingerprint) {
+                EXPECT_EQ(*kept.fingerprint, DayFingerprint::make(kept.events));
+            }
         };
         readForward();
         EXPECT_FALSE(kept.forward);  // nothing kept yet
@@ -209,6 +214,23 @@ TEST_F(ActivityPeriodInputTest, KeptEventsAreTakenForwardWhileTheCountersAgree) 
             {"the morning's wifi stretch going on",
              [&] { write(*other, "UPDATE events SET last_ts = ?, samples = samples + 1 WHERE kind = 'wifi'", {now}); }, true},
             {"a row of another day", [&] { window(*other, base - 2 * 86400, "old"); }, true},
+            // The counters count hidden windows: those kept, read again and new are all counted once.
+            {"a new window hidden",
+             [&] {
+                 write(*mine, "INSERT INTO events (ts, kind, source, key, payload, last_ts, samples) VALUES (?, 'window', "
+                              "'com.example.A', 'h1', '{\"app\":\"A\",\"hidden\":\"private\"}', ?, 1)",
+                       {now, now});
+             },
+             true},
+            {"the hidden window growing a sample",
+             [&] { write(*mine, "UPDATE events SET last_ts = ?, samples = samples + 1 WHERE key = 'h1'", {now}); }, true},
+            {"a newer window, then hidden in place",
+             [&] {
+                 window(*mine, now, "h2");
+                 write(*mine, "UPDATE events SET payload = '{\"app\":\"A\",\"hidden\":\"private\"}' WHERE key = 'h2'");
+             },
+             true},
+            {"a tick with the hidden windows kept", [] {}, true},
             {"another process's edit of an older row",
              [&] { write(*other, "UPDATE events SET samples = samples + 4 WHERE key = 't4'"); }, false},
             {"an older row marked hidden",

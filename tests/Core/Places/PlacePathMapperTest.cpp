@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,46 @@ TEST(PlacePathMapperTest, WorkdirsFoldOntoTheirRepository) {
     EXPECT_EQ(mapper.workdir(""), "");
     EXPECT_EQ(mapper.workdir("relative/dir"), "relative/dir");
     EXPECT_EQ(PlacePathMapper::raw().workdir("/w/wt/"), "/w/wt");
+}
+
+// Mappers made one after another over one memo: each answers as a mapper of its own would, and
+// only a folder the memo has not met is read for.
+TEST(PlacePathMapperTest, RememberedWorkdirsAnswerAsTheMapperWouldAndAreReadOnce) {
+    MemoryMarkers markers;
+    markers.files["/w/wt/.git"] = "gitdir: /repo/.git/worktrees/wt";
+    markers.files["/w/fix/.git"] = "gitdir: /other/.git/worktrees/fix";
+    struct Case {
+        const char* folder;
+        bool isFolder;
+        const char* expected;
+    };
+    // A file of that name starts at its folder: "/w/wt" as a file is in no worktree.
+    const Case cases[] = {{"/w/wt", false, "/w/wt"},       {"/w/wt", true, "/repo"},
+                          {"/w/wt/src", true, "/repo/src"}, {"/w/wt/src/a.c", false, "/repo/src/a.c"},
+                          {"/w/fix/src", true, "/other/src"}, {"/plain/dir", true, "/plain/dir"},
+                          {" /w/wt/ ", true, "/repo"}};
+    auto memo = std::make_shared<PlacePathMapper::WorkdirMemo>();
+    auto remembering = [&] {
+        PlacePathMapper made(true, false, markers.resolver());
+        made.rememberWorkdirs(memo);
+        return made;
+    };
+    PlacePathMapper first = remembering();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.folder) + (c.isFolder ? " (folder)" : " (file)"));
+        EXPECT_EQ(first.workdir(c.folder, c.isFolder), c.expected);
+        EXPECT_EQ(PlacePathMapper(true, false, markers.resolver()).workdir(c.folder, c.isFolder), c.expected);
+    }
+    markers.reads = 0;
+    PlacePathMapper next = remembering();
+    for (const Case& c : cases) EXPECT_EQ(next.workdir(c.folder, c.isFolder), c.expected) << c.folder;
+    EXPECT_EQ(markers.reads, 0);
+    // A folder not met before is worked out and kept.
+    EXPECT_EQ(next.workdir("/w/wt/docs"), "/repo/docs");
+    EXPECT_GT(markers.reads, 0);
+    markers.reads = 0;
+    EXPECT_EQ(remembering().workdir("/w/wt/docs"), "/repo/docs");
+    EXPECT_EQ(markers.reads, 0);
 }
 
 // The same rules on a real tree, read through the platform's regular-file read.

@@ -187,6 +187,16 @@ TEST_F(ActivityPeriodStoreTest, TodayFoldsForwardToWhatItsRowsGive) {
     ListedFolders folders;
     folders.paths = {"/home/user/work", "/home/user/notes"};
     const RootAvailability roots = RootAvailability::live({&folders, Environment{}, std::string("/home/user"), nullptr});
+    // Agents at work in git worktrees: their folders are taken onto the repository.
+    const std::map<std::string, std::string> markers{
+        {"/home/user/wt/feature/.git", "gitdir: /home/user/repo/.git/worktrees/feature"},
+        {"/home/user/wt/fix/.git", "gitdir: /home/user/other/.git/worktrees/fix"}};
+    services.mapper = [&markers] {
+        return PlacePathMapper(true, true, WorktreeResolver([&markers](const std::string& path, size_t) {
+                                   auto found = markers.find(path);
+                                   return found == markers.end() ? std::nullopt : std::optional<std::string>(found->second);
+                               }));
+    };
     ActivityPeriodStore folding(database, roots, calendar, services);
     auto change = [&](const std::string& root, int64_t ts, const std::string& path) {
         sql("INSERT INTO changes (bucket_ts, root, path, here) VALUES (?, ?, ?, 1) ON CONFLICT(bucket_ts, root, path) DO UPDATE SET here = here + 1",
@@ -226,9 +236,23 @@ TEST_F(ActivityPeriodStoreTest, TodayFoldsForwardToWhatItsRowsGive) {
             return now + seconds;
         };
     };
+    auto agentAt = [&](const std::string& workdir) {
+        return [&, workdir] {
+            sql("INSERT INTO agent_work (tool, workdir, session_id, start_ts, end_ts, last_ts, prompts) "
+                "VALUES ('claude', ?, ?, ?, NULL, ?, 1)",
+                {workdir, workdir, now - 300, now});
+            setHeartbeat(now + 25);
+            return now + 30;
+        };
+    };
     const Step steps[] = {
         {"a tick with the span open", tick(30), Then::folds},
         {"another tick", tick(30), Then::folds},
+        {"an agent at work in a worktree", agentAt("/home/user/wt/feature/src"), Then::folds},
+        {"a tick with the agent at work", tick(30), Then::folds},
+        {"another agent in another worktree", agentAt("/home/user/wt/fix/src"), Then::folds},
+        {"an agent in a folder of no worktree", agentAt("/home/user/notes"), Then::folds},
+        {"a tick with the agents at work", tick(30), Then::folds},
         // What the last fold read of the events it met may be carried: rows changed in place,
         // gone, new among the old ones, purged.
         // Hidden in place, as a retroactive redaction writes it: the only change the system makes
@@ -280,6 +304,16 @@ TEST_F(ActivityPeriodStoreTest, TodayFoldsForwardToWhatItsRowsGive) {
              return now + 30;
          },
          Then::folds},
+        {"a hidden window in the open bucket",
+         [&] {
+             sql("INSERT INTO events (ts, kind, source, payload, last_ts, samples) VALUES (?, 'window', 'com.example.Mail', "
+                 "'{\"app\":\"Mail\",\"title\":\"\",\"hidden\":\"private\"}', ?, 1)",
+                 {now, now + 19});
+             setHeartbeat(now + 25);
+             return now + 30;
+         },
+         Then::folds},
+        {"a tick with it kept", tick(30), Then::folds},
         // Today's events are read forward from the last read while the counters agree.
         {"the newest window row growing in place",
          [&] {
