@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <unordered_map>
 #include <utility>
 
 #include "Core/Agents/AgentWork.hpp"
@@ -13,6 +14,7 @@
 #include "Core/Events/FilePayload.hpp"
 #include "Core/Events/WindowPayload.hpp"
 #include "Core/Events/WindowPayloads.hpp"
+#include "Core/Foundation/HashCombine.hpp"
 
 namespace morrowlake {
 
@@ -33,6 +35,20 @@ std::string_view folderOf(const ChangeRow& row) {
     const size_t slash = row.path.rfind('/');
     return slash == std::string::npos ? std::string_view() : std::string_view(row.path).substr(0, slash);
 }
+
+// A change row's folder while the totals are summed: its root's place among the roots met,
+// and the folder's text in the row.
+struct CountedFolder {
+    uint32_t root = 0;
+    std::string_view folder;
+    bool operator==(const CountedFolder&) const = default;
+};
+
+struct CountedFolderHash {
+    std::size_t operator()(const CountedFolder& key) const noexcept {
+        return hashCombine(std::hash<std::string_view>{}(key.folder), key.root);
+    }
+};
 
 struct AppTotal {
     std::string name;  // from the day's first window event of the application
@@ -65,20 +81,36 @@ DayStatsBuilder::ChangeTotals DayStatsBuilder::changeTotals(const std::vector<Ch
     totals.any = !changes.empty();
     totals.fingerprint = DayFingerprint::make({}, changes, {});
     const std::string rootItself = DirectoryLabel::rootItself;
-    // Rows come ordered by bucket, root and path, so a folder's rows mostly follow one another.
-    auto last = totals.folders.end();
+    // Summed under views of the rows' texts, hashed (a heavy day's thousands of folders under
+    // long roots made each ordered lookup compare the root again and again); the folders are
+    // copied and ordered once at the end.
+    std::vector<std::string_view> roots;
+    std::unordered_map<CountedFolder, int64_t, CountedFolderHash> counted;
+    counted.reserve(changes.size() / 4 + 16);
+    auto last = counted.end();
+    uint32_t root = 0;
     for (const ChangeRow& row : changes) {
         const int64_t n = row.here + row.away;
         if (n < 1) continue;
         totals.fileChanges += n;
         std::string_view folder = folderOf(row);
         if (folder.empty()) folder = rootItself;
-        if (last == totals.folders.end() || last->first.second != folder || last->first.first != row.root) {
-            last = totals.folders.find(FolderView{row.root, folder});
-            if (last == totals.folders.end()) last = totals.folders.emplace(FolderKey{row.root, std::string(folder)}, 0).first;
+        if (roots.empty() || roots[root] != row.root) {
+            auto known = std::find(roots.begin(), roots.end(), std::string_view(row.root));
+            root = static_cast<uint32_t>(known - roots.begin());
+            if (known == roots.end()) roots.emplace_back(row.root);
+            last = counted.end();
         }
+        // Rows come ordered by bucket, root and path, so a folder's rows mostly follow one another.
+        if (last == counted.end() || last->first.folder != folder) last = counted.try_emplace(CountedFolder{root, folder}, 0).first;
         last->second += n;
     }
+    std::vector<std::pair<FolderView, int64_t>> ordered;
+    ordered.reserve(counted.size());
+    for (const auto& [key, count] : counted) ordered.emplace_back(FolderView{roots[key.root], key.folder}, count);
+    std::sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [key, count] : ordered)
+        totals.folders.emplace_hint(totals.folders.end(), FolderKey{std::string(key.first), std::string(key.second)}, count);
     totals.directories = directories(totals.folders);
     return totals;
 }
