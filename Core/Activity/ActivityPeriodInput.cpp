@@ -213,8 +213,10 @@ ActivityPeriodInput ActivityPeriodInput::readRows(Database& database, const Rang
                        });
         }
         if (includeChanges) {
+            std::optional<ChangeRow::Columns> columns;
             db.forEach(changesSQL, {rangeStart, rangeEnd}, [&](const Row& row) {
-                ChangeRow change = ChangeRow::fromRow(row);
+                if (!columns) columns.emplace(row);
+                ChangeRow change = ChangeRow::fromRow(row, *columns);
                 if (const Span* span = spanOf(spans, change.bucketTs))
                     input.days[span->key].changes.push_back(std::move(change));
             });

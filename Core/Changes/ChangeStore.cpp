@@ -124,7 +124,11 @@ FoldSums sum(Connection& db, const char* sql, const DatabaseArguments& arguments
 
 std::vector<ChangeRow> changeRows(Connection& db, std::string_view sql, const DatabaseArguments& arguments) {
     std::vector<ChangeRow> rows;
-    db.forEach(sql, arguments, [&](const Row& row) { rows.push_back(ChangeRow::fromRow(row)); });
+    std::optional<ChangeRow::Columns> columns;
+    db.forEach(sql, arguments, [&](const Row& row) {
+        if (!columns) columns.emplace(row);
+        rows.push_back(ChangeRow::fromRow(row, *columns));
+    });
     return rows;
 }
 
