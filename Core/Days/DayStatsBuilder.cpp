@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <set>
 #include <unordered_map>
@@ -116,17 +117,43 @@ DayStatsBuilder::ChangeTotals DayStatsBuilder::changeTotals(const std::vector<Ch
 }
 
 std::vector<DayStats::DirectoryStat> DayStatsBuilder::directories(const std::map<FolderKey, int64_t, FolderOrder>& folders) {
-    std::vector<FolderKey> pairs;
+    // Only the folders that can make the list are labelled (a heavy day has thousands): those
+    // counted at least as often as its last place, ties and all. A label's root part rests on
+    // every root of the folders, so each other root is labelled beside them, then left out.
     std::vector<int64_t> counts;
+    counts.reserve(folders.size());
+    for (const auto& [key, count] : folders)
+        if (count >= 1) counts.push_back(count);
+    int64_t least = 1;
+    if (counts.size() > DayStats::maxListEntries) {
+        const auto last = counts.begin() + static_cast<std::ptrdiff_t>(DayStats::maxListEntries - 1);
+        std::nth_element(counts.begin(), last, counts.end(), std::greater<>());
+        least = *last;
+    }
+    std::vector<FolderKey> pairs;
+    std::vector<int64_t> listedCounts;
+    std::vector<std::string_view> otherRoots;
+    std::optional<std::string_view> root;
+    bool rootListed = false;
     for (const auto& [key, count] : folders) {
         if (count < 1) continue;
+        if (!root || *root != key.first) {
+            if (root && !rootListed) otherRoots.push_back(*root);
+            root = key.first;
+            rootListed = false;
+        }
+        if (count < least) continue;
         pairs.push_back(key);
-        counts.push_back(count);
+        listedCounts.push_back(count);
+        rootListed = true;
     }
+    if (root && !rootListed) otherRoots.push_back(*root);
+    const size_t listedCount = pairs.size();
+    for (std::string_view other : otherRoots) pairs.emplace_back(std::string(other), DirectoryLabel::rootItself);
     const std::vector<std::string> labels = DirectoryLabel::labels(pairs);
     std::vector<DayStats::DirectoryStat> listed;
-    listed.reserve(labels.size());
-    for (size_t i = 0; i < labels.size(); ++i) listed.emplace_back(labels[i], counts[i]);
+    listed.reserve(listedCount);
+    for (size_t i = 0; i < listedCount; ++i) listed.emplace_back(labels[i], listedCounts[i]);
     return DayStats::ranked(std::move(listed), DayStats::maxListEntries);
 }
 

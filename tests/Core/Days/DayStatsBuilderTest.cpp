@@ -8,6 +8,7 @@
 #include <tuple>
 #include <vector>
 
+#include "Core/CaptureRules/DirectoryLabel.hpp"
 #include "Core/Changes/ChangeRow.hpp"
 #include "Core/Events/Event.hpp"
 #include "Support/DayRecordPrinting.hpp"
@@ -345,6 +346,46 @@ TEST_F(DayStatsBuilderTest, TotalsSumEachFolderOfEachRootInAnyOrder) {
         EXPECT_EQ(totals.fileChanges, files);
         ASSERT_TRUE(totals.directories);
         EXPECT_EQ(*totals.directories, DayStatsBuilder::directories(totals.folders));
+    }
+}
+
+// The directory list is what labelling every counted folder with all the day's roots and
+// ranking them gives: with fewer folders than places, with ties at the last place, and with the
+// busiest folders under one root whose label only the other roots (sharing its last name) settle.
+TEST_F(DayStatsBuilderTest, TheDirectoryListLabelsEachFolderAsAllTheRootsTogetherGive) {
+    auto rowsOf = [&](int folders, int roots, auto countOf) {
+        std::vector<ChangeRow> rows;
+        for (int i = 0; i < folders; ++i) {
+            const std::string root = std::string(i % roots == 0 ? "/a" : i % roots == 1 ? "/b" : "/c") + "/proj";
+            rows.push_back(change(t(9), root, "src/m" + std::to_string(i) + "/a.c", false, countOf(i)));
+        }
+        return rows;
+    };
+    const struct {
+        const char* name;
+        std::vector<ChangeRow> rows;
+    } cases[] = {
+        {"fewer folders than places", rowsOf(5, 2, [](int i) { return 1 + i; })},
+        {"ties at the last place", rowsOf(40, 3, [](int i) { return 1 + i % 4; })},
+        {"the busiest under one root", rowsOf(60, 3, [](int i) { return i % 3 == 0 ? 50 + i : 1 + i % 2; })},
+        {"one folder", {change(t(9), "/a/proj", "top.c", false, 3)}},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        const DayStatsBuilder::ChangeTotals totals = DayStatsBuilder::changeTotals(row.rows);
+        std::vector<DayStatsBuilder::ChangeTotals::Folder> pairs;
+        std::vector<int64_t> counts;
+        for (const auto& [folder, count] : totals.folders) {
+            pairs.push_back(folder);
+            counts.push_back(count);
+        }
+        const std::vector<std::string> labels = DirectoryLabel::labels(pairs);
+        std::vector<DayStats::DirectoryStat> all;
+        for (size_t i = 0; i < labels.size(); ++i) all.emplace_back(labels[i], counts[i]);
+        const std::vector<DayStats::DirectoryStat> expected = DayStats::ranked(all, DayStats::maxListEntries);
+        ASSERT_TRUE(totals.directories);
+        EXPECT_EQ(*totals.directories, expected);
+        EXPECT_EQ(DayStatsBuilder::directories(totals.folders), expected);
     }
 }
 
