@@ -261,7 +261,13 @@ ActivityPeriodInput ActivityPeriodInput::read(Database& database, const RangeNav
     // Outside the read: availability may look at the disk.
     std::set<std::string> seen;
     for (const auto& [key, day] : input.days) {
-        for (const ChangeRow& change : day.changes) seen.insert(change.root);
+        // A day's rows come by bucket, root and path: a root is mostly the last one's.
+        const std::string* last = nullptr;
+        for (const ChangeRow& change : day.changes) {
+            if (last && *last == change.root) continue;
+            seen.insert(change.root);
+            last = &change.root;
+        }
     }
     std::set<std::string> unavailable;
     for (const std::string& root : seen) {
