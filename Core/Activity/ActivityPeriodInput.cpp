@@ -18,6 +18,8 @@ namespace morrowlake {
 
 namespace {
 
+constexpr const char* periodChangesCountSQL = "SELECT COUNT(*) FROM changes WHERE bucket_ts >= ? AND bucket_ts < ?";
+
 using Span = ActivityPeriodInput::Bounds;
 
 // The first span whose end is after `instant`.
@@ -213,6 +215,12 @@ ActivityPeriodInput ActivityPeriodInput::readRows(Database& database, const Rang
                        });
         }
         if (includeChanges) {
+            // One day's rows, counted first on the bucket index, are read into their room: a
+            // heavy day's list would otherwise be moved each time it grows.
+            if (spans.size() == 1) {
+                const int64_t count = db.value<int64_t>(periodChangesCountSQL, {rangeStart, rangeEnd}).value_or(0);
+                input.days[spans.front().key].changes.reserve(static_cast<size_t>(std::max<int64_t>(count, 0)));
+            }
             std::optional<ChangeRow::Columns> columns;
             db.forEach(changesSQL, {rangeStart, rangeEnd}, [&](const Row& row) {
                 if (!columns) columns.emplace(row);
