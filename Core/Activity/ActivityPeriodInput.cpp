@@ -19,6 +19,8 @@ namespace morrowlake {
 
 namespace {
 
+constexpr const char* periodChangesCountSQL = "SELECT COUNT(*) FROM changes WHERE bucket_ts >= ? AND bucket_ts < ?";
+
 using Span = ActivityPeriodInput::Bounds;
 
 // The first span whose end is after `instant`.
@@ -239,8 +241,16 @@ ActivityPeriodInput ActivityPeriodInput::readRows(Database& database, const Rang
             }
         }
         if (includeChanges) {
+            // One day's rows, counted first on the bucket index, are read into their room: a
+            // heavy day's list would otherwise be moved each time it grows.
+            if (spans.size() == 1) {
+                const int64_t count = db.value<int64_t>(periodChangesCountSQL, {rangeStart, rangeEnd}).value_or(0);
+                input.days[spans.front().key].changes.reserve(static_cast<size_t>(std::max<int64_t>(count, 0)));
+            }
+            std::optional<ChangeRow::Columns> columns;
             db.forEach(changesSQL, {rangeStart, rangeEnd}, [&](const Row& row) {
-                ChangeRow change = ChangeRow::fromRow(row);
+                if (!columns) columns.emplace(row);
+                ChangeRow change = ChangeRow::fromRow(row, *columns);
                 if (const Span* span = spanOf(spans, change.bucketTs))
                     input.days[span->key].changes.push_back(std::move(change));
             });
@@ -285,7 +295,13 @@ ActivityPeriodInput ActivityPeriodInput::read(Database& database, const RangeNav
     // Outside the read: availability may look at the disk.
     std::set<std::string> seen;
     for (const auto& [key, day] : input.days) {
-        for (const ChangeRow& change : day.changes) seen.insert(change.root);
+        // A day's rows come by bucket, root and path: a root is mostly the last one's.
+        const std::string* last = nullptr;
+        for (const ChangeRow& change : day.changes) {
+            if (last && *last == change.root) continue;
+            seen.insert(change.root);
+            last = &change.root;
+        }
     }
     std::set<std::string> unavailable;
     for (const std::string& root : seen) {

@@ -31,6 +31,14 @@ struct ChangeRow {
 
     // Columns read by name; NULL text is "", NULL counts are 0.
     static ChangeRow fromRow(const Row& row);
+    // The places of those columns in the rows of one result, looked up once for all of them
+    // (a heavy day reads tens of thousands). Throws DatabaseError where one is missing.
+    struct Columns {
+        explicit Columns(const Row& row);
+        size_t id, bucketTs, root, path, isDir, here, away, agent, flags;
+    };
+    // The same as fromRow(row) for a row of the result `columns` were found in.
+    static ChangeRow fromRow(const Row& row, const Columns& columns);
 
     friend bool operator==(const ChangeRow&, const ChangeRow&) = default;
 };

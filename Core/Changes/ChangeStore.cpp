@@ -46,6 +46,7 @@ constexpr const char* subtreeFoldDeleteSQL =
     "WHERE bucket_ts = ? AND root = ?\n"
     "  AND NOT (path = ? AND is_dir = 1)\n"
     "  AND (? = '' OR path = ? OR substr(path, 1, length(?)) = ?)";
+constexpr const char* rangeCountSQL = "SELECT COUNT(*) FROM changes WHERE bucket_ts >= ? AND bucket_ts < ?";
 constexpr const char* rangeSelectSQL =
     "SELECT * FROM changes\n"
     "WHERE bucket_ts >= ? AND bucket_ts < ?\n"
@@ -122,9 +123,15 @@ FoldSums sum(Connection& db, const char* sql, const DatabaseArguments& arguments
     return sums;
 }
 
-std::vector<ChangeRow> changeRows(Connection& db, std::string_view sql, const DatabaseArguments& arguments) {
+std::vector<ChangeRow> changeRows(Connection& db, std::string_view sql, const DatabaseArguments& arguments,
+                                  size_t expected = 0) {
     std::vector<ChangeRow> rows;
-    db.forEach(sql, arguments, [&](const Row& row) { rows.push_back(ChangeRow::fromRow(row)); });
+    rows.reserve(expected);
+    std::optional<ChangeRow::Columns> columns;
+    db.forEach(sql, arguments, [&](const Row& row) {
+        if (!columns) columns.emplace(row);
+        rows.push_back(ChangeRow::fromRow(row, *columns));
+    });
     return rows;
 }
 
@@ -215,7 +222,12 @@ int64_t ChangeStore::fileCount(std::string_view root, std::string_view directory
 }
 
 std::vector<ChangeRow> ChangeStore::changes(int64_t from, int64_t to) {
-    return database_->read([&](Connection& db) { return changeRows(db, rangeSelectSQL, {from, to}); });
+    return database_->read([&](Connection& db) {
+        // Counted first on the bucket index alone: a heavy day's tens of thousands of rows are
+        // then read into their room, not moved each time the list grows.
+        const int64_t count = db.value<int64_t>(rangeCountSQL, {from, to}).value_or(0);
+        return changeRows(db, rangeSelectSQL, {from, to}, static_cast<size_t>(std::max<int64_t>(count, 0)));
+    });
 }
 
 std::vector<ChangeRow> ChangeStore::changes(std::string_view dayKey) {

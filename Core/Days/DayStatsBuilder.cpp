@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <set>
+#include <unordered_map>
 #include <utility>
 
 #include "Core/Agents/AgentWork.hpp"
@@ -13,6 +15,7 @@
 #include "Core/Events/FilePayload.hpp"
 #include "Core/Events/WindowPayload.hpp"
 #include "Core/Events/WindowPayloads.hpp"
+#include "Core/Foundation/HashCombine.hpp"
 
 namespace morrowlake {
 
@@ -33,6 +36,20 @@ std::string_view folderOf(const ChangeRow& row) {
     const size_t slash = row.path.rfind('/');
     return slash == std::string::npos ? std::string_view() : std::string_view(row.path).substr(0, slash);
 }
+
+// A change row's folder while the totals are summed: its root's place among the roots met,
+// and the folder's text in the row.
+struct CountedFolder {
+    uint32_t root = 0;
+    std::string_view folder;
+    bool operator==(const CountedFolder&) const = default;
+};
+
+struct CountedFolderHash {
+    std::size_t operator()(const CountedFolder& key) const noexcept {
+        return hashCombine(std::hash<std::string_view>{}(key.folder), key.root);
+    }
+};
 
 struct AppTotal {
     std::string name;  // from the day's first window event of the application
@@ -65,36 +82,78 @@ DayStatsBuilder::ChangeTotals DayStatsBuilder::changeTotals(const std::vector<Ch
     totals.any = !changes.empty();
     totals.fingerprint = DayFingerprint::make({}, changes, {});
     const std::string rootItself = DirectoryLabel::rootItself;
-    // Rows come ordered by bucket, root and path, so a folder's rows mostly follow one another.
-    auto last = totals.folders.end();
+    // Summed under views of the rows' texts, hashed (a heavy day's thousands of folders under
+    // long roots made each ordered lookup compare the root again and again); the folders are
+    // copied and ordered once at the end.
+    std::vector<std::string_view> roots;
+    std::unordered_map<CountedFolder, int64_t, CountedFolderHash> counted;
+    counted.reserve(changes.size() / 4 + 16);
+    auto last = counted.end();
+    uint32_t root = 0;
     for (const ChangeRow& row : changes) {
         const int64_t n = row.here + row.away;
         if (n < 1) continue;
         totals.fileChanges += n;
         std::string_view folder = folderOf(row);
         if (folder.empty()) folder = rootItself;
-        if (last == totals.folders.end() || last->first.second != folder || last->first.first != row.root) {
-            last = totals.folders.find(FolderView{row.root, folder});
-            if (last == totals.folders.end()) last = totals.folders.emplace(FolderKey{row.root, std::string(folder)}, 0).first;
+        if (roots.empty() || roots[root] != row.root) {
+            auto known = std::find(roots.begin(), roots.end(), std::string_view(row.root));
+            root = static_cast<uint32_t>(known - roots.begin());
+            if (known == roots.end()) roots.emplace_back(row.root);
+            last = counted.end();
         }
+        // Rows come ordered by bucket, root and path, so a folder's rows mostly follow one another.
+        if (last == counted.end() || last->first.folder != folder) last = counted.try_emplace(CountedFolder{root, folder}, 0).first;
         last->second += n;
     }
+    std::vector<std::pair<FolderView, int64_t>> ordered;
+    ordered.reserve(counted.size());
+    for (const auto& [key, count] : counted) ordered.emplace_back(FolderView{roots[key.root], key.folder}, count);
+    std::sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [key, count] : ordered)
+        totals.folders.emplace_hint(totals.folders.end(), FolderKey{std::string(key.first), std::string(key.second)}, count);
     totals.directories = directories(totals.folders);
     return totals;
 }
 
 std::vector<DayStats::DirectoryStat> DayStatsBuilder::directories(const std::map<FolderKey, int64_t, FolderOrder>& folders) {
-    std::vector<FolderKey> pairs;
+    // Only the folders that can make the list are labelled (a heavy day has thousands): those
+    // counted at least as often as its last place, ties and all. A label's root part rests on
+    // every root of the folders, so each other root is labelled beside them, then left out.
     std::vector<int64_t> counts;
+    counts.reserve(folders.size());
+    for (const auto& [key, count] : folders)
+        if (count >= 1) counts.push_back(count);
+    int64_t least = 1;
+    if (counts.size() > DayStats::maxListEntries) {
+        const auto last = counts.begin() + static_cast<std::ptrdiff_t>(DayStats::maxListEntries - 1);
+        std::nth_element(counts.begin(), last, counts.end(), std::greater<>());
+        least = *last;
+    }
+    std::vector<FolderKey> pairs;
+    std::vector<int64_t> listedCounts;
+    std::vector<std::string_view> otherRoots;
+    std::optional<std::string_view> root;
+    bool rootListed = false;
     for (const auto& [key, count] : folders) {
         if (count < 1) continue;
+        if (!root || *root != key.first) {
+            if (root && !rootListed) otherRoots.push_back(*root);
+            root = key.first;
+            rootListed = false;
+        }
+        if (count < least) continue;
         pairs.push_back(key);
-        counts.push_back(count);
+        listedCounts.push_back(count);
+        rootListed = true;
     }
+    if (root && !rootListed) otherRoots.push_back(*root);
+    const size_t listedCount = pairs.size();
+    for (std::string_view other : otherRoots) pairs.emplace_back(std::string(other), DirectoryLabel::rootItself);
     const std::vector<std::string> labels = DirectoryLabel::labels(pairs);
     std::vector<DayStats::DirectoryStat> listed;
-    listed.reserve(labels.size());
-    for (size_t i = 0; i < labels.size(); ++i) listed.emplace_back(labels[i], counts[i]);
+    listed.reserve(listedCount);
+    for (size_t i = 0; i < listedCount; ++i) listed.emplace_back(labels[i], listedCounts[i]);
     return DayStats::ranked(std::move(listed), DayStats::maxListEntries);
 }
 

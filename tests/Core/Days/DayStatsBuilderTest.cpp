@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "Core/CaptureRules/DirectoryLabel.hpp"
 #include "Core/Changes/ChangeRow.hpp"
 #include "Core/Events/Event.hpp"
 #include "Support/DayRecordPrinting.hpp"
@@ -300,6 +304,88 @@ TEST_F(DayStatsBuilderTest, TotalsCarryTheDirectoryListTheirFoldersGive) {
         EXPECT_EQ(DayStatsBuilder::buildFromTotals(row.events, totals, {}, 20, calendar), built);
         EXPECT_EQ(DayStatsBuilder::buildFromTotals(row.events, readBack, {}, 20, calendar), built);
         EXPECT_EQ(built.topDirectories.size(), DayStats::maxListEntries);
+    }
+}
+
+// The totals' folders are the plain sums of the counted rows by (root, folder), in whatever
+// order the rows come: one folder name under two roots in turns, a root met again after
+// another, files at a root's top, folder rows, and rows that count no change.
+TEST_F(DayStatsBuilderTest, TotalsSumEachFolderOfEachRootInAnyOrder) {
+    std::vector<ChangeRow> rows;
+    for (int i = 0; i < 24; ++i) {
+        const std::string root = i % 3 == 0 ? "/w/one" : i % 3 == 1 ? "/w/two" : "/w/one/";
+        const std::string folder = "src/m" + std::to_string(i % 4);
+        rows.push_back(change(t(9) + 900 * (i / 8), root, i % 5 == 0 ? folder : folder + "/f" + std::to_string(i % 3) + ".c",
+                              i % 5 == 0, i % 7 == 3 ? 0 : 1 + i % 3, i % 4 == 1 ? 2 : 0, 1));
+    }
+    rows.push_back(change(t(9), "/w/two", "top.c", false, 2));
+    rows.push_back(change(t(10), "/w/one", "top.c", false, 1));
+    rows.push_back(change(t(10), "/w/one", "src/m1/none.c", false, 0, 0, 4));
+    std::vector<ChangeRow> reversed(rows.rbegin(), rows.rend());
+    std::vector<ChangeRow> ordered = rows;
+    std::stable_sort(ordered.begin(), ordered.end(), [](const ChangeRow& a, const ChangeRow& b) {
+        return std::tie(a.bucketTs, a.root, a.path) < std::tie(b.bucketTs, b.root, b.path);
+    });
+    const struct {
+        const char* name;
+        std::vector<ChangeRow> rows;
+    } cases[] = {{"roots in turns", rows}, {"reversed", reversed}, {"in the store's order", ordered}};
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        std::map<DayStatsBuilder::ChangeTotals::Folder, int64_t> expected;
+        int64_t files = 0;
+        for (const ChangeRow& change : row.rows) {
+            if (change.here + change.away < 1) continue;
+            std::string folder = change.directory();
+            expected[{change.root, folder.empty() ? std::string(".") : folder}] += change.here + change.away;
+            files += change.here + change.away;
+        }
+        const DayStatsBuilder::ChangeTotals totals = DayStatsBuilder::changeTotals(row.rows);
+        const std::map<DayStatsBuilder::ChangeTotals::Folder, int64_t> folders(totals.folders.begin(), totals.folders.end());
+        EXPECT_EQ(folders, expected);
+        EXPECT_EQ(totals.fileChanges, files);
+        ASSERT_TRUE(totals.directories);
+        EXPECT_EQ(*totals.directories, DayStatsBuilder::directories(totals.folders));
+    }
+}
+
+// The directory list is what labelling every counted folder with all the day's roots and
+// ranking them gives: with fewer folders than places, with ties at the last place, and with the
+// busiest folders under one root whose label only the other roots (sharing its last name) settle.
+TEST_F(DayStatsBuilderTest, TheDirectoryListLabelsEachFolderAsAllTheRootsTogetherGive) {
+    auto rowsOf = [&](int folders, int roots, auto countOf) {
+        std::vector<ChangeRow> rows;
+        for (int i = 0; i < folders; ++i) {
+            const std::string root = std::string(i % roots == 0 ? "/a" : i % roots == 1 ? "/b" : "/c") + "/proj";
+            rows.push_back(change(t(9), root, "src/m" + std::to_string(i) + "/a.c", false, countOf(i)));
+        }
+        return rows;
+    };
+    const struct {
+        const char* name;
+        std::vector<ChangeRow> rows;
+    } cases[] = {
+        {"fewer folders than places", rowsOf(5, 2, [](int i) { return 1 + i; })},
+        {"ties at the last place", rowsOf(40, 3, [](int i) { return 1 + i % 4; })},
+        {"the busiest under one root", rowsOf(60, 3, [](int i) { return i % 3 == 0 ? 50 + i : 1 + i % 2; })},
+        {"one folder", {change(t(9), "/a/proj", "top.c", false, 3)}},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        const DayStatsBuilder::ChangeTotals totals = DayStatsBuilder::changeTotals(row.rows);
+        std::vector<DayStatsBuilder::ChangeTotals::Folder> pairs;
+        std::vector<int64_t> counts;
+        for (const auto& [folder, count] : totals.folders) {
+            pairs.push_back(folder);
+            counts.push_back(count);
+        }
+        const std::vector<std::string> labels = DirectoryLabel::labels(pairs);
+        std::vector<DayStats::DirectoryStat> all;
+        for (size_t i = 0; i < labels.size(); ++i) all.emplace_back(labels[i], counts[i]);
+        const std::vector<DayStats::DirectoryStat> expected = DayStats::ranked(all, DayStats::maxListEntries);
+        ASSERT_TRUE(totals.directories);
+        EXPECT_EQ(*totals.directories, expected);
+        EXPECT_EQ(DayStatsBuilder::directories(totals.folders), expected);
     }
 }
 
