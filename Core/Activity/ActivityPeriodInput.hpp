@@ -77,6 +77,9 @@ struct ActivityPeriodInput {
         std::optional<int64_t> lastID;  // the greatest event id when they were read; none: not read
         int64_t readAt = 0;             // the read's now, Unix seconds
         bool forward = false;           // whether the last read took them forward
+
+        // What its events hold, as DayResult::approximateBytes counts a day's results.
+        size_t approximateBytes() const;
     };
 
     // A local day of a range in whole seconds, end exclusive.
