@@ -179,29 +179,33 @@ std::optional<ActivityDayRecord::Finished> ActivityDayRecord::finished(Database&
     return found;
 }
 
+void ActivityDayRecord::Finished::keep(DerivedDays& derived, const ActivityDayRecord& built) const {
+    if (!settled || !built.isLive) return;
+    if (built.places) derived.keepPlaces(day, key, *built.places);
+    if (built.stats) derived.keepStats(day, statsKey(), *built.stats);
+}
+
 std::optional<ActivityDayRecord::Places> ActivityDayRecord::loadPlaces(Database& database, std::string_view dayKey,
                                                                      Instant now, const RootAvailability& roots,
                                                                      const Calendar& calendar, DerivedDays* derived,
                                                                      const DayPlacesBuilder::Services& services) {
-    // The statistics come with the build: kept too, a later stats query need not derive the day again.
-    std::optional<DayStats> stats;
-    auto loaded = [&]() -> std::optional<Places> {
+    auto loaded = [&]() -> std::optional<ActivityDayRecord> {
         std::map<std::string, ActivityDayRecord> records = load(database, dayKey, dayKey, now, roots, calendar, {}, services);
         auto found = records.find(std::string(dayKey));
         if (found == records.end()) return std::nullopt;
-        stats = std::move(found->second.stats);
-        return Places{std::move(found->second.places), found->second.isLive};
+        return std::move(found->second);
+    };
+    auto placesOf = [](std::optional<ActivityDayRecord> record) -> std::optional<Places> {
+        if (!record) return std::nullopt;
+        return Places{std::move(record->places), record->isLive};
     };
     std::optional<Finished> day = finished(database, dayKey, now, roots, calendar, derived);
-    if (!day) return loaded();
+    if (!day) return placesOf(loaded());
     if (day->places) return Places{std::move(day->places), true};
-    std::optional<Places> built = loaded();
-    // Until its presence can no longer be live, a finished day still moves with now.
-    if (derived && built && built->isLive && day->settled) {
-        if (built->places) derived->keepPlaces(day->day, day->key, *built->places);
-        if (stats) derived->keepStats(day->day, day->statsKey(), *stats);
-    }
-    return built;
+    std::optional<ActivityDayRecord> built = loaded();
+    // The statistics come with the build: kept too, a later stats query need not derive the day again.
+    if (derived && built) day->keep(*derived, *built);
+    return placesOf(std::move(built));
 }
 
 }  // namespace morrowlake

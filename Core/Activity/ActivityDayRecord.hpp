@@ -90,6 +90,9 @@ struct ActivityDayRecord {
 
         // The key of the day's statistics, which rest on its counters and heartbeat only.
         DerivedDays::Key statsKey() const { return DerivedDays::Key{key.version, key.heartbeat, {}, {}}; }
+        // Keeps the places and statistics a build of the day from its rows gave in `derived`,
+        // once the day is settled: until then it still moves with now.
+        void keep(DerivedDays& derived, const ActivityDayRecord& built) const;
     };
     static std::optional<Finished> finished(Database& database, std::string_view dayKey, Instant now,
                                             const RootAvailability& roots, const Calendar& calendar = Calendar::current(),

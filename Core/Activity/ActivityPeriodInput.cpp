@@ -190,6 +190,17 @@ std::map<std::string, std::vector<AgentWork>> ActivityPeriodInput::agentsByDay(C
     return placed;
 }
 
+size_t ActivityPeriodInput::KeptEvents::approximateBytes() const {
+    auto heap = [](const std::string& text) { return text.capacity() > 15 ? text.capacity() + 1 : 0; };
+    size_t bytes = events.capacity() * sizeof(Event);
+    for (const Event& event : events) {
+        bytes += heap(event.source);
+        if (event.key) bytes += heap(*event.key);
+        if (event.payload) bytes += heap(*event.payload);
+    }
+    return bytes;
+}
+
 ActivityPeriodInput ActivityPeriodInput::readWithoutChanges(Database& database, const RangeNavigation& range,
                                                             Instant now, bool includeArchive, const Calendar& calendar,
                                                             const std::function<bool()>& isCancelled,

@@ -82,6 +82,9 @@ struct ActivityPeriodInput {
         std::optional<int64_t> hidden;
         // What DayFingerprint::make gives them, where the last read took them forward; none else.
         std::optional<DayFingerprint> fingerprint;
+
+        // What its events hold, as DayResult::approximateBytes counts a day's results.
+        size_t approximateBytes() const;
     };
 
     // A local day of a range in whole seconds, end exclusive.

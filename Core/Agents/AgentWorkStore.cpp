@@ -47,14 +47,14 @@ const std::string spanSQL =
     "SELECT * FROM agent_work\n"
     "WHERE end_ts IS NULL AND start_ts < ?1 AND ?1 >= ?2\n"
     "ORDER BY start_ts ASC, id ASC";
-constexpr const char* fingerprintSQL = "SELECT start_ts, end_ts, last_ts, prompts FROM agent_work";
+constexpr const char* fingerprintSQL = "SELECT start_ts, end_ts, last_ts, prompts, id FROM agent_work";
 // The rows whose days, from the start to the later of start and end, reach [?2, ?1).
 const std::string fingerprintSpanSQL =
-    "SELECT start_ts, end_ts, last_ts, prompts FROM agent_work\n"
+    "SELECT start_ts, end_ts, last_ts, prompts, id FROM agent_work\n"
     "WHERE end_ts IS NOT NULL AND start_ts < ?1 AND start_ts >= ?2 - " + longestClosedSQL + "\n"
     "  AND MAX(start_ts, end_ts) >= ?2\n"
     "UNION ALL\n"
-    "SELECT start_ts, end_ts, last_ts, prompts FROM agent_work\n"
+    "SELECT start_ts, end_ts, last_ts, prompts, id FROM agent_work\n"
     "WHERE end_ts IS NULL AND start_ts < ?1";
 
 constexpr const char* keepTailSQL =
@@ -302,6 +302,8 @@ std::map<std::string, DayFingerprint> AgentWorkStore::fingerprintsByDay(Connecti
         const int64_t finish = end ? *end : row->optional<int64_t>(2).value_or(start);
         const int64_t top = std::max(start, finish);
         const std::optional<int64_t> prompts = row->optional<int64_t>(3);
+        const int64_t checksum =
+            DayFingerprint::intervalChecksum(row->get<int64_t>(4), start, end, row->optional<int64_t>(2), prompts);
 
         std::string key = starts.key(start);
         std::string last = tops.key(top);
@@ -318,6 +320,7 @@ std::map<std::string, DayFingerprint> AgentWorkStore::fingerprintsByDay(Connecti
             day.maxTs = std::max(day.maxTs, top);
             if (prompts && *prompts >= 0) day.samples += *prompts;
             if (!end) day.hidden += 1;
+            day.checksum += checksum;
             if (!(key < last)) break;
             std::optional<std::string> next = LocalDay::dayKey(1, key, calendar);
             if (!next) break;

@@ -70,7 +70,8 @@ public:
     std::optional<int64_t> earliestStart();
     std::vector<std::string> workdirs();
     // One fingerprint per local day an interval touches (from its start to its end, or to its
-    // last activity while open); streamed row by row. The range forms take the inclusive days
+    // last activity while open), each interval's checksum (DayFingerprint::intervalChecksum)
+    // in every day it touches; streamed row by row. The range forms take the inclusive days
     // fromDayKey to toDayKey and give exactly the whole form's entries of those days.
     std::map<std::string, DayFingerprint> fingerprintsByDay();
     std::map<std::string, DayFingerprint> fingerprintsByDay(std::string_view fromDayKey, std::string_view toDayKey);

@@ -19,13 +19,20 @@ DayFingerprint DayFingerprint::make(const std::vector<Event>& events, const std:
     }
     for (const AgentWork& work : agentWork) {
         print.add(work.startTs, work.endTs ? *work.endTs : work.lastTs, work.prompts, work.isOpen());
+        print.checksum += intervalChecksum(work);
     }
     return print;
+}
+
+int64_t DayFingerprint::intervalChecksum(const AgentWork& work) {
+    return intervalChecksum(work.id.value_or(0), work.startTs, work.endTs, work.lastTs, work.prompts);
 }
 
 void to_json(nlohmann::json& json, const DayFingerprint& fingerprint) {
     json = nlohmann::json{{"e", fingerprint.events}, {"t", fingerprint.maxTs}, {"s", fingerprint.samples},
                           {"h", fingerprint.hidden}};
+    // Only agent work has one: the records of days without it keep the form they had.
+    if (fingerprint.checksum != 0) json["k"] = fingerprint.checksum;
 }
 
 void from_json(const nlohmann::json& json, DayFingerprint& fingerprint) {
@@ -33,6 +40,9 @@ void from_json(const nlohmann::json& json, DayFingerprint& fingerprint) {
     DayJSON::object(json, path);
     auto read = [&](const char* key) { return DayJSON::integer(DayJSON::required(json, key, path), DayJSON::member(path, key)); };
     fingerprint = DayFingerprint{read("e"), read("t"), read("s"), read("h")};
+    // A record written before the checksum counts as 0: a day with agent work is built again once.
+    if (const nlohmann::json* checksum = DayJSON::optional(json, "k"))
+        fingerprint.checksum = DayJSON::integer(*checksum, DayJSON::member(path, "k"));
 }
 
 }  // namespace morrowlake

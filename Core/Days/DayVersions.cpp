@@ -137,7 +137,7 @@ std::map<int64_t, Counts> agentSlots(Connection& db, int64_t from, int64_t to, i
 
 // The intervals of one quarter hour, for the days they reach one by one.
 constexpr const char* agentRowsOfSlotSQL =
-    "SELECT start_ts, end_ts, last_ts, prompts FROM agent_work WHERE start_ts >= ? AND start_ts < ?";
+    "SELECT start_ts, end_ts, last_ts, prompts, id FROM agent_work WHERE start_ts >= ? AND start_ts < ?";
 
 struct Bounds {
     std::string key;
@@ -266,6 +266,7 @@ std::map<std::string, DayFingerprint> DayVersions::agentFingerprints(Connection&
             print.events += counts.rows;
             print.samples += counts.samples;
             print.hidden += counts.hidden;
+            print.checksum += counts.checksum;
             print.maxTs = std::max(print.maxTs, top);
         }
     };
@@ -286,11 +287,12 @@ std::map<std::string, DayFingerprint> DayVersions::agentFingerprints(Connection&
             const int64_t begun = row.get<int64_t>(0);
             const std::optional<int64_t> end = row.optional<int64_t>(1);
             const int64_t finish = end ? *end : row.optional<int64_t>(2).value_or(begun);
-            const int64_t prompts = row.optional<int64_t>(3).value_or(0);
+            const std::optional<int64_t> prompts = row.optional<int64_t>(3);
             Counts one;
             one.rows = 1;
-            one.samples = std::max<int64_t>(prompts, 0);
+            one.samples = std::max<int64_t>(prompts.value_or(0), 0);
             one.hidden = end ? 0 : 1;
+            one.checksum = DayFingerprint::intervalChecksum(row.get<int64_t>(4), begun, end, row.optional<int64_t>(2), prompts);
             count(begun, std::max(begun, finish), one);
         });
     }

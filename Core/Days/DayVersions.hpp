@@ -58,8 +58,8 @@ struct DayVersions {
     // The agent work fingerprints of the days of `dayKeys` as AgentWorkStore::fingerprintsByDay
     // gives them (an interval counted on every day from its start's to its end's, an open one
     // to its last activity), from the same counters: a quarter hour whose intervals all end on
-    // its own day counts as its counters say, the few reaching past it are read from their
-    // rows. Days nothing reaches are left out.
+    // its own day counts as its counters say (its checksum the sum of its intervals'), the few
+    // reaching past it are read from their rows. Days nothing reaches are left out.
     static std::map<std::string, DayFingerprint> agentFingerprints(Connection& db, const std::vector<std::string>& dayKeys,
                                                                    const Calendar& calendar);
 

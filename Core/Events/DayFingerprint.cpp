@@ -23,6 +23,19 @@ void DayFingerprint::merge(const DayFingerprint& other) {
     maxTs = std::max(maxTs, other.maxTs);
     samples += other.samples;
     hidden += other.hidden;
+    checksum += other.checksum;
+}
+
+int64_t DayFingerprint::intervalChecksum(int64_t id, int64_t start, std::optional<int64_t> end,
+                                         std::optional<int64_t> last, std::optional<int64_t> prompts) {
+    // The triggers' arithmetic step by step: SQLite's % keeps the dividend's sign as C++'s
+    // does, and no product reaches 2^63.
+    constexpr int64_t prime = 2147483629, factor = 1664525;
+    auto term = [](int64_t value) { return (value % prime + prime) % prime; };
+    int64_t hash = term(id);
+    for (int64_t value : {start, end.value_or(-1), last.value_or(-1), prompts.value_or(-1)})
+        hash = (hash * factor + term(value)) % prime;
+    return (hash * (hash + factor)) % prime;
 }
 
 void DayFingerprint::add(int64_t ts, std::optional<int64_t> lastTs, std::optional<int64_t> rowSamples,

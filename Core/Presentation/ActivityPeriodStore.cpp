@@ -606,6 +606,10 @@ void ActivityPeriodStore::trimCache(const std::string& currentPeriod) {
         int64_t lastUse;
         std::string key;
     };
+    // Today's events wait for its next read: they count as its days do, so the bound holds.
+    const size_t eventsHeld = todayEvents_ ? todayEvents_->approximateBytes() : 0;
+    bytes_ = bytes_ - todayEventsBytes_ + eventsHeld;
+    todayEventsBytes_ = eventsHeld;
     // Renders keep what their lanes matched with the days: each day counts it as it grows.
     for (auto& [key, day] : days_) {
         if (!day.slices) continue;

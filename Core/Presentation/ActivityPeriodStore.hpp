@@ -84,7 +84,8 @@ public:
     std::vector<std::string> lastRebuiltDays() const;
     std::vector<std::string> lastFoldedDays() const;
     std::vector<std::string> lastStoredDays() const;
-    // What the day cache holds now, as DayResult::approximateBytes counts it.
+    // What the day cache holds now, as DayResult::approximateBytes counts it, with the
+    // events of today kept for its next read.
     size_t cachedBytes() const;
 
     // Where this process owns the database, a build of today stores what a fold of today
@@ -206,6 +207,7 @@ private:
     // whether a newer one waits for storeToday.
     // Today's events as its latest build read them.
     std::optional<ActivityPeriodInput::KeptEvents> todayEvents_;
+    size_t todayEventsBytes_ = 0;  // of bytes_, what todayEvents_ held when last counted
     std::optional<std::pair<std::string, std::set<std::string>>> todayStored_;
     std::optional<BootClock::time_point> todayStoredAt_;
     bool todayPending_ = false;

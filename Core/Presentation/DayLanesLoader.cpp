@@ -83,11 +83,7 @@ DayLanesLoaded DayLanesLoader::load(std::string_view dayKey, const std::vector<s
     if (day == input.days.end()) return {};
     const ActivityDayRecord::Built built = ActivityDayRecord::buildWithTrees(dayKey, day->second, now, availableRoots_,
                                                                              calendar_, services_, configuration_);
-    // Until its presence can no longer be live, a finished day still moves with now.
-    if (finished && finished->settled && built.record.isLive) {
-        if (built.record.places) derived_->keepPlaces(finished->day, finished->key, *built.record.places);
-        if (built.record.stats) derived_->keepStats(finished->day, finished->statsKey(), *built.record.stats);
-    }
+    if (finished) finished->keep(*derived_, built.record);
     return DayLanesLoaded::make(day->second, built.record, WiFiHistory::build(day->second.events), now, roots, calendar_);
 }
 

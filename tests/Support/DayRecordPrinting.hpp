@@ -9,7 +9,9 @@ namespace morrowlake {
 
 // Readable failure messages for day records.
 inline void PrintTo(const DayFingerprint& print, std::ostream* out) {
-    *out << "(" << print.events << ", " << print.maxTs << ", " << print.samples << ", " << print.hidden << ")";
+    *out << "(" << print.events << ", " << print.maxTs << ", " << print.samples << ", " << print.hidden;
+    if (print.checksum != 0) *out << ", " << print.checksum;
+    *out << ")";
 }
 inline void PrintTo(const ActiveSpan& span, std::ostream* out) { *out << "[" << span.start << ", " << span.end << ")"; }
 inline void PrintTo(const DayStats::AppStat& app, std::ostream* out) {

@@ -7,6 +7,7 @@
 
 #include "Core/Calendar/Calendar.hpp"
 #include "Support/DayKeyRanges.hpp"
+#include "Support/DayRecordPrinting.hpp"
 #include "Support/QueryPlan.hpp"
 #include "Support/ScopedTimeZone.hpp"
 #include "Support/TemporaryDirectory.hpp"
@@ -269,12 +270,21 @@ TEST_F(AgentWorkStoreTest, FingerprintsCountAnIntervalOnEveryDayItTouches) {
     // Negative prompt counts add nothing.
     insertClosed(local(2024, 3, 16, 8), local(2024, 3, 16, 9), -5);
 
+    // Each row's checksum, by its id, in every day it reaches; the open one's NULLs as the counters take them.
+    const int64_t night = DayFingerprint::intervalChecksum(1, local(2024, 3, 12, 23), local(2024, 3, 13, 1),
+                                                           local(2024, 3, 13, 1), 4);
+    const int64_t morning = DayFingerprint::intervalChecksum(2, local(2024, 3, 13, 9), local(2024, 3, 13, 10),
+                                                             local(2024, 3, 13, 10), 2);
+    const int64_t open = DayFingerprint::intervalChecksum(3, local(2024, 3, 14, 22), std::nullopt,
+                                                          local(2024, 3, 15, 2), std::nullopt);
+    const int64_t negative = DayFingerprint::intervalChecksum(4, local(2024, 3, 16, 8), local(2024, 3, 16, 9),
+                                                              local(2024, 3, 16, 9), -5);
     const std::map<std::string, DayFingerprint> expected{
-        {"2024-03-12", {1, local(2024, 3, 13, 1), 4, 0}},
-        {"2024-03-13", {2, local(2024, 3, 13, 10), 6, 0}},
-        {"2024-03-14", {1, local(2024, 3, 15, 2), 0, 1}},
-        {"2024-03-15", {1, local(2024, 3, 15, 2), 0, 1}},
-        {"2024-03-16", {1, local(2024, 3, 16, 9), 0, 0}},
+        {"2024-03-12", {1, local(2024, 3, 13, 1), 4, 0, night}},
+        {"2024-03-13", {2, local(2024, 3, 13, 10), 6, 0, night + morning}},
+        {"2024-03-14", {1, local(2024, 3, 15, 2), 0, 1, open}},
+        {"2024-03-15", {1, local(2024, 3, 15, 2), 0, 1, open}},
+        {"2024-03-16", {1, local(2024, 3, 16, 9), 0, 0, negative}},
     };
     EXPECT_EQ(store.fingerprintsByDay(), expected);
     EXPECT_EQ(store.dayKeysWithWork(),

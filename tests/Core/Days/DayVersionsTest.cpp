@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <tuple>
 
@@ -269,12 +270,15 @@ TEST_F(DayVersionsTest, TheAgentWorkOfADayMovesWithEachIntervalThatReachesIt) {
         const char* what;
         std::function<void()> write;
         Keys moved;
+        // The days whose agent work fingerprints move, where not those: a fingerprint counts an
+        // interval until its end or last activity only.
+        std::optional<Keys> printed = std::nullopt;
     };
     const Write writes[] = {
         {"an interval inside a day", [&] { work("c", at("2024-03-11", 14), at("2024-03-11", 15)); }, {"2024-03-11"}},
         // "night" starts in the same quarter hour and ends on the next day.
         {"an interval beside one across midnight", [&] { work("late", at("2024-03-10", 23, 35), at("2024-03-10", 23, 40)); },
-         {"2024-03-10", "2024-03-11"}},
+         {"2024-03-10", "2024-03-11"}, Keys{"2024-03-10"}},
         {"an interval across midnight", [&] { work("d", at("2024-03-11", 23, 50), at("2024-03-12", 0, 20)); },
          {"2024-03-11", "2024-03-12"}},
         {"an end moved past midnight",
@@ -304,28 +308,35 @@ TEST_F(DayVersionsTest, TheAgentWorkOfADayMovesWithEachIntervalThatReachesIt) {
         // Open until its last activity and the reach: past midnight.
         {"an open interval touched late in the day",
          [&] { agents.touch("codex", std::string("o"), instant(at("2024-03-12", 23, 50)), 100'000); },
-         {"2024-03-12", "2024-03-13"}},
+         {"2024-03-12", "2024-03-13"}, Keys{"2024-03-12"}},
         {"the open interval closed", [&] { agents.end("codex", std::string("o"), instant(at("2024-03-12", 23, 55)), 100'000); },
-         {"2024-03-12", "2024-03-13"}},
+         {"2024-03-12", "2024-03-13"}, Keys{"2024-03-12"}},
         {"the days of an interval cut out", [&] { agents.deleteWorkOnDay("2024-03-10"); },
          {"2024-03-09", "2024-03-10", "2024-03-11"}},
         {"agent work purged", [&] { agents.deleteWork(instant(at("2024-03-14", 0))); },
          {"2024-03-09", "2024-03-11", "2024-03-12"}},
     };
+    // Whether a day's value differs between two readings, present in one and not the other included.
+    auto movedIn = [](const auto& before, const auto& after, const std::string& day) {
+        const auto was = before.find(day);
+        const auto is = after.find(day);
+        return (was == before.end()) != (is == after.end()) || (was != before.end() && was->second != is->second);
+    };
     auto previous = read();
+    auto previousPrints = fingerprints(days);
     for (const Write& write : writes) {
         SCOPED_TRACE(write.what);
         write.write();
         expectCountersOfTheRows(*database, write.what);
-        EXPECT_EQ(fingerprints(days), agents.fingerprintsByDay(days.front(), days.back()));
+        const auto prints = fingerprints(days);
+        EXPECT_EQ(prints, agents.fingerprintsByDay(days.front(), days.back()));
         const auto now = read();
         for (const std::string& day : days) {
-            const auto was = previous.find(day);
-            const auto is = now.find(day);
-            const bool moved = (was == previous.end()) != (is == now.end()) || (was != previous.end() && was->second != is->second);
-            EXPECT_EQ(moved, write.moved.contains(day)) << day;
+            EXPECT_EQ(movedIn(previous, now, day), write.moved.contains(day)) << day;
+            EXPECT_EQ(movedIn(previousPrints, prints, day), write.printed.value_or(write.moved).contains(day)) << day;
         }
         previous = now;
+        previousPrints = prints;
     }
     EXPECT_TRUE(read().empty());
 }

@@ -2,10 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <limits>
+#include <set>
+
 #include <nlohmann/json.hpp>
 
 #include "Core/Agents/AgentWorkStore.hpp"
 #include "Core/Changes/ChangeStore.hpp"
+#include "Core/Database/Connection.hpp"
+#include "Core/Database/Database.hpp"
+#include "Core/Database/DayVersionsSchema.hpp"
 #include "Core/Days/DayRecordError.hpp"
 #include "Core/Days/DayStatsJob.hpp"
 #include "Core/Days/DayStore.hpp"
@@ -62,11 +69,13 @@ TEST(DayFingerprintTest, EachRowContributesByItsKind) {
         {"a directory row is flagged", {}, {change(900, 3, 2, 4, true)}, {}, {1, 900, 9, 1}},
         {"negative change sums add no samples", {}, {change(1800, -5, 1, 0, false)}, {}, {1, 1800, 0, 0}},
         {"an open interval is flagged and reaches its last activity", {}, {},
-         {AgentWork(1, "claude", "/w", "s", 100, std::nullopt, 700, 3)}, {1, 700, 3, 1}},
+         {AgentWork(1, "claude", "/w", "s", 100, std::nullopt, 700, 3)},
+         {1, 700, 3, 1, DayFingerprint::intervalChecksum(1, 100, std::nullopt, 700, 3)}},
         {"a closed interval reaches its end", {}, {}, {AgentWork(2, "codex", "/w", "s", 100, 400, 300, 2)},
-         {1, 400, 2, 0}},
+         {1, 400, 2, 0, DayFingerprint::intervalChecksum(2, 100, 400, 300, 2)}},
         {"all together", {window(1000, 1300, 12, hidden)}, {change(900, 1, 0, 0, true)},
-         {AgentWork(1, "claude", "/w", "s", 100, std::nullopt, 2000, 3)}, {3, 2000, 16, 3}},
+         {AgentWork(1, "claude", "/w", "s", 100, std::nullopt, 2000, 3)},
+         {3, 2000, 16, 3, DayFingerprint::intervalChecksum(1, 100, std::nullopt, 2000, 3)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -123,10 +132,58 @@ TEST(DayFingerprintTest, MergeAddAndJSON) {
     EXPECT_EQ(nlohmann::json(into).dump(), R"({"e":7,"h":2,"s":20,"t":900})");
     EXPECT_EQ(nlohmann::json::parse(R"({"e":7,"h":2,"s":20,"t":900})").get<DayFingerprint>(), into);
     for (const char* bad : {R"({"e":1,"t":2,"s":3})", R"({"e":1,"t":2,"s":3,"h":null})", R"({"e":1,"t":2.5,"s":3,"h":0})",
-                            R"({"e":"1","t":2,"s":3,"h":0})", R"([1,2,3,4])"}) {
+                            R"({"e":"1","t":2,"s":3,"h":0})", R"([1,2,3,4])", R"({"e":1,"t":2,"s":3,"h":0,"k":0.5})",
+                            R"({"e":1,"t":2,"s":3,"h":0,"k":"9"})"}) {
         SCOPED_TRACE(bad);
         EXPECT_THROW(nlohmann::json::parse(bad).get<DayFingerprint>(), DayRecordError);
     }
+
+    // Agent work's checksum sums too, and is written only where it is not 0.
+    DayFingerprint agents{1, 900, 2, 0, 41};
+    agents.merge({1, 100, 0, 1, 1'000'000});
+    EXPECT_EQ(agents, (DayFingerprint{2, 900, 2, 1, 1'000'041}));
+    EXPECT_EQ(nlohmann::json(agents).dump(), R"({"e":2,"h":1,"k":1000041,"s":2,"t":900})");
+    EXPECT_EQ(nlohmann::json::parse(R"({"e":2,"h":1,"k":1000041,"s":2,"t":900})").get<DayFingerprint>(), agents);
+}
+
+// What the counters' triggers add for one agent work row, worked out by SQLite itself.
+TEST(DayFingerprintTest, AnIntervalsChecksumIsTheOneTheCountersSum) {
+    std::shared_ptr<Database> database = Database::openInMemory();
+    const std::string sql = "SELECT " + DayVersionsSchema::agentWork().checksum("r") +
+                            " FROM (SELECT ? AS id, ? AS start_ts, ? AS end_ts, ? AS last_ts, ? AS prompts) AS r";
+    constexpr int64_t most = std::numeric_limits<int64_t>::max(), least = std::numeric_limits<int64_t>::min();
+    struct Case {
+        int64_t id, start;
+        std::optional<int64_t> end, last, prompts;
+    };
+    const Case cases[] = {
+        {1, 1'714'000'000, 1'714'003'600, 1'714'003'600, 2},
+        {7, 1'714'000'000, std::nullopt, 1'714'000'600, 0},         // open
+        {8, 1'714'000'000, std::nullopt, std::nullopt, std::nullopt},  // a row written before last activity was kept
+        {9, -86'400, -3'600, -3'600, -5},                            // before 1970, negative prompts
+        {most, least, most, least, most},                            // no product leaves 64 bits
+        {2'147'483'629, 2'147'483'628, 0, -1, 1664525},              // the prime and the factor themselves
+    };
+    std::set<int64_t> seen;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        const std::optional<int64_t> want = database->read([&](Connection& db) {
+            return db.value<int64_t>(sql, {c.id, c.start, DatabaseValue(c.end), DatabaseValue(c.last), DatabaseValue(c.prompts)});
+        });
+        const int64_t checksum = DayFingerprint::intervalChecksum(c.id, c.start, c.end, c.last, c.prompts);
+        EXPECT_EQ(checksum, want);
+        EXPECT_GE(checksum, 0);
+        seen.insert(checksum);
+    }
+    EXPECT_EQ(seen.size(), std::size(cases));
+    // An interval as read counts its absent end as the rows do; one never stored counts as id 0.
+    const AgentWork stored(std::optional<int64_t>(7), "claude", "/w", "s", 1'714'000'000, std::nullopt, 1'714'000'600, 0);
+    EXPECT_EQ(DayFingerprint::intervalChecksum(stored), DayFingerprint::intervalChecksum(7, 1'714'000'000, std::nullopt,
+                                                                                        1'714'000'600, 0));
+    AgentWork unstored = stored;
+    unstored.id.reset();
+    EXPECT_EQ(DayFingerprint::intervalChecksum(unstored),
+              DayFingerprint::intervalChecksum(0, 1'714'000'000, std::nullopt, 1'714'000'600, 0));
 }
 
 // The in-memory fingerprint of each day's rows equals the stores' table readings, on rows

@@ -225,7 +225,7 @@ TEST_F(DayPlacesBuilderTest, TheFingerprintCountsAgentWorkOfEveryDayItTouches) {
     const AgentWork overnight = work(at(2024, 5, 6, 23), at(2024, 5, 7, 1), 0);
     const AgentWork dayBefore = work(at(2024, 5, 6, 20), at(2024, 5, 6, 22), 0);
     const DayPlaces places = build("2024-05-07", {}, at(2024, 6, 1), {}, {overnight, dayBefore}).places;
-    EXPECT_EQ(places.fingerprint, (DayFingerprint{1, at(2024, 5, 7, 1), 1, 0}));
+    EXPECT_EQ(places.fingerprint, (DayFingerprint{1, at(2024, 5, 7, 1), 1, 0, DayFingerprint::intervalChecksum(overnight)}));
     EXPECT_EQ(places.totals.agentCoverageSeconds, 3600);
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "Core/Agents/AgentWorkStore.hpp"
 #include "Core/Changes/ChangeStore.hpp"
 #include "Core/Database/Connection.hpp"
@@ -208,6 +210,42 @@ TEST_F(DayPlacesJobTest, AnOlderDayWithOnlyAgentWorkKeepsItsRecordOrGetsOneFromT
     EXPECT_EQ(fromWork->totals.agentCoverageSeconds, 3600);
     EXPECT_EQ(fromWork->fingerprint, merged(key(5, 28)));
     EXPECT_EQ(job.backfill(), Keys{});
+}
+
+// Changes to agent work that move no count and no greatest moment of its quarter hour: the
+// record is written again, as its rows build it now.
+TEST_F(DayPlacesJobTest, AnAgentEndCutBackOrExchangedInItsQuarterHourRewritesTheDay) {
+    activeHour(5, 20);
+    agents->record(AgentWork(std::nullopt, "claude", "/home/me/proj", "a", at(2024, 5, 20, 9, 5), at(2024, 5, 20, 9, 50),
+                             at(2024, 5, 20, 9, 50), 1));
+    agents->record(AgentWork(std::nullopt, "claude", "/home/me/lib", "b", at(2024, 5, 20, 9, 10), at(2024, 5, 20, 9, 40),
+                             at(2024, 5, 20, 9, 40), 1));
+    ASSERT_EQ(job.backfill(), Keys{key(5, 20)});
+    auto ends = [&](int64_t a, int64_t b) {
+        sql("UPDATE agent_work SET end_ts = CASE session_id WHEN 'a' THEN ?1 ELSE ?2 END, "
+            "last_ts = CASE session_id WHEN 'a' THEN ?1 ELSE ?2 END",
+            {a, b});
+    };
+    struct Write {
+        const char* what;
+        std::function<void()> write;
+    };
+    const Write writes[] = {
+        {"an end cut back under another", [&] { ends(at(2024, 5, 20, 9, 50), at(2024, 5, 20, 9, 20)); }},
+        {"two ends exchanged", [&] { ends(at(2024, 5, 20, 9, 20), at(2024, 5, 20, 9, 50)); }},
+    };
+    for (const Write& write : writes) {
+        SCOPED_TRACE(write.what);
+        const DayPlaces before = *places->places(key(5, 20));
+        write.write();
+        EXPECT_EQ(job.backfill(), Keys{key(5, 20)});
+        const std::optional<DayPlaces> rewritten = places->places(key(5, 20));
+        ASSERT_TRUE(rewritten);
+        EXPECT_NE(rewritten->agents, before.agents);
+        EXPECT_EQ(rewritten->fingerprint, merged(key(5, 20)));
+        EXPECT_EQ(rewritten, job.write(key(5, 20)));
+        EXPECT_EQ(job.backfill(), Keys{});
+    }
 }
 
 TEST_F(DayPlacesJobTest, AFailingDayIsLoggedAndSkippedThenTheFirstFailureThrown) {

@@ -87,6 +87,40 @@ TEST_F(PlacesLoaderRecordsTest, APurgedDayGivesItsRecordBesideTheCurrentOnes) {
     EXPECT_GT(purged.places.total.here, 0);
 }
 
+// An agent interval's end cut back under a later one of its quarter hour moves no count and
+// no greatest moment: a stored record of the day, and what a session derived of a day
+// without one, still give way to the day's rows.
+TEST_F(PlacesLoaderRecordsTest, AnAgentEndCutBackUnderAnotherOfItsQuarterHourIsReadFromTheRows) {
+    auto loaderOver = [&](std::shared_ptr<DerivedDays> derived) {
+        return PlacesLoader(std::make_shared<EventStore>(fixture.database, fixture.clock, fixture.calendar),
+                            std::make_shared<ChangeStore>(fixture.database, fixture.calendar),
+                            std::make_shared<AgentWorkStore>(fixture.database, fixture.calendar),
+                            std::make_shared<DayPlacesStore>(fixture.database, fixture.clock), fixture.clock,
+                            fixture.calendar, PlaceRollup::Configuration::standard, RootAvailability::all(), {},
+                            PlacesLoader::Mixing::currentRecords, std::move(derived));
+    };
+    // Beside each morning's interval (09:10 to 09:40), one from 09:05 that ends later.
+    for (int offset : {-5, -1}) history.rows.work(history.code + "/lib", history.at(offset, 9, 5), history.at(offset, 9, 55));
+    history.nightlyRecords(history.at(0, 12));
+    history.forgetRecords(-5);
+    const std::vector<PlaceTreeKind> kinds(PlaceTreeKind::allCases().begin(), PlaceTreeKind::allCases().end());
+    auto derived = std::make_shared<DerivedDays>();
+    PlacesLoader session = loaderOver(derived);
+    const std::vector<PlacesRange> before = session.ranges(kinds, history.day(-6), history.day(-1));
+    EXPECT_FALSE(before.front().fromRawRows);
+
+    fixture.database->write([&](Connection& db) {
+        for (int offset : {-5, -1})
+            db.execute("UPDATE agent_work SET end_ts = ?1, last_ts = ?1 WHERE start_ts = ?2",
+                       {history.at(offset, 9, 20), history.at(offset, 9, 10)});
+    });
+    const std::vector<PlacesRange> got = session.ranges(kinds, history.day(-6), history.day(-1));
+    EXPECT_NE(got, before);
+    // What a session derives with no record of the day to go by.
+    history.forgetRecords(-1);
+    EXPECT_EQ(got, loaderOver(std::make_shared<DerivedDays>()).ranges(kinds, history.day(-6), history.day(-1)));
+}
+
 // A table of histories, each asked through one session (a service that keeps what it derives
 // and today's kept tree), changed, and asked again: every range and day answers as a session
 // that never saw the database derives them, and today as its rows build it in full.

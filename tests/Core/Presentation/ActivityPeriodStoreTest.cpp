@@ -674,6 +674,39 @@ TEST_F(ActivityPeriodStoreTest, TheDayCacheCountsTheMatchesRendersKeepWithItsDay
     EXPECT_EQ(bounded.lastRebuiltDays(), Keys{"2026-03-03"});
 }
 
+TEST_F(ActivityPeriodStoreTest, TodaysEventsKeptBetweenLoadsCountInTheDayCache) {
+    const std::string past = "2026-03-09", today = "2026-03-10";
+    addWork(past, 9);
+    for (int hour : {8, 9, 10, 11}) addWork(today, hour);
+    const int64_t now = at(today, 13);
+    const size_t events = database->read([&](Connection& db) {
+        return static_cast<size_t>(
+            db.value<int64_t>("SELECT COUNT(*) FROM events WHERE ts >= ? AND ts < ?", {at(today, 0), at("2026-03-11", 0)})
+                .value_or(0));
+    });
+    ASSERT_GT(events, 200u);
+    load(days(past, past), now);
+    load(days(today, today), now);
+    const size_t withToday = store.cachedBytes();
+    // After midnight today's events are let go at the next load, and their bytes with them.
+    load(days(past, past), at("2026-03-11", 0, 30));
+    EXPECT_TRUE(store.lastRebuiltDays().empty());
+    ASSERT_LT(store.cachedBytes(), withToday);
+    EXPECT_GE(withToday - store.cachedBytes(), events * sizeof(Event));
+
+    // Over a bound today and its events alone exceed, today still stays and folds forward;
+    // the day loaded before it goes.
+    ActivityPeriodStore bounded(database, RootAvailability::all(), calendar, services, 1);
+    bounded.load(days(past, past), instant(now));
+    bounded.load(days(today, today), instant(now));
+    addWindow(now + 10);
+    auto folded = bounded.load(days(today, today), instant(now + 30));
+    EXPECT_EQ(bounded.lastFoldedDays(), Keys{today});
+    expectDerivedFromRows(*folded, days(today, today), now + 30);
+    bounded.load(days(past, past), instant(now + 30));
+    EXPECT_EQ(bounded.lastRebuiltDays(), Keys{past});
+}
+
 TEST_F(ActivityPeriodStoreTest, OneDayRangesShareDaysAndGetTheirDetail) {
     addWork("2026-03-03", 9);
     const int64_t now = at("2026-03-20", 12);
