@@ -71,9 +71,18 @@ bool isWebAddress(std::string_view text) {
     return head.starts_with("http://") || head.starts_with("https://");
 }
 
+// The last of splitPath's components, without splitting the whole path; the path itself
+// when it has none.
 std::string lastComponent(const std::string& path) {
-    std::vector<std::string> parts = PlacePathMapper::splitPath(path);
-    return parts.empty() ? path : parts.back();
+    std::string_view rest(path);
+    while (!rest.empty()) {
+        const size_t slash = rest.rfind('/');
+        const std::string_view part = slash == std::string_view::npos ? rest : rest.substr(slash + 1);
+        if (!part.empty() && part != "." && part != "..") return std::string(part);
+        if (slash == std::string_view::npos) break;
+        rest = rest.substr(0, slash);
+    }
+    return path;
 }
 
 ChangeRow legacyRow(const Event& event) {
@@ -385,7 +394,8 @@ PlaceTreeBuilder::ChangesFeed::Place PlaceTreeBuilder::ChangesFeed::filePlace(co
 
 PlaceTreeBuilder::ChangesFeed::Place PlaceTreeBuilder::ChangesFeed::place(const ChangeRow& row, const RootForm& root,
                                                                           Folder* learn) {
-    std::vector<std::string> components = mapper_.changeComponents(row.root, row.path, row.isDir);
+    std::vector<std::string> components =
+        units().foldingAfterListings([&] { return mapper_.changeComponents(row.root, row.path, row.isDir); });
     const std::string absolute = PlacePathMapper::joinPath(root.path, joinedComponents(components));
     // The mapping kept the file's own name: the place ends in the file, no folder.
     const bool endsInFile = !row.isDir && !components.empty() && components.back() == lastComponent(row.path);
@@ -408,7 +418,9 @@ PlaceTreeBuilder::ChangesFeed::Place PlaceTreeBuilder::ChangesFeed::place(const 
     // The folder holds for its other files when the name only ends every path: no worktree
     // run can reach it, the walk started at the folder, and the root's components end within
     // the folder's.
-    if (learn && endsInFile && !(mapper_.foldsWorktrees() && TransientArtifacts::worktreeSegment(PlacePathMapper::splitPath(row.path))) &&
+    if (learn && endsInFile &&
+        !(mapper_.foldsWorktrees() && row.path.find("worktrees") != std::string::npos &&
+          TransientArtifacts::worktreeSegment(PlacePathMapper::splitPath(row.path))) &&
         PlacePathMapper::standardized(IgnoreRules::documentPath(absolute)) == absolute) {
         // The folder's own components, joined below the root.
         const std::vector<std::string> folderComponents(components.begin(), components.end() - 1);
