@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <map>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -48,7 +49,7 @@ std::vector<Span> clipped(int64_t start, int64_t end, const std::vector<Span>& s
     return pieces;
 }
 
-std::string joinedComponents(const std::vector<std::string>& parts) {
+std::string joinedComponents(std::span<const std::string> parts) {
     std::string result;
     for (size_t i = 0; i < parts.size(); ++i) {
         if (i > 0) result += '/';
@@ -402,11 +403,14 @@ PlaceTreeBuilder::ChangesFeed::Place PlaceTreeBuilder::ChangesFeed::place(const 
     const std::string unit = units().unit(absolute, root.path, !endsInFile);
     // The unit and the root meet as standardized components, never as a character cut.
     std::vector<std::string> unitComponents = PlacePathMapper::splitPath(unit);
-    std::vector<std::string> path{root.label};
+    const size_t unitComponentCount = unitComponents.size();
+    std::vector<std::string> path;
+    path.reserve(1 + std::max(unitComponents.size(), components.size()));
+    path.push_back(root.label);
     if (unitComponents.size() >= root.components.size() &&
         std::equal(root.components.begin(), root.components.end(), unitComponents.begin())) {
-        path.insert(path.end(), unitComponents.begin() + static_cast<std::ptrdiff_t>(root.components.size()),
-                    unitComponents.end());
+        path.insert(path.end(), std::make_move_iterator(unitComponents.begin() + static_cast<std::ptrdiff_t>(root.components.size())),
+                    std::make_move_iterator(unitComponents.end()));
     } else {
         path.insert(path.end(), components.begin(), components.end());
     }
@@ -423,10 +427,10 @@ PlaceTreeBuilder::ChangesFeed::Place PlaceTreeBuilder::ChangesFeed::place(const 
           TransientArtifacts::worktreeSegment(PlacePathMapper::splitPath(row.path))) &&
         PlacePathMapper::standardized(IgnoreRules::documentPath(absolute)) == absolute) {
         // The folder's own components, joined below the root.
-        const std::vector<std::string> folderComponents(components.begin(), components.end() - 1);
-        const std::string folderAbsolute = PlacePathMapper::joinPath(root.path, joinedComponents(folderComponents));
+        const std::string folderAbsolute = PlacePathMapper::joinPath(
+            root.path, joinedComponents(std::span<const std::string>(components.data(), components.size() - 1)));
         learn->hasBoundary = unit != absolute;
-        const bool rootWithin = unitComponents.size() > root.components.size();
+        const bool rootWithin = unitComponentCount > root.components.size();
         if (PlacePathMapper::joinPath(folderAbsolute, components.back()) == absolute && (learn->hasBoundary || rootWithin)) {
             learn->path = path;
             if (!learn->hasBoundary) learn->path.pop_back();

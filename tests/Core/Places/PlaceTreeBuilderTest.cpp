@@ -505,6 +505,7 @@ TEST_F(PlaceTreeBuilderDiskTest, AFolderListedWithoutGitIsNotOpenedForOne) {
     write("code/pkg/m0/f.c");
     write("code/app/.git/HEAD");
     write("code/wt/.git", "gitdir: " + at("code/main") + "/.git/worktrees/wt\n");
+    write("code/wt2/.git", "gitdir: " + at("code/main2") + "/.git/worktrees/wt2\n");
     write("code/lib/package.json");
     std::filesystem::create_directories(folder.path() / "data");
     const std::string root = at("code");
@@ -519,6 +520,8 @@ TEST_F(PlaceTreeBuilderDiskTest, AFolderListedWithoutGitIsNotOpenedForOne) {
     file("wt/src/k.c", 3);
     file("lib/src/z.c", 4);
     file("pkg/m3/g.c", 5);
+    // A file directly in a worktree's folder: its listing sees the `.git`, which is read.
+    file("wt2/notes.md", 6);
 
     struct Build {
         std::string tree;
@@ -548,7 +551,8 @@ TEST_F(PlaceTreeBuilderDiskTest, AFolderListedWithoutGitIsNotOpenedForOne) {
     };
     const Build probed = build(false), listed = build(true);
     EXPECT_EQ(listed.tree, probed.tree);
-    EXPECT_NE(listed.tree.find("/code/main"), std::string::npos) << listed.tree;
+    EXPECT_NE(listed.tree.find("/code/main/src"), std::string::npos) << listed.tree;
+    EXPECT_NE(listed.tree.find("/code/main2/notes.md"), std::string::npos) << listed.tree;
     EXPECT_EQ(listed.listings, probed.listings);
     // Every module but the first is listed before its `.git` is asked for.
     EXPECT_EQ(probed.opens - listed.opens, std::uint64_t{modules - 1});
