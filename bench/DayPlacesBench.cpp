@@ -211,17 +211,12 @@ DayPlacesServices countingServices(DiskCounts& counts, std::shared_ptr<BoundaryM
                                    std::shared_ptr<const MountTable> mounts) {
     DayPlacesServices services;
     services.boundaries = [&counts, memo] {
-        return ProjectBoundaries(
-            [&counts](const std::string& folder) {
-                auto scan = platform::files::scanDirectory(folder, ProjectBoundaries::maximumEntriesScanned,
-                                                           [](std::string_view name) {
-                                                               return !name.empty() && name != "." && name != ".." &&
-                                                                      ProjectBoundaries::isMarker(name);
-                                                           });
-                if (scan != platform::files::DirectoryScan::notOpened) ++counts.listings;
-                return scan == platform::files::DirectoryScan::stopped;
-            },
-            memo);
+        // The live listing, counted: what it saw of `.git` spares the worktree folding a read.
+        return ProjectBoundaries(ProjectBoundaries::Lister([&counts](const std::string& folder) {
+                                     ++counts.listings;
+                                     return ProjectBoundaries::listMarkers(folder);
+                                 }),
+                                 memo);
     };
     services.mapper = [&counts] {
         return PlacePathMapper(true, true, WorktreeResolver([&counts](const std::string& path, size_t limit) {

@@ -124,29 +124,44 @@ std::optional<std::string> WorktreeResolver::canonical(std::string_view path, co
 }
 
 std::optional<std::string> WorktreeResolver::walk(std::string c, const std::optional<std::string>& notAbove, int examined) {
-    std::string limitPrefix;
-    if (notAbove) limitPrefix = notAbove->ends_with('/') ? *notAbove : *notAbove + "/";
-    std::vector<std::string> trail;
-    for (; c.size() > 1 && examined < maximumDepth; ++examined) {
-        if (notAbove && !c.starts_with(limitPrefix)) return std::nullopt;
-        if (std::optional<std::string> repository = nearestRepository(c)) {
-            std::string answer = *repository;
-            for (auto it = trail.rbegin(); it != trail.rend(); ++it) answer = PlacePathMapper::joinPath(answer, *it);
+    // Every folder of the walk is a leading part of `c`, kept by its length; a text is made
+    // only for the answer.
+    auto below = [&notAbove](std::string_view folder) {
+        const std::string& limit = *notAbove;
+        if (!folder.starts_with(limit)) return false;
+        return limit.ends_with('/') || (folder.size() > limit.size() && folder[limit.size()] == '/');
+    };
+    for (size_t length = c.size(); length > 1 && examined < maximumDepth; ++examined) {
+        const std::string_view folder = std::string_view(c).substr(0, length);
+        if (notAbove && !below(folder)) return std::nullopt;
+        walkFolder_.assign(folder);
+        if (std::optional<std::string> repository = nearestRepository(walkFolder_, length == c.size())) {
+            // The steps taken below it, in order; an empty one adds nothing.
+            std::string answer = std::move(*repository);
+            std::string_view rest = std::string_view(c).substr(length);
+            while (!rest.empty()) {
+                rest.remove_prefix(1);
+                const size_t slash = std::min(rest.find('/'), rest.size());
+                answer = PlacePathMapper::joinPath(answer, rest.substr(0, slash));
+                rest.remove_prefix(slash);
+            }
             return answer;
         }
-        size_t slash = c.rfind('/');
-        if (slash == std::string::npos || slash == 0) return std::nullopt;
-        trail.push_back(c.substr(slash + 1));
-        c.resize(slash);
+        const size_t slash = folder.rfind('/');
+        if (slash == std::string_view::npos || slash == 0) return std::nullopt;
+        length = slash;
     }
     return std::nullopt;
 }
 
 // The walk's folders carry no trailing slash but the root, so most are their own key.
-std::optional<std::string> WorktreeResolver::nearestRepository(const std::string& folder) {
+std::optional<std::string> WorktreeResolver::nearestRepository(const std::string& folder, bool start) {
     if (folder.size() > 1 && folder.ends_with('/')) return repository(folder);
     auto it = markers_.find(folder);
-    if (it == markers_.end()) it = markers_.emplace(folder, readMarker(folder).value_or("")).first;
+    if (it == markers_.end()) {
+        const bool absent = absent_ && (*absent_)(folder, start);
+        it = markers_.emplace(folder, absent ? std::string() : readMarker(folder).value_or("")).first;
+    }
     if (it->second.empty()) return std::nullopt;
     return it->second;
 }
@@ -237,7 +252,8 @@ std::string PlacePathMapper::workdir(std::string_view folder, bool isFolder) {
     std::string n = DirectoryLabel::normalize(folder);
     if (!foldsWorktrees_ || n.empty()) return n;
     const std::string name = n.substr(n.rfind('/') == std::string::npos ? 0 : n.rfind('/') + 1);
-    if (n.starts_with('/')) {
+    // Every worktree run has a "worktrees" in its names: a path without one needs no split.
+    if (n.starts_with('/') && n.find("worktrees") != std::string::npos) {
         std::vector<std::string> parts = splitPath(n);
         if (TransientArtifacts::worktreeSegment(parts)) {
             removeWorktreeRun(parts);

@@ -49,23 +49,30 @@ public:
     // The repository of a `gitdir:` line that points into "<repository>/.git/worktrees/".
     static std::optional<std::string> repository(std::string_view marker, std::string_view directory);
 
+    // While set, a folder it tells holds no `.git` entry is taken to hold no marker without
+    // a read (through another resolver, that one's is asked), `start` telling whether the
+    // folder is where a walk starts. Callers set it for one walk.
+    using Absent = std::function<bool(const std::string& folder, bool start)>;
+    void setAbsent(const Absent* absent) { absent_ = absent; }
+
     // Folder to repository; "" for none.
     const std::unordered_map<std::string, std::string>& markers() const {
         return through_ ? through_->markers() : markers_;
     }
 
 private:
-    std::optional<std::string> nearestRepository(const std::string& folder);
+    std::optional<std::string> nearestRepository(const std::string& folder, bool start = false);
     // The answer for `folder` with `examined` steps of the walk already taken.
     std::optional<std::string> walk(std::string folder, const std::optional<std::string>& notAbove, int examined);
 
     FileReader reader_;
     bool readsFiles_ = false;
     WorktreeResolver* through_ = nullptr;
+    const Absent* absent_ = nullptr;
     std::unordered_map<std::string, std::string> markers_;
     // A file's folder (after the limit, if any) to that folder's answer for its files.
     std::unordered_map<std::string, std::optional<std::string>> fileFolders_;
-    std::string walkKey_;
+    std::string walkKey_, walkFolder_;
 };
 
 // The place components of changed paths and the canonical form of agent working folders:

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <map>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -48,7 +49,7 @@ std::vector<Span> clipped(int64_t start, int64_t end, const std::vector<Span>& s
     return pieces;
 }
 
-std::string joinedComponents(const std::vector<std::string>& parts) {
+std::string joinedComponents(std::span<const std::string> parts) {
     std::string result;
     for (size_t i = 0; i < parts.size(); ++i) {
         if (i > 0) result += '/';
@@ -71,9 +72,18 @@ bool isWebAddress(std::string_view text) {
     return head.starts_with("http://") || head.starts_with("https://");
 }
 
+// The last of splitPath's components, without splitting the whole path; the path itself
+// when it has none.
 std::string lastComponent(const std::string& path) {
-    std::vector<std::string> parts = PlacePathMapper::splitPath(path);
-    return parts.empty() ? path : parts.back();
+    std::string_view rest(path);
+    while (!rest.empty()) {
+        const size_t slash = rest.rfind('/');
+        const std::string_view part = slash == std::string_view::npos ? rest : rest.substr(slash + 1);
+        if (!part.empty() && part != "." && part != "..") return std::string(part);
+        if (slash == std::string_view::npos) break;
+        rest = rest.substr(0, slash);
+    }
+    return path;
 }
 
 ChangeRow legacyRow(const Event& event) {
@@ -385,18 +395,22 @@ PlaceTreeBuilder::ChangesFeed::Place PlaceTreeBuilder::ChangesFeed::filePlace(co
 
 PlaceTreeBuilder::ChangesFeed::Place PlaceTreeBuilder::ChangesFeed::place(const ChangeRow& row, const RootForm& root,
                                                                           Folder* learn) {
-    std::vector<std::string> components = mapper_.changeComponents(row.root, row.path, row.isDir);
+    std::vector<std::string> components =
+        units().foldingAfterListings([&] { return mapper_.changeComponents(row.root, row.path, row.isDir); });
     const std::string absolute = PlacePathMapper::joinPath(root.path, joinedComponents(components));
     // The mapping kept the file's own name: the place ends in the file, no folder.
     const bool endsInFile = !row.isDir && !components.empty() && components.back() == lastComponent(row.path);
     const std::string unit = units().unit(absolute, root.path, !endsInFile);
     // The unit and the root meet as standardized components, never as a character cut.
     std::vector<std::string> unitComponents = PlacePathMapper::splitPath(unit);
-    std::vector<std::string> path{root.label};
+    const size_t unitComponentCount = unitComponents.size();
+    std::vector<std::string> path;
+    path.reserve(1 + std::max(unitComponents.size(), components.size()));
+    path.push_back(root.label);
     if (unitComponents.size() >= root.components.size() &&
         std::equal(root.components.begin(), root.components.end(), unitComponents.begin())) {
-        path.insert(path.end(), unitComponents.begin() + static_cast<std::ptrdiff_t>(root.components.size()),
-                    unitComponents.end());
+        path.insert(path.end(), std::make_move_iterator(unitComponents.begin() + static_cast<std::ptrdiff_t>(root.components.size())),
+                    std::make_move_iterator(unitComponents.end()));
     } else {
         path.insert(path.end(), components.begin(), components.end());
     }
@@ -408,13 +422,15 @@ PlaceTreeBuilder::ChangesFeed::Place PlaceTreeBuilder::ChangesFeed::place(const 
     // The folder holds for its other files when the name only ends every path: no worktree
     // run can reach it, the walk started at the folder, and the root's components end within
     // the folder's.
-    if (learn && endsInFile && !(mapper_.foldsWorktrees() && TransientArtifacts::worktreeSegment(PlacePathMapper::splitPath(row.path))) &&
+    if (learn && endsInFile &&
+        !(mapper_.foldsWorktrees() && row.path.find("worktrees") != std::string::npos &&
+          TransientArtifacts::worktreeSegment(PlacePathMapper::splitPath(row.path))) &&
         PlacePathMapper::standardized(IgnoreRules::documentPath(absolute)) == absolute) {
         // The folder's own components, joined below the root.
-        const std::vector<std::string> folderComponents(components.begin(), components.end() - 1);
-        const std::string folderAbsolute = PlacePathMapper::joinPath(root.path, joinedComponents(folderComponents));
+        const std::string folderAbsolute = PlacePathMapper::joinPath(
+            root.path, joinedComponents(std::span<const std::string>(components.data(), components.size() - 1)));
         learn->hasBoundary = unit != absolute;
-        const bool rootWithin = unitComponents.size() > root.components.size();
+        const bool rootWithin = unitComponentCount > root.components.size();
         if (PlacePathMapper::joinPath(folderAbsolute, components.back()) == absolute && (learn->hasBoundary || rootWithin)) {
             learn->path = path;
             if (!learn->hasBoundary) learn->path.pop_back();

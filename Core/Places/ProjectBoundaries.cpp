@@ -41,7 +41,10 @@ ProjectBoundaries::ProjectBoundaries(Probe probe) : probe_(std::move(probe)) {}
 ProjectBoundaries::ProjectBoundaries(Probe probe, std::shared_ptr<BoundaryMemo> shared)
     : probe_(std::move(probe)), shared_(std::move(shared)) {}
 
-ProjectBoundaries ProjectBoundaries::live() { return ProjectBoundaries(&readMarkers, BoundaryMemo::process()); }
+ProjectBoundaries::ProjectBoundaries(Lister lister, std::shared_ptr<BoundaryMemo> shared)
+    : lister_(std::move(lister)), shared_(std::move(shared)) {}
+
+ProjectBoundaries ProjectBoundaries::live() { return ProjectBoundaries(Lister(&listMarkers), BoundaryMemo::process()); }
 
 ProjectBoundaries ProjectBoundaries::none() {
     return ProjectBoundaries([](const std::string&) { return false; });
@@ -65,7 +68,14 @@ bool ProjectBoundaries::isBoundary(std::string_view path, bool isFolder) {
             return *remembered;
         }
     }
-    const bool answer = probe_(n);
+    bool answer = false;
+    if (lister_) {
+        const Listing listing = lister_(n);
+        answer = listing.marker;
+        if (listing.wholeWithoutGit) withoutGit_.insert(n);
+    } else {
+        answer = probe_(n);
+    }
     answers_.emplace(n, answer);
     if (shared_) shared_->store(answer, n);
     return answer;
@@ -84,6 +94,22 @@ bool ProjectBoundaries::readMarkers(const std::string& folder) {
     return platform::files::scanDirectory(folder, maximumEntriesScanned, [](std::string_view name) {
                return !name.empty() && name != "." && name != ".." && isMarker(name);
            }) == platform::files::DirectoryScan::stopped;
+}
+
+ProjectBoundaries::Listing ProjectBoundaries::listMarkers(const std::string& folder) {
+    std::size_t seen = 0;
+    bool git = false;
+    const platform::files::DirectoryScan scan =
+        platform::files::scanDirectory(folder, maximumEntriesScanned, [&](std::string_view name) {
+            ++seen;
+            if (name == ".git") git = true;
+            return !name.empty() && name != "." && name != ".." && isMarker(name);
+        });
+    Listing listing;
+    listing.marker = scan == platform::files::DirectoryScan::stopped;
+    // Fewer entries than the limit: the listing reached the folder's end.
+    listing.wholeWithoutGit = scan == platform::files::DirectoryScan::finished && seen < maximumEntriesScanned && !git;
+    return listing;
 }
 
 bool ProjectBoundaries::isMarker(std::string_view name) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "Core/Concurrency/BootClock.hpp"
 
@@ -53,12 +54,21 @@ private:
 class ProjectBoundaries {
 public:
     using Probe = std::function<bool(const std::string& folder)>;
+    // What one listing of a folder told: a marker among its entries, and whether every entry
+    // was seen with no `.git` among them.
+    struct Listing {
+        bool marker = false;
+        bool wholeWithoutGit = false;
+    };
+    using Lister = std::function<Listing(const std::string& folder)>;
 
     static constexpr std::size_t maximumEntriesScanned = 4096;
 
     // The given probe and no shared memo.
     explicit ProjectBoundaries(Probe probe);
     ProjectBoundaries(Probe probe, std::shared_ptr<BoundaryMemo> shared);
+    // A probe that tells what else its listing saw (see `listedWithoutGit`).
+    ProjectBoundaries(Lister lister, std::shared_ptr<BoundaryMemo> shared);
 
     // readMarkers with the process memo.
     static ProjectBoundaries live();
@@ -75,6 +85,11 @@ public:
     static bool isDocumentPackage(std::string_view normalizedPath);
     // Lists at most maximumEntriesScanned entries; true at the first marker. Unreadable: false.
     static bool readMarkers(const std::string& folder);
+    // readMarkers, telling too whether the listing saw every entry and no `.git`.
+    static Listing listMarkers(const std::string& folder);
+    // Whether a listing this value made (never an answer of the shared memo) saw the whole
+    // normalised folder and no `.git` in it: no `.git` file needs opening there.
+    bool listedWithoutGit(const std::string& normalizedPath) const { return withoutGit_.contains(normalizedPath); }
     // Case-sensitive: an exact marker name, "build.gradle…", "….xcodeproj" or "….xcworkspace".
     static bool isMarker(std::string_view name);
 
@@ -87,7 +102,9 @@ public:
 
 private:
     Probe probe_;
+    Lister lister_;
     std::unordered_map<std::string, bool> answers_;
+    std::unordered_set<std::string> withoutGit_;
     std::shared_ptr<BoundaryMemo> shared_;
 };
 

@@ -11,14 +11,6 @@ namespace morrowlake {
 
 namespace {
 
-// The folder above a standardized path: "/a" gives "/", "a" gives "".
-std::string parentFolder(const std::string& folder) {
-    size_t slash = folder.rfind('/');
-    if (slash == std::string::npos) return {};
-    if (slash == 0) return "/";
-    return folder.substr(0, slash);
-}
-
 std::string lowered(std::string_view text) {
     std::string result(text);
     std::transform(result.begin(), result.end(), result.begin(),
@@ -143,51 +135,78 @@ std::string ProjectUnitResolver::unit(std::string_view path, const std::optional
     }
 
     const std::string d = PlacePathMapper::standardized(IgnoreRules::documentPath(path));
-    std::optional<std::string> walkRoot;
-    if (root) walkRoot = PlacePathMapper::standardized(*root);
-    const std::string top = walkRoot ? *walkRoot : mounts().rootlessTop(d);
-    const uint32_t topID = tops_.try_emplace(top, static_cast<uint32_t>(tops_.size())).first->second;
+    // Rows come in runs of one root: its standard form and its place among the tops are
+    // worked out once per run.
+    if (root && (!lastRoot_ || *lastRoot_ != *root)) {
+        lastRoot_ = *root;
+        lastWalkRoot_ = PlacePathMapper::standardized(*root);
+        lastRootTop_ = tops_.try_emplace(*lastWalkRoot_, static_cast<uint32_t>(tops_.size())).first->second;
+    }
+    static const std::optional<std::string> noRoot;
+    const std::optional<std::string>& walkRoot = root ? lastWalkRoot_ : noRoot;
+    uint32_t topID = 0;
+    std::string rootlessTop;
+    if (root) {
+        topID = lastRootTop_;
+    } else {
+        rootlessTop = mounts().rootlessTop(d);
+        topID = tops_.try_emplace(rootlessTop, static_cast<uint32_t>(tops_.size())).first->second;
+    }
+    const std::string& top = root ? *walkRoot : rootlessTop;
 
     // The folders from the start up, gathered before any is listed: the unit is the
     // outermost boundary, so they are tested from the top down and none below the first
-    // boundary needs a listing.
-    std::vector<std::string> trail;
+    // boundary needs a listing. Every one is a leading part of `d`, kept by its length.
+    std::vector<size_t>& trail = trail_;
+    trail.clear();
     std::optional<Boundary> remembered;
     bool complete = false;
-    std::string current = d;
+    size_t current = d.size();
     int parents = 0;
+    // The folder above the first `length` bytes of `d`: "/a" gives "/", "a" gives none.
+    auto parentLength = [&d](size_t length) -> std::optional<size_t> {
+        const size_t slash = std::string_view(d).substr(0, length).rfind('/');
+        if (slash == std::string_view::npos) return std::nullopt;
+        return slash == 0 ? 1 : slash;
+    };
+    auto isAt = [&d](size_t length, std::string_view text) { return length == text.size() && d.compare(0, length, text) == 0; };
     // A file is no boundary of its own (listing it fails, and its name never makes it a
     // package): the walk starts at its folder, the file taking the first of the steps.
     int skipped = 0;
     if (!isFolder && d != top && d != "/") {
-        std::string parent = parentFolder(d);
-        if (parent.empty() || parent == d) return d;
-        current = std::move(parent);
+        const std::optional<size_t> parent = parentLength(d.size());
+        if (!parent || *parent == 0 || *parent == d.size()) return d;
+        current = *parent;
         skipped = 1;
         parents = 1;
     }
+    const bool rooted = root.has_value();
+    lastWalkTop_ = topID;
+    lastWalkRooted_ = rooted;
+    lookup_.top = topID;
+    lookup_.rooted = rooted;
     for (;;) {
-        if (auto it = ancestors_.find(AncestorKey{topID, current, root.has_value()});
-            it != ancestors_.end() &&
-            it->second.depth <= maximumWalk - static_cast<int>(trail.size()) - skipped) {
+        lookup_.folder.assign(d, 0, current);
+        if (auto it = ancestors_.find(lookup_);
+            it != ancestors_.end() && it->second.depth <= maximumWalk - static_cast<int>(trail.size()) - skipped) {
             remembered = it->second;
             complete = true;
             break;
         }
         trail.push_back(current);
-        if (current == top || current == "/") {
+        if (isAt(current, top) || isAt(current, "/")) {
             complete = true;
             break;
         }
-        std::string parent = parentFolder(current);
-        if (parent.empty() || parent == current) {
+        const std::optional<size_t> parent = parentLength(current);
+        if (!parent || *parent == 0 || *parent == current) {
             complete = true;
             break;
         }
         // The start folder and at most 63 of its ancestors.
         if (parents == maximumWalk - 1) break;
         ++parents;
-        current = std::move(parent);
+        current = *parent;
     }
 
     // A boundary above the trail is outermost; else the first one from the top, counted
@@ -196,9 +215,9 @@ std::string ProjectUnitResolver::unit(std::string_view path, const std::optional
     size_t outermostAt = trail.size();
     if (!unit) {
         for (size_t fromTop = 0; fromTop < trail.size(); ++fromTop) {
-            const std::string& folder = trail[trail.size() - 1 - fromTop];
-            if (isBoundary(folder, walkRoot)) {
-                unit = folder;
+            lookup_.folder.assign(d, 0, trail[trail.size() - 1 - fromTop]);
+            if (isBoundary(lookup_.folder, walkRoot)) {
+                unit = lookup_.folder;
                 outermostAt = fromTop;
                 break;
             }
@@ -210,7 +229,7 @@ std::string ProjectUnitResolver::unit(std::string_view path, const std::optional
         for (size_t fromTop = 0; fromTop < trail.size(); ++fromTop) {
             const bool below = (remembered && remembered->path) || fromTop >= outermostAt;
             std::optional<std::string> outermost = below ? unit : std::nullopt;
-            ancestors_[AncestorKey{topID, std::move(trail[trail.size() - 1 - fromTop]), root.has_value()}] =
+            ancestors_[AncestorKey{topID, d.substr(0, trail[trail.size() - 1 - fromTop]), rooted}] =
                 Boundary{std::move(outermost), base + static_cast<int>(fromTop) + 1};
         }
     }
@@ -221,8 +240,29 @@ std::string ProjectUnitResolver::unit(std::string_view path, const std::optional
 }
 
 std::string ProjectUnitResolver::repositoryPath(std::string_view path, bool isFolder) {
-    if (path.starts_with('/') || path.starts_with('~')) return worktrees_.workdir(path, isFolder);
+    if (path.starts_with('/') || path.starts_with('~'))
+        return foldingAfterListings([&] { return worktrees_.workdir(path, isFolder); });
     return std::string(path);
+}
+
+bool ProjectUnitResolver::knownWithoutGit(const std::string& folder, bool start) {
+    if (boundaries_.listedWithoutGit(folder)) return true;
+    // Only a start folder is listed first: a folder further up may be a worktree the folding
+    // moves the path out of, which the unit walk would then never list. (A start folder that
+    // is a worktree's own is listed once so.)
+    if (!start || !lastWalkTop_) return false;
+    const size_t slash = folder.rfind('/');
+    if (slash == std::string::npos || slash == 0 || slash + 1 == folder.size()) return false;
+    lookup_.top = *lastWalkTop_;
+    lookup_.rooted = lastWalkRooted_;
+    lookup_.folder.assign(folder, 0, slash);
+    auto it = ancestors_.find(lookup_);
+    if (it == ancestors_.end() || it->second.path || it->second.depth >= maximumWalk) return false;
+    static const std::optional<std::string> noRoot;
+    const std::optional<std::string>& root = lastWalkRooted_ ? lastWalkRoot_ : noRoot;
+    if (!mounts().mayProbe(folder, root)) return false;
+    isBoundary(folder, root);
+    return boundaries_.listedWithoutGit(folder);
 }
 
 std::optional<std::vector<std::string>> ProjectUnitResolver::website(std::string_view text) {

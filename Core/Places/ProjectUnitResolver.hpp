@@ -42,6 +42,23 @@ public:
     // count only by their name as document packages. A file (`isFolder` false) never does.
     bool isBoundary(const std::string& folder, const std::optional<std::string>& root, bool isFolder = true);
 
+    // Runs `fold`, a worktree folding through `worktrees()`, so that a folder a listing of
+    // this resolver saw whole without `.git` is not opened for one. A walk's start folder
+    // that the next unit walk would list anyway (the one above it walked by the latest walk,
+    // below its top with no boundary) is listed first for it.
+    template <class Fold>
+    auto foldingAfterListings(Fold&& fold) {
+        const WorktreeResolver::Absent absent = [this](const std::string& folder, bool start) {
+            return knownWithoutGit(folder, start);
+        };
+        struct Reset {
+            WorktreeResolver& worktrees;
+            ~Reset() { worktrees.setAbsent(nullptr); }
+        } reset{worktrees()};
+        worktrees().setAbsent(&absent);
+        return fold();
+    }
+
     ProjectBoundaries& boundaries() { return boundaries_; }
     // What repositoryPath folds worktrees with.
     WorktreeResolver& worktrees() { return worktrees_.worktrees(); }
@@ -72,11 +89,23 @@ private:
         int depth = 0;
     };
 
+    bool knownWithoutGit(const std::string& folder, bool start);
+
     ProjectBoundaries boundaries_;
     std::shared_ptr<const MountTable> mounts_;
     std::unordered_map<Key, std::string, KeyHash> cache_;
     std::unordered_map<AncestorKey, Boundary, AncestorKeyHash> ancestors_;
     std::unordered_map<std::string, uint32_t> tops_;
+    // The latest root asked with, its standard form and its top's number.
+    std::optional<std::string> lastRoot_, lastWalkRoot_;
+    uint32_t lastRootTop_ = 0;
+    // The top and kind of the latest walk.
+    std::optional<uint32_t> lastWalkTop_;
+    bool lastWalkRooted_ = false;
+    // Reused by every walk: the trail's folders by their length in the walk's path, and the
+    // key a folder is looked up by.
+    std::vector<size_t> trail_;
+    AncestorKey lookup_;
     PlacePathMapper worktrees_;
 };
 

@@ -13,6 +13,7 @@
 
 #include "Core/Places/PlaceRollup.hpp"
 #include "Platform/Linux/Files/BoundedRead.hpp"
+#include "Platform/Linux/Files/DirectoryScan.hpp"
 
 #include "Support/TemporaryDirectory.hpp"
 
@@ -495,6 +496,66 @@ TEST_F(PlaceTreeBuilderDiskTest, FilesThroughTheirFolderGiveTheTreeOfOneWalkPerF
     EXPECT_EQ(everyField(feed.peek(second)), everyField(perFile));
     feed.add(second);
     EXPECT_EQ(everyField(feed.finish()), everyField(perFile));
+}
+
+// A folder listed in this build, whole and without `.git`, has no `.git` file to open: the
+// worktree folding of a new folder whose parent the walks listed lists it first (the unit walk
+// would list it next anyway) and reads nothing there. The tree stays that of a plain probe.
+TEST_F(PlaceTreeBuilderDiskTest, AFolderListedWithoutGitIsNotOpenedForOne) {
+    write("code/pkg/m0/f.c");
+    write("code/app/.git/HEAD");
+    write("code/wt/.git", "gitdir: " + at("code/main") + "/.git/worktrees/wt\n");
+    write("code/wt2/.git", "gitdir: " + at("code/main2") + "/.git/worktrees/wt2\n");
+    write("code/lib/package.json");
+    std::filesystem::create_directories(folder.path() / "data");
+    const std::string root = at("code");
+    std::vector<ChangeRow> rows;
+    auto file = [&](const std::string& relative, int64_t here) {
+        write("code/" + relative);
+        rows.push_back(changeRow(root, relative, here));
+    };
+    constexpr int modules = 9;
+    for (int i = 0; i < modules; ++i) file("pkg/m" + std::to_string(i) + "/f.c", 1 + i);
+    file("app/x/y.c", 2);
+    file("wt/src/k.c", 3);
+    file("lib/src/z.c", 4);
+    file("pkg/m3/g.c", 5);
+    // A file directly in a worktree's folder: its listing sees the `.git`, which is read.
+    file("wt2/notes.md", 6);
+
+    struct Build {
+        std::string tree;
+        int listings = 0;
+        std::uint64_t opens = 0;
+    };
+    auto build = [&](bool lister) {
+        Build made;
+        auto memo = std::make_shared<BoundaryMemo>();
+        ProjectBoundaries boundaries =
+            lister ? ProjectBoundaries(ProjectBoundaries::Lister([&](const std::string& path) {
+                                           ++made.listings;
+                                           return ProjectBoundaries::listMarkers(path);
+                                       }),
+                                       memo)
+                   : ProjectBoundaries(
+                         [&](const std::string& path) {
+                             ++made.listings;
+                             return ProjectBoundaries::readMarkers(path);
+                         },
+                         memo);
+        ProjectUnitResolver units(std::move(boundaries), mounts());
+        const std::uint64_t before = platform::files::opensTried();
+        made.tree = everyField(PlaceTreeBuilder::changes(rows, {}, dayStart, dayEnd, liveRoots(), PlacePathMapper::standard(), units));
+        made.opens = platform::files::opensTried() - before;
+        return made;
+    };
+    const Build probed = build(false), listed = build(true);
+    EXPECT_EQ(listed.tree, probed.tree);
+    EXPECT_NE(listed.tree.find("/code/main/src"), std::string::npos) << listed.tree;
+    EXPECT_NE(listed.tree.find("/code/main2/notes.md"), std::string::npos) << listed.tree;
+    EXPECT_EQ(listed.listings, probed.listings);
+    // Every module but the first is listed before its `.git` is asked for.
+    EXPECT_EQ(probed.opens - listed.opens, std::uint64_t{modules - 1});
 }
 
 TEST(PlaceTreeBuilderMarkingTest, TheVisitLimitMarksTheSameChildrenWhateverTheRowOrder) {
