@@ -184,6 +184,32 @@ size_t fillHeavyToday(const std::filesystem::path& data, const std::string& root
     return stored;
 }
 
+// A first start makes the database and its key; the heavy rows go in while it is stopped,
+// under folders made for the heavy day's packages. Gives the rows written, or says in
+// `failure` why there are none.
+size_t startOnceAndFill(const std::filesystem::path& folder, const std::map<std::string, std::string>& environment,
+                        const std::filesystem::path& log, const std::string& zone, int finishedDays, std::string& failure) {
+    {
+        testing::ApplicationProcess first(MORROWLAKE_APP_PATH, environment, log);
+        for (int turn = 0; turn < 600 && first.running() && !registered(log); ++turn)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const bool started = registered(log);
+        first.terminate();
+        first.wait();
+        if (!started) {
+            failure = "the application did not register its collectors; see its log";
+            return 0;
+        }
+    }
+    const std::string roots = (folder / "watched").string();
+    for (int r = 0; r < heavy::rootCount; ++r)
+        for (int p = 0; p < heavy::packagesPerRoot; ++p)
+            std::filesystem::create_directories(std::filesystem::path(roots) / ("root" + std::to_string(r)) / "code" / heavy::package(p));
+    const size_t rows = fillHeavyToday(folder / "data", roots, zone, finishedDays);
+    if (rows == 0) failure = "the application's database key was not found";
+    return rows;
+}
+
 void BM_ApplicationIdleHeavyToday(benchmark::State& state) {
     BenchFolder folder("morrowlake-idle-heavy");
     std::map<std::string, std::string> environment = prepare(folder.path);
@@ -195,24 +221,10 @@ void BM_ApplicationIdleHeavyToday(benchmark::State& state) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         return registered(log);
     };
-    // A first start makes the database and its key; the heavy today goes in while it is stopped.
-    {
-        testing::ApplicationProcess first(MORROWLAKE_APP_PATH, environment, log);
-        const bool started = waitForRegistration(first);
-        first.terminate();
-        first.wait();
-        if (!started) {
-            state.SkipWithError("the application did not register its collectors; see its log");
-            return;
-        }
-    }
-    const std::string roots = (folder.path / "watched").string();
-    for (int r = 0; r < heavy::rootCount; ++r)
-        for (int p = 0; p < heavy::packagesPerRoot; ++p)
-            std::filesystem::create_directories(std::filesystem::path(roots) / ("root" + std::to_string(r)) / "code" / heavy::package(p));
-    const size_t rows = fillHeavyToday(folder.path / "data", roots, zone);
+    std::string failure;
+    const size_t rows = startOnceAndFill(folder.path, environment, log, zone, 0, failure);
     if (rows == 0) {
-        state.SkipWithError("the application's database key was not found");
+        state.SkipWithError(failure.c_str());
         return;
     }
 
@@ -282,23 +294,10 @@ void BM_StartToContentHeavy(benchmark::State& state) {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         return done();
     };
-    {
-        testing::ApplicationProcess first(MORROWLAKE_APP_PATH, environment, log);
-        const bool started = waitUntil(first, [&] { return registered(log); }, 30'000);
-        first.terminate();
-        first.wait();
-        if (!started) {
-            state.SkipWithError("the application did not register its collectors; see its log");
-            return;
-        }
-    }
-    const std::string roots = (folder.path / "watched").string();
-    for (int r = 0; r < heavy::rootCount; ++r)
-        for (int p = 0; p < heavy::packagesPerRoot; ++p)
-            std::filesystem::create_directories(std::filesystem::path(roots) / ("root" + std::to_string(r)) / "code" / heavy::package(p));
-    const size_t rows = fillHeavyToday(folder.path / "data", roots, zone, finishedDays);
+    std::string failure;
+    const size_t rows = startOnceAndFill(folder.path, environment, log, zone, finishedDays, failure);
     if (rows == 0) {
-        state.SkipWithError("the application's database key was not found");
+        state.SkipWithError(failure.c_str());
         return;
     }
     // A run that derives and stores every day, as the application does in its first minutes;
