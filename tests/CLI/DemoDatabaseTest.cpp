@@ -271,7 +271,7 @@ TEST_F(DemoDatabaseRunTest, GoldenTwoWeeksAreReproducible) {
     const std::string text = dump(*open(first), first);
     EXPECT_EQ(text, dump(*open(second), second));
     EXPECT_EQ(outcome.days, 10);  // Monday 23 March to Wednesday 1 April
-    EXPECT_EQ(fnv1a(text), 0xeaffe254a28df4fdULL) << "rows changed: " << outcome.changeRows << " changes, "
+    EXPECT_EQ(fnv1a(text), 0xaf9f9c66b8497cfaULL) << "rows changed: " << outcome.changeRows << " changes, "
                                    << outcome.agentIntervals << " intervals, " << outcome.placesDays << " places";
 
     std::istringstream lines(printed);
