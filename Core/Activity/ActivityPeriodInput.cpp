@@ -6,6 +6,7 @@
 
 #include "Core/Activity/ActivityInvestigation.hpp"
 #include "Core/Calendar/LocalDay.hpp"
+#include "Core/Changes/ChangeStore.hpp"
 #include "Core/Database/Connection.hpp"
 #include "Core/Database/Database.hpp"
 #include "Core/Database/Row.hpp"
@@ -14,12 +15,11 @@
 #include "Core/Events/CollectorStateStore.hpp"
 #include "Core/Events/EventKind.hpp"
 #include "Core/Foundation/CancellationError.hpp"
+#include "Core/Foundation/HeapBytes.hpp"
 
 namespace morrowlake {
 
 namespace {
-
-constexpr const char* periodChangesCountSQL = "SELECT COUNT(*) FROM changes WHERE bucket_ts >= ? AND bucket_ts < ?";
 
 using Span = ActivityPeriodInput::Bounds;
 
@@ -191,12 +191,9 @@ std::map<std::string, std::vector<AgentWork>> ActivityPeriodInput::agentsByDay(C
 }
 
 size_t ActivityPeriodInput::KeptEvents::approximateBytes() const {
-    auto heap = [](const std::string& text) { return text.capacity() > 15 ? text.capacity() + 1 : 0; };
     size_t bytes = events.capacity() * sizeof(Event);
     for (const Event& event : events) {
-        bytes += heap(event.source);
-        if (event.key) bytes += heap(*event.key);
-        if (event.payload) bytes += heap(*event.payload);
+        bytes += heapBytes(event.source) + heapBytes(event.key) + heapBytes(event.payload);
     }
     return bytes;
 }
@@ -254,10 +251,8 @@ ActivityPeriodInput ActivityPeriodInput::readRows(Database& database, const Rang
         if (includeChanges) {
             // One day's rows, counted first on the bucket index, are read into their room: a
             // heavy day's list would otherwise be moved each time it grows.
-            if (spans.size() == 1) {
-                const int64_t count = db.value<int64_t>(periodChangesCountSQL, {rangeStart, rangeEnd}).value_or(0);
-                input.days[spans.front().key].changes.reserve(static_cast<size_t>(std::max<int64_t>(count, 0)));
-            }
+            if (spans.size() == 1)
+                input.days[spans.front().key].changes.reserve(ChangeStore::rowCount(db, rangeStart, rangeEnd));
             std::optional<ChangeRow::Columns> columns;
             db.forEach(changesSQL, {rangeStart, rangeEnd}, [&](const Row& row) {
                 if (!columns) columns.emplace(row);

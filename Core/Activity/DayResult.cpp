@@ -8,6 +8,7 @@
 #include "Core/Activity/ActivityInvestigation.hpp"
 #include "Core/Calendar/LocalDay.hpp"
 #include "Core/Days/DayStatsBuilder.hpp"
+#include "Core/Foundation/HeapBytes.hpp"
 #include "Core/Foundation/Log.hpp"
 
 namespace morrowlake {
@@ -16,14 +17,6 @@ namespace {
 
 // A map or set node's own bookkeeping besides its value.
 constexpr size_t nodeOverhead = 48;
-
-size_t heapBytes(const std::string& text) { return text.capacity() > 15 ? text.capacity() + 1 : 0; }
-size_t heapBytes(const std::optional<std::string>& text) { return text ? heapBytes(*text) : 0; }
-size_t heapBytes(const std::vector<std::string>& texts) {
-    size_t bytes = texts.capacity() * sizeof(std::string);
-    for (const std::string& text : texts) bytes += heapBytes(text);
-    return bytes;
-}
 
 size_t nodeBytes(const PlaceTree::Node& node) {
     size_t bytes = heapBytes(node.name) + node.slots.capacity() * sizeof(PlaceTree::Slots::value_type);

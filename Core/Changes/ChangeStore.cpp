@@ -223,11 +223,14 @@ int64_t ChangeStore::fileCount(std::string_view root, std::string_view directory
 
 std::vector<ChangeRow> ChangeStore::changes(int64_t from, int64_t to) {
     return database_->read([&](Connection& db) {
-        // Counted first on the bucket index alone: a heavy day's tens of thousands of rows are
-        // then read into their room, not moved each time the list grows.
-        const int64_t count = db.value<int64_t>(rangeCountSQL, {from, to}).value_or(0);
-        return changeRows(db, rangeSelectSQL, {from, to}, static_cast<size_t>(std::max<int64_t>(count, 0)));
+        // A heavy day's tens of thousands of rows are read into their room, not moved each
+        // time the list grows.
+        return changeRows(db, rangeSelectSQL, {from, to}, rowCount(db, from, to));
     });
+}
+
+size_t ChangeStore::rowCount(Connection& db, int64_t from, int64_t to) {
+    return static_cast<size_t>(std::max<int64_t>(db.value<int64_t>(rangeCountSQL, {from, to}).value_or(0), 0));
 }
 
 std::vector<ChangeRow> ChangeStore::changes(std::string_view dayKey) {

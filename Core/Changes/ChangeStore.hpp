@@ -99,6 +99,10 @@ public:
     std::vector<ChangeRow> page(int64_t from, int64_t to, const std::optional<std::vector<Scope>>& scopes,
                                 std::optional<PageAfter> after, int64_t limit);
 
+    // How many rows have from <= bucket_ts < to, counted on the bucket index alone (a heavy
+    // day's list is read into room made for it), inside the caller's read.
+    static size_t rowCount(Connection& db, int64_t from, int64_t to);
+
     // Deletes; each gives the number of rows deleted.
     int64_t deleteChangesForRoot(std::string_view root);
     int64_t deleteChanges(std::string_view onDay);

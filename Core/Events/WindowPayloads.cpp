@@ -2,13 +2,9 @@
 
 #include <utility>
 
+#include "Core/Foundation/HeapBytes.hpp"
+
 namespace morrowlake {
-
-namespace {
-
-size_t textBytes(const std::string& text) { return text.capacity() > 15 ? text.capacity() + 1 : 0; }
-
-}  // namespace
 
 const std::optional<WindowPayload>& WindowPayloads::of(const Event& event) {
     static const std::optional<WindowPayload> none;
@@ -30,11 +26,11 @@ size_t WindowPayloads::approximateBytes() const {
     size_t bytes = 0;
     for (const Map* map : {&decoded_, &earlier_}) {
         for (const auto& [text, payload] : *map) {
-            bytes += nodeOverhead + sizeof(Map::value_type) + textBytes(text);
+            bytes += nodeOverhead + sizeof(Map::value_type) + heapBytes(text);
             if (!payload) continue;
-            bytes += textBytes(payload->app) + textBytes(payload->title);
-            if (payload->document) bytes += textBytes(*payload->document);
-            if (payload->url) bytes += textBytes(*payload->url);
+            bytes += heapBytes(payload->app) + heapBytes(payload->title);
+            if (payload->document) bytes += heapBytes(*payload->document);
+            if (payload->url) bytes += heapBytes(*payload->url);
         }
     }
     return bytes;

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "Core/Activity/ActivityInvestigation.hpp"
+#include "Core/Foundation/HeapBytes.hpp"
 
 namespace morrowlake {
 
@@ -163,7 +164,7 @@ ActivityTimelineDay::SliceList ActivityTimelineDay::unpackLocked() const {
 // Counted once: the period store asks every day's bytes at each load, and only the matches grow.
 void ActivityTimelineDay::countPacked() {
     packedBytes_ = packed_.capacity() * sizeof(Packed) + texts_.capacity() * sizeof(std::string);
-    for (const std::string& text : texts_) packedBytes_ += text.capacity() > 15 ? text.capacity() + 1 : 0;
+    for (const std::string& text : texts_) packedBytes_ += heapBytes(text);
 }
 
 size_t ActivityTimelineDay::approximateBytes() const {
@@ -399,7 +400,7 @@ const ActivityTimelineDay::Matched& ActivityTimelineDay::keepMatched(const std::
     auto [entry, fresh] = matched_.insert_or_assign(key, std::move(positions));
     if (fresh) {
         // A node of the map, its key and its positions.
-        matchedBytes_ += 64 + (key.capacity() > 15 ? key.capacity() + 1 : 0) + entry->second.capacity() * sizeof(uint32_t);
+        matchedBytes_ += 64 + heapBytes(key) + entry->second.capacity() * sizeof(uint32_t);
     }
     return entry->second;
 }
