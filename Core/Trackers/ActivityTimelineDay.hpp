@@ -113,9 +113,10 @@ public:
 
     // A period's lanes added up over a run of days that ends with this one, at the period's
     // bins: a render of the same days and one more (today after them) adds the kept sums to
-    // that day's shares instead of adding every day again. Made and read by the render alone.
+    // that day's shares instead of adding every day again. Made and read by the render alone;
+    // one kept, the latest: a heavy period's run weighs megabytes.
     struct Run;
-    static constexpr std::size_t keptRuns = 2;
+    static constexpr std::size_t keptRuns = 1;
 
     // One slice as it is kept: its texts as indexes into the day's.
     static constexpr uint32_t absent = PackedSlices::absent;
