@@ -1,6 +1,8 @@
 // The activity page's rows offscreen: a one-day presentation of 8 groups, the apps group
 // expanded to 200 lanes, built and painted once at 1x; then a refresh over the same rows, which
-// must rebuild none (counter "rebuilt"). Goal: the build and paint under 50 ms.
+// must rebuild none (counter "rebuilt"), and a refresh after a tick that moved the period's
+// totals alone, which shows them in the summary's own views (counter "rebuilt" again). Goal:
+// the build and paint under 50 ms.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -149,6 +151,29 @@ void BM_RefreshEqualRows(benchmark::State& state) {
     state.counters["rebuilt"] = static_cast<double>(view->rowsBuilt() - built);
 }
 BENCHMARK(BM_RefreshEqualRows)->Unit(benchmark::kMicrosecond);
+
+void BM_RefreshMovedTotals(benchmark::State& state) {
+    Page page;
+    std::unique_ptr<ActivityView> view = page.view();
+    QImage canvas;
+    paint(*view, canvas);
+    const std::uint64_t built = view->rowsBuilt();
+    const std::shared_ptr<const ActivityTimeline> base = page.model->activity.timeline.get();
+    const RangeNavigation day = page.model->activity.range.get();
+    int64_t tick = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto moved = std::make_shared<ActivityTimeline>(*base);
+        moved->periodTotals.presence += 30 * ++tick;
+        moved->periodTotals.focus += 30 * tick;
+        page.model->activity.timeline = moved;
+        page.model->activity.presentation = std::make_shared<const ActivityTimelinePresentation>(moved, day, std::nullopt);
+        state.ResumeTiming();
+        view->refreshRows();
+    }
+    state.counters["rebuilt"] = static_cast<double>(view->rowsBuilt() - built);
+}
+BENCHMARK(BM_RefreshMovedTotals)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

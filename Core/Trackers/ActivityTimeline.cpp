@@ -10,6 +10,7 @@
 
 #include "Core/Activity/ActivityInvestigation.hpp"
 #include "Core/Calendar/LocalDay.hpp"
+#include "Core/Foundation/HeapBytes.hpp"
 #include "Core/Trackers/ActivitySliceIndex.hpp"
 #include "Core/Trackers/ActivityTimelineDay.hpp"
 
@@ -494,6 +495,29 @@ void add(ActivityTimeline::Totals& into, const ActivityTimeline::Totals& totals)
         into.*field = ActivityInvestigation::saturatingAdd(into.*field, totals.*field);
 }
 
+}  // namespace
+
+// What a run of kept days adds up to, as `merge` adds their shares in day order; made by one
+// render, never changed after.
+struct ActivityTimelineDay::Run {
+    struct Lane {
+        ActivityTimeline::Totals totals;
+        std::vector<ActivityTimelineDay::Cell> cells;  // by the period's bin, ascending
+        bool onlyChanges = true;
+        int64_t changes = 0;
+    };
+    // The run's days before the one that keeps it: the run holds while they are the days read.
+    std::vector<std::weak_ptr<const ActivityTimelineDay>> before;
+    std::vector<TimelineScale::Bin> bins;  // the period's
+    // The run's catalog in the period's order, into its days' readings, a later day's entry
+    // standing for an earlier one's.
+    std::vector<const TrackerEntry*> catalog;
+    std::unordered_map<std::string, Lane> lanes;  // by the key the days keep a lane by
+    ActivityTimeline::Totals totals;
+};
+
+namespace {
+
 // A lane the render wants of every day, and the days' shares of it in day order.
 struct WantedLane {
     std::string key;  // what the days keep it by at a scale
@@ -504,9 +528,12 @@ struct WantedLane {
     struct Share {
         size_t firstBin;  // where the day's bins start in the period's
         const DayLane* lane;
+        size_t day;  // into the days read
     };
     std::vector<Share> shares;
     size_t lastDay = std::numeric_limits<size_t>::max();
+    // What a kept run adds up to of the days before the ones shared here, when it holds the lane.
+    const ActivityTimelineDay::Run::Lane* kept = nullptr;
 };
 
 WantedLane wanted(char tag, std::vector<TrackerEntry> entries, bool changesOnly) {
@@ -523,9 +550,26 @@ WantedLane wanted(char tag, std::vector<TrackerEntry> entries, bool changesOnly)
     return lane;
 }
 
+// A day's share of a bin added to what the days before it hold there.
+template <class Into>
+void addCell(Into& cell, const ActivityTimelineDay::Cell& part) {
+    add(cell.totals, part.totals);
+    for (const Interval& interval : part.intervals) {
+        if (!cell.intervals.empty() && cell.intervals.back().end >= interval.start) {
+            cell.intervals.back().end = std::max(cell.intervals.back().end, interval.end);
+        } else {
+            cell.intervals.push_back(interval);
+        }
+    }
+    for (const std::string& note : part.notes) {
+        if (cell.notes.size() >= ActivityTimeline::maximumNotes) break;
+        if (std::find(cell.notes.begin(), cell.notes.end(), note) == cell.notes.end()) cell.notes.push_back(note);
+    }
+}
+
 // Days adding up to the period: each day's shares are summed, their intervals joined and their
 // notes taken in day order, which equals reading all slices at once only while no day's slices
-// reach into a later day's time.
+// reach into a later day's time. A kept run's sums come first: its days are the first ones.
 void merge(ActivityTimeline::Lane& lane, const WantedLane& wantedLane, const std::vector<Bin>& bins,
            const std::vector<BinHistory>& history) {
     lane.cells.resize(bins.size());
@@ -536,24 +580,51 @@ void merge(ActivityTimeline::Lane& lane, const WantedLane& wantedLane, const std
         cell.hasHistory = cell.historyDays > 0;
         cell.days = history[i].days;
     }
+    if (const ActivityTimelineDay::Run::Lane* kept = wantedLane.kept) {
+        add(lane.totals, kept->totals);
+        for (const ActivityTimelineDay::Cell& part : kept->cells) addCell(lane.cells[part.bin], part);
+    }
     for (const WantedLane::Share& share : wantedLane.shares) {
         add(lane.totals, share.lane->totals);
+        for (const ActivityTimelineDay::Cell& part : share.lane->cells) addCell(lane.cells[share.firstBin + part.bin], part);
+    }
+}
+
+// A lane's shares of the days before `end` added up, as `merge` adds them, into a run's lane.
+ActivityTimelineDay::Run::Lane runLane(const WantedLane& lane, size_t end) {
+    ActivityTimelineDay::Run::Lane kept;
+    for (const WantedLane::Share& share : lane.shares) {
+        if (share.day >= end) break;
+        add(kept.totals, share.lane->totals);
+        kept.onlyChanges = kept.onlyChanges && share.lane->onlyChanges;
+        kept.changes = ActivityInvestigation::saturatingAdd(kept.changes, share.lane->changes);
         for (const ActivityTimelineDay::Cell& part : share.lane->cells) {
-            ActivityTimeline::Cell& cell = lane.cells[share.firstBin + part.bin];
-            add(cell.totals, part.totals);
-            for (const Interval& interval : part.intervals) {
-                if (!cell.intervals.empty() && cell.intervals.back().end >= interval.start) {
-                    cell.intervals.back().end = std::max(cell.intervals.back().end, interval.end);
-                } else {
-                    cell.intervals.push_back(interval);
-                }
-            }
-            for (const std::string& note : part.notes) {
-                if (cell.notes.size() >= ActivityTimeline::maximumNotes) break;
-                if (std::find(cell.notes.begin(), cell.notes.end(), note) == cell.notes.end()) cell.notes.push_back(note);
-            }
+            const size_t bin = share.firstBin + part.bin;
+            if (kept.cells.empty() || kept.cells.back().bin != bin) kept.cells.push_back({bin, {}, {}, {}});
+            addCell(kept.cells.back(), part);
         }
     }
+    return kept;
+}
+
+// Roughly what a run holds in memory.
+size_t bytesOf(const ActivityTimelineDay::Run& run) {
+    size_t bytes = sizeof(run) + run.before.capacity() * sizeof(run.before.front()) +
+                   run.bins.capacity() * sizeof(Bin) + run.catalog.capacity() * sizeof(const TrackerEntry*);
+    for (const auto& [key, lane] : run.lanes) {
+        bytes += 64 + sizeof(lane) + heapBytes(key) + lane.cells.capacity() * sizeof(ActivityTimelineDay::Cell);
+        for (const ActivityTimelineDay::Cell& cell : lane.cells) {
+            bytes += cell.intervals.capacity() * sizeof(Interval) + cell.notes.capacity() * sizeof(std::string);
+            for (const std::string& note : cell.notes) bytes += heapBytes(note);
+        }
+    }
+    return bytes;
+}
+
+// The period's order of catalog entries.
+bool catalogOrder(const TrackerEntry* a, const TrackerEntry* b) {
+    return std::forward_as_tuple(rawValue(a->kind), a->label, a->value) <
+           std::forward_as_tuple(rawValue(b->kind), b->label, b->value);
 }
 
 // A day the window cuts: read for this render alone, over its cut copies.
@@ -567,6 +638,7 @@ struct CutDay {
 // One day as this render reads it: kept with the day, or cut for this render alone.
 struct DayInRender {
     const ActivityTimelineDay* day = nullptr;  // none for a cut day
+    std::shared_ptr<const ActivityTimelineDay> shared;
     std::unique_ptr<CutDay> cut;
     const Reading* reading = nullptr;
     std::shared_ptr<ActivityTimelineDay::Scale> kept;
@@ -603,6 +675,7 @@ ActivityTimeline ActivityTimeline::build(const Days& days, const RangeNavigation
             const Reading& reading = day->reading(&entry.index);
             if (reading.inside(windowStart, windowEnd)) {
                 entry.day = day.get();
+                entry.shared = day;
                 entry.reading = &reading;
             }
         }
@@ -630,20 +703,59 @@ ActivityTimeline ActivityTimeline::build(const Days& days, const RangeNavigation
         if (read[i - 1].reading->last > read[i].reading->first) return buildOver(days, range, trackers, width, now, calendar);
     }
 
+    // Every day but the last, when they are all kept whole, is a run the last of them keeps: a
+    // render of the same days at the same bins (the next tick's, today alone being new) takes
+    // what the run adds up to instead of adding those days again.
+    size_t runDays = read.size() > 1 ? read.size() - 1 : 0;
+    for (size_t d = 0; d < runDays; ++d)
+        if (!read[d].day) runDays = 0;
+    std::shared_ptr<const ActivityTimelineDay::Run> run;
+    if (runDays > 0) {
+        const ActivityTimelineDay& last = *read[runDays - 1].day;
+        std::unique_lock lock = last.lock();
+        for (const std::shared_ptr<const ActivityTimelineDay::Run>& kept : last.runs()) {
+            if (kept->bins != bins || kept->before.size() != runDays - 1) continue;
+            bool same = true;
+            for (size_t d = 0; d + 1 < runDays && same; ++d) same = kept->before[d].lock() == read[d].shared;
+            if (same) {
+                run = kept;
+                break;
+            }
+        }
+    }
+
     // The catalog: every day's, a later day's label replacing an earlier one's. The days'
     // readings stay put for the render: entries are found by their values in place and copied once.
-    std::array<std::unordered_map<std::string_view, const TrackerEntry*>, TrackerEntry::allCases.size()> found;
-    for (const DayInRender& day : read) {
-        for (const TrackerEntry& entry : day.reading->catalog) found[static_cast<size_t>(entry.kind)].insert_or_assign(entry.value, &entry);
+    using Found = std::array<std::unordered_map<std::string_view, const TrackerEntry*>, TrackerEntry::allCases.size()>;
+    auto catalogOf = [&](size_t from, size_t to, Found& found) {
+        for (size_t d = from; d < to; ++d) {
+            for (const TrackerEntry& entry : read[d].reading->catalog)
+                found[static_cast<size_t>(entry.kind)].insert_or_assign(entry.value, &entry);
+        }
+        std::vector<const TrackerEntry*> entries;
+        for (const auto& ofKind : found) {
+            for (const auto& [value, entry] : ofKind) entries.push_back(entry);
+        }
+        std::sort(entries.begin(), entries.end(), catalogOrder);
+        return entries;
+    };
+    std::vector<const TrackerEntry*> runCatalog;
+    if (run) {
+        runCatalog = run->catalog;
+    } else if (runDays > 0) {
+        Found found;
+        runCatalog = catalogOf(0, runDays, found);
     }
-    std::vector<const TrackerEntry*> entries;
-    for (const auto& ofKind : found) {
-        for (const auto& [value, entry] : ofKind) entries.push_back(entry);
-    }
-    std::sort(entries.begin(), entries.end(), [](const TrackerEntry* a, const TrackerEntry* b) {
-        return std::forward_as_tuple(rawValue(a->kind), a->label, a->value) <
-               std::forward_as_tuple(rawValue(b->kind), b->label, b->value);
+    const std::vector<const TrackerEntry*> madeCatalog = run ? std::vector<const TrackerEntry*>{} : runCatalog;
+    Found found;
+    std::vector<const TrackerEntry*> later = catalogOf(runDays, read.size(), found);
+    // The run's entries no later day offers again, in order beside the later days' own.
+    std::erase_if(runCatalog, [&](const TrackerEntry* entry) {
+        return found[static_cast<size_t>(entry->kind)].contains(entry->value);
     });
+    std::vector<const TrackerEntry*> entries;
+    entries.reserve(runCatalog.size() + later.size());
+    std::merge(runCatalog.begin(), runCatalog.end(), later.begin(), later.end(), std::back_inserter(entries), catalogOrder);
     timeline.catalog.reserve(entries.size());
     for (const TrackerEntry* entry : entries) timeline.catalog.push_back(*entry);
 
@@ -678,7 +790,22 @@ ActivityTimeline ActivityTimeline::build(const Days& days, const RangeNavigation
         }
     }
 
+    // What the run keeps of each lane; a lane it lacks reads the run's days too.
+    bool lacking = false;
+    if (run) {
+        for (WantedLane& lane : lanes) {
+            auto kept = run->lanes.find(lane.key);
+            if (kept != run->lanes.end()) {
+                lane.kept = &kept->second;
+            } else {
+                lacking = true;
+            }
+        }
+        timeline.periodTotals = run->totals;
+    }
+    const size_t inRun = run ? runDays : 0;  // the days the run adds up
     for (size_t d = 0; d < read.size(); ++d) {
+        if (d < inRun && !lacking) continue;
         DayInRender& day = read[d];
         std::unique_lock<std::mutex> lock;
         const Reading& reading = *day.reading;
@@ -698,7 +825,7 @@ ActivityTimeline ActivityTimeline::build(const Days& days, const RangeNavigation
         }
         auto share = [&](size_t i) {
             WantedLane& lane = lanes[i];
-            if (lane.lastDay == d) return;
+            if (lane.lastDay == d || (d < inRun && lane.kept)) return;
             lane.lastDay = d;
             if (lane.changesOnly) {
                 // Shared with the lane of all the entry's slices (listed first, so it has its
@@ -708,7 +835,7 @@ ActivityTimeline ActivityTimeline::build(const Days& days, const RangeNavigation
                     const DayLane* whole = all.shares.back().lane;
                     if (!whole->hasChanges) return;
                     if (whole->onlyChanges) {
-                        lane.shares.push_back({firstBin, whole});
+                        lane.shares.push_back({firstBin, whole, d});
                         return;
                     }
                 }
@@ -729,7 +856,7 @@ ActivityTimeline ActivityTimeline::build(const Days& days, const RangeNavigation
                 }
                 kept->second = dayLane(slices.slices, positions, dayBins);
             }
-            lane.shares.push_back({firstBin, &kept->second});
+            lane.shares.push_back({firstBin, &kept->second, d});
         };
         for (const std::string& key : reading.keys) {
             auto lanesOfKey = byKey.find(key);
@@ -737,7 +864,27 @@ ActivityTimeline ActivityTimeline::build(const Days& days, const RangeNavigation
             for (size_t i : lanesOfKey->second) share(i);
         }
         for (size_t i : everyDay) share(i);
-        add(timeline.periodTotals, reading.totals);
+        if (d >= inRun) add(timeline.periodTotals, reading.totals);
+    }
+    // A run made now, or grown by the lanes it lacked, is kept by its last day for the next render.
+    if (runDays > 0 && (!run || lacking)) {
+        auto made = std::make_shared<ActivityTimelineDay::Run>();
+        for (size_t d = 0; d + 1 < runDays; ++d) made->before.push_back(read[d].shared);
+        made->bins = bins;
+        made->catalog = run ? run->catalog : madeCatalog;
+        if (run) {
+            made->totals = run->totals;
+        } else {
+            for (size_t d = 0; d < runDays; ++d) add(made->totals, read[d].reading->totals);
+        }
+        for (const WantedLane& lane : lanes) {
+            if (made->lanes.contains(lane.key)) continue;
+            made->lanes.emplace(lane.key, lane.kept ? *lane.kept : runLane(lane, runDays));
+        }
+        const size_t bytes = bytesOf(*made);
+        const ActivityTimelineDay& last = *read[runDays - 1].day;
+        std::unique_lock lock = last.lock();
+        last.keepRun(std::move(made), bytes);
     }
 
     const std::vector<BinHistory> history = historyOf(days, bins, calendar);
@@ -750,8 +897,8 @@ ActivityTimeline ActivityTimeline::build(const Days& days, const RangeNavigation
     for (const TrackerEntry* entry : laneEntries) {
         const bool hasFolders = entry->kind == Kind::folder || entry->kind == Kind::project;
         const WantedLane& all = lanes[next++];
-        bool onlyChanges = true;
-        int64_t count = 0;
+        bool onlyChanges = all.kept ? all.kept->onlyChanges : true;
+        int64_t count = all.kept ? all.kept->changes : 0;
         for (const WantedLane::Share& share : all.shares) {
             onlyChanges = onlyChanges && share.lane->onlyChanges;
             count = ActivityInvestigation::saturatingAdd(count, share.lane->changes);

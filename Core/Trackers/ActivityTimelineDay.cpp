@@ -169,7 +169,9 @@ void ActivityTimelineDay::countPacked() {
 
 size_t ActivityTimelineDay::approximateBytes() const {
     std::lock_guard lock(mutex_);
-    return sizeof(ActivityTimelineDay) + packedBytes_ + matchedBytes_;
+    size_t runs = 0;
+    for (size_t bytes : runBytes_) runs += bytes;
+    return sizeof(ActivityTimelineDay) + packedBytes_ + matchedBytes_ + runs;
 }
 
 ActivityTimelineDay::Lookup::Lookup(std::vector<const ActivitySlice*> read)
@@ -403,6 +405,15 @@ const ActivityTimelineDay::Matched& ActivityTimelineDay::keepMatched(const std::
         matchedBytes_ += 64 + heapBytes(key) + entry->second.capacity() * sizeof(uint32_t);
     }
     return entry->second;
+}
+
+void ActivityTimelineDay::keepRun(std::shared_ptr<const Run> run, size_t bytes) const {
+    runs_.insert(runs_.begin(), std::move(run));
+    runBytes_.insert(runBytes_.begin(), bytes);
+    if (runs_.size() > keptRuns) {
+        runs_.pop_back();
+        runBytes_.pop_back();
+    }
 }
 
 }  // namespace morrowlake

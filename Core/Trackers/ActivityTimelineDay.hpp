@@ -111,6 +111,13 @@ public:
     };
     static constexpr std::size_t keptScales = 2;
 
+    // A period's lanes added up over a run of days that ends with this one, at the period's
+    // bins: a render of the same days and one more (today after them) adds the kept sums to
+    // that day's shares instead of adding every day again. Made and read by the render alone;
+    // one kept, the latest: a heavy period's run weighs megabytes.
+    struct Run;
+    static constexpr std::size_t keptRuns = 1;
+
     // One slice as it is kept: its texts as indexes into the day's.
     static constexpr uint32_t absent = PackedSlices::absent;
     using Packed = PackedSlices::Slice;
@@ -138,6 +145,9 @@ public:
     const Matched* matched(const std::string& key) const;
     // Keeps the packed positions the lane keyed `key` matched.
     const Matched& keepMatched(const std::string& key, Matched positions) const;
+    // The runs ending with this day, the latest used first; keeping one lets the oldest go.
+    const std::vector<std::shared_ptr<const Run>>& runs() const { return runs_; }
+    void keepRun(std::shared_ptr<const Run> run, size_t bytes) const;
 
 private:
     // Packs the parts in order; see the constructor for `from`.
@@ -158,6 +168,8 @@ private:
     mutable std::vector<std::shared_ptr<Scale>> scales_;  // the latest used first
     mutable std::unordered_map<std::string, Matched> matched_;
     mutable size_t matchedBytes_ = 0;
+    mutable std::vector<std::shared_ptr<const Run>> runs_;
+    mutable std::vector<size_t> runBytes_;  // beside `runs_`
 };
 
 }  // namespace morrowlake

@@ -20,6 +20,14 @@ MetricValueLabel::MetricValueLabel(const QString& text, QWidget* parent) : QWidg
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
 }
 
+void MetricValueLabel::setText(const QString& text) {
+    if (text == text_) return;
+    const QSize before = sizeHint();
+    text_ = text;
+    if (sizeHint() != before) updateGeometry();
+    update();
+}
+
 QFont MetricValueLabel::valueFont() {
     return TextStyle::system(pixelSize, QFont::DemiBold, TextStyle::Variant::monospacedDigits);
 }
@@ -106,16 +114,42 @@ QWidget* ActivityMetricsView::metric(const ActivityMetrics::Tile& tile) {
     auto* stack = new QVBoxLayout(view);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(8);
-    stack->addWidget(activityText(tile.title, TextStyle::callout, Appearance::Label::secondary, false, view));
-    stack->addWidget(new MetricValueLabel(QString::fromStdString(tile.value), view));
-    stack->addWidget(activityText(tile.detail, TextStyle::caption, Appearance::Label::secondary, true, view));
+    TileParts& parts = parts_.emplace_back();
+    parts.title = activityText(tile.title, TextStyle::callout, Appearance::Label::secondary, false, view);
+    parts.value = new MetricValueLabel(QString::fromStdString(tile.value), view);
+    parts.detail = activityText(tile.detail, TextStyle::caption, Appearance::Label::secondary, true, view);
+    stack->addWidget(parts.title);
+    stack->addWidget(parts.value);
+    stack->addWidget(parts.detail);
     // Equal shares of the row, whatever the texts' own widths.
     QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     view->setSizePolicy(policy);
+    describe(view, tile);
+    return view;
+}
+
+void ActivityMetricsView::describe(QWidget* view, const ActivityMetrics::Tile& tile) {
     view->setAccessibleName(QString::fromStdString(tile.title + ", " + tile.value + ", " + tile.detail));
     hoverDetails(view, QString::fromStdString(tile.hoverText));
-    return view;
+}
+
+void ActivityMetricsView::setTotals(const ActivityTimeline::Totals& totals, const QString& period) {
+    ActivityMetrics next{totals, period.toStdString()};
+    if (next.totals == metrics_.totals && next.period == metrics_.period) return;
+    const std::vector<ActivityMetrics::Tile> before = metrics_.tiles();
+    metrics_ = std::move(next);
+    const std::vector<ActivityMetrics::Tile> tiles = metrics_.tiles();
+    // The four tiles are the same four whatever the numbers.
+    for (size_t index = 0; index < tiles.size() && index < parts_.size(); ++index) {
+        const ActivityMetrics::Tile& tile = tiles[index];
+        if (index < before.size() && before[index] == tile) continue;
+        const TileParts& parts = parts_[index];
+        parts.title->setText(QString::fromStdString(tile.title));
+        parts.value->setText(QString::fromStdString(tile.value));
+        parts.detail->setText(QString::fromStdString(tile.detail));
+        describe(tiles_[index], tile);
+    }
 }
 
 QLabel* ActivityMetricsView::definition(const ActivityMetrics::Definition& definition) {

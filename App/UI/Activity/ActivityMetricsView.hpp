@@ -30,6 +30,8 @@ public:
     static QString shown(const QString& text, qreal width);
 
     const QString& text() const { return text_; }
+    // The layout is asked again only when the size moved.
+    void setText(const QString& text);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -47,6 +49,9 @@ class ActivityMetricsView : public FilledPanel {
 public:
     ActivityMetricsView(const ActivityTimeline::Totals& totals, const QString& period, QWidget* parent = nullptr);
 
+    // Shows another period's numbers in the same tiles; equal numbers change nothing.
+    void setTotals(const ActivityTimeline::Totals& totals, const QString& period);
+
     const ActivityMetrics& metrics() const { return metrics_; }
     // The tiles in order; each one hover target and one accessibility element.
     const std::vector<QWidget*>& tileViews() const { return tiles_; }
@@ -54,11 +59,19 @@ public:
     QWidget* definitionsView() const { return definitions_; }
 
 private:
+    // What a tile shows its texts in.
+    struct TileParts {
+        QLabel* title;
+        MetricValueLabel* value;
+        QLabel* detail;
+    };
     QWidget* metric(const ActivityMetrics::Tile& tile);
+    static void describe(QWidget* view, const ActivityMetrics::Tile& tile);
     static QLabel* definition(const ActivityMetrics::Definition& definition);
 
     ActivityMetrics metrics_;
     std::vector<QWidget*> tiles_;
+    std::vector<TileParts> parts_;
     QToolButton* toggle_;
     QWidget* definitions_;
 };

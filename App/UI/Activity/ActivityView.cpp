@@ -87,6 +87,27 @@ QWidget* emptyState(const char* symbol, const QString& title, const QString& des
     return view;
 }
 
+// The summary row: the metrics, the history notice and the day's rhythm or the patterns, each
+// part kept to show the next snapshot in place.
+class SummaryRow final : public QWidget {
+public:
+    explicit SummaryRow(QWidget* parent) : QWidget(parent) {}
+
+    ActivityMetricsView* metrics = nullptr;  // none without a presentation
+    QLabel* notice = nullptr;                // none without a history notice
+    Rules::SummaryDetail detail = Rules::SummaryDetail::none;
+    DayRhythmView* rhythm = nullptr;
+    ActivityStatisticsView* patterns = nullptr;
+};
+
+// The statistics row, its view kept to show the next glance in place.
+class StatisticsRow final : public QWidget {
+public:
+    explicit StatisticsRow(QWidget* parent) : QWidget(parent) {}
+
+    ActivityStatisticsView* statistics = nullptr;  // none without a glance
+};
+
 // A section title under a divider with 19 points above and below it.
 void addDivider(QVBoxLayout* layout, QWidget* parent) {
     layout->addSpacing(ActivityView::sectionSpace);
@@ -359,11 +380,24 @@ bool ActivityView::unchanged(const Built& built, const PageRow& row) const {
             if (!before || !now) return !before && !now;
             const ActivityTimeline& a = before->timeline();
             const ActivityTimeline& b = now->timeline();
+            if (a.periodTotals != b.periodTotals || a.availableDays != b.availableDays ||
+                a.missingDays != b.missingDays || before->period() != now->period())
+                return false;
+            // What its detail shows, and only that: a day's rhythm reads no glance.
+            const auto* summary = dynamic_cast<const SummaryRow*>(built.view);
+            const Rules::SummaryDetail detail = Rules::summaryDetail(activity);
+            if (!summary || summary->detail != detail) return false;
             const Shown current = shownNow();
-            return a.periodTotals == b.periodTotals && a.availableDays == b.availableDays &&
-                   a.missingDays == b.missingDays && before->period() == now->period() &&
-                   before->barDetails() == now->barDetails() && shown_.dayStats == current.dayStats &&
-                   shown_.statistics == current.statistics && shown_.range == current.range;
+            switch (detail) {
+                case Rules::SummaryDetail::dayRhythm:
+                    return shown_.dayStats == current.dayStats &&
+                           shown_.range.firstDayKey() == current.range.firstDayKey();
+                case Rules::SummaryDetail::patterns:
+                    return before->barDetails() == now->barDetails() && shown_.statistics == current.statistics &&
+                           shown_.range == current.range;
+                case Rules::SummaryDetail::none: return true;
+            }
+            return false;
         }
         case Kind::statistics:
             if (!before || !now) return !before && !now;
@@ -379,6 +413,43 @@ bool ActivityView::unchanged(const Built& built, const PageRow& row) const {
         case Kind::intro:
         case Kind::title:
         case Kind::footer: return true;
+    }
+    return false;
+}
+
+bool ActivityView::updatedInPlace(const Built& built, const PageRow& row) {
+    const auto& presentation = activity.presentation.get();
+    if (built.row.kind != row.kind || !presentation) return false;
+    const QString period = qtText(presentation->period());
+    if (row.kind == Kind::summary) {
+        auto* summary = dynamic_cast<SummaryRow*>(built.view);
+        if (!summary || !summary->metrics) return false;
+        const ActivityTimeline& timeline = presentation->timeline();
+        const std::optional<std::string> notice = Rules::historyNotice(timeline.availableDays, timeline.missingDays);
+        const Rules::SummaryDetail detail = Rules::summaryDetail(activity);
+        if (notice.has_value() != (summary->notice != nullptr) || detail != summary->detail) return false;
+        // The detail first: when it cannot follow, the row is made anew and nothing else moved.
+        switch (detail) {
+            case Rules::SummaryDetail::dayRhythm:
+                if (!summary->rhythm->setStats(*activity.dayDetail.get()->stats, activity.range.get().firstDayKey()))
+                    return false;
+                break;
+            case Rules::SummaryDetail::patterns:
+                if (!summary->patterns->setContent(*activity.statistics.get(), activity.range.get(), period,
+                                                   presentation->barDetails()))
+                    return false;
+                break;
+            case Rules::SummaryDetail::none: break;
+        }
+        summary->metrics->setTotals(timeline.periodTotals, period);
+        if (notice) summary->notice->setText(qtText(*notice));
+        return true;
+    }
+    if (row.kind == Kind::statistics) {
+        auto* statistics = dynamic_cast<StatisticsRow*>(built.view);
+        const auto& glance = activity.statistics.get();
+        if (!statistics || !glance || !statistics->statistics) return false;
+        return statistics->statistics->setContent(*glance, activity.range.get(), period, presentation->barDetails());
     }
     return false;
 }
@@ -400,6 +471,10 @@ void ActivityView::refreshRows() {
         if (found != built_.end() && unchanged(found->second, row)) {
             next.emplace(id, std::move(found->second));
             built_.erase(found);
+        } else if (found != built_.end() && updatedInPlace(found->second, row)) {
+            Built kept{found->second.view, row, presentation};
+            built_.erase(found);
+            next.emplace(id, std::move(kept));
         } else {
             QWidget* view = pageRow(row);
             view->setObjectName(qtText("row|" + id));
@@ -499,12 +574,13 @@ QWidget* ActivityView::intro() {
 }
 
 QWidget* ActivityView::summary() {
-    auto* view = new QWidget(content_);
+    auto* view = new SummaryRow(content_);
     QVBoxLayout* layout = stack(view, 24);
     const auto& presentation = activity.presentation.get();
     if (!presentation) return view;
     const ActivityTimeline& timeline = presentation->timeline();
-    layout->addWidget(new ActivityMetricsView(timeline.periodTotals, qtText(presentation->period()), view));
+    view->metrics = new ActivityMetricsView(timeline.periodTotals, qtText(presentation->period()), view);
+    layout->addWidget(view->metrics);
     if (const auto notice = Rules::historyNotice(timeline.availableDays, timeline.missingDays)) {
         auto* line = new QWidget(view);
         auto* row = new QHBoxLayout(line);
@@ -515,16 +591,19 @@ QWidget* ActivityView::summary() {
         text->setObjectName(QStringLiteral("history-notice"));
         row->addWidget(text, 1);
         layout->addWidget(line);
+        view->notice = text;
     }
-    switch (Rules::summaryDetail(activity)) {
+    view->detail = Rules::summaryDetail(activity);
+    switch (view->detail) {
         case Rules::SummaryDetail::dayRhythm:
-            layout->addWidget(
-                new DayRhythmView(*activity.dayDetail.get()->stats, activity.range.get().firstDayKey(), view));
+            view->rhythm = new DayRhythmView(*activity.dayDetail.get()->stats, activity.range.get().firstDayKey(), view);
+            layout->addWidget(view->rhythm);
             break;
         case Rules::SummaryDetail::patterns:
-            layout->addWidget(new ActivityStatisticsView(
-                *activity.statistics.get(), activity.range.get(), activity.clock(), parts_.attentionOverview, true,
-                qtText(presentation->period()), presentation->barDetails(), view));
+            view->patterns = new ActivityStatisticsView(*activity.statistics.get(), activity.range.get(),
+                                                        activity.clock(), parts_.attentionOverview, true,
+                                                        qtText(presentation->period()), presentation->barDetails(), view);
+            layout->addWidget(view->patterns);
             break;
         case Rules::SummaryDetail::none: break;
     }
@@ -571,15 +650,16 @@ QWidget* ActivityView::empty() {
 }
 
 QWidget* ActivityView::statistics() {
-    auto* view = new QWidget(content_);
+    auto* view = new StatisticsRow(content_);
     QVBoxLayout* layout = stack(view, 0);
     addDivider(layout, view);
     const auto& presentation = activity.presentation.get();
-    if (activity.statistics.get() && presentation)
-        layout->addWidget(new ActivityStatisticsView(*activity.statistics.get(), activity.range.get(), activity.clock(),
-                                                     parts_.attentionOverview, false,
-                                                     qtText(presentation->period()), presentation->barDetails(),
-                                                     view));
+    if (activity.statistics.get() && presentation) {
+        view->statistics = new ActivityStatisticsView(*activity.statistics.get(), activity.range.get(),
+                                                      activity.clock(), parts_.attentionOverview, false,
+                                                      qtText(presentation->period()), presentation->barDetails(), view);
+        layout->addWidget(view->statistics);
+    }
     return view;
 }
 

@@ -84,7 +84,8 @@ public:
     // The row shown under that id; none when there is no such row.
     QWidget* row(const std::string& id) const;
     std::vector<std::string> rowIDs() const;
-    // How many row views were made so far; equal rows are kept, not made again.
+    // How many row views were made so far; equal rows are kept, not made again, and a summary
+    // or statistics row made of the same parts shows a new snapshot in place.
     std::uint64_t rowsBuilt() const { return rowsBuilt_; }
 
 protected:
@@ -120,6 +121,9 @@ private:
     void updateCaption();
     // Whether the row view shows what `row` would show now.
     bool unchanged(const Built& built, const PageRow& row) const;
+    // Shows what `row` would show now in the row's own views, when it is made of the same parts;
+    // false, changing nothing, otherwise.
+    bool updatedInPlace(const Built& built, const PageRow& row);
     Shown shownNow() const;
     QWidget* pageRow(const PageRow& row);
     QWidget* intro();

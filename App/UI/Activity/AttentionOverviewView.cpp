@@ -91,6 +91,14 @@ AttentionOverviewView::AttentionOverviewView(CaptureStatusModel& capture, Naviga
     rebuild();
 }
 
+void AttentionOverviewView::setSummary(AttentionSummary summary, bool includesToday, const QString& period) {
+    if (summary == summary_ && includesToday == includesToday_ && period == period_) return;
+    summary_ = std::move(summary);
+    includesToday_ = includesToday;
+    period_ = period;
+    rebuild();
+}
+
 AttentionOverview AttentionOverviewView::overview() const {
     std::optional<CollectorStatus> window;
     const CaptureStatusModel::Status& status = capture_.value();

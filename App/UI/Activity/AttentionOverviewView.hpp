@@ -19,7 +19,8 @@ class FirstFitLayout;
 class Navigator;
 
 // Where the period's recorded attention went, at the head of the statistics: rebuilt from
-// capture's status whenever the collectors' statuses or the capture pause change.
+// capture's status whenever the collectors' statuses or the capture pause change, and for
+// another period's attention.
 class AttentionOverviewView : public FilledPanel {
     Q_OBJECT
 public:
@@ -27,6 +28,9 @@ public:
 
     AttentionOverviewView(CaptureStatusModel& capture, Navigator& navigator, AttentionSummary summary,
                           bool includesToday, const QString& period, QWidget* parent = nullptr);
+
+    // Another period's attention: built again only when it differs from the one shown.
+    void setSummary(AttentionSummary summary, bool includesToday, const QString& period);
 
     // What capture's status says now.
     AttentionOverview overview() const;

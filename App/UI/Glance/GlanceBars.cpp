@@ -26,6 +26,18 @@ GlanceBars::GlanceBars(std::vector<RangeGlance::Bar> bars, qreal height, Detail 
     }
 }
 
+bool GlanceBars::setBars(std::vector<RangeGlance::Bar> bars) {
+    if (bars.size() != bars_.size()) return false;
+    bars_ = std::move(bars);
+    for (size_t index = 0; index < bars_.size(); ++index) {
+        const QString spoken = text(bars_[index]);
+        cellViews()[index]->setAccessibleName(spoken);
+        hoverDetails(cellViews()[index], spoken);
+    }
+    update();
+    return true;
+}
+
 qreal GlanceBars::spacing(size_t count) { return count < 15 ? 3 : 1.5; }
 
 std::vector<QRectF> GlanceBars::columns(size_t count, qreal width, qreal height) {

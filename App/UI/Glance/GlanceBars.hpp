@@ -56,6 +56,9 @@ public:
     // The bar's hover text and spoken label.
     QString text(const RangeGlance::Bar& bar) const;
     const std::vector<RangeGlance::Bar>& bars() const { return bars_; }
+    // Shows other bars of the same count in place, their cards and spoken labels with them;
+    // false, changing nothing, for another count.
+    bool setBars(std::vector<RangeGlance::Bar> bars);
 
     QSize sizeHint() const override;
 

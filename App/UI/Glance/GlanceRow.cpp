@@ -19,6 +19,18 @@ GlanceRow::GlanceRow(const QString& name, const QString& value, std::optional<do
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
+void GlanceRow::setContent(const QString& name, const QString& value, std::optional<double> fraction,
+                           const std::optional<QString>& helpText) {
+    const QSize before = sizeHint();
+    name_ = name;
+    value_ = value;
+    fraction_ = fraction;
+    setAccessibleName(name + QStringLiteral(", ") + value);
+    hoverDetails(this, hoverText(name, value, helpText));
+    if (sizeHint() != before) updateGeometry();
+    update();
+}
+
 QFont GlanceRow::nameFont(bool isMonospaced) {
     return isMonospaced ? TextStyle::font(TextStyle::caption, TextStyle::Variant::monospaced) : TextStyle::font(TextStyle::callout);
 }

@@ -47,6 +47,9 @@ public:
     const QString& name() const { return name_; }
     const QString& value() const { return value_; }
     std::optional<double> fraction() const { return fraction_; }
+    // Shows other texts and share in place; the layout is asked again only when the size moved.
+    void setContent(const QString& name, const QString& value, std::optional<double> fraction,
+                    const std::optional<QString>& helpText);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

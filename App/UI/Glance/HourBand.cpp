@@ -18,9 +18,20 @@ namespace morrowlake {
 
 HourBand::HourBand(std::vector<int64_t> minutesByHour, qreal height, const QString& period, QWidget* parent)
     : GlanceCells(parent), minutesByHour_(std::move(minutesByHour)), height_(height) {
+    for (int hour = 0; hour < hours; ++hour) addCell(new QWidget(this));
+    describeCells(period);
+}
+
+void HourBand::setMinutes(std::vector<int64_t> minutesByHour, const QString& period) {
+    minutesByHour_ = std::move(minutesByHour);
+    describeCells(period);
+    update();
+}
+
+void HourBand::describeCells(const QString& period) {
     const std::string periodText = period.toStdString();
     for (int hour = 0; hour < hours; ++hour) {
-        auto* view = new QWidget(this);
+        QWidget* view = cellViews()[static_cast<size_t>(hour)];
         const int64_t count = minutes(minutesByHour_, hour);
         view->setAccessibleName(accessibilityLabel(hour, count));
         hoverDetails(view, QString::fromStdString(ActivityDetails::hour(hour, count, periodText)),
@@ -28,7 +39,6 @@ HourBand::HourBand(std::vector<int64_t> minutesByHour, qreal height, const QStri
                          const double fraction = location.x() / std::max<qreal>(size.width(), 1);
                          return QString::fromStdString(TimelinePointer::hourLabel(hour, fraction));
                      });
-        addCell(view);
     }
 }
 

@@ -46,6 +46,8 @@ public:
     static QString accessibilityLabel(int hour, int64_t minutes);
 
     const std::vector<int64_t>& minutesByHour() const { return minutesByHour_; }
+    // Shows other minutes in place: the cells and their cards follow, the size stays.
+    void setMinutes(std::vector<int64_t> minutesByHour, const QString& period);
 
     QSize sizeHint() const override;
 
@@ -54,6 +56,8 @@ protected:
     std::vector<QRect> cellGeometries() const override;
 
 private:
+    void describeCells(const QString& period);
+
     std::vector<int64_t> minutesByHour_;
     qreal height_;
 };

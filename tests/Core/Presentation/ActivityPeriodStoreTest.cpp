@@ -656,16 +656,20 @@ TEST_F(ActivityPeriodStoreTest, TheDayCacheCountsTheMatchesRendersKeepWithItsDay
     // The next load, nothing changed, counts them.
     EXPECT_EQ(load(week("2026-W10"), now), snapshot);
     EXPECT_EQ(store.cachedBytes(), before + kept);
-    // Both days fit a bound until one day's render keeps its half of those matches: the
-    // next load lets it go.
+    // Both days fit a bound until one day's render keeps its matches: the next load lets it go.
     ActivityPeriodStore probe(database, RootAvailability::all(), calendar, services);
     probe.load(days("2026-03-04", "2026-03-04"), instant(now));
-    probe.load(days("2026-03-03", "2026-03-03"), instant(now));
-    const size_t bound = probe.cachedBytes() + kept / 4;
+    auto probed = probe.load(days("2026-03-03", "2026-03-03"), instant(now));
+    const size_t unrendered = probe.cachedBytes();
+    const size_t dayBefore = probed->records.begin()->second->approximateBytes();
+    ActivityTimeline::build(probed->records, days("2026-03-03", "2026-03-03"), trackers, 800, instant(now), calendar);
+    const size_t oneDay = probed->records.begin()->second->approximateBytes() - dayBefore;
+    ASSERT_GT(oneDay, 0u);
+    const size_t bound = unrendered + oneDay / 2;
     ActivityPeriodStore bounded(database, RootAvailability::all(), calendar, services, bound);
     bounded.load(days("2026-03-04", "2026-03-04"), instant(now));
     auto third = bounded.load(days("2026-03-03", "2026-03-03"), instant(now));
-    EXPECT_EQ(bounded.cachedBytes(), probe.cachedBytes());
+    EXPECT_EQ(bounded.cachedBytes(), unrendered);
     ActivityTimeline::build(third->records, days("2026-03-03", "2026-03-03"), trackers, 800, instant(now), calendar);
     bounded.load(days("2026-03-04", "2026-03-04"), instant(now));
     EXPECT_TRUE(bounded.lastRebuiltDays().empty());

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 
 #include "Core/Calendar/LocalDay.hpp"
@@ -537,6 +538,83 @@ TEST(ActivityTimelineTotalsTest, IsInsideChecksThePathAndItsAncestorsButNotTheRo
         {"/a", true}, {"/a/b/c", true}, {"/ab", false}, {"/b/c", false}, {"rel/x", true}, {"/", true}, {"", false}};
     for (const auto& [path, inside] : cases) EXPECT_EQ(ActivityTimeline::isInside(folders, path), inside) << path;
     EXPECT_FALSE(ActivityTimeline::isInside({"/a/b"}, "/a"));
+}
+
+TEST_F(ActivityTimelineTest, APeriodRenderedAgainAfterAChangeEqualsTheBuildOverItsSlices) {
+    // Three finished days and today; the first render keeps what the finished days add up to.
+    auto dayOf = [&](const char* key) {
+        std::vector<ActivitySlice> slices;
+        ActivitySlice editor = make(Source::focus, at(9, 0, key), at(9, 50, key), "Editor");
+        editor.path = "/code/app/src/main.c";
+        editor.project = "app";
+        editor.detail = std::string("main.c ") + key;
+        slices.push_back(editor);
+        slices.push_back(make(Source::presence, at(8, 30, key), at(12, 0, key), ActivitySlice::presenceApp));
+        slices.push_back(change(at(10, 15, key), 4, "/code/app/src", "app", "/code/app"));
+        slices.push_back(change(at(11, 5, key), 2, "/data/raw/in"));
+        slices.push_back(change(at(13, 35, key), 3, "/notes/" + std::string(key)));
+        return slices;
+    };
+    const char* today = "2026-03-05";
+    const Records base{{"2026-03-02", dayOf("2026-03-02")},
+                       {"2026-03-03", dayOf("2026-03-03")},
+                       {"2026-03-04", dayOf("2026-03-04")},
+                       {today, dayOf(today)}};
+    const Instant now = instant(at(18, 0, today));
+    const RangeNavigation week = range("2026-03-02", "2026-03-08");
+    const std::vector<ActivityTracker> trackers{tracker({{Kind::folder, "/code", "code"}, {Kind::app, "Editor", "Editor"}})};
+    const ActivityTimeline::Days first = days(base);
+    ASSERT_EQ(ActivityTimeline::build(first, week, trackers, 600, now, calendar),
+              ActivityTimeline::build(base, week, trackers, 600, now, calendar));
+
+    struct Case {
+        const char* name;
+        const char* changedDay;  // made anew with these slices; none: the days stay
+        std::function<void(std::vector<ActivitySlice>&)> change;
+        std::vector<ActivityTracker> trackers;
+        double width;
+    };
+    std::vector<ActivityTracker> more = trackers;
+    more.push_back(ActivityTracker("2f8e5a52-1b7c-4d1e-9a3b-5c6d7e8f9a0b", "Raw", {{Kind::folder, "/data/raw", "raw"}}));
+    const std::vector<Case> cases{
+        {"today moved", today,
+         [&](std::vector<ActivitySlice>& slices) {
+             slices[1].end = at(17, 30, today);
+             slices.push_back(change(at(17, 0, today), 5, "/code/app/src", "app", "/code/app"));
+         },
+         trackers, 600},
+        {"a finished day changed", "2026-03-03",
+         [&](std::vector<ActivitySlice>& slices) {
+             slices.push_back(change(at(15, 0, "2026-03-03"), 7, "/data/raw/in"));
+             slices[0].end = at(9, 55, "2026-03-03");
+         },
+         trackers, 600},
+        {"a tracker added", nullptr, {}, more, 600},
+        {"the width changed", nullptr, {}, trackers, 1200},
+        {"a folder first named today", today,
+         [&](std::vector<ActivitySlice>& slices) { slices.push_back(change(at(16, 0, today), 1, "/data")); },
+         trackers, 600},
+        {"a project first named today", today,
+         [&](std::vector<ActivitySlice>& slices) {
+             slices.push_back(change(at(16, 30, today), 1, "/notes/2026-03-02", "notes", "/notes"));
+         },
+         trackers, 600},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Records records = base;
+        ActivityTimeline::Days shared = first;
+        if (c.changedDay) {
+            c.change(records[c.changedDay]);
+            shared[c.changedDay] = std::make_shared<const ActivityTimelineDay>(records[c.changedDay]);
+        }
+        const ActivityTimeline direct = ActivityTimeline::build(records, week, c.trackers, c.width, now, calendar);
+        // Twice: the second render reads what the first kept of the same days.
+        for (int pass = 0; pass < 2; ++pass) {
+            SCOPED_TRACE(pass);
+            EXPECT_EQ(ActivityTimeline::build(shared, week, c.trackers, c.width, now, calendar), direct);
+        }
+    }
 }
 
 }  // namespace

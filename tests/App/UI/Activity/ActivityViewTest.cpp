@@ -23,10 +23,16 @@
 #include <vector>
 
 #include "App/Model/AppModel.hpp"
+#include "App/UI/Activity/ActivityMetricsView.hpp"
 #include "App/UI/Activity/ActivityPeriodControls.hpp"
+#include "App/UI/Activity/ActivityStatisticsView.hpp"
+#include "App/UI/Activity/DayRhythmView.hpp"
 #include "App/UI/Activity/LaneDetailsCard.hpp"
 #include "App/UI/Activity/SetupChecklist.hpp"
 #include "App/UI/Activity/TimelineRows.hpp"
+#include "App/UI/Glance/GlanceBars.hpp"
+#include "App/UI/Glance/GlanceRow.hpp"
+#include "App/UI/Glance/HourBand.hpp"
 #include "App/UI/Kit/WrapLabel.hpp"
 #include "App/UI/Snapshot/SnapshotDriver.hpp"
 #include "App/UI/Support/HoverDetails.hpp"
@@ -579,6 +585,158 @@ TEST_F(ActivityViewTest, ThePeriodControlsStepTheNavigatorAndTodayFromTodayChang
         "2024-04-30");
     EXPECT_TRUE(controls.nextButton()->isEnabled());
     EXPECT_EQ(calls->bootstraps, bootstraps + 1);
+}
+
+// What a row shows and says: every text, number, share and spoken label of its views, in order.
+std::vector<std::string> shownTexts(const QWidget* row) {
+    std::vector<std::string> texts;
+    auto add = [&](const char* what, const QString& text) { texts.push_back(what + (": " + text.toStdString())); };
+    for (const QWidget* view : row->findChildren<QWidget*>()) {
+        if (!view->accessibleName().isEmpty()) add("name", view->accessibleName());
+        if (const HoverDetailsTarget* target = HoverDetailsTarget::of(view)) add("hover", target->text());
+        if (const auto* label = qobject_cast<const QLabel*>(view)) add("label", label->text());
+        if (const auto* value = qobject_cast<const MetricValueLabel*>(view)) add("value", value->text());
+        if (const auto* glance = qobject_cast<const GlanceRow*>(view))
+            add("row", glance->name() + " | " + glance->value() + " | " +
+                           QString::number(glance->fraction().value_or(-1)));
+        if (const auto* band = qobject_cast<const HourBand*>(view))
+            for (int64_t minutes : band->minutesByHour()) add("hour", QString::number(minutes));
+        if (const auto* bars = qobject_cast<const GlanceBars*>(view))
+            for (const RangeGlance::Bar& bar : bars->bars()) add("bar", bars->text(bar) + " " + QString::number(bar.fraction));
+    }
+    return texts;
+}
+
+// Today as a snapshot shows it, `step` ticks on: the same places and rows, each number moved.
+struct TodaySnapshot {
+    static DayStats stats(int step) {
+        DayStats stats;
+        for (int hour = 8; hour < 12; ++hour) stats.activeMinutesByHour[size_t(hour)] = 30 + hour;
+        stats.activeMinutesByHour[12] = 10 + step;
+        stats.activeMinutes = 200 + step;
+        stats.sessions = 3;
+        stats.longestSessionMinutes = 90 + step;
+        stats.windowEvents = 400 + step;
+        stats.promptCounts = {{"codex", 4 + step}};
+        return stats;
+    }
+    static PlacesGlance glance(int step, const RangeNavigation& range) {
+        PlacesGlance glance;
+        glance.totalActiveMinutes = 200 + step;
+        glance.activeDayCount = 1;
+        glance.averageMinutesPerActiveDay = 200 + step;
+        for (const std::string& key : range.dayKeys(Calendar::current())) {
+            const bool today = key == range.lastDayKey();
+            const int64_t minutes = today ? 200 + step : 120;
+            glance.bars.push_back({key, key.substr(8), minutes, minutes / 260.0, today, true});
+        }
+        glance.hourMinutes = std::vector<int64_t>(24, 0);
+        glance.hourMinutes[12] = 10 + step;
+        glance.top = {{PlaceTreeKind::changes,
+                       {{"~/src/morrowlake", PlaceKind::folder, std::to_string(900 + step), 1},
+                        {"~/notes", PlaceKind::file, "80", 80.0 / (900 + step)}},
+                       std::to_string(980 + step) + " changes in all"}};
+        glance.changes = 980 + step;
+        glance.agentMinutes = 60 + step;
+        glance.prompts = 4 + step;
+        glance.daysWithPlaces = 1;
+        glance.attention.apps = {{"Terminal", 7200 + 30 * step, 0.6}, {"Firefox", 4800, 0.4}};
+        glance.attention.recordedSeconds = 12000 + 30 * step;
+        return glance;
+    }
+};
+
+TEST_F(ActivityViewTest, ASnapshotThatMovesTodaysNumbersShowsThemInTheSameSummaryAndStatisticsViews) {
+    struct Case {
+        const char* name;
+        RangeNavigation range;
+        bool dayDetail;  // the summary shows the day's rhythm, else the patterns
+    };
+    const std::vector<Case> cases = {
+        {"today with its rhythm", testing::fixtureDay(), true},
+        {"a week with its patterns", *RangeNavigation::make("2025-12-26", "2026-01-01", Calendar::current()), false},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        ActivityView& page = show(1000);
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        // `missing` days without detail bring the history notice.
+        auto snapshot = [&](int step, int missing = 0, bool morePlaces = false) {
+            auto timeline = testing::fixtureTimeline(apps(6), true);
+            timeline->periodTotals.presence = 3600 + 30 * step;
+            timeline->periodTotals.focus = 1800 + 30 * step;
+            timeline->periodTotals.changes = 980 + step;
+            timeline->missingDays = missing;
+            PlacesGlance glance = TodaySnapshot::glance(step, each.range);
+            if (morePlaces) glance.top.front().entries.push_back({"~/docs", PlaceKind::folder, "12", 12.0 / (900 + step)});
+            activity().range = each.range;
+            activity().dayDetail.reset();
+            if (each.dayDetail) {
+                DayLanesLoaded detail;
+                detail.stats = TodaySnapshot::stats(step);
+                activity().dayDetail = detail;
+            }
+            activity().statistics = glance;
+            activity().timeline = timeline;
+            activity().presentation = std::make_shared<const ActivityTimelinePresentation>(timeline, each.range, glance);
+            settle();
+        };
+        // What a page made now over the same snapshot shows in the row.
+        auto fresh = [&](const std::string& id) {
+            QWidget other;
+            ActivityView made(activityViewParts(*model), activity(), 174, 82, &other);
+            return shownTexts(made.row(id));
+        };
+        snapshot(0);
+        auto* summary = page.row("summary");
+        auto* statistics = page.row("statistics");
+        ASSERT_TRUE(summary && statistics);
+        auto* metrics = summary->findChild<ActivityMetricsView*>();
+        auto* rhythm = summary->findChild<DayRhythmView*>();
+        auto* patterns = summary->findChild<ActivityStatisticsView*>();
+        auto* full = statistics->findChild<ActivityStatisticsView*>();
+        ASSERT_TRUE(metrics && full);
+        ASSERT_EQ(rhythm != nullptr, each.dayDetail);
+        ASSERT_EQ(patterns != nullptr, !each.dayDetail);
+        // The person opened the definitions and keeps the keyboard on their toggle, further down.
+        metrics->definitionsToggle()->click();
+        metrics->definitionsToggle()->setFocus(Qt::TabFocusReason);
+        page.scrollArea()->verticalScrollBar()->setValue(40);
+        settle();
+        const int position = scrolled();
+        ASSERT_GT(position, 0);
+        const std::vector<std::string> before = shownTexts(summary);
+        const std::uint64_t built = page.rowsBuilt();
+
+        for (int step = 1; step <= 2; ++step) {
+            SCOPED_TRACE(step);
+            snapshot(step);
+            EXPECT_EQ(page.rowsBuilt(), built);
+            EXPECT_EQ(page.row("summary"), summary);
+            EXPECT_EQ(page.row("statistics"), statistics);
+            EXPECT_EQ(summary->findChild<ActivityMetricsView*>(), metrics);
+            EXPECT_EQ(summary->findChild<DayRhythmView*>(), rhythm);
+            EXPECT_EQ(summary->findChild<ActivityStatisticsView*>(), patterns);
+            EXPECT_EQ(statistics->findChild<ActivityStatisticsView*>(), full);
+            EXPECT_NE(shownTexts(summary), before);
+            EXPECT_EQ(shownTexts(summary), fresh("summary"));
+            EXPECT_EQ(shownTexts(statistics), fresh("statistics"));
+            EXPECT_TRUE(metrics->definitionsView()->isVisible());
+            EXPECT_TRUE(metrics->definitionsToggle()->hasFocus());
+            EXPECT_EQ(scrolled(), position);
+        }
+
+        // Made of other parts, a row is made anew: the notice appears, a place is added.
+        snapshot(3, 1);
+        EXPECT_NE(page.row("summary"), summary);
+        EXPECT_EQ(page.row("statistics"), statistics);
+        EXPECT_EQ(shownTexts(page.row("summary")), fresh("summary"));
+        snapshot(4, 1, true);
+        EXPECT_NE(page.row("statistics"), statistics);
+        EXPECT_EQ(shownTexts(page.row("statistics")), fresh("statistics"));
+        EXPECT_EQ(shownTexts(page.row("summary")), fresh("summary"));
+    }
 }
 
 }  // namespace
