@@ -710,6 +710,7 @@ ActivityTimeline ActivityTimeline::build(const Days& days, const RangeNavigation
     for (size_t d = 0; d < runDays; ++d)
         if (!read[d].day) runDays = 0;
     std::shared_ptr<const ActivityTimelineDay::Run> run;
+    std::shared_ptr<const ActivityTimelineDay::Run> madeRun;  // held while the lanes merge from it
     if (runDays > 0) {
         const ActivityTimelineDay& last = *read[runDays - 1].day;
         std::unique_lock lock = last.lock();
@@ -881,10 +882,17 @@ ActivityTimeline ActivityTimeline::build(const Days& days, const RangeNavigation
             if (made->lanes.contains(lane.key)) continue;
             made->lanes.emplace(lane.key, lane.kept ? *lane.kept : runLane(lane, runDays));
         }
+        // This render merges from the run it made too: the run's days are not added twice.
+        for (WantedLane& lane : lanes) {
+            if (lane.kept) continue;
+            lane.kept = &made->lanes.at(lane.key);
+            std::erase_if(lane.shares, [&](const WantedLane::Share& share) { return share.day < runDays; });
+        }
         const size_t bytes = bytesOf(*made);
         const ActivityTimelineDay& last = *read[runDays - 1].day;
         std::unique_lock lock = last.lock();
-        last.keepRun(std::move(made), bytes);
+        last.keepRun(made, bytes);
+        madeRun = std::move(made);
     }
 
     const std::vector<BinHistory> history = historyOf(days, bins, calendar);
