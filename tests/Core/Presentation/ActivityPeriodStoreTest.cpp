@@ -13,6 +13,7 @@
 #include "Access/AccessQueries.hpp"
 #include "Core/Activity/DayResultStore.hpp"
 #include "Core/Calendar/LocalDay.hpp"
+#include "Core/Calendar/OpenSpan.hpp"
 #include "Core/Database/Connection.hpp"
 #include "Core/Database/Database.hpp"
 #include "Core/Events/CollectorStateKeys.hpp"
@@ -248,6 +249,9 @@ TEST_F(ActivityPeriodStoreTest, TodayFoldsForwardToWhatItsRowsGive) {
     const Step steps[] = {
         {"a tick with the span open", tick(30), Then::folds},
         {"another tick", tick(30), Then::folds},
+        {"the heartbeat left behind past the idle threshold",
+         [&] { return now + OpenSpan::staleAfterSeconds + 60; }, Then::folds},
+        {"the heartbeat back", tick(30), Then::folds},
         {"an agent at work in a worktree", agentAt("/home/user/wt/feature/src"), Then::folds},
         {"a tick with the agent at work", tick(30), Then::folds},
         {"another agent in another worktree", agentAt("/home/user/wt/fix/src"), Then::folds},
@@ -314,6 +318,15 @@ TEST_F(ActivityPeriodStoreTest, TodayFoldsForwardToWhatItsRowsGive) {
          },
          Then::folds},
         {"a tick with it kept", tick(30), Then::folds},
+        {"a window's text under another source",
+         [&] {
+             sql("INSERT INTO events (ts, kind, source, payload, last_ts, samples) SELECT ?, kind, 'org.example.Other', "
+                 "payload, ?, 1 FROM events WHERE kind = 'window' AND source = 'com.example.Editor' ORDER BY ts DESC LIMIT 1",
+                 {now, now + 19});
+             setHeartbeat(now + 25);
+             return now + 30;
+         },
+         Then::folds},
         // Today's events are read forward from the last read while the counters agree.
         {"the newest window row growing in place",
          [&] {
