@@ -97,7 +97,8 @@ ActivityDayRecord::Built ActivityDayRecord::buildWithTrees(std::string_view dayK
     if (std::optional<LocalDay::Range> range = LocalDay::range(dayKey, calendar)) {
         const std::vector<ActiveSpan> spans = DayStatsBuilder::spans(input.events, *range, unixSeconds(now), input.heartbeat);
         record.stats =
-            DayStatsBuilder::buildFromTotals(input.events, changes.stats, spans, pollSeconds, calendar, services.payloads);
+            DayStatsBuilder::buildFromTotals(input.events, changes.stats, spans, pollSeconds, calendar, services.payloads,
+                                             services.eventsFingerprint);
     } else {
         record.stats = DayStats::empty();
     }

@@ -14,6 +14,7 @@
 #include "Core/Events/VPNHistory.hpp"
 #include "Core/Events/WindowPayload.hpp"
 #include "Core/Foundation/HashCombine.hpp"
+#include "Core/Foundation/HeapBytes.hpp"
 #include "Core/Foundation/PathText.hpp"
 #include "Core/Places/PlacePathMapper.hpp"
 #include "Core/Places/TransientArtifacts.hpp"
@@ -71,52 +72,68 @@ std::optional<Attribution> documentAttribution(const std::string& document, Proj
     return made;
 }
 
+// The texts of a window's focus slices, normalised; none for a window that gives none.
+std::optional<ActivitySlice> focusTexts(const Event& event, const std::optional<WindowPayload>& payload,
+                                        ProjectUnitResolver& units) {
+    if (!payload || payload->hidden || payload->title.empty()) return std::nullopt;
+    ActivitySlice slice = make(Source::focus, 0, 0, payload->app);
+    slice.bundleID = event.source;
+    slice.unit = std::string();
+    if (payload->document) {
+        if (std::optional<Attribution> folder = documentAttribution(*payload->document, units)) {
+            slice.path = std::move(folder->path);
+            slice.project = std::move(folder->project);
+            slice.unit = std::move(folder->unit);
+        }
+    }
+    if (payload->url) {
+        std::optional<std::vector<std::string>> parts = ProjectUnitResolver::website(*payload->url);
+        if (parts && !parts->empty()) {
+            slice.website = (*parts)[0];
+            if (parts->size() >= 2) {
+                std::string project;
+                for (size_t p = 1; p < parts->size(); ++p) project += (p > 1 ? "/" : "") + (*parts)[p];
+                slice.project = std::move(project);
+            }
+        }
+    }
+    slice.normalizeTexts();
+    return slice;
+}
+
+// Focus slices with their texts normalised.
 void appendFocus(std::vector<ActivitySlice>& out, const std::vector<Event>& events, LocalDay::Range day, int64_t cap,
-                 const std::vector<ActiveSpan>& spans, ProjectUnitResolver& units, WindowPayloads& payloads) {
+                 const std::vector<ActiveSpan>& spans, ProjectUnitResolver& units, WindowPayloads& payloads,
+                 ActivityInvestigation::FocusTexts* memo) {
+    if (spans.empty()) return;
     std::vector<const Event*> windows;
     for (const Event& event : events) {
         if (event.kind == EventKind::window) windows.push_back(&event);
     }
     std::stable_sort(windows.begin(), windows.end(), [](const Event* a, const Event* b) { return a->ts < b->ts; });
+    std::optional<ActivitySlice> own;
     for (size_t i = 0; i < windows.size(); ++i) {
         const Event& event = *windows[i];
-        const std::optional<WindowPayload>& payload = payloads.of(event);
-        if (!payload || payload->hidden || payload->title.empty() || spans.empty()) continue;
         const int64_t bound = i + 1 < windows.size() ? windows[i + 1]->ts : cap;
         const int64_t runEnd = std::min(
             {ActivityInvestigation::saturatingAdd(event.lastTs.value_or(event.ts), ActivityInvestigation::windowTailSeconds),
              bound, cap});
         const int64_t runStart = std::max(event.ts, day.start);
         if (runStart >= runEnd) continue;
-
-        ActivitySlice slice = make(Source::focus, 0, 0, payload->app);
-        slice.bundleID = event.source;
-        slice.unit = std::string();
-        if (payload->document) {
-            if (std::optional<Attribution> folder = documentAttribution(*payload->document, units)) {
-                slice.path = std::move(folder->path);
-                slice.project = std::move(folder->project);
-                slice.unit = std::move(folder->unit);
-            }
+        const std::optional<ActivitySlice>* texts = &own;
+        if (memo) {
+            texts = &memo->of(event, payloads, units);
+        } else {
+            own = focusTexts(event, payloads.of(event), units);
         }
-        if (payload->url) {
-            std::optional<std::vector<std::string>> parts = ProjectUnitResolver::website(*payload->url);
-            if (parts && !parts->empty()) {
-                slice.website = (*parts)[0];
-                if (parts->size() >= 2) {
-                    std::string project;
-                    for (size_t p = 1; p < parts->size(); ++p) project += (p > 1 ? "/" : "") + (*parts)[p];
-                    slice.project = std::move(project);
-                }
-            }
-        }
+        if (!*texts) continue;
         for (const ActiveSpan& span : spans) {
             const int64_t start = std::max(span.start, runStart);
             const int64_t end = std::min(span.end, runEnd);
             if (start >= end) continue;
+            ActivitySlice& slice = out.emplace_back(**texts);
             slice.start = start;
             slice.end = end;
-            out.push_back(slice);
         }
     }
 }
@@ -300,10 +317,43 @@ std::string ActivityInvestigation::lastComponent(std::string_view path) {
     return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
+const std::optional<ActivitySlice>& ActivityInvestigation::FocusTexts::of(const Event& window, WindowPayloads& payloads,
+                                                                          ProjectUnitResolver& units) {
+    static const std::optional<ActivitySlice> none;
+    if (!window.payload) return none;
+    key_.assign(window.source).append(1, '\0').append(*window.payload);
+    if (auto found = met_.find(key_); found != met_.end()) return found->second;
+    if (Map::node_type node = earlier_.extract(key_)) return met_.insert(std::move(node)).position->second;
+    return met_.emplace(key_, focusTexts(window, payloads.of(window), units)).first->second;
+}
+
+ActivityInvestigation::FocusTexts ActivityInvestigation::FocusTexts::handedOn() && {
+    FocusTexts next;
+    next.earlier_ = std::move(met_);
+    return next;
+}
+
+size_t ActivityInvestigation::FocusTexts::approximateBytes() const {
+    // A node's own bookkeeping besides its value, its bucket's share included.
+    constexpr size_t nodeOverhead = 48;
+    size_t bytes = heapBytes(key_);
+    for (const Map* map : {&met_, &earlier_}) {
+        for (const auto& [key, texts] : *map) {
+            bytes += nodeOverhead + sizeof(Map::value_type) + heapBytes(key);
+            if (!texts) continue;
+            for (const std::string* text : {&texts->app, &texts->bundleID, &texts->website, &texts->path, &texts->project})
+                bytes += heapBytes(*text);
+            if (texts->unit) bytes += heapBytes(*texts->unit);
+        }
+    }
+    return bytes;
+}
+
 std::vector<ActivitySlice> ActivityInvestigation::activitySlices(std::string_view dayKey, const std::vector<Event>& events,
                                                                  const std::vector<AgentWork>& agents, Instant now,
                                                                  std::optional<int64_t> heartbeat, ProjectUnitResolver& units,
-                                                                 const Calendar& calendar, WindowPayloads* payloads) {
+                                                                 const Calendar& calendar, WindowPayloads* payloads,
+                                                                 FocusTexts* focus) {
     const std::optional<LocalDay::Range> day = LocalDay::range(dayKey, calendar);
     if (!day) return {};
     const int64_t nowSeconds = unixSeconds(now);
@@ -313,12 +363,13 @@ std::vector<ActivitySlice> ActivityInvestigation::activitySlices(std::string_vie
     std::vector<ActivitySlice> out;
     out.reserve(agents.size() + 64);
     WindowPayloads own;
-    appendFocus(out, events, *day, cap, spans, units, payloads ? *payloads : own);
+    appendFocus(out, events, *day, cap, spans, units, payloads ? *payloads : own, focus);
+    const size_t focusSlices = out.size();
     appendAgents(out, agents, *day, nowSeconds, cap, units);
     appendDevices(out, events, *day, cap);
     std::vector<ActivitySlice> context = contextSlices(events, *day, cap, spans);
     out.insert(out.end(), std::make_move_iterator(context.begin()), std::make_move_iterator(context.end()));
-    for (ActivitySlice& slice : out) slice.normalizeTexts();
+    for (size_t n = focusSlices; n < out.size(); ++n) out[n].normalizeTexts();
     return out;
 }
 

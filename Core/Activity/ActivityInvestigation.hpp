@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -39,13 +40,35 @@ struct ActivityInvestigation {
                                              const std::vector<AgentWork>& agents, Instant now,
                                              std::optional<int64_t> heartbeat, ProjectUnitResolver& units,
                                              const Calendar& calendar = Calendar::current());
+    // What the focus slices of windows take of them besides their times: their texts,
+    // normalised, by window source and payload text (none for a window that gives no slice).
+    // A cut of today keeps them for the next one, which meets mostly the same windows: their
+    // attributions rest on the disk as the resolver read it, so they are kept as long as the
+    // rest of today's derivation that rests on it.
+    class FocusTexts {
+    public:
+        // The texts of `window`'s slices, worked out on the first meeting.
+        const std::optional<ActivitySlice>& of(const Event& window, WindowPayloads& payloads, ProjectUnitResolver& units);
+        // The memo for the next cut: the texts this one met, the others dropped.
+        FocusTexts handedOn() &&;
+        // Heap bytes held, as DayResult::approximateBytes counts them.
+        size_t approximateBytes() const;
+
+    private:
+        using Map = std::unordered_map<std::string, std::optional<ActivitySlice>>;
+        Map met_;      // met by this cut
+        Map earlier_;  // met by the cut before, not met yet
+        std::string key_;
+    };
+
     // The focus to VPN slices of `slices`, texts normalised: everything but the change slices.
-    // Window payloads are decoded through `payloads` when given.
+    // Window payloads are decoded through `payloads` when given; the focus slices' texts are
+    // taken from `focus` when given.
     static std::vector<ActivitySlice> activitySlices(std::string_view dayKey, const std::vector<Event>& events,
                                                      const std::vector<AgentWork>& agents, Instant now,
                                                      std::optional<int64_t> heartbeat, ProjectUnitResolver& units,
                                                      const Calendar& calendar = Calendar::current(),
-                                                     WindowPayloads* payloads = nullptr);
+                                                     WindowPayloads* payloads = nullptr, FocusTexts* focus = nullptr);
     // The change slices of `slices`, texts normalised, in the rows' order.
     static std::vector<ActivitySlice> changeSlices(const std::vector<ChangeRow>& changes, ProjectUnitResolver& units);
     // The folder, unit and project a change row's file is credited to, texts normalised.

@@ -79,6 +79,7 @@ size_t DayResult::approximateBytes() const {
     if (kept) {
         bytes += sizeof(Kept) + treeBytes(kept->record.places.tree);
         if (kept->payloads) bytes += sizeof(WindowPayloads) + kept->payloads->approximateBytes();
+        if (kept->focus) bytes += sizeof(ActivityInvestigation::FocusTexts) + kept->focus->approximateBytes();
         if (kept->workdirs)
             for (const auto& [folder, answer] : *kept->workdirs)
                 bytes += nodeOverhead + sizeof(std::pair<const std::string, std::string>) + heapBytes(folder) + heapBytes(answer);
@@ -100,7 +101,8 @@ std::vector<ActivitySlice> cutDaySlices(std::string_view dayKey, const ActivityP
                                         const WiFiHistory& history, Instant now, ProjectUnitResolver& units,
                                         const Calendar& calendar,
                                         const std::function<std::vector<ActivitySlice>()>& changeSlices,
-                                        DayResult::Kept* kept, WindowPayloads& payloads) {
+                                        DayResult::Kept* kept, WindowPayloads& payloads,
+                                        ActivityInvestigation::FocusTexts* focus) {
     // Cut in parts and gathered into one list of exactly their size: a heavy day's list would
     // otherwise keep room for tens of thousands of slices it never holds.
     std::vector<ActivitySlice> slices;
@@ -108,7 +110,7 @@ std::vector<ActivitySlice> cutDaySlices(std::string_view dayKey, const ActivityP
     if (!range) return slices;
     std::vector<ActivitySlice> activity =
         ActivityInvestigation::activitySlices(dayKey, input.events, input.agents, now, input.heartbeat, units, calendar,
-                                              &payloads);
+                                              &payloads, focus);
     std::vector<ActivitySlice> changes = changeSlices();
     const int64_t nowSeconds = unixSeconds(now);
     const std::vector<ActiveSpan> spans = DayStatsBuilder::spans(input.events, *range, nowSeconds, input.heartbeat);
@@ -144,6 +146,8 @@ DayResult DayResult::build(std::string_view dayKey, const ActivityPeriodInput::D
     result.wifi = WiFiHistory::build(input.events);
     Kept kept;
     kept.payloads = std::make_shared<WindowPayloads>();
+    // Only today is folded: only its focus texts are kept.
+    if (dayKey == today) kept.focus = std::make_shared<ActivityInvestigation::FocusTexts>();
     if (dayKey == today || (dayKey < today && input.hasRaw())) {
         result.slices = cutDaySlices(
             dayKey, input, result.wifi, now, units, calendar,
@@ -151,7 +155,7 @@ DayResult DayResult::build(std::string_view dayKey, const ActivityPeriodInput::D
                 return dayKey == today && todaySlices ? todaySlices->changeSlices(dayKey, input.changes, units)
                                                       : ActivityInvestigation::changeSlices(input.changes, units);
             },
-            &kept, *kept.payloads);
+            &kept, *kept.payloads, kept.focus.get());
     } else if (input.archive) {
         try {
             result.slices = ActivityArchive::decode(*input.archive);
@@ -193,6 +197,9 @@ DayResult DayResult::fold(std::string_view dayKey, const ActivityPeriodInput::Da
     kept.payloads = kept.payloads && kept.payloads.use_count() == 1
                         ? std::make_shared<WindowPayloads>(std::move(*kept.payloads).handedOn())
                         : std::make_shared<WindowPayloads>();
+    kept.focus = kept.focus && kept.focus.use_count() == 1
+                     ? std::make_shared<ActivityInvestigation::FocusTexts>(std::move(*kept.focus).handedOn())
+                     : std::make_shared<ActivityInvestigation::FocusTexts>();
     DayPlacesBuilder::Services shared = services;
     shared.payloads = kept.payloads.get();
     // Another copy may be folding from the same working folders' answers: it keeps its own.
@@ -207,7 +214,7 @@ DayResult DayResult::fold(std::string_view dayKey, const ActivityPeriodInput::Da
     // The change slices are not copied: the others are cut around them.
     std::vector<ActivitySlice> others = cutDaySlices(
         dayKey, input, result.wifi, now, units, calendar, [] { return std::vector<ActivitySlice>(); }, &kept,
-        *kept.payloads);
+        *kept.payloads, kept.focus.get());
     kept.changeSlices = changeSlices->size();
     result.parts = {std::make_shared<const std::vector<ActivitySlice>>(
                         std::make_move_iterator(others.begin()),

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Core/Activity/ActivityDayRecord.hpp"
+#include "Core/Activity/ActivityInvestigation.hpp"
 #include "Core/Activity/ActivityPeriodInput.hpp"
 #include "Core/Activity/ActivitySlice.hpp"
 #include "Core/Activity/TodaySlices.hpp"
@@ -47,6 +48,8 @@ struct DayResult {
         // The window payloads the build decoded, handed on to the next fold while no other copy
         // of this shares them.
         std::shared_ptr<WindowPayloads> payloads;
+        // The focus slices' texts the build worked out, handed on the same way.
+        std::shared_ptr<ActivityInvestigation::FocusTexts> focus;
         // The agents' working folders as the mapper worked them out, for the next fold: answers
         // from the disk stand as long as the rest of what rests on it here does.
         std::shared_ptr<PlacePathMapper::WorkdirMemo> workdirs;

@@ -165,8 +165,9 @@ DayStats DayStatsBuilder::build(const std::vector<Event>& events, const std::vec
 
 DayStats DayStatsBuilder::buildFromTotals(const std::vector<Event>& events, const ChangeTotals& changes,
                                           const std::vector<ActiveSpan>& spans, int64_t pollSeconds,
-                                          const Calendar& calendar, WindowPayloads* payloads) {
-    DayFingerprint fingerprint = DayFingerprint::make(events);
+                                          const Calendar& calendar, WindowPayloads* payloads,
+                                          const DayFingerprint* eventsFingerprint) {
+    DayFingerprint fingerprint = eventsFingerprint ? *eventsFingerprint : DayFingerprint::make(events);
     fingerprint.merge(changes.fingerprint);
     std::optional<int64_t> eventsMaxTs;
     if (!events.empty() || changes.any) eventsMaxTs = fingerprint.maxTs;

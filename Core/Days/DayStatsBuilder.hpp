@@ -67,10 +67,11 @@ std::vector<DayStats::DirectoryStat> directories(
 // `events` in the store's order (ts, then id); `changes` the day's change rows.
 DayStats build(const std::vector<Event>& events, const std::vector<ChangeRow>& changes,
                const std::vector<ActiveSpan>& spans, int64_t pollSeconds, const Calendar& calendar);
-// Window payloads are decoded through `payloads` when given.
+// Window payloads are decoded through `payloads` when given; `eventsFingerprint`, when given,
+// is what DayFingerprint::make gives `events` (as today's read forward works it out).
 DayStats buildFromTotals(const std::vector<Event>& events, const ChangeTotals& changes,
                          const std::vector<ActiveSpan>& spans, int64_t pollSeconds, const Calendar& calendar,
-                         WindowPayloads* payloads = nullptr);
+                         WindowPayloads* payloads = nullptr, const DayFingerprint* eventsFingerprint = nullptr);
 // DayStats::empty() for a key that is not a calendar day; otherwise the spans of the
 // day at `now` (whole seconds) and the build above.
 DayStats build(std::string_view dayKey, const std::vector<Event>& events, const std::vector<ChangeRow>& changes,

@@ -478,7 +478,7 @@ std::shared_ptr<const ActivityPeriodStore::Snapshot> ActivityPeriodStore::makeSn
     std::vector<DaySummary> summaries;
     std::map<std::string, const DayResult*> results;
     std::map<std::string, const DayPlacesBuilder::Trees*> dayTrees;
-    std::map<std::string, int64_t> changesRevisions;
+    std::map<std::string, int64_t> changesRevisions, dayRevisions;
     if (walks) walks->revisions.clear();
     for (const std::string& key : keys) {
         auto found = days.find(key);
@@ -487,6 +487,7 @@ std::shared_ptr<const ActivityPeriodStore::Snapshot> ActivityPeriodStore::makeSn
         const ActivityDayRecord& record = day.result.record;
         results[key] = &day.result;
         changesRevisions[key] = day.changesRevision;
+        dayRevisions[key] = day.revision;
         if (day.slices) snapshot->records[key] = day.slices;
         if (record.places) places[key] = *record.places;
         if (record.activeMinutes) {
@@ -510,7 +511,7 @@ std::shared_ptr<const ActivityPeriodStore::Snapshot> ActivityPeriodStore::makeSn
         }
     }
 
-    std::optional<DayPlacesBuilder::Trees> trees = rawTrees(keys, results, changesRevisions, changes);
+    std::optional<DayPlacesBuilder::Trees> trees = rawTrees(keys, results, changesRevisions, changes, dayRevisions);
     snapshot->grid = PlacesGridModel::build(range, places, summaries, trees, trees ? dayTrees : decltype(dayTrees){},
                                             {}, {}, PlaceRollup::Configuration::standard, now, calendar_,
                                             Locale::current(), walks ? &*walks : nullptr)
@@ -566,9 +567,10 @@ std::optional<DayPlacesBuilder::Trees> ActivityPeriodStore::rawTrees(
 
 std::optional<DayPlacesBuilder::Trees> ActivityPeriodStore::rawTrees(
     const std::vector<std::string>& keys, const std::map<std::string, const DayResult*>& results,
-    const std::map<std::string, int64_t>& changesRevisions, std::optional<MergedChanges>& kept) {
+    const std::map<std::string, int64_t>& changesRevisions, std::optional<MergedChanges>& kept,
+    const std::map<std::string, int64_t>& revisions) {
     std::vector<const DayResult*> merging;
-    std::vector<std::pair<std::string, int64_t>> revisions;
+    std::vector<std::pair<std::string, int64_t>> changed, before;
     for (const std::string& key : keys) {
         auto found = results.find(key);
         if (found == results.end() || found->second == nullptr || !found->second->record.places) continue;
@@ -578,25 +580,46 @@ std::optional<DayPlacesBuilder::Trees> ActivityPeriodStore::rawTrees(
         }
         merging.push_back(found->second);
         auto revision = changesRevisions.find(key);
-        revisions.emplace_back(key, revision == changesRevisions.end() ? 0 : revision->second);
+        changed.emplace_back(key, revision == changesRevisions.end() ? 0 : revision->second);
+        auto own = revisions.find(key);
+        before.emplace_back(key, own == revisions.end() ? 0 : own->second);
     }
     if (merging.empty()) {
         kept.reset();
         return std::nullopt;
     }
-    // Each kind merged in day order, the first day's copied, as a merge of whole trees would.
-    const bool reuse = kept && !changesRevisions.empty() && kept->days == revisions;
-    DayPlacesBuilder::Trees merged;
+    before.pop_back();
+    // Each kind merged in day order, the first day's copied, as a merge of whole trees would:
+    // the days before the last merged first, then the last onto them.
+    const bool reuse = kept && !changesRevisions.empty() && kept->days == changed;
+    const bool keepsBefore = !changesRevisions.empty() && !revisions.empty() && !before.empty();
+    const bool reuseBefore = keepsBefore && kept && kept->before == before;
+    DayPlacesBuilder::Trees merged, others;
     for (PlaceTreeKind kind : PlaceTreeKind::allCases()) {
         if (kind == PlaceTreeKind::changes && reuse) {
             merged.changes = std::move(kept->tree);
             continue;
         }
-        merged[kind] = (*merging.front()->trees)[kind];
-        for (size_t n = 1; n < merging.size(); ++n) merged[kind].merge((*merging[n]->trees)[kind]);
+        if (kind != PlaceTreeKind::changes && reuseBefore) {
+            merged[kind] = kept->others[kind];
+        } else {
+            merged[kind] = (*merging.front()->trees)[kind];
+            for (size_t n = 1; n + 1 < merging.size(); ++n) merged[kind].merge((*merging[n]->trees)[kind]);
+            if (kind != PlaceTreeKind::changes && keepsBefore) others[kind] = merged[kind];
+        }
+        if (merging.size() > 1) merged[kind].merge((*merging.back()->trees)[kind]);
     }
     if (!changesRevisions.empty()) {
-        kept = MergedChanges{std::move(revisions), PlaceTree(PlaceTreeKind::changes)};
+        MergedChanges next;
+        next.days = std::move(changed);
+        if (reuseBefore) {
+            next.before = std::move(kept->before);
+            next.others = std::move(kept->others);
+        } else if (keepsBefore) {
+            next.before = std::move(before);
+            next.others = std::move(others);
+        }
+        kept = std::move(next);
     }
     return merged;
 }

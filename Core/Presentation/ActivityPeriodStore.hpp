@@ -106,15 +106,23 @@ public:
     struct MergedChanges {
         std::vector<std::pair<std::string, int64_t>> days;  // each day with places, and its changes tree's revision
         PlaceTree tree{PlaceTreeKind::changes};
+        // The other kinds merged over every day with places but the last, with those days'
+        // revisions: while only the last one (today, folding forward) is new, its trees are
+        // merged onto a copy of these. The changes tree of `others` is left empty.
+        std::vector<std::pair<std::string, int64_t>> before;
+        DayPlacesBuilder::Trees others;
     };
     static std::optional<DayPlacesBuilder::Trees> rawTrees(const std::vector<std::string>& keys,
                                                            const std::map<std::string, const DayResult*>& results);
     // The same, taking the changes tree from `kept` when it was merged from the days' changes
-    // trees of these revisions; `kept` is left without it, to be given it back.
+    // trees of these revisions; `kept` is left without it, to be given it back. With the days'
+    // revisions (`revisions`), the other kinds are merged onto what `kept` holds of the days
+    // before the last while those are the same.
     static std::optional<DayPlacesBuilder::Trees> rawTrees(const std::vector<std::string>& keys,
                                                            const std::map<std::string, const DayResult*>& results,
                                                            const std::map<std::string, int64_t>& changesRevisions,
-                                                           std::optional<MergedChanges>& kept);
+                                                           std::optional<MergedChanges>& kept,
+                                                           const std::map<std::string, int64_t>& revisions = {});
 
 private:
     struct CachedDay {

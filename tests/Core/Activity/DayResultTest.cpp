@@ -11,6 +11,7 @@
 #include "Core/Activity/ActivityArchive.hpp"
 #include "Core/Activity/ActivityInvestigation.hpp"
 #include "Core/Calendar/LocalDay.hpp"
+#include "Core/Calendar/OpenSpan.hpp"
 #include "Core/Places/MountTable.hpp"
 #include "Platform/Linux/Files/DirectoryScan.hpp"
 #include "Support/RecordingLogSink.hpp"
@@ -250,6 +251,125 @@ TEST_F(DayResultTest, TheSlicesAndTheChangesTreeReadEachGitFileOnce) {
         ASSERT_TRUE(below.contains("repo")) << treeText(result.trees->changes);
         EXPECT_EQ(below.at("repo").children.contains("a"), plainIsWorktree) << treeText(result.trees->changes);
         EXPECT_EQ(slices[2].path, plainIsWorktree ? code + "/repo/a" : code + "/plain/a");
+    }
+}
+
+// Today folded forward tick by tick, each fold from the one before, equals a build from all of
+// its rows at that moment: while only the open span's end moves, and as rows arrive, grow,
+// change in place and close the span.
+TEST_F(DayResultTest, TodayFoldedAtEachTickEqualsItsBuildFromRows) {
+    const char* const day = "2025-06-03";
+    auto window = [&](int64_t ts, const char* source, std::string payload, int64_t last) {
+        Event made = event(EventKind::window, ts, "", std::move(payload), last);
+        made.key.reset();
+        made.source = source;
+        made.samples = 1;
+        return made;
+    };
+    const std::string editor = R"({"app":"Editor","title":"main.c","document":"/nonexistent/code/app/src/main.c"})";
+    const std::string browser = R"({"app":"Browser","title":"Docs","url":"https://docs.example.org/guide/start"})";
+    ActivityPeriodInput::Day input;
+    input.events = {
+        event(EventKind::wifi, at(day, 7), "Home", R"({"state":"connected","ssid":"Home"})", at(day, 9)),
+        event(EventKind::session, at(day, 8), "active_start", R"({"reason":"launch"})"),
+        event(EventKind::session, at(day, 8, 40), "active_end", R"({"reason":"idle"})"),
+        event(EventKind::session, at(day, 9), "active_start", R"({"reason":"launch"})"),
+    };
+    for (int64_t ts = at(day, 8); ts < at(day, 9, 10); ts += 60)
+        input.events.push_back(window(ts, (ts / 60) % 3 ? "org.example.Editor" : "org.example.Browser",
+                                      (ts / 60) % 3 ? editor : browser, ts + 40));
+    input.agents = {AgentWork(1, "codex", "/nonexistent/code/app", "s", at(day, 8, 30), std::nullopt, at(day, 9, 5), 1)};
+    ChangeRow row;
+    row.bucketTs = at(day, 8, 15);
+    row.root = "/nonexistent/code";
+    row.path = "app/src/main.c";
+    row.here = 3;
+    input.changes = {row};
+    int64_t now = at(day, 9, 10) + 5;
+    input.heartbeat = now - 5;
+
+    DayResult last = build(day, input, day, now);
+    ASSERT_TRUE(last.kept && last.slices && last.trees);
+    DayResult::SliceList changeSlices = DayResult::splitAtChanges(*last.slices, *last.kept)[1];
+    auto beat = [&](int64_t seconds) {
+        return [&, seconds] {
+            now += seconds;
+            input.heartbeat = now - 5;
+        };
+    };
+    struct Tick {
+        const char* name;
+        std::function<void()> change;
+    };
+    const Tick ticks[] = {
+        {"the end moved within a bucket", beat(30)},
+        {"again", beat(30)},
+        {"into the next bucket", [&] { now = (now / 900 + 1) * 900 + 10; input.heartbeat = now - 5; }},
+        {"the heartbeat left behind past the idle threshold", [&] { now += OpenSpan::staleAfterSeconds + 90; }},
+        {"the heartbeat back", beat(30)},
+        {"a new window row in the open bucket",
+         [&] {
+             input.events.push_back(window(now, "org.example.Editor",
+                                           R"({"app":"Editor","title":"util.c","document":"/nonexistent/code/lib/util.c"})",
+                                           now + 20));
+             beat(30)();
+         }},
+        {"the newest window row growing in place",
+         [&] {
+             input.events.back().lastTs = now + 25;
+             input.events.back().samples = 2;
+             beat(30)();
+         }},
+        {"a window row's payload changed in place",
+         [&] {
+             for (Event& event : input.events)
+                 if (event.kind == EventKind::window && event.ts == at(day, 9, 1))
+                     event.payload = R"({"app":"Editor","title":"","hidden":"private"})";
+             beat(30)();
+         }},
+        {"the same window text under another source",
+         [&] {
+             input.events.push_back(window(now, "org.example.Other", browser, now + 20));
+             beat(30)();
+         }},
+        {"the agent closing", [&] { input.agents.front().endTs = now; beat(30)(); }},
+        {"the span closed by a new row",
+         [&] {
+             input.events.push_back(event(EventKind::session, now + 10, "active_end", R"({"reason":"idle"})"));
+             beat(30)();
+         }},
+        {"a tick with nothing open", beat(30)},
+        {"a span opening again",
+         [&] {
+             input.events.push_back(event(EventKind::session, now, "active_start", R"({"reason":"launch"})"));
+             input.events.push_back(window(now, "org.example.Editor", editor, now + 15));
+             beat(30)();
+         }},
+        {"past midnight", [&] { now = at("2025-06-04", 0) + 40; input.heartbeat = now - 5; }},
+    };
+    for (const Tick& tick : ticks) {
+        SCOPED_TRACE(tick.name);
+        tick.change();
+        ActivityPeriodInput::Day others = input;
+        others.changes.clear();
+        DayResult folded = DayResult::fold(day, others, std::move(*last.kept), changeSlices, std::move(last.trees->changes),
+                                           instant(now), units, RootAvailability::all(), calendar, services);
+        ProjectUnitResolver fresh{ProjectBoundaries::none(),
+                                  std::make_shared<MountTable>(std::vector<MountTable::Mount>{{"/", "ext4"}}, "/nonexistent")};
+        // Built as a day before today, it is cut without anything kept for a fold.
+        const DayResult built = DayResult::build(day, input, "2025-06-05", instant(now), fresh, RootAvailability::all(),
+                                                 calendar, services);
+        ASSERT_TRUE(folded.kept && folded.trees && built.slices && built.trees && !built.kept);
+        ASSERT_EQ(folded.parts.size(), 3u);
+        std::vector<ActivitySlice> slices;
+        for (const DayResult::SliceList& part : folded.parts) slices.insert(slices.end(), part->begin(), part->end());
+        EXPECT_EQ(slices, *built.slices);
+        EXPECT_EQ(folded.record, built.record);
+        EXPECT_EQ(folded.wifi, built.wifi);
+        for (PlaceTreeKind kind : PlaceTreeKind::allCases())
+            EXPECT_EQ(treeText((*folded.trees)[kind]), treeText((*built.trees)[kind])) << static_cast<int>(kind.value);
+        changeSlices = folded.parts[1];
+        last = std::move(folded);
     }
 }
 

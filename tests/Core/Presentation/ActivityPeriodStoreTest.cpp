@@ -13,6 +13,7 @@
 #include "Access/AccessQueries.hpp"
 #include "Core/Activity/DayResultStore.hpp"
 #include "Core/Calendar/LocalDay.hpp"
+#include "Core/Calendar/OpenSpan.hpp"
 #include "Core/Database/Connection.hpp"
 #include "Core/Database/Database.hpp"
 #include "Core/Events/CollectorStateKeys.hpp"
@@ -223,8 +224,13 @@ TEST_F(ActivityPeriodStoreTest, TodayFoldsForwardToWhatItsRowsGive) {
     setHeartbeat(at("2026-03-04", 10, 10));
     int64_t now = at("2026-03-04", 10, 10) + 5;
     folding.load(week("2026-W10"), instant(now));
+    // A store that shows the week alone merges each tick's trees onto what it kept of the
+    // days before today.
+    ActivityPeriodStore weekly(database, roots, calendar, services);
+    weekly.load(week("2026-W10"), instant(now));
 
-    enum class Then { holds, folds, builds };
+    // besides: today folds while a day before it is built again.
+    enum class Then { holds, folds, besides, builds };
     struct Step {
         const char* name;
         std::function<int64_t()> change;  // gives the next load's moment
@@ -248,6 +254,9 @@ TEST_F(ActivityPeriodStoreTest, TodayFoldsForwardToWhatItsRowsGive) {
     const Step steps[] = {
         {"a tick with the span open", tick(30), Then::folds},
         {"another tick", tick(30), Then::folds},
+        {"the heartbeat left behind past the idle threshold",
+         [&] { return now + OpenSpan::staleAfterSeconds + 60; }, Then::folds},
+        {"the heartbeat back", tick(30), Then::folds},
         {"an agent at work in a worktree", agentAt("/home/user/wt/feature/src"), Then::folds},
         {"a tick with the agent at work", tick(30), Then::folds},
         {"another agent in another worktree", agentAt("/home/user/wt/fix/src"), Then::folds},
@@ -314,6 +323,15 @@ TEST_F(ActivityPeriodStoreTest, TodayFoldsForwardToWhatItsRowsGive) {
          },
          Then::folds},
         {"a tick with it kept", tick(30), Then::folds},
+        {"a window's text under another source",
+         [&] {
+             sql("INSERT INTO events (ts, kind, source, payload, last_ts, samples) SELECT ?, kind, 'org.example.Other', "
+                 "payload, ?, 1 FROM events WHERE kind = 'window' AND source = 'com.example.Editor' ORDER BY ts DESC LIMIT 1",
+                 {now, now + 19});
+             setHeartbeat(now + 25);
+             return now + 30;
+         },
+         Then::folds},
         // Today's events are read forward from the last read while the counters agree.
         {"the newest window row growing in place",
          [&] {
@@ -337,6 +355,14 @@ TEST_F(ActivityPeriodStoreTest, TodayFoldsForwardToWhatItsRowsGive) {
              return now + 30;
          },
          Then::folds},
+        {"a window row on a day before",
+         [&] {
+             addWindow(at("2026-03-03", 15, 30), "Terminal");
+             setHeartbeat(now + 25);
+             return now + 30;
+         },
+         Then::besides},
+        {"a tick after it", tick(30), Then::folds},
         {"a new change row in the open bucket",
          [&] {
              change("/home/user/work", now, "src/new.c");
@@ -400,6 +426,9 @@ TEST_F(ActivityPeriodStoreTest, TodayFoldsForwardToWhatItsRowsGive) {
         const Keys rebuilt = folding.lastRebuiltDays(), folded = folding.lastFoldedDays();
         auto day = folding.load(days(today, today), instant(now));
         EXPECT_TRUE(folding.lastRebuiltDays().empty());
+        auto alone = weekly.load(week("2026-W10"), instant(now));
+        EXPECT_EQ(alone->grid, got->grid);
+        EXPECT_EQ(alone->statistics, got->statistics);
         ASSERT_TRUE(day->detail);
         if (step.then == Then::holds) {
             // Nothing new and nothing open: what was shown stays.
@@ -408,8 +437,8 @@ TEST_F(ActivityPeriodStoreTest, TodayFoldsForwardToWhatItsRowsGive) {
             EXPECT_EQ(day, lastDay);
             continue;
         }
-        if (step.then == Then::folds) {
-            EXPECT_EQ(rebuilt, Keys{today});
+        if (step.then == Then::folds || step.then == Then::besides) {
+            EXPECT_EQ(rebuilt, (step.then == Then::folds ? Keys{today} : Keys{"2026-03-03", today}));
             EXPECT_EQ(folded, Keys{today});
         } else {
             EXPECT_NE(std::find(rebuilt.begin(), rebuilt.end(), today), rebuilt.end());
