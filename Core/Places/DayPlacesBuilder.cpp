@@ -77,10 +77,10 @@ PlaceTree changesTree(const Day& day, bool bounded, const std::vector<Event>& ev
 }
 
 // The trees but the changes tree; with `bounded` they carry the day's slot weights.
-DayPlacesBuilder::Trees otherTrees(const Day& day, bool bounded, const std::vector<Event>& events,
-                                   const std::vector<AgentWork>& agentWork, int64_t pollSeconds,
-                                   const DayPlacesBuilder::Services& services,
-                                   const std::shared_ptr<const MountTable>& mounts) {
+DayPlacesBuilder::Trees treesBesideChanges(const Day& day, bool bounded, const std::vector<Event>& events,
+                                           const std::vector<AgentWork>& agentWork, int64_t pollSeconds,
+                                           const DayPlacesBuilder::Services& services,
+                                           const std::shared_ptr<const MountTable>& mounts) {
     const std::optional<int64_t> start = bounded ? std::optional(day.range.start) : std::nullopt;
     const std::optional<int64_t> end = bounded ? std::optional(day.range.end) : std::nullopt;
     const std::vector<PlaceTreeBuilder::Span> spans = treeSpans(day.spans);
@@ -203,6 +203,26 @@ DayPlacesBuilder::Build DayPlacesBuilder::buildWithTrees(
     const std::vector<AgentWork>& agentWork, Instant now, const PlaceRollup::Configuration& configuration,
     const std::optional<DayPlaces>& previous, int64_t pollSeconds, const Calendar& calendar,
     std::optional<int64_t> heartbeat, const Services& services) {
+    Trees others = otherTrees(dayKey, events, agentWork, now, pollSeconds, calendar, heartbeat, services);
+    return buildWithTrees(dayKey, events, changes, std::move(changesTree), std::move(others), agentWork, now,
+                          configuration, previous, pollSeconds, calendar, heartbeat, services);
+}
+
+DayPlacesBuilder::Trees DayPlacesBuilder::otherTrees(std::string_view dayKey, const std::vector<Event>& events,
+                                                     const std::vector<AgentWork>& agentWork, Instant now,
+                                                     int64_t pollSeconds, const Calendar& calendar,
+                                                     std::optional<int64_t> heartbeat, const Services& services) {
+    const std::optional<LocalDay::Range> range = LocalDay::range(dayKey, calendar);
+    if (!range) return {};
+    return treesBesideChanges(dayOf(*range, events, now, heartbeat), true, events, agentWork, pollSeconds, services,
+                              mountsOf(services));
+}
+
+DayPlacesBuilder::Build DayPlacesBuilder::buildWithTrees(
+    std::string_view dayKey, const std::vector<Event>& events, const Changes& changes, PlaceTree changesTree,
+    Trees others, const std::vector<AgentWork>& agentWork, Instant now, const PlaceRollup::Configuration& configuration,
+    const std::optional<DayPlaces>& previous, int64_t pollSeconds, const Calendar& calendar,
+    std::optional<int64_t> heartbeat, const Services& services) {
     const std::optional<LocalDay::Range> range = LocalDay::range(dayKey, calendar);
     if (!range) {
         DayPlaces empty;
@@ -211,7 +231,7 @@ DayPlacesBuilder::Build DayPlacesBuilder::buildWithTrees(
     }
     const Day day = dayOf(*range, events, now, heartbeat);
     const int slots = slotCount(day.range);
-    Trees trees = otherTrees(day, true, events, agentWork, pollSeconds, services, mountsOf(services));
+    Trees trees = std::move(others);
     const Locale locale = services.locale ? *services.locale : Locale::current();
     auto converted = [&](PlaceTreeKind kind) {
         return tree(trees[kind], configuration, shownBefore(previous, kind), slots, locale);
@@ -265,7 +285,7 @@ std::optional<DayPlacesBuilder::Trees> DayPlacesBuilder::trees(std::string_view 
     const Day day = dayOf(*range, events, now, heartbeat);
     const std::shared_ptr<const MountTable> mounts = mountsOf(services);
     PlaceTree changed = changesTree(day, false, events, changes, roots, services, mounts);
-    Trees trees = otherTrees(day, false, events, agentWork, pollSeconds, services, mounts);
+    Trees trees = treesBesideChanges(day, false, events, agentWork, pollSeconds, services, mounts);
     trees.changes = std::move(changed);
     return trees;
 }

@@ -119,6 +119,18 @@ struct DayPlacesBuilder {
                                 const std::optional<DayPlaces>& previous, int64_t pollSeconds,
                                 const Calendar& calendar, std::optional<int64_t> heartbeat,
                                 const Services& services = {});
+    // The attention, websites and agents trees buildWithTrees makes beside the changes tree,
+    // with the day's slot weights: they rest on no change row. Empty for a key that is no date.
+    static Trees otherTrees(std::string_view dayKey, const std::vector<Event>& events,
+                            const std::vector<AgentWork>& agentWork, Instant now, int64_t pollSeconds,
+                            const Calendar& calendar, std::optional<int64_t> heartbeat, const Services& services = {});
+    // buildWithTrees over `others` as otherTrees gave them for the same arguments.
+    static Build buildWithTrees(std::string_view dayKey, const std::vector<Event>& events, const Changes& changes,
+                                PlaceTree changesTree, Trees others, const std::vector<AgentWork>& agentWork,
+                                Instant now, const PlaceRollup::Configuration& configuration,
+                                const std::optional<DayPlaces>& previous, int64_t pollSeconds,
+                                const Calendar& calendar, std::optional<int64_t> heartbeat,
+                                const Services& services = {});
     static DayPlaces build(std::string_view dayKey, const std::vector<Event>& events,
                            const std::vector<ChangeRow>& changes, const std::vector<AgentWork>& agentWork, Instant now,
                            const PlaceRollup::Configuration& configuration, const std::optional<DayPlaces>& previous,
