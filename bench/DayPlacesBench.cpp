@@ -32,6 +32,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -39,6 +40,7 @@
 #include <nlohmann/json.hpp>
 
 #include "bench/BenchFolder.hpp"
+#include "Core/Activity/ActivityDayRecord.hpp"
 #include "Core/Activity/ActivityHistoryStore.hpp"
 #include "Core/Activity/ActivityInvestigation.hpp"
 #include "Core/Activity/DayResult.hpp"
@@ -343,6 +345,54 @@ void BM_DayResultOfHeavyDay(benchmark::State& state) {
     state.counters["openat"] = static_cast<double>(platform::files::opensTried() - opensBefore) / builds;
 }
 BENCHMARK(BM_DayResultOfHeavyDay)->ArgName("cold0_warm1")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A heavy finished day's record as ActivityDayRecord builds it (its changes tree beside the
+// rest on a second thread), timed alternately with the same parts built one after another
+// in this process, so that both meet the same load: the medians of each (warm memo).
+void BM_RecordOfHeavyFinishedDay(benchmark::State& state) {
+    DiskFixture& fixture = diskFixture();
+    const std::string key = dayKey(10);
+    const Instant now = Instant(std::chrono::seconds(LocalDay::range(key, calendar())->end + 86400));
+    ActivityPeriodInput::Day input;
+    input.start = LocalDay::range(key, calendar())->start;
+    input.end = LocalDay::range(key, calendar())->end;
+    input.events = fixture.rows.events;
+    input.changes = fixture.rows.changes;
+    input.agents = fixture.rows.work;
+    auto memo = std::make_shared<BoundaryMemo>();
+    DiskCounts counts;
+    DayPlacesServices services = countingServices(counts, memo, fixture.mounts);
+    services.mapper = [] { return PlacePathMapper::standard(); };
+    auto built = [&] { return ActivityDayRecord::buildWithTrees(key, input, now, RootAvailability::all(), calendar(), services); };
+    auto inTurn = [&] {
+        std::optional<DayPlacesBuilder::ChangesBuild> part =
+            DayPlacesBuilder::changes(key, input.events, input.changes, now, PlaceRollup::Configuration::standard,
+                                      std::nullopt, calendar(), RootAvailability::all(), services);
+        return ActivityDayRecord::buildWithTrees(
+            key, input, ActivityDayRecord::Changes{true, part->changes, DayStatsBuilder::changeTotals(input.changes)},
+            std::move(part->tree), now, calendar(), services);
+    };
+    built();
+    std::vector<double> builtMillis, inTurnMillis;
+    auto timed = [](auto&& build, std::vector<double>& into) {
+        const auto start = std::chrono::steady_clock::now();
+        ActivityDayRecord::Built result = build();
+        benchmark::DoNotOptimize(result);
+        into.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    };
+    for (auto _ : state) {
+        timed(built, builtMillis);
+        timed(inTurn, inTurnMillis);
+        state.SetIterationTime(builtMillis.back() / 1000);
+    }
+    auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values.empty() ? 0.0 : values[values.size() / 2];
+    };
+    state.counters["built_ms"] = median(builtMillis);
+    state.counters["in_turn_ms"] = median(inTurnMillis);
+}
+BENCHMARK(BM_RecordOfHeavyFinishedDay)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The same day as today, its last span open, folded forward at each 30 s tick as the period
 // store folds it: its change rows unchanged, everything else derived again from its events.

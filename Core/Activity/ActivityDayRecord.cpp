@@ -1,6 +1,7 @@
 #include "Core/Activity/ActivityDayRecord.hpp"
 
 #include <algorithm>
+#include <future>
 
 #include "Core/Activity/DerivedDays.hpp"
 #include "Core/Calendar/LocalDay.hpp"
@@ -41,6 +42,56 @@ std::optional<DayStats> storedStats(std::string_view dayKey, const std::optional
     }
 }
 
+// Below this many change rows a day builds in a moment: a thread of its own would cost more than it saves.
+constexpr size_t concurrentChangeRows = 1000;
+
+// A finished day of a real date from its raw rows.
+ActivityDayRecord::Built finishedDayBuilt(std::string_view dayKey, const ActivityPeriodInput::Day& input, Instant now,
+                                          const RootAvailability& roots, const Calendar& calendar,
+                                          const DayPlacesBuilder::Services& services,
+                                          const PlaceRollup::Configuration& configuration) {
+    // The changes tree, most of a heavy day's build, rests on nothing the rest of the record
+    // does: the rest is built on a thread of its own meanwhile. A finished day's build asks
+    // neither today's keeper nor a working-folder memo; the changes tree alone asks the
+    // services' resolver, the rest alone the window payloads, both only read the input, and
+    // the boundary memo they share locks. Each side's answer is what it would be alone, so
+    // the record is the same whatever the timing. The tree, the larger part, is built here,
+    // so that its memory is this thread's.
+    struct Rest {
+        DayStatsBuilder::ChangeTotals totals;
+        DayPlacesBuilder::Trees trees;
+        DayStats stats;
+    };
+    constexpr int64_t poll = ActivityDayRecord::pollSeconds;
+    std::future<Rest> rest = std::async(std::launch::async, [&] {
+        Rest made;
+        made.totals = DayStatsBuilder::changeTotals(input.changes);
+        made.trees = DayPlacesBuilder::otherTrees(dayKey, input.events, input.agents, now, poll, calendar, input.heartbeat,
+                                                  services);
+        const std::vector<ActiveSpan> spans =
+            DayStatsBuilder::spans(input.events, *LocalDay::range(dayKey, calendar), unixSeconds(now), input.heartbeat);
+        made.stats = DayStatsBuilder::buildFromTotals(input.events, made.totals, spans, poll, calendar, services.payloads);
+        return made;
+    });
+    // The key names a day, so the changes part is there.
+    DayPlacesBuilder::ChangesBuild part = *DayPlacesBuilder::changes(
+        dayKey, input.events, input.changes, now, configuration, std::nullopt, calendar, roots, services);
+    Rest others = rest.get();
+    ActivityDayRecord::Built built;
+    ActivityDayRecord& record = built.record;
+    record.stats = std::move(others.stats);
+    ActivityDayRecord::Changes changes{!input.changes.empty(), std::move(part.changes), std::move(others.totals)};
+    DayPlacesBuilder::Build places = DayPlacesBuilder::buildWithTrees(
+        dayKey, input.events, changes.places, std::move(part.tree), std::move(others.trees), input.agents, now,
+        configuration, std::nullopt, poll, calendar, input.heartbeat, services);
+    record.places = std::move(places.places);
+    built.trees = std::move(places.trees);
+    record.activeMinutes = record.stats->activeMinutes;
+    record.isLive = true;
+    built.changes = std::move(changes);
+    return built;
+}
+
 }  // namespace
 
 ActivityDayRecord::Built ActivityDayRecord::buildWithTrees(std::string_view dayKey, const ActivityPeriodInput::Day& input,
@@ -49,6 +100,11 @@ ActivityDayRecord::Built ActivityDayRecord::buildWithTrees(std::string_view dayK
                                                            const DayPlacesBuilder::Services& services,
                                                            const PlaceRollup::Configuration& configuration) {
     const std::string today = LocalDay::dayKey(now, calendar);
+    if (input.changes.size() >= concurrentChangeRows && dayKey < std::string_view(today)) {
+        const std::optional<LocalDay::Range> range = LocalDay::range(dayKey, calendar);
+        if (range && range->end <= unixSeconds(now))
+            return finishedDayBuilt(dayKey, input, now, roots, calendar, services, configuration);
+    }
     if (input.hasRaw() && dayKey <= std::string_view(today)) {
         std::optional<DayPlacesBuilder::ChangesBuild> part = DayPlacesBuilder::changes(
             dayKey, input.events, input.changes, now, configuration, std::nullopt, calendar, roots, services);

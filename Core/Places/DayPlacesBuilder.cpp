@@ -77,10 +77,10 @@ PlaceTree changesTree(const Day& day, bool bounded, const std::vector<Event>& ev
 }
 
 // The trees but the changes tree; with `bounded` they carry the day's slot weights.
-DayPlacesBuilder::Trees otherTrees(const Day& day, bool bounded, const std::vector<Event>& events,
-                                   const std::vector<AgentWork>& agentWork, int64_t pollSeconds,
-                                   const DayPlacesBuilder::Services& services,
-                                   const std::shared_ptr<const MountTable>& mounts) {
+DayPlacesBuilder::Trees treesBesideChanges(const Day& day, bool bounded, const std::vector<Event>& events,
+                                           const std::vector<AgentWork>& agentWork, int64_t pollSeconds,
+                                           const DayPlacesBuilder::Services& services,
+                                           const std::shared_ptr<const MountTable>& mounts) {
     const std::optional<int64_t> start = bounded ? std::optional(day.range.start) : std::nullopt;
     const std::optional<int64_t> end = bounded ? std::optional(day.range.end) : std::nullopt;
     const std::vector<PlaceTreeBuilder::Span> spans = treeSpans(day.spans);
@@ -198,6 +198,49 @@ std::optional<DayPlacesBuilder::ChangesBuild> DayPlacesBuilder::changes(
     return built;
 }
 
+namespace {
+
+// The record and unrolled trees of a day whose trees are all built.
+DayPlacesBuilder::Build assembledPlaces(std::string_view dayKey, const Day& day, const std::vector<Event>& events,
+                                  const DayPlacesBuilder::Changes& changes, PlaceTree changesTree,
+                                  DayPlacesBuilder::Trees others, const std::vector<AgentWork>& agentWork,
+                                  const PlaceRollup::Configuration& configuration,
+                                  const std::optional<DayPlaces>& previous, const Calendar& calendar,
+                                  const DayPlacesBuilder::Services& services) {
+    const int slots = slotCount(day.range);
+    DayPlacesBuilder::Trees trees = std::move(others);
+    const Locale locale = services.locale ? *services.locale : Locale::current();
+    auto converted = [&](PlaceTreeKind kind) {
+        return DayPlacesBuilder::tree(trees[kind], configuration, shownBefore(previous, kind), slots, locale);
+    };
+
+    const LocalDay::Range reached{day.range.start, day.cutoff};
+    int64_t activeSeconds = 0;
+    for (const ActiveSpan& span : day.spans) activeSeconds += span.seconds();
+    const PlaceTree::Node* hidden = trees.attention.node({PlaceTreeBuilder::hiddenLabel});
+    int64_t prompts = 0;
+    for (const Event& event : events)
+        if (event.kind == EventKind::prompt) ++prompts;
+    const int64_t hiddenSeconds = hidden ? DayPlacesBuilder::rounded(hidden->subtree.here + hidden->subtree.away) : 0;
+    const DayPlaces::Totals totals(activeSeconds, changes.total, summed(trees.agents),
+                                   DayPlacesBuilder::agentCoverage(agentWork, reached, day.now), summed(trees.attention),
+                                   hiddenSeconds, prompts);
+
+    const std::vector<Event> none;
+    DayFingerprint fingerprint =
+        DayFingerprint::make(services.eventsFingerprint ? none : events, {}, workOfDay(agentWork, dayKey, calendar));
+    if (services.eventsFingerprint) fingerprint.merge(*services.eventsFingerprint);
+    fingerprint.merge(changes.fingerprint);
+    DayPlaces record(DayPlaces::currentSchema, std::string(dayKey), changes.tree, converted(PlaceTreeKind::attention),
+                     converted(PlaceTreeKind::websites), converted(PlaceTreeKind::agents),
+                     DayPlacesBuilder::presence(events, day.spans, reached), totals, fingerprint);
+    DayPlacesBuilder::Trees unrolled = std::move(trees).withoutSlots();
+    unrolled.changes = std::move(changesTree);
+    return {record.fitted(DayPlaces::maxEncodedBytes, locale), std::move(unrolled)};
+}
+
+}  // namespace
+
 DayPlacesBuilder::Build DayPlacesBuilder::buildWithTrees(
     std::string_view dayKey, const std::vector<Event>& events, const Changes& changes, PlaceTree changesTree,
     const std::vector<AgentWork>& agentWork, Instant now, const PlaceRollup::Configuration& configuration,
@@ -210,35 +253,35 @@ DayPlacesBuilder::Build DayPlacesBuilder::buildWithTrees(
         return {std::move(empty), std::nullopt};
     }
     const Day day = dayOf(*range, events, now, heartbeat);
-    const int slots = slotCount(day.range);
-    Trees trees = otherTrees(day, true, events, agentWork, pollSeconds, services, mountsOf(services));
-    const Locale locale = services.locale ? *services.locale : Locale::current();
-    auto converted = [&](PlaceTreeKind kind) {
-        return tree(trees[kind], configuration, shownBefore(previous, kind), slots, locale);
-    };
+    Trees others = treesBesideChanges(day, true, events, agentWork, pollSeconds, services, mountsOf(services));
+    return assembledPlaces(dayKey, day, events, changes, std::move(changesTree), std::move(others), agentWork,
+                           configuration, previous, calendar, services);
+}
 
-    const LocalDay::Range reached{day.range.start, day.cutoff};
-    int64_t activeSeconds = 0;
-    for (const ActiveSpan& span : day.spans) activeSeconds += span.seconds();
-    const PlaceTree::Node* hidden = trees.attention.node({PlaceTreeBuilder::hiddenLabel});
-    int64_t prompts = 0;
-    for (const Event& event : events)
-        if (event.kind == EventKind::prompt) ++prompts;
-    const DayPlaces::Totals totals(activeSeconds, changes.total, summed(trees.agents),
-                                   agentCoverage(agentWork, reached, day.now), summed(trees.attention),
-                                   hidden ? rounded(hidden->subtree.here + hidden->subtree.away) : 0, prompts);
+DayPlacesBuilder::Trees DayPlacesBuilder::otherTrees(std::string_view dayKey, const std::vector<Event>& events,
+                                                     const std::vector<AgentWork>& agentWork, Instant now,
+                                                     int64_t pollSeconds, const Calendar& calendar,
+                                                     std::optional<int64_t> heartbeat, const Services& services) {
+    const std::optional<LocalDay::Range> range = LocalDay::range(dayKey, calendar);
+    if (!range) return {};
+    return treesBesideChanges(dayOf(*range, events, now, heartbeat), true, events, agentWork, pollSeconds, services,
+                              mountsOf(services));
+}
 
-    const std::vector<Event> none;
-    DayFingerprint fingerprint =
-        DayFingerprint::make(services.eventsFingerprint ? none : events, {}, workOfDay(agentWork, dayKey, calendar));
-    if (services.eventsFingerprint) fingerprint.merge(*services.eventsFingerprint);
-    fingerprint.merge(changes.fingerprint);
-    DayPlaces record(DayPlaces::currentSchema, std::string(dayKey), changes.tree, converted(PlaceTreeKind::attention),
-                     converted(PlaceTreeKind::websites), converted(PlaceTreeKind::agents),
-                     presence(events, day.spans, reached), totals, fingerprint);
-    Trees unrolled = std::move(trees).withoutSlots();
-    unrolled.changes = std::move(changesTree);
-    return {record.fitted(DayPlaces::maxEncodedBytes, locale), std::move(unrolled)};
+DayPlacesBuilder::Build DayPlacesBuilder::buildWithTrees(
+    std::string_view dayKey, const std::vector<Event>& events, const Changes& changes, PlaceTree changesTree,
+    Trees others, const std::vector<AgentWork>& agentWork, Instant now, const PlaceRollup::Configuration& configuration,
+    const std::optional<DayPlaces>& previous, int64_t pollSeconds, const Calendar& calendar,
+    std::optional<int64_t> heartbeat, const Services& services) {
+    const std::optional<LocalDay::Range> range = LocalDay::range(dayKey, calendar);
+    if (!range) {
+        DayPlaces empty;
+        empty.date = std::string(dayKey);
+        return {std::move(empty), std::nullopt};
+    }
+    const Day day = dayOf(*range, events, now, heartbeat);
+    return assembledPlaces(dayKey, day, events, changes, std::move(changesTree), std::move(others), agentWork,
+                           configuration, previous, calendar, services);
 }
 
 DayPlaces DayPlacesBuilder::build(std::string_view dayKey, const std::vector<Event>& events,
@@ -265,7 +308,7 @@ std::optional<DayPlacesBuilder::Trees> DayPlacesBuilder::trees(std::string_view 
     const Day day = dayOf(*range, events, now, heartbeat);
     const std::shared_ptr<const MountTable> mounts = mountsOf(services);
     PlaceTree changed = changesTree(day, false, events, changes, roots, services, mounts);
-    Trees trees = otherTrees(day, false, events, agentWork, pollSeconds, services, mounts);
+    Trees trees = treesBesideChanges(day, false, events, agentWork, pollSeconds, services, mounts);
     trees.changes = std::move(changed);
     return trees;
 }

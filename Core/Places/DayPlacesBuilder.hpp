@@ -32,6 +32,7 @@ namespace morrowlake {
 
 // What a places build reads of the system; the defaults are the live ones. Each build makes
 // a fresh mapper and boundaries (which share the process memo) and reads the mount table once.
+// A heavy finished day's record asks for its mappers from two threads at once.
 struct DayPlacesServices {
     std::function<PlacePathMapper()> mapper = [] { return PlacePathMapper::standard(); };
     std::function<ProjectBoundaries()> boundaries = [] { return ProjectBoundaries::live(); };
@@ -116,6 +117,18 @@ struct DayPlacesBuilder {
     static Build buildWithTrees(std::string_view dayKey, const std::vector<Event>& events, const Changes& changes,
                                 PlaceTree changesTree, const std::vector<AgentWork>& agentWork, Instant now,
                                 const PlaceRollup::Configuration& configuration,
+                                const std::optional<DayPlaces>& previous, int64_t pollSeconds,
+                                const Calendar& calendar, std::optional<int64_t> heartbeat,
+                                const Services& services = {});
+    // The attention, websites and agents trees buildWithTrees makes beside the changes tree,
+    // with the day's slot weights: they rest on no change row. Empty for a key that is no date.
+    static Trees otherTrees(std::string_view dayKey, const std::vector<Event>& events,
+                            const std::vector<AgentWork>& agentWork, Instant now, int64_t pollSeconds,
+                            const Calendar& calendar, std::optional<int64_t> heartbeat, const Services& services = {});
+    // buildWithTrees over `others` as otherTrees gave them for the same arguments.
+    static Build buildWithTrees(std::string_view dayKey, const std::vector<Event>& events, const Changes& changes,
+                                PlaceTree changesTree, Trees others, const std::vector<AgentWork>& agentWork,
+                                Instant now, const PlaceRollup::Configuration& configuration,
                                 const std::optional<DayPlaces>& previous, int64_t pollSeconds,
                                 const Calendar& calendar, std::optional<int64_t> heartbeat,
                                 const Services& services = {});

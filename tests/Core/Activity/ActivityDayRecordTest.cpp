@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "Core/Calendar/LocalDay.hpp"
 #include "Core/Database/Connection.hpp"
 #include "Core/Database/Database.hpp"
+#include "Core/Places/MountTable.hpp"
+#include "Support/TemporaryDirectory.hpp"
 
 namespace morrowlake {
 namespace {
@@ -123,6 +127,91 @@ TEST_F(ActivityDayRecordTest, TheRangeLoadKeepsOnlyDaysWithSomethingToShow) {
     EXPECT_EQ(records.at("2025-06-02").activeMinutes, 96);
     EXPECT_TRUE(records.at("2025-06-03").isLive);
     EXPECT_EQ(records.at("2025-06-01").activeMinutes, 7);
+}
+
+// A finished day with enough change rows builds its changes tree beside the rest of its
+// record: over real folders (a package marker, an agent's working folder, documents in
+// focus), read at the day's end, the next day and with one root excluded, the record, its
+// four trees and what it keeps of its change rows equal the parts built one after another.
+TEST_F(ActivityDayRecordTest, AHeavyFinishedDayEqualsItsPartsBuiltInTurn) {
+    morrowlake::testing::TemporaryDirectory folder;
+    const std::string code = (folder / "code").string();
+    const std::string other = (folder / "other").string();
+    for (const char* made : {"code/app/src", "code/lib/deep", "code/docs", "other/notes"})
+        std::filesystem::create_directories(folder / made);
+    morrowlake::testing::writeFile(folder / "code/lib/Cargo.toml", "");
+    DayPlacesBuilder::Services probing;
+    probing.boundaries = [] { return ProjectBoundaries(&ProjectBoundaries::readMarkers); };
+    probing.mounts = std::make_shared<MountTable>(std::vector<MountTable::Mount>{{"/", "ext4"}}, "/nonexistent");
+    probing.locale = Locale{"en_US"};
+
+    const char* day = "2025-06-02";
+    addSpan(at(day, 8), at(day, 18));
+    for (int hour = 8; hour < 18; ++hour) {
+        const std::string document = code + (hour % 2 ? "/lib/deep/x.rs" : "/app/src/main.c");
+        sql("INSERT INTO events (ts, kind, source, key, payload, last_ts, samples) VALUES (?, 'window', 'window', "
+            "'org.example.editor', ?, ?, 30)",
+            {at(day, hour), "{\"app\":\"Editor\",\"title\":\"t\",\"document\":\"" + document + "\"}",
+             at(day, hour, 40)});
+    }
+    sql("INSERT INTO events (ts, kind, source, key, payload) VALUES (?, 'prompt', 'claude', ?, '{}')",
+        {at(day, 11), code + "/lib"});
+    sql("INSERT INTO agent_work (id, tool, workdir, start_ts, end_ts, last_ts) VALUES (1, 'claude', ?, ?, ?, ?)",
+        {code + "/lib", at(day, 11), at(day, 13), at(day, 13)});
+    const char* folders[] = {"app/src", "lib/deep", "docs", "lib"};
+    for (int n = 0; n < 1200; ++n) {
+        const bool elsewhere = n % 5 == 0;
+        sql("INSERT INTO changes (bucket_ts, root, path, here, away) VALUES (?, ?, ?, ?, ?)",
+            {(at(day, 8) + n * 30) / 900 * 900, elsewhere ? other : code,
+             elsewhere ? "notes/n" + std::to_string(n % 40) + ".md"
+                       : std::string(folders[n % 4]) + "/f" + std::to_string(n % 97) + ".txt",
+             int64_t(1 + n % 3), int64_t(n % 2)});
+    }
+
+    const struct {
+        const char* name;
+        int64_t now;
+        RootAvailability roots;
+    } cases[] = {
+        {"at its end", LocalDay::range(day, calendar)->end, RootAvailability::all()},
+        {"the next day", at("2025-06-03", 12), RootAvailability::all()},
+        {"a root excluded", at("2025-06-03", 12), RootAvailability::excluding({other})},
+    };
+    for (const auto& c : cases) {
+        const ActivityPeriodInput input = ActivityPeriodInput::read(*database, *RangeNavigation::make(day, day, calendar),
+                                                                    instant(c.now), c.roots, false, calendar);
+        const ActivityPeriodInput::Day& rows = input.days.at(day);
+        ASSERT_EQ(rows.changes.size(), 1200u) << c.name;
+        const ActivityDayRecord::Built built =
+            ActivityDayRecord::buildWithTrees(day, rows, instant(c.now), c.roots, calendar, probing);
+
+        std::optional<DayPlacesBuilder::ChangesBuild> part =
+            DayPlacesBuilder::changes(day, rows.events, rows.changes, instant(c.now), PlaceRollup::Configuration::standard,
+                                      std::nullopt, calendar, c.roots, probing);
+        ASSERT_TRUE(part) << c.name;
+        const ActivityDayRecord::Built inTurn = ActivityDayRecord::buildWithTrees(
+            day, rows, ActivityDayRecord::Changes{true, part->changes, DayStatsBuilder::changeTotals(rows.changes)},
+            std::move(part->tree), instant(c.now), calendar, probing);
+
+        ASSERT_TRUE(built.trees && inTurn.trees && built.changes) << c.name;
+        EXPECT_EQ(built.record, inTurn.record) << c.name;
+        EXPECT_EQ(built.changes, inTurn.changes) << c.name;
+        for (PlaceTreeKind kind : PlaceTreeKind::allCases())
+            EXPECT_TRUE((*built.trees)[kind] == (*inTurn.trees)[kind]) << c.name << " " << kind.rawValue();
+        // Every part has something of its own: a fault in any of them would show.
+        const PlaceTree::Node* codeRoot = nullptr;
+        for (const auto& [label, node] : built.trees->changes.root().children)
+            if (node.children.contains("lib")) codeRoot = &node;
+        ASSERT_TRUE(codeRoot) << c.name;
+        EXPECT_TRUE(codeRoot->children.at("lib").isBoundary) << c.name;
+        EXPECT_EQ(built.trees->changes.root().children.size(), c.roots.includes(other) ? 2u : 1u) << c.name;
+        EXPECT_FALSE(built.trees->attention.isEmpty()) << c.name;
+        EXPECT_FALSE(built.trees->agents.isEmpty()) << c.name;
+        ASSERT_TRUE(built.record.stats && built.record.places) << c.name;
+        EXPECT_EQ(built.record.stats->activeMinutes, 600) << c.name;
+        EXPECT_EQ(built.record.places->totals.prompts, 1) << c.name;
+        EXPECT_GT(built.changes->stats.folders.size(), 1u) << c.name;
+    }
 }
 
 TEST_F(ActivityDayRecordTest, FromAfterToReadsNothing) {
