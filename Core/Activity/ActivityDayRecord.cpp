@@ -1,12 +1,12 @@
 #include "Core/Activity/ActivityDayRecord.hpp"
 
 #include <algorithm>
-#include <future>
 
 #include "Core/Activity/DerivedDays.hpp"
 #include "Core/Calendar/LocalDay.hpp"
 #include "Core/Calendar/OpenSpan.hpp"
 #include "Core/Changes/ChangeStore.hpp"
+#include "Core/Concurrency/SharedWork.hpp"
 #include "Core/Database/Connection.hpp"
 #include "Core/Database/Database.hpp"
 #include "Core/Places/PlacesLoader.hpp"
@@ -55,34 +55,37 @@ ActivityDayRecord::Built finishedDayBuilt(std::string_view dayKey, const Activit
     // neither today's keeper nor a working-folder memo; the changes tree alone asks the
     // services' resolver, the rest alone the window payloads, both only read the input, and
     // the boundary memo they share locks. Each side's answer is what it would be alone, so
-    // the record is the same whatever the timing. The tree, the larger part, is built here,
-    // so that its memory is this thread's.
+    // the record is the same whatever the timing. The tree, the larger part, is the first
+    // job, which runs on the calling thread, so that its memory is this thread's.
     struct Rest {
         DayStatsBuilder::ChangeTotals totals;
         DayPlacesBuilder::Trees trees;
         DayStats stats;
     };
     constexpr int64_t poll = ActivityDayRecord::pollSeconds;
-    std::future<Rest> rest = std::async(std::launch::async, [&] {
-        Rest made;
-        made.totals = DayStatsBuilder::changeTotals(input.changes);
-        made.trees = DayPlacesBuilder::otherTrees(dayKey, input.events, input.agents, now, poll, calendar, input.heartbeat,
-                                                  services);
+    Rest others;
+    std::optional<DayPlacesBuilder::ChangesBuild> part;
+    SharedWork::run(2, [&](size_t job) {
+        if (job == 0) {
+            part = DayPlacesBuilder::changes(dayKey, input.events, input.changes, now, configuration, std::nullopt,
+                                             calendar, roots, services);
+            return;
+        }
+        others.totals = DayStatsBuilder::changeTotals(input.changes);
+        others.trees = DayPlacesBuilder::otherTrees(dayKey, input.events, input.agents, now, poll, calendar,
+                                                    input.heartbeat, services);
         const std::vector<ActiveSpan> spans =
             DayStatsBuilder::spans(input.events, *LocalDay::range(dayKey, calendar), unixSeconds(now), input.heartbeat);
-        made.stats = DayStatsBuilder::buildFromTotals(input.events, made.totals, spans, poll, calendar, services.payloads);
-        return made;
+        others.stats = DayStatsBuilder::buildFromTotals(input.events, others.totals, spans, poll, calendar,
+                                                        services.payloads);
     });
     // The key names a day, so the changes part is there.
-    DayPlacesBuilder::ChangesBuild part = *DayPlacesBuilder::changes(
-        dayKey, input.events, input.changes, now, configuration, std::nullopt, calendar, roots, services);
-    Rest others = rest.get();
     ActivityDayRecord::Built built;
     ActivityDayRecord& record = built.record;
     record.stats = std::move(others.stats);
-    ActivityDayRecord::Changes changes{!input.changes.empty(), std::move(part.changes), std::move(others.totals)};
+    ActivityDayRecord::Changes changes{!input.changes.empty(), std::move(part->changes), std::move(others.totals)};
     DayPlacesBuilder::Build places = DayPlacesBuilder::buildWithTrees(
-        dayKey, input.events, changes.places, std::move(part.tree), std::move(others.trees), input.agents, now,
+        dayKey, input.events, changes.places, std::move(part->tree), std::move(others.trees), input.agents, now,
         configuration, std::nullopt, poll, calendar, input.heartbeat, services);
     record.places = std::move(places.places);
     built.trees = std::move(places.trees);
