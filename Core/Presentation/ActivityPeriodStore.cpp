@@ -186,7 +186,8 @@ std::map<std::string, DayResultStore::Stored> ActivityPeriodStore::storedResults
 }
 
 std::optional<DayResultStore::Today> ActivityPeriodStore::storedToday(const std::string& today, const DayStamp& stamp,
-                                                                     std::map<std::string, bool>& available) const {
+                                                                     std::map<std::string, bool>& available,
+                                                                     const std::function<void()>& meanwhile) const {
     if (storedDays_ == StoredDays::ignored) return std::nullopt;
     const std::optional<DayResultStore::Record> record =
         database_->read([](Connection& db) { return DayResultStore::readToday(db); });
@@ -198,13 +199,21 @@ std::optional<DayResultStore::Today> ActivityPeriodStore::storedToday(const std:
         return std::nullopt;
     }
     DayResultStore::Today stored;
-    try {
-        stored = DayResultStore::decodeToday(record->bytes);
-    } catch (...) {
-        Log::store().failure("The stored derivation of today does not decode; building %{public}s from its rows", {today},
-                             std::current_exception(), LogLevel::notice);
-        return std::nullopt;
-    }
+    bool decoded = false;
+    shareWork(helpers_, 2, [&](size_t n) {
+        if (n == 1) {
+            meanwhile();
+            return;
+        }
+        try {
+            stored = DayResultStore::decodeToday(record->bytes);
+            decoded = true;
+        } catch (...) {
+            Log::store().failure("The stored derivation of today does not decode; building %{public}s from its rows",
+                                 {today}, std::current_exception(), LogLevel::notice);
+        }
+    });
+    if (!decoded) return std::nullopt;
     if (!rootsHold(stored.roots, stored.unavailable, available)) {
         Log::store().debug("The stored derivation of today counted other roots; building %{public}s from its rows", {today});
         return std::nullopt;
@@ -316,14 +325,18 @@ std::shared_ptr<const ActivityPeriodStore::Snapshot> ActivityPeriodStore::load(
     // Today met first in this process folds from its stored derivation while that holds.
     std::optional<DayResultStore::Today> todayStored;
     if (stale.count(today) != 0 && days_.count(today) == 0) {
-        todayStored = storedToday(today, stamps.at(today), available);
         std::optional<RangeNavigation> run = RangeNavigation::make(today, today, calendar_);
-        if (todayStored && run) {
-            ActivityPeriodInput read = ActivityPeriodInput::readWithoutChanges(*database_, *run, now, true, calendar_,
-                                                                               isCancelled, keptEvents(today, today));
-            auto rows = read.days.find(today);
+        std::optional<ActivityPeriodInput> read;
+        // Today's other rows are read while its stored derivation decodes.
+        if (run)
+            todayStored = storedToday(today, stamps.at(today), available, [&] {
+                read = ActivityPeriodInput::readWithoutChanges(*database_, *run, now, true, calendar_, isCancelled,
+                                                               keptEvents(today, today));
+            });
+        if (todayStored && read) {
+            auto rows = read->days.find(today);
             // Old file events feed the changes: such a day is read whole.
-            if (rows != read.days.end() && !rows->second.hasFileEvents()) {
+            if (rows != read->days.end() && !rows->second.hasFileEvents()) {
                 input.days.insert_or_assign(today, std::move(rows->second));
                 stale.erase(today);
             } else {

@@ -185,9 +185,11 @@ private:
                                                                 ActivityPeriodInput& input) const;
 
     // Today's stored derivation, when it holds for today's change rows and roots now; a
-    // record that does not, or does not decode, is logged and gives none.
+    // record that does not, or does not decode, is logged and gives none. Where the record
+    // names today's change rows, `meanwhile` runs while it decodes (on a helper, if one comes).
     std::optional<DayResultStore::Today> storedToday(const std::string& today, const DayStamp& stamp,
-                                                     std::map<std::string, bool>& available) const;
+                                                     std::map<std::string, bool>& available,
+                                                     const std::function<void()>& meanwhile) const;
     // Stores the derivation of today a build just gave, unless it is what was stored last or
     // the last store is too recent: then it is left to storeToday.
     void keepToday(const std::string& today, const DayStamp& stamp, const DayResult& result,
