@@ -157,13 +157,16 @@ DayFingerprint readFingerprint(ByteReader& in) {
     return fingerprint;
 }
 
-// A heavy day's files share a few hundred units and projects: each text is written once.
+// A heavy day's files share a few roots, folders, units and projects: each of those texts is
+// written once, and a file's key (its root, then from the root's end on) names its root's.
 void encodeFiles(ByteWriter& out, const TodaySlices::Files& files) {
     TextTable table;
     ByteWriter body;
     body.unsignedValue(files.size());
     for (const auto& [key, file] : files) {
-        body.text(key);
+        const size_t rootEnd = std::min(key.find('\0'), key.size());
+        body.unsignedValue(table.index(key.substr(0, rootEnd)));
+        body.text(std::string_view(key).substr(rootEnd));
         for (const std::string* text : {&file.path, &file.unit, &file.project}) body.unsignedValue(table.index(*text));
     }
     table.write(out);
@@ -176,13 +179,15 @@ TodaySlices::Files decodeFiles(ByteReader& in) {
     TodaySlices::Files files;
     const size_t count = in.count(in.remaining());
     files.reserve(count);
+    auto text = [&]() -> const std::string& {
+        if (texts.empty()) throw ByteCodingError("The stored attributions have no texts");
+        return texts[in.count(texts.size() - 1)];
+    };
     for (size_t i = 0; i < count; ++i) {
-        std::string key(in.text());
+        std::string key = text();
+        key.append(in.text());
         ActivityInvestigation::FileAttribution file;
-        for (std::string* field : {&file.path, &file.unit, &file.project}) {
-            if (texts.empty()) throw ByteCodingError("The stored attributions have no texts");
-            *field = texts[in.count(texts.size() - 1)];
-        }
+        for (std::string* field : {&file.path, &file.unit, &file.project}) *field = text();
         if (!files.emplace(std::move(key), std::move(file)).second)
             throw ByteCodingError("The stored attributions name a file twice");
     }

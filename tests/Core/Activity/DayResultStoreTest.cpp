@@ -276,6 +276,7 @@ TEST_F(DayResultStoreTest, TodaysEncodedDerivationDecodesToAnEqualOne) {
              t.files[key("/home/user/work", "src/b.c", 'f')] = {"/home/user/work/src/b.c", "/home/user/work", "work"};
              t.files[key("/home/user/work", "src", 'd')] = {"/home/user/work/src", "/home/user/work", "work"};
              t.files[key("/home/user/Ünïcode", "loose.txt", 'f')] = {"/home/user/Ünïcode/loose.txt", "", ""};
+             t.files["a key without a root"] = {"/", "/", ""};
          }},
     };
     for (const Case& c : cases) {
