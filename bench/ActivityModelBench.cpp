@@ -12,8 +12,9 @@
 //   period's first load and render on a new model (a new process), then each revisited (warm).
 //   Run three times: before the finished heavy days have stored records, after the night's
 //   backlog stored them, and after that with today's derivation stored as the application
-//   leaves it. Goals: first < 300 ms, warm < 50 ms. The third run also prints one store of
-//   heavy today's derivation: its bytes, the encoding, the write and the decoding.
+//   leaves it. Goals: first < 300 ms, warm < 50 ms. Each first also prints its page load alone
+//   (the rest is mostly its render). The third run also prints one store of heavy today's
+//   derivation: its bytes, the encoding, the write and the decoding.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -110,15 +111,18 @@ std::vector<ActivitySlice> finishedDaySlices(int day) {
 // The pools' share, summed by the timing wrappers around the live jobs.
 struct JobTimes {
     std::atomic<int64_t> microseconds{0};
+    std::atomic<int64_t> loadMicroseconds{0};  // of them, the page loads'
 };
 
 // Wraps a pool job so its time on the pool is added up.
 template <typename Job>
-auto timed(std::shared_ptr<JobTimes> jobs, Job job) {
-    return [jobs, job](const auto&... arguments) {
+auto timed(std::shared_ptr<JobTimes> jobs, Job job, bool load = false) {
+    return [jobs, job, load](const auto&... arguments) {
         const auto start = Steady::now();
         auto result = job(arguments...);
-        jobs->microseconds += std::chrono::duration_cast<std::chrono::microseconds>(Steady::now() - start).count();
+        const int64_t took = std::chrono::duration_cast<std::chrono::microseconds>(Steady::now() - start).count();
+        jobs->microseconds += took;
+        if (load) jobs->loadMicroseconds += took;
         return result;
     };
 }
@@ -166,16 +170,19 @@ struct ModelFixture {
         services.loads = [pools] { return pools->blocking(); };
         services.renders = [pools] { return pools->executor(); };
         auto mounts = disk.mounts;
-        services.makePeriodStore = [mounts](std::shared_ptr<Database> opened) {
+        services.makePeriodStore = [mounts, pools](std::shared_ptr<Database> opened) {
             DayPlacesBuilder::Services places;
             places.mounts = mounts;
-            return std::make_shared<ActivityPeriodStore>(std::move(opened), RootAvailability::all(), calendar(), places);
+            // As the application's: the workers help a load take its stored days.
+            return std::make_shared<ActivityPeriodStore>(std::move(opened), RootAvailability::all(), calendar(), places,
+                                                         ActivityPeriodStore::defaultCacheBytes,
+                                                         ActivityPeriodStore::StoredDays::read, pools->executor());
         };
         services.loadPage = timed(jobs, [clock = clock](const FeatureStores& stores, const HistoryRange& selection,
                                                         const std::shared_ptr<ActivityPeriodStore>& periodStore,
                                                         const std::function<bool()>& isCancelled) {
             return ActivityPageLoader::load(stores, selection, *periodStore, *clock, isCancelled);
-        });
+        }, true);
         services.render = timed(jobs, ActivityModel::liveRender(clock));
         return std::make_unique<ActivityModel>(std::move(services));
     }
@@ -332,15 +339,17 @@ void BM_EveryPeriodHeavyFill(benchmark::State& state) {
         {"week", HistoryRangePreset::last7Days},      {"month", HistoryRangePreset::last30Days},
         {"year", HistoryRangePreset::thisYear},
     };
-    std::map<std::string, double> first, warm;
+    std::map<std::string, double> first, firstLoad, warm;
     for (auto _ : state) {
         auto jobs = std::make_shared<JobTimes>();
         std::unique_ptr<ActivityModel> model = fixture->model(jobs, stores);
         model->setWidth(width);
         for (const auto& [name, preset] : periods) {
             const auto started = Steady::now();
+            const int64_t loadBefore = jobs->loadMicroseconds;
             timedLoad(*model, *jobs, preset);
             first[name] = std::chrono::duration<double, std::milli>(Steady::now() - started).count();
+            firstLoad[name] = static_cast<double>(jobs->loadMicroseconds - loadBefore) / 1e3;
         }
         for (const auto& [name, preset] : periods) {
             const auto started = Steady::now();
@@ -350,6 +359,8 @@ void BM_EveryPeriodHeavyFill(benchmark::State& state) {
     }
     state.counters["rss_MB"] = static_cast<double>(residentBytes("VmRSS:")) / 1e6;
     for (const auto& [name, ms] : first) state.counters[name + "_first_ms"] = ms;
+    // Of the first, the page load's own time (the rest is mostly the render).
+    for (const auto& [name, ms] : firstLoad) state.counters[name + "_first_load_ms"] = ms;
     for (const auto& [name, ms] : warm) state.counters[name + "_warm_ms"] = ms;
     if (todayStored) {
         const HeavyFillFixture::TodayStore store = fixture->measureTodayStore();

@@ -143,7 +143,7 @@ std::set<std::string> decodeTexts(ByteReader& in) {
 
 DatabaseBlob blob(std::string_view bytes) { return DatabaseBlob(bytes.begin(), bytes.end()); }
 
-constexpr uint64_t todayFormVersion = 1;
+constexpr uint64_t todayFormVersion = 2;
 
 void writeFingerprint(ByteWriter& out, const DayFingerprint& fingerprint) {
     for (int64_t value : {fingerprint.events, fingerprint.maxTs, fingerprint.samples, fingerprint.hidden})
@@ -155,6 +155,43 @@ DayFingerprint readFingerprint(ByteReader& in) {
     for (int64_t* value : {&fingerprint.events, &fingerprint.maxTs, &fingerprint.samples, &fingerprint.hidden})
         *value = in.signedValue();
     return fingerprint;
+}
+
+// A heavy day's files share a few roots, folders, units and projects: each of those texts is
+// written once, and a file's key (its root, then from the root's end on) names its root's.
+void encodeFiles(ByteWriter& out, const TodaySlices::Files& files) {
+    TextTable table;
+    ByteWriter body;
+    body.unsignedValue(files.size());
+    for (const auto& [key, file] : files) {
+        const size_t rootEnd = std::min(key.find('\0'), key.size());
+        body.unsignedValue(table.index(key.substr(0, rootEnd)));
+        body.text(std::string_view(key).substr(rootEnd));
+        for (const std::string* text : {&file.path, &file.unit, &file.project}) body.unsignedValue(table.index(*text));
+    }
+    table.write(out);
+    out.raw(body.bytes());
+}
+
+TodaySlices::Files decodeFiles(ByteReader& in) {
+    std::vector<std::string> texts(in.count(in.remaining()));
+    for (std::string& text : texts) text = std::string(in.text());
+    TodaySlices::Files files;
+    const size_t count = in.count(in.remaining());
+    files.reserve(count);
+    auto text = [&]() -> const std::string& {
+        if (texts.empty()) throw ByteCodingError("The stored attributions have no texts");
+        return texts[in.count(texts.size() - 1)];
+    };
+    for (size_t i = 0; i < count; ++i) {
+        std::string key = text();
+        key.append(in.text());
+        ActivityInvestigation::FileAttribution file;
+        for (std::string* field : {&file.path, &file.unit, &file.project}) *field = text();
+        if (!files.emplace(std::move(key), std::move(file)).second)
+            throw ByteCodingError("The stored attributions name a file twice");
+    }
+    return files;
 }
 
 // The rolled changes tree is small: it goes in the text a places record gives its trees.
@@ -212,8 +249,18 @@ bool operator==(const DayResultStore::Stored& a, const DayResultStore::Stored& b
 }
 
 bool operator==(const DayResultStore::Today& a, const DayResultStore::Today& b) {
+    auto sameFiles = [](const TodaySlices::Files& x, const TodaySlices::Files& y) {
+        if (x.size() != y.size()) return false;
+        for (const auto& [key, file] : x) {
+            auto other = y.find(key);
+            if (other == y.end() || file.path != other->second.path || file.unit != other->second.unit ||
+                file.project != other->second.project)
+                return false;
+        }
+        return true;
+    };
     return a.changes == b.changes && a.changeSlices == b.changeSlices && a.changesTree == b.changesTree &&
-           a.roots == b.roots && a.unavailable == b.unavailable;
+           a.roots == b.roots && a.unavailable == b.unavailable && sameFiles(a.files, b.files);
 }
 
 std::string DayResultStore::todayKey(std::string_view dayKey, const DayStamp& stamp) {
@@ -226,7 +273,8 @@ std::string DayResultStore::todayKey(std::string_view dayKey, const DayStamp& st
 
 std::string DayResultStore::encodeToday(const ActivityDayRecord::Changes& changes,
                                         std::span<const ActivitySlice> changeSlices, const PlaceTree& changesTree,
-                                        const std::set<std::string>& roots, const std::set<std::string>& unavailable) {
+                                        const std::set<std::string>& roots, const std::set<std::string>& unavailable,
+                                        const TodaySlices::Files& files) {
     ByteWriter out;
     out.unsignedValue(todayFormVersion);
     writeKeptChanges(out, changes);
@@ -234,6 +282,7 @@ std::string DayResultStore::encodeToday(const ActivityDayRecord::Changes& change
     changesTree.encode(out);
     encodeTexts(out, roots);
     encodeTexts(out, unavailable);
+    encodeFiles(out, files);
     return std::move(out).bytes();
 }
 
@@ -248,6 +297,7 @@ DayResultStore::Today DayResultStore::decodeToday(std::string_view bytes) {
         throw ByteCodingError("The stored derivation of today holds another tree");
     today.roots = decodeTexts(in);
     today.unavailable = decodeTexts(in);
+    today.files = decodeFiles(in);
     if (!in.atEnd()) throw ByteCodingError("The stored derivation of today has bytes after its end");
     return today;
 }

@@ -103,9 +103,11 @@ public:
 
     // Today's derivation from its change rows, the parts DayResult::fold starts from, so that
     // the first load after a start folds today forward instead of building it from all its
-    // rows. One row of the same table holds it, under a date no day has; its key names the day
-    // and that day's change counters, and it stands only while both are today's.
-    static constexpr const char* todayPrefix = "t1:";
+    // rows, with the attributions of its changed files (TodaySlices), so that the first build
+    // after a new change row cuts only the new files' slices. One row of the same table holds
+    // it, under a date no day has; its key names the day and that day's change counters, and it
+    // stands only while both are today's.
+    static constexpr const char* todayPrefix = "t2:";
     static constexpr const char* todayDate = "today";
     static constexpr const char* todaySQL = "SELECT derived_key, result FROM day_results WHERE date = ?";
     struct Today {
@@ -114,14 +116,16 @@ public:
         PlaceTree changesTree{PlaceTreeKind::changes};
         std::set<std::string> roots;        // of its change rows
         std::set<std::string> unavailable;  // of `roots`, when it was derived
+        TodaySlices::Files files;
         friend bool operator==(const Today& a, const Today& b);
     };
     static std::string todayKey(std::string_view dayKey, const DayStamp& stamp);
     static std::string encodeToday(const ActivityDayRecord::Changes& changes, std::span<const ActivitySlice> changeSlices,
                                    const PlaceTree& changesTree, const std::set<std::string>& roots,
-                                   const std::set<std::string>& unavailable);
+                                   const std::set<std::string>& unavailable, const TodaySlices::Files& files);
     static std::string encodeToday(const Today& today) {
-        return encodeToday(today.changes, today.changeSlices, today.changesTree, today.roots, today.unavailable);
+        return encodeToday(today.changes, today.changeSlices, today.changesTree, today.roots, today.unavailable,
+                           today.files);
     }
     // Anything but a whole record throws, as decode does.
     static Today decodeToday(std::string_view bytes);

@@ -16,6 +16,19 @@ size_t TodaySlices::keptFiles() const {
     return files_.size();
 }
 
+TodaySlices::Files TodaySlices::kept(std::string_view dayKey) const {
+    std::lock_guard lock(mutex_);
+    if (dayKey != dayKey_ || now_() - keptSince_ >= BoundaryMemo::lifetime) return {};
+    return files_;
+}
+
+void TodaySlices::restore(std::string_view dayKey, Files files) {
+    std::lock_guard lock(mutex_);
+    files_ = std::move(files);
+    dayKey_ = std::string(dayKey);
+    keptSince_ = now_();
+}
+
 std::vector<ActivitySlice> TodaySlices::changeSlices(std::string_view dayKey, const std::vector<ChangeRow>& rows,
                                                      ProjectUnitResolver& units) {
     std::lock_guard lock(mutex_);

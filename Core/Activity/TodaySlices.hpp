@@ -35,11 +35,21 @@ public:
     // Files whose attribution is kept.
     size_t keptFiles() const;
 
+    // Each file's attribution, keyed as ActivityInvestigation::changeKey keys its rows.
+    using Files = std::unordered_map<std::string, ActivityInvestigation::FileAttribution>;
+    // The attributions kept for `dayKey`, for a later process to start from; none when they
+    // are of another day or past the memo's lifetime.
+    Files kept(std::string_view dayKey) const;
+    // Takes attributions worked out for `dayKey` (stored with the day's derivation by an earlier
+    // process) as its own, kept from now on as if worked out now: the next cut of the day starts
+    // from them.
+    void restore(std::string_view dayKey, Files files);
+
 private:
     Now now_;
     mutable std::mutex mutex_;
     std::string dayKey_;
-    std::unordered_map<std::string, ActivityInvestigation::FileAttribution> files_;
+    Files files_;
     BootClock::time_point keptSince_{};
     bool incremental_ = false;
 };

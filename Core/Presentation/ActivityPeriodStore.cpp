@@ -1,8 +1,13 @@
 #include "Core/Presentation/ActivityPeriodStore.hpp"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <exception>
 #include <span>
 #include <utility>
+
+#include <asio/post.hpp>
 
 #include "Core/Calendar/LocalDay.hpp"
 #include "Core/Days/DayStatsBuilder.hpp"
@@ -19,6 +24,45 @@ void checkCancelled(const std::function<bool()>& isCancelled) {
     if (isCancelled && isCancelled()) throw CancellationError();
 }
 
+// Runs jobs 0..count-1 on this thread and on helpers posted to `executor`, returning once every
+// job ran and rethrowing the first failure then. A helper that starts after every job was
+// taken does nothing: the caller never waits for one to start.
+void shareWork(const std::optional<asio::any_io_executor>& executor, size_t count, const std::function<void(size_t)>& job) {
+    if (count == 0) return;
+    struct Shared {
+        const std::function<void(size_t)>* job = nullptr;  // only called for a job taken, so while the caller waits
+        size_t count = 0;
+        std::atomic<size_t> next{0};
+        std::mutex mutex;
+        std::condition_variable finished;
+        size_t done = 0;
+        std::exception_ptr failure;
+    };
+    auto shared = std::make_shared<Shared>();
+    shared->job = &job;
+    shared->count = count;
+    auto work = [](Shared& s) {
+        for (size_t n = s.next++; n < s.count; n = s.next++) {
+            std::exception_ptr failure;
+            try {
+                (*s.job)(n);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            std::lock_guard lock(s.mutex);
+            if (failure && !s.failure) s.failure = failure;
+            if (++s.done == s.count) s.finished.notify_all();
+        }
+    };
+    constexpr size_t maxHelpers = 3;
+    if (executor)
+        for (size_t n = 1; n < std::min(count, maxHelpers + 1); ++n) asio::post(*executor, [shared, work] { work(*shared); });
+    work(*shared);
+    std::unique_lock lock(shared->mutex);
+    shared->finished.wait(lock, [&] { return shared->done == shared->count; });
+    if (shared->failure) std::rethrow_exception(shared->failure);
+}
+
 size_t partsBytes(const ActivityTimelineDay::SliceParts& parts) {
     size_t bytes = parts.capacity() * sizeof(ActivityTimelineDay::SliceList);
     for (const ActivityTimelineDay::SliceList& part : parts) bytes += DayResult::approximateBytes(*part);
@@ -29,13 +73,14 @@ size_t partsBytes(const ActivityTimelineDay::SliceParts& parts) {
 
 ActivityPeriodStore::ActivityPeriodStore(std::shared_ptr<Database> database, RootAvailability availableRoots,
                                          Calendar calendar, DayPlacesBuilder::Services services, size_t cacheBytes,
-                                         StoredDays storedDays)
+                                         StoredDays storedDays, std::optional<asio::any_io_executor> helpers)
     : database_(std::move(database)),
       roots_(std::move(availableRoots)),
       calendar_(std::move(calendar)),
       services_(std::move(services)),
       cacheBytes_(cacheBytes),
-      storedDays_(storedDays) {
+      storedDays_(storedDays),
+      helpers_(std::move(helpers)) {
     // Today is redrawn often: its changes tree is kept between loads.
     if (!services_.today) services_.today = std::make_shared<TodayChangesKeeper>();
 }
@@ -89,43 +134,60 @@ ActivityPeriodStore::Fit ActivityPeriodStore::fit(const CachedDay& day, const Da
 
 std::map<std::string, DayResultStore::Stored> ActivityPeriodStore::storedResults(
     const std::set<std::string>& stale, const std::map<std::string, DayStamp>& stamps, Instant now,
-    std::map<std::string, bool>& available) const {
+    std::map<std::string, bool>& available, const std::function<bool()>& isCancelled, ActivityPeriodInput& input) const {
     std::map<std::string, DayResultStore::Stored> results;
     if (storedDays_ == StoredDays::ignored) return results;
-    std::map<std::string, std::string> keys;
+    struct Job {
+        std::string day;
+        std::string key;
+        std::optional<DayResultStore::Stored> stored;
+        ActivityPeriodInput rows;
+    };
+    std::vector<Job> jobs;
     for (const std::string& day : stale) {
         auto stamp = stamps.find(day);
         if (stamp == stamps.end() || !DayResultStore::settled(day, now, calendar_)) continue;
-        if (std::optional<std::string> key = DayResultStore::key(stamp->second)) keys.emplace(day, std::move(*key));
+        if (std::optional<std::string> key = DayResultStore::key(stamp->second)) jobs.push_back({day, std::move(*key), {}, {}});
     }
-    if (keys.empty()) return results;
-    const std::map<std::string, DayResultStore::Record> records = database_->read(
-        [&](Connection& db) { return DayResultStore::read(db, keys.begin()->first, keys.rbegin()->first); });
-    for (const auto& [day, key] : keys) {
-        auto record = records.find(day);
-        if (record == records.end()) continue;
-        if (record->second.key != key) {
-            Log::store().debug("The stored results of %{public}s are of other rows; deriving the day again", {day});
-            continue;
+    // Each day's record is read and decoded, and its other rows read, on its own: a heavy
+    // week's stored days share that work between threads.
+    shareWork(helpers_, jobs.size(), [&](size_t n) {
+        Job& job = jobs[n];
+        std::optional<DayResultStore::Record> record = database_->read([&](Connection& db) {
+            std::map<std::string, DayResultStore::Record> records = DayResultStore::read(db, job.day, job.day);
+            return records.empty() ? std::nullopt : std::optional(std::move(records.begin()->second));
+        });
+        if (!record) return;
+        if (record->key != job.key) {
+            Log::store().debug("The stored results of %{public}s are of other rows; deriving the day again", {job.day});
+            return;
         }
-        DayResultStore::Stored stored;
         try {
             // The slices stay in their stored packed form: the day keeps them so.
-            stored = DayResultStore::decode(record->second.bytes, DayResultStore::SliceForm::packed);
+            job.stored = DayResultStore::decode(record->bytes, DayResultStore::SliceForm::packed);
         } catch (...) {
-            Log::store().failure("The stored results of %{public}s do not decode; deriving the day again", {day},
+            Log::store().failure("The stored results of %{public}s do not decode; deriving the day again", {job.day},
                                  std::current_exception(), LogLevel::notice);
-            continue;
+            return;
         }
+        record.reset();
+        // What the window shows besides comes from the day's other rows.
+        if (std::optional<RangeNavigation> one = RangeNavigation::make(job.day, job.day, calendar_))
+            job.rows = ActivityPeriodInput::readWithoutChanges(*database_, *one, now, false, calendar_, isCancelled);
+    });
+    for (Job& job : jobs) {
+        if (!job.stored) continue;
         // A root that counted then and not now, or the other way round, gives other results.
-        if (!rootsHold(stored.roots, stored.unavailable, available)) continue;
-        results.emplace(day, std::move(stored));
+        if (!rootsHold(job.stored->roots, job.stored->unavailable, available)) continue;
+        results.emplace(job.day, std::move(*job.stored));
+        for (auto& [key, day] : job.rows.days) input.days.insert_or_assign(key, std::move(day));
     }
     return results;
 }
 
 std::optional<DayResultStore::Today> ActivityPeriodStore::storedToday(const std::string& today, const DayStamp& stamp,
-                                                                     std::map<std::string, bool>& available) const {
+                                                                     std::map<std::string, bool>& available,
+                                                                     const std::function<void()>& meanwhile) const {
     if (storedDays_ == StoredDays::ignored) return std::nullopt;
     const std::optional<DayResultStore::Record> record =
         database_->read([](Connection& db) { return DayResultStore::readToday(db); });
@@ -137,13 +199,21 @@ std::optional<DayResultStore::Today> ActivityPeriodStore::storedToday(const std:
         return std::nullopt;
     }
     DayResultStore::Today stored;
-    try {
-        stored = DayResultStore::decodeToday(record->bytes);
-    } catch (...) {
-        Log::store().failure("The stored derivation of today does not decode; building %{public}s from its rows", {today},
-                             std::current_exception(), LogLevel::notice);
-        return std::nullopt;
-    }
+    bool decoded = false;
+    shareWork(helpers_, 2, [&](size_t n) {
+        if (n == 1) {
+            meanwhile();
+            return;
+        }
+        try {
+            stored = DayResultStore::decodeToday(record->bytes);
+            decoded = true;
+        } catch (...) {
+            Log::store().failure("The stored derivation of today does not decode; building %{public}s from its rows",
+                                 {today}, std::current_exception(), LogLevel::notice);
+        }
+    });
+    if (!decoded) return std::nullopt;
     if (!rootsHold(stored.roots, stored.unavailable, available)) {
         Log::store().debug("The stored derivation of today counted other roots; building %{public}s from its rows", {today});
         return std::nullopt;
@@ -170,7 +240,7 @@ void ActivityPeriodStore::keepToday(const std::string& today, const DayStamp& st
     const size_t count = std::min(result.kept->changeSlices, slices.size() - first);
     writeToday(key, unavailable, [&] {
         return DayResultStore::encodeToday(result.kept->record, slices.subspan(first, count), result.trees->changes,
-                                           roots, unavailable);
+                                           roots, unavailable, todaySlices_.kept(today));
     });
 }
 
@@ -198,7 +268,7 @@ void ActivityPeriodStore::storeToday(Instant now) {
     if (!day.result.kept || !day.result.kept->record.rows || !day.result.trees || day.parts.size() != 3) return;
     writeToday(DayResultStore::todayKey(today, day.stamp), day.unavailable, [&] {
         return DayResultStore::encodeToday(day.result.kept->record, *day.parts[1], day.result.trees->changes, day.roots,
-                                           day.unavailable);
+                                           day.unavailable, todaySlices_.kept(today));
     });
 }
 
@@ -250,19 +320,23 @@ std::shared_ptr<const ActivityPeriodStore::Snapshot> ActivityPeriodStore::load(
         }
     }
     for (const std::string& key : stale) folding.erase(key);
-    std::map<std::string, DayResultStore::Stored> stored = storedResults(stale, stamps, now, available);
+    std::map<std::string, DayResultStore::Stored> stored = storedResults(stale, stamps, now, available, isCancelled, input);
     for (const auto& [key, result] : stored) stale.erase(key);
     // Today met first in this process folds from its stored derivation while that holds.
     std::optional<DayResultStore::Today> todayStored;
     if (stale.count(today) != 0 && days_.count(today) == 0) {
-        todayStored = storedToday(today, stamps.at(today), available);
         std::optional<RangeNavigation> run = RangeNavigation::make(today, today, calendar_);
-        if (todayStored && run) {
-            ActivityPeriodInput read = ActivityPeriodInput::readWithoutChanges(*database_, *run, now, true, calendar_,
-                                                                               isCancelled, keptEvents(today, today));
-            auto rows = read.days.find(today);
+        std::optional<ActivityPeriodInput> read;
+        // Today's other rows are read while its stored derivation decodes.
+        if (run)
+            todayStored = storedToday(today, stamps.at(today), available, [&] {
+                read = ActivityPeriodInput::readWithoutChanges(*database_, *run, now, true, calendar_, isCancelled,
+                                                               keptEvents(today, today));
+            });
+        if (todayStored && read) {
+            auto rows = read->days.find(today);
             // Old file events feed the changes: such a day is read whole.
-            if (rows != read.days.end() && !rows->second.hasFileEvents()) {
+            if (rows != read->days.end() && !rows->second.hasFileEvents()) {
                 input.days.insert_or_assign(today, std::move(rows->second));
                 stale.erase(today);
             } else {
@@ -271,18 +345,6 @@ std::shared_ptr<const ActivityPeriodStore::Snapshot> ActivityPeriodStore::load(
         } else {
             todayStored.reset();
         }
-    }
-    // A day taken from its stored results reads its other rows for what the window shows besides.
-    for (auto first = stored.begin(); first != stored.end();) {
-        auto last = first;
-        for (auto next = std::next(last); next != stored.end() && LocalDay::dayKey(1, last->first, calendar_) == next->first;
-             ++next)
-            last = next;
-        if (std::optional<RangeNavigation> run = RangeNavigation::make(first->first, last->first, calendar_)) {
-            ActivityPeriodInput read = ActivityPeriodInput::readWithoutChanges(*database_, *run, now, false, calendar_, isCancelled);
-            for (auto& [key, day] : read.days) input.days.insert_or_assign(key, std::move(day));
-        }
-        first = std::next(last);
     }
     for (size_t first = 0; first < keys.size();) {
         if (stale.count(keys[first]) == 0) {
@@ -366,6 +428,8 @@ std::shared_ptr<const ActivityPeriodStore::Snapshot> ActivityPeriodStore::load(
             built.roots = std::move(todayStored->roots);
             built.unavailable = std::move(todayStored->unavailable);
             built.changesSince = BootClock::now();
+            // The next new change row cuts only its new files' slices, as in the process that stored them.
+            todaySlices_.restore(key, std::move(todayStored->files));
             // What is stored already: a build of today stores again once its change rows moved.
             todayStored_ = std::pair(DayResultStore::todayKey(key, stamp->second), built.unavailable);
         } else {

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <asio/any_io_executor.hpp>
+
 #include "Core/Activity/ActivityPeriodInput.hpp"
 #include "Core/Activity/ActivitySlice.hpp"
 #include "Core/Activity/DayResult.hpp"
@@ -67,15 +69,18 @@ public:
     // it derives from its rows and today's derivation (see storeToday).
     enum class StoredDays { ignored, read, readAndStored };
 
-    // One calendar serves every build of this store.
+    // One calendar serves every build of this store. With `helpers`, a load shares the reading
+    // and decoding of the days it takes from their stored results with jobs posted there; a
+    // load never waits for a helper to start, so a busy pool leaves the work to it alone.
     ActivityPeriodStore(std::shared_ptr<Database> database, RootAvailability availableRoots,
                         Calendar calendar = Calendar::current(), DayPlacesBuilder::Services services = {},
-                        size_t cacheBytes = defaultCacheBytes, StoredDays storedDays = StoredDays::read);
+                        size_t cacheBytes = defaultCacheBytes, StoredDays storedDays = StoredDays::read,
+                        std::optional<asio::any_io_executor> helpers = std::nullopt);
 
     // The range's snapshot. Rethrows the read's errors before anything changes; cancellation
     // (CancellationError) is checked after the read and before each day, and leaves the days
     // built so far cached and no snapshot stored. `isCancelled` runs under the store's lock, so
-    // it must not call back into the store.
+    // it must not call back into the store, and, with helpers, on their threads too.
     std::shared_ptr<const Snapshot> load(const RangeNavigation& range, Instant now,
                                          const std::function<bool()>& isCancelled = {});
 
@@ -87,6 +92,8 @@ public:
     // What the day cache holds now, as DayResult::approximateBytes counts it, with the
     // events of today kept for its next read.
     size_t cachedBytes() const;
+    // The attributions today's change slices are cut on.
+    const TodaySlices& todaySlices() const { return todaySlices_; }
 
     // Where this process owns the database, a build of today stores what a fold of today
     // starts from (DayResultStore::Today) when it changed, at most once a `todayStoreInterval`;
@@ -177,15 +184,20 @@ private:
     // Keeps what the current load (`use_`) needs: its days and its period stay.
     void trimCache(const std::string& currentPeriod);
     // Of the `stale` days, the settled finished ones whose stored results hold for their
-    // stamps now, decoded; a record that does not decode is logged and left out.
+    // stamps now, decoded, with their other rows (what the window shows besides) put in
+    // `input`; a record that does not decode is logged and left out.
     std::map<std::string, DayResultStore::Stored> storedResults(const std::set<std::string>& stale,
                                                                 const std::map<std::string, DayStamp>& stamps,
-                                                                Instant now, std::map<std::string, bool>& available) const;
+                                                                Instant now, std::map<std::string, bool>& available,
+                                                                const std::function<bool()>& isCancelled,
+                                                                ActivityPeriodInput& input) const;
 
     // Today's stored derivation, when it holds for today's change rows and roots now; a
-    // record that does not, or does not decode, is logged and gives none.
+    // record that does not, or does not decode, is logged and gives none. Where the record
+    // names today's change rows, `meanwhile` runs while it decodes (on a helper, if one comes).
     std::optional<DayResultStore::Today> storedToday(const std::string& today, const DayStamp& stamp,
-                                                     std::map<std::string, bool>& available) const;
+                                                     std::map<std::string, bool>& available,
+                                                     const std::function<void()>& meanwhile) const;
     // Stores the derivation of today a build just gave, unless it is what was stored last or
     // the last store is too recent: then it is left to storeToday.
     void keepToday(const std::string& today, const DayStamp& stamp, const DayResult& result,
@@ -199,6 +211,7 @@ private:
     DayPlacesBuilder::Services services_;
     size_t cacheBytes_;
     StoredDays storedDays_;
+    std::optional<asio::any_io_executor> helpers_;
     // Today is cut often: the attributions of its files are kept between loads.
     TodaySlices todaySlices_;
 

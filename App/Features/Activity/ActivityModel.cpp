@@ -50,9 +50,11 @@ ActivityModel::Services withLiveJobs(ActivityModel::Services services) {
     if (!services.makePeriodStore) {
         services.makePeriodStore = [](std::shared_ptr<Database> database) {
             // The application owns the database: the finished days it derives are stored for the next start.
+            // The shared pool helps a load take its stored days.
             return std::make_shared<ActivityPeriodStore>(std::move(database), RootAvailability::live(), Calendar::current(),
                                                          DayPlacesBuilder::Services{}, ActivityPeriodStore::defaultCacheBytes,
-                                                         ActivityPeriodStore::StoredDays::readAndStored);
+                                                         ActivityPeriodStore::StoredDays::readAndStored,
+                                                         StartupServices::sharedThreads()->executor());
         };
     }
     return services;

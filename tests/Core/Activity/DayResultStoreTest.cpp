@@ -267,6 +267,17 @@ TEST_F(DayResultStoreTest, TodaysEncodedDerivationDecodesToAnEqualOne) {
              t.changes.stats.fileChanges = -1;
              t.changes.places.total = int64_t(1) << 40;
          }},
+        {"the attributions of its files, sharing their units",
+         [](DayResultStore::Today& t) {
+             auto key = [](std::string root, const std::string& path, char kind) {
+                 return root.append(1, '\0').append(path).append(1, kind);
+             };
+             t.files[key("/home/user/work", "src/a.c", 'f')] = {"/home/user/work/src/a.c", "/home/user/work", "work"};
+             t.files[key("/home/user/work", "src/b.c", 'f')] = {"/home/user/work/src/b.c", "/home/user/work", "work"};
+             t.files[key("/home/user/work", "src", 'd')] = {"/home/user/work/src", "/home/user/work", "work"};
+             t.files[key("/home/user/Ünïcode", "loose.txt", 'f')] = {"/home/user/Ünïcode/loose.txt", "", ""};
+             t.files["a key without a root"] = {"/", "/", ""};
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -278,9 +289,12 @@ TEST_F(DayResultStoreTest, TodaysEncodedDerivationDecodesToAnEqualOne) {
             EXPECT_ANY_THROW(DayResultStore::decodeToday(std::string_view(bytes).substr(0, cut))) << cut;
         EXPECT_THROW(DayResultStore::decodeToday(bytes + "x"), ByteCodingError);
     }
-    std::string other = DayResultStore::encodeToday(derived);
-    other[0] = '\2';
-    EXPECT_THROW(DayResultStore::decodeToday(other), ByteCodingError);
+    // The form before (without the attributions) and any later one do not decode.
+    for (char version : {'\1', '\3'}) {
+        std::string other = DayResultStore::encodeToday(derived);
+        other[0] = version;
+        EXPECT_THROW(DayResultStore::decodeToday(other), ByteCodingError);
+    }
 }
 
 // Today's derivation rests on its change rows alone: its key moves with them and the day.

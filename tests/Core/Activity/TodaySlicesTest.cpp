@@ -104,3 +104,46 @@ TEST_F(TodaySlicesTest, RowsOutOfOrderAndNoRows) {
     EXPECT_EQ(today.keptFiles(), 2u);
     EXPECT_TRUE(today.changeSlices("2024-01-01", {}, units).empty());
 }
+
+// The attributions one cut kept, handed to another TodaySlices (a later process's), are what its
+// next cut of that day starts from: only new files are attributed, and the cut equals one from
+// the rows. Another day's, or ones past the memo's lifetime, are not handed on.
+TEST_F(TodaySlicesTest, HandedOnAttributionsCarryTheNextCutOfTheirDay) {
+    std::vector<ChangeRow> rows{row(0, "app/src/a.c", 3), row(1, "lib/inner/x.js", 2),
+                                row(1, "notes/deep", 2, 0, "code", true)};
+    TodaySlices first([this] { return clock; });
+    ProjectUnitResolver units = resolver();
+    first.changeSlices("2024-01-01", rows, units);
+    EXPECT_TRUE(first.kept("2024-01-02").empty());
+    const TodaySlices::Files files = first.kept("2024-01-01");
+    ASSERT_EQ(files.size(), 3u);
+
+    rows.push_back(row(2, "app/src/b.c", 1));
+    TodaySlices later([this] { return clock; });
+    later.restore("2024-01-01", files);
+    ProjectUnitResolver fresh = resolver();
+    EXPECT_EQ(later.changeSlices("2024-01-01", rows, fresh), derived(rows));
+    EXPECT_TRUE(later.lastWasIncremental());
+    EXPECT_EQ(later.keptFiles(), 4u);
+
+    // A file handed on is not attributed again: what was handed on is what its slice carries.
+    TodaySlices::Files planted = files;
+    std::string key;
+    ActivityInvestigation::changeKey(rows[0], key);
+    ASSERT_TRUE(planted.count(key));
+    planted[key].project = "planted";
+    TodaySlices another([this] { return clock; });
+    another.restore("2024-01-01", planted);
+    ProjectUnitResolver third = resolver();
+    const std::vector<ActivitySlice> cut = another.changeSlices("2024-01-01", rows, third);
+    ASSERT_FALSE(cut.empty());
+    EXPECT_EQ(cut.front().project, "planted");
+    EXPECT_EQ(cut.back(), derived(rows).back());
+
+    // Another day starts from nothing; handed on, they live a memo's lifetime from then.
+    EXPECT_FALSE(another.changeSlices("2024-01-02", rows, third).empty());
+    EXPECT_FALSE(another.lastWasIncremental());
+    EXPECT_FALSE(later.kept("2024-01-01").empty());
+    clock += BoundaryMemo::lifetime;
+    EXPECT_TRUE(later.kept("2024-01-01").empty());
+}

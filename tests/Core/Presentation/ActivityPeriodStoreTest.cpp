@@ -7,6 +7,7 @@
 #include <functional>
 #include <thread>
 
+#include <asio/thread_pool.hpp>
 #include <nlohmann/json.hpp>
 
 #include "Access/AccessError.hpp"
@@ -910,7 +911,10 @@ TEST_F(ActivityPeriodStoreTest, FinishedDaysAreTakenFromTheirStoredResultsWhileT
         EXPECT_TRUE(owner.lastStoredDays().empty());
         c.then();
         const RootAvailability roots = c.roots.value_or(RootAvailability::all());
-        ActivityPeriodStore later(database, roots, calendar, services);
+        // Its stored days are read and decoded on helper threads as the application's are.
+        asio::thread_pool helpers(3);
+        ActivityPeriodStore later(database, roots, calendar, services, ActivityPeriodStore::defaultCacheBytes,
+                                  ActivityPeriodStore::StoredDays::read, helpers.get_executor());
         auto got = later.load(week("2026-W10"), instant(now));
         EXPECT_EQ(later.lastStoredDays(), c.stored);
         expectDerivedFromRows(*got, week("2026-W10"), now, roots);
@@ -1057,6 +1061,9 @@ TEST_F(ActivityPeriodStoreTest, TodayFoldsFromItsStoredDerivationWhileItHolds) {
         addChange(later + 90, "src/next.c");
         got = restarted.load(range, instant(later + 120));
         EXPECT_EQ(restarted.lastRebuiltDays(), Keys{current});
+        // Only the new file is attributed: the others' attributions came with today, whether
+        // from its stored derivation or from its first build here.
+        EXPECT_TRUE(restarted.todaySlices().lastWasIncremental());
         expectDerivedFromRows(*got, range, later + 120, roots);
     }
 }
