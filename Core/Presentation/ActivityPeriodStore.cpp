@@ -1,15 +1,11 @@
 #include "Core/Presentation/ActivityPeriodStore.hpp"
 
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
-#include <exception>
 #include <span>
 #include <utility>
 
-#include <asio/post.hpp>
-
 #include "Core/Calendar/LocalDay.hpp"
+#include "Core/Concurrency/SharedWork.hpp"
 #include "Core/Days/DayStatsBuilder.hpp"
 #include "Core/Database/Database.hpp"
 #include "Core/Foundation/CancellationError.hpp"
@@ -24,43 +20,9 @@ void checkCancelled(const std::function<bool()>& isCancelled) {
     if (isCancelled && isCancelled()) throw CancellationError();
 }
 
-// Runs jobs 0..count-1 on this thread and on helpers posted to `executor`, returning once every
-// job ran and rethrowing the first failure then. A helper that starts after every job was
-// taken does nothing: the caller never waits for one to start.
+// Jobs shared with the store's helpers when it has them; without, all run on this thread.
 void shareWork(const std::optional<asio::any_io_executor>& executor, size_t count, const std::function<void(size_t)>& job) {
-    if (count == 0) return;
-    struct Shared {
-        const std::function<void(size_t)>* job = nullptr;  // only called for a job taken, so while the caller waits
-        size_t count = 0;
-        std::atomic<size_t> next{0};
-        std::mutex mutex;
-        std::condition_variable finished;
-        size_t done = 0;
-        std::exception_ptr failure;
-    };
-    auto shared = std::make_shared<Shared>();
-    shared->job = &job;
-    shared->count = count;
-    auto work = [](Shared& s) {
-        for (size_t n = s.next++; n < s.count; n = s.next++) {
-            std::exception_ptr failure;
-            try {
-                (*s.job)(n);
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            std::lock_guard lock(s.mutex);
-            if (failure && !s.failure) s.failure = failure;
-            if (++s.done == s.count) s.finished.notify_all();
-        }
-    };
-    constexpr size_t maxHelpers = 3;
-    if (executor)
-        for (size_t n = 1; n < std::min(count, maxHelpers + 1); ++n) asio::post(*executor, [shared, work] { work(*shared); });
-    work(*shared);
-    std::unique_lock lock(shared->mutex);
-    shared->finished.wait(lock, [&] { return shared->done == shared->count; });
-    if (shared->failure) std::rethrow_exception(shared->failure);
+    SharedWork::run(count, job, executor, executor ? SharedWork::defaultHelpers : 0);
 }
 
 size_t partsBytes(const ActivityTimelineDay::SliceParts& parts) {
