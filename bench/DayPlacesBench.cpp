@@ -304,6 +304,17 @@ void BM_SlicesOfHeavyDay(benchmark::State& state) {
 }
 BENCHMARK(BM_SlicesOfHeavyDay)->ArgName("cold0_warm1")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The heavy day's rows as one day's input of the period store.
+ActivityPeriodInput::Day heavyDayInput(const DiskFixture& fixture, const std::string& key) {
+    ActivityPeriodInput::Day input;
+    input.start = LocalDay::range(key, calendar())->start;
+    input.end = LocalDay::range(key, calendar())->end;
+    input.events = fixture.rows.events;
+    input.changes = fixture.rows.changes;
+    input.agents = fixture.rows.work;
+    return input;
+}
+
 // range(0) as above; the heavy day's whole first derivation as the period store runs it:
 // slices, places with trees and statistics, one resolver for the slices and the changes tree.
 void BM_DayResultOfHeavyDay(benchmark::State& state) {
@@ -312,12 +323,7 @@ void BM_DayResultOfHeavyDay(benchmark::State& state) {
     const std::string key = dayKey(10);
     const Instant now = Instant(std::chrono::seconds(LocalDay::range(key, calendar())->end + 86400));
     const std::string today = LocalDay::dayKey(now, calendar());
-    ActivityPeriodInput::Day input;
-    input.start = LocalDay::range(key, calendar())->start;
-    input.end = LocalDay::range(key, calendar())->end;
-    input.events = fixture.rows.events;
-    input.changes = fixture.rows.changes;
-    input.agents = fixture.rows.work;
+    const ActivityPeriodInput::Day input = heavyDayInput(fixture, key);
     auto memo = std::make_shared<BoundaryMemo>();
     DiskCounts counts;
     auto build = [&] {
@@ -353,12 +359,7 @@ void BM_RecordOfHeavyFinishedDay(benchmark::State& state) {
     DiskFixture& fixture = diskFixture();
     const std::string key = dayKey(10);
     const Instant now = Instant(std::chrono::seconds(LocalDay::range(key, calendar())->end + 86400));
-    ActivityPeriodInput::Day input;
-    input.start = LocalDay::range(key, calendar())->start;
-    input.end = LocalDay::range(key, calendar())->end;
-    input.events = fixture.rows.events;
-    input.changes = fixture.rows.changes;
-    input.agents = fixture.rows.work;
+    const ActivityPeriodInput::Day input = heavyDayInput(fixture, key);
     auto memo = std::make_shared<BoundaryMemo>();
     DiskCounts counts;
     DayPlacesServices services = countingServices(counts, memo, fixture.mounts);

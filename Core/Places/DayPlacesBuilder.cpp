@@ -49,6 +49,21 @@ Day dayOf(LocalDay::Range range, const std::vector<Event>& events, Instant now, 
     return day;
 }
 
+// The day a key names; none for a key that names no calendar day.
+std::optional<Day> namedDay(std::string_view dayKey, const std::vector<Event>& events, Instant now,
+                            std::optional<int64_t> heartbeat, const Calendar& calendar) {
+    const std::optional<LocalDay::Range> range = LocalDay::range(dayKey, calendar);
+    if (!range) return std::nullopt;
+    return dayOf(*range, events, now, heartbeat);
+}
+
+// What a key that names no calendar day builds: places of that date and nothing in them.
+DayPlacesBuilder::Build undatedBuild(std::string_view dayKey) {
+    DayPlaces empty;
+    empty.date = std::string(dayKey);
+    return {std::move(empty), std::nullopt};
+}
+
 std::vector<Event> fileEvents(const std::vector<Event>& events) {
     std::vector<Event> files;
     for (const Event& event : events)
@@ -168,11 +183,7 @@ DayPlacesBuilder::Build DayPlacesBuilder::buildWithTrees(
     const RootAvailability& roots, std::optional<int64_t> heartbeat, const Services& services) {
     std::optional<ChangesBuild> part =
         DayPlacesBuilder::changes(dayKey, events, changes, now, configuration, previous, calendar, roots, services);
-    if (!part) {
-        DayPlaces empty;
-        empty.date = std::string(dayKey);
-        return {std::move(empty), std::nullopt};
-    }
+    if (!part) return undatedBuild(dayKey);
     return buildWithTrees(dayKey, events, part->changes, std::move(part->tree), agentWork, now, configuration, previous,
                           pollSeconds, calendar, heartbeat, services);
 }
@@ -246,15 +257,10 @@ DayPlacesBuilder::Build DayPlacesBuilder::buildWithTrees(
     const std::vector<AgentWork>& agentWork, Instant now, const PlaceRollup::Configuration& configuration,
     const std::optional<DayPlaces>& previous, int64_t pollSeconds, const Calendar& calendar,
     std::optional<int64_t> heartbeat, const Services& services) {
-    const std::optional<LocalDay::Range> range = LocalDay::range(dayKey, calendar);
-    if (!range) {
-        DayPlaces empty;
-        empty.date = std::string(dayKey);
-        return {std::move(empty), std::nullopt};
-    }
-    const Day day = dayOf(*range, events, now, heartbeat);
-    Trees others = treesBesideChanges(day, true, events, agentWork, pollSeconds, services, mountsOf(services));
-    return assembledPlaces(dayKey, day, events, changes, std::move(changesTree), std::move(others), agentWork,
+    const std::optional<Day> day = namedDay(dayKey, events, now, heartbeat, calendar);
+    if (!day) return undatedBuild(dayKey);
+    Trees others = treesBesideChanges(*day, true, events, agentWork, pollSeconds, services, mountsOf(services));
+    return assembledPlaces(dayKey, *day, events, changes, std::move(changesTree), std::move(others), agentWork,
                            configuration, previous, calendar, services);
 }
 
@@ -262,9 +268,9 @@ DayPlacesBuilder::Trees DayPlacesBuilder::otherTrees(std::string_view dayKey, co
                                                      const std::vector<AgentWork>& agentWork, Instant now,
                                                      int64_t pollSeconds, const Calendar& calendar,
                                                      std::optional<int64_t> heartbeat, const Services& services) {
-    const std::optional<LocalDay::Range> range = LocalDay::range(dayKey, calendar);
-    if (!range) return {};
-    return treesBesideChanges(dayOf(*range, events, now, heartbeat), true, events, agentWork, pollSeconds, services,
+    const std::optional<Day> day = namedDay(dayKey, events, now, heartbeat, calendar);
+    if (!day) return {};
+    return treesBesideChanges(*day, true, events, agentWork, pollSeconds, services,
                               mountsOf(services));
 }
 
@@ -273,14 +279,9 @@ DayPlacesBuilder::Build DayPlacesBuilder::buildWithTrees(
     Trees others, const std::vector<AgentWork>& agentWork, Instant now, const PlaceRollup::Configuration& configuration,
     const std::optional<DayPlaces>& previous, int64_t pollSeconds, const Calendar& calendar,
     std::optional<int64_t> heartbeat, const Services& services) {
-    const std::optional<LocalDay::Range> range = LocalDay::range(dayKey, calendar);
-    if (!range) {
-        DayPlaces empty;
-        empty.date = std::string(dayKey);
-        return {std::move(empty), std::nullopt};
-    }
-    const Day day = dayOf(*range, events, now, heartbeat);
-    return assembledPlaces(dayKey, day, events, changes, std::move(changesTree), std::move(others), agentWork,
+    const std::optional<Day> day = namedDay(dayKey, events, now, heartbeat, calendar);
+    if (!day) return undatedBuild(dayKey);
+    return assembledPlaces(dayKey, *day, events, changes, std::move(changesTree), std::move(others), agentWork,
                            configuration, previous, calendar, services);
 }
 
