@@ -317,7 +317,8 @@ TEST_F(PlacesCommandsProcessTest, TheWeeksChangesNameTheDemonstrationsFolders) {
     int named = 0;
     double other = 0;
     for (const auto& [label, share] : shares) {
-        if (folders.contains(label.substr(0, label.find('/')))) ++named;
+        // A folder rolled up with its places reads "Documents · 8 places".
+        if (folders.contains(label.substr(0, std::min(label.find('/'), label.find(" \u00B7 "))))) ++named;
         if (label.starts_with("Other")) other += share;
         for (const std::string& extension : DemoDatabase::fileExtensions())
             EXPECT_FALSE(label.ends_with("." + extension)) << listed;
