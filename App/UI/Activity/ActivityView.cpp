@@ -153,7 +153,10 @@ ActivityView::ActivityView(Parts parts, ActivityModel& activity, int labelWidth,
     rows_ = new QVBoxLayout(content_);
     rows_->setContentsMargins(inset, inset, inset, inset);
     rows_->setSpacing(rowSpacing);
-    rows_->setAlignment(Qt::AlignTop);
+    // Held at the top by a stretch after the rows, not by the layout's own alignment: an aligned
+    // layout is never taller than its size hint, which word-wrapped rows narrower than their
+    // hinted width outgrow, and their last lines were cut.
+    rows_->addStretch(1);
     scroll_->setWidget(content_);
     scroll_->viewport()->installEventFilter(this);
     layout->addWidget(scroll_, 1);
@@ -500,6 +503,7 @@ void ActivityView::refreshRows() {
         order_ = std::move(order);
         while (QLayoutItem* item = rows_->takeAt(0)) delete item;
         for (const std::string& id : order_) rows_->addWidget(next.at(id).view);
+        rows_->addStretch(1);
     }
     // Rows no longer shown go now: the rows are never refreshed from inside their own handlers.
     for (auto& [id, old] : built_) delete old.view;

@@ -739,5 +739,38 @@ TEST_F(ActivityViewTest, ASnapshotThatMovesTodaysNumbersShowsThemInTheSameSummar
     }
 }
 
+// Word-wrapped rows narrower than their hinted width grow taller than the hint: the rows'
+// layout gives them that height, so the opened definitions' last lines are never cut.
+TEST_F(ActivityViewTest, TheOpenedDefinitionsShowEveryLineAtEachWidth) {
+    for (int width : {720, 1000, 1400}) {
+        SCOPED_TRACE(width);
+        ActivityView& page = show(width);
+        window->resize(width, 900);
+        auto timeline = testing::fixtureTimeline(apps(6), true);
+        const RangeNavigation today = testing::fixtureDay();
+        PlacesGlance glance = TodaySnapshot::glance(0, today);
+        DayLanesLoaded detail;
+        detail.stats = TodaySnapshot::stats(0);
+        activity().range = today;
+        activity().dayDetail = detail;
+        activity().statistics = glance;
+        activity().timeline = timeline;
+        activity().presentation = std::make_shared<const ActivityTimelinePresentation>(timeline, today, glance);
+        settle();
+        ASSERT_NE(page.row("summary"), nullptr);
+        auto* metrics = page.row("summary")->findChild<ActivityMetricsView*>();
+        ASSERT_NE(metrics, nullptr);
+        metrics->definitionsToggle()->click();
+        settle();
+        ASSERT_TRUE(metrics->definitionsView()->isVisible());
+        const QList<QLabel*> lines = metrics->definitionsView()->findChildren<QLabel*>();
+        ASSERT_FALSE(lines.isEmpty());
+        for (QLabel* line : lines) {
+            EXPECT_GE(line->height(), line->heightForWidth(line->width())) << line->text().toStdString();
+            EXPECT_LE(line->geometry().bottom(), line->parentWidget()->rect().bottom());
+        }
+    }
+}
+
 }  // namespace
 }  // namespace morrowlake
