@@ -5,7 +5,8 @@
 //   (goal: under 300 ms, one listing per folder at most).
 // - The same day's activity slices alone (`ActivityInvestigation::slices`), the other half of
 //   a day's first derivation, with the same cold and warm memo; and the whole derivation
-//   (`DayResult::build`: slices, places and statistics on one resolver).
+//   (`DayResult::build`: slices, places and statistics on one resolver), of the day finished
+//   and of the day as today with nothing kept of it (a first start).
 // - The same day as today with its last span open, folded forward tick after tick as the
 //   period store folds it (`DayResult::fold`: its change rows kept, the rest derived again).
 // - Today's changes tree rebuilt after one new bucket, the earlier ones kept (goal: 20 ms).
@@ -25,6 +26,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -45,6 +47,7 @@
 #include "Core/Activity/ActivityInvestigation.hpp"
 #include "Core/Activity/DayResult.hpp"
 #include "Core/Activity/DayResultStore.hpp"
+#include "Core/Activity/TodaySlices.hpp"
 #include "Core/Agents/AgentWorkStore.hpp"
 #include "Core/Calendar/LocalDay.hpp"
 #include "Core/Changes/ChangeStore.hpp"
@@ -204,9 +207,15 @@ DiskFixture& diskFixture() {
     return fixture;
 }
 
+// Counted from every thread a heavy day's build shares its parts with.
 struct DiskCounts {
-    int64_t listings = 0;
-    int64_t gitReads = 0;
+    std::atomic<int64_t> listings = 0;
+    std::atomic<int64_t> gitReads = 0;
+
+    void reset() {
+        listings = 0;
+        gitReads = 0;
+    }
 };
 
 DayPlacesServices countingServices(DiskCounts& counts, std::shared_ptr<BoundaryMemo> memo,
@@ -247,7 +256,7 @@ void BM_BuildWithTrees(benchmark::State& state) {
                                                 countingServices(counts, memo, fixture.mounts));
     };
     if (warm) build();
-    counts = {};
+    counts.reset();
     const std::uint64_t opensBefore = platform::files::opensTried();
     size_t bytes = 0;
     for (auto _ : state) {
@@ -284,7 +293,7 @@ void BM_SlicesOfHeavyDay(benchmark::State& state) {
                                              std::nullopt, units, calendar());
     };
     if (warm) cut();
-    counts = {};
+    counts.reset();
     const std::uint64_t opensBefore = platform::files::opensTried();
     size_t count = 0;
     for (auto _ : state) {
@@ -335,7 +344,7 @@ void BM_DayResultOfHeavyDay(benchmark::State& state) {
         return DayResult::build(key, input, today, now, units, RootAvailability::all(), calendar(), services);
     };
     if (warm) build();
-    counts = {};
+    counts.reset();
     const std::uint64_t opensBefore = platform::files::opensTried();
     for (auto _ : state) {
         if (!warm) {
@@ -351,6 +360,43 @@ void BM_DayResultOfHeavyDay(benchmark::State& state) {
     state.counters["openat"] = static_cast<double>(platform::files::opensTried() - opensBefore) / builds;
 }
 BENCHMARK(BM_DayResultOfHeavyDay)->ArgName("cold0_warm1")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// range(0) as above; the same day's first derivation as today, late in the evening, as the
+// period store runs it in a process that kept nothing of it: a new keeper of its changes tree
+// and of its change slices for every build.
+void BM_DayResultOfHeavyToday(benchmark::State& state) {
+    DiskFixture& fixture = diskFixture();
+    const bool warm = state.range(0) == 1;
+    const std::string key = dayKey(10);
+    const Instant now = Instant(std::chrono::seconds(LocalDay::range(key, calendar())->start + 22 * 3600));
+    const ActivityPeriodInput::Day input = heavyDayInput(fixture, key);
+    auto memo = std::make_shared<BoundaryMemo>();
+    DiskCounts counts;
+    auto build = [&] {
+        DayPlacesServices services = countingServices(counts, memo, fixture.mounts);
+        services.mapper = [] { return PlacePathMapper::standard(); };
+        services.today = std::make_shared<TodayChangesKeeper>();
+        TodaySlices todaySlices;
+        ProjectUnitResolver units(services.boundaries(), services.mounts);
+        return DayResult::build(key, input, key, now, units, RootAvailability::all(), calendar(), services, &todaySlices);
+    };
+    if (warm) build();
+    counts.reset();
+    const std::uint64_t opensBefore = platform::files::opensTried();
+    for (auto _ : state) {
+        if (!warm) {
+            state.PauseTiming();
+            memo = std::make_shared<BoundaryMemo>();
+            state.ResumeTiming();
+        }
+        DayResult result = build();
+        benchmark::DoNotOptimize(result);
+    }
+    const double builds = static_cast<double>(state.iterations());
+    state.counters["listings"] = static_cast<double>(counts.listings) / builds;
+    state.counters["openat"] = static_cast<double>(platform::files::opensTried() - opensBefore) / builds;
+}
+BENCHMARK(BM_DayResultOfHeavyToday)->ArgName("cold0_warm1")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A heavy finished day's record as ActivityDayRecord builds it (its changes tree beside the
 // rest on a second thread), timed alternately with the same parts built one after another

@@ -45,18 +45,20 @@ std::optional<DayStats> storedStats(std::string_view dayKey, const std::optional
 // Below this many change rows a day builds in a moment: a thread of its own would cost more than it saves.
 constexpr size_t concurrentChangeRows = 1000;
 
-// A finished day of a real date from its raw rows.
-ActivityDayRecord::Built finishedDayBuilt(std::string_view dayKey, const ActivityPeriodInput::Day& input, Instant now,
-                                          const RootAvailability& roots, const Calendar& calendar,
-                                          const DayPlacesBuilder::Services& services,
-                                          const PlaceRollup::Configuration& configuration) {
-    // The changes tree, most of a heavy day's build, rests on nothing the rest of the record
-    // does: the rest is built on a thread of its own meanwhile. A finished day's build asks
-    // neither today's keeper nor a working-folder memo; the changes tree alone asks the
-    // services' resolver, the rest alone the window payloads, both only read the input, and
-    // the boundary memo they share locks. Each side's answer is what it would be alone, so
-    // the record is the same whatever the timing. The tree, the larger part, is the first
-    // job, which runs on the calling thread, so that its memory is this thread's.
+// A day of a real date, finished or today, from its raw rows, with `beside` (when given) run
+// meanwhile. The changes tree, most of a heavy day's build, rests on nothing the rest of the
+// record does: the rest is built on a thread of its own meanwhile. The changes tree alone asks
+// the services' resolver and today's keeper (which locks), the rest alone the window payloads
+// and the memo of the agents' working folders (only the agents tree asks a mapper for a
+// working folder); both only read the input, and the boundary memo they share locks. Each
+// side's answer is what it would be alone, so the record is the same whatever the timing.
+// The tree, the larger part, is the first job, which runs on the calling thread, so that its
+// memory is this thread's.
+ActivityDayRecord::Built dayBuiltInParts(std::string_view dayKey, const ActivityPeriodInput::Day& input, Instant now,
+                                         const RootAvailability& roots, const Calendar& calendar,
+                                         const DayPlacesBuilder::Services& services,
+                                         const PlaceRollup::Configuration& configuration,
+                                         const std::function<void()>& beside) {
     struct Rest {
         DayStatsBuilder::ChangeTotals totals;
         DayPlacesBuilder::Trees trees;
@@ -65,10 +67,14 @@ ActivityDayRecord::Built finishedDayBuilt(std::string_view dayKey, const Activit
     constexpr int64_t poll = ActivityDayRecord::pollSeconds;
     Rest others;
     std::optional<DayPlacesBuilder::ChangesBuild> part;
-    SharedWork::run(2, [&](size_t job) {
+    SharedWork::run(beside ? 3 : 2, [&](size_t job) {
         if (job == 0) {
             part = DayPlacesBuilder::changes(dayKey, input.events, input.changes, now, configuration, std::nullopt,
                                              calendar, roots, services);
+            return;
+        }
+        if (job == 2) {
+            beside();
             return;
         }
         others.totals = DayStatsBuilder::changeTotals(input.changes);
@@ -77,7 +83,7 @@ ActivityDayRecord::Built finishedDayBuilt(std::string_view dayKey, const Activit
         const std::vector<ActiveSpan> spans =
             DayStatsBuilder::spans(input.events, *LocalDay::range(dayKey, calendar), unixSeconds(now), input.heartbeat);
         others.stats = DayStatsBuilder::buildFromTotals(input.events, others.totals, spans, poll, calendar,
-                                                        services.payloads);
+                                                        services.payloads, services.eventsFingerprint);
     });
     // The key names a day, so the changes part is there.
     ActivityDayRecord::Built built;
@@ -102,12 +108,9 @@ ActivityDayRecord::Built ActivityDayRecord::buildWithTrees(std::string_view dayK
                                                            const Calendar& calendar,
                                                            const DayPlacesBuilder::Services& services,
                                                            const PlaceRollup::Configuration& configuration) {
+    if (buildsInParts(dayKey, input, now, calendar))
+        return dayBuiltInParts(dayKey, input, now, roots, calendar, services, configuration, {});
     const std::string today = LocalDay::dayKey(now, calendar);
-    if (input.changes.size() >= concurrentChangeRows && dayKey < std::string_view(today)) {
-        const std::optional<LocalDay::Range> range = LocalDay::range(dayKey, calendar);
-        if (range && range->end <= unixSeconds(now))
-            return finishedDayBuilt(dayKey, input, now, roots, calendar, services, configuration);
-    }
     if (input.hasRaw() && dayKey <= std::string_view(today)) {
         std::optional<DayPlacesBuilder::ChangesBuild> part = DayPlacesBuilder::changes(
             dayKey, input.events, input.changes, now, configuration, std::nullopt, calendar, roots, services);
@@ -139,6 +142,24 @@ ActivityDayRecord::Built ActivityDayRecord::buildWithTrees(std::string_view dayK
     if (record.places) consider(record.places->totals.activeSeconds / 60);
     record.activeMinutes = minutes;
     return built;
+}
+
+bool ActivityDayRecord::buildsInParts(std::string_view dayKey, const ActivityPeriodInput::Day& input, Instant now,
+                                      const Calendar& calendar) {
+    return input.changes.size() >= concurrentChangeRows && dayKey <= std::string_view(LocalDay::dayKey(now, calendar)) &&
+           LocalDay::range(dayKey, calendar).has_value();
+}
+
+ActivityDayRecord::Built ActivityDayRecord::buildWithTrees(std::string_view dayKey, const ActivityPeriodInput::Day& input,
+                                                           Instant now, const RootAvailability& roots,
+                                                           const Calendar& calendar,
+                                                           const DayPlacesBuilder::Services& services,
+                                                           const PlaceRollup::Configuration& configuration,
+                                                           const std::function<void()>& beside) {
+    if (buildsInParts(dayKey, input, now, calendar))
+        return dayBuiltInParts(dayKey, input, now, roots, calendar, services, configuration, beside);
+    if (beside) beside();
+    return buildWithTrees(dayKey, input, now, roots, calendar, services, configuration);
 }
 
 ActivityDayRecord::Built ActivityDayRecord::buildWithTrees(std::string_view dayKey, const ActivityPeriodInput::Day& input,

@@ -48,6 +48,18 @@ struct ActivityDayRecord {
                                 const RootAvailability& roots, const Calendar& calendar = Calendar::current(),
                                 const DayPlacesBuilder::Services& services = {},
                                 const PlaceRollup::Configuration& configuration = PlaceRollup::Configuration::standard);
+    // Whether buildWithTrees builds the day's changes tree beside the rest of its record, on two
+    // threads: a real day, finished or today, of enough change rows for a thread to pay.
+    static bool buildsInParts(std::string_view dayKey, const ActivityPeriodInput::Day& input, Instant now,
+                              const Calendar& calendar = Calendar::current());
+    // buildWithTrees with `beside` run once: on a third thread, meanwhile, where the day builds
+    // in parts, else before the build. It may run beside either part, so it must share nothing
+    // with them that does not lock: not `services`' resolver or window payloads, nor the memo
+    // of working folders their mapper remembers.
+    static Built buildWithTrees(std::string_view dayKey, const ActivityPeriodInput::Day& input, Instant now,
+                                const RootAvailability& roots, const Calendar& calendar,
+                                const DayPlacesBuilder::Services& services,
+                                const PlaceRollup::Configuration& configuration, const std::function<void()>& beside);
     // The same over `input` without its change rows, from what a build over all of them left
     // (`changes`, and the unrolled `changesTree` of its trees) while those rows are what they were.
     static Built buildWithTrees(std::string_view dayKey, const ActivityPeriodInput::Day& input, Changes changes,

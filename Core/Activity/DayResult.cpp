@@ -148,22 +148,24 @@ DayResult DayResult::build(std::string_view dayKey, const ActivityPeriodInput::D
     kept.payloads = std::make_shared<WindowPayloads>();
     // Only today is folded: only its focus texts are kept.
     if (dayKey == today) kept.focus = std::make_shared<ActivityInvestigation::FocusTexts>();
-    if (dayKey == today || (dayKey < today && input.hasRaw())) {
-        result.slices = cutDaySlices(
-            dayKey, input, result.wifi, now, units, calendar,
-            [&] {
-                return dayKey == today && todaySlices ? todaySlices->changeSlices(dayKey, input.changes, units)
-                                                      : ActivityInvestigation::changeSlices(input.changes, units);
-            },
-            &kept, *kept.payloads, kept.focus.get());
-    } else if (input.archive) {
-        try {
-            result.slices = ActivityArchive::decode(*input.archive);
-        } catch (...) {
-            Log::store().failure("The activity archive of %{public}s does not decode; the day counts as missing",
-                                 {std::string(dayKey)}, std::current_exception());
+    auto cutSlices = [&] {
+        if (dayKey == today || (dayKey < today && input.hasRaw())) {
+            result.slices = cutDaySlices(
+                dayKey, input, result.wifi, now, units, calendar,
+                [&] {
+                    return dayKey == today && todaySlices ? todaySlices->changeSlices(dayKey, input.changes, units)
+                                                          : ActivityInvestigation::changeSlices(input.changes, units);
+                },
+                &kept, *kept.payloads, kept.focus.get());
+        } else if (input.archive) {
+            try {
+                result.slices = ActivityArchive::decode(*input.archive);
+            } catch (...) {
+                Log::store().failure("The activity archive of %{public}s does not decode; the day counts as missing",
+                                     {std::string(dayKey)}, std::current_exception());
+            }
         }
-    }
+    };
     // The changes tree asks the slices' resolver: each folder is walked once for both.
     DayPlacesBuilder::Services shared = services;
     shared.units = &units;
@@ -172,7 +174,20 @@ DayResult DayResult::build(std::string_view dayKey, const ActivityPeriodInput::D
         kept.workdirs = std::make_shared<PlacePathMapper::WorkdirMemo>();
         shared.mapper = remembering(services.mapper, kept.workdirs);
     }
-    ActivityDayRecord::Built built = ActivityDayRecord::buildWithTrees(dayKey, input, now, roots, calendar, shared);
+    ActivityDayRecord::Built built;
+    // Heavy today's slices are cut beside its record's parts, so the record asks neither their
+    // resolver nor their payload memo (each decodes what it meets; the slices' memo is kept).
+    // Its changes tree has today's keeper, which walks the folders on its own anyway.
+    WindowPayloads recordPayloads;
+    if (dayKey == today && ActivityDayRecord::buildsInParts(dayKey, input, now, calendar)) {
+        shared.units = nullptr;
+        shared.payloads = &recordPayloads;
+        built = ActivityDayRecord::buildWithTrees(dayKey, input, now, roots, calendar, shared,
+                                                  PlaceRollup::Configuration::standard, cutSlices);
+    } else {
+        cutSlices();
+        built = ActivityDayRecord::buildWithTrees(dayKey, input, now, roots, calendar, shared);
+    }
     result.record = std::move(built.record);
     result.trees = std::move(built.trees);
     if (dayKey == today && built.changes && result.trees) {

@@ -61,7 +61,8 @@ struct DayResult {
     // day's archive. An archive that does not decode is logged and leaves `slices` absent: one
     // bad row must not fail a whole period. `units` is the load's resolver, shared by its days
     // and by the changes tree of a day built in full: it is made of `services`' boundaries
-    // and mounts.
+    // and mounts. Heavy today's slices are cut on a thread of their own beside its record,
+    // whose changes tree then asks a resolver of its own.
     // With `todaySlices`, today's change slices are cut on the attributions it keeps.
     static DayResult build(std::string_view dayKey, const ActivityPeriodInput::Day& input, std::string_view today,
                            Instant now, ProjectUnitResolver& units, const RootAvailability& roots,

@@ -32,7 +32,7 @@ namespace morrowlake {
 
 // What a places build reads of the system; the defaults are the live ones. Each build makes
 // a fresh mapper and boundaries (which share the process memo) and reads the mount table once.
-// A heavy finished day's record asks for its mappers from two threads at once.
+// A heavy day's record (finished or today) asks for its mappers from two threads at once.
 struct DayPlacesServices {
     std::function<PlacePathMapper()> mapper = [] { return PlacePathMapper::standard(); };
     std::function<ProjectBoundaries()> boundaries = [] { return ProjectBoundaries::live(); };

@@ -129,11 +129,11 @@ TEST_F(ActivityDayRecordTest, TheRangeLoadKeepsOnlyDaysWithSomethingToShow) {
     EXPECT_EQ(records.at("2025-06-01").activeMinutes, 7);
 }
 
-// A finished day with enough change rows builds its changes tree beside the rest of its
-// record: over real folders (a package marker, an agent's working folder, documents in
-// focus), read at the day's end, the next day and with one root excluded, the record, its
+// A day with enough change rows builds its changes tree beside the rest of its record: over
+// real folders (a package marker, an agent's working folder, documents in focus), finished
+// (read at its end, the next day and with one root excluded) and as today, the record, its
 // four trees and what it keeps of its change rows equal the parts built one after another.
-TEST_F(ActivityDayRecordTest, AHeavyFinishedDayEqualsItsPartsBuiltInTurn) {
+TEST_F(ActivityDayRecordTest, AHeavyDayEqualsItsPartsBuiltInTurn) {
     morrowlake::testing::TemporaryDirectory folder;
     const std::string code = (folder / "code").string();
     const std::string other = (folder / "other").string();
@@ -168,30 +168,50 @@ TEST_F(ActivityDayRecordTest, AHeavyFinishedDayEqualsItsPartsBuiltInTurn) {
              int64_t(1 + n % 3), int64_t(n % 2)});
     }
 
+    // Today too: its changes tree through a keeper of its own as the period store keeps one,
+    // and its agents' working folders through a memo, as today's build remembers them.
     const struct {
         const char* name;
         int64_t now;
         RootAvailability roots;
+        bool today;
     } cases[] = {
-        {"at its end", LocalDay::range(day, calendar)->end, RootAvailability::all()},
-        {"the next day", at("2025-06-03", 12), RootAvailability::all()},
-        {"a root excluded", at("2025-06-03", 12), RootAvailability::excluding({other})},
+        {"at its end", LocalDay::range(day, calendar)->end, RootAvailability::all(), false},
+        {"the next day", at("2025-06-03", 12), RootAvailability::all(), false},
+        {"a root excluded", at("2025-06-03", 12), RootAvailability::excluding({other}), false},
+        {"today in the evening", at(day, 20), RootAvailability::all(), true},
+        {"today with a root excluded", at(day, 20), RootAvailability::excluding({other}), true},
     };
     for (const auto& c : cases) {
         const ActivityPeriodInput input = ActivityPeriodInput::read(*database, *RangeNavigation::make(day, day, calendar),
                                                                     instant(c.now), c.roots, false, calendar);
         const ActivityPeriodInput::Day& rows = input.days.at(day);
         ASSERT_EQ(rows.changes.size(), 1200u) << c.name;
+        EXPECT_TRUE(ActivityDayRecord::buildsInParts(day, rows, instant(c.now), calendar)) << c.name;
+        auto servicesOf = [&] {
+            DayPlacesBuilder::Services made = probing;
+            if (c.today) {
+                made.today = std::make_shared<TodayChangesKeeper>();
+                auto workdirs = std::make_shared<PlacePathMapper::WorkdirMemo>();
+                made.mapper = [workdirs] {
+                    PlacePathMapper mapper = PlacePathMapper::standard();
+                    mapper.rememberWorkdirs(workdirs);
+                    return mapper;
+                };
+            }
+            return made;
+        };
         const ActivityDayRecord::Built built =
-            ActivityDayRecord::buildWithTrees(day, rows, instant(c.now), c.roots, calendar, probing);
+            ActivityDayRecord::buildWithTrees(day, rows, instant(c.now), c.roots, calendar, servicesOf());
 
+        const DayPlacesBuilder::Services alone = servicesOf();
         std::optional<DayPlacesBuilder::ChangesBuild> part =
             DayPlacesBuilder::changes(day, rows.events, rows.changes, instant(c.now), PlaceRollup::Configuration::standard,
-                                      std::nullopt, calendar, c.roots, probing);
+                                      std::nullopt, calendar, c.roots, alone);
         ASSERT_TRUE(part) << c.name;
         const ActivityDayRecord::Built inTurn = ActivityDayRecord::buildWithTrees(
             day, rows, ActivityDayRecord::Changes{true, part->changes, DayStatsBuilder::changeTotals(rows.changes)},
-            std::move(part->tree), instant(c.now), calendar, probing);
+            std::move(part->tree), instant(c.now), calendar, alone);
 
         ASSERT_TRUE(built.trees && inTurn.trees && built.changes) << c.name;
         EXPECT_EQ(built.record, inTurn.record) << c.name;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -10,6 +11,7 @@
 
 #include "Core/Activity/ActivityArchive.hpp"
 #include "Core/Activity/ActivityInvestigation.hpp"
+#include "Core/Activity/TodaySlices.hpp"
 #include "Core/Calendar/LocalDay.hpp"
 #include "Core/Calendar/OpenSpan.hpp"
 #include "Core/Places/MountTable.hpp"
@@ -370,6 +372,124 @@ TEST_F(DayResultTest, TodayFoldedAtEachTickEqualsItsBuildFromRows) {
             EXPECT_EQ(treeText((*folded.trees)[kind]), treeText((*built.trees)[kind])) << static_cast<int>(kind.value);
         changeSlices = folded.parts[1];
         last = std::move(folded);
+    }
+}
+
+// Heavy today's slices are cut beside the two parts of its record. Over real folders (a
+// package marker, a worktree, documents in focus, an agent's working folder, a Wi-Fi network),
+// as the period store builds it (today's keepers of its changes tree and change slices) and
+// without them, the result equals its parts cut and built one after another: the slices as a
+// build of a day before today cuts them, the record from its changes part, what it keeps of its
+// change rows and where its change slices lie, and a fold from what it kept a tick later.
+TEST_F(DayResultTest, AHeavyTodayEqualsItsPartsBuiltInTurn) {
+    morrowlake::testing::TemporaryDirectory folder;
+    const std::string code = (folder / "code").string();
+    for (const char* made : {"code/repo/.git/worktrees/wt", "code/repo/src", "code/lib/deep", "code/wt/src", "code/docs"})
+        std::filesystem::create_directories(folder / made);
+    morrowlake::testing::writeFile(folder / "code/lib/Cargo.toml", "");
+    morrowlake::testing::writeFile(folder / "code/wt/.git", "gitdir: " + code + "/repo/.git/worktrees/wt\n");
+    auto mounts = std::make_shared<MountTable>(std::vector<MountTable::Mount>{{"/", "ext4"}}, "/nonexistent");
+    DayPlacesBuilder::Services probing;
+    probing.boundaries = [] { return ProjectBoundaries(&ProjectBoundaries::readMarkers); };
+    probing.mounts = mounts;
+    probing.locale = Locale{"en_US"};
+
+    const char* const day = "2025-06-03";
+    ActivityPeriodInput::Day input;
+    input.events = {
+        event(EventKind::wifi, at(day, 7), "Home", R"({"state":"connected","ssid":"Home"})", at(day, 9)),
+        event(EventKind::session, at(day, 8), "active_start", R"({"reason":"launch"})"),
+        event(EventKind::session, at(day, 12), "active_end", R"({"reason":"idle"})"),
+        event(EventKind::session, at(day, 13), "active_start", R"({"reason":"launch"})"),
+    };
+    const char* documents[] = {"repo/src/main.c", "lib/deep/x.rs", "wt/src/a.c"};
+    for (int64_t ts = at(day, 8); ts < at(day, 19); ts += 60) {
+        const bool browsing = (ts / 60) % 4 == 0;
+        Event window = event(EventKind::window, ts, "",
+                             browsing ? R"({"app":"Browser","title":"Docs","url":"https://docs.example.org/guide"})"
+                                      : R"({"app":"Editor","title":"t","document":")" + code + "/" +
+                                            documents[(ts / 60) % 3] + "\"}",
+                             ts + 40);
+        window.key.reset();
+        window.source = browsing ? "org.example.Browser" : "org.example.Editor";
+        window.samples = 1;
+        input.events.push_back(std::move(window));
+    }
+    input.agents = {AgentWork(1, "codex", code + "/wt", "s", at(day, 8, 30), at(day, 10), at(day, 10), 1)};
+    const char* folders[] = {"repo/src", "lib/deep", "lib", "wt/src", "docs"};
+    for (int n = 0; n < 1200; ++n) {
+        ChangeRow row;
+        row.bucketTs = (at(day, 8) + n * 30) / 900 * 900;
+        row.root = code;
+        row.path = std::string(folders[n % 5]) + "/f" + std::to_string(n % 97) + ".txt";
+        row.here = 1 + n % 3;
+        row.away = n % 2;
+        input.changes.push_back(std::move(row));
+    }
+    const int64_t now = at(day, 19, 30);
+    input.heartbeat = now - 5;  // the last span still open
+    ActivityPeriodInput::Day later = input;
+    later.heartbeat = now + 25;
+    ActivityPeriodInput::Day laterOthers = later;
+    laterOthers.changes.clear();
+    ASSERT_TRUE(ActivityDayRecord::buildsInParts(day, input, instant(now), calendar));
+
+    const struct {
+        const char* name;
+        bool keepers;
+    } cases[] = {{"as the period store builds it", true}, {"without keepers", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DayPlacesBuilder::Services services = probing;
+        if (c.keepers) services.today = std::make_shared<TodayChangesKeeper>();
+        TodaySlices todaySlices;
+        ProjectUnitResolver shared(probing.boundaries(), mounts);
+        const DayResult result = DayResult::build(day, input, day, instant(now), shared, RootAvailability::all(), calendar,
+                                                  services, c.keepers ? &todaySlices : nullptr);
+
+        ProjectUnitResolver own(probing.boundaries(), mounts);
+        const DayResult cut =
+            DayResult::build(day, input, "2025-06-05", instant(now), own, RootAvailability::all(), calendar, probing);
+        std::optional<DayPlacesBuilder::ChangesBuild> part =
+            DayPlacesBuilder::changes(day, input.events, input.changes, instant(now), PlaceRollup::Configuration::standard,
+                                      std::nullopt, calendar, RootAvailability::all(), probing);
+        ASSERT_TRUE(part);
+        const ActivityDayRecord::Built inTurn = ActivityDayRecord::buildWithTrees(
+            day, input, ActivityDayRecord::Changes{true, part->changes, DayStatsBuilder::changeTotals(input.changes)},
+            std::move(part->tree), instant(now), calendar, probing);
+        ASSERT_TRUE(result.slices && result.kept && result.trees && cut.slices && inTurn.trees && inTurn.changes);
+        EXPECT_EQ(*result.slices, *cut.slices);
+        EXPECT_EQ(result.record, inTurn.record);
+        EXPECT_EQ(result.kept->record, *inTurn.changes);
+        for (PlaceTreeKind kind : PlaceTreeKind::allCases())
+            EXPECT_EQ(treeText((*result.trees)[kind]), treeText((*inTurn.trees)[kind])) << static_cast<int>(kind.value);
+        ProjectUnitResolver changesAlone(probing.boundaries(), mounts);
+        EXPECT_EQ(*DayResult::splitAtChanges(*result.slices, *result.kept)[1],
+                  ActivityInvestigation::changeSlices(input.changes, changesAlone));
+        // Every part has something of its own: a fault in any of them would show.
+        const std::vector<Source> kinds = sources(*result.slices);
+        for (Source source : {Source::focus, Source::agent, Source::changes, Source::presence, Source::wifi})
+            EXPECT_NE(std::find(kinds.begin(), kinds.end(), source), kinds.end()) << static_cast<int>(source);
+        const std::map<std::string, PlaceTree::Node>& top = result.trees->changes.root().children;
+        ASSERT_EQ(top.size(), 1u) << treeText(result.trees->changes);
+        const std::map<std::string, PlaceTree::Node>& below = top.begin()->second.children;
+        EXPECT_TRUE(below.contains("lib") && below.at("lib").isBoundary) << treeText(result.trees->changes);
+        EXPECT_FALSE(below.contains("wt")) << treeText(result.trees->changes);  // folded onto its repository
+        EXPECT_FALSE(result.trees->attention.isEmpty());
+        EXPECT_FALSE(result.trees->agents.isEmpty());
+
+        const std::vector<DayResult::SliceList> parts = DayResult::splitAtChanges(*result.slices, *result.kept);
+        const DayResult folded = DayResult::fold(day, laterOthers, *result.kept, parts[1], result.trees->changes,
+                                                 instant(now + 30), shared, RootAvailability::all(), calendar, services);
+        ProjectUnitResolver fresh(probing.boundaries(), mounts);
+        const DayResult rebuilt =
+            DayResult::build(day, later, "2025-06-05", instant(now + 30), fresh, RootAvailability::all(), calendar, probing);
+        ASSERT_TRUE(rebuilt.slices);
+        ASSERT_EQ(folded.parts.size(), 3u);
+        std::vector<ActivitySlice> slices;
+        for (const DayResult::SliceList& slicePart : folded.parts) slices.insert(slices.end(), slicePart->begin(), slicePart->end());
+        EXPECT_EQ(slices, *rebuilt.slices);
+        EXPECT_EQ(folded.record, rebuilt.record);
     }
 }
 
