@@ -172,6 +172,9 @@ DayResult DayResult::build(std::string_view dayKey, const ActivityPeriodInput::D
     if (dayKey == today) {
         kept.workdirs = std::make_shared<PlacePathMapper::WorkdirMemo>();
         shared.mapper = remembering(services.mapper, kept.workdirs);
+        // The first fold then adds only what ended since.
+        kept.settled = std::make_shared<DayPlacesSettled>();
+        shared.settled = kept.settled.get();
     }
     ActivityDayRecord::Built built = ActivityDayRecord::buildWithTrees(dayKey, input, now, roots, calendar, shared);
     result.record = std::move(built.record);
