@@ -111,6 +111,11 @@ void appendFocus(std::vector<ActivitySlice>& out, const std::vector<Event>& even
         if (event.kind == EventKind::window) windows.push_back(&event);
     }
     std::stable_sort(windows.begin(), windows.end(), [](const Event* a, const Event* b) { return a->ts < b->ts; });
+    // The day's spans follow one another without overlapping: a window's run then meets only
+    // those from the first ending after its start, found by a search rather than a walk over
+    // the whole day's spans for every window.
+    bool ordered = true;
+    for (size_t n = 1; n < spans.size() && ordered; ++n) ordered = spans[n].start >= spans[n - 1].end;
     std::optional<ActivitySlice> own;
     for (size_t i = 0; i < windows.size(); ++i) {
         const Event& event = *windows[i];
@@ -127,9 +132,14 @@ void appendFocus(std::vector<ActivitySlice>& out, const std::vector<Event>& even
             own = focusTexts(event, payloads.of(event), units);
         }
         if (!*texts) continue;
-        for (const ActiveSpan& span : spans) {
-            const int64_t start = std::max(span.start, runStart);
-            const int64_t end = std::min(span.end, runEnd);
+        auto first = spans.begin();
+        if (ordered)
+            first = std::upper_bound(spans.begin(), spans.end(), runStart,
+                                     [](int64_t value, const ActiveSpan& span) { return value < span.end; });
+        for (auto span = first; span != spans.end(); ++span) {
+            if (ordered && span->start >= runEnd) break;
+            const int64_t start = std::max(span->start, runStart);
+            const int64_t end = std::min(span->end, runEnd);
             if (start >= end) continue;
             ActivitySlice& slice = out.emplace_back(**texts);
             slice.start = start;

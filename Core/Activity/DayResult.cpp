@@ -83,6 +83,7 @@ size_t DayResult::approximateBytes() const {
         if (kept->workdirs)
             for (const auto& [folder, answer] : *kept->workdirs)
                 bytes += nodeOverhead + sizeof(std::pair<const std::string, std::string>) + heapBytes(folder) + heapBytes(answer);
+        if (kept->settled) bytes += sizeof(DayPlacesSettled) + kept->settled->approximateBytes();
         for (const auto& [folder, count] : kept->record.stats.folders)
             bytes += nodeOverhead + sizeof(std::pair<const DayStatsBuilder::ChangeTotals::Folder, int64_t>) +
                      heapBytes(folder.first) + heapBytes(folder.second);
@@ -173,6 +174,9 @@ DayResult DayResult::build(std::string_view dayKey, const ActivityPeriodInput::D
     if (dayKey == today) {
         kept.workdirs = std::make_shared<PlacePathMapper::WorkdirMemo>();
         shared.mapper = remembering(services.mapper, kept.workdirs);
+        // The first fold then adds only what ended since.
+        kept.settled = std::make_shared<DayPlacesSettled>();
+        shared.settled = kept.settled.get();
     }
     ActivityDayRecord::Built built;
     // Heavy today's slices are cut beside its record's parts, so the record asks neither their
@@ -224,6 +228,13 @@ DayResult DayResult::fold(std::string_view dayKey, const ActivityPeriodInput::Da
         kept.workdirs = std::make_shared<PlacePathMapper::WorkdirMemo>(*kept.workdirs);
     }
     shared.mapper = remembering(services.mapper, kept.workdirs);
+    // Another copy may be folding from the same kept trees: it keeps its own.
+    if (!kept.settled) {
+        kept.settled = std::make_shared<DayPlacesSettled>();
+    } else if (kept.settled.use_count() > 1) {
+        kept.settled = std::make_shared<DayPlacesSettled>(*kept.settled);
+    }
+    shared.settled = kept.settled.get();
     // Totals read back from a stored derivation come without their directory list.
     if (!kept.record.stats.directories) kept.record.stats.directories = DayStatsBuilder::directories(kept.record.stats.folders);
     // The change slices are not copied: the others are cut around them.

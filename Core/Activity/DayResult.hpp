@@ -53,6 +53,9 @@ struct DayResult {
         // The agents' working folders as the mapper worked them out, for the next fold: answers
         // from the disk stand as long as the rest of what rests on it here does.
         std::shared_ptr<PlacePathMapper::WorkdirMemo> workdirs;
+        // What the attention, websites and agents trees took of the rows that ended before
+        // the open span's tail, for the next fold to add only what came after.
+        std::shared_ptr<DayPlacesSettled> settled;
     };
     std::optional<Kept> kept;
 

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "Core/Events/SessionPayload.hpp"
+#include "Core/Foundation/HeapBytes.hpp"
 #include "Core/Places/PlaceTreeBuilder.hpp"
 
 namespace morrowlake {
@@ -38,12 +39,14 @@ struct Day {
     int64_t now = 0;
     int64_t cutoff = 0;
     std::vector<ActiveSpan> spans;
+    std::optional<int64_t> heartbeat;
 };
 
 Day dayOf(LocalDay::Range range, const std::vector<Event>& events, Instant now, std::optional<int64_t> heartbeat) {
     Day day;
     day.range = range;
     day.now = unixSeconds(now);
+    day.heartbeat = heartbeat;
     day.cutoff = std::clamp(day.now, range.start, std::max(range.start, range.end));
     day.spans = DayStatsBuilder::spans(events, range, day.now, heartbeat);
     return day;
@@ -96,6 +99,9 @@ DayPlacesBuilder::Trees treesBesideChanges(const Day& day, bool bounded, const s
                                            const std::vector<AgentWork>& agentWork, int64_t pollSeconds,
                                            const DayPlacesBuilder::Services& services,
                                            const std::shared_ptr<const MountTable>& mounts) {
+    if (services.settled && bounded && day.now < day.range.end)
+        return services.settled->trees(day.range, day.now, day.spans, day.heartbeat, events, agentWork, pollSeconds,
+                                       services, mounts);
     const std::optional<int64_t> start = bounded ? std::optional(day.range.start) : std::nullopt;
     const std::optional<int64_t> end = bounded ? std::optional(day.range.end) : std::nullopt;
     const std::vector<PlaceTreeBuilder::Span> spans = treeSpans(day.spans);
@@ -359,6 +365,150 @@ std::string DayPlacesBuilder::marks(const std::map<int, double>& slots, double s
         text[static_cast<size_t>(slot)] = share < 0.25 ? '1' : share < 0.55 ? '2' : '3';
     }
     return text;
+}
+
+// MARK: kept between builds
+
+namespace {
+
+// The spans as they are before `through`: what the windows and work ended by then rest on.
+std::vector<ActiveSpan> spansBefore(const std::vector<ActiveSpan>& spans, int64_t through) {
+    std::vector<ActiveSpan> cut;
+    for (const ActiveSpan& span : spans)
+        if (span.start < through) cut.push_back({span.start, std::min(span.end, through)});
+    return cut;
+}
+
+// Where an interval's credit ends while now is past it: its end, or while open its last
+// activity and the open time-out.
+int64_t settledEnd(const AgentWork& interval) {
+    return interval.endTs ? *interval.endTs : interval.lastTs + PlaceTreeBuilder::openWorkSeconds;
+}
+
+size_t nodeBytes(const PlaceTree::Node& node) {
+    constexpr size_t nodeOverhead = 48;
+    size_t bytes = heapBytes(node.name) + node.slots.capacity() * sizeof(PlaceTree::Slots::value_type);
+    for (const auto& [name, child] : node.children)
+        bytes += sizeof(std::pair<const std::string, PlaceTree::Node>) + nodeOverhead + heapBytes(name) + nodeBytes(child);
+    return bytes;
+}
+
+}  // namespace
+
+DayPlacesBuilder::Trees DayPlacesSettled::trees(LocalDay::Range range, int64_t now, const std::vector<ActiveSpan>& spans,
+                                                std::optional<int64_t> heartbeat, const std::vector<Event>& events,
+                                                const std::vector<AgentWork>& work, int64_t pollSeconds,
+                                                const DayPlacesServices& services,
+                                                const std::shared_ptr<const MountTable>& mounts) {
+    const int64_t cutoff = std::clamp(now, range.start, std::max(range.start, range.end));
+    // While a span is open its end follows now, or falls back to the heartbeat once that
+    // lags: what ended by the heartbeat stays as it is.
+    int64_t through = DayStatsBuilder::hasOpenStart(events) && heartbeat ? std::min(now, *heartbeat) : now;
+    through = std::clamp(through, range.start, cutoff);
+    const bool sameDay = kept_ && range == range_ && pollSeconds == pollSeconds_ && through_ <= cutoff &&
+                         spansBefore(spans, through_) == present_;
+
+    // The windows ended by the kept moment must be the ones kept, in the same order.
+    bool windowsHold = sameDay;
+    if (windowsHold) {
+        size_t next = 0;
+        for (const Event& event : events) {
+            if (event.kind != EventKind::window || PlaceTreeBuilder::windowEnd(event, pollSeconds) > through_) continue;
+            if (next == windows_.size() || !(event == windows_[next])) {
+                windowsHold = false;
+                break;
+            }
+            ++next;
+        }
+        windowsHold = windowsHold && next == windows_.size();
+    }
+    const bool agentsHold = sameDay && work == work_;
+    reuse_ = {windowsHold, agentsHold};
+    constexpr int64_t never = std::numeric_limits<int64_t>::min();
+    const int64_t windowsFrom = windowsHold ? through_ : never;
+    const int64_t agentsFrom = agentsHold ? through_ : never;
+    // Kept, the moment stays where it was even when the heartbeat falls back: what is kept still holds.
+    if (sameDay) through = std::max(through, through_);
+    if (!windowsHold) {
+        windows_.clear();
+        attention_ = PlaceTree(PlaceTreeKind::attention);
+        websites_ = PlaceTree(PlaceTreeKind::websites);
+    }
+    if (!agentsHold) {
+        work_ = work;
+        labels_ = work.empty() ? std::vector<std::string>() : PlaceTreeBuilder::agentLabels(work, services.mapper(), mounts);
+        agents_ = PlaceTree(PlaceTreeKind::agents);
+    }
+    kept_ = true;
+    range_ = range;
+    pollSeconds_ = pollSeconds;
+    through_ = through;
+    present_ = spansBefore(spans, through);
+
+    const std::vector<PlaceTreeBuilder::Span> present = treeSpans(spans);
+    WindowPayloads own;
+    WindowPayloads& payloads = services.payloads ? *services.payloads : own;
+    // Fed windows go into fresh trees: the settling ones then into the kept trees, the rest
+    // only into this build's.
+    struct Feeds {
+        PlaceTreeBuilder::AttentionFeed attention, websites;
+    };
+    auto feeds = [&] {
+        return Feeds{PlaceTreeBuilder::AttentionFeed(present, pollSeconds, range.start, range.end, false, mounts),
+                     PlaceTreeBuilder::AttentionFeed(present, pollSeconds, range.start, range.end, true, mounts)};
+    };
+    std::optional<Feeds> settling, open;
+    for (const Event& event : events) {
+        if (event.kind != EventKind::window) continue;
+        const int64_t end = PlaceTreeBuilder::windowEnd(event, pollSeconds);
+        if (end <= windowsFrom) continue;
+        std::optional<Feeds>& into = end <= through ? settling : open;
+        if (!into) into = feeds();
+        into->attention.add(event, payloads);
+        into->websites.add(event, payloads);
+    }
+    if (settling) {
+        attention_.merge(settling->attention.finish());
+        websites_.merge(settling->websites.finish());
+        // Kept in the rows' order, as the next build meets them.
+        std::vector<Event> settled;
+        size_t next = 0;
+        for (const Event& event : events) {
+            if (event.kind != EventKind::window) continue;
+            const int64_t end = PlaceTreeBuilder::windowEnd(event, pollSeconds);
+            if (end <= windowsFrom) settled.push_back(std::move(windows_[next++]));
+            else if (end <= through) settled.push_back(event);
+        }
+        windows_ = std::move(settled);
+    }
+
+    const PlaceTreeBuilder::Range reached{range.start, cutoff};
+    PlaceTreeBuilder::addAgents(agents_, work_, labels_, present, reached, now, range.start, range.end, [&](size_t i) {
+        const int64_t end = settledEnd(work_[i]);
+        return agentsFrom < end && end <= through;
+    });
+
+    DayPlacesBuilder::Trees trees;
+    trees.attention = attention_;
+    trees.websites = websites_;
+    trees.agents = agents_;
+    if (open) {
+        trees.attention.merge(open->attention.finish());
+        trees.websites.merge(open->websites.finish());
+    }
+    PlaceTreeBuilder::addAgents(trees.agents, work_, labels_, present, reached, now, range.start, range.end,
+                                [&](size_t i) { return settledEnd(work_[i]) > through; });
+    return trees;
+}
+
+size_t DayPlacesSettled::approximateBytes() const {
+    size_t bytes = present_.capacity() * sizeof(ActiveSpan) + windows_.capacity() * sizeof(Event) +
+                   work_.capacity() * sizeof(AgentWork) + heapBytes(labels_);
+    for (const Event& event : windows_) bytes += heapBytes(event.source) + heapBytes(event.key) + heapBytes(event.payload);
+    for (const AgentWork& interval : work_)
+        bytes += heapBytes(interval.tool) + heapBytes(interval.workdir) + heapBytes(interval.sessionID);
+    for (const PlaceTree* tree : {&attention_, &websites_, &agents_}) bytes += nodeBytes(tree->root());
+    return bytes;
 }
 
 // MARK: presence and coverage

@@ -30,6 +30,8 @@
 
 namespace morrowlake {
 
+class DayPlacesSettled;
+
 // What a places build reads of the system; the defaults are the live ones. Each build makes
 // a fresh mapper and boundaries (which share the process memo) and reads the mount table once.
 // A heavy day's record (finished or today) asks for its mappers from two threads at once.
@@ -50,6 +52,9 @@ struct DayPlacesServices {
     WindowPayloads* payloads = nullptr;
     // With one, what DayFingerprint::make gives the build's events, as their read worked it out.
     const DayFingerprint* eventsFingerprint = nullptr;
+    // With one, the attention, websites and agents trees of a day not yet over are built on
+    // what it kept of the last build (same answer, only what ended since added).
+    DayPlacesSettled* settled = nullptr;
 };
 
 // One local day's raw rows into its places record, beside the four unrolled trees. Pure
@@ -160,6 +165,49 @@ struct DayPlacesBuilder {
     static int64_t rounded(double value);
     static std::string marks(const std::map<int, double>& slots, double scale, int count);
     static PresenceState state(const std::optional<std::string>& reason);
+};
+
+// The attention, websites and agents trees of a day not yet over, kept from one build to the
+// next: what the windows and agent work that ended by a moment gave is added once, and each
+// build adds only what ended later. It holds while those windows, the presence before that
+// moment and the agent work are what they were; otherwise its part is built again in full.
+// Every weight, rank and slot is a sum of whole seconds, so the parts add up to exactly what
+// one pass over every row gives.
+class DayPlacesSettled {
+public:
+    // The three trees with slot weights of the day `range` at `now` (before its end), as
+    // DayPlacesBuilder::otherTrees builds them over these rows and the day's `spans`.
+    DayPlacesBuilder::Trees trees(LocalDay::Range range, int64_t now, const std::vector<ActiveSpan>& spans,
+                                  std::optional<int64_t> heartbeat, const std::vector<Event>& events,
+                                  const std::vector<AgentWork>& work, int64_t pollSeconds,
+                                  const DayPlacesServices& services, const std::shared_ptr<const MountTable>& mounts);
+
+    // Which parts the last call found kept, rather than built again from every row.
+    struct Reuse {
+        bool windows = false;
+        bool agents = false;
+        friend bool operator==(const Reuse&, const Reuse&) = default;
+    };
+    Reuse lastReuse() const { return reuse_; }
+
+    // Heap bytes held, as DayResult::approximateBytes counts them.
+    size_t approximateBytes() const;
+
+private:
+    bool kept_ = false;
+    LocalDay::Range range_;
+    int64_t pollSeconds_ = 0;
+    int64_t through_ = 0;
+    std::vector<ActiveSpan> present_;  // the day's spans cut at `through_`
+    std::vector<Event> windows_;       // the window rows ended by `through_`, in the rows' order
+    PlaceTree attention_{PlaceTreeKind::attention};
+    PlaceTree websites_{PlaceTreeKind::websites};
+    // The agent work whole, as its labels rest on every interval; the intervals ended by
+    // `through_` are in the tree.
+    std::vector<AgentWork> work_;
+    std::vector<std::string> labels_;
+    PlaceTree agents_{PlaceTreeKind::agents};
+    Reuse reuse_;
 };
 
 }  // namespace morrowlake

@@ -540,7 +540,7 @@ void PlaceTreeBuilder::AttentionFeed::add(const std::vector<Event>& events) {
 void PlaceTreeBuilder::AttentionFeed::add(const Event& event, WindowPayloads& payloads) {
     if (event.kind != EventKind::window) return;
     hasWindows_ = true;
-    const int64_t end = event.lastTs.value_or(event.ts) + pollSeconds_;
+    const int64_t end = windowEnd(event, pollSeconds_);
     std::vector<Span> pieces = clipped(event.ts, end, present_);
     if (pieces.empty()) return;
     const std::optional<WindowPayload>& payload = payloads.of(event);
@@ -603,14 +603,11 @@ std::vector<std::string> PlaceTreeBuilder::attentionPath(const std::optional<Win
     return {name};
 }
 
-PlaceTree PlaceTreeBuilder::agents(const std::vector<AgentWork>& work, const std::vector<Span>& spans,
-                                   std::optional<Range> range, int64_t now, std::optional<int64_t> dayStart,
-                                   std::optional<int64_t> dayEnd, PlacePathMapper mapper,
-                                   std::shared_ptr<const MountTable> mounts) {
-    PlaceTree tree(PlaceTreeKind::agents);
-    if (work.empty()) return tree;
+std::vector<std::string> PlaceTreeBuilder::agentLabels(const std::vector<AgentWork>& work, PlacePathMapper mapper,
+                                                       std::shared_ptr<const MountTable> mounts) {
+    std::vector<std::string> labels;
+    if (work.empty()) return labels;
     ProjectUnitResolver units(ProjectBoundaries::live(), std::move(mounts));
-
     std::unordered_map<std::string, std::string> unitByWorkdir;
     std::vector<std::string> intervalUnits;
     intervalUnits.reserve(work.size());
@@ -619,13 +616,35 @@ PlaceTree PlaceTreeBuilder::agents(const std::vector<AgentWork>& work, const std
         if (it == unitByWorkdir.end()) it = unitByWorkdir.emplace(interval.workdir, units.unit(mapper.workdir(interval.workdir))).first;
         intervalUnits.push_back(it->second);
     }
-    const std::map<std::string, std::string> labels = DirectoryLabel::prefixes(distinctInOrder(intervalUnits));
-    const std::vector<Span> present = disjointSpans(spans);
+    const std::map<std::string, std::string> byUnit = DirectoryLabel::prefixes(distinctInOrder(intervalUnits));
+    labels.reserve(work.size());
+    for (const std::string& unit : intervalUnits) {
+        auto labelIt = byUnit.find(unit);
+        std::string label = labelIt != byUnit.end() ? labelIt->second : DirectoryLabel::normalize(unit);
+        if (label.empty()) label = "\u2014";
+        labels.push_back(std::move(label));
+    }
+    return labels;
+}
 
-    for (size_t i = 0; i < work.size(); ++i) {
+int64_t PlaceTreeBuilder::windowEnd(const Event& window, int64_t pollSeconds) {
+    return window.lastTs.value_or(window.ts) + pollSeconds;
+}
+
+int64_t PlaceTreeBuilder::workEnd(const AgentWork& interval, int64_t now) {
+    return interval.endTs ? *interval.endTs : std::min(interval.lastTs + openWorkSeconds, now);
+}
+
+void PlaceTreeBuilder::addAgents(PlaceTree& tree, const std::vector<AgentWork>& work,
+                                 const std::vector<std::string>& labels, const std::vector<Span>& spans,
+                                 std::optional<Range> range, int64_t now, std::optional<int64_t> dayStart,
+                                 std::optional<int64_t> dayEnd, const std::function<bool(size_t)>& counts) {
+    const std::vector<Span> present = disjointSpans(spans);
+    for (size_t i = 0; i < work.size() && i < labels.size(); ++i) {
+        if (counts && !counts(i)) continue;
         const AgentWork& interval = work[i];
         int64_t start = interval.startTs;
-        int64_t end = interval.endTs ? *interval.endTs : std::min(interval.lastTs + openWorkSeconds, now);
+        int64_t end = workEnd(interval, now);
         if (range) {
             start = std::max(start, range->start);
             end = std::min(end, range->end);
@@ -634,18 +653,22 @@ PlaceTree PlaceTreeBuilder::agents(const std::vector<AgentWork>& work, const std
 
         std::optional<AgentTool> tool = AgentTool::fromRawValue(interval.tool);
         std::string name = tool ? std::string(tool->displayName()) : interval.tool;
-        const std::string& unit = intervalUnits[i];
-        auto labelIt = labels.find(unit);
-        std::string label = labelIt != labels.end() ? labelIt->second : DirectoryLabel::normalize(unit);
-        if (label.empty()) label = "\u2014";
-
         double here = 0;
         for (const Span& piece : clipped(start, end, present)) here += static_cast<double>(piece.end - piece.start);
         const double total = static_cast<double>(end - start);
         const double away = std::max(total - here, 0.0);
         PlaceWeight weight(here, away, total, away);
-        tree.add({name, label}, weight, spread(start, end, dayStart, dayEnd), weight.nameable());
+        tree.add({name, labels[i]}, weight, spread(start, end, dayStart, dayEnd), weight.nameable());
     }
+}
+
+PlaceTree PlaceTreeBuilder::agents(const std::vector<AgentWork>& work, const std::vector<Span>& spans,
+                                   std::optional<Range> range, int64_t now, std::optional<int64_t> dayStart,
+                                   std::optional<int64_t> dayEnd, PlacePathMapper mapper,
+                                   std::shared_ptr<const MountTable> mounts) {
+    PlaceTree tree(PlaceTreeKind::agents);
+    if (work.empty()) return tree;
+    addAgents(tree, work, agentLabels(work, std::move(mapper), std::move(mounts)), spans, range, now, dayStart, dayEnd);
     return tree;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -208,6 +209,21 @@ struct PlaceTreeBuilder {
     static PlaceTree agents(const std::vector<AgentWork>& work, const std::vector<Span>& spans, std::optional<Range> range,
                             int64_t now, std::optional<int64_t> dayStart, std::optional<int64_t> dayEnd,
                             PlacePathMapper mapper, std::shared_ptr<const MountTable> mounts = nullptr);
+    // The label agents credits each interval of `work` under (its working project's, told
+    // apart from the others' projects).
+    static std::vector<std::string> agentLabels(const std::vector<AgentWork>& work, PlacePathMapper mapper,
+                                                std::shared_ptr<const MountTable> mounts = nullptr);
+    // agents into `tree` with the labels agentLabels gave the same work, over the intervals
+    // `counts` takes (every one without it).
+    static void addAgents(PlaceTree& tree, const std::vector<AgentWork>& work, const std::vector<std::string>& labels,
+                          const std::vector<Span>& spans, std::optional<Range> range, int64_t now,
+                          std::optional<int64_t> dayStart, std::optional<int64_t> dayEnd,
+                          const std::function<bool(size_t)>& counts = {});
+    // Where attention ends a window's focus: a poll past its last sample.
+    static int64_t windowEnd(const Event& window, int64_t pollSeconds);
+    // Where agents ends an interval before the range cuts it: its end, or while open its last
+    // activity and openWorkSeconds, never past now.
+    static int64_t workEnd(const AgentWork& interval, int64_t now);
 
     // ceil(length / 900), at least 1; 96 without an end after the start.
     static int slotCount(int64_t dayStart, std::optional<int64_t> dayEnd);

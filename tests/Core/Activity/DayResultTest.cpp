@@ -309,6 +309,29 @@ TEST_F(DayResultTest, TodayFoldedAtEachTickEqualsItsBuildFromRows) {
         {"into the next bucket", [&] { now = (now / 900 + 1) * 900 + 10; input.heartbeat = now - 5; }},
         {"the heartbeat left behind past the idle threshold", [&] { now += OpenSpan::staleAfterSeconds + 90; }},
         {"the heartbeat back", beat(30)},
+        {"a window row written late, long before the open tail",
+         [&] {
+             input.events.push_back(window(at(day, 9, 2) + 30, "org.example.Other", browser, at(day, 9, 2) + 50));
+             beat(30)();
+         }},
+        {"a settled window row growing in place up to now",
+         [&] {
+             for (Event& event : input.events)
+                 if (event.kind == EventKind::window && event.ts == at(day, 9, 4)) event.lastTs = now;
+             beat(30)();
+         }},
+        {"an earlier part of the open span cut out by rows written late",
+         [&] {
+             input.events.push_back(event(EventKind::session, at(day, 9, 3), "active_end", R"({"reason":"idle"})"));
+             input.events.push_back(event(EventKind::session, at(day, 9, 6), "active_start", R"({"reason":"launch"})"));
+             beat(30)();
+         }},
+        {"the open agent's last activity moving on", [&] { input.agents.front().lastTs = now; beat(30)(); }},
+        {"a closed agent row written late", [&] {
+             input.agents.push_back(AgentWork(2, "claude", "/nonexistent/code/lib", "t", at(day, 8, 10), at(day, 8, 50),
+                                              at(day, 8, 50), 2));
+             beat(30)();
+         }},
         {"a new window row in the open bucket",
          [&] {
              input.events.push_back(window(now, "org.example.Editor",

@@ -320,5 +320,65 @@ TEST_F(DayPlacesBuilderTest, TodayOnTheKeptChangesTreeEqualsABuildFromScratch) {
     }
 }
 
+class DayPlacesSettledTest : public DayPlacesBuilderTest {};
+
+// Tick by tick, the trees built on what was kept equal those built from every row, and each
+// part is kept exactly while what it rests on stayed as it was.
+TEST_F(DayPlacesSettledTest, KeptTreesEqualTreesFromEveryRowAndHoldOnlyWhileTheirRowsDo) {
+    using Reuse = DayPlacesSettled::Reuse;
+    std::vector<Event> events{session(at(2024, 5, 6, 9), "active_start")};
+    for (int minute = 0; minute < 30; ++minute) {
+        const int64_t ts = at(2024, 5, 6, 9, minute);
+        events.push_back(minute % 3 ? window(ts, ts + 40, "Mail")
+                                    : window(ts, ts + 40, "Browser", false, "https://docs.example.org/guide"));
+    }
+    std::vector<AgentWork> agents{work(at(2024, 5, 6, 8), at(2024, 5, 6, 9, 10), at(2024, 5, 6, 9, 10)),
+                                  work(at(2024, 5, 6, 9, 5), std::nullopt, at(2024, 5, 6, 9, 20), "/nowhere/other")};
+    int64_t now = at(2024, 5, 6, 9, 31);
+    std::optional<int64_t> heartbeat = now - 5;
+    auto beat = [&] {
+        now += 30;
+        heartbeat = now - 5;
+    };
+    struct Tick {
+        const char* name;
+        std::function<void()> change;
+        Reuse reuse;
+    };
+    const Tick ticks[] = {
+        {"the first build", [] {}, {false, false}},
+        {"the open span's end moved", beat, {true, true}},
+        {"the heartbeat left behind", [&] { now += 300; }, {true, true}},
+        {"the heartbeat back", beat, {true, true}},
+        {"a new window in the tail", [&] { events.push_back(window(now - 10, now + 5, "Mail")); beat(); }, {true, true}},
+        {"an old window hidden in place", [&] { events[3] = window(events[3].ts, *events[3].lastTs, "Mail", true); beat(); },
+         {false, true}},
+        {"the open agent's last activity moved", [&] { agents[1].lastTs = now; beat(); }, {true, false}},
+        {"the open span cut by late rows",
+         [&] {
+             events.push_back(endWith(at(2024, 5, 6, 9, 10), "idle"));
+             events.push_back(session(at(2024, 5, 6, 9, 12), "active_start"));
+             beat();
+         },
+         {false, false}},
+        {"the agent closed after what was kept", [&] { agents[1].endTs = now; beat(); }, {true, false}},
+    };
+    DayPlacesSettled settled;
+    DayPlacesServices keeping = services;
+    keeping.settled = &settled;
+    for (const Tick& tick : ticks) {
+        SCOPED_TRACE(tick.name);
+        tick.change();
+        const DayPlacesBuilder::Trees kept =
+            DayPlacesBuilder::otherTrees("2024-05-06", events, agents, instant(now), 20, calendar, heartbeat, keeping);
+        const DayPlacesBuilder::Trees whole =
+            DayPlacesBuilder::otherTrees("2024-05-06", events, agents, instant(now), 20, calendar, heartbeat, services);
+        EXPECT_EQ(settled.lastReuse(), tick.reuse);
+        for (PlaceTreeKind kind : {PlaceTreeKind::attention, PlaceTreeKind::websites, PlaceTreeKind::agents})
+            EXPECT_EQ(kept[kind], whole[kind]) << kind.rawValue();
+        EXPECT_FALSE(whole.attention.isEmpty() || whole.websites.isEmpty() || whole.agents.isEmpty());
+    }
+}
+
 }  // namespace
 }  // namespace morrowlake
