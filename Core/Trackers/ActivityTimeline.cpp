@@ -508,6 +508,7 @@ struct ActivityTimelineDay::Run {
     };
     // The run's days before the one that keeps it: the run holds while they are the days read.
     std::vector<std::weak_ptr<const ActivityTimelineDay>> before;
+    std::string firstDay;  // the key of its first day: with the bins, what the run was made for
     std::vector<TimelineScale::Bin> bins;  // the period's
     // The run's catalog in the period's order, into its days' readings, a later day's entry
     // standing for an earlier one's.
@@ -637,6 +638,7 @@ struct CutDay {
 
 // One day as this render reads it: kept with the day, or cut for this render alone.
 struct DayInRender {
+    const std::string* key = nullptr;
     const ActivityTimelineDay* day = nullptr;  // none for a cut day
     std::shared_ptr<const ActivityTimelineDay> shared;
     std::unique_ptr<CutDay> cut;
@@ -669,6 +671,7 @@ ActivityTimeline ActivityTimeline::build(const Days& days, const RangeNavigation
     for (const auto& [key, day] : days) {
         if (!day || !range.contains(key, calendar)) continue;
         DayInRender entry;
+        entry.key = &key;
         {
             std::unique_lock lock = day->lock();
             // A reading made now leaves its index with the render, which works out every lane.
@@ -714,12 +717,14 @@ ActivityTimeline ActivityTimeline::build(const Days& days, const RangeNavigation
     if (runDays > 0) {
         const ActivityTimelineDay& last = *read[runDays - 1].day;
         std::unique_lock lock = last.lock();
-        for (const std::shared_ptr<const ActivityTimelineDay::Run>& kept : last.runs()) {
+        for (size_t r = 0; r < last.runs().size(); ++r) {
+            const std::shared_ptr<const ActivityTimelineDay::Run>& kept = last.runs()[r];
             if (kept->bins != bins || kept->before.size() != runDays - 1) continue;
             bool same = true;
             for (size_t d = 0; d + 1 < runDays && same; ++d) same = kept->before[d].lock() == read[d].shared;
             if (same) {
                 run = kept;
+                last.useRun(r);
                 break;
             }
         }
@@ -872,6 +877,7 @@ ActivityTimeline ActivityTimeline::build(const Days& days, const RangeNavigation
         auto made = std::make_shared<ActivityTimelineDay::Run>();
         for (size_t d = 0; d + 1 < runDays; ++d) made->before.push_back(read[d].shared);
         made->bins = bins;
+        made->firstDay = *read[0].key;
         made->catalog = run ? run->catalog : madeCatalog;
         if (run) {
             made->totals = run->totals;
@@ -891,7 +897,12 @@ ActivityTimeline ActivityTimeline::build(const Days& days, const RangeNavigation
         const size_t bytes = bytesOf(*made);
         const ActivityTimelineDay& last = *read[runDays - 1].day;
         std::unique_lock lock = last.lock();
-        last.keepRun(made, bytes);
+        // One run per first day and bins: a run of theirs made over days since changed gives way.
+        std::optional<size_t> replacing;
+        for (size_t r = 0; r < last.runs().size() && !replacing; ++r) {
+            if (last.runs()[r]->firstDay == made->firstDay && last.runs()[r]->bins == bins) replacing = r;
+        }
+        last.keepRun(made, bytes, replacing);
         madeRun = std::move(made);
     }
 
