@@ -783,25 +783,25 @@ ActivityTimeline ActivityTimeline::build(const Days& days, const RangeNavigation
         std::sort(entries.begin(), entries.end(), catalogOrder);
         return entries;
     };
-    std::vector<const TrackerEntry*> runCatalog;
-    if (run) {
-        runCatalog = run->catalog;
-    } else if (runDays > 0) {
+    std::vector<const TrackerEntry*> madeCatalog;  // of the run's days, when no kept run has it
+    if (!run && runDays > 0) {
         Found found;
-        runCatalog = catalogOf(0, runDays, found);
+        madeCatalog = catalogOf(0, runDays, found);
     }
-    const std::vector<const TrackerEntry*> madeCatalog = run ? std::vector<const TrackerEntry*>{} : runCatalog;
+    const std::vector<const TrackerEntry*>& runCatalog = run ? run->catalog : madeCatalog;
     Found found;
-    std::vector<const TrackerEntry*> later = catalogOf(runDays, read.size(), found);
+    const std::vector<const TrackerEntry*> later = catalogOf(runDays, read.size(), found);
     // The run's entries no later day offers again, in order beside the later days' own.
-    std::erase_if(runCatalog, [&](const TrackerEntry* entry) {
-        return found[static_cast<size_t>(entry->kind)].contains(entry->value);
-    });
-    std::vector<const TrackerEntry*> entries;
-    entries.reserve(runCatalog.size() + later.size());
-    std::merge(runCatalog.begin(), runCatalog.end(), later.begin(), later.end(), std::back_inserter(entries), catalogOrder);
-    timeline.catalog.reserve(entries.size());
-    for (const TrackerEntry* entry : entries) timeline.catalog.push_back(*entry);
+    timeline.catalog.reserve(runCatalog.size() + later.size());
+    for (size_t a = 0, b = 0; a < runCatalog.size() || b < later.size();) {
+        if (a < runCatalog.size() && found[static_cast<size_t>(runCatalog[a]->kind)].contains(runCatalog[a]->value)) {
+            ++a;
+        } else if (b == later.size() || (a < runCatalog.size() && !catalogOrder(later[b], runCatalog[a]))) {
+            timeline.catalog.push_back(*runCatalog[a++]);
+        } else {
+            timeline.catalog.push_back(*later[b++]);
+        }
+    }
 
     // The lanes wanted, as the build over slices makes them: the trackers', then per catalog
     // entry one of all its slices and, for folders, one of its changes.
@@ -970,7 +970,7 @@ ActivityTimeline ActivityTimeline::build(const Days& days, const RangeNavigation
             lane.label = entry->shownLabel();
             lane.subtitle = entry->value;
             lane.kind = entry->kind;
-            lane.entries = {*entry};
+            lane.entries.push_back(*entry);
             merge(lane, all, bins, history);
             timeline.lanes.push_back(std::move(lane));
         }
@@ -983,7 +983,7 @@ ActivityTimeline ActivityTimeline::build(const Days& days, const RangeNavigation
         lane.subtitle = entry->value;
         lane.kind = entry->kind;
         lane.isChanges = true;
-        lane.entries = {*entry};
+        lane.entries.push_back(*entry);
         merge(lane, changes, bins, history);
         timeline.lanes.push_back(std::move(lane));
     }
