@@ -5,6 +5,7 @@
 #include <deque>
 #include <iterator>
 #include <limits>
+#include <span>
 #include <tuple>
 #include <unordered_map>
 
@@ -293,12 +294,19 @@ std::vector<BinHistory> historyOf(const Records& records, const std::vector<Bin>
 
 void sortLanes(std::vector<ActivityTimeline::Lane>& lanes) {
     using Lane = ActivityTimeline::Lane;
-    std::sort(lanes.begin(), lanes.end(), [](const Lane& a, const Lane& b) {
-        const int64_t weightA = a.isChanges ? a.totals.changes : a.totals.seconds;
-        const int64_t weightB = b.isChanges ? b.totals.changes : b.totals.seconds;
+    auto weight = [](const Lane& lane) { return lane.isChanges ? lane.totals.changes : lane.totals.seconds; };
+    // Sorted as positions, each lane then moved once: ids are unique, so the order is total.
+    std::vector<uint32_t> order(lanes.size());
+    for (size_t n = 0; n < order.size(); ++n) order[n] = static_cast<uint32_t>(n);
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+        const int64_t weightA = weight(lanes[a]), weightB = weight(lanes[b]);
         if (weightA != weightB) return weightA > weightB;
-        return a.id < b.id;
+        return lanes[a].id < lanes[b].id;
     });
+    std::vector<Lane> sorted;
+    sorted.reserve(lanes.size());
+    for (uint32_t n : order) sorted.push_back(std::move(lanes[n]));
+    lanes = std::move(sorted);
 }
 
 template <class Records>
@@ -488,11 +496,16 @@ DayLane dayLane(const ActivityTimelineDay& day, const ActivityTimelineDay::Match
 }
 
 void add(ActivityTimeline::Totals& into, const ActivityTimeline::Totals& totals) {
-    for (auto field : {&ActivityTimeline::Totals::seconds, &ActivityTimeline::Totals::focus, &ActivityTimeline::Totals::agent,
-                       &ActivityTimeline::Totals::observed, &ActivityTimeline::Totals::microphone,
-                       &ActivityTimeline::Totals::camera, &ActivityTimeline::Totals::changes,
-                       &ActivityTimeline::Totals::presence, &ActivityTimeline::Totals::passive})
-        into.*field = ActivityInvestigation::saturatingAdd(into.*field, totals.*field);
+    auto sum = [](int64_t& to, int64_t value) { to = ActivityInvestigation::saturatingAdd(to, value); };
+    sum(into.seconds, totals.seconds);
+    sum(into.focus, totals.focus);
+    sum(into.agent, totals.agent);
+    sum(into.observed, totals.observed);
+    sum(into.microphone, totals.microphone);
+    sum(into.camera, totals.camera);
+    sum(into.changes, totals.changes);
+    sum(into.presence, totals.presence);
+    sum(into.passive, totals.passive);
 }
 
 }  // namespace
@@ -508,6 +521,7 @@ struct ActivityTimelineDay::Run {
     };
     // The run's days before the one that keeps it: the run holds while they are the days read.
     std::vector<std::weak_ptr<const ActivityTimelineDay>> before;
+    std::string firstDay;  // the key of its first day: with the bins, what the run was made for
     std::vector<TimelineScale::Bin> bins;  // the period's
     // The run's catalog in the period's order, into its days' readings, a later day's entry
     // standing for an earlier one's.
@@ -521,8 +535,8 @@ namespace {
 // A lane the render wants of every day, and the days' shares of it in day order.
 struct WantedLane {
     std::string key;  // what the days keep it by at a scale
-    std::string match;  // what its entries match, shared by lanes of the same entries
-    std::vector<TrackerEntry> entries;
+    // Its entries: a tracker's list, or one catalog entry; both outlive the render's lanes.
+    std::span<const TrackerEntry> entries;
     bool changesOnly = false;
     size_t all = 0;  // for a changes lane, the lane of all its entry's slices, just before it
     struct Share {
@@ -536,30 +550,49 @@ struct WantedLane {
     const ActivityTimelineDay::Run::Lane* kept = nullptr;
 };
 
-WantedLane wanted(char tag, std::vector<TrackerEntry> entries, bool changesOnly) {
+WantedLane wanted(char tag, std::span<const TrackerEntry> entries, bool changesOnly) {
     WantedLane lane;
+    size_t length = 1;
+    for (const TrackerEntry& entry : entries) length += entry.value.size() + 2;
+    lane.key.reserve(length);
     lane.key.assign(1, tag);
     for (const TrackerEntry& entry : entries) {
         lane.key += static_cast<char>(entry.kind);
         lane.key += entry.value;
         lane.key += '\x1f';
     }
-    lane.match = lane.key.substr(1);
-    lane.entries = std::move(entries);
+    lane.entries = entries;
     lane.changesOnly = changesOnly;
     return lane;
+}
+
+// What a lane's entries match, shared by lanes of the same entries: its key without the tag.
+std::string matchOf(const WantedLane& lane) { return lane.key.substr(1); }
+
+// Later intervals joined to merged ones, touching ones merging.
+void addIntervals(std::vector<Interval>& into, const std::vector<Interval>& intervals) {
+    for (const Interval& interval : intervals) {
+        if (!into.empty() && into.back().end >= interval.start) {
+            into.back().end = std::max(into.back().end, interval.end);
+        } else {
+            into.push_back(interval);
+        }
+    }
 }
 
 // A day's share of a bin added to what the days before it hold there.
 template <class Into>
 void addCell(Into& cell, const ActivityTimelineDay::Cell& part) {
     add(cell.totals, part.totals);
-    for (const Interval& interval : part.intervals) {
-        if (!cell.intervals.empty() && cell.intervals.back().end >= interval.start) {
-            cell.intervals.back().end = std::max(cell.intervals.back().end, interval.end);
-        } else {
-            cell.intervals.push_back(interval);
-        }
+    // A part's intervals are merged and its notes distinct already: into nothing, they are copied.
+    if (cell.intervals.empty()) {
+        cell.intervals = part.intervals;
+    } else {
+        addIntervals(cell.intervals, part.intervals);
+    }
+    if (cell.notes.empty()) {
+        cell.notes = part.notes;
+        return;
     }
     for (const std::string& note : part.notes) {
         if (cell.notes.size() >= ActivityTimeline::maximumNotes) break;
@@ -637,6 +670,7 @@ struct CutDay {
 
 // One day as this render reads it: kept with the day, or cut for this render alone.
 struct DayInRender {
+    const std::string* key = nullptr;
     const ActivityTimelineDay* day = nullptr;  // none for a cut day
     std::shared_ptr<const ActivityTimelineDay> shared;
     std::unique_ptr<CutDay> cut;
@@ -669,6 +703,7 @@ ActivityTimeline ActivityTimeline::build(const Days& days, const RangeNavigation
     for (const auto& [key, day] : days) {
         if (!day || !range.contains(key, calendar)) continue;
         DayInRender entry;
+        entry.key = &key;
         {
             std::unique_lock lock = day->lock();
             // A reading made now leaves its index with the render, which works out every lane.
@@ -714,12 +749,14 @@ ActivityTimeline ActivityTimeline::build(const Days& days, const RangeNavigation
     if (runDays > 0) {
         const ActivityTimelineDay& last = *read[runDays - 1].day;
         std::unique_lock lock = last.lock();
-        for (const std::shared_ptr<const ActivityTimelineDay::Run>& kept : last.runs()) {
+        for (size_t r = 0; r < last.runs().size(); ++r) {
+            const std::shared_ptr<const ActivityTimelineDay::Run>& kept = last.runs()[r];
             if (kept->bins != bins || kept->before.size() != runDays - 1) continue;
             bool same = true;
             for (size_t d = 0; d + 1 < runDays && same; ++d) same = kept->before[d].lock() == read[d].shared;
             if (same) {
                 run = kept;
+                last.useRun(r);
                 break;
             }
         }
@@ -734,31 +771,37 @@ ActivityTimeline ActivityTimeline::build(const Days& days, const RangeNavigation
                 found[static_cast<size_t>(entry.kind)].insert_or_assign(entry.value, &entry);
         }
         std::vector<const TrackerEntry*> entries;
+        // One day's catalog is in the period's order already, each entry once.
+        if (to == from + 1) {
+            entries.reserve(read[from].reading->catalog.size());
+            for (const TrackerEntry& entry : read[from].reading->catalog) entries.push_back(&entry);
+            return entries;
+        }
         for (const auto& ofKind : found) {
             for (const auto& [value, entry] : ofKind) entries.push_back(entry);
         }
         std::sort(entries.begin(), entries.end(), catalogOrder);
         return entries;
     };
-    std::vector<const TrackerEntry*> runCatalog;
-    if (run) {
-        runCatalog = run->catalog;
-    } else if (runDays > 0) {
+    std::vector<const TrackerEntry*> madeCatalog;  // of the run's days, when no kept run has it
+    if (!run && runDays > 0) {
         Found found;
-        runCatalog = catalogOf(0, runDays, found);
+        madeCatalog = catalogOf(0, runDays, found);
     }
-    const std::vector<const TrackerEntry*> madeCatalog = run ? std::vector<const TrackerEntry*>{} : runCatalog;
+    const std::vector<const TrackerEntry*>& runCatalog = run ? run->catalog : madeCatalog;
     Found found;
-    std::vector<const TrackerEntry*> later = catalogOf(runDays, read.size(), found);
+    const std::vector<const TrackerEntry*> later = catalogOf(runDays, read.size(), found);
     // The run's entries no later day offers again, in order beside the later days' own.
-    std::erase_if(runCatalog, [&](const TrackerEntry* entry) {
-        return found[static_cast<size_t>(entry->kind)].contains(entry->value);
-    });
-    std::vector<const TrackerEntry*> entries;
-    entries.reserve(runCatalog.size() + later.size());
-    std::merge(runCatalog.begin(), runCatalog.end(), later.begin(), later.end(), std::back_inserter(entries), catalogOrder);
-    timeline.catalog.reserve(entries.size());
-    for (const TrackerEntry* entry : entries) timeline.catalog.push_back(*entry);
+    timeline.catalog.reserve(runCatalog.size() + later.size());
+    for (size_t a = 0, b = 0; a < runCatalog.size() || b < later.size();) {
+        if (a < runCatalog.size() && found[static_cast<size_t>(runCatalog[a]->kind)].contains(runCatalog[a]->value)) {
+            ++a;
+        } else if (b == later.size() || (a < runCatalog.size() && !catalogOrder(later[b], runCatalog[a]))) {
+            timeline.catalog.push_back(*runCatalog[a++]);
+        } else {
+            timeline.catalog.push_back(*later[b++]);
+        }
+    }
 
     // The lanes wanted, as the build over slices makes them: the trackers', then per catalog
     // entry one of all its slices and, for folders, one of its changes.
@@ -767,14 +810,15 @@ ActivityTimeline ActivityTimeline::build(const Days& days, const RangeNavigation
         if (entry.kind == Kind::project) projects.insert(entry.value);
     }
     std::vector<WantedLane> lanes;
+    lanes.reserve(trackers.size() + 2 * timeline.catalog.size());
     for (const ActivityTracker& tracker : trackers) lanes.push_back(wanted('t', tracker.entries, false));
     std::vector<const TrackerEntry*> laneEntries;
     for (const TrackerEntry& entry : timeline.catalog) {
         if (entry.kind == Kind::folder && ActivityTimeline::isInside(projects, entry.value)) continue;
         laneEntries.push_back(&entry);
-        lanes.push_back(wanted('a', {entry}, false));
+        lanes.push_back(wanted('a', {&entry, 1}, false));
         if (entry.kind == Kind::folder || entry.kind == Kind::project) {
-            lanes.push_back(wanted('c', {entry}, true));
+            lanes.push_back(wanted('c', {&entry, 1}, true));
             lanes.back().all = lanes.size() - 2;
         }
     }
@@ -844,14 +888,17 @@ ActivityTimeline ActivityTimeline::build(const Days& days, const RangeNavigation
             auto [kept, fresh] = scale->lanes.try_emplace(lane.key);
             if (fresh && day.day) {
                 // Matched once per day; every later scale bins the packed slices it matched.
-                const ActivityTimelineDay::Matched* matched = day.day->matched(lane.match);
+                const std::string match = matchOf(lane);
+                const ActivityTimelineDay::Matched* matched = day.day->matched(match);
                 if (!matched) {
-                    matched = &day.day->keepMatched(lane.match, day.day->matching(lane.entries, day.keptIndex()));
+                    const std::vector<TrackerEntry> entries(lane.entries.begin(), lane.entries.end());
+                    matched = &day.day->keepMatched(match, day.day->matching(entries, day.keptIndex()));
                 }
                 kept->second = dayLane(*day.day, *matched, lane.changesOnly, dayBins);
             } else if (fresh) {
                 const Lookup& slices = *day.cut->lookup;
-                std::vector<size_t> positions = slices.index.positions(lane.entries, slices.slices);
+                const std::vector<TrackerEntry> entries(lane.entries.begin(), lane.entries.end());
+                std::vector<size_t> positions = slices.index.positions(entries, slices.slices);
                 if (lane.changesOnly) {
                     std::erase_if(positions, [&](size_t p) { return slices.slices[p]->source != Source::changes; });
                 }
@@ -872,6 +919,7 @@ ActivityTimeline ActivityTimeline::build(const Days& days, const RangeNavigation
         auto made = std::make_shared<ActivityTimelineDay::Run>();
         for (size_t d = 0; d + 1 < runDays; ++d) made->before.push_back(read[d].shared);
         made->bins = bins;
+        made->firstDay = *read[0].key;
         made->catalog = run ? run->catalog : madeCatalog;
         if (run) {
             made->totals = run->totals;
@@ -891,7 +939,12 @@ ActivityTimeline ActivityTimeline::build(const Days& days, const RangeNavigation
         const size_t bytes = bytesOf(*made);
         const ActivityTimelineDay& last = *read[runDays - 1].day;
         std::unique_lock lock = last.lock();
-        last.keepRun(made, bytes);
+        // One run per first day and bins: a run of theirs made over days since changed gives way.
+        std::optional<size_t> replacing;
+        for (size_t r = 0; r < last.runs().size() && !replacing; ++r) {
+            if (last.runs()[r]->firstDay == made->firstDay && last.runs()[r]->bins == bins) replacing = r;
+        }
+        last.keepRun(made, bytes, replacing);
         madeRun = std::move(made);
     }
 
@@ -917,7 +970,7 @@ ActivityTimeline ActivityTimeline::build(const Days& days, const RangeNavigation
             lane.label = entry->shownLabel();
             lane.subtitle = entry->value;
             lane.kind = entry->kind;
-            lane.entries = {*entry};
+            lane.entries.push_back(*entry);
             merge(lane, all, bins, history);
             timeline.lanes.push_back(std::move(lane));
         }
@@ -930,7 +983,7 @@ ActivityTimeline ActivityTimeline::build(const Days& days, const RangeNavigation
         lane.subtitle = entry->value;
         lane.kind = entry->kind;
         lane.isChanges = true;
-        lane.entries = {*entry};
+        lane.entries.push_back(*entry);
         merge(lane, changes, bins, history);
         timeline.lanes.push_back(std::move(lane));
     }

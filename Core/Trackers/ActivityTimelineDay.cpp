@@ -407,7 +407,16 @@ const ActivityTimelineDay::Matched& ActivityTimelineDay::keepMatched(const std::
     return entry->second;
 }
 
-void ActivityTimelineDay::keepRun(std::shared_ptr<const Run> run, size_t bytes) const {
+void ActivityTimelineDay::useRun(size_t index) const {
+    std::rotate(runs_.begin(), runs_.begin() + std::ptrdiff_t(index), runs_.begin() + std::ptrdiff_t(index) + 1);
+    std::rotate(runBytes_.begin(), runBytes_.begin() + std::ptrdiff_t(index), runBytes_.begin() + std::ptrdiff_t(index) + 1);
+}
+
+void ActivityTimelineDay::keepRun(std::shared_ptr<const Run> run, size_t bytes, std::optional<size_t> replacing) const {
+    if (replacing && *replacing < runs_.size()) {
+        runs_.erase(runs_.begin() + std::ptrdiff_t(*replacing));
+        runBytes_.erase(runBytes_.begin() + std::ptrdiff_t(*replacing));
+    }
     runs_.insert(runs_.begin(), std::move(run));
     runBytes_.insert(runBytes_.begin(), bytes);
     if (runs_.size() > keptRuns) {

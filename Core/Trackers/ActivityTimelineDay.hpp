@@ -113,10 +113,11 @@ public:
 
     // A period's lanes added up over a run of days that ends with this one, at the period's
     // bins: a render of the same days and one more (today after them) adds the kept sums to
-    // that day's shares instead of adding every day again. Made and read by the render alone;
-    // one kept, the latest: a heavy period's run weighs megabytes.
+    // that day's shares instead of adding every day again. Made and read by the render alone.
+    // A few are kept, the latest used first, one per first day and bins: a week and a month
+    // ending on the same day are revisited in turn, and a heavy period's run weighs megabytes.
     struct Run;
-    static constexpr std::size_t keptRuns = 1;
+    static constexpr std::size_t keptRuns = 3;
 
     // One slice as it is kept: its texts as indexes into the day's.
     static constexpr uint32_t absent = PackedSlices::absent;
@@ -145,9 +146,13 @@ public:
     const Matched* matched(const std::string& key) const;
     // Keeps the packed positions the lane keyed `key` matched.
     const Matched& keepMatched(const std::string& key, Matched positions) const;
-    // The runs ending with this day, the latest used first; keeping one lets the oldest go.
+    // The runs ending with this day, the latest used first.
     const std::vector<std::shared_ptr<const Run>>& runs() const { return runs_; }
-    void keepRun(std::shared_ptr<const Run> run, size_t bytes) const;
+    // Moves the run at `index` first, as the latest used.
+    void useRun(size_t index) const;
+    // Keeps `run` first, in place of the one at `replacing` (one made for the same days and
+    // bins) when there is one, else letting the oldest go beyond `keptRuns`.
+    void keepRun(std::shared_ptr<const Run> run, size_t bytes, std::optional<size_t> replacing = std::nullopt) const;
 
 private:
     // Packs the parts in order; see the constructor for `from`.

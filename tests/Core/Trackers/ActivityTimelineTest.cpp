@@ -617,5 +617,65 @@ TEST_F(ActivityTimelineTest, APeriodRenderedAgainAfterAChangeEqualsTheBuildOverI
     }
 }
 
+
+TEST_F(ActivityTimelineTest, PeriodsEndingOnTheSameDayRevisitedInTurnEqualTheBuildOverTheirSlices) {
+    // Eleven days up to today; each finished day's run is kept per first day and bins, so a
+    // revisit takes its own period's sums, never another's ending on the same day.
+    const char* today = "2026-03-05";
+    Records base;
+    for (int n = -10; n <= 0; ++n) {
+        const std::string key = *LocalDay::dayKey(n, today, calendar);
+        const char* k = key.c_str();
+        std::vector<ActivitySlice>& slices = base[key];
+        ActivitySlice editor = make(Source::focus, at(9, n + 20, k), at(10, 30, k), "Editor");
+        editor.path = "/code/app/src/main.c";
+        editor.project = "app";
+        editor.detail = "main.c " + key;
+        slices.push_back(editor);
+        slices.push_back(make(Source::presence, at(8, 30, k), at(12, 0, k), ActivitySlice::presenceApp));
+        slices.push_back(change(at(10, 15, k), 4 - n, "/code/app/src", "app", "/code/app"));
+        if (n % 3 == 0) slices.push_back(change(at(11, 5, k), 2, "/data/raw/in" + std::to_string(-n)));
+        if (n % 2 == 0) slices.push_back(make(Source::focus, at(14, 0, k), at(15, 0 - n, k), "Terminal"));
+    }
+    const Instant now = instant(at(18, 0, today));
+    const std::vector<ActivityTracker> trackers{tracker({{Kind::folder, "/code", "code"}, {Kind::app, "Terminal", "Terminal"}})};
+    struct Visit {
+        RangeNavigation range;
+        double width;
+        const char* changedDay = nullptr;  // made anew, with one more change, before the render
+    };
+    const RangeNavigation week = range("2026-03-02", "2026-03-08");
+    const RangeNavigation fortnight = range("2026-02-23", "2026-03-08");
+    const RangeNavigation later = range("2026-02-25", "2026-03-05");
+    const struct {
+        const char* name;
+        std::vector<Visit> visits;
+    } cases[]{
+        {"a week and a fortnight in turn", {{week, 600}, {fortnight, 600}, {week, 600}, {fortnight, 600}, {week, 600}}},
+        {"a week at two widths in turn", {{week, 600}, {week, 1200}, {week, 600}, {week, 1200}}},
+        {"periods starting on other days", {{fortnight, 600}, {later, 600}, {week, 600}, {fortnight, 600}, {later, 600}}},
+        {"a finished day changed between visits",
+         {{week, 600}, {fortnight, 600}, {week, 600, "2026-03-03"}, {fortnight, 600}, {week, 600, "2026-02-27"},
+          {fortnight, 600}, {week, 600}}},
+        {"the run's last day changed", {{week, 600}, {fortnight, 600}, {fortnight, 600, "2026-03-04"}, {week, 600}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Records records = base;
+        ActivityTimeline::Days shared = days(base);
+        for (size_t n = 0; n < c.visits.size(); ++n) {
+            SCOPED_TRACE(n);
+            const Visit& visit = c.visits[n];
+            if (visit.changedDay) {
+                std::vector<ActivitySlice>& slices = records[visit.changedDay];
+                slices.push_back(change(at(16, 0, visit.changedDay), 3, "/code/app/src", "app", "/code/app"));
+                shared[visit.changedDay] = std::make_shared<const ActivityTimelineDay>(slices);
+            }
+            EXPECT_EQ(ActivityTimeline::build(shared, visit.range, trackers, visit.width, now, calendar),
+                      ActivityTimeline::build(records, visit.range, trackers, visit.width, now, calendar));
+        }
+    }
+}
+
 }  // namespace
 }  // namespace morrowlake
