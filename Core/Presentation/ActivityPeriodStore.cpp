@@ -500,7 +500,7 @@ std::shared_ptr<const ActivityPeriodStore::Snapshot> ActivityPeriodStore::makeSn
     std::optional<PlacesGridModel::Walks>& walks) {
     auto snapshot = std::make_shared<Snapshot>();
     snapshot->range = range;
-    std::map<std::string, DayPlaces> places;
+    PlacesGridModel::DayRecords places;
     std::vector<DaySummary> summaries;
     std::map<std::string, const DayResult*> results;
     std::map<std::string, const DayPlacesBuilder::Trees*> dayTrees;
@@ -515,7 +515,7 @@ std::shared_ptr<const ActivityPeriodStore::Snapshot> ActivityPeriodStore::makeSn
         changesRevisions[key] = day.changesRevision;
         dayRevisions[key] = day.revision;
         if (day.slices) snapshot->records[key] = day.slices;
-        if (record.places) places[key] = *record.places;
+        if (record.places) places[key] = &*record.places;
         if (record.activeMinutes) {
             DaySummary summary;
             if (day.stamp.summary) {
@@ -538,11 +538,11 @@ std::shared_ptr<const ActivityPeriodStore::Snapshot> ActivityPeriodStore::makeSn
     }
 
     std::optional<DayPlacesBuilder::Trees> trees = rawTrees(keys, results, changesRevisions, changes, dayRevisions);
-    snapshot->grid = PlacesGridModel::build(range, places, summaries, trees, trees ? dayTrees : decltype(dayTrees){},
+    snapshot->grid = PlacesGridModel::buildOver(range, places, summaries, trees, trees ? dayTrees : decltype(dayTrees){},
                                             {}, {}, PlaceRollup::Configuration::standard, now, calendar_,
                                             Locale::current(), walks ? &*walks : nullptr)
                          .grid;
-    snapshot->statistics = PlacesGlance::build(range, places, summaries, snapshot->grid, trees, now, calendar_);
+    snapshot->statistics = PlacesGlance::buildOver(range, places, summaries, snapshot->grid, trees, now, calendar_);
     if (changes) changes->tree = trees ? std::move(trees->changes) : PlaceTree(PlaceTreeKind::changes);
 
     if (keys.size() == 1) {
@@ -560,7 +560,7 @@ std::shared_ptr<const ActivityPeriodStore::Snapshot> ActivityPeriodStore::makeSn
 
 std::optional<PlacesRangeLoaded> ActivityPeriodStore::retainedGrid(const std::vector<std::string>& keys,
                                                                    const std::map<std::string, Slices>& records,
-                                                                   const std::map<std::string, DayPlaces>& places,
+                                                                   const PlacesGridModel::DayRecords& places,
                                                                    const std::vector<DaySummary>& summaries,
                                                                    Instant now) const {
     std::vector<std::string> missing;
@@ -570,7 +570,7 @@ std::optional<PlacesRangeLoaded> ActivityPeriodStore::retainedGrid(const std::ve
     std::optional<RangeNavigation> range = RangeNavigation::make(missing.front(), missing.back(), calendar_);
     if (!range) return std::nullopt;
     // The range may enclose days with slices; their places and summaries stay out of it.
-    std::map<std::string, DayPlaces> keptPlaces;
+    PlacesGridModel::DayRecords keptPlaces;
     for (const auto& [key, record] : places)
         if (records.count(key) == 0) keptPlaces.emplace(key, record);
     std::vector<DaySummary> keptSummaries;
@@ -578,10 +578,10 @@ std::optional<PlacesRangeLoaded> ActivityPeriodStore::retainedGrid(const std::ve
         if (records.count(summary.date) == 0) keptSummaries.push_back(summary);
     if (keptPlaces.empty() && keptSummaries.empty()) return std::nullopt;
     PlacesRangeLoaded retained;
-    retained.grid = PlacesGridModel::build(*range, keptPlaces, keptSummaries, std::nullopt, {}, {}, {},
+    retained.grid = PlacesGridModel::buildOver(*range, keptPlaces, keptSummaries, std::nullopt, {}, {}, {},
                                            PlaceRollup::Configuration::standard, now, calendar_)
                         .grid;
-    retained.glance = PlacesGlance::build(*range, keptPlaces, keptSummaries, retained.grid, std::nullopt, now, calendar_);
+    retained.glance = PlacesGlance::buildOver(*range, keptPlaces, keptSummaries, retained.grid, std::nullopt, now, calendar_);
     return retained;
 }
 

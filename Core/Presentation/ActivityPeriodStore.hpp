@@ -171,7 +171,7 @@ private:
                                                  std::optional<PlacesGridModel::Walks>& walks);
     std::optional<PlacesRangeLoaded> retainedGrid(const std::vector<std::string>& keys,
                                                   const std::map<std::string, Slices>& records,
-                                                  const std::map<std::string, DayPlaces>& places,
+                                                  const PlacesGridModel::DayRecords& places,
                                                   const std::vector<DaySummary>& summaries, Instant now) const;
     // Whether a cached day still holds for its stamp now, or, for today, may be folded
     // forward: its change rows are what it was built from.
