@@ -25,9 +25,19 @@ void shareWork(const std::optional<asio::any_io_executor>& executor, size_t coun
     SharedWork::run(count, job, executor, executor ? SharedWork::defaultHelpers : 0);
 }
 
-size_t partsBytes(const ActivityTimelineDay::SliceParts& parts) {
+// Each part's bytes go to `counts`. A part that is one of `counted` (whose counts are
+// `countedBytes`), as a fold's change slices are, keeps its count: its slices are as they were.
+size_t partsBytes(const ActivityTimelineDay::SliceParts& parts, std::vector<size_t>& counts,
+                  const ActivityTimelineDay::SliceParts& counted = {}, const std::vector<size_t>& countedBytes = {}) {
     size_t bytes = parts.capacity() * sizeof(ActivityTimelineDay::SliceList);
-    for (const ActivityTimelineDay::SliceList& part : parts) bytes += DayResult::approximateBytes(*part);
+    counts.assign(parts.size(), 0);
+    for (size_t n = 0; n < parts.size(); ++n) {
+        const auto same = std::find(counted.begin(), counted.end(), parts[n]);
+        const auto at = static_cast<size_t>(same - counted.begin());
+        counts[n] = same != counted.end() && at < countedBytes.size() ? countedBytes[at]
+                                                                     : DayResult::approximateBytes(*parts[n]);
+        bytes += counts[n];
+    }
     return bytes;
 }
 
@@ -350,6 +360,9 @@ std::shared_ptr<const ActivityPeriodStore::Snapshot> ActivityPeriodStore::load(
             continue;
         }
         CachedDay built;
+        // The old day's parts and their counts, held until the new day's are counted.
+        ActivityTimelineDay::SliceParts countedParts;
+        std::vector<size_t> countedBytes;
         // Today's events read forward come with their fingerprint: the places build takes it.
         DayPlacesBuilder::Services services = services_;
         if (key == today && todayEvents_->fingerprint) services.eventsFingerprint = &*todayEvents_->fingerprint;
@@ -369,6 +382,8 @@ std::shared_ptr<const ActivityPeriodStore::Snapshot> ActivityPeriodStore::load(
                 built.slices = std::make_shared<const ActivityTimelineDay>(built.result.parts, was.slices.get(), 1,
                                                                            firstChangeSlice);
             built.changesRevision = was.changesRevision;
+            countedParts = was.parts;
+            countedBytes = std::move(was.partBytes);
             built.roots = std::move(was.roots);
             built.unavailable = std::move(was.unavailable);
             built.changesSince = was.changesSince;
@@ -440,7 +455,7 @@ std::shared_ptr<const ActivityPeriodStore::Snapshot> ActivityPeriodStore::load(
         built.fileEvents = day->second.hasFileEvents();
         built.slicesBytes = built.slices ? built.slices->approximateBytes() : 0;
         built.bytes = sizeof(CachedDay) + built.result.approximateBytes() + built.slicesBytes +
-                      partsBytes(built.parts) +
+                      partsBytes(built.parts, built.partBytes, countedParts, countedBytes) +
                       built.prompts.capacity() * sizeof(PromptMark);
         for (const std::string& root : built.roots) built.bytes += root.capacity() + 48;
         built.revision = ++revision_;

@@ -150,6 +150,7 @@ private:
         Slices slices;     // null: the day has no slices
         size_t bytes = 0;
         size_t slicesBytes = 0;  // of `bytes`, what `slices` held when last counted
+        std::vector<size_t> partBytes;  // of `bytes`, each of `parts`' as counted
         int64_t revision = 0;
         int64_t changesRevision = 0;  // of its changes tree: a fold keeps the one it had
         int64_t lastUse = 0;
