@@ -25,9 +25,19 @@ void shareWork(const std::optional<asio::any_io_executor>& executor, size_t coun
     SharedWork::run(count, job, executor, executor ? SharedWork::defaultHelpers : 0);
 }
 
-size_t partsBytes(const ActivityTimelineDay::SliceParts& parts) {
+// Each part's bytes go to `counts`. A part that is one of `counted` (whose counts are
+// `countedBytes`), as a fold's change slices are, keeps its count: its slices are as they were.
+size_t partsBytes(const ActivityTimelineDay::SliceParts& parts, std::vector<size_t>& counts,
+                  const ActivityTimelineDay::SliceParts& counted = {}, const std::vector<size_t>& countedBytes = {}) {
     size_t bytes = parts.capacity() * sizeof(ActivityTimelineDay::SliceList);
-    for (const ActivityTimelineDay::SliceList& part : parts) bytes += DayResult::approximateBytes(*part);
+    counts.assign(parts.size(), 0);
+    for (size_t n = 0; n < parts.size(); ++n) {
+        const auto same = std::find(counted.begin(), counted.end(), parts[n]);
+        const auto at = static_cast<size_t>(same - counted.begin());
+        counts[n] = same != counted.end() && at < countedBytes.size() ? countedBytes[at]
+                                                                     : DayResult::approximateBytes(*parts[n]);
+        bytes += counts[n];
+    }
     return bytes;
 }
 
@@ -350,6 +360,9 @@ std::shared_ptr<const ActivityPeriodStore::Snapshot> ActivityPeriodStore::load(
             continue;
         }
         CachedDay built;
+        // The old day's parts and their counts, held until the new day's are counted.
+        ActivityTimelineDay::SliceParts countedParts;
+        std::vector<size_t> countedBytes;
         // Today's events read forward come with their fingerprint: the places build takes it.
         DayPlacesBuilder::Services services = services_;
         if (key == today && todayEvents_->fingerprint) services.eventsFingerprint = &*todayEvents_->fingerprint;
@@ -369,6 +382,8 @@ std::shared_ptr<const ActivityPeriodStore::Snapshot> ActivityPeriodStore::load(
                 built.slices = std::make_shared<const ActivityTimelineDay>(built.result.parts, was.slices.get(), 1,
                                                                            firstChangeSlice);
             built.changesRevision = was.changesRevision;
+            countedParts = was.parts;
+            countedBytes = std::move(was.partBytes);
             built.roots = std::move(was.roots);
             built.unavailable = std::move(was.unavailable);
             built.changesSince = was.changesSince;
@@ -440,7 +455,7 @@ std::shared_ptr<const ActivityPeriodStore::Snapshot> ActivityPeriodStore::load(
         built.fileEvents = day->second.hasFileEvents();
         built.slicesBytes = built.slices ? built.slices->approximateBytes() : 0;
         built.bytes = sizeof(CachedDay) + built.result.approximateBytes() + built.slicesBytes +
-                      partsBytes(built.parts) +
+                      partsBytes(built.parts, built.partBytes, countedParts, countedBytes) +
                       built.prompts.capacity() * sizeof(PromptMark);
         for (const std::string& root : built.roots) built.bytes += root.capacity() + 48;
         built.revision = ++revision_;
@@ -500,7 +515,7 @@ std::shared_ptr<const ActivityPeriodStore::Snapshot> ActivityPeriodStore::makeSn
     std::optional<PlacesGridModel::Walks>& walks) {
     auto snapshot = std::make_shared<Snapshot>();
     snapshot->range = range;
-    std::map<std::string, DayPlaces> places;
+    PlacesGridModel::DayRecords places;
     std::vector<DaySummary> summaries;
     std::map<std::string, const DayResult*> results;
     std::map<std::string, const DayPlacesBuilder::Trees*> dayTrees;
@@ -515,7 +530,7 @@ std::shared_ptr<const ActivityPeriodStore::Snapshot> ActivityPeriodStore::makeSn
         changesRevisions[key] = day.changesRevision;
         dayRevisions[key] = day.revision;
         if (day.slices) snapshot->records[key] = day.slices;
-        if (record.places) places[key] = *record.places;
+        if (record.places) places[key] = &*record.places;
         if (record.activeMinutes) {
             DaySummary summary;
             if (day.stamp.summary) {
@@ -538,11 +553,11 @@ std::shared_ptr<const ActivityPeriodStore::Snapshot> ActivityPeriodStore::makeSn
     }
 
     std::optional<DayPlacesBuilder::Trees> trees = rawTrees(keys, results, changesRevisions, changes, dayRevisions);
-    snapshot->grid = PlacesGridModel::build(range, places, summaries, trees, trees ? dayTrees : decltype(dayTrees){},
+    snapshot->grid = PlacesGridModel::buildOver(range, places, summaries, trees, trees ? dayTrees : decltype(dayTrees){},
                                             {}, {}, PlaceRollup::Configuration::standard, now, calendar_,
                                             Locale::current(), walks ? &*walks : nullptr)
                          .grid;
-    snapshot->statistics = PlacesGlance::build(range, places, summaries, snapshot->grid, trees, now, calendar_);
+    snapshot->statistics = PlacesGlance::buildOver(range, places, summaries, snapshot->grid, trees, now, calendar_);
     if (changes) changes->tree = trees ? std::move(trees->changes) : PlaceTree(PlaceTreeKind::changes);
 
     if (keys.size() == 1) {
@@ -560,7 +575,7 @@ std::shared_ptr<const ActivityPeriodStore::Snapshot> ActivityPeriodStore::makeSn
 
 std::optional<PlacesRangeLoaded> ActivityPeriodStore::retainedGrid(const std::vector<std::string>& keys,
                                                                    const std::map<std::string, Slices>& records,
-                                                                   const std::map<std::string, DayPlaces>& places,
+                                                                   const PlacesGridModel::DayRecords& places,
                                                                    const std::vector<DaySummary>& summaries,
                                                                    Instant now) const {
     std::vector<std::string> missing;
@@ -570,7 +585,7 @@ std::optional<PlacesRangeLoaded> ActivityPeriodStore::retainedGrid(const std::ve
     std::optional<RangeNavigation> range = RangeNavigation::make(missing.front(), missing.back(), calendar_);
     if (!range) return std::nullopt;
     // The range may enclose days with slices; their places and summaries stay out of it.
-    std::map<std::string, DayPlaces> keptPlaces;
+    PlacesGridModel::DayRecords keptPlaces;
     for (const auto& [key, record] : places)
         if (records.count(key) == 0) keptPlaces.emplace(key, record);
     std::vector<DaySummary> keptSummaries;
@@ -578,10 +593,10 @@ std::optional<PlacesRangeLoaded> ActivityPeriodStore::retainedGrid(const std::ve
         if (records.count(summary.date) == 0) keptSummaries.push_back(summary);
     if (keptPlaces.empty() && keptSummaries.empty()) return std::nullopt;
     PlacesRangeLoaded retained;
-    retained.grid = PlacesGridModel::build(*range, keptPlaces, keptSummaries, std::nullopt, {}, {}, {},
+    retained.grid = PlacesGridModel::buildOver(*range, keptPlaces, keptSummaries, std::nullopt, {}, {}, {},
                                            PlaceRollup::Configuration::standard, now, calendar_)
                         .grid;
-    retained.glance = PlacesGlance::build(*range, keptPlaces, keptSummaries, retained.grid, std::nullopt, now, calendar_);
+    retained.glance = PlacesGlance::buildOver(*range, keptPlaces, keptSummaries, retained.grid, std::nullopt, now, calendar_);
     return retained;
 }
 

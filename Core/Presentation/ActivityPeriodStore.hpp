@@ -150,6 +150,7 @@ private:
         Slices slices;     // null: the day has no slices
         size_t bytes = 0;
         size_t slicesBytes = 0;  // of `bytes`, what `slices` held when last counted
+        std::vector<size_t> partBytes;  // of `bytes`, each of `parts`' as counted
         int64_t revision = 0;
         int64_t changesRevision = 0;  // of its changes tree: a fold keeps the one it had
         int64_t lastUse = 0;
@@ -171,7 +172,7 @@ private:
                                                  std::optional<PlacesGridModel::Walks>& walks);
     std::optional<PlacesRangeLoaded> retainedGrid(const std::vector<std::string>& keys,
                                                   const std::map<std::string, Slices>& records,
-                                                  const std::map<std::string, DayPlaces>& places,
+                                                  const PlacesGridModel::DayRecords& places,
                                                   const std::vector<DaySummary>& summaries, Instant now) const;
     // Whether a cached day still holds for its stamp now, or, for today, may be folded
     // forward: its change rows are what it was built from.

@@ -57,6 +57,13 @@ PlacesGlance PlacesGlance::build(const RangeNavigation& range, const std::map<st
                                  const std::vector<DaySummary>& days, const PlacesGridModel& grid,
                                  const std::optional<DayPlacesBuilder::Trees>& trees, Instant now,
                                  const Calendar& calendar, const Locale& locale) {
+    return buildOver(range, PlacesGridModel::recordsOf(places), days, grid, trees, now, calendar, locale);
+}
+
+PlacesGlance PlacesGlance::buildOver(const RangeNavigation& range, const PlacesGridModel::DayRecords& places,
+                                     const std::vector<DaySummary>& days, const PlacesGridModel& grid,
+                                     const std::optional<DayPlacesBuilder::Trees>& trees, Instant now,
+                                     const Calendar& calendar, const Locale& locale) {
     PlacesGlance glance;
     const std::string today = LocalDay::dayKey(now, calendar);
     std::map<std::string, int64_t> minutes;
@@ -78,8 +85,9 @@ PlacesGlance PlacesGlance::build(const RangeNavigation& range, const std::map<st
     for (const std::string& key : dayKeys) {
         auto found = places.find(key);
         if (found == places.end()) continue;
-        const DayPlaces& record = found->second;
-        records.push_back(record);
+        const DayPlaces& record = *found->second;
+        // The attention summary reads the records only where there are no trees.
+        if (!trees) records.push_back(record);
         ++glance.daysWithPlaces;
         const DayPlaces::Totals& totals = record.totals;
         glance.changes += totals.changes;

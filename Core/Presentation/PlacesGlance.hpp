@@ -66,6 +66,12 @@ struct PlacesGlance {
                               const std::optional<DayPlacesBuilder::Trees>& trees, Instant now,
                               const Calendar& calendar = Calendar::current(),
                               const Locale& locale = Locale::current());
+    // The same over records held elsewhere, each non-null.
+    static PlacesGlance buildOver(const RangeNavigation& range, const PlacesGridModel::DayRecords& places,
+                                  const std::vector<DaySummary>& days, const PlacesGridModel& grid,
+                                  const std::optional<DayPlacesBuilder::Trees>& trees, Instant now,
+                                  const Calendar& calendar = Calendar::current(),
+                                  const Locale& locale = Locale::current());
 
     bool isEmpty() const {
         return totalActiveMinutes == 0 && changes == 0 && attentionMinutes == 0 && agentMinutes == 0 && prompts == 0;

@@ -45,12 +45,17 @@ int64_t minutesOf(const std::map<std::string, int64_t>& minutes, const std::stri
     return found == minutes.end() ? 0 : found->second;
 }
 
-// The day's tree as the grid reads it.
-DayPlaces::Tree dayTree(const DayPlaces& record, PlaceTreeKind kind) {
+// The day's tree as the grid reads it: the record's own, or, for an older record that kept
+// websites inside attention, the one separated out of it into `separated`.
+const DayPlaces::Tree& dayTree(const DayPlaces& record, PlaceTreeKind kind, std::optional<DayPlaces::Tree>& separated) {
     switch (kind.value) {
         case PlaceTreeKind::changes: return record.changes;
-        case PlaceTreeKind::attention: return record.separatedAttention(false);
-        case PlaceTreeKind::websites: return record.separatedAttention(true);
+        case PlaceTreeKind::attention:
+        case PlaceTreeKind::websites: {
+            const bool websites = kind == PlaceTreeKind::websites;
+            if (record.schema >= 3) return websites ? record.websites : record.attention;
+            return separated.emplace(record.separatedAttention(websites));
+        }
         case PlaceTreeKind::agents: return record.agents;
     }
     return record.changes;
@@ -363,7 +368,7 @@ struct GroupInputs {
     const RangeNavigation& range;
     const std::vector<std::string>& dayKeys;
     const std::vector<Column>& columns;
-    const std::map<std::string, DayPlaces>& places;
+    const PlacesGridModel::DayRecords& places;
     const std::map<std::string, const DayPlacesBuilder::Trees*>& dayTrees;
     const std::vector<std::string>& roots;
     const PlaceRollup::Configuration& configuration;
@@ -382,7 +387,7 @@ std::pair<PlacesGridModel::Group, RolledPlaces::PathSet> group(PlaceTreeKind kin
         for (const std::string& key : in.dayKeys) {
             auto record = in.places.find(key);
             if (record == in.places.end()) continue;
-            const DayPlaces::Totals& totals = record->second.totals;
+            const DayPlaces::Totals& totals = record->second->totals;
             coverage += totals.agentCoverageSeconds >= 1 ? totals.agentCoverageSeconds : totals.agentSeconds;
         }
         result.coverage = coverage;
@@ -393,7 +398,8 @@ std::pair<PlacesGridModel::Group, RolledPlaces::PathSet> group(PlaceTreeKind kin
     for (const std::string& key : in.dayKeys) {
         auto record = in.places.find(key);
         if (record == in.places.end()) continue;
-        DayPlaces::Tree tree = dayTree(record->second, kind);
+        std::optional<DayPlaces::Tree> separated;
+        const DayPlaces::Tree& tree = dayTree(*record->second, kind, separated);
         sums.add(static_cast<double>(tree.here), static_cast<double>(tree.away), static_cast<double>(tree.agent));
         if (raw == nullptr) PlacesLoader::merge(tree, merged);
     }
@@ -486,7 +492,8 @@ std::pair<PlacesGridModel::Group, RolledPlaces::PathSet> group(PlaceTreeKind kin
                 }
                 spreadRaw((*trees->second)[kind], *tables, *trie, column, key, spread);
             } else {
-                spreadStored(dayTree(record->second, kind), *tables, column, key, spread);
+                std::optional<DayPlaces::Tree> separated;
+                spreadStored(dayTree(*record->second, kind, separated), *tables, column, key, spread);
             }
         }
     }
@@ -671,6 +678,12 @@ std::vector<double> PlacesGridModel::sparkline(const std::vector<Cell>& cells, i
     return values;
 }
 
+PlacesGridModel::DayRecords PlacesGridModel::recordsOf(const std::map<std::string, DayPlaces>& places) {
+    DayRecords records;
+    for (const auto& [key, record] : places) records.emplace_hint(records.end(), key, &record);
+    return records;
+}
+
 PlacesGridModel::Built PlacesGridModel::build(const RangeNavigation& range,
                                               const std::map<std::string, DayPlaces>& places,
                                               const std::vector<DaySummary>& days,
@@ -679,6 +692,17 @@ PlacesGridModel::Built PlacesGridModel::build(const RangeNavigation& range,
                                               const ShownPaths& previous, const std::vector<std::string>& roots,
                                               const PlaceRollup::Configuration& configuration, Instant now,
                                               const Calendar& calendar, const Locale& locale, Walks* walks) {
+    return buildOver(range, recordsOf(places), days, trees, dayTrees, previous, roots, configuration, now, calendar,
+                     locale, walks);
+}
+
+PlacesGridModel::Built PlacesGridModel::buildOver(const RangeNavigation& range, const DayRecords& places,
+                                                  const std::vector<DaySummary>& days,
+                                                  const std::optional<DayPlacesBuilder::Trees>& trees,
+                                                  const std::map<std::string, const DayPlacesBuilder::Trees*>& dayTrees,
+                                                  const ShownPaths& previous, const std::vector<std::string>& roots,
+                                                  const PlaceRollup::Configuration& configuration, Instant now,
+                                                  const Calendar& calendar, const Locale& locale, Walks* walks) {
     const std::string today = LocalDay::dayKey(now, calendar);
     std::map<std::string, int64_t> minutes;
     std::set<std::string> withSummary;
@@ -688,7 +712,7 @@ PlacesGridModel::Built PlacesGridModel::build(const RangeNavigation& range,
     for (const auto& [key, record] : places) {
         auto found = minutes.find(key);
         if (key == today || found == minutes.end() || found->second == 0)
-            minutes[key] = record.totals.activeSeconds / 60;
+            minutes[key] = record->totals.activeSeconds / 60;
     }
 
     std::vector<Column> columns;

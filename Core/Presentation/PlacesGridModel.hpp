@@ -157,6 +157,10 @@ struct PlacesGridModel {
 
     static PlacesGridModel empty(const RangeNavigation& range, const Calendar& calendar = Calendar::current());
 
+    // The days' places by day key, read where they are held: a period's build copies none.
+    using DayRecords = std::map<std::string, const DayPlaces*>;
+    static DayRecords recordsOf(const std::map<std::string, DayPlaces>& places);
+
     // The period's grid. `trees` are the period's unrolled trees and `dayTrees` each day's, given
     // only when every day with places was built from raw rows: then every leaf of a day goes to
     // the period row that holds it, so cells agree with rows. Without them a day's stored rows
@@ -169,6 +173,14 @@ struct PlacesGridModel {
                        const PlaceRollup::Configuration& configuration, Instant now,
                        const Calendar& calendar = Calendar::current(), const Locale& locale = Locale::current(),
                        Walks* walks = nullptr);
+    // The same over records held elsewhere, each non-null.
+    static Built buildOver(const RangeNavigation& range, const DayRecords& places, const std::vector<DaySummary>& days,
+                           const std::optional<DayPlacesBuilder::Trees>& trees,
+                           const std::map<std::string, const DayPlacesBuilder::Trees*>& dayTrees,
+                           const ShownPaths& previous, const std::vector<std::string>& roots,
+                           const PlaceRollup::Configuration& configuration, Instant now,
+                           const Calendar& calendar = Calendar::current(), const Locale& locale = Locale::current(),
+                           Walks* walks = nullptr);
 
     // The steps of a build.
     static std::vector<Column> dayColumns(const RangeNavigation& range, const std::map<std::string, int64_t>& minutes,

@@ -179,6 +179,37 @@ TEST(PlacesGridBuilderTest, StoredEntriesFindTheirRows) {
     EXPECT_EQ(grid.row(src->id), src);
 }
 
+// A record of an older schema kept websites inside attention: the grid reads it as the record
+// it separates into, over the period's totals as over its rows.
+TEST(PlacesGridBuilderTest, AnOlderRecordShowsAsTheRecordItSeparatesInto) {
+    auto range = *RangeNavigation::make(RangeMode::week, "2026-W10", berlin);
+    auto attention = [](int64_t scale) {
+        std::vector<Place> rows{
+            Place("Browser", {"Browser"}, GridPlaceKind::cluster, 900 * scale, 0, 0, 0, "",
+                  {Place::Member("github.com", 600 * scale, 0, 0), Place::Member("docs.qt.io", 300 * scale, 0, 0)}, {}, 0),
+            place({"Editor", "Notes"}, 1200 * scale),
+        };
+        return DayPlaces::Tree(std::move(rows), 2100 * scale, 0, 0);
+    };
+    std::map<std::string, DayPlaces> older, separated;
+    for (auto [day, scale] : {std::pair{"2026-03-02", 1}, std::pair{"2026-03-04", 2}}) {
+        DayPlaces::Totals totals;
+        totals.activeSeconds = 2100 * scale;
+        totals.attentionSeconds = 2100 * scale;
+        DayPlaces record(2, day, {}, attention(scale), {}, {}, {}, totals, std::nullopt);
+        DayPlaces current(DayPlaces::currentSchema, day, {}, record.separatedAttention(false),
+                          record.separatedAttention(true), {}, {}, totals, std::nullopt);
+        older.emplace(day, std::move(record));
+        separated.emplace(day, std::move(current));
+    }
+    const Model grid = build(range, older, {}, "2026-03-08").grid;
+    EXPECT_EQ(grid, build(range, separated, {}, "2026-03-08").grid);
+    ASSERT_EQ(grid.groups.size(), 4u);
+    EXPECT_EQ(grid.groups[1].here, 6300);
+    EXPECT_EQ(grid.groups[2].here, 2700);  // the hosts of the browser's members
+    EXPECT_FALSE(grid.groups[2].rows.empty());
+}
+
 TEST(PlacesGridBuilderTest, BurstsAreGradedAgainstTheirOwnPeak) {
     auto range = *RangeNavigation::make(RangeMode::week, "2026-W10", berlin);
     std::map<std::string, DayPlaces> places = {
