@@ -324,25 +324,11 @@ ActivityPeriodInput::Day heavyDayInput(const DiskFixture& fixture, const std::st
     return input;
 }
 
-// range(0) as above; the heavy day's whole first derivation as the period store runs it:
-// slices, places with trees and statistics, one resolver for the slices and the changes tree.
-void BM_DayResultOfHeavyDay(benchmark::State& state) {
-    DiskFixture& fixture = diskFixture();
+// Times a day's derivation, cold (a new boundary memo for each) or warm (range(0) 1, after a
+// first build), with the listings and opens each one made.
+template <typename Build>
+void timeDayResults(benchmark::State& state, std::shared_ptr<BoundaryMemo>& memo, DiskCounts& counts, Build&& build) {
     const bool warm = state.range(0) == 1;
-    const std::string key = dayKey(10);
-    const Instant now = Instant(std::chrono::seconds(LocalDay::range(key, calendar())->end + 86400));
-    const std::string today = LocalDay::dayKey(now, calendar());
-    const ActivityPeriodInput::Day input = heavyDayInput(fixture, key);
-    auto memo = std::make_shared<BoundaryMemo>();
-    DiskCounts counts;
-    auto build = [&] {
-        DayPlacesServices services = countingServices(counts, memo, fixture.mounts);
-        // `.git` files read by the platform's read, as the period store's mapper does: the
-        // changes tree then folds worktrees through what the slices read.
-        services.mapper = [] { return PlacePathMapper::standard(); };
-        ProjectUnitResolver units(services.boundaries(), services.mounts);
-        return DayResult::build(key, input, today, now, units, RootAvailability::all(), calendar(), services);
-    };
     if (warm) build();
     counts.reset();
     const std::uint64_t opensBefore = platform::files::opensTried();
@@ -359,6 +345,27 @@ void BM_DayResultOfHeavyDay(benchmark::State& state) {
     state.counters["listings"] = static_cast<double>(counts.listings) / builds;
     state.counters["openat"] = static_cast<double>(platform::files::opensTried() - opensBefore) / builds;
 }
+
+// range(0) as above; the heavy day's whole first derivation as the period store runs it:
+// slices, places with trees and statistics, one resolver for the slices and the changes tree.
+void BM_DayResultOfHeavyDay(benchmark::State& state) {
+    DiskFixture& fixture = diskFixture();
+    const std::string key = dayKey(10);
+    const Instant now = Instant(std::chrono::seconds(LocalDay::range(key, calendar())->end + 86400));
+    const std::string today = LocalDay::dayKey(now, calendar());
+    const ActivityPeriodInput::Day input = heavyDayInput(fixture, key);
+    auto memo = std::make_shared<BoundaryMemo>();
+    DiskCounts counts;
+    auto build = [&] {
+        DayPlacesServices services = countingServices(counts, memo, fixture.mounts);
+        // `.git` files read by the platform's read, as the period store's mapper does: the
+        // changes tree then folds worktrees through what the slices read.
+        services.mapper = [] { return PlacePathMapper::standard(); };
+        ProjectUnitResolver units(services.boundaries(), services.mounts);
+        return DayResult::build(key, input, today, now, units, RootAvailability::all(), calendar(), services);
+    };
+    timeDayResults(state, memo, counts, build);
+}
 BENCHMARK(BM_DayResultOfHeavyDay)->ArgName("cold0_warm1")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // range(0) as above; the same day's first derivation as today, late in the evening, as the
@@ -366,7 +373,6 @@ BENCHMARK(BM_DayResultOfHeavyDay)->ArgName("cold0_warm1")->Arg(0)->Arg(1)->Unit(
 // and of its change slices for every build.
 void BM_DayResultOfHeavyToday(benchmark::State& state) {
     DiskFixture& fixture = diskFixture();
-    const bool warm = state.range(0) == 1;
     const std::string key = dayKey(10);
     const Instant now = Instant(std::chrono::seconds(LocalDay::range(key, calendar())->start + 22 * 3600));
     const ActivityPeriodInput::Day input = heavyDayInput(fixture, key);
@@ -380,21 +386,7 @@ void BM_DayResultOfHeavyToday(benchmark::State& state) {
         ProjectUnitResolver units(services.boundaries(), services.mounts);
         return DayResult::build(key, input, key, now, units, RootAvailability::all(), calendar(), services, &todaySlices);
     };
-    if (warm) build();
-    counts.reset();
-    const std::uint64_t opensBefore = platform::files::opensTried();
-    for (auto _ : state) {
-        if (!warm) {
-            state.PauseTiming();
-            memo = std::make_shared<BoundaryMemo>();
-            state.ResumeTiming();
-        }
-        DayResult result = build();
-        benchmark::DoNotOptimize(result);
-    }
-    const double builds = static_cast<double>(state.iterations());
-    state.counters["listings"] = static_cast<double>(counts.listings) / builds;
-    state.counters["openat"] = static_cast<double>(platform::files::opensTried() - opensBefore) / builds;
+    timeDayResults(state, memo, counts, build);
 }
 BENCHMARK(BM_DayResultOfHeavyToday)->ArgName("cold0_warm1")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

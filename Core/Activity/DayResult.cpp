@@ -18,13 +18,6 @@ namespace {
 // A map or set node's own bookkeeping besides its value.
 constexpr size_t nodeOverhead = 48;
 
-size_t nodeBytes(const PlaceTree::Node& node) {
-    size_t bytes = heapBytes(node.name) + node.slots.capacity() * sizeof(PlaceTree::Slots::value_type);
-    for (const auto& [name, child] : node.children)
-        bytes += sizeof(std::pair<const std::string, PlaceTree::Node>) + nodeOverhead + heapBytes(name) + nodeBytes(child);
-    return bytes;
-}
-
 size_t treeBytes(const DayPlaces::Tree& tree) {
     size_t bytes = tree.places.capacity() * sizeof(DayPlaces::Place);
     for (const DayPlaces::Place& place : tree.places) {
@@ -89,8 +82,8 @@ size_t DayResult::approximateBytes() const {
                      heapBytes(folder.first) + heapBytes(folder.second);
     }
     if (trees) {
-        bytes += kept ? kept->changesTreeBytes : nodeBytes(trees->changes.root());
-        for (const PlaceTree* tree : {&trees->attention, &trees->websites, &trees->agents}) bytes += nodeBytes(tree->root());
+        bytes += kept ? kept->changesTreeBytes : trees->changes.approximateBytes();
+        for (const PlaceTree* tree : {&trees->attention, &trees->websites, &trees->agents}) bytes += tree->approximateBytes();
     }
     return bytes;
 }
@@ -196,7 +189,7 @@ DayResult DayResult::build(std::string_view dayKey, const ActivityPeriodInput::D
     result.trees = std::move(built.trees);
     if (dayKey == today && built.changes && result.trees) {
         kept.record = std::move(*built.changes);
-        kept.changesTreeBytes = nodeBytes(result.trees->changes.root());
+        kept.changesTreeBytes = result.trees->changes.approximateBytes();
         result.kept = std::move(kept);
     }
     return result;

@@ -385,14 +385,6 @@ int64_t settledEnd(const AgentWork& interval) {
     return interval.endTs ? *interval.endTs : interval.lastTs + PlaceTreeBuilder::openWorkSeconds;
 }
 
-size_t nodeBytes(const PlaceTree::Node& node) {
-    constexpr size_t nodeOverhead = 48;
-    size_t bytes = heapBytes(node.name) + node.slots.capacity() * sizeof(PlaceTree::Slots::value_type);
-    for (const auto& [name, child] : node.children)
-        bytes += sizeof(std::pair<const std::string, PlaceTree::Node>) + nodeOverhead + heapBytes(name) + nodeBytes(child);
-    return bytes;
-}
-
 }  // namespace
 
 DayPlacesBuilder::Trees DayPlacesSettled::trees(LocalDay::Range range, int64_t now, const std::vector<ActiveSpan>& spans,
@@ -507,7 +499,7 @@ size_t DayPlacesSettled::approximateBytes() const {
     for (const Event& event : windows_) bytes += heapBytes(event.source) + heapBytes(event.key) + heapBytes(event.payload);
     for (const AgentWork& interval : work_)
         bytes += heapBytes(interval.tool) + heapBytes(interval.workdir) + heapBytes(interval.sessionID);
-    for (const PlaceTree* tree : {&attention_, &websites_, &agents_}) bytes += nodeBytes(tree->root());
+    for (const PlaceTree* tree : {&attention_, &websites_, &agents_}) bytes += tree->approximateBytes();
     return bytes;
 }
 

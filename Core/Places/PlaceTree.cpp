@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "Core/Foundation/HeapBytes.hpp"
+
 namespace morrowlake {
 
 namespace {
@@ -404,5 +406,21 @@ PlaceTree PlaceTree::decode(ByteReader& in) {
 bool operator==(const PlaceTree& a, const PlaceTree& b) { return a.kind_ == b.kind_ && sameNode(a.root_, b.root_); }
 
 bool PlaceTree::isEmpty() const { return root_.subtree.isZero() && root_.children.empty(); }
+
+namespace {
+
+size_t nodeBytes(const PlaceTree::Node& node) {
+    // A map node's own bookkeeping besides its value.
+    constexpr size_t nodeOverhead = 48;
+    size_t bytes = heapBytes(node.name) + node.slots.capacity() * sizeof(PlaceTree::Slots::value_type);
+    for (const auto& [name, child] : node.children)
+        bytes += sizeof(std::pair<const std::string, PlaceTree::Node>) + nodeOverhead + heapBytes(name) + nodeBytes(child);
+    return bytes;
+}
+
+}  // namespace
+
+size_t PlaceTree::approximateBytes() const { return nodeBytes(root_); }
+
 
 }  // namespace morrowlake

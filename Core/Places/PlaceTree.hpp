@@ -115,6 +115,8 @@ public:
 
     const Node& root() const { return root_; }
     PlaceTreeKind kind() const { return kind_; }
+    // What the nodes hold in memory, roughly: what caches count the tree by.
+    size_t approximateBytes() const;
 
     // Empty, "." and ".." components are dropped. A slot gains here + away of the weight on
     // every node of the path. Without a rank the record ranks by its nameable weight.
