@@ -58,17 +58,84 @@ struct AppTotal {
 
 }  // namespace
 
+namespace {
+
+// The calendar's answers for one local day, asked once per day rather than once per hour
+// piece: its midnight, where the next day starts, and the local hour at and through each
+// whole hour after that midnight.
+class DayHours {
+public:
+    explicit DayHours(const Calendar& calendar) : calendar_(calendar) {}
+
+    // The midnight of the day holding `at`, as startOfDay gives it.
+    std::optional<int64_t> midnight(int64_t at) {
+        if (day_ && at >= day_->start && at < day_->end) return day_->start;
+        day_.reset();
+        std::optional<Instant> start = calendar_.startOfDay(instantAt(at));
+        if (!start) return std::nullopt;
+        const int64_t m = unixSeconds(*start);
+        // Kept only when the next day's start is known and the day's last second maps back.
+        if (std::optional<Instant> next = calendar_.startOfDay(instantAt(m + 26 * 3600))) {
+            const int64_t end = unixSeconds(*next);
+            std::optional<Instant> last = end > m && at < end ? calendar_.startOfDay(instantAt(end - 1)) : std::nullopt;
+            if (last && unixSeconds(*last) == m) {
+                day_ = Day{m, end, {}};
+                day_->hours.resize(static_cast<size_t>((end - m + 3599) / 3600));
+            }
+        }
+        return m;
+    }
+
+    // The local hour at `at`, a second of the day last given by `midnight`.
+    int hour(int64_t at) {
+        if (!day_) return hourAt(at);
+        const int64_t offset = at - day_->start;
+        const auto index = static_cast<size_t>(offset / 3600);
+        if (index >= day_->hours.size()) return hourAt(at);
+        std::optional<Hour>& known = day_->hours[index];
+        if (!known) {
+            const int64_t from = day_->start + static_cast<int64_t>(index) * 3600;
+            const int64_t last = std::min(from + 3600, day_->end) - 1;
+            const int first = hourAt(from);
+            known = Hour{first, hourAt(last) == first};
+        }
+        // An hour whose ends read alike is that hour throughout (zones move clocks at most
+        // once an hour); otherwise each second is asked.
+        if (known->whole || offset % 3600 == 0) return known->first;
+        return hourAt(at);
+    }
+
+private:
+    struct Hour {
+        int first = 0;
+        bool whole = false;
+    };
+    struct Day {
+        int64_t start = 0;
+        int64_t end = 0;
+        std::vector<std::optional<Hour>> hours;
+    };
+
+    int hourAt(int64_t at) const { return calendar_.components(instantAt(at)).hour; }
+
+    const Calendar& calendar_;
+    std::optional<Day> day_;
+};
+
+}  // namespace
+
 std::vector<int64_t> DayStatsBuilder::minutesByHour(const std::vector<ActiveSpan>& spans, const Calendar& calendar) {
     std::vector<int64_t> seconds(24, 0);
+    DayHours hours(calendar);
     for (const ActiveSpan& span : spans) {
         int64_t cursor = span.start;
         while (cursor < span.end) {
-            std::optional<Instant> midnight = calendar.startOfDay(instantAt(cursor));
-            const int64_t m = midnight ? unixSeconds(*midnight) : cursor;
+            std::optional<int64_t> midnight = hours.midnight(cursor);
+            const int64_t m = midnight ? *midnight : cursor;
             const int64_t boundary = m + (std::max<int64_t>(0, cursor - m) / 3600 + 1) * 3600;
             const int64_t pieceEnd = std::min(boundary, span.end);
             if (pieceEnd - cursor < 1) break;
-            const int hour = std::clamp(calendar.components(instantAt(cursor)).hour, 0, 23);
+            const int hour = std::clamp(hours.hour(cursor), 0, 23);
             seconds[static_cast<size_t>(hour)] += pieceEnd - cursor;
             cursor = pieceEnd;
         }

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <map>
+#include <optional>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -260,8 +262,30 @@ DayPlaces::Place reduced(const DayPlaces::Place& row, const std::string& part) {
 
 // MARK: fitting
 
+size_t decimalBytes(int64_t value) {
+    std::array<char, 24> digits{};
+    return static_cast<size_t>(std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr - digits.data());
+}
+
+// The quoted text's bytes when it holds nothing the encoder escapes or replaces.
+std::optional<size_t> plainStringBytes(std::string_view text) {
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte >= 0x80 || c == '"' || c == '\\') return std::nullopt;
+    }
+    return text.size() + 2;
+}
+
+// A record holds a span for each change of presence: sized from its fields, as its text
+// {"e":…,"r":…,"s":…,"t":…} comes out, without building it; other texts are encoded.
 size_t spanBytes(const DayPlaces::Span& span) {
-    return Trim::compactJSON(encoded(span)).size() + 1;  // and its comma
+    std::optional<size_t> state = plainStringBytes(span.state.rawValue());
+    std::optional<size_t> reason = span.reason ? plainStringBytes(*span.reason) : std::optional<size_t>(0);
+    if (!state || !reason) return Trim::compactJSON(encoded(span)).size() + 1;  // and its comma
+    // Braces, each member's quoted key and colon, the commas between members.
+    size_t bytes = 2 + 4 + decimalBytes(span.end) + 1 + 4 + decimalBytes(span.start) + 1 + 4 + *state;
+    if (span.reason) bytes += 4 + *reason + 1;
+    return bytes + 1;  // and its comma
 }
 
 }  // namespace

@@ -124,6 +124,10 @@ TEST_F(DayStatsBuilderTest, MinutesOfEachLocalHour) {
     auto in = [](const Calendar& zone, int year, int month, int day, int hour, int minute, int second = 0) {
         return unixSeconds(*zone.date(year, month, day, hour, minute, second));
     };
+    // Clocks go back half an hour at 02:00 on 7 April 2024.
+    const Calendar lordHowe = Calendar::inTimeZone("Australia/Lord_Howe");
+    const int64_t fallBack = at(2024, 10, 27);
+    const int64_t lordHoweBack = in(lordHowe, 2024, 4, 7, 0, 0);
     struct Case {
         const char* name;
         const Calendar* zone;
@@ -146,6 +150,22 @@ TEST_F(DayStatsBuilderTest, MinutesOfEachLocalHour) {
         {"half-hour zone", &kolkata, {{in(kolkata, 2024, 5, 6, 9, 15), in(kolkata, 2024, 5, 6, 10, 45)}},
          {{9, 45}, {10, 45}}},
         {"a span with its end first adds nothing", &calendar, {{t(11), t(10)}}, {}},
+        // Many pieces of one 25-hour day, in and out of order: the second 02:00 starts three
+        // hours after midnight, and a later day's span in between changes nothing of this day's.
+        {"many spans of a fall-back day", &calendar,
+         {{fallBack + 3600 + 600, fallBack + 3600 + 1200},
+          {fallBack + 3600 + 3000, fallBack + 3600 + 4200},
+          {fallBack + 3 * 3600, fallBack + 3 * 3600 + 900},
+          {at(2024, 10, 28, 0, 5), at(2024, 10, 28, 0, 15)},
+          {fallBack + 6 * 3600, fallBack + 6 * 3600 + 2700}},
+         {{0, 10}, {1, 20}, {2, 25}, {5, 45}}},
+        // The third hour after midnight reads 01:30 to 02:29: a span starting within it is
+        // put in the hour its own start reads.
+        {"a half-hour fall-back", &lordHowe,
+         {{lordHoweBack + 3600 + 3000, lordHoweBack + 2 * 3600 + 2400},
+          {lordHoweBack + 2 * 3600 + 2400, lordHoweBack + 2 * 3600 + 3000},
+          {lordHoweBack + 2 * 3600 + 600, lordHoweBack + 2 * 3600 + 900}},
+         {{1, 55}, {2, 10}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -399,6 +400,37 @@ TEST(DayPlacesTest, SpansGoExactlyUntilTheTextFits) {
     const DayPlaces bare = day(reasons.size()).fitted(100, english);
     EXPECT_TRUE(bare.presence.empty());
     for (PlaceTreeKind kind : PlaceTreeKind::allCases()) EXPECT_TRUE(bare.tree(kind).named().empty());
+}
+
+TEST(DayPlacesTest, EachSpansBytesAreWhatItsTextTakes) {
+    // A span of each shape its text can take last in the record: fitted to the record's own
+    // size it stays, one byte less and it goes.
+    const Tree one({row("A", {"A"}, 10), background(5)}, 10, 5, 0);
+    struct Case {
+        const char* name;
+        Span span;
+    };
+    const Case cases[] = {
+        {"no reason", Span(1'700'000'000, 1'700'000'030, PresenceState::active, std::nullopt)},
+        {"an empty reason", Span(5, 99, PresenceState::locked, std::string())},
+        {"negative and zero times", Span(-1'234'567, 0, PresenceState::asleep, std::string("sleep"))},
+        {"the widest times", Span(std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max(),
+                                  PresenceState::idle, std::string("idle"))},
+        {"a quote and a backslash", Span(10, 20, PresenceState::locked, std::string("a \"b\" \\ c"))},
+        {"control characters", Span(10, 20, PresenceState::idle, std::string("tab\there\x01\x1F\x7F"))},
+        {"accents and symbols", Span(10, 20, PresenceState::active, std::string("\u00FCber \u4E00 /<>&"))},
+        {"bytes that are no UTF-8", Span(10, 20, PresenceState::idle, std::string("bad\xC3 \xFF"))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Span> presence = spans(3);
+        const DayPlaces kept = record(one, one, {}, one, presence);
+        presence.push_back(c.span);
+        const DayPlaces day = record(one, one, {}, one, presence);
+        const size_t size = day.encodedByteCount();
+        EXPECT_EQ(day.fitted(size, english), day);
+        EXPECT_EQ(day.fitted(size - 1, english), kept);
+    }
 }
 
 TEST(DayPlacesTest, AnOlderSchemaIsNotFitted) {
