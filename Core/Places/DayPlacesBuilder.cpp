@@ -382,7 +382,7 @@ std::vector<ActiveSpan> spansBefore(const std::vector<ActiveSpan>& spans, int64_
 // Where an interval's credit ends while now is past it: its end, or while open its last
 // activity and the open time-out.
 int64_t settledEnd(const AgentWork& interval) {
-    return interval.endTs ? *interval.endTs : interval.lastTs + PlaceTreeBuilder::openWorkSeconds;
+    return PlaceTreeBuilder::workEnd(interval, std::numeric_limits<int64_t>::max());
 }
 
 }  // namespace
